@@ -33,6 +33,7 @@
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/content_command.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/heap_traffic.h"
 
 namespace {
 
@@ -120,15 +121,26 @@ void OpenChallengePage(E2EHarness& h) {
     h.RunFrames(2);
 }
 
-// Times frames; counters give CPU milliseconds a frame over all the process's threads.
+// Times frames; counters give CPU milliseconds a frame over all the process's threads, and of them
+// the system's, with the page faults a frame (the heap's traffic with the system).
 void TimeFrames(benchmark::State& state, E2EHarness& h) {
     int64_t frames = 0;
     const double cpu = CpuSeconds();
+    const HeapTraffic heap = HeapTraffic_Now();
     for (auto _ : state) {
         h.RunFrames(1);
         ++frames;
     }
-    state.counters["cpu_ms"] = frames ? (CpuSeconds() - cpu) * 1e3 / static_cast<double>(frames) : 0;
+    const HeapTraffic traffic = HeapTraffic_Since(heap);
+    const double n = static_cast<double>(std::max<int64_t>(frames, 1));
+    state.counters["cpu_ms"] = (CpuSeconds() - cpu) * 1e3 / n;
+    state.counters["sys_ms"] = traffic.systemSeconds * 1e3 / n;
+    state.counters["faults"] = static_cast<double>(traffic.minorFaults) / n;
+}
+
+// The quality preset (1 low, 2 medium, 3 high) the next room starts with.
+void SetQuality(E2EHarness& h, int64_t quality) {
+    h.SetGlobal("perf", static_cast<double>(quality));
 }
 
 // ---- start-up ----
@@ -174,7 +186,7 @@ std::string AnchorFolder(const char* scene) {
 }
 
 struct ProcessFigures {
-    double wall = 0, cpu = 0, peakMB = 0;
+    double wall = 0, cpu = 0, system = 0, peakMB = 0, faults = 0;
     std::string out;
     bool ok = false;
 };
@@ -185,7 +197,7 @@ ProcessFigures RunProcess(std::vector<std::string> argv, const std::vector<std::
     ProcessFigures f;
     const std::string figures =
         (std::filesystem::temp_directory_path() / ("zv_bench_time_" + std::to_string(::getpid()))).string();
-    argv.insert(argv.begin(), {"/usr/bin/time", "-o", figures, "-f", "%e %U %S %M"});
+    argv.insert(argv.begin(), {"/usr/bin/time", "-o", figures, "-f", "%e %U %S %M %R"});
     int pipe[2];
     if (::pipe(pipe) != 0) return f;
     const pid_t pid = fork();
@@ -206,17 +218,19 @@ ProcessFigures RunProcess(std::vector<std::string> argv, const std::vector<std::
     close(pipe[0]);
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid) return f;
-    double wall = 0, user = 0, system = 0, kilobytes = 0;
+    double wall = 0, user = 0, system = 0, kilobytes = 0, faults = 0;
     if (FILE* in = std::fopen(figures.c_str(), "r")) {
         // A failed command gets a "Command exited ..." line first.
         char line[256];
         while (std::fgets(line, sizeof line, in))
-            if (std::sscanf(line, "%lf %lf %lf %lf", &wall, &user, &system, &kilobytes) == 4) break;
+            if (std::sscanf(line, "%lf %lf %lf %lf %lf", &wall, &user, &system, &kilobytes, &faults) == 5) break;
         std::fclose(in);
     }
     std::filesystem::remove(figures);
     f.wall = wall;
     f.cpu = user + system;
+    f.system = system;
+    f.faults = faults;
     f.peakMB = kilobytes / 1024.0;
     f.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && kilobytes > 0;
     return f;
@@ -288,6 +302,9 @@ void BM_ArenaSceneBesideAnchor(benchmark::State& state) {
         const std::vector<std::string> env = {pieces, "FRAMES=600", "SDL_VIDEODRIVER=offscreen"};
         const ProcessFigures ours = RunProcess({ZV_ZORVANT_COMMAND, "-game", arena}, env);
         state.counters["arena_median_ms"] = MedianOf(ours.out);
+        // The whole run's system time and page faults over its frames (warm-up included).
+        state.counters["arena_sys_ms"] = ours.system * 1e3 / 660;
+        state.counters["arena_faults"] = ours.faults / 660;
         if (anchor) {
             const ProcessFigures theirs = RunProcess({"/usr/bin/love", AnchorFolder("love-arena")}, env);
             state.counters["anchor_median_ms"] = theirs.ok ? MedianOf(theirs.out) : -1;
@@ -308,16 +325,19 @@ template <bool RealGpu>
 void BM_HomeMenuFrame(benchmark::State& state) {
     auto h = StartGame(state, RealGpu);
     if (!h) return;
+    SetQuality(*h, state.range(0));
     GoTo(*h, game::Home);
     h->RunFrames(120);  // the falling pieces come to rest
     TimeFrames(state, *h);
 }
 BENCHMARK(BM_HomeMenuFrame<false>)
     ->Name("HomeMenuFrame/recording")
+    ->Arg(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HomeMenuFrame<true>)
     ->Name("HomeMenuFrame/llvmpipe")
+    ->DenseRange(1, 3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -396,6 +416,7 @@ void BM_ArenaFrame(benchmark::State& state) {
     if (!h) return;
     NewRun(*h);
     h->SetGlobal("difficulty", 5);
+    SetQuality(*h, state.range(1));
     GoTo(*h, game::Arena);
     h->RunFrames(60);
     if (!FillArena(*h, static_cast<int>(state.range(0))))
@@ -406,12 +427,12 @@ void BM_ArenaFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ArenaFrame<false>)
     ->Name("ArenaFrame/recording")
-    ->Arg(150)
+    ->Args({150, 3})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArenaFrame<true>)
     ->Name("ArenaFrame/llvmpipe")
-    ->Arg(150)
+    ->ArgsProduct({{150}, {1, 2, 3}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -423,16 +444,19 @@ void BM_BossRoundWindFrame(benchmark::State& state) {
     NewRun(*h);
     h->SetGlobal("scoreobjectiveid", 13);
     h->SetGlobal("difficulty", 5);
+    SetQuality(*h, state.range(0));
     GoTo(*h, game::Arena);
     h->RunFrames(120);
     TimeFrames(state, *h);
 }
 BENCHMARK(BM_BossRoundWindFrame<false>)
     ->Name("BossRoundWindFrame/recording")
+    ->Arg(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BossRoundWindFrame<true>)
     ->Name("BossRoundWindFrame/llvmpipe")
+    ->DenseRange(1, 3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -441,12 +465,17 @@ void BM_ShopFrame(benchmark::State& state) {
     auto h = StartGame(state, RealGpu);
     if (!h) return;
     NewRun(*h);
+    SetQuality(*h, state.range(0));
     GoTo(*h, game::Shop);
     h->RunFrames(120);
     TimeFrames(state, *h);
 }
-BENCHMARK(BM_ShopFrame<false>)->Name("ShopFrame/recording")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShopFrame<true>)->Name("ShopFrame/llvmpipe")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShopFrame<false>)->Name("ShopFrame/recording")->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShopFrame<true>)
+    ->Name("ShopFrame/llvmpipe")
+    ->DenseRange(1, 3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The daily challenge's button: CreateGame with the daily set-up, then the frame that starts the
 // arena; the way back to the home menu is not timed.

@@ -12,9 +12,13 @@ using namespace effects;
 
 namespace effects {
 
-BuiltinVarName kEventType{"event_type"}, kEventNumber{"event_number"}, kViewEnabled{"view_enabled"},
-    kViewVisible{"view_visible"}, kViewCamera{"view_camera"}, kRoomWidth{"room_width"},
-    kRoomHeight{"room_height"};
+BuiltinVarName kEventType{"event_type"};
+BuiltinVarName kEventNumber{"event_number"};
+BuiltinVarName kViewEnabled{"view_enabled"};
+BuiltinVarName kViewVisible{"view_visible"};
+BuiltinVarName kViewCamera{"view_camera"};
+BuiltinVarName kRoomWidth{"room_width"};
+BuiltinVarName kRoomHeight{"room_height"};
 
 Value SpriteRef(int32_t sprite) {
     constexpr int32_t kSpriteAsset = 1 << 24;  // the asset kind in the top byte of a handle

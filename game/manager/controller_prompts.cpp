@@ -21,28 +21,28 @@ constexpr int32_t noone = -4;
 constexpr int32_t kStyles = 4;
 
 struct Prompt {
-    const char* input;
+    ConstantText input;
     int32_t image[kStyles];  // style 0 keyboard and mouse, 1 Xbox-style, 2 PlayStation-style, 3 handheld
 };
 
 // Style 0 borrows style 1's right trigger; style 3 shares style 1's face buttons; every gamepad
 // style shows its own face2 for "lock".
 constexpr Prompt kPrompts[] = {
-    {"face1", {game::PromptKeysFace1, game::PromptXboxFace1, game::PromptPadFace1, game::PromptXboxFace1}},
-    {"face2", {game::PromptKeysFace2, game::PromptXboxFace2, game::PromptPadFace2, game::PromptXboxFace2}},
-    {"face3", {game::PromptKeysFace3, game::PromptXboxFace3, game::PromptPadFace3, game::PromptXboxFace3}},
-    {"face4", {game::PromptKeysFace4, game::PromptXboxFace4, game::PromptPadFace4, game::PromptXboxFace4}},
-    {"leftbump",
+    {"face1"_kt, {game::PromptKeysFace1, game::PromptXboxFace1, game::PromptPadFace1, game::PromptXboxFace1}},
+    {"face2"_kt, {game::PromptKeysFace2, game::PromptXboxFace2, game::PromptPadFace2, game::PromptXboxFace2}},
+    {"face3"_kt, {game::PromptKeysFace3, game::PromptXboxFace3, game::PromptPadFace3, game::PromptXboxFace3}},
+    {"face4"_kt, {game::PromptKeysFace4, game::PromptXboxFace4, game::PromptPadFace4, game::PromptXboxFace4}},
+    {"leftbump"_kt,
      {game::PromptKeysLeftBump, game::PromptXboxLeftBump, game::PromptPadLeftBump, game::PromptDeckLeftBump}},
-    {"rightbump",
+    {"rightbump"_kt,
      {game::PromptKeysRightBump, game::PromptXboxRightBump, game::PromptPadRightBump,
       game::PromptDeckRightBump}},
-    {"lefttrig",
+    {"lefttrig"_kt,
      {game::PromptKeysLeftTrig, game::PromptXboxLeftTrig, game::PromptPadLeftTrig, game::PromptDeckLeftTrig}},
-    {"righttrig",
+    {"righttrig"_kt,
      {game::PromptXboxRightTrig, game::PromptXboxRightTrig, game::PromptPadRightTrig,
       game::PromptDeckRightTrig}},
-    {"lock", {game::PromptKeysLock, game::PromptXboxFace2, game::PromptPadFace2, game::PromptXboxFace2}},
+    {"lock"_kt, {game::PromptKeysLock, game::PromptXboxFace2, game::PromptPadFace2, game::PromptXboxFace2}},
 };
 
 }  // namespace
@@ -65,7 +65,7 @@ RValue* zvl_Script_ShowControllerInput(CInstance* inSelf, CInstance* inOther, RV
     for (int32_t s = 0; s < kStyles; ++s) {
         if (style != s) continue;
         for (const Prompt& prompt : kPrompts)
-            if (input == prompt.input) {
+            if (input == prompt.input.value()) {
                 image = AssetRef(REFTYPE_SPRITE, prompt.image[s]);
                 found = true;
             }

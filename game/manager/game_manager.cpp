@@ -23,11 +23,12 @@ constexpr int32_t kMusicGroup = 2;
 constexpr int32_t kSpeedInFramesPerSecond = 0;
 
 struct LanguageCode {
-    const char* name;
+    ConstantText name;
     int64_t code;
 };
-constexpr LanguageCode kLanguages[] = {{"english", 0},   {"french", 1},  {"schinese", 2}, {"russian", 3},
-                                       {"brazilian", 4}, {"spanish", 5}, {"italian", 6},  {"japanese", 7}};
+constexpr LanguageCode kLanguages[] = {{"english"_kt, 0}, {"french"_kt, 1},    {"schinese"_kt, 2},
+                                       {"russian"_kt, 3}, {"brazilian"_kt, 4}, {"spanish"_kt, 5},
+                                       {"italian"_kt, 6}, {"japanese"_kt, 7}};
 
 }  // namespace
 
@@ -132,7 +133,7 @@ void zvl_Object_GlobalManager_Other_2(CInstance* inSelf, CInstance* inOther, CCo
     global[g_VAR_language] = PlatformCall("steam_current_game_language", ""_k);
     Line(21);  // if (global.language == "english") global.locale = int64(0); ... (eight separate tests)
     for (const LanguageCode& language : kLanguages)
-        if (global[g_VAR_language] == language.name) global[g_VAR_locale] = language.code;
+        if (global[g_VAR_language] == language.name.value()) global[g_VAR_locale] = language.code;
     Line(22);  // audio_group_load(audiogroup1); audio_group_load(audiogroup2);
     Call(f_audio_group_load, kSoundGroup);
     Call(f_audio_group_load, kMusicGroup);

@@ -16,40 +16,47 @@ using namespace std::literals;
 
 namespace {
 
-using Pool = std::vector<const char*>;
+// The names of a burst's objects, constants of this unit; a burst draws from copies of them.
+using Names = std::vector<ConstantText>;
+using Pool = std::vector<Value>;
 
-const Pool kMixed = {"Triangle34",    "Triangle36",    "Triangle38",    "Triangle39",    "Triangle17",
-                     "Triangle2",     "Triangle11",    "Triangle43",    "Triangle25",    "Pluton",
-                     "Cherry",        "Strawberry",    "Ladybugs",      "Raisin",        "Moon",
-                     "Mouse",         "Apple",         "Cat",           "Earth",         "Dog",
-                     "Saturn",        "JLetter",       "ZLetter",       "LLetter",       "SLetter",
-                     "Coins",         "ChristmasBall", "Bomb",          "Donut",         "WhiteDiscoball",
-                     "Meteorites",    "BlueDiscoball", "PinkDiscoball", "GoldDiscoball", "RainbowDiscoball",
-                     "Cassette",      "DVD",           "FloppyDisk",    "VHS",           "Vinyl",
-                     "USB",           "BasketBall",    "BabyWheel",     "BillardBall",   "GolfBall",
-                     "BowlingBall",   "RugbyBall",     "TennisBall",    "Bike",          "Car",
-                     "Bus",           "Tram",          "BowlingPin",    "Eyeball",       "TNT",
-                     "Dart",          "Bear",          "Ananas",        "Wheel",         "EvilWheel",
-                     "GoldenEyeball", "Bullet"};
-const Pool kFirstQuartet = {"Bullet", "Bomb", "TNT", "EvilWheel"};
-const Pool kMedals = {"CapitalismMedal", "CelebrationMedal", "ClaustrophobiaMedal", "CompletionMedal",
-                      "ComputerMedal",   "ElephantMedal",    "EmptyMedal",          "GamingMedal",
-                      "HealthyMedal",    "InflationMedal",   "LuckMedal",           "RealityMedal",
-                      "StrikeMedal",     "TutoMedal",        "WhaleMedal"};
-const Pool kSecondQuartet = {"Heart", "Bomb", "ChristmasBall", "Triangle36"};
-const Pool kFixed = {"Whale", "BikeWheel", "Sun", "Watermelon"};
+Pool PoolOf(const Names& names) {
+    Pool pool;
+    for (const ConstantText& name : names) pool.push_back(name.value());
+    return pool;
+}
+
+const Names kMixed = {
+    "Triangle34"_kt,    "Triangle36"_kt,    "Triangle38"_kt,    "Triangle39"_kt,    "Triangle17"_kt,
+    "Triangle2"_kt,     "Triangle11"_kt,    "Triangle43"_kt,    "Triangle25"_kt,    "Pluton"_kt,
+    "Cherry"_kt,        "Strawberry"_kt,    "Ladybugs"_kt,      "Raisin"_kt,        "Moon"_kt,
+    "Mouse"_kt,         "Apple"_kt,         "Cat"_kt,           "Earth"_kt,         "Dog"_kt,
+    "Saturn"_kt,        "JLetter"_kt,       "ZLetter"_kt,       "LLetter"_kt,       "SLetter"_kt,
+    "Coins"_kt,         "ChristmasBall"_kt, "Bomb"_kt,          "Donut"_kt,         "WhiteDiscoball"_kt,
+    "Meteorites"_kt,    "BlueDiscoball"_kt, "PinkDiscoball"_kt, "GoldDiscoball"_kt, "RainbowDiscoball"_kt,
+    "Cassette"_kt,      "DVD"_kt,           "FloppyDisk"_kt,    "VHS"_kt,           "Vinyl"_kt,
+    "USB"_kt,           "BasketBall"_kt,    "BabyWheel"_kt,     "BillardBall"_kt,   "GolfBall"_kt,
+    "BowlingBall"_kt,   "RugbyBall"_kt,     "TennisBall"_kt,    "Bike"_kt,          "Car"_kt,
+    "Bus"_kt,           "Tram"_kt,          "BowlingPin"_kt,    "Eyeball"_kt,       "TNT"_kt,
+    "Dart"_kt,          "Bear"_kt,          "Ananas"_kt,        "Wheel"_kt,         "EvilWheel"_kt,
+    "GoldenEyeball"_kt, "Bullet"_kt};
+const Names kFirstQuartet = {"Bullet"_kt, "Bomb"_kt, "TNT"_kt, "EvilWheel"_kt};
+const Names kMedals = {"CapitalismMedal"_kt, "CelebrationMedal"_kt, "ClaustrophobiaMedal"_kt,
+                       "CompletionMedal"_kt, "ComputerMedal"_kt,    "ElephantMedal"_kt,
+                       "EmptyMedal"_kt,      "GamingMedal"_kt,      "HealthyMedal"_kt,
+                       "InflationMedal"_kt,  "LuckMedal"_kt,        "RealityMedal"_kt,
+                       "StrikeMedal"_kt,     "TutoMedal"_kt,        "WhaleMedal"_kt};
+const Names kSecondQuartet = {"Heart"_kt, "Bomb"_kt, "ChristmasBall"_kt, "Triangle36"_kt};
+const Names kFixed = {"Whale"_kt, "BikeWheel"_kt, "Sun"_kt, "Watermelon"_kt};
 
 Pool PassivePool() {
-    static std::vector<std::string> names;
-    if (names.empty())
-        for (int n = 1; n <= 43; ++n) names.push_back("Triangle"s + std::to_string(n));
     Pool pool;
-    for (const std::string& n : names) pool.push_back(n.c_str());
+    for (int n = 1; n <= 43; ++n) pool.push_back("Triangle"_k + std::to_string(n));
     return pool;
 }
 
 // One object at a random place above the room; a name the data file lacks is reported and skipped.
-void Spawn(const char* name) {
+void Spawn(const Value& name) {
     const Value x = Call(f_irandom_range, 800, 1700);
     const Value y = Call(f_irandom_range, -5000, -100);
     const Value object = Call(f_asset_get_index, name);
@@ -75,19 +82,19 @@ void Manager_MenuShowBurst(const Value& roll) {
     Pool pool;
     if (roll < 75) {
         count = 50;
-        pool = kMixed;
+        pool = PoolOf(kMixed);
     } else if (roll < 80) {
         count = 100;
-        pool = kFirstQuartet;
+        pool = PoolOf(kFirstQuartet);
     } else if (roll < 85) {
         count = 100;
-        pool = kMedals;
+        pool = PoolOf(kMedals);
     } else if (roll < 90) {
         count = 100;
-        pool = kSecondQuartet;
+        pool = PoolOf(kSecondQuartet);
     } else if (roll < 95) {
         Line(3);  // the fixed quartet, one each in order
-        for (const char* name : kFixed) Spawn(name);
+        for (const ConstantText& name : kFixed) Spawn(name);
         return;
     } else {
         count = 70;

@@ -2,6 +2,7 @@
 // keys and the numbers filled into the key's placeholders.
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "game/game_builtins.h"
 #include "game/game_scripts.h"
@@ -13,12 +14,13 @@
 #include "textlib/support/library_script.h"
 
 using namespace zv;
+using namespace std::string_view_literals;
 
 namespace {
 
 struct PieceText {
-    const char* object;
-    const char* key;
+    std::string_view object;  // compared with the object's name on the C++ side
+    ConstantText key;
     int32_t combine;   // {a}
     int32_t eat;       // {b}
     int32_t generate;  // {c}
@@ -26,77 +28,77 @@ struct PieceText {
 
 // In the order the objects are compared; the passive items Triangle1 to Triangle43 follow the Dart.
 constexpr PieceText kPieces[] = {
-    {"Cherry", "tr_cherry", 2, 3, 0},
-    {"Strawberry", "tr_strawberry", 5, 7, 0},
-    {"Raisin", "tr_raisin", 2, 0, 0},
-    {"Apple", "tr_apple", 20, 25, 0},
-    {"Ananas", "tr_pineapple", 40, 0, 0},
-    {"Melon", "tr_melon", 100, 70, 0},
-    {"Watermelon", "tr_watermelon", 0, 150, 0},
-    {"Ladybugs", "tr_ladybugs", 1, 1, 0},
-    {"Mouse", "tr_mouse", 3, 3, 0},
-    {"Cat", "tr_cat", 7, 7, 0},
-    {"Dog", "tr_dog", 15, 25, 0},
-    {"Bear", "tr_bear", 35, 70, 0},
-    {"Elephant", "tr_elephant", 70, 150, 0},
-    {"Whale", "tr_whale", 0, 0, 0},
-    {"FloppyDisk", "tr_floppydisk", 15, 0, 4},
-    {"Cassette", "tr_tape", 11, 0, 3},
-    {"VHS", "tr_vhs", 27, 0, 3},
-    {"Vinyl", "tr_vinyl", 59, 0, 3},
-    {"DVD", "tr_dvd", 111, 0, 3},
-    {"USB", "tr_usb", 0, 0, 0},
-    {"Pluton", "tr_pluton", 3, 0, 0},
-    {"Moon", "tr_moon", 7, 0, 0},
-    {"Earth", "tr_earth", 15, 0, 0},
-    {"Saturn", "tr_saturn", 30, 0, 0},
-    {"Jupiter", "tr_jupiter", 70, 0, 0},
-    {"Sun", "tr_sun", 150, 0, 0},
-    {"BlackHole", "tr_blackhole", 0, 0, 0},
-    {"Meteorites", "tr_asteroids", 0, 0, 0},
-    {"GolfBall", "tr_golfball", 3, 0, 0},
-    {"BillardBall", "tr_billardball", 7, 0, 0},
-    {"TennisBall", "tr_tennisball", 15, 0, 0},
-    {"BasketBall", "tr_basketball", 30, 0, 0},
-    {"RugbyBall", "tr_rugbyball", 70, 0, 0},
-    {"YogaBall", "tr_yogaball", 150, 0, 0},
-    {"BowlingBall", "tr_bowlingball", 0, 0, 0},
-    {"Bus", "tr_bus", 10, 0, 8},
-    {"Car", "tr_car", 5, 0, 4},
-    {"Tram", "tr_tram", 20, 0, 16},
-    {"Metro", "tr_metro", 40, 0, 32},
-    {"Bike", "tr_bike", 100, 0, 64},
-    {"Train", "tr_train", 0, 0, 0},
-    {"WhiteDiscoball", "tr_whitediscoball", 1, 0, 0},
-    {"BlueDiscoball", "tr_bluediscoball", 2, 0, 0},
-    {"PinkDiscoball", "tr_pinkdisco", 3, 0, 0},
-    {"GoldDiscoball", "tr_golddisco", 5, 0, 0},
-    {"RainbowDiscoball", "tr_rainbowdisco", 10, 0, 0},
-    {"JLetter", "tr_letterJ", 2, 0, 0},
-    {"ZLetter", "tr_letterZ", 5, 0, 0},
-    {"SLetter", "tr_letterS", 10, 0, 0},
-    {"LLetter", "tr_letterL", 20, 0, 0},
-    {"OLetter", "tr_letterO", 40, 0, 0},
-    {"TLetter", "tr_letterT", 100, 0, 0},
-    {"ILetter", "tr_letterI", 0, 0, 0},
-    {"Bomb", "tr_bomb", 0, 0, 0},
-    {"BowlingPin", "tr_bowlingpin", 0, 0, 0},
-    {"Brick", "tr_brick", 0, 0, 0},
-    {"ChristmasBall", "tr_chrismasball", 0, 0, 0},
-    {"Coins", "tr_coin", 0, 0, 0},
-    {"Donut", "tr_donut", 0, 0, 0},
-    {"Eyeball", "tr_eyeball", 0, 0, 0},
-    {"Heart", "tr_heart", 0, 0, 0},
-    {"MoneyBill", "tr_bill", 0, 0, 0},
-    {"RedWheel", "tr_redwheel", 0, 0, 0},
-    {"TNT", "tr_tnt", 0, 0, 0},
-    {"Bullet", "tr_xobject", 0, 0, 0},
-    {"GoldenEyeball", "tr_goldeneyeball", 0, 0, 0},
-    {"EvilWheel", "tr_nail", 0, 0, 0},
-    {"Wheel", "tr_wheel", 0, 0, 0},
-    {"BabyWheel", "tr_babywheel", 0, 0, 0},
-    {"BikeWheel", "tr_bikewheel", 20, 0, 0},
-    {"Dart", "tr_dart", 0, 0, 0},
+    {"Cherry"sv, "tr_cherry"_kt, 2, 3, 0},
+    {"Strawberry"sv, "tr_strawberry"_kt, 5, 7, 0},
+    {"Raisin"sv, "tr_raisin"_kt, 2, 0, 0},
+    {"Apple"sv, "tr_apple"_kt, 20, 25, 0},
+    {"Ananas"sv, "tr_pineapple"_kt, 40, 0, 0},
+    {"Melon"sv, "tr_melon"_kt, 100, 70, 0},
+    {"Watermelon"sv, "tr_watermelon"_kt, 0, 150, 0},
+    {"Ladybugs"sv, "tr_ladybugs"_kt, 1, 1, 0},
+    {"Mouse"sv, "tr_mouse"_kt, 3, 3, 0},
+    {"Cat"sv, "tr_cat"_kt, 7, 7, 0},
+    {"Dog"sv, "tr_dog"_kt, 15, 25, 0},
+    {"Bear"sv, "tr_bear"_kt, 35, 70, 0},
+    {"Elephant"sv, "tr_elephant"_kt, 70, 150, 0},
+    {"Whale"sv, "tr_whale"_kt, 0, 0, 0},
+    {"FloppyDisk"sv, "tr_floppydisk"_kt, 15, 0, 4},
+    {"Cassette"sv, "tr_tape"_kt, 11, 0, 3},
+    {"VHS"sv, "tr_vhs"_kt, 27, 0, 3},
+    {"Vinyl"sv, "tr_vinyl"_kt, 59, 0, 3},
+    {"DVD"sv, "tr_dvd"_kt, 111, 0, 3},
+    {"USB"sv, "tr_usb"_kt, 0, 0, 0},
+    {"Pluton"sv, "tr_pluton"_kt, 3, 0, 0},
+    {"Moon"sv, "tr_moon"_kt, 7, 0, 0},
+    {"Earth"sv, "tr_earth"_kt, 15, 0, 0},
+    {"Saturn"sv, "tr_saturn"_kt, 30, 0, 0},
+    {"Jupiter"sv, "tr_jupiter"_kt, 70, 0, 0},
+    {"Sun"sv, "tr_sun"_kt, 150, 0, 0},
+    {"BlackHole"sv, "tr_blackhole"_kt, 0, 0, 0},
+    {"Meteorites"sv, "tr_asteroids"_kt, 0, 0, 0},
+    {"GolfBall"sv, "tr_golfball"_kt, 3, 0, 0},
+    {"BillardBall"sv, "tr_billardball"_kt, 7, 0, 0},
+    {"TennisBall"sv, "tr_tennisball"_kt, 15, 0, 0},
+    {"BasketBall"sv, "tr_basketball"_kt, 30, 0, 0},
+    {"RugbyBall"sv, "tr_rugbyball"_kt, 70, 0, 0},
+    {"YogaBall"sv, "tr_yogaball"_kt, 150, 0, 0},
+    {"BowlingBall"sv, "tr_bowlingball"_kt, 0, 0, 0},
+    {"Bus"sv, "tr_bus"_kt, 10, 0, 8},
+    {"Car"sv, "tr_car"_kt, 5, 0, 4},
+    {"Tram"sv, "tr_tram"_kt, 20, 0, 16},
+    {"Metro"sv, "tr_metro"_kt, 40, 0, 32},
+    {"Bike"sv, "tr_bike"_kt, 100, 0, 64},
+    {"Train"sv, "tr_train"_kt, 0, 0, 0},
+    {"WhiteDiscoball"sv, "tr_whitediscoball"_kt, 1, 0, 0},
+    {"BlueDiscoball"sv, "tr_bluediscoball"_kt, 2, 0, 0},
+    {"PinkDiscoball"sv, "tr_pinkdisco"_kt, 3, 0, 0},
+    {"GoldDiscoball"sv, "tr_golddisco"_kt, 5, 0, 0},
+    {"RainbowDiscoball"sv, "tr_rainbowdisco"_kt, 10, 0, 0},
+    {"JLetter"sv, "tr_letterJ"_kt, 2, 0, 0},
+    {"ZLetter"sv, "tr_letterZ"_kt, 5, 0, 0},
+    {"SLetter"sv, "tr_letterS"_kt, 10, 0, 0},
+    {"LLetter"sv, "tr_letterL"_kt, 20, 0, 0},
+    {"OLetter"sv, "tr_letterO"_kt, 40, 0, 0},
+    {"TLetter"sv, "tr_letterT"_kt, 100, 0, 0},
+    {"ILetter"sv, "tr_letterI"_kt, 0, 0, 0},
+    {"Bomb"sv, "tr_bomb"_kt, 0, 0, 0},
+    {"BowlingPin"sv, "tr_bowlingpin"_kt, 0, 0, 0},
+    {"Brick"sv, "tr_brick"_kt, 0, 0, 0},
+    {"ChristmasBall"sv, "tr_chrismasball"_kt, 0, 0, 0},
+    {"Coins"sv, "tr_coin"_kt, 0, 0, 0},
+    {"Donut"sv, "tr_donut"_kt, 0, 0, 0},
+    {"Eyeball"sv, "tr_eyeball"_kt, 0, 0, 0},
+    {"Heart"sv, "tr_heart"_kt, 0, 0, 0},
+    {"MoneyBill"sv, "tr_bill"_kt, 0, 0, 0},
+    {"RedWheel"sv, "tr_redwheel"_kt, 0, 0, 0},
+    {"TNT"sv, "tr_tnt"_kt, 0, 0, 0},
+    {"Bullet"sv, "tr_xobject"_kt, 0, 0, 0},
+    {"GoldenEyeball"sv, "tr_goldeneyeball"_kt, 0, 0, 0},
+    {"EvilWheel"sv, "tr_nail"_kt, 0, 0, 0},
+    {"Wheel"sv, "tr_wheel"_kt, 0, 0, 0},
+    {"BabyWheel"sv, "tr_babywheel"_kt, 0, 0, 0},
+    {"BikeWheel"sv, "tr_bikewheel"_kt, 20, 0, 0},
+    {"Dart"sv, "tr_dart"_kt, 0, 0, 0},
 };
 
 constexpr int32_t kPassiveItems = 43;
@@ -135,12 +137,12 @@ RValue* zvl_Script_TextDataGive(CInstance* inSelf, CInstance* inOther, RValue* r
     bool found = false;
     if (name) {
         for (const PieceText& row : kPieces) {
-            if (std::strcmp(row.object, name) != 0) continue;
+            if (row.object != name) continue;
             found = true;
             Line(3);  // the row's key and numbers; the whale's key names the run's effect
-            self[g_VAR__tex] = std::strcmp(row.object, "Whale") == 0
+            self[g_VAR__tex] = row.object == "Whale"sv
                                    ? "tr_whale"_k + Call(f_string, global[g_VAR_WhaleEffect])
-                                   : Value(row.key);
+                                   : row.key.value();
             self[g_VAR__con] = row.combine;
             self[g_VAR__eat] = row.eat;
             self[g_VAR__gen] = row.generate;

@@ -17,15 +17,15 @@ namespace {
 constexpr int32_t kWatchdogDelaySteps = 180;
 
 struct PresetRow {
-    const char* layer;
+    ConstantText layer;
     bool background;  // background visible, else the layer's effect
     bool on[3];       // perf 1, 2, 3
 };
 constexpr PresetRow kPresets[] = {
-    {"Ripples", false, {false, false, true}},     {"NoiseEffect", false, {false, false, true}},
-    {"FractalNoise", false, {false, true, true}}, {"Posterize", false, {false, false, true}},
-    {"DeathLine", false, {false, false, true}},   {"Wall0", false, {true, false, false}},
-    {"Background", true, {false, false, true}},   {"Background_Pic", true, {true, true, false}},
+    {"Ripples"_kt, false, {false, false, true}},     {"NoiseEffect"_kt, false, {false, false, true}},
+    {"FractalNoise"_kt, false, {false, true, true}}, {"Posterize"_kt, false, {false, false, true}},
+    {"DeathLine"_kt, false, {false, false, true}},   {"Wall0"_kt, false, {true, false, false}},
+    {"Background"_kt, true, {false, false, true}},   {"Background_Pic"_kt, true, {true, true, false}},
 };
 
 Value Room(int32_t index) {
@@ -63,11 +63,12 @@ void manager::ApplyQualityPreset(const Value& perf) {
     for (int32_t p = 1; p <= 3; ++p) {
         if (perf != p) continue;
         for (const PresetRow& row : kPresets) {
-            if (!Call(f_layer_exists, row.layer)) continue;
+            if (!Call(f_layer_exists, row.layer.value())) continue;
             if (row.background)
-                Call(f_layer_background_visible, Call(f_layer_background_get_id, row.layer), row.on[p - 1]);
+                Call(f_layer_background_visible, Call(f_layer_background_get_id, row.layer.value()),
+                     row.on[p - 1]);
             else
-                Call(f_layer_enable_fx, row.layer, row.on[p - 1]);
+                Call(f_layer_enable_fx, row.layer.value(), row.on[p - 1]);
         }
     }
 }

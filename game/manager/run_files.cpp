@@ -26,51 +26,51 @@ namespace {
 
 // In the order the loader restores them (the seed first, then these).
 const SaveKey kRunKeys[] = {
-    {"_lives", &g_VAR_Lives, SaveCheck::Kind},
-    {"_score", &g_VAR_Score, SaveCheck::Kind},
-    {"_money", &g_VAR_Money, SaveCheck::Kind},
-    {"_deleter", &g_VAR_deleter, SaveCheck::Kind},
-    {"_objectiveid", &g_VAR_scoreobjectiveid, SaveCheck::Kind},
-    {"_passivelist", &g_VAR_ObjectBought, SaveCheck::ObjectList},
-    {"_deck", &g_VAR_deck, SaveCheck::ObjectList},
-    {"_deckplayed", &g_VAR_deckPlayed, SaveCheck::ObjectList},
-    {"_difficulty", &g_VAR_difficulty, SaveCheck::Kind},
-    {"_whalecreate", &g_VAR_WhaleCreate, SaveCheck::Kind},
-    {"_tempdeck", &g_VAR_deckTemporary, SaveCheck::ObjectList},
-    {"_passivecost", &g_VAR_costpassive, SaveCheck::Kind},
-    {"_rerollcost", &g_VAR_costreroll, SaveCheck::Kind},
-    {"_deleterpoints", &g_VAR_deleterpoints, SaveCheck::Kind},
-    {"_commonluck", &g_VAR_commonluck, SaveCheck::Kind},
-    {"_rareluck", &g_VAR_rareluck, SaveCheck::Kind},
-    {"_epicluck", &g_VAR_epicluck, SaveCheck::Kind},
-    {"_tutostep", &g_VAR_tutorialstep, SaveCheck::Kind},
-    {"_animaleaten", &g_VAR_animalseaten, SaveCheck::Kind},
-    {"_whalestatus", &g_VAR_WhaleEffect, SaveCheck::Kind},
-    {"_arenarot", &g_VAR_arenarot, SaveCheck::Kind},
-    {"_arenax", &g_VAR_arenax, SaveCheck::Kind},
-    {"_arenay", &g_VAR_arenay, SaveCheck::Kind},
-    {"_unlockrecap", &g_VAR_UnlocksMedalsRecap, SaveCheck::ObjectList},
-    {"_bowlingballdestroyed", &g_VAR_BowlingBallDestroy, SaveCheck::Kind},
-    {"_whalePassiveEaten", &g_VAR_NbPassiveEaten, SaveCheck::Kind},
-    {"_verticalship", &g_VAR_verticalship, SaveCheck::Kind},
-    {"_chalid", &g_VAR_id_challenge, SaveCheck::Kind},
-    {"_commonobj", &g_VAR_Circle_Common, SaveCheck::ObjectList},
-    {"_rareobj", &g_VAR_Circle_Rare, SaveCheck::ObjectList},
-    {"_epicobj", &g_VAR_Circle_Epic, SaveCheck::ObjectList},
-    {"_legobj", &g_VAR_Circle_Legendary, SaveCheck::ObjectList},
-    {"_passiveobj", &g_VAR_ObjectList, SaveCheck::ObjectList},
-    {"_banfam", &g_VAR_bannedfamily, SaveCheck::Kind},
-    {"_banremoved", &g_VAR_BanRemoved, SaveCheck::ObjectList},
-    {"_firstwallpoints", &g_VAR_firstwallpoints, SaveCheck::Kind},
-    {"_wheelnumber", &g_VAR_combinenumber, SaveCheck::Kind},
-    {"_timertotal", &g_VAR_timertotal, SaveCheck::Kind},
-    {"_objectivelist", &g_VAR_ScoreObjective, SaveCheck::Kind},
-    {"_nailamount", &g_VAR_NbMalusInfinitemode, SaveCheck::Kind},
-    {"_bossdaily", &g_VAR_bossdailyid, SaveCheck::Kind},
-    {"_daily", &g_VAR_dailychallengeid, SaveCheck::Kind},
-    {"_mapdaily", &g_VAR_mapdaily, SaveCheck::Kind},
-    {"_datas", &g_VAR_Datas, SaveCheck::Kind},
-    {"_spentgoldgame", &g_VAR_DataGoldSpentGame, SaveCheck::Kind},
+    {"_lives"_kt, &g_VAR_Lives, SaveCheck::Kind},
+    {"_score"_kt, &g_VAR_Score, SaveCheck::Kind},
+    {"_money"_kt, &g_VAR_Money, SaveCheck::Kind},
+    {"_deleter"_kt, &g_VAR_deleter, SaveCheck::Kind},
+    {"_objectiveid"_kt, &g_VAR_scoreobjectiveid, SaveCheck::Kind},
+    {"_passivelist"_kt, &g_VAR_ObjectBought, SaveCheck::ObjectList},
+    {"_deck"_kt, &g_VAR_deck, SaveCheck::ObjectList},
+    {"_deckplayed"_kt, &g_VAR_deckPlayed, SaveCheck::ObjectList},
+    {"_difficulty"_kt, &g_VAR_difficulty, SaveCheck::Kind},
+    {"_whalecreate"_kt, &g_VAR_WhaleCreate, SaveCheck::Kind},
+    {"_tempdeck"_kt, &g_VAR_deckTemporary, SaveCheck::ObjectList},
+    {"_passivecost"_kt, &g_VAR_costpassive, SaveCheck::Kind},
+    {"_rerollcost"_kt, &g_VAR_costreroll, SaveCheck::Kind},
+    {"_deleterpoints"_kt, &g_VAR_deleterpoints, SaveCheck::Kind},
+    {"_commonluck"_kt, &g_VAR_commonluck, SaveCheck::Kind},
+    {"_rareluck"_kt, &g_VAR_rareluck, SaveCheck::Kind},
+    {"_epicluck"_kt, &g_VAR_epicluck, SaveCheck::Kind},
+    {"_tutostep"_kt, &g_VAR_tutorialstep, SaveCheck::Kind},
+    {"_animaleaten"_kt, &g_VAR_animalseaten, SaveCheck::Kind},
+    {"_whalestatus"_kt, &g_VAR_WhaleEffect, SaveCheck::Kind},
+    {"_arenarot"_kt, &g_VAR_arenarot, SaveCheck::Kind},
+    {"_arenax"_kt, &g_VAR_arenax, SaveCheck::Kind},
+    {"_arenay"_kt, &g_VAR_arenay, SaveCheck::Kind},
+    {"_unlockrecap"_kt, &g_VAR_UnlocksMedalsRecap, SaveCheck::ObjectList},
+    {"_bowlingballdestroyed"_kt, &g_VAR_BowlingBallDestroy, SaveCheck::Kind},
+    {"_whalePassiveEaten"_kt, &g_VAR_NbPassiveEaten, SaveCheck::Kind},
+    {"_verticalship"_kt, &g_VAR_verticalship, SaveCheck::Kind},
+    {"_chalid"_kt, &g_VAR_id_challenge, SaveCheck::Kind},
+    {"_commonobj"_kt, &g_VAR_Circle_Common, SaveCheck::ObjectList},
+    {"_rareobj"_kt, &g_VAR_Circle_Rare, SaveCheck::ObjectList},
+    {"_epicobj"_kt, &g_VAR_Circle_Epic, SaveCheck::ObjectList},
+    {"_legobj"_kt, &g_VAR_Circle_Legendary, SaveCheck::ObjectList},
+    {"_passiveobj"_kt, &g_VAR_ObjectList, SaveCheck::ObjectList},
+    {"_banfam"_kt, &g_VAR_bannedfamily, SaveCheck::Kind},
+    {"_banremoved"_kt, &g_VAR_BanRemoved, SaveCheck::ObjectList},
+    {"_firstwallpoints"_kt, &g_VAR_firstwallpoints, SaveCheck::Kind},
+    {"_wheelnumber"_kt, &g_VAR_combinenumber, SaveCheck::Kind},
+    {"_timertotal"_kt, &g_VAR_timertotal, SaveCheck::Kind},
+    {"_objectivelist"_kt, &g_VAR_ScoreObjective, SaveCheck::Kind},
+    {"_nailamount"_kt, &g_VAR_NbMalusInfinitemode, SaveCheck::Kind},
+    {"_bossdaily"_kt, &g_VAR_bossdailyid, SaveCheck::Kind},
+    {"_daily"_kt, &g_VAR_dailychallengeid, SaveCheck::Kind},
+    {"_mapdaily"_kt, &g_VAR_mapdaily, SaveCheck::Kind},
+    {"_datas"_kt, &g_VAR_Datas, SaveCheck::Kind},
+    {"_spentgoldgame"_kt, &g_VAR_DataGoldSpentGame, SaveCheck::Kind},
 };
 
 const manager::SaveFamily kStateFamily{kRunKeys, std::size(kRunKeys), false, true};
@@ -83,7 +83,7 @@ constexpr double kDeathLineHalfWidth = 20000;
 
 // The run state's fingerprint of the pieces file written with it: a pair whose stamps differ was
 // cut apart by an interrupted save.
-constexpr const char* kPiecesStamp = "_piecesstamp";
+constexpr ConstantText kPiecesStamp = "_piecesstamp"_kt;
 
 Value Object(int32_t index) {
     return AssetRef(REFTYPE_OBJECT, index);
@@ -169,7 +169,8 @@ RValue* zvl_Script_SaveGameStatus(CInstance* inSelf, CInstance* inOther, RValue*
     Line(4);  // the run state, the seed first
     Value run = Value::Struct();
     Call(f_variable_struct_set, run, "_seed"_k, Call(f_random_get_seed));
-    for (const SaveKey& k : kRunKeys) Call(f_variable_struct_set, run, k.key, manager::SaveFile_Member(k));
+    for (const SaveKey& k : kRunKeys)
+        Call(f_variable_struct_set, run, k.key.value(), manager::SaveFile_Member(k));
     Line(5);  // no slot, no file
     if (pieces.empty()) {
         Call(f_show_debug_message,
@@ -184,7 +185,7 @@ RValue* zvl_Script_SaveGameStatus(CInstance* inSelf, CInstance* inOther, RValue*
         return Return(result, Value());
     }
     Call(f_show_debug_message, "Game saved! "_k + manager::SaveFile_Quote(json));
-    Call(f_variable_struct_set, run, kPiecesStamp, manager::SaveFile_Stamp(json));
+    Call(f_variable_struct_set, run, kPiecesStamp.value(), manager::SaveFile_Stamp(json));
     Line(7);
     if (manager::SaveFile_Write(p + state, p + manager::SaveFile_SlotName("saveddatagame", ".save", true),
                                 run, kStateFamily, &json))
@@ -247,11 +248,11 @@ bool PickPair(const std::vector<RunVersion>& states, const std::vector<RunVersio
     *piece = pieces.empty() ? nullptr : &pieces[0];
     if (states.empty() || pieces.empty()) return true;
     for (const RunVersion& s : states) {
-        if (!Has(s.value, Value(kPiecesStamp))) {
+        if (!Has(s.value, kPiecesStamp)) {
             *state = &s;
             return true;
         }
-        const std::string stamp = Call(f_variable_struct_get, s.value, kPiecesStamp).Text();
+        const std::string stamp = Call(f_variable_struct_get, s.value, kPiecesStamp.value()).Text();
         for (const RunVersion& p : pieces)
             if (manager::SaveFile_Stamp(p.json) == stamp) {
                 *state = &s;

@@ -117,7 +117,7 @@ bool ParseSaved(const std::string& bytes, const SaveFamily& family, Value* parse
     if (!family.list && family.count > 0) {
         bool any = false;
         for (size_t i = 0; i < family.count && !any; ++i)
-            any = static_cast<bool>(Call(f_variable_struct_exists, value, family.keys[i].key));
+            any = static_cast<bool>(Call(f_variable_struct_exists, value, family.keys[i].key.value()));
         if (!any) {
             *why = "it holds none of the file's keys"s;
             return false;
@@ -249,7 +249,8 @@ Value SaveFile_Member(const SaveKey& key) {
 
 Value SaveFile_StructOf(const SaveKey* keys, size_t count) {
     Value s = Value::Struct();
-    for (size_t i = 0; i < count; ++i) Call(f_variable_struct_set, s, keys[i].key, SaveFile_Member(keys[i]));
+    for (size_t i = 0; i < count; ++i)
+        Call(f_variable_struct_set, s, keys[i].key.value(), SaveFile_Member(keys[i]));
     return s;
 }
 
@@ -363,8 +364,8 @@ SaveRead SaveFile_Read(const std::string& main, const std::string& guard, const 
 void SaveFile_Apply(const Value& parsed, const SaveKey* keys, size_t count, const std::string& file) {
     for (size_t i = 0; i < count; ++i) {
         const SaveKey& k = keys[i];
-        if (!Call(f_variable_struct_exists, parsed, k.key)) continue;
-        Value loaded = Call(f_variable_struct_get, parsed, k.key);
+        if (!Call(f_variable_struct_exists, parsed, k.key.value())) continue;
+        Value loaded = Call(f_variable_struct_get, parsed, k.key.value());
         bool ok = false;
         switch (k.check) {
             case SaveCheck::Kind:
@@ -392,7 +393,7 @@ void SaveFile_Apply(const Value& parsed, const SaveKey* keys, size_t count, cons
                     loaded = ObjectsOnly(loaded, &dropped);
                     if (dropped > 0)
                         Report("Save error: "s + file + ": "s + std::to_string(dropped) + " entries of "s +
-                               k.key + " name no object and were dropped"s);
+                               k.key.c_str() + " name no object and were dropped"s);
                 }
                 break;
         }
@@ -401,7 +402,7 @@ void SaveFile_Apply(const Value& parsed, const SaveKey* keys, size_t count, cons
         if (ok)
             global[*k.global] = loaded;
         else
-            Report("Save error: "s + file + ": "s + k.key + " holds "s +
+            Report("Save error: "s + file + ": "s + k.key.c_str() + " holds "s +
                    SaveFile_Quote(Call(f_string, loaded).Text()) +
                    ", which is not a value it may hold; it keeps "s +
                    SaveFile_Quote(Call(f_string, global[*k.global]).Text()));

@@ -6,6 +6,8 @@
 // neither reads it as a whole version nor loses it.
 #pragma once
 
+#include "runner/core/compiled/string_constant.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,7 +29,7 @@ enum class SaveCheck {
 };
 
 struct SaveKey {
-    const char* key;
+    zv::ConstantText key;
     const CompiledNameEntry* global;
     SaveCheck check;
 };

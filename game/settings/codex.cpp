@@ -227,16 +227,16 @@ void zvl_Object_UI_PassiveCodex_Draw_64(CInstance* inSelf, CInstance* inOther, C
     void zvl_RoomCC_##room##_##n##_PreCreate(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) { \
         Script script(__func__, inSelf, inOther);                                                      \
         Line(1);                                                                                       \
-        self[g_VAR_namefamily] = key##_k;                                                              \
+        self[g_VAR_namefamily] = key;                                                                  \
     }
 
-ZV_SETTINGS_FAMILY_CARD(Unlocks, 0, "tr_animals")
-ZV_SETTINGS_FAMILY_CARD(Unlocks, 1, "tr_fruits")
-ZV_SETTINGS_FAMILY_CARD(Unlocks_Child_0, 0, "tr_sportballs")
-ZV_SETTINGS_FAMILY_CARD(Unlocks_Child_0, 1, "tr_discoballs")
-ZV_SETTINGS_FAMILY_CARD(Unlocks_Child_1, 0, "tr_celestials")
-ZV_SETTINGS_FAMILY_CARD(Unlocks_Child_1, 1, "tr_storage")
-ZV_SETTINGS_FAMILY_CARD(Unlocks_Child_4, 0, "tr_strangeletters")
-ZV_SETTINGS_FAMILY_CARD(Unlocks_Child_4, 1, "tr_transportation")
-ZV_SETTINGS_FAMILY_CARD(Unlocks_Child_5, 0, "tr_malus")
-ZV_SETTINGS_FAMILY_CARD(Unlocks_Child_5, 1, "tr_other")
+ZV_SETTINGS_FAMILY_CARD(Unlocks, 0, "tr_animals"_k)
+ZV_SETTINGS_FAMILY_CARD(Unlocks, 1, "tr_fruits"_k)
+ZV_SETTINGS_FAMILY_CARD(Unlocks_Child_0, 0, "tr_sportballs"_k)
+ZV_SETTINGS_FAMILY_CARD(Unlocks_Child_0, 1, "tr_discoballs"_k)
+ZV_SETTINGS_FAMILY_CARD(Unlocks_Child_1, 0, "tr_celestials"_k)
+ZV_SETTINGS_FAMILY_CARD(Unlocks_Child_1, 1, "tr_storage"_k)
+ZV_SETTINGS_FAMILY_CARD(Unlocks_Child_4, 0, "tr_strangeletters"_k)
+ZV_SETTINGS_FAMILY_CARD(Unlocks_Child_4, 1, "tr_transportation"_k)
+ZV_SETTINGS_FAMILY_CARD(Unlocks_Child_5, 0, "tr_malus"_k)
+ZV_SETTINGS_FAMILY_CARD(Unlocks_Child_5, 1, "tr_other"_k)

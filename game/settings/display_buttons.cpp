@@ -12,8 +12,10 @@ namespace {
 
 constexpr int32_t kSpeedInFramesPerSecond = 0;
 
-BuiltinVarName kViewWport{"view_wport"}, kViewHport{"view_hport"}, kViewCamera{"view_camera"},
-    kApplicationSurface{"application_surface"};
+BuiltinVarName kViewWport{"view_wport"};
+BuiltinVarName kViewHport{"view_hport"};
+BuiltinVarName kViewCamera{"view_camera"};
+BuiltinVarName kApplicationSurface{"application_surface"};
 
 void PreCreate(const Value& label) {
     Call(f_event_inherited);

@@ -7,8 +7,8 @@ namespace settings {
 
 namespace {
 
-constexpr const char* kDisplayFonts[] = {"BigFont", "Font1",        "Font2",    "FontMax",
-                                         "MidFont", "MidFontLight", "TitleFont"};
+constexpr ConstantText kDisplayFonts[] = {"BigFont"_kt, "Font1"_kt,        "Font2"_kt,    "FontMax"_kt,
+                                          "MidFont"_kt, "MidFontLight"_kt, "TitleFont"_kt};
 
 // The library refuses a copy onto a name that exists, so the name goes first.
 void CopyFont(const Value& source, const Value& name) {
@@ -36,7 +36,7 @@ void BindBodyFonts(const Value& size, const Value& family) {
 }
 
 void BindDisplayFonts(const Value& suffix) {
-    for (const char* name : kDisplayFonts) CopyFont(Value(name) + suffix, Value(name));
+    for (const Value& name : kDisplayFonts) CopyFont(name + suffix, name);
 }
 
 void DrawInterfaceText(const Value& text, const Value& x, const Value& y) {

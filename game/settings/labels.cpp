@@ -10,7 +10,7 @@ constexpr int32_t kDeckPrompts = 3;
 // From the label to the right column of the settings, where the buttons beside the names stand.
 constexpr int32_t kShortcutsBeside = 325;
 
-void LabelDraw(const char* key) {
+void LabelDraw(const Value& key) {
     Line(1);  // vevizuri(Text(key), undefined).draw(x, y - global.correctheightUI);
     settings::DrawInterfaceText(Call(zvl_Script_Text, key), self.x(), self.y());
 }
@@ -31,8 +31,8 @@ void zvl_Object_UI_Settings_Draw_64(CInstance* inSelf, CInstance* inOther, CCode
     if (!(global[g_VAR_controllertype] == kDeckPrompts))
         settings::DrawInterfaceText(name("tr_ui_controllertypelabel"_k), self.x(), self.y());
     Line(3);
-    for (const Value* key : {&"tr_ui_cursorspeed"_k, &"tr_ui_fontsize"_k, &"tr_ui_fps"_k, &"tr_ui_fullscreen"_k,
-                            &"tr_ui_language"_k, &"tr_ui_music"_k})
+    for (const Value* key : {&"tr_ui_cursorspeed"_k, &"tr_ui_fontsize"_k, &"tr_ui_fps"_k,
+                             &"tr_ui_fullscreen"_k, &"tr_ui_language"_k, &"tr_ui_music"_k})
         settings::DrawInterfaceText(name(*key), self.x(), self.y());
     Line(4);
     settings::DrawInterfaceText(settings::VolumeText(global[g_VAR_musicvol]), self.x(), self.y());
@@ -58,34 +58,34 @@ void zvl_Object_UI_ControllerTypeLabel_Step_0(CInstance* inSelf, CInstance* inOt
         LabelDraw(key);                                                                          \
     }
 
-ZV_SETTINGS_LABEL(UI_AA, "tr_ui_aa")
-ZV_SETTINGS_LABEL(UI_ControllerTypeLabel, "tr_ui_controllertypelabel")
-ZV_SETTINGS_LABEL(UI_CursorSpeedLabel, "tr_ui_cursorspeed")
-ZV_SETTINGS_LABEL(UI_FontSizeLabel, "tr_ui_fontsize")
-ZV_SETTINGS_LABEL(UI_FPSlabel, "tr_ui_fps")
-ZV_SETTINGS_LABEL(UI_FullScreenLabel, "tr_ui_fullscreen")
-ZV_SETTINGS_LABEL(UI_LanguageLabel, "tr_ui_language")
-ZV_SETTINGS_LABEL(UI_MusicLabel, "tr_ui_music")
-ZV_SETTINGS_LABEL(UI_Ommetaphobia, "tr_ui_ommetaphobia")
-ZV_SETTINGS_LABEL(UI_Perf, "tr_ui_perf")
-ZV_SETTINGS_LABEL(UI_PerfPhy, "tr_ui_perfphy")
-ZV_SETTINGS_LABEL(UI_ResolutionLabel, "tr_ui_resolution")
-ZV_SETTINGS_LABEL(UI_SaveLabel, "tr_ui_save")
+ZV_SETTINGS_LABEL(UI_AA, "tr_ui_aa"_k)
+ZV_SETTINGS_LABEL(UI_ControllerTypeLabel, "tr_ui_controllertypelabel"_k)
+ZV_SETTINGS_LABEL(UI_CursorSpeedLabel, "tr_ui_cursorspeed"_k)
+ZV_SETTINGS_LABEL(UI_FontSizeLabel, "tr_ui_fontsize"_k)
+ZV_SETTINGS_LABEL(UI_FPSlabel, "tr_ui_fps"_k)
+ZV_SETTINGS_LABEL(UI_FullScreenLabel, "tr_ui_fullscreen"_k)
+ZV_SETTINGS_LABEL(UI_LanguageLabel, "tr_ui_language"_k)
+ZV_SETTINGS_LABEL(UI_MusicLabel, "tr_ui_music"_k)
+ZV_SETTINGS_LABEL(UI_Ommetaphobia, "tr_ui_ommetaphobia"_k)
+ZV_SETTINGS_LABEL(UI_Perf, "tr_ui_perf"_k)
+ZV_SETTINGS_LABEL(UI_PerfPhy, "tr_ui_perfphy"_k)
+ZV_SETTINGS_LABEL(UI_ResolutionLabel, "tr_ui_resolution"_k)
+ZV_SETTINGS_LABEL(UI_SaveLabel, "tr_ui_save"_k)
 
 // The name, and beside it, where the right column's buttons stand, the three keys that open the
 // side rooms from a run, each with the name its room's button carries.
 void zvl_Object_UI_Shortcuts_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    LabelDraw("tr_ui_shortcuts");
+    LabelDraw("tr_ui_shortcuts"_k);
     Line(2);
     const auto name = [](const Value& key) { return Call(zvl_Script_Text, key); };
     settings::DrawInterfaceText("A   "_k + name("tr_b_arena"_k) + "\nD   "_k + name("tr_b_inventory"_k) +
                                     "\nW   "_k + name("tr_b_wiki"_k),
                                 self.x() + kShortcutsBeside, self.y());
 }
-ZV_SETTINGS_LABEL(UI_SoundLabel, "tr_ui_sound")
-ZV_SETTINGS_LABEL(UI_VibrationsLabel, "tr_ui_vibrations")
-ZV_SETTINGS_LABEL(UI_Vsync, "tr_ui_vsync")
+ZV_SETTINGS_LABEL(UI_SoundLabel, "tr_ui_sound"_k)
+ZV_SETTINGS_LABEL(UI_VibrationsLabel, "tr_ui_vibrations"_k)
+ZV_SETTINGS_LABEL(UI_Vsync, "tr_ui_vsync"_k)
 
 void zvl_Object_UI_MusicVol_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);

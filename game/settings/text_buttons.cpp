@@ -6,22 +6,27 @@ using namespace zv;
 
 namespace {
 
-// A click from a language: the next one, its label, and the family whose fonts it brings (null
+// A click from a language: the next one, its label, and the family whose fonts it brings (none
 // when it stays in the same family).
 struct LanguageStep {
     int64_t from;
     int64_t to;
-    const char* label;
-    const char* displaySuffix;
+    ConstantText label;
+    ConstantText displaySuffix;
 };
 constexpr LanguageStep kLanguageSteps[] = {
-    {1, 0, "tr_b_en", nullptr}, {0, 2, "tr_b_cn", "_Chinese"}, {2, 3, "tr_b_ru", "_Russian"},
-    {3, 4, "tr_b_pt", "_ref"},  {4, 5, "tr_b_es", nullptr},    {5, 6, "tr_b_it", nullptr},
-    {6, 7, "tr_b_jp", "_JP"},   {7, 1, "tr_b_fr", "_ref"},
+    {1, 0, "tr_b_en"_kt, {}},
+    {0, 2, "tr_b_cn"_kt, "_Chinese"_kt},
+    {2, 3, "tr_b_ru"_kt, "_Russian"_kt},
+    {3, 4, "tr_b_pt"_kt, "_ref"_kt},
+    {4, 5, "tr_b_es"_kt, {}},
+    {5, 6, "tr_b_it"_kt, {}},
+    {6, 7, "tr_b_jp"_kt, "_JP"_kt},
+    {7, 1, "tr_b_fr"_kt, "_ref"_kt},
 };
-constexpr const char* kLanguageLabels[] = {"tr_b_en", "tr_b_fr", "tr_b_cn", "tr_b_ru",
-                                           "tr_b_pt", "tr_b_es", "tr_b_it", "tr_b_jp"};
-constexpr const char* kSizeLabels[] = {"tr_b_smallfont", "tr_b_mediumfont", "tr_b_bigfont"};
+constexpr ConstantText kLanguageLabels[] = {"tr_b_en"_kt, "tr_b_fr"_kt, "tr_b_cn"_kt, "tr_b_ru"_kt,
+                                            "tr_b_pt"_kt, "tr_b_es"_kt, "tr_b_it"_kt, "tr_b_jp"_kt};
+constexpr ConstantText kSizeLabels[] = {"tr_b_smallfont"_kt, "tr_b_mediumfont"_kt, "tr_b_bigfont"_kt};
 
 void RefreshTwice() {
     Call(zvl_Script_vevizuri_refresh_everything);
@@ -44,7 +49,7 @@ void zvl_Object_B_FontSize_Create_0(CInstance* inSelf, CInstance* inOther, CCode
     Call(f_event_inherited);
     Line(2);  // the current size's label; another size keeps the Pre-Create one
     for (int size = 0; size < 3; ++size)
-        if (global[g_VAR_fontsize] == size) self[g_VAR_desc] = Value(kSizeLabels[size]);
+        if (global[g_VAR_fontsize] == size) self[g_VAR_desc] = kSizeLabels[size].value();
 }
 
 void zvl_Object_B_FontSize_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -60,7 +65,7 @@ void zvl_Object_B_FontSize_Other_10(CInstance* inSelf, CInstance* inOther, CCode
     const Value& family = settings::BodyFamily(global[g_VAR_locale]);
     for (int size = 0; size < 3; ++size) {
         if (!(global[g_VAR_fontsize] == size)) continue;
-        self[g_VAR_desc] = Value(kSizeLabels[size]);
+        self[g_VAR_desc] = kSizeLabels[size].value();
         settings::BindBodyFonts(size, family);
     }
     Line(4);
@@ -87,7 +92,7 @@ void zvl_Object_B_Language_Step_0(CInstance* inSelf, CInstance* inOther, CCode*,
     Call(f_event_inherited);
     Line(2);  // the language's label; a language outside 0 to 7 keeps the label
     for (int language = 0; language < 8; ++language)
-        if (global[g_VAR_locale] == language) self[g_VAR_desc] = Value(kLanguageLabels[language]);
+        if (global[g_VAR_locale] == language) self[g_VAR_desc] = kLanguageLabels[language].value();
 }
 
 void zvl_Object_B_Language_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -98,7 +103,7 @@ void zvl_Object_B_Language_Other_10(CInstance* inSelf, CInstance* inOther, CCode
     for (const LanguageStep& step : kLanguageSteps) {
         if (!(global[g_VAR_locale] == step.from)) continue;
         global[g_VAR_locale] = step.to;
-        self[g_VAR_desc] = Value(step.label);
+        self[g_VAR_desc] = step.label.value();
         if (step.displaySuffix) {
             Line(3);
             settings::BindBodyFonts(global[g_VAR_fontsize], settings::BodyFamily(global[g_VAR_locale]));

@@ -59,8 +59,7 @@ void zvl_Object_obj_counter_Step_0(CInstance* inSelf, CInstance* inOther, CCode*
     Line(8);  // if (steps mod kSparkEvery == 0) { instance_create_depth(...); sparks_made += 1; }
     if (self[g_VAR_steps] % kSparkEvery == 0) {
         Line(9);
-        Call(f_instance_create_depth, self.x() + kBoxWidth + self[g_VAR_steps], self.y(), -1,
-             obj_spark);
+        Call(f_instance_create_depth, self.x() + kBoxWidth + self[g_VAR_steps], self.y(), -1, obj_spark);
         Line(10);
         self[g_VAR_sparks_made] += 1;
     }
@@ -70,7 +69,7 @@ void zvl_Object_obj_counter_Step_0(CInstance* inSelf, CInstance* inOther, CCode*
         char text[96];
         std::snprintf(text, sizeof text, "left rm_first after %d steps, %d sparks", self[g_VAR_steps].Int(),
                       self[g_VAR_sparks_made].Int());
-        Call(zvl_Script_save_progress, kProgressFile, text);
+        Call(zvl_Script_save_progress, kProgressFile.value(), text);
         Line(13);
         Room_GotoNext();
     }

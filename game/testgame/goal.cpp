@@ -16,7 +16,7 @@ void zvl_Object_obj_goal_Create_0(CInstance* inSelf, CInstance* inOther, CCode*,
     Line(1);  // steps = 0;
     self[g_VAR_steps] = 0;
     Line(2);  // saved = file_exists(kProgressFile);
-    self[g_VAR_saved] = Call(f_file_exists, kProgressFile);
+    self[g_VAR_saved] = Call(f_file_exists, kProgressFile.value());
     Line(3);  // gem = spr_gem;
     self[g_VAR_gem] = spr_gem;
 }

@@ -10,8 +10,8 @@
 using namespace zv;
 
 namespace {
-constexpr const char* kWorkingFonts[] = {"BigFont", "Font1",        "Font2",    "FontMax",
-                                         "MidFont", "MidFontLight", "TitleFont"};
+constexpr ConstantText kWorkingFonts[] = {"BigFont"_kt, "Font1"_kt,        "Font2"_kt,    "FontMax"_kt,
+                                          "MidFont"_kt, "MidFontLight"_kt, "TitleFont"_kt};
 
 // name becomes a fresh copy of source.
 void CopyFont(const Value& source, const Value& name) {
@@ -24,13 +24,16 @@ void CopyFont(const Value& source, const Value& name) {
 RValue* zvl_Script_language_fonts(CInstance* inSelf, CInstance* inOther, RValue* result, int, RValue**) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // every working name: a copy of name + "_ref"
-    for (const char* name : kWorkingFonts) CopyFont(Value(name) + "_ref"_k, name);
+    for (const Value& name : kWorkingFonts) CopyFont(name + "_ref"_k, name);
     Line(2);  // var suffix = locale == 2 ? "_Chinese" : locale == 3 ? "_Russian" : locale == 7 ? "_JP" : "";
     const Value locale = global[g_VAR_locale];
-    const Value& suffix = locale == 2 ? "_Chinese"_k : locale == 3 ? "_Russian"_k : locale == 7 ? "_JP"_k : ""_k;
+    const Value& suffix = locale == 2   ? "_Chinese"_k
+                          : locale == 3 ? "_Russian"_k
+                          : locale == 7 ? "_JP"_k
+                                        : ""_k;
     Line(3);  // if (suffix != "") every working name again: a copy of name + suffix
     if (!(suffix == ""_k))
-        for (const char* name : kWorkingFonts) CopyFont(Value(name) + suffix, name);
+        for (const Value& name : kWorkingFonts) CopyFont(name + suffix, name);
     Line(4);  // if (fontsize >= 0 && fontsize <= 2) { B and NB of the language and size }
     const Value size = global[g_VAR_fontsize];
     if (size == 0 || size == 1 || size == 2) {

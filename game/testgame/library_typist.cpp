@@ -34,7 +34,8 @@ void zvl_Object_obj_library_typist_Create_0(CInstance* inSelf, CInstance* inOthe
     self[g_VAR_typist] = Invoke(Invoke(Call(zvl_Script_vevizuri_typist), textlib::v_in, kTypistSpeed, 0),
                                 textlib::v_sound_per_char, snd_click, 1, 1);
     Line(3);  // vevizuri_typists_add_event("typist_hello", typist_heard);
-    Call(zvl_Script_vevizuri_typists_add_event, kTypistEvent, textlib::MethodOf(zvl_Script_typist_heard));
+    Call(zvl_Script_vevizuri_typists_add_event, kTypistEvent.value(),
+         textlib::MethodOf(zvl_Script_typist_heard));
     Line(4);  // language_fonts();
     Call(zvl_Script_language_fonts);
 }
@@ -58,6 +59,6 @@ void zvl_Object_obj_library_typist_Step_0(CInstance* inSelf, CInstance* inOther,
 void zvl_Object_obj_library_typist_Draw_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // vevizuri(kTypistText).draw(x, y, typist);
-    Invoke(Call(zvl_Script_vevizuri, kTypistText), textlib::v_draw, self.x(), self.y(),
+    Invoke(Call(zvl_Script_vevizuri, kTypistText.value()), textlib::v_draw, self.x(), self.y(),
            self[g_VAR_typist].Get());
 }

@@ -9,7 +9,7 @@ using namespace zv;
 RValue* zvl_GlobalScript_init_counters(CInstance* inSelf, CInstance* inOther, RValue* result, int, RValue**) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // global.title = "Zorvant test game";
-    global[g_VAR_title] = testgame::kTitle;
+    global[g_VAR_title] = testgame::kTitle.value();
     Line(2);  // global.locale = 0; global.fontsize = 1;
     global[g_VAR_locale] = testgame::kEnglish;
     global[g_VAR_fontsize] = 1;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "content_ids/testgame.h"
+#include "runner/core/compiled/string_constant.h"
 #include "runner/core/value/value.h"
 
 class CCode;
@@ -25,9 +26,9 @@ constexpr int32_t kStepsInFirstRoom = 90;
 // Every this many steps the counter makes a spark; a spark lives this many steps.
 constexpr int32_t kSparkEvery = 10;
 constexpr int32_t kSparkLife = 5;
-constexpr const char* kTitle = "Zorvant test game";
+constexpr zv::ConstantText kTitle = "Zorvant test game"_kt;
 // The file the counter writes in the save area, and the size of the counter's and goal's rectangles.
-constexpr const char* kProgressFile = "progress.txt";
+constexpr zv::ConstantText kProgressFile = "progress.txt"_kt;
 constexpr float kBoxWidth = 64.0f;
 constexpr float kBoxHeight = 48.0f;
 // The goal's room: the gem sprite under the goal's box, and a yellow firework every so many steps at
@@ -36,8 +37,8 @@ constexpr float kGemBelow = 16.0f;
 constexpr int32_t kFireworkEvery = 20;
 constexpr float kFireworkX = 250.0f;
 constexpr float kFireworkY = 190.0f;
-constexpr int32_t kFireworkEffect = 3;  // ef_firework
-constexpr int32_t kFireworkSize = 1;    // medium
+constexpr int32_t kFireworkEffect = 3;          // ef_firework
+constexpr int32_t kFireworkSize = 1;            // medium
 constexpr uint32_t kFireworkColour = 0x00FFFF;  // c_yellow
 // The first pad's left stick moves the counter this many pixels a step at full tilt, once it leans
 // past the dead zone (the stick's axis codes).
@@ -50,23 +51,24 @@ constexpr uint32_t kCounterColour = 0x2060E0;
 constexpr uint32_t kGoalColour = 0x30C040;
 // The library's text in the first room: named and hexadecimal colours, font tags, a paragraph
 // wrapped to a width, its last line centred, and animated effects.
-constexpr const char* kLibraryColours = "[Font1_ref]Library text in [c_gold]gold[/c] and [#f9b4f6]pink[/c]";
-constexpr const char* kLibraryFonts = "[B_Medium]Bold[/] and [NB_Medium]book[/] faces";
-constexpr const char* kLibraryParagraph =
-    "[Font2_ref]A wrapped paragraph keeps its words within its width.\n[pin_center]A centred line";
+constexpr zv::ConstantText kLibraryColours =
+    "[Font1_ref]Library text in [c_gold]gold[/c] and [#f9b4f6]pink[/c]"_kt;
+constexpr zv::ConstantText kLibraryFonts = "[B_Medium]Bold[/] and [NB_Medium]book[/] faces"_kt;
+constexpr zv::ConstantText kLibraryParagraph =
+    "[Font2_ref]A wrapped paragraph keeps its words within its width.\n[pin_center]A centred line"_kt;
 constexpr int32_t kLibraryWrapWidth = 200;
 // A line along the top of the room with the animated effects the game's words use.
 constexpr int32_t kLibraryEffectsY = 8;
-constexpr const char* kLibraryEffects =
+constexpr zv::ConstantText kLibraryEffects =
     "[Font1_ref][rainbow]rainbow[/rainbow] [wobble]wobble[/wobble] [wave]wave[/wave] [shake]shake[/shake] "
-    "[slant]slant[/slant]";
+    "[slant]slant[/slant]"_kt;
 // The typist's line: revealed half a character per frame with a click (snd_click) per character, it waits at
 // the pause until Enter unpauses and skips the rest; the game event before the pause counts itself
 // in the instance's heard. L switches the language between English and Chinese: the working fonts
 // (B among them) are copied again from that language's sources and every cached text is laid out
 // again.
-constexpr const char* kTypistText = "[B]Hello[typist_hello][pause] [wave]world[/wave]";
-constexpr const char* kTypistEvent = "typist_hello";
+constexpr zv::ConstantText kTypistText = "[B]Hello[typist_hello][pause] [wave]world[/wave]"_kt;
+constexpr zv::ConstantText kTypistEvent = "typist_hello"_kt;
 constexpr double kTypistSpeed = 0.5;
 constexpr int32_t kSkipKey = 0x0D;  // Enter
 constexpr int32_t kLanguageKey = 'L';
@@ -78,8 +80,8 @@ constexpr int32_t kChinese = 2;
 constexpr int32_t kLibraryRightX = 236;
 constexpr int32_t kLibraryMsdfY = 40;
 constexpr int32_t kLibrarySpriteY = 90;
-constexpr const char* kLibrarySprite = "[Font1_ref]a [spr_gem] gem";
-constexpr const char* kLibraryMsdf = "[spr_msdf_sans]MSDF";
+constexpr zv::ConstantText kLibrarySprite = "[Font1_ref]a [spr_gem] gem"_kt;
+constexpr zv::ConstantText kLibraryMsdf = "[spr_msdf_sans]MSDF"_kt;
 constexpr uint32_t kMsdfBorderColour = 0xFF8000;
 constexpr int32_t kMsdfBorderThickness = 2;
 constexpr uint32_t kMsdfShadowColour = 0x000000;

@@ -292,6 +292,52 @@ void BeforeWalk() {
     Texture_ForgetGameData();
 }
 
+// A file cut short at a chunk boundary (its length fixed) loads as a game of nothing: no rooms, or
+// rooms of nothing, or objects with nothing to show. A chunk that a loaded one refers to must be
+// there; the load ends naming it. Files without the referring chunk (small test games) need none.
+std::string NameOr(const char* name, int32_t index) {
+    return name && *name ? std::string(name) : std::to_string(index);
+}
+
+bool CheckReferences() {
+    size_t at = 0;
+    uint32_t length = 0;
+    // The line names the chunk a loaded one needs, and the game's other main chunks missing too. The
+    // checks go in the file's order, so a cut file is named by the first chunk it lost.
+    auto missing = [&](const char* id, const std::string& why) {
+        std::vector<const char*> others;
+        for (const char* other : {"ROOM", "TXTR", "OBJT", "FONT", "SCPT", "SPRT"})
+            if (std::strcmp(other, id) != 0 && !GameData_FindChunk(other, &at, &length))
+                others.push_back(other);
+        std::string also;
+        for (size_t i = 0; i < others.size(); ++i)
+            also += std::string(i == 0 ? "" : i + 1 == others.size() ? " or " : ", ") + others[i];
+        if (!also.empty()) also = "; it has no " + also + " chunk either";
+        return GameData_Fail("The game data file has no %s chunk, which %s%s (is the file cut short?)", id,
+                             why.c_str(), also.c_str());
+    };
+    if (!Room_Order().empty() && !GameData_FindChunk("ROOM", &at, &length))
+        return missing("ROOM", "its room order names");
+    uint32_t entries = 0;
+    if (GameData_FindChunk("TPAG", &at, &length) && GameData_View().U32(at, &entries) && entries > 0 &&
+        !GameData_FindChunk("TXTR", &at, &length))
+        return missing("TXTR", "the texture entries of its TPAG chunk lie on");
+    if (!GameData_FindChunk("OBJT", &at, &length))
+        for (int32_t i = 0; i < Room_GetCount(); ++i)
+            if (const CRoom* room = Room_Get(i); room && room->InstanceRecordCount() > 0)
+                return missing("OBJT",
+                               std::string("the instances of room ") + NameOr(Room_GetName(i), i) + " name");
+    if (!GameData_FindChunk("SPRT", &at, &length)) {
+        std::vector<int> objects;
+        Object_CollectIds(objects);
+        for (int id : objects)
+            if (const CObject* o = Object_Get(id); o && (o->spriteIndex >= 0 || o->maskIndex >= 0))
+                return missing(
+                    "SPRT", std::string("object ") + NameOr(Object_GetName(id), id) + " names a sprite of");
+    }
+    return true;
+}
+
 void AfterWalk() {
     HighScore_Load();
     // A data file whose header names a last instance id below its rooms' own would give new
@@ -1139,6 +1185,7 @@ void Startup_InstallAll() {
     GR_InstallStartupHooks();
     GameDataProcessHooks process;
     process.beforeWalk = BeforeWalk;
+    process.checkReferences = CheckReferences;
     process.afterWalk = AfterWalk;
     GameData_SetProcessHooks(process);
 

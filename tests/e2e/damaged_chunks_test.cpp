@@ -1,12 +1,13 @@
 // Damaged data files that once loaded as if nothing were wrong: an audio group whose name lies past
-// the end of the file, and a sprite frame whose texture entry points at bytes that are no entry.
-// Each load now ends with the chunk's reason.
+// the end of the file, a sprite frame whose texture entry points at bytes that are no entry, and the
+// real game cut short at a chunk boundary. Each load now ends with the chunk's reason.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/content_game.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
@@ -91,6 +92,44 @@ TEST(DamagedChunks, ASpriteFrameJustPastTheLastTextureEntryEndsTheLoad) {
     E2EHarness h(SpriteGame(true));
     EXPECT_FALSE(h.Start());
     EXPECT_TRUE(h.ConsoleHas("Damaged SPRT chunk: sprite 0: a frame entry is no texture entry"));
+}
+
+// The real game's data file cut short just before one of its chunks, its length fixed: the load ends
+// naming the chunk that what is left needs (and the game's other main chunks that went with it),
+// never starting a game of no rooms or a blank window.
+TEST(DamagedChunks, TheRealGameCutShortAtAChunkBoundaryEndsTheLoadNamingWhatIsMissing) {
+    const E2EOptions whole = ContentGame_RealGame();
+    ASSERT_FALSE(whole.dataFile.empty());
+    const struct {
+        const char* cutBefore;
+        const char* line;
+        const char* ending;
+    } cases[] = {
+        {"ROOM", "The game data file has no ROOM chunk, which its room order names",
+         "; it has no TXTR, OBJT, FONT, SCPT or SPRT chunk either (is the file cut short?)"},
+        {"TXTR", "The game data file has no TXTR chunk, which the texture entries of its TPAG chunk lie on",
+         "; it has no OBJT, FONT, SCPT or SPRT chunk either (is the file cut short?)"},
+        {"OBJT", "The game data file has no OBJT chunk, which the instances of room ",
+         "; it has no FONT, SCPT or SPRT chunk either (is the file cut short?)"},
+        {"FONT", "The game data file has no SPRT chunk, which object ",
+         "; it has no FONT or SCPT chunk either (is the file cut short?)"},
+        {"SCPT", "The game data file has no SPRT chunk, which object ",
+         "names a sprite of; it has no SCPT chunk either (is the file cut short?)"},
+        {"SPRT", "The game data file has no SPRT chunk, which object ",
+         "names a sprite of (is the file cut short?)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cutBefore);
+        E2EOptions options = whole;
+        std::vector<uint8_t>& bytes = options.dataFile;
+        bytes.resize(PayloadOf(bytes, c.cutBefore) - 8);
+        const uint32_t form = static_cast<uint32_t>(bytes.size() - 8);
+        std::memcpy(bytes.data() + 4, &form, 4);
+        E2EHarness h(options);
+        EXPECT_FALSE(h.Start());
+        EXPECT_TRUE(h.ConsoleHas(c.line));
+        EXPECT_TRUE(h.ConsoleHas(c.ending));
+    }
 }
 
 }  // namespace

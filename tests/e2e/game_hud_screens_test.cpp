@@ -93,11 +93,11 @@ class HudScreens : public ::testing::Test {
         GameSteps_SetGlobal("difficulty", 0);
         // The tutorial medal held and one medal earned this run: the medal manager drops nothing
         // into the tests' arena.
-        GameSteps_SetGlobalArray("UnlockListMedals", {game::TutoMedal});
+        GameSteps_SetGlobalObjects("UnlockListMedals", {game::TutoMedal});
         GameSteps_SetGlobalStruct("DataAllTime", {{"Reroll", 0}});
         GameSteps_SetGlobal("fpsnum", 60);
         ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {1})) << Console();
-        GameSteps_SetGlobalArray("UnlocksMedalsRecap", {game::TutoMedal});
+        GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {game::TutoMedal});
         h->RunFrames(2);
         ASSERT_EQ(h->CurrentRoom(), game::Arena) << Console();
         // Pieces falling on their own would end the round under the tests.
@@ -508,9 +508,9 @@ TEST_F(ScreensVictory, IsRecordedOnceWithItsUnlocksCountersAndBestTimes) {
 TEST_F(HudScreens, TheRecapsMedalsAndUnlocksComeToRestInView) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     // The reality medal earned while the claustrophobia medal is held: eight objects fall with it.
-    GameSteps_SetGlobalArray("UnlockListMedals",
-                             {game::TutoMedal, game::ClaustrophobiaMedal, game::RealityMedal});
-    GameSteps_SetGlobalArray("UnlocksMedalsRecap", {game::TutoMedal, game::RealityMedal});
+    GameSteps_SetGlobalObjects("UnlockListMedals",
+                               {game::TutoMedal, game::ClaustrophobiaMedal, game::RealityMedal});
+    GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {game::TutoMedal, game::RealityMedal});
     ASSERT_NO_FATAL_FAILURE(Goto(game::Recap));
     Frames(600);
     const char* fallen[] = {"TutoMedal",  "RealityMedal", "FloppyDisk", "Cassette",
@@ -725,7 +725,7 @@ TEST_F(ScreensPostGame, RecapLinesAndNewRecordMarks) {
                                                   {"NbDestroy", 2},
                                                   {"NbMalus", 0}});
         // No medal earned in this run: the recap room shows none.
-        GameSteps_SetGlobalArray("UnlocksMedalsRecap", {});
+        GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {});
         ASSERT_NO_FATAL_FAILURE(Goto(game::Recap));
         const std::string round =
             c.round == 13 ? T("tr_ui_tooltipboss").Text() : std::to_string(static_cast<int>(c.round));

@@ -75,7 +75,7 @@ class MenuButtons : public ::testing::Test {
         ASSERT_NE(manager, nullptr) << Console();
         GameSteps_SetGlobal("difficulty", 0);
         GameSteps_SetGlobal("diffobjective", 0);
-        GameSteps_SetGlobalArray("UnlockListMedals", {});
+        GameSteps_SetGlobalObjects("UnlockListMedals", {});
         GameSteps_SetGlobalStruct("DataAllTime", {{"Reroll", 0}});
         GameSteps_SetGlobal("fpsnum", 60);
     }
@@ -112,7 +112,9 @@ class MenuButtons : public ::testing::Test {
         for (size_t i = 0; i < values.size(); ++i) array[static_cast<int32_t>(i)] = values[i];
         return array;
     }
-    std::vector<double> Numbers(const char* global) { return e2e_game_menus_buttons::Numbers(GameSteps_GlobalText(global)); }
+    std::vector<double> Numbers(const char* global) {
+        return e2e_game_menus_buttons::Numbers(GameSteps_GlobalText(global));
+    }
     // The button's click, as its Step raises it.
     void Click(CInstance* button) {
         zv::Script scope("test", button, button);

@@ -66,7 +66,8 @@ class MenusNav : public ::testing::Test {
         CInstance* instance = h->FirstInstance(object);
         EXPECT_NE(instance, nullptr) << object;
         if (!instance) return {0, 0};
-        return {static_cast<int>(h->InstanceReal(instance, "x")), static_cast<int>(h->InstanceReal(instance, "y"))};
+        return {static_cast<int>(h->InstanceReal(instance, "x")),
+                static_cast<int>(h->InstanceReal(instance, "y"))};
     }
     void ClickOn(const char* object) {
         const auto [x, y] = Where(object);
@@ -425,14 +426,14 @@ TEST_F(MenusNav, TheChallengePageOpensWithTheCompletionMedal) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     CInstance* entry = h->FirstInstance("B_Challenges");
     ASSERT_NE(entry, nullptr);
-    GameSteps_SetGlobalArray("UnlockListMedals", {});
+    GameSteps_SetGlobalObjects("UnlockListMedals", {});
     h->RunFrames(1);
     EXPECT_NEAR(StepAlpha(entry), 0.2, 1e-6);
     ClickOn("B_Challenges");
     h->RunFrames(2);  // hovered while locked: the hint is drawn
     EXPECT_TRUE(LayerVisible("BaseMenu"));
     EXPECT_FALSE(LayerVisible("ChallengeMenu"));
-    GameSteps_SetGlobalArray("UnlockListMedals", {double(game::CompletionMedal)});
+    GameSteps_SetGlobalObjects("UnlockListMedals", {double(game::CompletionMedal)});
     h->RunFrames(1);
     EXPECT_EQ(StepAlpha(entry), 1);
     ClickOn("B_Challenges");
@@ -447,7 +448,7 @@ TEST_F(MenusNav, TheChallengePageOpensWithTheCompletionMedal) {
 TEST_F(MenusNav, ACardOpensAtItsLevelAndStartsItsChallengeAtThatLevel) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     const double levels[] = {2, -1, 4, 6, 1, 5, 3, 1, 1};  // -1: always open, played at 0
-    GameSteps_SetGlobalArray("UnlockListMedals", {double(game::CompletionMedal)});
+    GameSteps_SetGlobalObjects("UnlockListMedals", {double(game::CompletionMedal)});
     for (int n = 1; n <= 9; ++n) {
         const double g = levels[n - 1];
         const std::string object = "B_Challenge_" + std::to_string(n);
@@ -546,7 +547,7 @@ TEST_F(MenusNav, TheDailyChallengeComesFromTheDateSumAndTheReplayFollowsTheDate)
 
 TEST_F(MenusNav, HoveredCardsDrawTheirHintsAndMedalsWithTheRecords) {
     ASSERT_NO_FATAL_FAILURE(Begin());
-    GameSteps_SetGlobalArray("UnlockListMedals", {double(game::CompletionMedal)});
+    GameSteps_SetGlobalObjects("UnlockListMedals", {double(game::CompletionMedal)});
     {
         // Record members named by number, as the game writes them.
         zv::Script scope("test", manager, manager);

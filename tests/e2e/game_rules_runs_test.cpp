@@ -59,7 +59,7 @@ class RulesRuns : public ::testing::Test {
         ASSERT_TRUE(h->Start()) << Console();
         GameSteps_SetGlobal("difficulty", 0);
         GameSteps_SetGlobal("diffobjective", 0);
-        GameSteps_SetGlobalArray("UnlockListMedals", {});
+        GameSteps_SetGlobalObjects("UnlockListMedals", {});
         GameSteps_SetGlobalStruct("DataAllTime", {{"Reroll", 0}});
         GameSteps_SetGlobal("fpsnum", 60);
     }
@@ -83,8 +83,8 @@ class RulesRuns : public ::testing::Test {
     void NoMedalBehindTheTestsBack() {
         std::vector<double> medals = Array("UnlockListMedals");
         if (CountOf(medals, game::TutoMedal) == 0) medals.push_back(game::TutoMedal);
-        GameSteps_SetGlobalArray("UnlockListMedals", medals);
-        GameSteps_SetGlobalArray("UnlocksMedalsRecap", {game::TutoMedal});
+        GameSteps_SetGlobalObjects("UnlockListMedals", medals);
+        GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {game::TutoMedal});
     }
     // A new run, then the arena room, with the dropper standing in it.
     void NewRunInArena(double difficulty = 0) {
@@ -239,9 +239,9 @@ TEST_F(RulesRuns, MedalsAddTheirPiecesAndTheEyeballNeverStartsInTheDeck) {
     for (const int64_t seed : {1, 2, 3, 4, 5, 6}) {
         SCOPED_TRACE(seed);
         Begin(seed);
-        GameSteps_SetGlobalArray("UnlockListMedals",
-                                 {game::ElephantMedal, game::WhaleMedal, game::ClaustrophobiaMedal,
-                                  game::CapitalismMedal, game::TutoMedal, game::RealityMedal});
+        GameSteps_SetGlobalObjects("UnlockListMedals",
+                                   {game::ElephantMedal, game::WhaleMedal, game::ClaustrophobiaMedal,
+                                    game::CapitalismMedal, game::TutoMedal, game::RealityMedal});
         GameSteps_SetGlobalStruct("DataAllTime", {{"Reroll", 151}});
         Run("CreateGame", {0});
         EXPECT_EQ(Array("Circle_Common"),
@@ -970,7 +970,7 @@ class DailyRuns : public RulesRuns, public ::testing::WithParamInterface<DailyCa
 TEST_P(DailyRuns, TheDateGivesTheRunTheModelDraws) {
     const DailyCase& c = GetParam();
     Begin(1, c.year, c.month, c.day);
-    if (c.medal >= 0) GameSteps_SetGlobalArray("UnlockListMedals", {c.medal});
+    if (c.medal >= 0) GameSteps_SetGlobalObjects("UnlockListMedals", {c.medal});
     // The daily card: difficulty 1, a new run, its two draws, challenge 10; the set-up a frame later.
     GameSteps_SetGlobal("difficulty", 1);
     Run("CreateGame", {1});

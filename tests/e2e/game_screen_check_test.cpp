@@ -194,12 +194,15 @@ class ScreenCheck : public ::testing::Test {
         h->SetGlobal("controlleractive", 0.0);
         // A player far into the game: every level and medal won, so every page has its full content.
         GameSteps_SetGlobal("difficultyunlocked", 6);
-        GameSteps_SetGlobalArray(
+        GameSteps_SetGlobalObjects(
             "UnlockListMedals",
             {game::CapitalismMedal, game::WhaleMedal, game::ComputerMedal, game::HealthyMedal,
              game::CelebrationMedal, game::TutoMedal, game::EmptyMedal, game::StrikeMedal,
              game::InflationMedal, game::ElephantMedal, game::RealityMedal, game::GamingMedal,
              game::LuckMedal, game::ClaustrophobiaMedal, game::CompletionMedal});
+        // Pieces met and the counters of many runs, which the codex's tooltips show.
+        GameSteps_SetGlobalObjects("UnlockListItems", {game::Cherry, game::Strawberry});
+        GameSteps_SetGlobalStruct("DataAllTime", {{"Reroll", 0}, {"Cherryplayed", 41}, {"Cherrylava", 3}});
         h->RunFrames(2);
         // The language and the shape as a player chooses them: in the settings, button by button.
         ASSERT_NO_FATAL_FAILURE(ClickOn("B_Settings"));
@@ -590,6 +593,27 @@ class ScreenCheck : public ::testing::Test {
             h->RunFrames(3);
             ASSERT_NO_FATAL_FAILURE(Snap("codex " + std::to_string(page)));
         }
+        // The first page again, the pointer resting on the cherry once it lies still on its shelf:
+        // its tooltip with the player's counters for it.
+        ASSERT_NO_FATAL_FAILURE(ClickOn("B_Page1Wiki"));
+        h->RunFrames(3);
+        CInstance* cherry = h->FirstInstance("Cherry");
+        ASSERT_NE(cherry, nullptr);
+        double lastX = -1;
+        h->RunUntil(
+            [&] {
+                const double x = h->InstanceReal(cherry, "x"), moved = std::fabs(x - lastX);
+                lastX = x;
+                return moved < 0.05;
+            },
+            900);
+        ASSERT_NO_FATAL_FAILURE(HoverOn("Cherry"));
+        h->RunFrames(20);
+        ASSERT_NO_FATAL_FAILURE(Snap("codex, a piece's tooltip", true));
+        EXPECT_TRUE(std::any_of(shots.back().texts.begin(), shots.back().texts.end(), [](const Text& t) {
+            return t.text.find("\n[slant][c_gray]") != std::string::npos &&
+                   t.text.find("41") != std::string::npos && t.text.find("3") != std::string::npos;
+        })) << "no tooltip with the cherry's counters";
     }
 
     // A run from the menus: the tutorial's steps in their rooms, then a run's rooms, its help, its
@@ -735,7 +759,7 @@ class ScreenCheck : public ::testing::Test {
         h->RunFrames(60);
         ASSERT_NO_FATAL_FAILURE(Snap("boss round"));
         // The medals the run won, and its last piece.
-        GameSteps_SetGlobalArray("UnlocksMedalsRecap", {game::CapitalismMedal, game::WhaleMedal});
+        GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {game::CapitalismMedal, game::WhaleMedal});
         GameSteps_SetGlobalArray("deckTemporary", {game::Cherry});
         h->MouseMove(0, 0);
         ASSERT_NO_FATAL_FAILURE(ClickAt(960, 420));
@@ -760,6 +784,10 @@ class ScreenCheck : public ::testing::Test {
         for (CInstance* instance : h->Instances())
             medals += GameSteps_Descends(instance, game::Medals) ? 1 : 0;
         EXPECT_EQ(medals, 2);
+        // What the two medals unlock falls with them, the lists being object references as a
+        // continued run reads them from its save file.
+        for (const char* unlocked : {"Coins", "Triangle14", "Bomb"})
+            EXPECT_EQ(h->InstanceCount(unlocked), 1) << unlocked;
         // The run lost: the game-over screen fades in.
         GameSteps_SetGlobal("victory", 0);
         GameSteps_SetGlobal("scoreobjectiveid", 14);

@@ -58,8 +58,8 @@ class ShopPassives : public ::testing::Test {
         ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {0}));
         // A player who has the tutorial medal and earned a medal in this run: the medal manager
         // standing in the arena then earns nothing behind a test's back.
-        GameSteps_SetGlobalArray("UnlockListMedals", Objects({game::TutoMedal}));
-        GameSteps_SetGlobalArray("UnlocksMedalsRecap", Objects({game::TutoMedal}));
+        GameSteps_SetGlobalObjects("UnlockListMedals", Objects({game::TutoMedal}));
+        GameSteps_SetGlobalObjects("UnlocksMedalsRecap", Objects({game::TutoMedal}));
         GameSteps_SetGlobal("createstate", 1);
         GameSteps_SetGlobal("Score", 0);
         GameSteps_SetGlobal("Money", 0);
@@ -287,7 +287,7 @@ TEST_F(ShopPassives, ANewRunOffersTheAlwaysPassivesAndThoseItsMedalsAndDifficult
           Case{Objects({game::ClaustrophobiaMedal, game::RealityMedal}), 1,
                Objects({game::Triangle27, game::Triangle28, game::Triangle23, game::Triangle41,
                         game::Triangle29, game::Triangle37})}}) {
-        GameSteps_SetGlobalArray("UnlockListMedals", c.medals);
+        GameSteps_SetGlobalObjects("UnlockListMedals", c.medals);
         GameSteps_SetGlobal("difficulty", c.difficulty);
         ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {0}));
         std::vector<double> offers = Array("ObjectList"), expected = always;
@@ -513,7 +513,7 @@ TEST_F(ShopPassives, TheBanPassiveNamesItsPairInTheShops) {
     CInstance* offer = Make(game::Triangle38);
     EXPECT_EQ(Text(offer, "desc"), "tr_tri38_2");
     EXPECT_EQ(Array("Circle_Common"), pools);
-    GameSteps_SetGlobalArray("UnlocksMedalsRecap", {});
+    GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {});
     ASSERT_NO_FATAL_FAILURE(Goto(game::Recap));
     EXPECT_EQ(Text(Make(game::Triangle38), "desc"), "tr_tri38");
 }
@@ -521,13 +521,13 @@ TEST_F(ShopPassives, TheBanPassiveNamesItsPairInTheShops) {
 // ---- medals -----------------------------------------------------------------------------------------
 
 TEST_F(ShopPassives, ALockedMedalShowsDarkOutsideTheArenaOnly) {
-    GameSteps_SetGlobalArray("UnlockListMedals", Objects({game::TutoMedal}));
+    GameSteps_SetGlobalObjects("UnlockListMedals", Objects({game::TutoMedal}));
     CInstance* inArena = Make(game::StrikeMedal);
     EXPECT_EQ(Text(inArena, "desc"), "tr_medallocked");
     EXPECT_EQ(Text(inArena, "descLocked"), "tr_medalstrike");
     EXPECT_EQ(Real(inArena, "image_alpha"), 1);
     Instance_DestroyWithoutEvent(inArena);
-    GameSteps_SetGlobalArray("UnlocksMedalsRecap", {});
+    GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {});
     ASSERT_NO_FATAL_FAILURE(Goto(game::Recap));
     CInstance* locked = Make(game::StrikeMedal);
     EXPECT_EQ(Text(locked, "desc"), "tr_medallocked");
@@ -562,8 +562,8 @@ TEST_F(ShopPassives, LuckMedalLeavesTheDeckOnceWhenDroppedAndThePoolWhenPressed)
 TEST_F(ShopPassives, TheMedalManagerEarnsTheTutorialMedalThenOneFeatMedalARun) {
     for (CInstance* piece : All("CirclesBehavior")) Instance_DestroyWithoutEvent(piece);
     // A first run at difficulty 0: the tutorial medal, difficulty 0 opened, no feat that run.
-    GameSteps_SetGlobalArray("UnlockListMedals", {});
-    GameSteps_SetGlobalArray("UnlocksMedalsRecap", {});
+    GameSteps_SetGlobalObjects("UnlockListMedals", {});
+    GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {});
     GameSteps_SetGlobal("difficultyunlocked", -1);
     GameSteps_SetGlobal("Money", 60);
     h->RunFrames(1);
@@ -574,7 +574,7 @@ TEST_F(ShopPassives, TheMedalManagerEarnsTheTutorialMedalThenOneFeatMedalARun) {
     h->RunFrames(2);
     EXPECT_EQ(Count("InflationMedal"), 0);
     // The next run, two feats in one frame: the first in the order wins.
-    GameSteps_SetGlobalArray("UnlocksMedalsRecap", {});
+    GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {});
     for (int i = 0; i < 66; ++i) Make(game::Cherry, 100 + (i % 20) * 80, 100 + (i / 20) * 80);
     h->RunFrames(1);
     EXPECT_EQ(Array("UnlocksMedalsRecap"), Objects({game::ClaustrophobiaMedal}));
@@ -604,8 +604,8 @@ TEST_F(ShopPassives, TheTutorialMedalComesThreeWaysAndTheSevenFamiliesEarnTheGam
     for (const Case& c : {Case{-1, 13, 3, -1, true, -1}, Case{-1, 12, 3, -1, false, -1},
                           Case{-1, 5, 0, -1, true, 0}, Case{0, 0, 3, 2, true, 2}}) {
         for (CInstance* medal : All("Medals")) Instance_DestroyWithoutEvent(medal);
-        GameSteps_SetGlobalArray("UnlockListMedals", {});
-        GameSteps_SetGlobalArray("UnlocksMedalsRecap", {});
+        GameSteps_SetGlobalObjects("UnlockListMedals", {});
+        GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {});
         GameSteps_SetGlobal("difficulty", c.difficulty);
         GameSteps_SetGlobal("tutorialstep", c.tutorialstep);
         GameSteps_SetGlobal("Lives", c.lives);
@@ -617,7 +617,7 @@ TEST_F(ShopPassives, TheTutorialMedalComesThreeWaysAndTheSevenFamiliesEarnTheGam
     // Held, no medal yet this run: six families are not enough, the seventh earns it.
     GameSteps_SetGlobal("difficulty", 0);
     GameSteps_SetGlobal("Lives", 3);
-    GameSteps_SetGlobalArray("UnlocksMedalsRecap", {});
+    GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {});
     for (CInstance* medal : All("Medals")) Instance_DestroyWithoutEvent(medal);
     double x = 200;
     for (int32_t piece :
@@ -631,7 +631,7 @@ TEST_F(ShopPassives, TheTutorialMedalComesThreeWaysAndTheSevenFamiliesEarnTheGam
 }
 
 TEST_F(ShopPassives, AMalusAnnouncesItselfInTheArenaOnly) {
-    GameSteps_SetGlobalArray("UnlocksMedalsRecap", {});
+    GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {});
     ASSERT_NO_FATAL_FAILURE(Goto(game::Recap));
     Make(game::Malus, 500, 300);
     EXPECT_FALSE(static_cast<bool>(Run("audio_is_playing", nullptr, {game::snd_malus})));
@@ -643,7 +643,7 @@ TEST_F(ShopPassives, AMalusAnnouncesItselfInTheArenaOnly) {
 }
 
 TEST_F(ShopPassives, AnEmptyArenaEarnsItsMedalFromTheSecondRoundOnAndNothingOutsideTheArena) {
-    GameSteps_SetGlobalArray("UnlocksMedalsRecap", {});
+    GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {});
     for (CInstance* piece : All("CirclesBehavior")) Instance_DestroyWithoutEvent(piece);
     GameSteps_SetGlobal("scoreobjectiveid", 0);
     h->RunFrames(1);
@@ -653,7 +653,7 @@ TEST_F(ShopPassives, AnEmptyArenaEarnsItsMedalFromTheSecondRoundOnAndNothingOuts
     EXPECT_EQ(Array("UnlocksMedalsRecap"), Objects({game::EmptyMedal}));
     EXPECT_EQ(Count("EmptyMedal"), 1);
     // Outside the arena the manager does nothing.
-    GameSteps_SetGlobalArray("UnlocksMedalsRecap", {});
+    GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {});
     GameSteps_SetGlobal("Money", 80);
     ASSERT_NO_FATAL_FAILURE(Goto(game::Recap));
     Make(game::MedalManager, 0, 0);
@@ -664,7 +664,7 @@ TEST_F(ShopPassives, AnEmptyArenaEarnsItsMedalFromTheSecondRoundOnAndNothingOuts
 // ---- the end-of-run unlocks -------------------------------------------------------------------------
 
 TEST_F(ShopPassives, TheRecapShowsEachMedalOfTheRunAndWhatItUnlocks) {
-    GameSteps_SetGlobalArray("UnlocksMedalsRecap", {});
+    GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {});
     ASSERT_NO_FATAL_FAILURE(Goto(game::Recap));
     struct Case {
         std::vector<double> recap, held;
@@ -674,10 +674,10 @@ TEST_F(ShopPassives, TheRecapShowsEachMedalOfTheRunAndWhatItUnlocks) {
                           Case{Objects({game::RealityMedal}), Objects({game::ClaustrophobiaMedal}), 9},
                           Case{Objects({game::RealityMedal}), {}, 7}}) {
         for (CInstance* piece : All("CirclesBehavior")) Instance_DestroyWithoutEvent(piece);
-        GameSteps_SetGlobalArray("UnlocksMedalsRecap", c.recap);
+        GameSteps_SetGlobalObjects("UnlocksMedalsRecap", c.recap);
         std::vector<double> held = c.held;
         held.insert(held.end(), c.recap.begin(), c.recap.end());
-        GameSteps_SetGlobalArray("UnlockListMedals", held);
+        GameSteps_SetGlobalObjects("UnlockListMedals", held);
         CInstance* manager = Make(game::EndGameUnlocksManager, 1500, 260);
         EXPECT_EQ(Real(manager, "_len"), c.recap.size());
         EXPECT_EQ(Count("CirclesBehavior"), c.made);

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "game/game_table.h"
+#include "game/support/asset_refs.h"
 #include "runner/core/compiled/script_value.h"
 #include "runner/core/gc/object_base.h"
 #include "runner/core/value/value.h"
@@ -88,10 +89,18 @@ void GameSteps_SetGlobalArray(const char* variable, const std::vector<double>& v
     WriteGlobal(variable, array);
 }
 
+void GameSteps_SetGlobalObjects(const char* variable, const std::vector<double>& objects) {
+    zv::Value array = zv::Value::Array({});
+    for (size_t i = 0; i < objects.size(); ++i)
+        array[static_cast<int32_t>(i)] = zv::ObjectRef(static_cast<int32_t>(objects[i]));
+    WriteGlobal(variable, array);
+}
+
 void GameSteps_SetGlobalStruct(const char* variable, const std::map<std::string, double>& members) {
     zv::Value made = zv::Value::Struct();
     for (const auto& [name, number] : members) {
-        const int32_t id = Variable_FindInstanceVarId(name.c_str());
+        // Members named at run time (a piece's counters) are new names, as variable_struct_set makes them.
+        const int32_t id = Variable_FindOrAddInstanceVar(name.c_str());
         zv::Value value(number);
         if (id >= 0) Variable_SetOnObject(made.raw()->obj, id, kWhole, value.raw());
     }

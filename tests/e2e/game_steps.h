@@ -19,6 +19,8 @@ bool GameSteps_RunScript(const char* name, CInstance* self, const std::vector<do
 std::string GameSteps_GlobalText(const char* variable);
 void GameSteps_SetGlobal(const char* variable, double value);
 void GameSteps_SetGlobalArray(const char* variable, const std::vector<double>& values);
+// An array of object references, as the scripts' object constants and the saved lists are.
+void GameSteps_SetGlobalObjects(const char* variable, const std::vector<double>& objects);
 // A new struct of number members.
 void GameSteps_SetGlobalStruct(const char* variable, const std::map<std::string, double>& members);
 

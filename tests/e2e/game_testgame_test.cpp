@@ -64,7 +64,7 @@ TEST_F(TestGame, EveryFrameIsOneStepOfTheCounter) {
 }
 
 TEST_F(TestGame, TheCodeRunAtGameStartSetsAGlobal) {
-    EXPECT_EQ(harness->GlobalString("title"), kTitle);
+    EXPECT_EQ(harness->GlobalString("title"), kTitle.c_str());
 }
 
 TEST_F(TestGame, SparksAreMadeAndDestroyEachOther) {
@@ -94,7 +94,7 @@ TEST_F(TestGame, TheCounterSavesProgressAndGoesToTheNextRoom) {
     EXPECT_EQ(harness->InstanceReal(goal, "saved"), 1);
 
     std::string saved;
-    ASSERT_TRUE(harness->ReadSavedFile(kProgressFile, &saved)) << harness->SaveFolder();
+    ASSERT_TRUE(harness->ReadSavedFile(kProgressFile.c_str(), &saved)) << harness->SaveFolder();
     EXPECT_EQ(saved, "left rm_first after " + std::to_string(kStepsInFirstRoom) + " steps, " +
                          std::to_string(kStepsInFirstRoom / kSparkEvery) +
                          " sparks\r\n");  // the text files' line end

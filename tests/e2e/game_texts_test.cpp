@@ -425,9 +425,9 @@ class GameTexts : public ::testing::Test {
     void BeginRun() {
         ASSERT_NO_FATAL_FAILURE(Begin());
         GameSteps_SetGlobal("difficulty", 0);
-        GameSteps_SetGlobalArray("UnlockListMedals", {game::TutoMedal});
+        GameSteps_SetGlobalObjects("UnlockListMedals", {game::TutoMedal});
         ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {1})) << Console();
-        GameSteps_SetGlobalArray("UnlocksMedalsRecap", {game::TutoMedal});
+        GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {game::TutoMedal});
         ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Arena; }, 10)) << Console();
         Global("controlleractive", false);
         GameSteps_SetGlobal("Lives", 3);
@@ -525,7 +525,7 @@ TEST_F(GameTexts, TheRecapNamesEachNumberItShowsAndSetsTheRecordApart) {
                                               {"NbCreated", 20},
                                               {"NbDestroy", 20},
                                               {"NbMalus", 5}});
-    GameSteps_SetGlobalArray("UnlocksMedalsRecap", {});
+    GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {});
     ASSERT_NO_FATAL_FAILURE(Goto(game::Recap));
     std::string shown;
     EXPECT_TRUE(
@@ -676,7 +676,7 @@ TEST_F(GameTexts, ACodexFamilyCardExplainsItsFamilyUnderItsName) {
 // The daily rule that keeps its objectives for its last round: the line names that round's score.
 TEST_F(GameTexts, TheDailyChallengesObjectiveLineNamesTheScoreItReallyAsksFor) {
     ASSERT_NO_FATAL_FAILURE(Begin());
-    GameSteps_SetGlobalArray("UnlockListMedals", {game::TutoMedal, game::CompletionMedal});
+    GameSteps_SetGlobalObjects("UnlockListMedals", {game::TutoMedal, game::CompletionMedal});
     // A day whose rule is 18 (twelve free rounds, then 3000 points), found from the card itself; the
     // days' seeds are their sums, so January and December give every seed once.
     CInstance* card = nullptr;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "content_ids/game.h"
+#include "runner/graphics/draw/draw_probe.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object.h"
 #include "runner/shell/platform/platform_query.h"
@@ -229,28 +231,59 @@ class GameWalk : public ::testing::Test {
             pad->SteerCursor(*h, x, y);
             pad->Press(*h, SDL_CONTROLLER_BUTTON_A);
         } else {
-            // The window's pixels meet the room through the view, which the display settings
-            // change: two points of the window tell where the room's point lies.
-            CInstance* any = h->FirstInstance("GlobalManager");
-            auto at = [&](int wx, int wy, double* rx, double* ry) {
-                h->MouseMove(wx, wy);
-                h->RunFrames(2);  // the room's mouse position follows a frame later
-                *rx = h->InstanceReal(any, "mouse_x");
-                *ry = h->InstanceReal(any, "mouse_y");
-            };
-            double ax, ay, bx, by;
-            at(200, 200, &ax, &ay);
-            at(1000, 800, &bx, &by);
-            const double sx = (bx - ax) / 800, sy = (by - ay) / 600;
-            const int wx = sx > 0 ? static_cast<int>(std::lround(200 + (x - ax) / sx)) : x;
-            const int wy = sy > 0 ? static_cast<int>(std::lround(200 + (y - ay) / sy)) : y;
-            h->MouseMove(wx - 30, wy);
-            h->RunFrames(1);
-            h->MouseMove(wx, wy);
-            h->RunFrames(1);
+            int wx = 0, wy = 0;
+            MouseTo(x, y, &wx, &wy);
             h->Click(wx, wy);
         }
         h->RunFrames(3);
+    }
+
+    // The mouse moved onto the room's point (x, y), arriving from 30 pixels to its left; the window's
+    // point it rests on goes to *wx, *wy.
+    void MouseTo(int x, int y, int* wx = nullptr, int* wy = nullptr) {
+        // The window's pixels meet the room through the view, which the display settings change:
+        // two points of the window tell where the room's point lies.
+        CInstance* any = h->FirstInstance("GlobalManager");
+        auto at = [&](int px, int py, double* rx, double* ry) {
+            h->MouseMove(px, py);
+            h->RunFrames(2);  // the room's mouse position follows a frame later
+            *rx = h->InstanceReal(any, "mouse_x");
+            *ry = h->InstanceReal(any, "mouse_y");
+        };
+        double ax, ay, bx, by;
+        at(200, 200, &ax, &ay);
+        at(1000, 800, &bx, &by);
+        const double sx = (bx - ax) / 800, sy = (by - ay) / 600;
+        const int px = sx > 0 ? static_cast<int>(std::lround(200 + (x - ax) / sx)) : x;
+        const int py = sy > 0 ? static_cast<int>(std::lround(200 + (y - ay) / sy)) : y;
+        h->MouseMove(px - 30, py);
+        h->RunFrames(1);
+        h->MouseMove(px, py);
+        h->RunFrames(1);
+        if (wx) *wx = px;
+        if (wy) *wy = py;
+    }
+
+    // The texts the next frame draws, markup included, with their boxes on the screen.
+    std::vector<DrawProbeText> DrawnTexts() {
+        std::vector<DrawProbeText> seen;
+        DrawProbe_Install(
+            [](const DrawProbeText& t, void* user) {
+                if (t.onScreen) static_cast<std::vector<DrawProbeText>*>(user)->push_back(t);
+            },
+            &seen, false);
+        h->RunFrames(1);
+        DrawProbe_Remove();
+        return seen;
+    }
+    static bool Has(const std::vector<DrawProbeText>& texts, const std::string& text) {
+        return std::any_of(texts.begin(), texts.end(),
+                           [&](const DrawProbeText& t) { return t.text == text; });
+    }
+    static std::string All(const std::vector<DrawProbeText>& texts) {
+        std::string s;
+        for (const DrawProbeText& t : texts) s += "  [" + t.text + "]\n";
+        return s;
     }
 
     double PileLength() const {
@@ -413,7 +446,7 @@ class GameWalk : public ::testing::Test {
     // finished game would), so that the challenges, the daily challenge and the deck room are open.
     void OpenEverything() {
         GameSteps_SetGlobal("difficultyunlocked", 6);
-        GameSteps_SetGlobalArray(
+        GameSteps_SetGlobalObjects(
             "UnlockListMedals",
             {game::TutoMedal, game::CapitalismMedal, game::LuckMedal, game::EmptyMedal,
              game::CelebrationMedal, game::ComputerMedal, game::WhaleMedal, game::ClaustrophobiaMedal,
@@ -705,6 +738,185 @@ TEST_F(GameWalk, RunsFromEveryStartArePausedContinuedEndedAndLeft) {
         ASSERT_TRUE(step(ButtonAction("B_GoHomeMenu"), "Home"));
     }
     EXPECT_FALSE(h->ConsoleHas("ERROR in action number")) << Tail();
+}
+
+// The rooms that show pieces hold the tooltip manager: the home menu, the pause room and every codex
+// page. In the codex a piece the pointer rests on shows its description with the player's all-time
+// counters for it (how often it was made, how often lost at the red line) and no family line.
+TEST_F(GameWalk, ACodexPieceThePointerRestsOnShowsItsTooltipWithItsAllTimeCounters) {
+    pad = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(OpenEverything());
+    // The counters a player's progress holds after many runs: the cherry made and lost, the
+    // strawberry made and never lost.
+    GameSteps_SetGlobalStruct(
+        "DataAllTime", {{"Reroll", 0}, {"Cherryplayed", 41}, {"Cherrylava", 3}, {"Strawberryplayed", 7}});
+    GameSteps_SetGlobalObjects("UnlockListItems", {game::Cherry, game::Strawberry});
+    EXPECT_EQ(h->InstanceCount("UIManager"), 1) << "the home menu";
+    ASSERT_TRUE(
+        Reach({{ButtonAction("B_NewGame"), "Home/Launch"}, {ButtonAction("B_Start"), "Arena"}}, "Arena"));
+    ASSERT_TRUE(Do(KeyAction(vk_escape)));
+    ASSERT_EQ(Node(), "Pause/RunKept");
+    EXPECT_EQ(h->InstanceCount("UIManager"), 1) << "the pause room";
+    ASSERT_TRUE(Do(ButtonAction("B_ContinueGame")));
+    ASSERT_TRUE(Do(ButtonAction("B_Wiki")));
+    ASSERT_EQ(Node(), "Unlocks");
+    h->RunFrames(600);  // the page's pieces come to rest on their shelves
+    struct Hover {
+        const char* piece;
+        std::string tooltip;
+    } const hovers[] = {
+        {"Cherry",
+         "[B]Cherry[NB]\nMerge → Strawberry: +2 points\nA mouse eats it: +3 points\n[slant][c_gray]Times "
+         "made: "
+         "41\nLost at the red line: 3"},
+        {"Strawberry",
+         "[B]Strawberry[NB]\nMerge → Grapes: +5 points\nA cat eats it: +7 points\n[slant][c_gray]Times made: "
+         "7"},
+    };
+    for (const Hover& hover : hovers) {
+        SCOPED_TRACE(hover.piece);
+        CInstance* piece = h->FirstInstance(hover.piece);
+        ASSERT_NE(piece, nullptr);
+        const int x = static_cast<int>(h->InstanceReal(piece, "x")),
+                  y = static_cast<int>(h->InstanceReal(piece, "y"));
+        MouseTo(x, y);
+        // No tooltip before the pointer has rested long enough, then the piece's own.
+        EXPECT_FALSE(Has(DrawnTexts(), hover.tooltip));
+        h->RunFrames(14);
+        const std::vector<DrawProbeText> texts = DrawnTexts();
+        EXPECT_TRUE(Has(texts, hover.tooltip)) << All(texts);
+        for (const DrawProbeText& t : texts)
+            EXPECT_NE(t.text.rfind("[B]Fruits", 0), 0u) << "no family line in the codex: " << t.text;
+    }
+    // Every page of the codex holds its manager.
+    for (int page = 1; page <= 7; ++page) {
+        ASSERT_TRUE(Do(ButtonAction("B_Page" + std::to_string(page) + "Wiki")));
+        EXPECT_EQ(h->InstanceCount("UIManager"), 1) << "codex page " << page;
+    }
+}
+
+// A run that earned a medal, saved on its way back from the shop, left for the home menu and
+// continued there with "Continue the run": its recap shows the medal with every piece and passive item
+// the medal unlocks, read back from the run's save file. The medal is the USB stick's (made from the
+// pile's last piece); the player already holds the other medal of its pair, so the pair's reward comes
+// too. The tray they fall into lies apart from the medals' caption and explanation, on a floor above
+// the level selector.
+TEST_F(GameWalk, ARunContinuedAfterItsMedalShowsTheMedalsUnlocksAtItsRecap) {
+    pad = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    GameSteps_SetGlobal("difficultyunlocked", 6);
+    GameSteps_SetGlobalObjects(
+        "UnlockListMedals",
+        {game::TutoMedal, game::CapitalismMedal, game::LuckMedal, game::EmptyMedal, game::CelebrationMedal,
+         game::ComputerMedal, game::WhaleMedal, game::ClaustrophobiaMedal, game::InflationMedal,
+         game::StrikeMedal, game::HealthyMedal, game::CompletionMedal, game::GamingMedal,
+         game::ElephantMedal});
+    h->RunFrames(1);
+    auto step = [&](const Action& a, const std::string& expected) {
+        for (int attempt = 0; attempt < 3 && Node() != expected; ++attempt) {
+            if (attempt) h->RunFrames(10);
+            Do(a);
+            h->RunFrames(2);
+        }
+        EXPECT_EQ(Node(), expected) << "after " << a.Name() << "\n" << Tail();
+        return Node() == expected;
+    };
+    ASSERT_TRUE(
+        Reach({{ButtonAction("B_NewGame"), "Home/Launch"}, {ButtonAction("B_Start"), "Arena"}}, "Arena"));
+    // The first round's pile ends with a USB stick, made as the pile's pieces are.
+    GameSteps_SetGlobalArray("deckTemporary", {game::Cherry, game::USB});
+    ASSERT_TRUE(step(KindAction(Action::Drop), "Arena/PileSpent"));
+    ASSERT_EQ(GameSteps_GlobalText("UnlocksMedalsRecap"),
+              "[ ref object " + std::to_string(game::RealityMedal) + " ]");
+    // Round over, through the shop and back: the run is saved on the arena's return.
+    ASSERT_TRUE(step(ButtonAction("B_EndRound"), "RoundEnd"));
+    ASSERT_TRUE(step(KeyAction(vk_space), "RoundEnd/DoorOpen"));
+    ASSERT_TRUE(step(ButtonAction("B_AccessShop"), "Shop"));
+    ASSERT_TRUE(step(ButtonAction("B_QuitShop"), "Arena"));
+    h->RunFrames(5);
+    std::string saved;
+    bool found = false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(h->SaveFolder())) {
+        std::string content;
+        const std::string name = std::filesystem::relative(entry.path(), h->SaveFolder()).string();
+        if (entry.is_regular_file() && h->ReadSavedFile(name, &content) &&
+            content.find("_unlockrecap") != std::string::npos) {
+            saved = content;
+            found = true;
+        }
+    }
+    ASSERT_TRUE(found) << "no run saved";
+    EXPECT_NE(saved.find("@ref object(RealityMedal)"), std::string::npos) << saved.substr(0, 400);
+    // Left for the home menu, then continued from there.
+    ASSERT_TRUE(step(KeyAction(vk_escape), "Pause/RunKept"));
+    ASSERT_TRUE(step(ButtonAction("B_GoHomeMenu"), "Home"));
+    ASSERT_TRUE(step(ButtonAction("B_ContinueGame"), "Arena"));
+    h->RunFrames(10);
+    ASSERT_TRUE(step(KindAction(Action::Lose), "Arena/RunOver"));
+    ASSERT_TRUE(step(ButtonAction("B_EndGame"), "Recap"));
+    h->RunFrames(240);  // the show falls into its tray
+    const char* const shown[] = {"RealityMedal", "GolfBall",   "BillardBall", "TennisBall", "BasketBall",
+                                 "Triangle23",   "Triangle41", "Triangle29",  "Triangle37"};
+    for (const char* object : shown) EXPECT_EQ(h->InstanceCount(object), 1) << object;
+    // The tray: its floor the widest shelf, its posts the two upright ones.
+    CInstance* floor = nullptr;
+    std::vector<CInstance*> posts;
+    for (CInstance* shelf : h->Instances("ItemShelf")) {
+        if (h->InstanceReal(shelf, "image_yscale") > h->InstanceReal(shelf, "image_xscale"))
+            posts.push_back(shelf);
+        else if (!floor || h->InstanceReal(shelf, "image_xscale") > h->InstanceReal(floor, "image_xscale"))
+            floor = shelf;
+    }
+    ASSERT_NE(floor, nullptr);
+    ASSERT_EQ(posts.size(), 2u);
+    std::sort(posts.begin(), posts.end(),
+              [&](CInstance* a, CInstance* b) { return h->InstanceReal(a, "x") < h->InstanceReal(b, "x"); });
+    const double floorTop = h->InstanceReal(floor, "bbox_top"),
+                 floorBottom = h->InstanceReal(floor, "bbox_bottom");
+    const double left = h->InstanceReal(posts[0], "bbox_right"),
+                 right = h->InstanceReal(posts[1], "bbox_left");
+    const double postsTop =
+        std::min(h->InstanceReal(posts[0], "bbox_top"), h->InstanceReal(posts[1], "bbox_top"));
+    // The tray's floor above the level selector.
+    for (const char* below : {"B_DecreaseDifficulty", "UI_Difficulty", "B_IncreaseDifficulty"}) {
+        CInstance* selector = h->FirstInstance(below);
+        ASSERT_NE(selector, nullptr) << below;
+        EXPECT_LT(floorBottom, h->InstanceReal(selector, "bbox_top")) << below;
+    }
+    // Everything shown rests in the tray.
+    for (const char* object : shown) {
+        CInstance* piece = h->FirstInstance(object);
+        if (!piece) continue;
+        SCOPED_TRACE(object);
+        const double x = h->InstanceReal(piece, "x"), y = h->InstanceReal(piece, "y");
+        EXPECT_LT(y, floorTop);
+        EXPECT_GT(y, postsTop);
+        EXPECT_GT(x, left);
+        EXPECT_LT(x, right);
+    }
+    // The caption and the explanation in places of their own: clear of the tray, of each other and of
+    // the run's recap.
+    const std::vector<DrawProbeText> texts = DrawnTexts();
+    const DrawProbeText *caption = nullptr, *explanation = nullptr, *recap = nullptr;
+    for (const DrawProbeText& t : texts) {
+        if (t.text == "Medals won") caption = &t;
+        if (t.text.find("Each medal unlocks new pieces and passive items.") != std::string::npos)
+            explanation = &t;
+        if (t.text.rfind("[Font2]Game over", 0) == 0) recap = &t;
+    }
+    ASSERT_TRUE(caption && explanation && recap) << All(texts);
+    const DrawProbeText tray{"the tray", static_cast<float>(left), static_cast<float>(postsTop),
+                             static_cast<float>(right), static_cast<float>(floorBottom)};
+    auto apart = [](const DrawProbeText& a, const DrawProbeText& b) {
+        return a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+    };
+    for (const DrawProbeText* t : {caption, explanation}) {
+        EXPECT_GE(t->top, 0) << t->text;
+        EXPECT_TRUE(apart(*t, tray)) << t->text;
+        EXPECT_TRUE(apart(*t, *recap)) << t->text;
+    }
+    EXPECT_TRUE(apart(*caption, *explanation));
 }
 
 }  // namespace

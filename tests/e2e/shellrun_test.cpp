@@ -526,7 +526,7 @@ std::vector<HookEntry> HookTableEntries() {
           F(raiseOtherEvent), F(reapHttpThreads), F(lockDs), F(unlockDs));
     TABLE(HttpHooks, Http_Hooks(), F(mapAddText), F(mapVisit), F(bufferBytes), F(bufferHold),
           F(bufferRelease), F(bufferDeliver));
-    TABLE(GameDataProcessHooks, GameData_ProcessHooks(), F(beforeWalk), F(afterWalk));
+    TABLE(GameDataProcessHooks, GameData_ProcessHooks(), F(beforeWalk), F(checkReferences), F(afterWalk));
     TABLE(TexturePageHooks, Texture_PageHooks(), F(createPage), F(rebuildGroups));
     TABLE(ErrorFormHooks, ErrorForm_Hooks(), F(sleepMs), F(pumpMessages));
     TABLE(GameChangeHooks, g_GameChangeHooks, F(recordWindowState), F(leaveFullscreen), F(shutdownRunner),

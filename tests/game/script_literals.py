@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """The game's handlers take every text literal as a constant string value ("text"_k), made once
-before the first script runs, never a new string at each call. This check reads the game's sources
-and lists every plain literal inside a function body that is not an argument of a C++-level call
-(file names, environment variables, diagnostics: CXX_CALLS below).
+before the first script runs, never a new string at each call; a table at namespace scope holds its
+texts (description keys, save keys, layer names) as constants too ("text"_kt). This check reads the
+game's sources and lists every plain literal, in a function body or at namespace scope, that is not
+an argument of a C++-level call (file names, environment variables, diagnostics: CXX_CALLS below).
+A text only the C++ side reads takes the s or sv suffix.
 
 usage: script_literals.py GAME_SOURCE_FOLDER [--fix]
-Exits 1 and prints file:line for each literal that slipped back; --fix appends _k to each instead.
-Literals in tables at namespace scope are C++ data, not statements, and are left alone."""
+Exits 1 and prints file:line for each literal that slipped back; --fix appends _k to each one in a
+function body instead (a table's texts are changed by hand: the table's field becomes a ConstantText)."""
 import os
 import re
 import sys
@@ -134,21 +136,27 @@ def main():
             path = os.path.join(folder, name)
             with open(path, encoding='utf-8') as f:
                 src = f.read()
-            found = [(at, line) for at, line, inside, callee in literals(src)
-                     if inside and not callee & CXX_CALLS]
-            if fix and found:
-                for at, _ in reversed(found):
-                    src = src[:at] + '_k' + src[at:]
+            found = [(at, line, inside) for at, line, inside, callee in literals(src)
+                     if not callee & CXX_CALLS]
+            if fix and any(inside for _, _, inside in found):
+                for at, _, inside in reversed(found):
+                    if inside:
+                        src = src[:at] + '_k' + src[at:]
                 with open(path, 'w', encoding='utf-8') as f:
                     f.write(src)
-            slipped += [(os.path.relpath(path, os.path.dirname(root)), line) for _, line in found]
-    if slipped and not fix:
-        for path, line in slipped:
-            print(f'{path}:{line}: a text literal in a handler builds a new string at each call: write it "..."_k')
-        print(f'{len(slipped)} literal(s) outside the constant strings ({sys.argv[0]} {root} --fix appends _k to each;'
+            slipped += [(os.path.relpath(path, os.path.dirname(root)), line, inside) for _, line, inside in found
+                        if not (fix and inside)]
+    if slipped and not (fix and all(inside for _, _, inside in slipped)):
+        for path, line, inside in slipped:
+            if inside:
+                print(f'{path}:{line}: a text literal in a handler builds a new string at each call: write it "..."_k')
+            else:
+                print(f'{path}:{line}: a text literal in a table builds a new string at each use: write it "..."_kt'
+                      ' (or "..."sv when only the C++ side reads it)')
+        print(f'{len(slipped)} literal(s) outside the constant strings ({sys.argv[0]} {root} --fix appends _k to each in a handler;'
               ' a C++-only string takes the s or sv suffix)')
         return 1
-    print('every handler literal is a constant string' if not fix else f'{len(slipped)} literal(s) made constants')
+    print('every handler and table literal is a constant string' if not fix else f'{len(slipped)} literal(s) made constants')
     return 0
 
 

@@ -5,8 +5,12 @@
 using namespace zv;
 
 namespace {
-BuiltinVarName kViewEnabled{"view_enabled"}, kViewVisible{"view_visible"}, kViewWport{"view_wport"},
-    kViewHport{"view_hport"}, kViewCamera{"view_camera"}, kApplicationSurface{"application_surface"};
+BuiltinVarName kViewEnabled{"view_enabled"};
+BuiltinVarName kViewVisible{"view_visible"};
+BuiltinVarName kViewWport{"view_wport"};
+BuiltinVarName kViewHport{"view_hport"};
+BuiltinVarName kViewCamera{"view_camera"};
+BuiltinVarName kApplicationSurface{"application_surface"};
 }  // namespace
 
 namespace panels {

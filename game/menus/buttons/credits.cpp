@@ -11,15 +11,15 @@ using zv::textlib::Invoke;
 namespace {
 
 // The achievement that marks the credits as seen.
-constexpr const char kCreditsSeen[] = "ACHIEVEMENT_09";
+constexpr ConstantText kCreditsSeen = "ACHIEVEMENT_09"_kt;
 // The community's invite page (a placeholder address until the community has one).
-constexpr const char kCommunityInvite[] = "https://community.example.org/invite/merge-circles";
+constexpr ConstantText kCommunityInvite = "https://community.example.org/invite/merge-circles"_kt;
 constexpr int32_t kCreditsButtonFinalY = 992;
 constexpr int32_t kCreditsButtonSeconds = 10;
 constexpr int32_t kTitleWrap = 575;
 
 bool CreditsSeen() {
-    return static_cast<bool>(manager::PlatformCall("steam_get_achievement", false, kCreditsSeen));
+    return static_cast<bool>(manager::PlatformCall("steam_get_achievement", false, kCreditsSeen.value()));
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ void zvl_Object_B_CreditsEndGame_Create_0(CInstance* inSelf, CInstance* inOther,
     Line(6);  // if (global.alllevelscleared == true && !steam_get_achievement("ACHIEVEMENT_09"))
               // steam_set_achievement("ACHIEVEMENT_09");
     if (Is(global[g_VAR_alllevelscleared], true) && !CreditsSeen())
-        manager::PlatformCall("steam_set_achievement", false, kCreditsSeen);
+        manager::PlatformCall("steam_set_achievement", false, kCreditsSeen.value());
     Line(7);  // alarm[0] = 10 * game_get_speed(gamespeed_fps);
     self.alarm[0] = kCreditsButtonSeconds * Call(f_game_get_speed, gamespeed_fps);
 }
@@ -108,7 +108,7 @@ void zvl_Object_B_Discord_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, 
 void zvl_Object_B_Discord_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // url_open_ext(the invite address, "_blank");
-    Call(f_url_open_ext, kCommunityInvite, "_blank"_k);
+    Call(f_url_open_ext, kCommunityInvite.value(), "_blank"_k);
 }
 
 void zvl_Object_UI_Title_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

@@ -107,7 +107,8 @@ void Buttons_SettleRound(Settlement rules) {
     Line(18);  // if (global.difficulty == -1 && global.tutorialstep <= 2) global.tutorialstep = 3;
     if (global[g_VAR_difficulty] == -1 && global[g_VAR_tutorialstep] <= 2) global[g_VAR_tutorialstep] = 3;
     Line(19);  // if (instance_exists(Triangle14)) array_push(global.deck, Coins);
-    if (Call(f_instance_exists, game::Triangle14)) Call(f_array_push, global[g_VAR_deck], game::Coins);
+    if (Call(f_instance_exists, game::Triangle14))
+        Call(f_array_push, global[g_VAR_deck], ObjectRef(game::Coins));
     Line(20);  // if (instance_exists(Triangle19)) for (i = 0; i < min(2, array_length(global.deck)); i++) ...
     if (Call(f_instance_exists, game::Triangle19))
         for (Value i = 0; i < Call(f_min, 2, Call(f_array_length, global[g_VAR_deck])); i += 1)
@@ -116,12 +117,13 @@ void Buttons_SettleRound(Settlement rules) {
                 Value(
                     global[g_VAR_deck])[Call(f_irandom, Call(f_array_length, global[g_VAR_deck]) - 1).Int()]);
     Line(21);  // if (instance_exists(Triangle25)) array_push(global.deck, BowlingPin);
-    if (Call(f_instance_exists, game::Triangle25)) Call(f_array_push, global[g_VAR_deck], game::BowlingPin);
+    if (Call(f_instance_exists, game::Triangle25))
+        Call(f_array_push, global[g_VAR_deck], ObjectRef(game::BowlingPin));
     Line(22);  // if (instance_exists(Triangle27)) for (i = 0; i < irandom_range(1, 3); i++)
                // array_push(global.deck, Car);
     if (Call(f_instance_exists, game::Triangle27))
         for (Value i = 0; i < Call(f_irandom_range, 1, 3); i += 1)
-            Call(f_array_push, global[g_VAR_deck], game::Car);
+            Call(f_array_push, global[g_VAR_deck], ObjectRef(game::Car));
     Line(23);  // room_goto(RoundEnd);
     Call(f_room_goto, game::RoundEnd);
 }

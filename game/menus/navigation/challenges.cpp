@@ -18,23 +18,23 @@ constexpr int kDaily = 10;
 
 struct Card {
     int number;
-    const char* label;
-    const char* hint;
+    ConstantText label;
+    ConstantText hint;
     int level;  // the level that opens it and that it is played at; -1: always open, played at 0
     bool medalFirst;
     int hintRaise;  // how much higher than the others its hint stands
 };
 
 constexpr Card kCards[] = {
-    {1, "tr_b_challenge1", "tr_hintchal1", 2, true, 0},
-    {2, "tr_b_challenge2", "tr_hintchal2", -1, false, 0},
-    {3, "tr_b_challenge3", "tr_hintchal3", 4, false, 0},
-    {4, "tr_b_challenge4", "tr_hintchal4", 6, false, 0},
-    {5, "tr_b_challenge5", "tr_hintchal5", 1, false, 0},
-    {6, "tr_b_challenge6", "tr_hintchal6", 5, false, 100},
-    {7, "tr_b_challenge7", "tr_hintchal7", 3, false, 0},
-    {8, "tr_b_challenge8", "tr_hintchal8", 1, false, 0},
-    {9, "tr_b_challenge9", "tr_hintchal9", 1, true, 0},
+    {1, "tr_b_challenge1"_kt, "tr_hintchal1"_kt, 2, true, 0},
+    {2, "tr_b_challenge2"_kt, "tr_hintchal2"_kt, -1, false, 0},
+    {3, "tr_b_challenge3"_kt, "tr_hintchal3"_kt, 4, false, 0},
+    {4, "tr_b_challenge4"_kt, "tr_hintchal4"_kt, 6, false, 0},
+    {5, "tr_b_challenge5"_kt, "tr_hintchal5"_kt, 1, false, 0},
+    {6, "tr_b_challenge6"_kt, "tr_hintchal6"_kt, 5, false, 100},
+    {7, "tr_b_challenge7"_kt, "tr_hintchal7"_kt, 3, false, 0},
+    {8, "tr_b_challenge8"_kt, "tr_hintchal8"_kt, 1, false, 0},
+    {9, "tr_b_challenge9"_kt, "tr_hintchal9"_kt, 1, true, 0},
 };
 
 bool Locked(const Card& card) {
@@ -59,7 +59,7 @@ void CardPreCreate(const Card& card) {
     Line(1);  // event_inherited();
     Call(f_event_inherited);
     Line(2);  // desc = label;
-    self[g_VAR_desc] = card.label;
+    self[g_VAR_desc] = card.label.value();
 }
 
 void CardStep(const Card& card) {
@@ -96,7 +96,7 @@ void CardDrawGui(const Card& card) {
     if (Locked(card)) {
         text = Call(zvl_Script_Text, "tr_hintchallengearena"_k);
     } else {
-        text = "[NB]"_k + Call(zvl_Script_Text, card.hint) + "[NB][slant][c_gray]"_k;
+        text = "[NB]"_k + Call(zvl_Script_Text, card.hint.value()) + "[NB][slant][c_gray]"_k;
         AppendRecordLines(text, RecordMember(Member("highscore_chal"s, card.number)),
                           RecordMember(Member("victory_chal"s, card.number)));
     }

@@ -8,7 +8,7 @@ using namespace navigation;
 namespace {
 
 // The game's page in the store, opened in the platform's overlay (a placeholder until release).
-constexpr const char* kStorePage = "https://store.example.org/app/zorvant";
+constexpr ConstantText kStorePage = "https://store.example.org/app/zorvant"_kt;
 
 // A menu button's Pre-Create: the template's, then its label.
 void Label(const Value& key) {
@@ -120,7 +120,7 @@ void zvl_Object_B_Wishlist_Other_10(CInstance* inSelf, CInstance* inOther, CCode
     Line(1);  // event_inherited();
     Call(f_event_inherited);
     Line(2);  // steam_activate_overlay_browser(store page); its answer is not used
-    manager::PlatformCall("steam_activate_overlay_browser", false, kStorePage);
+    manager::PlatformCall("steam_activate_overlay_browser", false, kStorePage.value());
 }
 
 void zvl_Object_Cross_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

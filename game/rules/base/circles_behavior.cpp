@@ -73,7 +73,7 @@ void zvl_Object_CirclesBehavior_Create_0(CInstance* inSelf, CInstance* inOther, 
         Line(6);  // if (room == Arena)
         if (Room() == game::Arena) {
             Line(7);  // array_push(global.UnlockListItems, object_index);
-            Call(f_array_push, global[g_VAR_UnlockListItems], Index(self.object_index()));
+            Call(f_array_push, global[g_VAR_UnlockListItems], self.object_index());
             Line(8);  // global.DataAllTime[$ object_get_name(object_index)] = 1;
             Call(f_variable_struct_set, global[g_VAR_DataAllTime],
                  Call(f_object_get_name, self.object_index()), 1);

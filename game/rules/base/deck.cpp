@@ -135,7 +135,7 @@ RValue* zvl_Script_CirclePurchase(CInstance* inSelf, CInstance* inOther, RValue*
         Call(f_instance_create_layer, ix, iy, "Instances"_k, self.object_index());
     }
     Line(13);  // array_push(global.deck, object_index);
-    Call(f_array_push, global[g_VAR_deck], Index(self.object_index()));
+    Call(f_array_push, global[g_VAR_deck], self.object_index());
     Line(14);  // instance_destroy();
     Call(f_instance_destroy);
     return Return(result, Value());

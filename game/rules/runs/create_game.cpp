@@ -17,7 +17,7 @@ bool Holds(int32_t medal) {
 // The Whale variant's number of a draw-list entry.
 int32_t WhaleNumber(const Value& entry) {
     static constexpr std::string_view kEntries[] = {"blackhole"sv, "whale"sv, "coins"sv,   "trains"sv,
-                                                     "bombs"sv,     "heart"sv, "passives"sv};
+                                                    "bombs"sv,     "heart"sv, "passives"sv};
     const std::string text = entry.Text();
     for (int32_t n = 0; n < 7; ++n)
         if (text == kEntries[n]) return n + 1;
@@ -187,9 +187,11 @@ RValue* zvl_Script_CreateGame(CInstance* inSelf, CInstance* inOther, RValue* res
     Line(72);
     if (Holds(game::GamingMedal)) global[g_VAR_nbfamilyunlocked] += 1;
     Line(73);  // array_push(global.ObjectList, Triangle9, Triangle10, ...);
-    Call(f_array_push, global[g_VAR_ObjectList], game::Triangle9, game::Triangle10, game::Triangle11,
-         game::Triangle4, game::Triangle5, game::Triangle6, game::Triangle7, game::Triangle8,
-         game::Triangle18, game::Triangle19, game::Triangle21, game::Triangle33);
+    Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle9), ObjectRef(game::Triangle10),
+         ObjectRef(game::Triangle11), ObjectRef(game::Triangle4), ObjectRef(game::Triangle5),
+         ObjectRef(game::Triangle6), ObjectRef(game::Triangle7), ObjectRef(game::Triangle8),
+         ObjectRef(game::Triangle18), ObjectRef(game::Triangle19), ObjectRef(game::Triangle21),
+         ObjectRef(game::Triangle33));
     Line(74);  // switch (global.diffobjective) { case 0: array_push(global.ScoreObjective, 0, 5, ...); ... }
     for (int32_t setting = 0; setting < 3; ++setting) {
         Line(75);
@@ -198,141 +200,154 @@ RValue* zvl_Script_CreateGame(CInstance* inSelf, CInstance* inOther, RValue* res
             Call(f_array_push, global[g_VAR_ScoreObjective], objective);
     }
     Line(76);  // array_push(global.Circle_Common, Pluton, Cherry, Ladybugs);
-    Call(f_array_push, global[g_VAR_Circle_Common], game::Pluton, game::Cherry, game::Ladybugs);
+    Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::Pluton), ObjectRef(game::Cherry),
+         ObjectRef(game::Ladybugs));
     Line(77);
-    Call(f_array_push, global[g_VAR_Circle_Rare], game::Strawberry, game::Moon, game::Mouse);
+    Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::Strawberry), ObjectRef(game::Moon),
+         ObjectRef(game::Mouse));
     Line(78);
-    Call(f_array_push, global[g_VAR_Circle_Epic], game::Raisin, game::Cat, game::Earth);
+    Call(f_array_push, global[g_VAR_Circle_Epic], ObjectRef(game::Raisin), ObjectRef(game::Cat),
+         ObjectRef(game::Earth));
     Line(79);
-    Call(f_array_push, global[g_VAR_Circle_Legendary], game::Apple, game::Dog, game::Saturn);
+    Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::Apple), ObjectRef(game::Dog),
+         ObjectRef(game::Saturn));
     Line(80);  // if (array_contains(global.UnlockListMedals, CapitalismMedal)) { ... }
     if (Holds(game::CapitalismMedal)) {
         Line(81);
-        Call(f_array_push, global[g_VAR_Circle_Rare], game::Coins);
+        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::Coins));
         Line(82);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle14);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle14));
     }
     Line(83);
     if (Holds(game::TutoMedal)) {
         Line(84);
-        Call(f_array_push, global[g_VAR_Circle_Common], game::FloppyDisk);
+        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::FloppyDisk));
         Line(85);
-        Call(f_array_push, global[g_VAR_Circle_Epic], game::Cassette);
+        Call(f_array_push, global[g_VAR_Circle_Epic], ObjectRef(game::Cassette));
         Line(86);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], game::VHS);
+        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::VHS));
         Line(87);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle1, game::Triangle2, game::Triangle3);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle1), ObjectRef(game::Triangle2),
+             ObjectRef(game::Triangle3));
     }
     Line(88);  // array_push(global.ObjectList, Triangle22, Triangle26, Triangle35);
-    Call(f_array_push, global[g_VAR_ObjectList], game::Triangle22, game::Triangle26, game::Triangle35);
+    Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle22), ObjectRef(game::Triangle26),
+         ObjectRef(game::Triangle35));
     Line(89);  // if (global.DataAllTime.Reroll > 150 && !array_contains(global.UnlockListMedals, LuckMedal))
     if (Value(global[g_VAR_DataAllTime])[g_VAR_Reroll] > 150 && !Holds(game::LuckMedal)) {
         Line(90);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], game::LuckMedal);
+        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::LuckMedal));
     }
     Line(91);
     if (Holds(game::WhaleMedal)) {
         Line(92);
-        Call(f_array_push, global[g_VAR_Circle_Epic], game::Bomb);
+        Call(f_array_push, global[g_VAR_Circle_Epic], ObjectRef(game::Bomb));
     }
     Line(93);
     if (Holds(game::ComputerMedal)) {
         Line(94);
-        Call(f_array_push, global[g_VAR_Circle_Common], game::ChristmasBall);
+        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::ChristmasBall));
         Line(95);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle12, game::Triangle13);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle12),
+             ObjectRef(game::Triangle13));
     }
     Line(96);
     if (Holds(game::CelebrationMedal)) {
         Line(97);
-        Call(f_array_push, global[g_VAR_Circle_Common], game::WhiteDiscoball);
+        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::WhiteDiscoball));
         Line(98);
-        Call(f_array_push, global[g_VAR_Circle_Rare], game::BlueDiscoball);
+        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::BlueDiscoball));
         Line(99);
-        Call(f_array_push, global[g_VAR_Circle_Epic], game::PinkDiscoball);
+        Call(f_array_push, global[g_VAR_Circle_Epic], ObjectRef(game::PinkDiscoball));
         Line(100);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], game::GoldDiscoball);
+        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::GoldDiscoball));
         Line(101);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle16, game::Triangle17, game::Triangle24);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle16), ObjectRef(game::Triangle17),
+             ObjectRef(game::Triangle24));
     }
     Line(102);
     if (Holds(game::HealthyMedal)) {
         Line(103);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], game::Donut);
+        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::Donut));
         Line(104);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle34, game::Triangle42);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle34),
+             ObjectRef(game::Triangle42));
     }
     Line(105);
     if (Holds(game::GamingMedal)) {
         Line(106);
-        Call(f_array_push, global[g_VAR_Circle_Common], game::JLetter);
+        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::JLetter));
         Line(107);
-        Call(f_array_push, global[g_VAR_Circle_Rare], game::ZLetter);
+        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::ZLetter));
         Line(108);
-        Call(f_array_push, global[g_VAR_Circle_Epic], game::SLetter);
+        Call(f_array_push, global[g_VAR_Circle_Epic], ObjectRef(game::SLetter));
         Line(109);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], game::LLetter);
+        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::LLetter));
         Line(110);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle31, game::Triangle32, game::Triangle40,
-             game::Triangle38);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle31), ObjectRef(game::Triangle32),
+             ObjectRef(game::Triangle40), ObjectRef(game::Triangle38));
     }
     Line(111);
     if (Holds(game::EmptyMedal)) {
         Line(112);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], game::TNT);
+        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::TNT));
         Line(113);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle15);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle15));
     }
     Line(114);
     if (Holds(game::StrikeMedal)) {
         Line(115);
-        Call(f_array_push, global[g_VAR_Circle_Rare], game::Bullet);
+        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::Bullet));
         Line(116);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle43);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle43));
     }
     Line(117);
     if (Holds(game::InflationMedal)) {
         Line(118);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], game::MoneyBill);
+        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::MoneyBill));
     }
     Line(119);
     if (Holds(game::ElephantMedal)) {
         Line(120);
-        Call(f_array_push, global[g_VAR_Circle_Common], game::Eyeball);
+        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::Eyeball));
         Line(121);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle20, game::Triangle30);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle20),
+             ObjectRef(game::Triangle30));
     }
     Line(122);
     if (Holds(game::RealityMedal)) {
         Line(123);
-        Call(f_array_push, global[g_VAR_Circle_Common], game::GolfBall);
+        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::GolfBall));
         Line(124);
-        Call(f_array_push, global[g_VAR_Circle_Rare], game::BillardBall);
+        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::BillardBall));
         Line(125);
-        Call(f_array_push, global[g_VAR_Circle_Epic], game::TennisBall);
+        Call(f_array_push, global[g_VAR_Circle_Epic], ObjectRef(game::TennisBall));
         Line(126);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], game::BasketBall);
+        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::BasketBall));
         Line(127);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle23, game::Triangle41);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle23),
+             ObjectRef(game::Triangle41));
     }
     Line(128);
     if (Holds(game::ClaustrophobiaMedal)) {
         Line(129);
-        Call(f_array_push, global[g_VAR_Circle_Common], game::Bus);
+        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::Bus));
         Line(130);
-        Call(f_array_push, global[g_VAR_Circle_Rare], game::Car);
+        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::Car));
         Line(131);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle27, game::Triangle28);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle27),
+             ObjectRef(game::Triangle28));
     }
     Line(132);
     if (Holds(game::ClaustrophobiaMedal) && Holds(game::RealityMedal)) {
         Line(133);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle29, game::Triangle37);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle29),
+             ObjectRef(game::Triangle37));
     }
     Line(134);
     if (global[g_VAR_difficulty] == 6) {
         Line(135);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle39);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle39));
     }
     Line(136);  // randomize();
     Call(f_randomize);
@@ -376,9 +391,9 @@ RValue* zvl_Script_CreateGame(CInstance* inSelf, CInstance* inOther, RValue* res
     Line(151);  // if (global.difficulty == 6)
     if (global[g_VAR_difficulty] == 6) {
         Line(152);  // array_push(global.deck, Brick, Brick); array_push(global.Circle_Common, Brick);
-        Call(f_array_push, global[g_VAR_deck], game::Brick, game::Brick);
+        Call(f_array_push, global[g_VAR_deck], ObjectRef(game::Brick), ObjectRef(game::Brick));
         Line(153);
-        Call(f_array_push, global[g_VAR_Circle_Common], game::Brick);
+        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::Brick));
     }
     Line(154);  // global.deck = array_shuffle(global.deck);
     global[g_VAR_deck] = Call(f_array_shuffle, global[g_VAR_deck]);

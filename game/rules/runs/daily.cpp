@@ -68,209 +68,221 @@ void Runs_DailySetUp() {
     Line(18);  // if (array_contains(_families, "animals"))
     if (Remains(families, "animals"_k)) {
         Line(19);
-        Call(f_array_push, global[g_VAR_Circle_Common], game::Ladybugs);
+        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::Ladybugs));
         Line(20);
-        Call(f_array_push, global[g_VAR_Circle_Rare], game::Mouse);
+        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::Mouse));
         Line(21);
-        Call(f_array_push, global[g_VAR_Circle_Epic], game::Cat);
+        Call(f_array_push, global[g_VAR_Circle_Epic], ObjectRef(game::Cat));
         Line(22);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], game::Dog);
+        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::Dog));
         Line(23);
-        if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], game::Bear);
+        if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::Bear));
     }
     Line(24);
     if (Remains(families, "fruits"_k)) {
         Line(25);
-        Call(f_array_push, global[g_VAR_Circle_Common], game::Cherry);
+        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::Cherry));
         Line(26);
-        Call(f_array_push, global[g_VAR_Circle_Rare], game::Strawberry);
+        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::Strawberry));
         Line(27);
-        Call(f_array_push, global[g_VAR_Circle_Epic], game::Raisin);
+        Call(f_array_push, global[g_VAR_Circle_Epic], ObjectRef(game::Raisin));
         Line(28);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], game::Apple);
+        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::Apple));
         Line(29);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle7, game::Triangle8);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle7), ObjectRef(game::Triangle8));
         Line(30);
-        if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], game::Ananas);
+        if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::Ananas));
     }
     Line(31);
     if (Remains(families, "fruits"_k) && Remains(families, "animals"_k)) {
         Line(32);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle4, game::Triangle5, game::Triangle6,
-             game::Triangle18);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle4), ObjectRef(game::Triangle5),
+             ObjectRef(game::Triangle6), ObjectRef(game::Triangle18));
     }
     Line(33);
     if (Remains(families, "celestials"_k)) {
         Line(34);
-        Call(f_array_push, global[g_VAR_Circle_Common], game::Pluton);
+        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::Pluton));
         Line(35);
-        Call(f_array_push, global[g_VAR_Circle_Rare], game::Moon);
+        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::Moon));
         Line(36);
-        Call(f_array_push, global[g_VAR_Circle_Epic], game::Earth);
+        Call(f_array_push, global[g_VAR_Circle_Epic], ObjectRef(game::Earth));
         Line(37);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], game::Saturn);
+        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::Saturn));
         Line(38);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle9, game::Triangle10, game::Triangle11);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle9), ObjectRef(game::Triangle10),
+             ObjectRef(game::Triangle11));
         Line(39);
-        if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], game::Jupiter);
+        if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::Jupiter));
     }
     Line(40);
     if (Remains(families, "storage"_k)) {
         Line(41);
-        Call(f_array_push, global[g_VAR_Circle_Common], game::FloppyDisk);
+        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::FloppyDisk));
         Line(42);
-        Call(f_array_push, global[g_VAR_Circle_Epic], game::Cassette);
+        Call(f_array_push, global[g_VAR_Circle_Epic], ObjectRef(game::Cassette));
         Line(43);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], game::VHS);
+        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::VHS));
         Line(44);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle1, game::Triangle2, game::Triangle3);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle1), ObjectRef(game::Triangle2),
+             ObjectRef(game::Triangle3));
         Line(45);
-        if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], game::Vinyl);
+        if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::Vinyl));
     }
     Line(46);
     if (Remains(families, "storage"_k) || Remains(families, "celestials"_k)) {
         Line(47);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle2);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle2));
     }
     Line(48);
     if (Remains(families, "disco"_k) && Remains(families, "celestials"_k)) {
         Line(49);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle16);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle16));
     }
     Line(50);
     if (Remains(families, "disco"_k)) {
         Line(51);
-        Call(f_array_push, global[g_VAR_Circle_Common], game::WhiteDiscoball);
+        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::WhiteDiscoball));
         Line(52);
-        Call(f_array_push, global[g_VAR_Circle_Rare], game::BlueDiscoball);
+        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::BlueDiscoball));
         Line(53);
-        Call(f_array_push, global[g_VAR_Circle_Epic], game::PinkDiscoball);
+        Call(f_array_push, global[g_VAR_Circle_Epic], ObjectRef(game::PinkDiscoball));
         Line(54);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], game::GoldDiscoball);
+        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::GoldDiscoball));
         Line(55);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle17, game::Triangle24);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle17),
+             ObjectRef(game::Triangle24));
         Line(56);
-        if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], game::RainbowDiscoball);
+        if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::RainbowDiscoball));
     }
     Line(57);
     if (Remains(families, "letter"_k)) {
         Line(58);
-        Call(f_array_push, global[g_VAR_Circle_Common], game::JLetter);
+        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::JLetter));
         Line(59);
-        Call(f_array_push, global[g_VAR_Circle_Rare], game::ZLetter);
+        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::ZLetter));
         Line(60);
-        Call(f_array_push, global[g_VAR_Circle_Epic], game::SLetter);
+        Call(f_array_push, global[g_VAR_Circle_Epic], ObjectRef(game::SLetter));
         Line(61);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], game::LLetter);
+        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::LLetter));
         Line(62);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle31, game::Triangle32);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle31),
+             ObjectRef(game::Triangle32));
         Line(63);
-        if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], game::OLetter);
+        if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::OLetter));
     }
     Line(64);
     if (Remains(families, "letter"_k) && Remains(families, "fruits"_k)) {
         Line(65);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle40);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle40));
     }
     Line(66);
     if (Remains(families, "sports"_k)) {
         Line(67);
-        Call(f_array_push, global[g_VAR_Circle_Common], game::GolfBall);
+        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::GolfBall));
         Line(68);
-        Call(f_array_push, global[g_VAR_Circle_Rare], game::BillardBall);
+        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::BillardBall));
         Line(69);
-        Call(f_array_push, global[g_VAR_Circle_Epic], game::TennisBall);
+        Call(f_array_push, global[g_VAR_Circle_Epic], ObjectRef(game::TennisBall));
         Line(70);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], game::BasketBall);
+        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::BasketBall));
         Line(71);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle23, game::Triangle41);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle23),
+             ObjectRef(game::Triangle41));
         Line(72);
-        if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], game::RugbyBall);
+        if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::RugbyBall));
     }
     Line(73);
     if (Remains(families, "transports"_k)) {
         Line(74);
-        Call(f_array_push, global[g_VAR_Circle_Common], game::Bus);
+        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::Bus));
         Line(75);
-        Call(f_array_push, global[g_VAR_Circle_Rare], game::Car);
+        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::Car));
         Line(76);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle27, game::Triangle28);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle27),
+             ObjectRef(game::Triangle28));
     }
     Line(77);
     if (Remains(families, "transports"_k) && Remains(families, "sports"_k)) {
         Line(78);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle29, game::Triangle37);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle29),
+             ObjectRef(game::Triangle37));
     }
     Line(79);  // if (random(10) < 7 && array_contains(global.UnlockListMedals, CapitalismMedal))
     if (Lucky() && Holds(game::CapitalismMedal)) {
         Line(80);
-        Call(f_array_push, global[g_VAR_Circle_Rare], game::Coins);
+        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::Coins));
         Line(81);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle14);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle14));
     }
     Line(82);
     if (Lucky() && Holds(game::WhaleMedal)) {
         Line(83);
-        Call(f_array_push, global[g_VAR_Circle_Epic], game::Bomb);
+        Call(f_array_push, global[g_VAR_Circle_Epic], ObjectRef(game::Bomb));
     }
     Line(84);
     if (Lucky() && Holds(game::ComputerMedal)) {
         Line(85);
-        Call(f_array_push, global[g_VAR_Circle_Common], game::ChristmasBall);
+        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::ChristmasBall));
         Line(86);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle12, game::Triangle13);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle12),
+             ObjectRef(game::Triangle13));
     }
     Line(87);
     if (Lucky() && Holds(game::HealthyMedal)) {
         Line(88);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], game::Donut);
+        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::Donut));
         Line(89);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle34, game::Triangle42);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle34),
+             ObjectRef(game::Triangle42));
     }
     Line(90);
     if (Lucky() && Holds(game::EmptyMedal)) {
         Line(91);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], game::TNT);
+        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::TNT));
         Line(92);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle15);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle15));
     }
     Line(93);
     if (Lucky() && Holds(game::StrikeMedal)) {
         Line(94);
-        Call(f_array_push, global[g_VAR_Circle_Rare], game::Bullet);
+        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::Bullet));
         Line(95);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle43);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle43));
     }
     Line(96);
     if (Lucky() && Holds(game::InflationMedal)) {
         Line(97);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], game::MoneyBill);
+        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::MoneyBill));
     }
     Line(98);
     if (Lucky() && Holds(game::ElephantMedal)) {
         Line(99);
-        Call(f_array_push, global[g_VAR_Circle_Common], game::Eyeball);
+        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::Eyeball));
         Line(100);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle20, game::Triangle30);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle20),
+             ObjectRef(game::Triangle30));
         Line(101);  // if (random(10) < 7) array_push(global.Circle_Rare, GoldenEyeball);
-        if (Lucky()) Call(f_array_push, global[g_VAR_Circle_Rare], game::GoldenEyeball);
+        if (Lucky()) Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::GoldenEyeball));
     }
     Line(102);
     if (Lucky()) {
         Line(103);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle19, game::Triangle22, game::Triangle26);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle19), ObjectRef(game::Triangle22),
+             ObjectRef(game::Triangle26));
     }
     Line(104);
     if (Lucky()) {
         Line(105);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle21, game::Triangle33, game::Triangle35);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle21), ObjectRef(game::Triangle33),
+             ObjectRef(game::Triangle35));
     }
     Line(106);  // if (global.dailychallengeid == 3)
     if (global[g_VAR_dailychallengeid] == 3) {
         Line(107);
-        Call(f_array_push, global[g_VAR_ObjectList], game::Triangle39);
+        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle39));
         Line(108);
-        Call(f_array_push, global[g_VAR_Circle_Common], game::Brick);
+        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::Brick));
     }
     Line(109);
     if (global[g_VAR_dailychallengeid] == 17) {
@@ -368,17 +380,19 @@ void Runs_DailySetUp() {
         Line(147);
         global[g_VAR_deck] = Call(f_array_create, 0);
         Line(148);
-        for (int32_t n = 0; n < 5; ++n) Call(f_array_push, global[g_VAR_deck], game::GoldenEyeball);
+        for (int32_t n = 0; n < 5; ++n)
+            Call(f_array_push, global[g_VAR_deck], ObjectRef(game::GoldenEyeball));
     }
     Line(149);
     if (global[g_VAR_dailychallengeid] == 3)
-        for (int32_t n = 0; n < 3; ++n) Call(f_array_push, global[g_VAR_deck], game::Brick);
+        for (int32_t n = 0; n < 3; ++n) Call(f_array_push, global[g_VAR_deck], ObjectRef(game::Brick));
     Line(150);
     if (global[g_VAR_dailychallengeid] == 11) {
         Line(151);
         global[g_VAR_deck] = Call(f_array_create, 0);
         Line(152);
-        for (int32_t n = 0; n < 10; ++n) Call(f_array_push, global[g_VAR_deck], game::GoldenEyeball);
+        for (int32_t n = 0; n < 10; ++n)
+            Call(f_array_push, global[g_VAR_deck], ObjectRef(game::GoldenEyeball));
     }
     Line(153);
     if (global[g_VAR_dailychallengeid] == 7) {

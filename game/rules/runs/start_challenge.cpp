@@ -17,7 +17,7 @@ void TakeOutOfOffer(const Value& item) {
 void DeckOfOne(int32_t piece) {
     global[g_VAR_deck] = Call(f_array_create, 0);
     global[g_VAR_deckTemporary] = Call(f_array_create, 0);
-    Call(f_array_push, global[g_VAR_deck], piece);
+    Call(f_array_push, global[g_VAR_deck], ObjectRef(piece));
     Call(f_array_copy, global[g_VAR_deckTemporary], 0, global[g_VAR_deck], 0,
          Call(f_array_length, global[g_VAR_deck]));
 }
@@ -71,10 +71,11 @@ RValue* zvl_Script_StartChallenge(CInstance* inSelf, CInstance* inOther, RValue*
         for (int32_t n = 0; n < 4; ++n) Call(zvl_Script_GenerateMiddle, game::Coins);
     } else if (global[g_VAR_id_challenge] == 4) {
         Line(20);  // global.deck = [Triangle39, Triangle11, Brick, BlackHole];
-        global[g_VAR_deck] = Value::Array({game::Triangle39, game::Triangle11, game::Brick, game::BlackHole});
+        global[g_VAR_deck] = Value::Array({ObjectRef(game::Triangle39), ObjectRef(game::Triangle11),
+                                           ObjectRef(game::Brick), ObjectRef(game::BlackHole)});
         Line(21);  // global.deckTemporary = [Triangle39, Triangle11, Brick, BlackHole];
-        global[g_VAR_deckTemporary] =
-            Value::Array({game::Triangle39, game::Triangle11, game::Brick, game::BlackHole});
+        global[g_VAR_deckTemporary] = Value::Array({ObjectRef(game::Triangle39), ObjectRef(game::Triangle11),
+                                                    ObjectRef(game::Brick), ObjectRef(game::BlackHole)});
         Line(22);  // repeat (3) GenerateMiddle(BlackHole);
         for (int32_t n = 0; n < 3; ++n) Call(zvl_Script_GenerateMiddle, game::BlackHole);
         Line(23);  // take Triangle39, then Triangle11, out of global.ObjectList
@@ -88,11 +89,13 @@ RValue* zvl_Script_StartChallenge(CInstance* inSelf, CInstance* inOther, RValue*
         Line(26);  // global.deck = [Brick, Brick, Brick, Brick]; global.deckTemporary = [Brick, Brick, Brick,
                    // Brick];
         Line(27);
-        global[g_VAR_deck] = Value::Array({game::Brick, game::Brick, game::Brick, game::Brick});
+        global[g_VAR_deck] = Value::Array(
+            {ObjectRef(game::Brick), ObjectRef(game::Brick), ObjectRef(game::Brick), ObjectRef(game::Brick)});
         Line(28);
-        global[g_VAR_deckTemporary] = Value::Array({game::Brick, game::Brick, game::Brick, game::Brick});
+        global[g_VAR_deckTemporary] = Value::Array(
+            {ObjectRef(game::Brick), ObjectRef(game::Brick), ObjectRef(game::Brick), ObjectRef(game::Brick)});
         Line(29);  // array_push(global.Circle_Common, Brick);
-        Call(f_array_push, global[g_VAR_Circle_Common], game::Brick);
+        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::Brick));
     } else if (global[g_VAR_id_challenge] == 10) {
         Line(30);  // the daily challenge
         Runs_DailySetUp();

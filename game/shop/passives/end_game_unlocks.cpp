@@ -5,6 +5,7 @@
 #include "game/shop/passives/passives.h"
 
 using namespace zv;
+using passives::ObjectRef;
 
 namespace {
 
@@ -37,10 +38,11 @@ const Unlocks kUnlocks[] = {
     {game::ClaustrophobiaMedal, {game::Bus, game::Car}, {game::Triangle27, game::Triangle28}},
 };
 
-// The pair's reward, shown with whichever of the two medals comes second.
+// The pair's reward, shown with whichever of the two medals comes second. Medals are object
+// references, as the scripts' object constants are, whether pushed when earned or read from a file.
 int32_t PairPartner(const Value& medal) {
-    if (medal == game::RealityMedal) return game::ClaustrophobiaMedal;
-    if (medal == game::ClaustrophobiaMedal) return game::RealityMedal;
+    if (medal == ObjectRef(game::RealityMedal)) return game::ClaustrophobiaMedal;
+    if (medal == ObjectRef(game::ClaustrophobiaMedal)) return game::RealityMedal;
     return -1;
 }
 
@@ -66,13 +68,14 @@ void zvl_Object_EndGameUnlocksManager_Create_0(CInstance* inSelf, CInstance* inO
         const Value c = Call(f_random_range, 1350, 1650);
         Line(8);  // the medal's pieces at (c, -100), then its passives at (c, -400)
         for (const Unlocks& row : kUnlocks) {
-            if (medal != row.medal) continue;
+            if (medal != ObjectRef(row.medal)) continue;
             for (int32_t piece : row.pieces) Call(f_instance_create_layer, c, -100, "Instances"_k, piece);
-            for (int32_t passive : row.passives) Call(f_instance_create_layer, c, -400, "Instances"_k, passive);
+            for (int32_t passive : row.passives)
+                Call(f_instance_create_layer, c, -400, "Instances"_k, passive);
         }
         Line(9);  // both of the pair held: Triangle29 and Triangle37 too
         const int32_t partner = PairPartner(medal);
-        if (partner >= 0 && Call(f_array_contains, global[g_VAR_UnlockListMedals], partner)) {
+        if (partner >= 0 && Call(f_array_contains, global[g_VAR_UnlockListMedals], ObjectRef(partner))) {
             Call(f_instance_create_layer, c, -400, "Instances"_k, game::Triangle29);
             Call(f_instance_create_layer, c, -400, "Instances"_k, game::Triangle37);
         }

@@ -93,12 +93,12 @@ void Lift() {
     if (row && Call(f_is_array, removed)) {
         Line(2);  // each recorded piece back at the end of its pool
         ForEachPiece(*row, [&](const Value& pool, int32_t piece) {
-            if (TakeOut(removed, ObjectRef(piece))) Call(f_array_push, pool, piece);
+            if (TakeOut(removed, ObjectRef(piece))) Call(f_array_push, pool, ObjectRef(piece));
         });
         Line(3);  // each recorded passive back at the end of the offer list, unless one lies in the arena
         for (int32_t passive : row->passives)
             if (TakeOut(removed, ObjectRef(passive)) && !Call(f_instance_exists, passive))
-                Call(f_array_push, global[g_VAR_ObjectList], passive);
+                Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(passive));
     }
     Line(4);  // global.BanRemoved = array_create(0);
     global[g_VAR_BanRemoved] = Call(f_array_create, 0);

@@ -4,6 +4,7 @@
 #include "game/shop/passives/passives.h"
 
 using namespace zv;
+using passives::ObjectRef;
 
 void zvl_Object_Apple_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
@@ -51,7 +52,8 @@ void zvl_Object_Apple_Collision_Dog(CInstance* inSelf, CInstance* inOther, CCode
     Line(7);  // if (instance_exists(Triangle18))
     if (Call(f_instance_exists, game::Triangle18)) {
         Line(8);  // var fruits = [Strawberry, Raisin, Cherry, Apple];
-        Value fruits = Value::Array({game::Strawberry, game::Raisin, game::Cherry, game::Apple});
+        Value fruits = Value::Array({ObjectRef(game::Strawberry), ObjectRef(game::Raisin),
+                                     ObjectRef(game::Cherry), ObjectRef(game::Apple)});
         Line(9);  // fruits = array_shuffle(fruits);
         fruits = Call(f_array_shuffle, fruits);
         Line(10);  // Generate(array_pop(fruits));

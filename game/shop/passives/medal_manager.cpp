@@ -4,6 +4,7 @@
 #include "game/shop/passives/passives.h"
 
 using namespace zv;
+using passives::ObjectRef;
 
 namespace passives {
 
@@ -11,9 +12,9 @@ void EarnMedal(int32_t medal) {
     Line(1);  // Generate(medal);
     Call(zvl_Script_Generate, medal);
     Line(2);  // array_push(global.UnlockListMedals, medal);
-    Call(f_array_push, global[g_VAR_UnlockListMedals], medal);
+    Call(f_array_push, global[g_VAR_UnlockListMedals], ObjectRef(medal));
     Line(3);  // array_push(global.UnlocksMedalsRecap, medal);
-    Call(f_array_push, global[g_VAR_UnlocksMedalsRecap], medal);
+    Call(f_array_push, global[g_VAR_UnlocksMedalsRecap], ObjectRef(medal));
 }
 
 }  // namespace passives
@@ -50,8 +51,8 @@ void FeatMedals() {
         EarnMedal(game::CapitalismMedal);
     Line(21);  // LuckMedal already lies in the arena: recorded only, no guard
     if (Exists(game::LuckMedal) && !Held(game::LuckMedal)) {
-        Call(f_array_push, global[g_VAR_UnlockListMedals], game::LuckMedal);
-        Call(f_array_push, global[g_VAR_UnlocksMedalsRecap], game::LuckMedal);
+        Call(f_array_push, global[g_VAR_UnlockListMedals], ObjectRef(game::LuckMedal));
+        Call(f_array_push, global[g_VAR_UnlocksMedalsRecap], ObjectRef(game::LuckMedal));
     }
     Line(22);  // if (instance_number(CirclesBehavior) < 1 && global.scoreobjectiveid > 0 && fresh)
     if (Call(f_instance_number, game::CirclesBehavior) < 1 && global[g_VAR_scoreobjectiveid] > 0 &&
@@ -111,7 +112,8 @@ void zvl_Object_MedalManager_Step_0(CInstance* inSelf, CInstance* inOther, CCode
     Line(2);  // if (instance_number(USB) > 4) grant "ACHIEVEMENT_02";
     if (Call(f_instance_number, game::USB) > 4) GrantAchievement("ACHIEVEMENT_02"_k);
     Line(3);  // if (global.Score >= 666 && global.scoreobjectiveid < 6) grant "ACHIEVEMENT_03";
-    if (global[g_VAR_Score] >= 666 && global[g_VAR_scoreobjectiveid] < 6) GrantAchievement("ACHIEVEMENT_03"_k);
+    if (global[g_VAR_Score] >= 666 && global[g_VAR_scoreobjectiveid] < 6)
+        GrantAchievement("ACHIEVEMENT_03"_k);
     Line(4);  // if (global.BowlingBallDestroy >= 10) grant "ACHIEVEMENT_04";
     if (global[g_VAR_BowlingBallDestroy] >= 10) GrantAchievement("ACHIEVEMENT_04"_k);
     Line(5);  // if (instance_number(Train) > 2) grant "ACHIEVEMENT_05";

@@ -19,7 +19,7 @@ void FamilyPreCreate() {
     self[g_VAR_desc] = "tr_medalunlocked"_k;
 }
 
-void MedalPreCreate(const char* handler, CInstance* inSelf, CInstance* inOther, const char* key) {
+void MedalPreCreate(const char* handler, CInstance* inSelf, CInstance* inOther, const Value& key) {
     Script script(handler, inSelf, inOther);
     Line(1);  // event_inherited();
     Call(f_event_inherited);
@@ -55,20 +55,20 @@ void zvl_Object_Medals_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, R
     void zvl_Object_##medal##_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) { \
         MedalPreCreate(__func__, inSelf, inOther, key);                                             \
     }
-ZV_MEDAL_PRECREATE(TutoMedal, "tr_medaltuto")
-ZV_MEDAL_PRECREATE(CapitalismMedal, "tr_medalcapitalism")
-ZV_MEDAL_PRECREATE(EmptyMedal, "tr_medalempty")
-ZV_MEDAL_PRECREATE(CelebrationMedal, "tr_medalcelebration")
-ZV_MEDAL_PRECREATE(ComputerMedal, "tr_medalgift")
-ZV_MEDAL_PRECREATE(WhaleMedal, "tr_medaldeath")
-ZV_MEDAL_PRECREATE(ClaustrophobiaMedal, "tr_medalclaustrophobia")
-ZV_MEDAL_PRECREATE(InflationMedal, "tr_medalinflation")
-ZV_MEDAL_PRECREATE(StrikeMedal, "tr_medalstrike")
-ZV_MEDAL_PRECREATE(RealityMedal, "tr_medalreality")
-ZV_MEDAL_PRECREATE(HealthyMedal, "tr_medalhealthy")
-ZV_MEDAL_PRECREATE(CompletionMedal, "tr_medalcompletion")
-ZV_MEDAL_PRECREATE(GamingMedal, "tr_medalgaming")
-ZV_MEDAL_PRECREATE(ElephantMedal, "tr_medalelephant")
+ZV_MEDAL_PRECREATE(TutoMedal, "tr_medaltuto"_k)
+ZV_MEDAL_PRECREATE(CapitalismMedal, "tr_medalcapitalism"_k)
+ZV_MEDAL_PRECREATE(EmptyMedal, "tr_medalempty"_k)
+ZV_MEDAL_PRECREATE(CelebrationMedal, "tr_medalcelebration"_k)
+ZV_MEDAL_PRECREATE(ComputerMedal, "tr_medalgift"_k)
+ZV_MEDAL_PRECREATE(WhaleMedal, "tr_medaldeath"_k)
+ZV_MEDAL_PRECREATE(ClaustrophobiaMedal, "tr_medalclaustrophobia"_k)
+ZV_MEDAL_PRECREATE(InflationMedal, "tr_medalinflation"_k)
+ZV_MEDAL_PRECREATE(StrikeMedal, "tr_medalstrike"_k)
+ZV_MEDAL_PRECREATE(RealityMedal, "tr_medalreality"_k)
+ZV_MEDAL_PRECREATE(HealthyMedal, "tr_medalhealthy"_k)
+ZV_MEDAL_PRECREATE(CompletionMedal, "tr_medalcompletion"_k)
+ZV_MEDAL_PRECREATE(GamingMedal, "tr_medalgaming"_k)
+ZV_MEDAL_PRECREATE(ElephantMedal, "tr_medalelephant"_k)
 #undef ZV_MEDAL_PRECREATE
 
 void zvl_Object_LuckMedal_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

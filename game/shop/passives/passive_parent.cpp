@@ -88,7 +88,7 @@ void zvl_Object_PassiveParent_Create_0(CInstance* inSelf, CInstance* inOther, CC
         Line(3);  // if (!array_contains(global.UnlockListPassive, object_index))
         if (!Call(f_array_contains, global[g_VAR_UnlockListPassive], Index(self.object_index()))) {
             Line(4);  // array_push(global.UnlockListPassive, object_index);
-            Call(f_array_push, global[g_VAR_UnlockListPassive], Index(self.object_index()));
+            Call(f_array_push, global[g_VAR_UnlockListPassive], self.object_index());
         }
         Line(5);  // remove object_index from global.deck (its first entry)
         passives::RemoveFirst(global[g_VAR_deck], Index(self.object_index()));
@@ -116,9 +116,9 @@ void zvl_Object_PassiveParent_Mouse_4(CInstance* inSelf, CInstance* inOther, CCo
     Line(8);  // global.costpassive += 3;
     global[g_VAR_costpassive] += 3;
     Line(9);  // array_push(global.ObjectBought, object_index);
-    Call(f_array_push, global[g_VAR_ObjectBought], Index(self.object_index()));
+    Call(f_array_push, global[g_VAR_ObjectBought], self.object_index());
     Line(10);  // array_push(global.deck, object_index);
-    Call(f_array_push, global[g_VAR_deck], Index(self.object_index()));
+    Call(f_array_push, global[g_VAR_deck], self.object_index());
     Line(11);  // instance_destroy();
     Call(f_instance_destroy);
 }
@@ -133,7 +133,7 @@ void zvl_Object_PassiveParent_Destroy_0(CInstance* inSelf, CInstance* inOther, C
             Line(3);  // remove object_index from global.ObjectBought (its first entry)
             passives::RemoveFirst(global[g_VAR_ObjectBought], Index(self.object_index()));
             Line(4);  // array_push(global.ObjectList, object_index);
-            Call(f_array_push, global[g_VAR_ObjectList], Index(self.object_index()));
+            Call(f_array_push, global[g_VAR_ObjectList], self.object_index());
         }
         Line(5);  // if (!steam_get_achievement("ACHIEVEMENT_07")) steam_set_achievement("ACHIEVEMENT_07");
         passives::GrantAchievement("ACHIEVEMENT_07"_k);

@@ -27,7 +27,7 @@ bool Frozen() {
 // Every offer's kind, in with order.
 void CollectOffers() {
     With(game::CirclesBehavior, [&] {
-        if (shop::IsOffer()) Call(f_array_push, global[g_VAR_list_freeze], Index(self.object_index()));
+        if (shop::IsOffer()) Call(f_array_push, global[g_VAR_list_freeze], self.object_index());
     });
 }
 }  // namespace

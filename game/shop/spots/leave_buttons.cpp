@@ -6,6 +6,7 @@
 #include "game/game_variables.h"
 #include "game/shop/spots/spots.h"
 #include "game/shop/spots/spots_functions.h"
+#include "game/support/asset_refs.h"
 #include "game/support/script_toolkit.h"
 #include "textlib/textlib_functions.h"
 #include "runner/core/compiled/string_constant.h"
@@ -38,7 +39,7 @@ void PenaltyWhenEmpty() {
     if (Call(f_array_length, global[g_VAR_deck]) > 0) return;
     Line(41);  // for (var i = 0; i < irandom_range(5, 7); i++) array_push(global.deck, RedWheel);
     for (Value i = 0; i < Call(f_irandom_range, kPenaltyLeast, kPenaltyMost); i += 1)
-        Call(f_array_push, global[g_VAR_deck], game::RedWheel);
+        Call(f_array_push, global[g_VAR_deck], ObjectRef(game::RedWheel));
 }
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "game/game_scripts.h"
 #include "game/game_variables.h"
 #include "game/shop/spots/spots_functions.h"
+#include "game/support/asset_refs.h"
 #include "game/support/script_toolkit.h"
 
 using namespace zv;
@@ -45,13 +46,14 @@ void zvl_Object_PersonalizedDeckSpawner_Create_0(CInstance* inSelf, CInstance* i
     global[g_VAR_pdeck_common] = 0;
     global[g_VAR_pdeck_rare] = 0;
     Line(2);  // var common = [Pluton, Cherry, Ladybugs]; var rare = [Strawberry, Moon, Mouse];
-    Value common = Value::Array({Value(game::Pluton), Value(game::Cherry), Value(game::Ladybugs)});
-    Value rare = Value::Array({Value(game::Strawberry), Value(game::Moon), Value(game::Mouse)});
+    Value common =
+        Value::Array({ObjectRef(game::Pluton), ObjectRef(game::Cherry), ObjectRef(game::Ladybugs)});
+    Value rare = Value::Array({ObjectRef(game::Strawberry), ObjectRef(game::Moon), ObjectRef(game::Mouse)});
     Line(3);  // for each medal row: if (array_contains(global.UnlockListMedals, medal)) append its pieces
     for (const MedalRow& row : kMedalRows) {
         if (!Call(f_array_contains, global[g_VAR_UnlockListMedals], row.medal)) continue;
-        if (row.common != kNone) Call(f_array_push, common, row.common);
-        if (row.rare != kNone) Call(f_array_push, rare, row.rare);
+        if (row.common != kNone) Call(f_array_push, common, ObjectRef(row.common));
+        if (row.rare != kNone) Call(f_array_push, rare, ObjectRef(row.rare));
     }
     Line(4);  // for each common kind: two instances around (400, 400)
     for (Value k = 0; k < Call(f_array_length, common); k += 1) {

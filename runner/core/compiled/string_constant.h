@@ -55,10 +55,33 @@ inline constinit StringConstant g_StringConstant{L.text};
 template <LiteralText L>
 inline const bool g_StringConstantListed = (g_StringConstant<L>.Register(), true);
 
+// A constant string held in a table at namespace scope ("tr_cherry"_kt): the table keeps the
+// constant's address, so it stays constant-initialised, and every use reads the one value made
+// before the first script runs, as "..."_k does in a handler.
+class ConstantText {
+  public:
+    constexpr ConstantText() = default;  // none: a table's empty cell
+    constexpr explicit ConstantText(StringConstant* constant) : constant_(constant) {}
+    constexpr explicit operator bool() const { return constant_ != nullptr; }
+    operator const Value&() const { return constant_->Get(); }
+    const Value& value() const { return constant_->Get(); }
+    // The literal's own bytes, for the C++ side (names compared, files opened).
+    constexpr const char* c_str() const { return constant_->text; }
+
+  private:
+    StringConstant* constant_ = nullptr;
+};
+
 }  // namespace zv
 
 template <zv::LiteralText L>
 const zv::Value& operator""_k() {
     (void)zv::g_StringConstantListed<L>;
     return zv::g_StringConstant<L>.Get();
+}
+
+template <zv::LiteralText L>
+constexpr zv::ConstantText operator""_kt() {
+    (void)zv::g_StringConstantListed<L>;
+    return zv::ConstantText(&zv::g_StringConstant<L>);
 }

@@ -313,6 +313,19 @@ std::string GameData_ChunkName(uint32_t id) {
     return name;
 }
 
+bool GameData_FindChunk(const char* id, size_t* payloadOffset, uint32_t* length) {
+    const uint32_t wanted = GameData_ChunkId(id);
+    bool found = false;
+    GameData_ForEachChunk(g_GameData.image.data(), g_GameData.image.size(), [&](const GameDataChunk& chunk) {
+        if (chunk.id != wanted || chunk.length == 0) return true;
+        *payloadOffset = chunk.payloadOffset;
+        *length = chunk.length;
+        found = true;
+        return false;
+    });
+    return found;
+}
+
 // ---- container ------------------------------------------------------------------------------
 
 bool GameData_CheckContainer(const uint8_t* image, size_t size, std::string* message) {
@@ -505,6 +518,7 @@ bool GameData_ProcessChunks() {
     }
     // Bytecode names what the whole walk bound: it is checked before anything can run it.
     if (!Code_VerifyBytecodeEntries()) return false;
+    if (g_hooks.checkReferences && !g_hooks.checkReferences()) return false;
     if (g_hooks.afterWalk) g_hooks.afterWalk();
     if (!allKnown) GameData_Fail("The game data file holds a chunk this runner does not know");
     return allKnown;

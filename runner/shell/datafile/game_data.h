@@ -118,6 +118,9 @@ bool GameData_ForEachChunk(uint8_t* image, size_t size, Visit&& visit) {
 
 // The id as text ("GEN8"), non-printable bytes shown as "?".
 std::string GameData_ChunkName(uint32_t id);
+// The payload of the loaded file's first chunk of this id that holds anything: *length bytes at
+// *payloadOffset. False when the file holds no such chunk, or only empty ones.
+bool GameData_FindChunk(const char* id, size_t* payloadOffset, uint32_t* length);
 
 // ---- the general chunk ------------------------------------------------------------------------
 
@@ -284,6 +287,9 @@ using CompiledGameInfo = CompiledLinkData;
 // and linked after it. Null: nothing.
 struct GameDataProcessHooks {
     void (*beforeWalk)() = nullptr;
+    // After the walk, before afterWalk: false (having said why with GameData_Fail) when a chunk that
+    // the loaded ones refer to is missing, as in a file cut short at a chunk boundary.
+    bool (*checkReferences)() = nullptr;
     void (*afterWalk)() = nullptr;
 };
 void GameData_SetProcessHooks(const GameDataProcessHooks& hooks);

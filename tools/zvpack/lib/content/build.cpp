@@ -20,7 +20,7 @@ bool ReadRoot(const std::string& folder, std::string* text, std::string* error) 
     const std::string path = folder + "/" + kRootFile;
     std::string why;
     if (ReadWholeFile(path, text, &why)) return true;
-    if (error) *error = why == "cannot be read" ? "cannot read " + path : path + " " + why;
+    if (error) *error = ReadFault(path, why);
     return false;
 }
 

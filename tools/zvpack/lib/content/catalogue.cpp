@@ -92,7 +92,7 @@ void LoadSources(const std::string& rootText, const std::string& rootFile, Game*
         const std::string& file = includes[i];
         std::string text, why;
         if (!ReadWholeFile(InFolder(*game, file), &text, &why))
-            FailAt(At(At(rootFile + ":", "include"), i), "\"%s\" %s", file.c_str(), why.c_str());
+            FailAt(At(At(rootFile + ":", "include"), i), "%s", ReadFault("\"" + file + "\"", why).c_str());
         add(text, InFolder(*game, file));
     }
     // Every key of every file is a list of some kind; the root also holds the game's settings.

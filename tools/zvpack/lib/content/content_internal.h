@@ -210,6 +210,8 @@ std::string InFolder(const Game& game, const std::string& file);
 // The whole of a regular file. False, with why ("is a folder, not a file", "is not a regular file",
 // "cannot be read"), otherwise: a folder would read as empty, a pipe would never end.
 bool ReadWholeFile(const std::string& path, std::string* text, std::string* why);
+// The line for a file ReadWholeFile refused: "cannot read <what>", or "<what> is a folder, not a file".
+std::string ReadFault(const std::string& what, const std::string& why);
 std::vector<std::string> Texts(json_object* o, const char* key, const std::string& where);
 bool DecodeUtf8(const std::string& text, std::vector<uint32_t>* out);
 

@@ -44,7 +44,8 @@ std::vector<uint32_t> CharactersOf(json_object* o, const Game& game, const std::
         const std::string& file = files[i];
         std::string text, why;
         if (!ReadWholeFile(InFolder(game, file), &text, &why))
-            FailAt(At(At(where, "text_files"), i), "the text file \"%s\" %s", file.c_str(), why.c_str());
+            FailAt(At(At(where, "text_files"), i), "%s",
+                   ReadFault("the text file \"" + file + "\"", why).c_str());
         std::vector<uint32_t> found;
         if (!DecodeUtf8(text, &found))
             FailAt(At(At(where, "text_files"), i), "\"%s\" is not UTF-8 text", file.c_str());

@@ -44,7 +44,10 @@ void CheckTable(const std::string& path, const std::string& text) {
                 Fail("%s: line %zu: is not text (it holds the byte 0x%02x)", path.c_str(), line, c);
         start = end + 1;
     }
-    const CsvTable table = Csv_Parse(text.data(), text.size());
+    // A byte-order mark is no content: a line of one alone is an empty line.
+    std::string fields = text;
+    for (size_t at; (at = fields.find("\xEF\xBB\xBF")) != std::string::npos;) fields.erase(at, 3);
+    const CsvTable table = Csv_Parse(fields.data(), fields.size());
     if (table.openQuoteLine != 0)
         Fail("%s: line %d: a quoted field is never closed", path.c_str(), table.openQuoteLine);
     if (table.rows.empty()) Fail("%s: holds no row", path.c_str());
@@ -68,7 +71,7 @@ void ReadFiles(Game* game) {
             FailAt(where, "\"%s\" is not a file name of the folder", file.c_str());
         std::string text, why;
         if (!ReadWholeFile(InFolder(*game, file), &text, &why))
-            FailAt(where, "\"%s\" %s", file.c_str(), why.c_str());
+            FailAt(where, "%s", ReadFault("\"" + file + "\"", why).c_str());
         if (IsTable(file)) CheckTable(InFolder(*game, file), text);
         if (game->sideFiles.count(file))
             FailAt(where, "\"%s\" is written beside the data file already", file.c_str());

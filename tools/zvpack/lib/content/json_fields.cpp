@@ -223,6 +223,10 @@ bool ReadWholeFile(const std::string& path, std::string* text, std::string* why)
     return !failed;
 }
 
+std::string ReadFault(const std::string& what, const std::string& why) {
+    return why == "cannot be read" ? "cannot read " + what : what + " " + why;
+}
+
 std::vector<std::string> Texts(json_object* o, const char* key, const std::string& where) {
     std::vector<std::string> out;
     ForEach(ArrayMember(o, key, where), [&](json_object* t, size_t i) {

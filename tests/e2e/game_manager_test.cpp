@@ -1570,20 +1570,22 @@ TEST_F(ManagerGame, TheFrameRateIsDrawnWhenShown) {
     harness->RunFrames(2);
     manager = harness->FirstInstance("GlobalManager");
     ASSERT_NE(manager, nullptr);
-    // Dark pixels where the text goes: the room is #1A0F1F, the text black.
-    auto blackPixels = [&] {
+    // Light pixels where the text goes, the bottom-left corner: the room there is dark, the text white.
+    auto lightPixels = [&] {
         int n = 0;
-        for (int y = 30; y < 50; ++y)
-            for (int x = 30; x < 130; ++x) {
+        for (int y = 1044; y < 1076; ++y)
+            for (int x = 80; x < 240; ++x) {
                 uint32_t rgba = 0;
-                if (harness->Pixel(x, y, &rgba) && (rgba & 0xFF) < 8 && ((rgba >> 8) & 0xFF) < 8) ++n;
+                if (harness->Pixel(x, y, &rgba) && (rgba & 0xFF) > 200 && ((rgba >> 8) & 0xFF) > 200 &&
+                    ((rgba >> 16) & 0xFF) > 200)
+                    ++n;
             }
         return n;
     };
-    EXPECT_EQ(blackPixels(), 0);
+    EXPECT_EQ(lightPixels(), 0);
     SetGlobal(g_VAR_fpsshown, true);
     harness->RunFrames(2);
-    EXPECT_GT(blackPixels(), 20) << Console();
+    EXPECT_GT(lightPixels(), 20) << Console();
 }
 
 }  // namespace

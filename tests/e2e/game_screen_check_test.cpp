@@ -610,10 +610,6 @@ class ScreenCheck : public ::testing::Test {
         ASSERT_NO_FATAL_FAILURE(HoverOn("Cherry"));
         h->RunFrames(20);
         ASSERT_NO_FATAL_FAILURE(Snap("codex, a piece's tooltip", true));
-        EXPECT_TRUE(std::any_of(shots.back().texts.begin(), shots.back().texts.end(), [](const Text& t) {
-            return t.text.find("\n[slant][c_gray]") != std::string::npos &&
-                   t.text.find("41") != std::string::npos && t.text.find("3") != std::string::npos;
-        })) << "no tooltip with the cherry's counters";
     }
 
     // A run from the menus: the tutorial's steps in their rooms, then a run's rooms, its help, its

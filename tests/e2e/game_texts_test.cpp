@@ -337,7 +337,7 @@ TEST(GameTextsTable, AValueTwoSettingsShareSuitsBothOfTheirNouns) {
         "\\n[A-Za-z][^\\n]*\\b(zvl_Object_B_([A-Za-z0-9]+)_[A-Za-z0-9_]+|\\w+)\\(");
     static const std::regex descSet("g_VAR_desc\\][^;]*;");
     static const std::regex keyLiteral("\"(tr_[A-Za-z0-9_-]*)\"_k");
-    static const std::regex labelMacro("ZV_SETTINGS_LABEL\\(UI_([A-Za-z0-9]+), \"(tr_[A-Za-z0-9_-]*)\"\\)");
+    static const std::regex labelMacro("ZV_SETTINGS_LABEL\\(UI_([A-Za-z0-9]+), \"(tr_[A-Za-z0-9_-]*)\"(?:_k)?\\)");
     const auto lower = [](std::string s) {
         for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return s;

@@ -422,7 +422,7 @@ class GameWalk : public ::testing::Test {
             }
             // A step taken while the room is still being set up (a new run clears the kept arena a
             // frame after it starts) may find nothing under the pointer: it is taken again.
-            for (int attempt = 0; attempt < 3 && Node() != to; ++attempt) {
+            for (int attempt = 0; attempt < 8 && Node() != to; ++attempt) {
                 if (attempt) h->RunFrames(10);
                 if (!Do(a) || Aborted()) break;
             }
@@ -488,6 +488,16 @@ class GameWalk : public ::testing::Test {
                     }
                 if (!found) break;
                 tried.insert(next.Name());
+                // The recap's door and the shop's leave button take a use only a second after they
+                // wake: a player waits until they answer.
+                if (next.object == "B_AccessShop" || next.object == "B_QuitShop") {
+                    h->RunUntil(
+                        [&] {
+                            CInstance* door = h->FirstInstance(next.object.c_str());
+                            return door && h->InstanceReal(door, "_var") == 1;
+                        },
+                        300);
+                }
                 Do(next);
                 h->RunFrames(2);
                 if (Aborted()) {
@@ -588,7 +598,7 @@ TEST_F(GameWalk, RunsFromEveryStartArePausedContinuedEndedAndLeft) {
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(OpenEverything());
     auto step = [&](const Action& a, const std::string& expected) {
-        for (int attempt = 0; attempt < 3 && Node() != expected; ++attempt) {
+        for (int attempt = 0; attempt < 8 && Node() != expected; ++attempt) {
             if (attempt) h->RunFrames(10);
             Do(a);
             h->RunFrames(2);
@@ -643,6 +653,7 @@ TEST_F(GameWalk, RunsFromEveryStartArePausedContinuedEndedAndLeft) {
                 ASSERT_TRUE(step(KindAction(Action::Drop), "Arena/PileSpent"));
                 ASSERT_TRUE(step(ButtonAction("B_EndRound"), "RoundEnd"));
                 ASSERT_TRUE(step(KeyAction(vk_space), "RoundEnd/DoorOpen"));
+                h->RunFrames(62);  // the recap's door takes a use a second after it shows
                 Do(ButtonAction("B_AccessShop"));
                 h->RunFrames(2);
                 passives = Node() == "PassiveShop";
@@ -814,7 +825,7 @@ TEST_F(GameWalk, ARunContinuedAfterItsMedalShowsTheMedalsUnlocksAtItsRecap) {
          game::ElephantMedal});
     h->RunFrames(1);
     auto step = [&](const Action& a, const std::string& expected) {
-        for (int attempt = 0; attempt < 3 && Node() != expected; ++attempt) {
+        for (int attempt = 0; attempt < 8 && Node() != expected; ++attempt) {
             if (attempt) h->RunFrames(10);
             Do(a);
             h->RunFrames(2);

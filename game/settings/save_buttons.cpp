@@ -131,14 +131,14 @@ void zvl_Object_B_ConfirmDeleteData_Other_10(CInstance* inSelf, CInstance* inOth
     Call(f_game_restart);
 }
 
-// The pair says what it confirms: the reset button's own name as a question, over the button and
-// the two boxes.
+// The pair says what it confirms: the reset button's action as a question, over the button and the
+// two boxes (a key of its own: the question mark and its spacing differ by language).
 void zvl_Object_B_ConfirmDeleteData_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);
     Call(f_event_inherited);
-    Line(2);  // vevizuri(Text("tr_b_resetdata") + "?").draw(x - 400, y - 90 - global.correctheightUI);
-    settings::DrawInterfaceText(Call(zvl_Script_Text, "tr_b_resetdata"_k) + "?"_k, self.x() - kQuestionLeft,
+    Line(2);  // vevizuri(Text("tr_b_resetdata_question")).draw(x - 400, y - 90 - global.correctheightUI);
+    settings::DrawInterfaceText(Call(zvl_Script_Text, "tr_b_resetdata_question"_k), self.x() - kQuestionLeft,
                                 self.y() - kQuestionAbove);
 }
 

@@ -287,19 +287,20 @@ class GameWalk : public ::testing::Test {
         return s;
     }
 
-    // A tray of shelves: two upright posts on the screen below y top, and the highest floor that
-    // spans them. Inside: between the posts' inner sides, from their tops down to the floor's top.
+    // A tray of shelves: two upright posts standing below y top within the screen's width (not the
+    // room's side walls), and the highest floor that spans them. Inside: between the posts' inner
+    // sides, from their tops down to the floor's top.
     struct Tray {
         double left = 0, right = 0, postsTop = 0, floorTop = 0, floorBottom = 0;
     };
     bool FindTray(double top, Tray* tray) const {
         std::vector<CInstance*> posts, floors;
         for (CInstance* shelf : h->Instances("ItemShelf")) {
-            if (h->InstanceReal(shelf, "y") <= top || h->InstanceReal(shelf, "bbox_left") < 0 ||
-                h->InstanceReal(shelf, "bbox_right") > 1920)
-                continue;
-            (h->InstanceReal(shelf, "image_yscale") > h->InstanceReal(shelf, "image_xscale") ? posts : floors)
-                .push_back(shelf);
+            if (h->InstanceReal(shelf, "y") <= top) continue;
+            if (h->InstanceReal(shelf, "image_yscale") <= h->InstanceReal(shelf, "image_xscale"))
+                floors.push_back(shelf);
+            else if (h->InstanceReal(shelf, "bbox_left") >= 0 && h->InstanceReal(shelf, "bbox_right") <= 1920)
+                posts.push_back(shelf);
         }
         if (posts.size() != 2) return false;
         std::sort(posts.begin(), posts.end(),
@@ -904,7 +905,7 @@ TEST_F(GameWalk, ARunContinuedAfterItsMedalShowsTheMedalsUnlocksAtItsRecap) {
                                  "Triangle23",   "Triangle41", "Triangle29",  "Triangle37"};
     for (const char* object : shown) EXPECT_EQ(h->InstanceCount(object), 1) << object;
     Tray tray;
-    ASSERT_TRUE(FindTray(0, &tray));
+    ASSERT_TRUE(FindTray(-1e9, &tray));
     const double floorTop = tray.floorTop, floorBottom = tray.floorBottom, left = tray.left,
                  right = tray.right, postsTop = tray.postsTop;
     // The tray's floor above the level selector.

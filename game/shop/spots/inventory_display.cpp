@@ -32,7 +32,7 @@ constexpr int32_t kBadgeRise = 10;
 constexpr double kShopDeckTop = 450;
 
 // The deck's shelf in the shop room: the inside of its posts and floor (room data).
-constexpr double kDeckShelfWidth = 972;
+constexpr double kDeckShelfWidth = 852;
 constexpr double kDeckShelfHeight = 504;
 // The share of the shelf the pieces' own squares may cover: a loose heap of that much lies well
 // below the posts' tops.

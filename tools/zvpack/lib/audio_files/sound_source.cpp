@@ -12,7 +12,7 @@ namespace {
 
 enum class Source { Wav, Ogg, Synth };
 
-SynthRecipe ReadRecipe(JsonFields& f, const SynthRecipe& defaults = SynthRecipe{}) {
+SynthRecipe ReadRecipe(zvpack_json::Fields& f, const SynthRecipe& defaults = SynthRecipe{}) {
     SynthRecipe r = defaults;
     r.wave = [&] {
         static const char* const kWaves[] = {"sine", "square", "saw", "noise"};
@@ -44,10 +44,10 @@ std::vector<int16_t> MixNotes(json_object* notes, const SynthRecipe& sound, cons
     const size_t width = static_cast<size_t>(sound.channels);
     std::vector<int32_t> mix(std::max<size_t>(frames, 1) * width, 0);
     for (size_t i = 0; i < json_object_array_length(notes); ++i) {
-        JsonFields n(json_object_array_get_idx(notes, i), JsonFields_Index(where, i));
+        zvpack_json::Fields n(json_object_array_get_idx(notes, i), zvpack_json::At(where, i));
         const double at = n.Number("at", 0.0, 0.0, sound.seconds);
         if (n.Take("rate") || n.Take("channels"))
-            JsonFields_Fail(n.Where(), "a note has the rate and channels of its sound");
+            zvpack_json::FailAt(n.Where(), "a note has the rate and channels of its sound");
         const SynthRecipe recipe = ReadRecipe(n, sound);
         n.Finish();
         const std::vector<int16_t> pcm = Zvpack_SynthesisePcm(recipe);
@@ -61,13 +61,13 @@ std::vector<int16_t> MixNotes(json_object* notes, const SynthRecipe& sound, cons
 
 std::vector<uint8_t> ReadFile(const std::string& path, const std::string& where) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) JsonFields_Fail(where, "cannot read \"%s\"", path.c_str());
+    if (!in) zvpack_json::FailAt(where, "cannot read \"%s\"", path.c_str());
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 void Prepare(json_object* sound, const std::string& folder, const std::string& name,
              const std::vector<std::string>& callerKeys, ContentCache* cache, PreparedSound* out) {
-    JsonFields f(sound, "");
+    zvpack_json::Fields f(sound, "");
     f.Allow(callerKeys);
     Source source = Source::Synth;
     std::vector<uint8_t> file;
@@ -80,11 +80,11 @@ void Prepare(json_object* sound, const std::string& folder, const std::string& n
         file = ReadFile(full, f.At("file"));
         if (file.size() >= 4 && std::equal(file.begin(), file.begin() + 4, "OggS")) {
             if (!Zvpack_CheckOgg(file, &ogg, &why))
-                JsonFields_Fail(f.At("file"), "%s: %s", path->c_str(), why.c_str());
+                zvpack_json::FailAt(f.At("file"), "%s: %s", path->c_str(), why.c_str());
             source = Source::Ogg;
         } else {
             if (!Zvpack_ReadWav(file, &wav, &why))
-                JsonFields_Fail(f.At("file"), "%s: %s", path->c_str(), why.c_str());
+                zvpack_json::FailAt(f.At("file"), "%s: %s", path->c_str(), why.c_str());
             source = Source::Wav;
         }
     }
@@ -104,10 +104,12 @@ void Prepare(json_object* sound, const std::string& folder, const std::string& n
     const std::string decode = f.Choice("decode", "load", {"load", "play"});
     f.Finish();
     if (source == Source::Ogg && format == "wav")
-        JsonFields_Fail(f.At("format"), "an Ogg file is stored as it is (\"ogg\")");
-    if (stream && format == "wav") JsonFields_Fail(f.At("format"), "streamed sounds are Ogg files (\"ogg\")");
+        zvpack_json::FailAt(f.At("format"), "an Ogg file is stored as it is (\"ogg\")");
+    if (stream && format == "wav")
+        zvpack_json::FailAt(f.At("format"), "streamed sounds are Ogg files (\"ogg\")");
     if (decodeValue && (format == "wav" || stream))
-        JsonFields_Fail(f.At("decode"), "only Ogg sounds kept in an audio group are decoded on load or play");
+        zvpack_json::FailAt(f.At("decode"),
+                            "only Ogg sounds kept in an audio group are decoded on load or play");
 
     if (format == "wav") {
         out->kind = kSoundUncompressed;
@@ -119,7 +121,7 @@ void Prepare(json_object* sound, const std::string& folder, const std::string& n
         } else {
             std::string why2;
             if (!Zvpack_EncodeOggCached(cache, wav.pcm, wav.rate, wav.channels, &out->data, &why2))
-                JsonFields_Fail(f.At("format"), "%s", why2.c_str());
+                zvpack_json::FailAt(f.At("format"), "%s", why2.c_str());
         }
         out->duration = static_cast<float>(source == Source::Ogg ? ogg.seconds : wav.seconds);
         out->kind = stream ? kSoundStreamedFile : decode == "load" ? kSoundDecodedOnLoad : kSoundCompressed;
@@ -136,7 +138,7 @@ bool Zvpack_PrepareSound(json_object* sound, const std::string& folder, const st
         *out = PreparedSound{};
         Prepare(sound, folder, name, callerKeys, cache, out);
         return true;
-    } catch (const JsonFieldError& e) {
+    } catch (const zvpack_json::FieldError& e) {
         if (error) *error = e.message;
         return false;
     }

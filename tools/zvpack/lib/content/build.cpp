@@ -56,7 +56,7 @@ bool Zvpack_BuildContentText(const std::string& json, const ContentNames& functi
         if (sideFiles) *sideFiles = std::move(game.sideFiles);
         if (ids) ids->manifest = ManifestText(game.catalogue);
         return true;
-    } catch (const ContentError& e) {
+    } catch (const FieldError& e) {
         if (error) *error = e.message;
         return false;
     }
@@ -78,7 +78,7 @@ bool Zvpack_ContentIdsText(const std::string& json, const ContentNames& function
         ids->manifest = ManifestText(game.catalogue);
         ids->header = HeaderText(game.catalogue, codeNamespace);
         return true;
-    } catch (const ContentError& e) {
+    } catch (const FieldError& e) {
         if (error) *error = e.message;
         return false;
     }

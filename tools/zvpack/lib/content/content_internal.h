@@ -26,6 +26,7 @@
 #include "tools/zvpack/lib/content.h"
 #include "tools/zvpack/lib/extn.h"
 #include "tools/zvpack/lib/font.h"
+#include "tools/zvpack/lib/json_fields.h"
 #include "tools/zvpack/lib/feds.h"
 #include "tools/zvpack/lib/path.h"
 #include "tools/zvpack/lib/psys.h"
@@ -36,18 +37,24 @@
 
 namespace zvpack_content {
 
-struct ContentError {
-    std::string message;
-};
-
-[[noreturn]] void Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// The message "<place>: <what>".
-[[noreturn]] void FailAt(const std::string& place, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
-
-// Places: a file's root is "<file>:", and At adds a key ("game.json: rooms") or an index.
-std::string At(const std::string& where, const char* key);  // where.key
-std::string At(const std::string& where, size_t index);     // where[index]
+// The typed field readers and the one refusal every reader throws.
+using zvpack_json::ArrayMember;
+using zvpack_json::At;
+using zvpack_json::Bool;
+using zvpack_json::Choice;
+using zvpack_json::Fail;
+using zvpack_json::FailAt;
+using zvpack_json::FieldError;
+using zvpack_json::Int;
+using zvpack_json::Keys;
+using zvpack_json::Member;
+using zvpack_json::Number;
+using zvpack_json::Numbers;
+using zvpack_json::ObjectMember;
+using zvpack_json::OptionalText;
+using zvpack_json::RequiredInt;
+using zvpack_json::Text;
+using zvpack_json::Texts;
 
 // Owns a parsed document.
 struct Document {
@@ -184,35 +191,16 @@ int32_t RefName(const Game& game, AssetKind kind, const std::string& name, const
 std::string ManifestText(const Catalogue& catalogue);
 std::string HeaderText(const Catalogue& catalogue, const std::string& codeNamespace);
 
-// ---- fields (json_fields.cpp) ----
+// ---- description files and values (description_files.cpp) ----
 
-// Refuses o unless it is an object whose keys are all among known.
-void Keys(json_object* o, const std::string& where, const std::vector<const char*>& known);
-json_object* Member(json_object* o, const char* key);
-json_object* ArrayMember(json_object* o, const char* key, const std::string& where);
-json_object* ObjectMember(json_object* o, const char* key, const std::string& where);
-int32_t Int(json_object* o, const char* key, int32_t fallback, int32_t low, int32_t high,
-            const std::string& where);
-int32_t RequiredInt(json_object* o, const char* key, int32_t low, int32_t high, const std::string& where);
-bool Bool(json_object* o, const char* key, bool fallback, const std::string& where);
-std::optional<std::string> OptionalText(json_object* o, const char* key, const std::string& where);
-std::string Text(json_object* o, const char* key, const std::string& where);
-// One of choices; the first when the key is absent.
-std::string Choice(json_object* o, const char* key, std::initializer_list<const char*> choices,
-                   const std::string& where);
 uint32_t ParseColour(const std::string& text, const std::string& where);
 uint32_t Colour(json_object* o, const char* key, uint32_t fallback, const std::string& where);
-double Number(json_object* o, const char* key, double fallback, double low, double high,
-              const std::string& where);
-// A list of numbers (count of them unless count is 0); empty when the key is absent.
-std::vector<double> Numbers(json_object* o, const char* key, size_t count, const std::string& where);
 std::string InFolder(const Game& game, const std::string& file);
 // The whole of a regular file. False, with why ("is a folder, not a file", "is not a regular file",
 // "cannot be read"), otherwise: a folder would read as empty, a pipe would never end.
 bool ReadWholeFile(const std::string& path, std::string* text, std::string* why);
 // The line for a file ReadWholeFile refused: "cannot read <what>", or "<what> is a folder, not a file".
 std::string ReadFault(const std::string& what, const std::string& why);
-std::vector<std::string> Texts(json_object* o, const char* key, const std::string& where);
 bool DecodeUtf8(const std::string& text, std::vector<uint32_t>* out);
 
 // ---- the kinds ----

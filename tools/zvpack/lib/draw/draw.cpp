@@ -42,26 +42,27 @@ void Unpremultiply(cairo_surface_t* surface, int32_t width, int32_t height, std:
 
 void DrawOne(json_object* frame, const std::string& where, int32_t width, int32_t height,
              std::vector<uint8_t>* rgba) {
-    JsonFields f(frame, where);
+    zvpack_json::Fields f(frame, where);
     json_object* shapes = f.List("shapes", true);
     f.Finish();
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
     std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(surface.get()));
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
-        JsonFields_Fail(where, "cannot make a drawing surface");
+        zvpack_json::FailAt(where, "cannot make a drawing surface");
     const size_t n = json_object_array_length(shapes);
     for (size_t i = 0; i < n; ++i)
-        Draw_Shape(cr.get(), json_object_array_get_idx(shapes, i), JsonFields_Index(f.At("shapes"), i), width,
+        Draw_Shape(cr.get(), json_object_array_get_idx(shapes, i), zvpack_json::At(f.At("shapes"), i), width,
                    height);
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
-        JsonFields_Fail(where, "drawing failed: %s", cairo_status_to_string(cairo_status(cr.get())));
+        zvpack_json::FailAt(where, "drawing failed: %s", cairo_status_to_string(cairo_status(cr.get())));
     Unpremultiply(surface.get(), width, height, rgba);
 }
 
 void CheckSize(int32_t width, int32_t height) {
     if (width < 1 || height < 1 || width > kDrawSizeLimit || height > kDrawSizeLimit)
-        JsonFields_Fail("", "a frame of %d x %d pixels is outside 1 to %d", width, height, kDrawSizeLimit);
+        zvpack_json::FailAt("", "a frame of %d x %d pixels is outside 1 to %d", width, height,
+                            kDrawSizeLimit);
 }
 
 template <typename Body>
@@ -69,7 +70,7 @@ bool Guarded(std::string* error, Body&& body) {
     try {
         body();
         return true;
-    } catch (const JsonFieldError& e) {
+    } catch (const zvpack_json::FieldError& e) {
         if (error) *error = e.message;
         return false;
     }
@@ -89,12 +90,12 @@ bool Zvpack_DrawFrames(json_object* frames, int32_t width, int32_t height,
                        std::vector<std::vector<uint8_t>>* rgba, std::string* error) {
     return Guarded(error, [&] {
         CheckSize(width, height);
-        if (!json_object_is_type(frames, json_type_array)) JsonFields_Fail("frames", "must be a list");
+        if (!json_object_is_type(frames, json_type_array)) zvpack_json::FailAt("frames", "must be a list");
         const size_t n = json_object_array_length(frames);
-        if (n == 0) JsonFields_Fail("frames", "needs at least one frame");
+        if (n == 0) zvpack_json::FailAt("frames", "needs at least one frame");
         rgba->assign(n, {});
         for (size_t i = 0; i < n; ++i)
-            DrawOne(json_object_array_get_idx(frames, i), JsonFields_Index("frames", i), width, height,
+            DrawOne(json_object_array_get_idx(frames, i), zvpack_json::At("frames", i), width, height,
                     &(*rgba)[i]);
     });
 }

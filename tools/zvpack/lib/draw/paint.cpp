@@ -9,18 +9,18 @@
 namespace {
 
 Pattern Gradient(json_object* value, const std::string& where) {
-    JsonFields f(value, where);
+    zvpack_json::Fields f(value, where);
     const std::string kind = f.Choice("gradient", nullptr, {"linear", "radial"});
     Pattern pattern;
     if (kind == "linear") {
         const std::vector<double> from = f.Numbers("from", 2, -kDrawCoordLimit, kDrawCoordLimit);
         const std::vector<double> to = f.Numbers("to", 2, -kDrawCoordLimit, kDrawCoordLimit);
-        if (from.empty()) JsonFields_Fail(f.At("from"), "is missing");
-        if (to.empty()) JsonFields_Fail(f.At("to"), "is missing");
+        if (from.empty()) zvpack_json::FailAt(f.At("from"), "is missing");
+        if (to.empty()) zvpack_json::FailAt(f.At("to"), "is missing");
         pattern.reset(cairo_pattern_create_linear(from[0], from[1], to[0], to[1]));
     } else {
         const std::vector<double> centre = f.Numbers("centre", 2, -kDrawCoordLimit, kDrawCoordLimit);
-        if (centre.empty()) JsonFields_Fail(f.At("centre"), "is missing");
+        if (centre.empty()) zvpack_json::FailAt(f.At("centre"), "is missing");
         const double radius = f.RequiredNumber("radius", 0.001, kDrawCoordLimit);
         const double inner = f.Number("inner", 0.0, 0.0, radius);
         pattern.reset(cairo_pattern_create_radial(centre[0], centre[1], inner, centre[0], centre[1], radius));
@@ -29,16 +29,16 @@ Pattern Gradient(json_object* value, const std::string& where) {
     cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
     json_object* stops = f.List("stops", true);
     const size_t n = json_object_array_length(stops);
-    if (n < 2) JsonFields_Fail(f.At("stops"), "needs at least two stops");
+    if (n < 2) zvpack_json::FailAt(f.At("stops"), "needs at least two stops");
     double last = 0.0;
     for (size_t i = 0; i < n; ++i) {
-        const std::string at = JsonFields_Index(f.At("stops"), i);
+        const std::string at = zvpack_json::At(f.At("stops"), i);
         json_object* stop = json_object_array_get_idx(stops, i);
         if (!json_object_is_type(stop, json_type_array) || json_object_array_length(stop) != 2)
-            JsonFields_Fail(at, "must be [offset, colour]");
-        const double offset =
-            JsonFields_NumberValue(json_object_array_get_idx(stop, 0), at + "[0]", 0.0, 1.0);
-        if (offset < last) JsonFields_Fail(at + "[0]", "offsets must not decrease");
+            zvpack_json::FailAt(at, "must be [offset, colour]");
+        const double offset = zvpack_json::NumberValue(json_object_array_get_idx(stop, 0), at + "[0]", 0.0,
+                                                       1.0, zvpack_json::Wording::Wanted);
+        if (offset < last) zvpack_json::FailAt(at + "[0]", "offsets must not decrease");
         last = offset;
         const DrawColour c = Draw_ParseColour(json_object_array_get_idx(stop, 1), at + "[1]");
         cairo_pattern_add_color_stop_rgba(pattern.get(), offset, c.r, c.g, c.b, c.a);
@@ -50,12 +50,13 @@ Pattern Gradient(json_object* value, const std::string& where) {
 }  // namespace
 
 DrawColour Draw_ParseColour(json_object* value, const std::string& where) {
-    if (!json_object_is_type(value, json_type_string)) JsonFields_Fail(where, "must be a colour \"#RRGGBB\"");
+    if (!json_object_is_type(value, json_type_string))
+        zvpack_json::FailAt(where, "must be a colour \"#RRGGBB\"");
     const std::string text = json_object_get_string(value);
     const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
     if ((text.size() != 7 && text.size() != 9) || text[0] != '#' ||
         !std::all_of(text.begin() + 1, text.end(), hex))
-        JsonFields_Fail(where, "colour \"%s\" is not #RRGGBB or #RRGGBBAA", text.c_str());
+        zvpack_json::FailAt(where, "colour \"%s\" is not #RRGGBB or #RRGGBBAA", text.c_str());
     double channels[4] = {0, 0, 0, 1};
     for (size_t i = 1, k = 0; i < text.size(); i += 2, ++k)
         channels[k] = static_cast<double>(std::stoul(text.substr(i, 2), nullptr, 16)) / 255.0;

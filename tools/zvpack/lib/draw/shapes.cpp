@@ -31,23 +31,25 @@ struct Closed {
     Box box{};
 };
 
-std::vector<double> PointOr(JsonFields& f, const char* key, double x, double y) {
+std::vector<double> PointOr(zvpack_json::Fields& f, const char* key, double x, double y) {
     std::vector<double> p = f.Numbers(key, 2, -kC, kC);
     return p.empty() ? std::vector<double>{x, y} : p;
 }
 
-std::vector<std::array<double, 2>> Points(JsonFields& f, size_t minimum) {
+std::vector<std::array<double, 2>> Points(zvpack_json::Fields& f, size_t minimum) {
     json_object* list = f.List("points", true);
     const size_t n = json_object_array_length(list);
-    if (n < minimum) JsonFields_Fail(f.At("points"), "needs at least %zu points", minimum);
+    if (n < minimum) zvpack_json::FailAt(f.At("points"), "needs at least %zu points", minimum);
     std::vector<std::array<double, 2>> points;
     for (size_t i = 0; i < n; ++i) {
-        const std::string at = JsonFields_Index(f.At("points"), i);
+        const std::string at = zvpack_json::At(f.At("points"), i);
         json_object* p = json_object_array_get_idx(list, i);
         if (!json_object_is_type(p, json_type_array) || json_object_array_length(p) != 2)
-            JsonFields_Fail(at, "must be [x, y]");
-        points.push_back({JsonFields_NumberValue(json_object_array_get_idx(p, 0), at + "[0]", -kC, kC),
-                          JsonFields_NumberValue(json_object_array_get_idx(p, 1), at + "[1]", -kC, kC)});
+            zvpack_json::FailAt(at, "must be [x, y]");
+        points.push_back({zvpack_json::NumberValue(json_object_array_get_idx(p, 0), at + "[0]", -kC, kC,
+                                                   zvpack_json::Wording::Wanted),
+                          zvpack_json::NumberValue(json_object_array_get_idx(p, 1), at + "[1]", -kC, kC,
+                                                   zvpack_json::Wording::Wanted)});
     }
     return points;
 }
@@ -70,7 +72,7 @@ void Polyline(cairo_t* cr, const std::vector<std::array<double, 2>>& points, boo
     if (closed) cairo_close_path(cr);
 }
 
-Closed ReadClosed(const std::string& type, JsonFields& f, int32_t width, int32_t height) {
+Closed ReadClosed(const std::string& type, zvpack_json::Fields& f, int32_t width, int32_t height) {
     Closed s;
     const double mx = width / 2.0, my = height / 2.0;
     if (type == "circle" || type == "ring") {
@@ -79,7 +81,7 @@ Closed ReadClosed(const std::string& type, JsonFields& f, int32_t width, int32_t
         double inner = -1;
         if (type == "ring") {
             inner = f.RequiredNumber("inner", 0.0, kC);
-            if (inner >= r) JsonFields_Fail(f.At("inner"), "is %g, not below the radius %g", inner, r);
+            if (inner >= r) zvpack_json::FailAt(f.At("inner"), "is %g, not below the radius %g", inner, r);
             s.rule = CAIRO_FILL_RULE_EVEN_ODD;
         }
         s.path = [c, r, inner](cairo_t* cr) {
@@ -90,14 +92,14 @@ Closed ReadClosed(const std::string& type, JsonFields& f, int32_t width, int32_t
     } else if (type == "ellipse") {
         const std::vector<double> c = PointOr(f, "centre", mx, my);
         const std::vector<double> radii = f.Numbers("radii", 2, 0.0, kC);
-        if (radii.empty()) JsonFields_Fail(f.At("radii"), "is missing");
+        if (radii.empty()) zvpack_json::FailAt(f.At("radii"), "is missing");
         s.path = [c, radii](cairo_t* cr) { Ellipse(cr, c[0], c[1], radii[0], radii[1]); };
         s.box = {c[0] - radii[0], c[1] - radii[1], c[0] + radii[0], c[1] + radii[1]};
     } else if (type == "rectangle") {
         std::vector<double> rect = f.Numbers("rect", 4, -kC, kC);
         if (rect.empty()) rect = {0, 0, static_cast<double>(width), static_cast<double>(height)};
         if (rect[2] < 0 || rect[3] < 0)
-            JsonFields_Fail(f.At("rect"), "width and height must not be negative");
+            zvpack_json::FailAt(f.At("rect"), "width and height must not be negative");
         const double corner = std::min(f.Number("corner", 0.0, 0.0, kC), std::min(rect[2], rect[3]) / 2);
         s.path = [rect, corner](cairo_t* cr) {
             const double x = rect[0], y = rect[1], w = rect[2], h = rect[3], r = corner;
@@ -127,7 +129,7 @@ Closed ReadClosed(const std::string& type, JsonFields& f, int32_t width, int32_t
 // Highlight and shade are radial glows clipped to the shape, placed in its box: "at" moves the centre
 // from the box's middle in half-sizes, "size" scales the larger half-size into the glow's radius.
 void Light(cairo_t* cr, const Closed& s, json_object* value, const std::string& where, bool highlight) {
-    JsonFields f(value, where);
+    zvpack_json::Fields f(value, where);
     json_object* colourValue = f.Take("colour");
     const DrawColour c = colourValue ? Draw_ParseColour(colourValue, f.At("colour"))
                          : highlight ? DrawColour{1, 1, 1, 1}
@@ -155,11 +157,11 @@ void Light(cairo_t* cr, const Closed& s, json_object* value, const std::string& 
     cairo_restore(cr);
 }
 
-Outline ReadOutline(JsonFields& f) {
+Outline ReadOutline(zvpack_json::Fields& f) {
     Outline o;
     json_object* value = f.Object("outline");
     if (!value) return o;
-    JsonFields of(value, f.At("outline"));
+    zvpack_json::Fields of(value, f.At("outline"));
     o.present = true;
     o.width = of.Number("width", 1.0, 0.01, 1000.0);
     json_object* colour = of.Take("colour");
@@ -179,7 +181,7 @@ void Stroke(cairo_t* cr, const std::function<void(cairo_t*)>& path, double width
 }  // namespace
 
 void Draw_Shape(cairo_t* cr, json_object* shape, const std::string& where, int32_t width, int32_t height) {
-    JsonFields f(shape, where);
+    zvpack_json::Fields f(shape, where);
     const std::string type =
         f.Choice("type", nullptr, {"circle", "ellipse", "rectangle", "polygon", "ring", "line"});
     cairo_save(cr);
@@ -188,7 +190,7 @@ void Draw_Shape(cairo_t* cr, json_object* shape, const std::string& where, int32
         const std::vector<std::array<double, 2>> points = Points(f, 2);
         const double lineWidth = f.Number("width", 1.0, 0.01, 1000.0);
         json_object* colour = f.Take("colour");
-        if (!colour) JsonFields_Fail(f.At("colour"), "is missing");
+        if (!colour) zvpack_json::FailAt(f.At("colour"), "is missing");
         const Pattern paint = Draw_ParsePaint(colour, f.At("colour"));
         const std::string cap = f.Choice("cap", "butt", {"butt", "round", "square"});
         f.Finish();
@@ -207,7 +209,7 @@ void Draw_Shape(cairo_t* cr, json_object* shape, const std::string& where, int32
     json_object* highlight = f.Object("highlight");
     json_object* shade = f.Object("shade");
     f.Finish();
-    if (!fill && !outline.present) JsonFields_Fail(where, "has neither \"fill\" nor \"outline\"");
+    if (!fill && !outline.present) zvpack_json::FailAt(where, "has neither \"fill\" nor \"outline\"");
     if (fill) {
         cairo_new_path(cr);
         s.path(cr);

@@ -7,5 +7,5 @@
 #include <cstdint>
 #include <string>
 
-// Paints shape (at where) on cr, a width x height frame; throws JsonFieldError on a bad description.
+// Paints shape (at where) on cr, a width x height frame; throws zvpack_json::FieldError on a bad description.
 void Draw_Shape(cairo_t* cr, json_object* shape, const std::string& where, int32_t width, int32_t height);

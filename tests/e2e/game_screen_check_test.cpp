@@ -94,6 +94,8 @@ struct Shot {
     std::vector<Control> marks;
     // The pieces, medals and shelves drawn.
     std::vector<Control> sprites;
+    // The shelves among them, which stand clear of every button.
+    std::vector<Control> shelves;
     // A hover panel is shown on purpose over the texts beside it (a help panel, an offer's help).
     bool panelShown = false;
     // What marks the hover panel's own text, when it may also lie over a button (a tooltip the game
@@ -323,6 +325,7 @@ class ScreenCheck : public ::testing::Test {
             b.top -= cy;
             b.bottom -= cy;
             shot.sprites.push_back(Control{ObjectName(instance), b});
+            if (GameSteps_Descends(instance, game::ItemShelf)) shot.shelves.push_back(shot.sprites.back());
         }
         for (CInstance* instance : h->Instances()) {
             const bool button = GameSteps_Descends(instance, game::ButtonTemplate);
@@ -363,6 +366,10 @@ class ScreenCheck : public ::testing::Test {
                 EXPECT_LE(Overlap(shot.buttons[i].box, shot.buttons[j].box), 1)
                     << shot.buttons[i].object << " " << Show(shot.buttons[i].box) << " and "
                     << shot.buttons[j].object << " " << Show(shot.buttons[j].box);
+        for (const Control& shelf : shot.shelves)
+            for (const Control& c : shot.buttons)
+                EXPECT_LE(Overlap(shelf.box, c.box), 0)
+                    << "a shelf " << Show(shelf.box) << " under " << c.object << " " << Show(c.box);
         std::vector<const Text*> texts;
         for (const Text& t : shot.texts) {
             if (Blank(t.text) || t.box.Width() < 1 || t.box.Height() < 1) continue;

@@ -7,7 +7,7 @@
 #include "runner/library/maths/handle_builtins.h"
 #include "runner/library/resource/asset_lookup.h"
 #include "runner/objects/event/stages.h"
-#include "runner/objects/object/chunk_image.h"
+#include "runner/core/containers/byte_view.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/sprites/particles/particle.h"
 #include "runner/sprites/particles/particle_assets.h"
@@ -17,8 +17,8 @@
 
 namespace {
 
-ChunkImage Image(const GameDataChunk& chunk) {
-    return ChunkImage{chunk.file.Image(), chunk.file.Size()};
+ByteView Image(const GameDataChunk& chunk) {
+    return ByteView{chunk.file.Image(), chunk.file.Size()};
 }
 
 bool ReadEmitters(const GameDataChunk& chunk) {

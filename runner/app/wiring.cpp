@@ -186,8 +186,8 @@ std::vector<CompiledFunctionEntry> g_linkedFunctions;
 std::vector<CompiledNameEntry> g_scriptNames;
 CompiledLinkData g_link{};
 
-ChunkImage Image(const GameDataChunk& chunk) {
-    return ChunkImage{chunk.file.Image(), chunk.file.Size()};
+ByteView Image(const GameDataChunk& chunk) {
+    return ByteView{chunk.file.Image(), chunk.file.Size()};
 }
 
 // ---- chunk readers ------------------------------------------------------------------------

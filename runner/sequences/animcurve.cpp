@@ -214,7 +214,7 @@ float AnimCurveChannel_Evaluate(KKObjectBase* channel, float position) {
     return span > 0 ? a.value + (b.value - a.value) * (x - a.x) / span : b.value;
 }
 
-bool AnimCurve_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength) {
+bool AnimCurve_LoadChunk(const ByteView& file, size_t bodyOffset, size_t bodyLength) {
     if (!file.Has(bodyOffset, bodyLength)) return false;
     const size_t end = bodyOffset + bodyLength;
     uint32_t version = 0, count = 0;

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "runner/core/gc/object_base.h"
-#include "runner/objects/object/chunk_image.h"
+#include "runner/core/containers/byte_view.h"
 
 class CAnimCurve : public KKObjectBase {
   public:
@@ -49,5 +49,5 @@ KKObjectBase* CurvePoint_New(float posx, float value);
 // type 1) searched by halving and interpolated linearly.
 float AnimCurveChannel_Evaluate(KKObjectBase* channel, float position);
 
-bool AnimCurve_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength);
+bool AnimCurve_LoadChunk(const ByteView& file, size_t bodyOffset, size_t bodyLength);
 void AnimCurve_FreeAll();

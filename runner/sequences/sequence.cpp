@@ -144,42 +144,43 @@ struct SequenceRecord {
     std::vector<TrackRecord> tracks;
 };
 
+// Reads records through the chunk's window; texts may lie anywhere in the file.
 class ChunkReader {
   public:
-    ChunkReader(const ChunkImage& f, size_t begin, size_t end, std::string* w)
-        : file(f), chunkBegin(begin), chunkEnd(end), why(w) {}
+    ChunkReader(const ByteView& f, size_t begin, size_t end, std::string* w)
+        : cursor(f, begin, begin, end), why(w) {}
 
     bool Fail(const std::string& reason) {
         if (why) *why = reason;
         return false;
     }
     template <typename T>
-    bool Word(size_t& at, T* v) {
-        if (at < chunkBegin || at + 4 > chunkEnd || !file.Read(at, v)) return false;
-        at += 4;
-        return true;
+    bool Word(T* v) {
+        static_assert(sizeof(T) == 4, "records hold words");
+        return cursor.Next(v);
     }
-    bool Text(size_t& at, const char** text) {
+    bool Text(const char** text) {
         uint32_t offset = 0;
-        return Word(at, &offset) && (*text = file.Text(offset)) != nullptr;
+        return Word(&offset) && (*text = cursor.view.Text(offset)) != nullptr;
     }
-    bool Tracks(size_t& at, std::vector<TrackRecord>* out, int32_t depth) {
+    size_t Left() const { return cursor.end - cursor.at; }
+    bool Tracks(std::vector<TrackRecord>* out, int32_t depth) {
         uint32_t count = 0;
-        if (!Word(at, &count)) return Fail("a track count lies outside the chunk");
+        if (!Word(&count)) return Fail("a track count lies outside the chunk");
         if (depth >= kMaxTrackDepth) return Fail("tracks nest too deep");
-        if (count > kMaxTracks - tracksRead || count > (chunkEnd - at) / 16) return Fail("too many tracks");
+        if (count > kMaxTracks - tracksRead || count > Left() / 16) return Fail("too many tracks");
         tracksRead += count;
         out->resize(count);
         for (TrackRecord& t : *out) {
             uint32_t keys = 0;
-            if (!Word(at, &t.type) || !Text(at, &t.name) || !Word(at, &keys))
+            if (!Word(&t.type) || !Text(&t.name) || !Word(&keys))
                 return Fail("a track lies outside the chunk or names no text");
-            if (keys > (chunkEnd - at) / 12) return Fail("a track's keys lie outside the chunk");
+            if (keys > Left() / 12) return Fail("a track's keys lie outside the chunk");
             t.keys.resize(keys);
             for (KeyRecord& k : t.keys) {
-                Word(at, &k.frame);
-                Word(at, &k.length);
-                Word(at, &k.value);
+                Word(&k.frame);
+                Word(&k.length);
+                Word(&k.value);
                 if (!std::isfinite(k.frame) || !std::isfinite(k.length))
                     return Fail("a key's frame is not a number");
                 if (t.type == eSTT_Real) {
@@ -188,20 +189,19 @@ class ChunkReader {
                     if (!std::isfinite(value)) return Fail("a key's value is not a number");
                 }
                 if ((t.type == TextTrack || t.type == eSTT_Message) && k.value != 0 &&
-                    !(k.text = file.Text(static_cast<uint32_t>(k.value))))
+                    !(k.text = cursor.view.Text(static_cast<uint32_t>(k.value))))
                     return Fail("a text key names no text");
-                if (t.type == TextTrack && !Word(at, &k.font))
+                if (t.type == TextTrack && !Word(&k.font))
                     return Fail("a text key's font lies outside the chunk");
             }
             if ((t.type == eSTT_Moment || t.type == eSTT_Message) && depth > 0)
                 return Fail("a moment or message track lies below another track");
-            if (!Tracks(at, &t.tracks, depth + 1)) return false;
+            if (!Tracks(&t.tracks, depth + 1)) return false;
         }
         return true;
     }
 
-    const ChunkImage& file;
-    size_t chunkBegin, chunkEnd;
+    ByteCursor cursor;
     std::string* why;
     uint32_t tracksRead = 0;
 };
@@ -315,15 +315,15 @@ namespace {
 // Reads one record at `at`, checked as it goes; false with the reason (the record's words name no
 // sequence index: the caller puts its own in front).
 bool ReadRecord(ChunkReader& reader, size_t at, SequenceRecord* r) {
-    const bool read = reader.Text(at, &r->name) && reader.Word(at, &r->playback) &&
-                      reader.Word(at, &r->playbackSpeed) && reader.Word(at, &r->playbackSpeedType) &&
-                      reader.Word(at, &r->length) && reader.Word(at, &r->xorigin) &&
-                      reader.Word(at, &r->yorigin);
+    reader.cursor.at = at;
+    const bool read = reader.Text(&r->name) && reader.Word(&r->playback) && reader.Word(&r->playbackSpeed) &&
+                      reader.Word(&r->playbackSpeedType) && reader.Word(&r->length) &&
+                      reader.Word(&r->xorigin) && reader.Word(&r->yorigin);
     if (!read) return reader.Fail("it lies outside the chunk");
     if (!std::isfinite(r->length) || !std::isfinite(r->playbackSpeed) || !std::isfinite(r->xorigin) ||
         !std::isfinite(r->yorigin))
         return reader.Fail("its length, speed or origin is not a number");
-    return reader.Tracks(at, &r->tracks, 0);
+    return reader.Tracks(&r->tracks, 0);
 }
 
 // The sequence of a record, off the table; null (and nothing kept) when a track type turns out
@@ -362,7 +362,7 @@ CSequence* BuildSequence(const SequenceRecord& r, std::string* why) {
 
 }  // namespace
 
-bool Sequence_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength, std::string* why) {
+bool Sequence_LoadChunk(const ByteView& file, size_t bodyOffset, size_t bodyLength, std::string* why) {
     ChunkReader reader(file, bodyOffset, bodyOffset + bodyLength, why);
     uint32_t n = 0;
     if (bodyLength < 4 || !file.Has(bodyOffset, bodyLength) || !file.Read(bodyOffset, &n) ||
@@ -404,8 +404,8 @@ bool Sequence_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLe
     return true;
 }
 
-CSequence* Sequence_LoadRecord(const ChunkImage& file, size_t offset, std::string* why) {
-    ChunkReader reader(file, 0, file.size, why);
+CSequence* Sequence_LoadRecord(const ByteView& file, size_t offset, std::string* why) {
+    ChunkReader reader(file, 0, file.Size(), why);
     SequenceRecord record;
     if (!ReadRecord(reader, offset, &record)) return nullptr;
     return BuildSequence(record, why);

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/objects/object/chunk_image.h"
+#include "runner/core/containers/byte_view.h"
 #include "runner/sequences/sequence_eval.h"
 #include "runner/sequences/sequence_objects.h"
 
@@ -91,12 +91,12 @@ extern void (*SequenceInstance_DestroyParticleSystem)(int32_t system);
 // of moments (16: the key's word is a script index, -1 none) and of broadcast messages (15: a text
 // offset) become the sequence's moment and message keyframes; below the root they are refused. False,
 // with the reason in `why` and the table unchanged, when the chunk is damaged.
-bool Sequence_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength,
+bool Sequence_LoadChunk(const ByteView& file, size_t bodyOffset, size_t bodyLength,
                         std::string* why = nullptr);
 // One record (laid out as in the SEQN chunk) at a file offset, read by itself: the sequence of a
 // sprite. The sequence is in no table (index -1) and nothing holds it yet; null, with the reason in
 // `why`, when the record is damaged.
-CSequence* Sequence_LoadRecord(const ChunkImage& file, size_t offset, std::string* why);
+CSequence* Sequence_LoadRecord(const ByteView& file, size_t offset, std::string* why);
 // Lets go of a sequence its holder kept out of the table: the collector's once roots are in use
 // (the holder rooted it), else deleted at once.
 void Sequence_Release(CSequence* sequence);

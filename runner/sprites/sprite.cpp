@@ -179,15 +179,11 @@ void CSprite::CreateFrameEntries() {
 
 namespace {
 
-// Reads words of one record, each checked against the file.
+// Reads words of one record, each checked against the file; a refusal says why.
 struct RecordReader {
-    const GameDataView& file;
+    ByteCursor cursor;
     std::string* error;
-    bool I32(size_t at, int32_t* out) {
-        if (file.I32(at, out)) return true;
-        if (error) *error = "a field lies outside the file";
-        return false;
-    }
+    bool I32(size_t at, int32_t* out) { return cursor.ReadAt(at, out) || Fail("a field lies outside the file"); }
     bool Fail(const char* why) {
         if (error) *error = why;
         return false;
@@ -209,13 +205,13 @@ void CSprite::SetSequence(CSequence* data) {
     sequence = data;
 }
 
-bool CSprite::LoadSequence(const GameDataView& file, uint32_t offset, std::string* error) {
+bool CSprite::LoadSequence(const ByteView& file, uint32_t offset, std::string* error) {
     // A version word, then the sequence record.
     std::string why;
     if (!file.Has(offset, 8)) {
         why = "it lies outside the file";
     } else if (CSequence* loaded =
-                   Sequence_LoadRecord(ChunkImage{file.Image(), file.Size()}, size_t{offset} + 4, &why)) {
+                   Sequence_LoadRecord(ByteView{file.Image(), file.Size()}, size_t{offset} + 4, &why)) {
         // Its origin is the sprite's, truncated toward zero.
         constexpr float kLimit = 2147483520.0f;  // the largest float below 2^31
         if (std::fabs(loaded->xorigin) <= kLimit && std::fabs(loaded->yorigin) <= kLimit) {
@@ -231,10 +227,10 @@ bool CSprite::LoadSequence(const GameDataView& file, uint32_t offset, std::strin
     return false;
 }
 
-bool CSprite::LoadFromChunk(const GameDataView& file, uint32_t offset, std::string* error) {
+bool CSprite::LoadFromChunk(const ByteView& file, uint32_t offset, std::string* error) {
     Clear();
     fromFile = true;
-    RecordReader r{file, error};
+    RecordReader r{ByteCursor(file, offset), error};
     int32_t w[15];
     for (int i = 0; i < 15; ++i)
         if (!r.I32(size_t{offset} + 4u * static_cast<size_t>(i), &w[i])) return false;
@@ -484,9 +480,9 @@ void Sprite_InitTable() {
     SpriteBroadcasts_Clear();
 }
 
-bool Sprite_LoadChunk(const GameDataView& file, size_t chunkOffset, size_t chunkLength, std::string* error) {
+bool Sprite_LoadChunk(const ByteView& file, size_t chunkOffset, size_t chunkLength, std::string* error) {
     Sprite_InitTable();
-    GameDataView payload(file.Image(), std::min(file.Size(), chunkOffset + chunkLength));
+    ByteView payload(file.Image(), std::min(file.Size(), chunkOffset + chunkLength));
     uint32_t count = 0;
     if (!payload.List(chunkOffset, &count)) {
         if (error) *error = "Damaged SPRT chunk: its sprite list does not fit";
@@ -501,7 +497,7 @@ bool Sprite_LoadChunk(const GameDataView& file, size_t chunkOffset, size_t chunk
         auto* sprite = new CSprite;
         std::string why;
         uint32_t nameOffset = 0;
-        const char* name = file.U32(at, &nameOffset) ? file.String(nameOffset) : nullptr;
+        const char* name = file.U32(at, &nameOffset) ? file.Text(nameOffset) : nullptr;
         if (!sprite->LoadFromChunk(file, at, &why) || !name) {
             delete sprite;
             if (!name && why.empty()) why = "its name lies outside the file";

@@ -16,7 +16,7 @@ class CNineSliceData;
 class CInstance;
 class CSkeletonSprite;
 class CSequence;
-class GameDataView;
+class ByteView;
 
 // A frame image held in memory (sprites made or changed at run time): 32-bit pixels, the bytes red,
 // green, blue, alpha, rows top to bottom.
@@ -60,9 +60,9 @@ class CSprite {
     void Clear();
     // Fills the sprite from the record at a file offset; false (with the reason) when a field, count
     // or offset of the record does not fit the file.
-    bool LoadFromChunk(const GameDataView& file, uint32_t offset, std::string* error);
+    bool LoadFromChunk(const ByteView& file, uint32_t offset, std::string* error);
     // The record's frame sequence block at a file offset: a version word, then a sequence record.
-    bool LoadSequence(const GameDataView& file, uint32_t offset, std::string* error);
+    bool LoadSequence(const ByteView& file, uint32_t offset, std::string* error);
 
     // The frame's page entry (null without a frames array or frames) and its texture (-1 when none);
     // the frame wraps into 0..count-1.
@@ -271,7 +271,7 @@ void Sprite_CollectIndices(std::vector<int32_t>* out);
 void Sprite_InitTable();
 // Reads the SPRT chunk (payload at chunkOffset, chunkLength bytes) of a game data image. False, the
 // table left empty, when a record does not fit; the reason goes to error.
-bool Sprite_LoadChunk(const GameDataView& file, size_t chunkOffset, size_t chunkLength, std::string* error);
+bool Sprite_LoadChunk(const ByteView& file, size_t chunkOffset, size_t chunkLength, std::string* error);
 void Sprite_InitTextures();
 void Sprite_FreeAll();
 

@@ -138,7 +138,7 @@ void CRoom::InitLayerMaps() {
     elementCache = nullptr;
 }
 
-bool CRoom::LoadFromData(const ChunkImage& file, uint32_t at) {
+bool CRoom::LoadFromData(const ByteView& file, uint32_t at) {
     Clear();
     int32_t w = 0, h = 0, spd = 0, pers = 0, show = 0, code = -1, physicsOn = 0;
     uint32_t nameOffset = 0, captionOffset = 0, col = 0, flags = 0;
@@ -233,8 +233,7 @@ bool CRoom::LoadFromData(const ChunkImage& file, uint32_t at) {
     loadedRecords_.reserve(items.size());
     for (uint32_t item : items) {
         RoomInstanceRecord r;
-        if (!file.Has(item, sizeof r)) goto damaged;
-        std::memcpy(&r, file.image + item, sizeof r);
+        if (!file.Read(item, &r)) goto damaged;
         if (g_RoomWorldHooks.codeAppend) {
             if (r.creationCode != -1) r.creationCode = g_RoomWorldHooks.codeAppend(r.creationCode);
             if (r.preCreationCode != -1) r.preCreationCode = g_RoomWorldHooks.codeAppend(r.preCreationCode);
@@ -838,7 +837,7 @@ CRoom* HookCreate() {
 void HookDestroy(CRoom* room) {
     delete room;
 }
-bool HookLoad(CRoom* room, const ChunkImage& file, uint32_t record) {
+bool HookLoad(CRoom* room, const ByteView& file, uint32_t record) {
     return room->LoadFromData(file, record);
 }
 void HookInitDescription(CRoom* room) {

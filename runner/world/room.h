@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/objects/object/chunk_image.h"
+#include "runner/core/containers/byte_view.h"
 #include "runner/core/containers/int_hash_map.h"
 #include "runner/world/layer.h"
 
@@ -82,7 +82,7 @@ struct RoomWorldHooks {
     int32_t (*spriteFrameCount)(int32_t sprite) = nullptr;
     double (*gameSpeedFps)() = nullptr;
     // The sequence list of a room record (format 3 and later).
-    void (*loadSequences)(CRoom* room, const ChunkImage& file, uint32_t listOffset) = nullptr;
+    void (*loadSequences)(CRoom* room, const ByteView& file, uint32_t listOffset) = nullptr;
     // Runs an event of an instance (Clean Up at room destruction).
     void (*performEvent)(CInstance* inst, int32_t type, int32_t number) = nullptr;
     // Collision trees: emptied before a large removal and rebuilt after it.
@@ -154,7 +154,7 @@ class CRoom {
     void Clear();
     // Fills the room from its ROOM record at recordOffset; false (with a console line) when the
     // record is damaged or holds legacy backgrounds or tiles.
-    bool LoadFromData(const ChunkImage& file, uint32_t recordOffset);
+    bool LoadFromData(const ByteView& file, uint32_t recordOffset);
     void CopyFrom(const CRoom* source, bool clearFirst, bool createInstances);
 
     // Instance creation into the room: the next instance id, placed by depth or on a layer.
@@ -281,7 +281,7 @@ class CRoom {
 
 // Creates the room's layers and elements from the list at listOffset (0: none); false when the
 // data is damaged.
-bool Room_BuildLayers(CRoom* room, const ChunkImage& file, uint32_t listOffset);
+bool Room_BuildLayers(CRoom* room, const ByteView& file, uint32_t listOffset);
 // Expands packed tilemap cells into exactly `expected` words; reads no further than packedLength.
 // Returns the number of words written.
 int32_t Tilemap_UnpackCells(const uint8_t* packed, size_t packedLength, uint32_t* destination,

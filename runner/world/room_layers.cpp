@@ -7,24 +7,6 @@
 
 namespace {
 
-// Reads little-endian fields one after another; any read past the image marks the reader bad.
-struct FieldReader {
-    const ChunkImage& file;
-    size_t at;
-    bool ok = true;
-    template <typename T>
-    T Get() {
-        T v{};
-        if (!file.Read(at, &v)) ok = false;
-        at += sizeof(T);
-        return v;
-    }
-    int32_t I32() { return Get<int32_t>(); }
-    uint32_t U32() { return Get<uint32_t>(); }
-    float F32() { return Get<float>(); }
-    const char* Text() { return file.Text(U32()); }
-};
-
 float AlphaOf(uint32_t colour) {
     return static_cast<float>(colour >> 24) / 255.0f;
 }
@@ -87,7 +69,7 @@ EffectInfo* BuildEffectInfo(const char* typeName, const std::vector<RawParam>& a
 
 // Sprite and sequence records share their placement fields, in this order.
 template <typename T>
-void ReadPlacement(FieldReader& s, T* e) {
+void ReadPlacement(ByteCursor& s, T* e) {
     e->x = static_cast<float>(s.I32());
     e->y = static_cast<float>(s.I32());
     e->image_xscale = s.F32();
@@ -104,15 +86,15 @@ void Insert(CRoom* room, CLayer* layer, T* element) {
     Layer_InsertElement(room, layer, element, false);
 }
 
-bool BuildAssets(CRoom* room, CLayer* layer, FieldReader& r) {
+bool BuildAssets(CRoom* room, CLayer* layer, ByteCursor& r) {
     uint32_t lists[5];
     for (uint32_t& l : lists) l = r.U32();
     if (!r.ok) return false;
     std::vector<uint32_t> items;
     // Legacy tiles.
-    if (!RoomData_ReadList(r.file, lists[0], &items)) return false;
+    if (!RoomData_ReadList(r.view, lists[0], &items)) return false;
     for (uint32_t item : items) {
-        FieldReader t{r.file, item};
+        ByteCursor t{r.view, item};
         auto* e = Layer_NewTileElement();
         e->visible = true;
         const int32_t x = t.I32(), y = t.I32();
@@ -138,9 +120,9 @@ bool BuildAssets(CRoom* room, CLayer* layer, FieldReader& r) {
         Insert(room, layer, e);
     }
     // Sprites.
-    if (!RoomData_ReadList(r.file, lists[1], &items)) return false;
+    if (!RoomData_ReadList(r.view, lists[1], &items)) return false;
     for (uint32_t item : items) {
-        FieldReader s{r.file, item};
+        ByteCursor s{r.view, item};
         auto* e = Layer_NewSpriteElement();
         e->name.Borrow(s.Text());
         e->sprite_index = s.I32();
@@ -156,9 +138,9 @@ bool BuildAssets(CRoom* room, CLayer* layer, FieldReader& r) {
         Insert(room, layer, e);
     }
     // Sequences.
-    if (!RoomData_ReadList(r.file, lists[2], &items)) return false;
+    if (!RoomData_ReadList(r.view, lists[2], &items)) return false;
     for (uint32_t item : items) {
-        FieldReader s{r.file, item};
+        ByteCursor s{r.view, item};
         auto* e = Layer_NewSequenceElement();
         e->name.Borrow(s.Text());
         e->seq_id = s.I32();
@@ -173,9 +155,9 @@ bool BuildAssets(CRoom* room, CLayer* layer, FieldReader& r) {
         Insert(room, layer, e);
     }
     // Particle systems.
-    if (!RoomData_ReadList(r.file, lists[3], &items)) return false;
+    if (!RoomData_ReadList(r.view, lists[3], &items)) return false;
     for (uint32_t item : items) {
-        FieldReader p{r.file, item};
+        ByteCursor p{r.view, item};
         auto* e = static_cast<CLayerParticleElement*>(Layer_NewElement(eLayerElement_ParticleSystem));
         e->name.Borrow(p.Text());
         e->assetIndex = p.I32();
@@ -195,9 +177,9 @@ bool BuildAssets(CRoom* room, CLayer* layer, FieldReader& r) {
         Insert(room, layer, e);
     }
     // Texts.
-    if (!RoomData_ReadList(r.file, lists[4], &items)) return false;
+    if (!RoomData_ReadList(r.view, lists[4], &items)) return false;
     for (uint32_t item : items) {
-        FieldReader t{r.file, item};
+        ByteCursor t{r.view, item};
         auto* e = Layer_NewTextElement();
         e->name.Borrow(t.Text());
         e->x = static_cast<float>(t.I32());
@@ -228,8 +210,8 @@ bool BuildAssets(CRoom* room, CLayer* layer, FieldReader& r) {
 }
 
 // Fills a layer from its record; false when the record is damaged.
-bool BuildLayer(CRoom* room, CLayer* layer, const ChunkImage& file, uint32_t at) {
-    FieldReader r{file, at};
+bool BuildLayer(CRoom* room, CLayer* layer, const ByteView& file, uint32_t at) {
+    ByteCursor r{file, at};
     layer->name.Borrow(r.Text());
     layer->guiMode = Layer_GuiModeFromName(layer->name.text);
     layer->id = r.I32();
@@ -296,15 +278,15 @@ bool BuildLayer(CRoom* room, CLayer* layer, const ChunkImage& file, uint32_t at)
             // A run packet of 5 bytes gives at most 128 cells: larger sizes cannot come from
             // the data that follows and would only allocate a huge, garbage tilemap.
             const int64_t cells = int64_t{w} * h;
-            if (tileset >= 0 && (w < 0 || h < 0 || cells > int64_t((file.size - r.at) / 5 + 1) * 128))
+            if (tileset >= 0 && (w < 0 || h < 0 || cells > int64_t((file.Size() - r.at) / 5 + 1) * 128))
                 return false;
             if (tileset >= 0) {
                 auto* e = Layer_NewTilemapElement();
                 e->tileset_index = tileset;
                 e->width = w;
                 e->height = h;
-                e->packed = file.image + r.at;
-                e->packedLength = file.size - r.at;
+                e->packed = file.Image() + r.at;
+                e->packedLength = file.Size() - r.at;
                 e->name.Borrow(layer->name.text);
                 Insert(room, layer, e);
             }
@@ -321,7 +303,7 @@ bool BuildLayer(CRoom* room, CLayer* layer, const ChunkImage& file, uint32_t at)
 
 }  // namespace
 
-bool Room_BuildLayers(CRoom* room, const ChunkImage& file, uint32_t listOffset) {
+bool Room_BuildLayers(CRoom* room, const ByteView& file, uint32_t listOffset) {
     if (!room || listOffset == 0) return true;
     std::vector<uint32_t> records;
     if (!RoomData_ReadList(file, listOffset, &records)) return false;

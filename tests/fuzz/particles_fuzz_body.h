@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "runner/objects/object/chunk_image.h"
+#include "runner/core/containers/byte_view.h"
 #include "runner/sprites/particles/particle_assets.h"
 
 inline void ParticleFuzz_OneInput(const uint8_t* data, size_t size) {
     if (size < 16) return;
     uint32_t at[4];
     std::memcpy(at, data + size - 16, 16);
-    const ChunkImage image{data, size - 16};
+    const ByteView image{data, size - 16};
     static int32_t element = 0;
     ParticleWorldHooks hooks;
     hooks.addAtDepth = [](int32_t, int32_t) { return ++element; };

@@ -85,7 +85,7 @@ class TextureGroups : public RendererTest {
         const size_t at = w.PayloadOffset("TGIN");
         uint32_t length = 0;
         std::memcpy(&length, bytes_.data() + at - 4, 4);
-        GameDataChunk chunk{0, length, at, bytes_.data() + at, GameDataView(bytes_.data(), bytes_.size())};
+        GameDataChunk chunk{0, length, at, bytes_.data() + at, ByteView(bytes_.data(), bytes_.size())};
         ASSERT_TRUE(TextureGroupInfo_LoadChunk(chunk));
         std::vector<int32_t> ids;
         const int32_t slots[] = {0, 0, 1, 0};

@@ -55,7 +55,7 @@ class TilesetDraw : public RendererTest {
         uint32_t length = 0;
         std::memcpy(&length, bytes_.data() + offset - 4, 4);
         GameDataChunk chunk{0, length, offset, bytes_.data() + offset,
-                            GameDataView(bytes_.data(), bytes_.size())};
+                            ByteView(bytes_.data(), bytes_.size())};
         ASSERT_TRUE(Background_LoadChunk(chunk)) << GameData_LastError().message;
         GR_D3D_Clear(kBlack, 1.0f, 0, 1);
     }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runner/library/resource/language.h"
-#include "runner/objects/object/chunk_image.h"
+#include "runner/core/containers/byte_view.h"
 
 namespace test_library_language {
 
@@ -25,7 +25,7 @@ struct Body {
         textOffset = static_cast<uint32_t>(bytes.size());
         for (char ch : {'h', 'i', '\0'}) bytes.push_back(static_cast<uint8_t>(ch));
     }
-    bool Load() const { return Language_LoadChunk(ChunkImage{bytes.data(), bytes.size()}, 0, bodyLength); }
+    bool Load() const { return Language_LoadChunk(ByteView{bytes.data(), bytes.size()}, 0, bodyLength); }
 };
 
 }  // namespace

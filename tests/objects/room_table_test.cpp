@@ -55,7 +55,7 @@ class RoomTable : public ::testing::Test {
             put(record, static_cast<uint32_t>(text));
         }
         const size_t body = 4 + 4 * names.size();
-        ASSERT_TRUE(Room_LoadChunk(ChunkImage{image_.data(), image_.size()}, 0, body));
+        ASSERT_TRUE(Room_LoadChunk(ByteView{image_.data(), image_.size()}, 0, body));
     }
 
     void LoadOrder(const std::vector<int32_t>& order, int32_t version) {
@@ -68,7 +68,7 @@ class RoomTable : public ::testing::Test {
             std::memcpy(general_.data() + at, &r, 4);
         }
         ASSERT_TRUE(
-            Room_LoadOrder(ChunkImage{general_.data(), general_.size()}, 0, general_.size(), version));
+            Room_LoadOrder(ByteView{general_.data(), general_.size()}, 0, general_.size(), version));
     }
 
     std::vector<uint8_t> image_, general_;
@@ -102,7 +102,7 @@ TEST_F(RoomTable, CutOffOrderIsRefused) {
     std::vector<uint8_t> general(132, 0);
     const uint32_t n = 1000;
     std::memcpy(general.data() + 128, &n, 4);
-    EXPECT_FALSE(Room_LoadOrder(ChunkImage{general.data(), general.size()}, 0, general.size(), 14));
+    EXPECT_FALSE(Room_LoadOrder(ByteView{general.data(), general.size()}, 0, general.size(), 14));
     EXPECT_EQ(Room_GetFirst(), -1);
 }
 
@@ -134,11 +134,11 @@ TEST_F(RoomTable, DamagedChunkIsRefused) {
     std::vector<uint8_t> image(8, 0);
     const uint32_t n = 50;
     std::memcpy(image.data(), &n, 4);
-    EXPECT_FALSE(Room_LoadChunk(ChunkImage{image.data(), image.size()}, 0, image.size()));
+    EXPECT_FALSE(Room_LoadChunk(ByteView{image.data(), image.size()}, 0, image.size()));
     const uint32_t one = 1, far = 4000;
     std::memcpy(image.data(), &one, 4);
     std::memcpy(image.data() + 4, &far, 4);
-    EXPECT_FALSE(Room_LoadChunk(ChunkImage{image.data(), image.size()}, 0, image.size()));
+    EXPECT_FALSE(Room_LoadChunk(ByteView{image.data(), image.size()}, 0, image.size()));
     EXPECT_EQ(Room_GetCount(), 0);
 }
 
@@ -151,7 +151,7 @@ TEST_F(RoomTable, ADamagedChunkKeepsTheTableItFound) {
     std::memcpy(image.data(), &two, 4);
     std::memcpy(image.data() + 4, &first, 4);
     std::memcpy(image.data() + 8, &far, 4);
-    EXPECT_FALSE(Room_LoadChunk(ChunkImage{image.data(), image.size()}, 0, 12));
+    EXPECT_FALSE(Room_LoadChunk(ByteView{image.data(), image.size()}, 0, 12));
     EXPECT_EQ(Room_GetCount(), 2);
     EXPECT_EQ(Room_Get(1), kept);
     EXPECT_STREQ(Room_GetName(0), "a");

@@ -93,7 +93,7 @@ TEST_F(TimeLineTest, ChunkRoundTrip) {
     Zvpack_WriteTMLN(writer, {TimeLineInfo{"tl_intro", {{0, 4}, {30, -1}, {60, 7}}}, std::nullopt,
                               TimeLineInfo{"tl_empty", {}}});
     std::vector<uint8_t> file = writer.Build();
-    ChunkImage image{file.data(), file.size()};
+    ByteView image{file.data(), file.size()};
     size_t body = writer.PayloadOffset("TMLN");
     size_t length = writer.Chunk("TMLN").Size();
     ASSERT_TRUE(TimeLine_LoadChunk(image, body, length));
@@ -133,11 +133,11 @@ TEST_F(TimeLineTest, DamagedChunksAreRefused) {
         patch(file, record + 12, 0xFFFFFFF0u),  // action list outside the file
     };
     for (size_t i = 0; i < damaged.size(); ++i) {
-        ChunkImage image{damaged[i].data(), damaged[i].size()};
+        ByteView image{damaged[i].data(), damaged[i].size()};
         EXPECT_FALSE(TimeLine_LoadChunk(image, body, length)) << i;
         EXPECT_EQ(TimeLine_CountExisting(), 0) << i;
     }
-    ChunkImage cut{file.data(), body + 2};
+    ByteView cut{file.data(), body + 2};
     EXPECT_FALSE(TimeLine_LoadChunk(cut, body, length));
 }
 
@@ -147,7 +147,7 @@ TEST_F(TimeLineTest, ADamagedChunkKeepsTheTableItFound) {
     std::vector<uint8_t> file = writer.Build();
     const size_t body = writer.PayloadOffset("TMLN");
     const size_t length = writer.Chunk("TMLN").Size();
-    ASSERT_TRUE(TimeLine_LoadChunk(ChunkImage{file.data(), file.size()}, body, length));
+    ASSERT_TRUE(TimeLine_LoadChunk(ByteView{file.data(), file.size()}, body, length));
     CTimeLine* kept = TimeLine_Get(1);
     // The first record reads; the second one's moment count runs past the data.
     uint32_t second = 0;
@@ -155,7 +155,7 @@ TEST_F(TimeLineTest, ADamagedChunkKeepsTheTableItFound) {
     std::vector<uint8_t> damaged = file;
     const uint32_t huge = 0x7FFFFFFF;
     std::memcpy(damaged.data() + second + 4, &huge, 4);
-    EXPECT_FALSE(TimeLine_LoadChunk(ChunkImage{damaged.data(), damaged.size()}, body, length));
+    EXPECT_FALSE(TimeLine_LoadChunk(ByteView{damaged.data(), damaged.size()}, body, length));
     EXPECT_EQ(TimeLine_GetCount(), 2);
     EXPECT_EQ(TimeLine_Get(1), kept);
     EXPECT_EQ(kept->GetMomentCount(), 2);

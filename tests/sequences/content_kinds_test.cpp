@@ -53,7 +53,7 @@ TEST(ContentKinds, SequencesCurvesAndTimelinesReachTheirReaders) {
         chunks.emplace(GameData_ChunkName(c.id), c);
         return true;
     });
-    const ChunkImage image{bytes.data(), bytes.size()};
+    const ByteView image{bytes.data(), bytes.size()};
 
     const GameDataChunk& seqn = chunks.at("SEQN");
     std::string why;

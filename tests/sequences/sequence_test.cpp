@@ -40,7 +40,7 @@ Loaded Load(const std::vector<std::optional<SequenceInfo>>& list,
     std::memcpy(&length, bytes.data() + payload - 4, 4);
     if (patch) patch(bytes, payload);
     Loaded r{};
-    r.ok = Sequence_LoadChunk(ChunkImage{bytes.data(), bytes.size()}, payload, length, &r.why);
+    r.ok = Sequence_LoadChunk(ByteView{bytes.data(), bytes.size()}, payload, length, &r.why);
     return r;
 }
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <map>
 
-#include "runner/objects/object/chunk_image.h"
+#include "runner/core/containers/byte_view.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/sprites/particles/particle_assets.h"
 #include "tools/zvpack/lib/content.h"
@@ -72,7 +72,7 @@ TEST(ContentParticles, DeathAndStepTypesNameEmitters) {
         chunks.emplace(GameData_ChunkName(c.id), c);
         return true;
     });
-    const ChunkImage image{bytes.data(), bytes.size()};
+    const ByteView image{bytes.data(), bytes.size()};
     ASSERT_TRUE(ParticleEmitter_LoadChunk(image, chunks.at("PSEM").payloadOffset, chunks.at("PSEM").length));
     const struct {
         int32_t emitter, deathType, deathNumber, stepType, stepNumber;

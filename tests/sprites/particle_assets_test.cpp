@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "runner/objects/object/chunk_image.h"
+#include "runner/core/containers/byte_view.h"
 #include "runner/shell/platform/random.h"
 #include "runner/sprites/particles/particle_assets.h"
 #include "tools/zvpack/lib/psys.h"
@@ -23,7 +23,7 @@ struct Built {
         std::memcpy(&n, bytes.data() + payload - 4, 4);
         return n;
     }
-    ChunkImage Image() const { return ChunkImage{bytes.data(), bytes.size()}; }
+    ByteView Image() const { return ByteView{bytes.data(), bytes.size()}; }
     bool LoadEmitters() const { return ParticleEmitter_LoadChunk(Image(), psem, Length(psem)); }
     bool LoadSystems() const { return ParticleSystem_LoadChunk(Image(), psys, Length(psys)); }
 };

@@ -26,7 +26,7 @@ class SpriteTable : public ::testing::Test {
         uint32_t length = 0;
         std::memcpy(&length, &bytes_[payload - 4], 4);
         std::string reason;
-        bool ok = Sprite_LoadChunk(GameDataView(bytes_.data(), bytes_.size()), payload, length, &reason);
+        bool ok = Sprite_LoadChunk(ByteView(bytes_.data(), bytes_.size()), payload, length, &reason);
         if (why) *why = reason;
         return ok;
     }

@@ -7,21 +7,21 @@ namespace {
 
 using Writers = DataFileTest;
 
-uint32_t U32(const GameDataView& f, size_t at) {
+uint32_t U32(const ByteView& f, size_t at) {
     uint32_t v = 0;
     EXPECT_TRUE(f.U32(at, &v)) << at;
     return v;
 }
-int32_t I32(const GameDataView& f, size_t at) {
+int32_t I32(const ByteView& f, size_t at) {
     return static_cast<int32_t>(U32(f, at));
 }
-float F32(const GameDataView& f, size_t at) {
+float F32(const ByteView& f, size_t at) {
     float v = 0;
     EXPECT_TRUE(f.F32(at, &v));
     return v;
 }
 // Entry k of the list at `list`.
-size_t Item(const GameDataView& f, size_t list, uint32_t k) {
+size_t Item(const ByteView& f, size_t list, uint32_t k) {
     EXPECT_LT(k, U32(f, list));
     return U32(f, list + 4 + 4 * size_t{k});
 }
@@ -31,10 +31,10 @@ TEST_F(Writers, ScriptSlotsNameTheirCodeAndEmptySlotsAreZero) {
     Zvpack_WriteGEN8(w, General());
     Zvpack_WriteSCPT(w, {ScriptInfo{"scr_a", 4, false}, std::nullopt, ScriptInfo{"Vec2", 9, true}});
     ASSERT_TRUE(Load(w.Build()));
-    const GameDataView f = GameData_View();
+    const ByteView f = GameData_View();
     const size_t chunk = w.PayloadOffset("SCPT");
     EXPECT_EQ(U32(f, chunk), 3u);
-    EXPECT_STREQ(f.String(U32(f, Item(f, chunk, 0))), "scr_a");
+    EXPECT_STREQ(f.Text(U32(f, Item(f, chunk, 0))), "scr_a");
     EXPECT_EQ(U32(f, Item(f, chunk, 0) + 4), 4u);
     EXPECT_EQ(Item(f, chunk, 1), 0u);
     EXPECT_EQ(U32(f, Item(f, chunk, 2) + 4), 0x80000009u);
@@ -60,11 +60,11 @@ TEST_F(Writers, ObjectRecordsCarryFieldsPhysicsAndEventCodeAcrossVersions) {
         Zvpack_WriteGEN8(w, General(version));
         Zvpack_WriteOBJT(w, version, {base, std::nullopt, o});
         ASSERT_TRUE(Load(w.Build()));
-        const GameDataView f = GameData_View();
+        const ByteView f = GameData_View();
         const size_t chunk = w.PayloadOffset("OBJT");
         EXPECT_EQ(Item(f, chunk, 1), 0u);
         const size_t r = Item(f, chunk, 2);
-        EXPECT_STREQ(f.String(U32(f, r)), "obj_piece");
+        EXPECT_STREQ(f.Text(U32(f, r)), "obj_piece");
         EXPECT_EQ(I32(f, r + 0x04), 3);
         EXPECT_EQ(U32(f, r + 0x08), 1u);
         EXPECT_EQ(U32(f, r + 0x10), 1u);
@@ -162,12 +162,12 @@ TEST_F(Writers, RoomRecordsCarryViewsInstancesAndLayers) {
     Zvpack_WriteGEN8(w, General());
     Zvpack_WriteROOM(w, {std::nullopt, r});
     ASSERT_TRUE(Load(w.Build()));
-    const GameDataView f = GameData_View();
+    const ByteView f = GameData_View();
     const size_t chunk = w.PayloadOffset("ROOM");
     EXPECT_EQ(Item(f, chunk, 0), 0u);
     const size_t room = Item(f, chunk, 1);
-    EXPECT_STREQ(f.String(U32(f, room)), "rm_arena");
-    EXPECT_STREQ(f.String(U32(f, room + 4)), "Arena");
+    EXPECT_STREQ(f.Text(U32(f, room)), "rm_arena");
+    EXPECT_STREQ(f.Text(U32(f, room + 4)), "Arena");
     EXPECT_EQ(I32(f, room + 8), 800);
     EXPECT_EQ(I32(f, room + 16), 30);
     uint16_t flags = 0;
@@ -184,20 +184,20 @@ TEST_F(Writers, RoomRecordsCarryViewsInstancesAndLayers) {
     const size_t layers = U32(f, room + 88);
     ASSERT_EQ(U32(f, layers), 3u);
     const size_t l0 = Item(f, layers, 0);
-    EXPECT_STREQ(f.String(U32(f, l0)), "Instances");
+    EXPECT_STREQ(f.Text(U32(f, l0)), "Instances");
     EXPECT_EQ(U32(f, l0 + 48), 1u);
     EXPECT_EQ(I32(f, l0 + 52), 100001);
     const size_t l1 = Item(f, layers, 1);
-    EXPECT_STREQ(f.String(U32(f, l1 + 40)), "blur");
+    EXPECT_STREQ(f.Text(U32(f, l1 + 40)), "blur");
     EXPECT_EQ(I32(f, l1 + 44), 1);
-    EXPECT_STREQ(f.String(U32(f, l1 + 56)), "0.5");
+    EXPECT_STREQ(f.Text(U32(f, l1 + 56)), "0.5");
     const size_t tilemap = l1 + 48 + 12;
     EXPECT_EQ(I32(f, tilemap + 4), 3);
     EXPECT_EQ(Unpack(f.Image() + tilemap + 12, 6), tiles.cells);
     const size_t l2 = Item(f, layers, 2);
     const size_t lists = l2 + 48;
     EXPECT_EQ(I32(f, Item(f, U32(f, lists + 4), 0) + 4), 6);
-    EXPECT_STREQ(f.String(U32(f, Item(f, U32(f, lists + 16), 0) + 40)), "hello");
+    EXPECT_STREQ(f.Text(U32(f, Item(f, U32(f, lists + 16), 0) + 40)), "hello");
     EXPECT_EQ(U32(f, U32(f, room + 92)), 0u);  // no sequences
 }
 

@@ -227,7 +227,7 @@ TEST_F(ContentFolder, IdsFollowTheListingOrderAndThePinsInHeaderManifestAndDataF
     const GameDataChunk objt = Chunks(bytes).at("OBJT");
     Object_CreateTable();
     ASSERT_TRUE(
-        Object_LoadChunk(ChunkImage{bytes.data(), bytes.size()}, objt.payloadOffset, objt.length, 17));
+        Object_LoadChunk(ByteView{bytes.data(), bytes.size()}, objt.payloadOffset, objt.length, 17));
     const char* const expected[] = {"obj_d", "obj_a", "obj_c", "obj_b"};
     for (int32_t i = 0; i < 4; ++i) EXPECT_STREQ(Object_Get(i)->name, expected[i]);
 }
@@ -268,7 +268,7 @@ TEST_F(ContentFolder, ObjectsInNameOrderKeepTheirAnchors) {
     const GameDataChunk objt = Chunks(bytes).at("OBJT");
     Object_CreateTable();
     ASSERT_TRUE(
-        Object_LoadChunk(ChunkImage{bytes.data(), bytes.size()}, objt.payloadOffset, objt.length, 17));
+        Object_LoadChunk(ByteView{bytes.data(), bytes.size()}, objt.payloadOffset, objt.length, 17));
     EXPECT_STREQ(Object_Get(2)->name, "Delta");
     EXPECT_STREQ(Object_Get(4)->name, "Zeta");
 
@@ -366,7 +366,7 @@ TEST_F(ContentFolder, PhysicsBodiesAndMasksReachTheObjectTable) {
     const GameDataChunk objt = Chunks(bytes).at("OBJT");
     Object_CreateTable();
     ASSERT_TRUE(
-        Object_LoadChunk(ChunkImage{bytes.data(), bytes.size()}, objt.payloadOffset, objt.length, 17));
+        Object_LoadChunk(ByteView{bytes.data(), bytes.size()}, objt.payloadOffset, objt.length, 17));
     const CObject* a = Object_Get(0);
     EXPECT_EQ(a->maskIndex, 0);
     EXPECT_EQ(a->depth, -7);

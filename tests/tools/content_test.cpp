@@ -106,7 +106,7 @@ TEST_F(DefaultContent, ObjectsHaveTheirParentsAndHandlersByEvent) {
     const GameDataChunk& objt = chunks.at("OBJT");
     Object_CreateTable();
     ASSERT_TRUE(
-        Object_LoadChunk(ChunkImage{bytes.data(), bytes.size()}, objt.payloadOffset, objt.length, 17));
+        Object_LoadChunk(ByteView{bytes.data(), bytes.size()}, objt.payloadOffset, objt.length, 17));
     Object_FinishLoad();
     const int32_t base = Object_FindByName("obj_base");
     const int32_t counter = Object_FindByName("obj_counter");

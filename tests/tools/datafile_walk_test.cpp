@@ -36,7 +36,7 @@ TEST_F(Walk, ChunksGoOutInWalkOrderAndEachKnownChunkReachesItsInstalledReader) {
     // A zero-length chunk is announced but not dispatched.
     EXPECT_EQ(g_seen, (std::vector<std::string>{"ROOM:4", "TMLN:4"}));
 
-    GameDataView file(bytes.data(), bytes.size());
+    ByteView file(bytes.data(), bytes.size());
     size_t at = 8, index = 0;
     uint32_t id = 0, length = 0;
     while (file.U32(at, &id) && file.U32(at + 4, &length)) {

@@ -67,7 +67,7 @@ TEST_P(ObjectChunk, WhatTheBuilderWritesTheObjectTableReads) {
     const Built b = Build(w, "OBJT");
 
     Object_CreateTable();
-    ASSERT_TRUE(Object_LoadChunk(ChunkImage{b.bytes.data(), b.bytes.size()}, b.payload, b.length, version));
+    ASSERT_TRUE(Object_LoadChunk(ByteView{b.bytes.data(), b.bytes.size()}, b.payload, b.length, version));
     EXPECT_EQ(g_ObjectCount, 5);
     EXPECT_EQ(g_InternalObjectIndex, 4);
     EXPECT_FALSE(Object_Exists(2));
@@ -109,11 +109,11 @@ TEST(ObjectChunkDamage, CutOffChunkIsRefusedWhole) {
     Built b = Build(w, "OBJT");
     Object_CreateTable();
     // The offset table claims more entries than the chunk holds.
-    EXPECT_FALSE(Object_LoadChunk(ChunkImage{b.bytes.data(), b.bytes.size()}, b.payload, 8, 17));
+    EXPECT_FALSE(Object_LoadChunk(ByteView{b.bytes.data(), b.bytes.size()}, b.payload, 8, 17));
     // A record pointing past the end of the image.
     const uint32_t far = static_cast<uint32_t>(b.bytes.size() - 2);
     std::memcpy(b.bytes.data() + b.payload + 4, &far, 4);
-    EXPECT_FALSE(Object_LoadChunk(ChunkImage{b.bytes.data(), b.bytes.size()}, b.payload, b.length, 17));
+    EXPECT_FALSE(Object_LoadChunk(ByteView{b.bytes.data(), b.bytes.size()}, b.payload, b.length, 17));
     EXPECT_EQ(Object_Get(0), nullptr);
     Object_FreeAll();
 }
@@ -124,12 +124,12 @@ TEST(ObjectChunkDamage, ADamagedChunkKeepsTheTableItFound) {
     const Built good = Build(w, "OBJT");
     Object_CreateTable();
     ASSERT_TRUE(
-        Object_LoadChunk(ChunkImage{good.bytes.data(), good.bytes.size()}, good.payload, good.length, 17));
+        Object_LoadChunk(ByteView{good.bytes.data(), good.bytes.size()}, good.payload, good.length, 17));
     // The last record (Mouse) points past the image: the earlier ones read fine first.
     Built damaged = good;
     const uint32_t far = static_cast<uint32_t>(damaged.bytes.size() - 2);
     std::memcpy(damaged.bytes.data() + damaged.payload + 4 + 3 * 4, &far, 4);
-    EXPECT_FALSE(Object_LoadChunk(ChunkImage{damaged.bytes.data(), damaged.bytes.size()}, damaged.payload,
+    EXPECT_FALSE(Object_LoadChunk(ByteView{damaged.bytes.data(), damaged.bytes.size()}, damaged.payload,
                                   damaged.length, 17));
     EXPECT_EQ(g_ObjectCount, 5);
     ASSERT_NE(Object_Get(1), nullptr);
@@ -155,7 +155,7 @@ TEST(RoomChunk, WhatTheBuilderWritesTheRoomTableNames) {
     g_RoomTableHooks.create = [] { return reinterpret_cast<CRoom*>(new int(++made)); };
     g_RoomTableHooks.destroy = [](CRoom* r) { delete reinterpret_cast<int*>(r); };
     Room_ResetTables();
-    ASSERT_TRUE(Room_LoadChunk(ChunkImage{b.bytes.data(), b.bytes.size()}, b.payload, b.length));
+    ASSERT_TRUE(Room_LoadChunk(ByteView{b.bytes.data(), b.bytes.size()}, b.payload, b.length));
     EXPECT_EQ(Room_GetCount(), 3);
     EXPECT_EQ(Room_CountExisting(), 2);
     EXPECT_STREQ(Room_GetName(0), "rm_start");
@@ -173,7 +173,7 @@ TEST(RoomChunk, RoomOrderOfTheGeneralChunk) {
         g.roomOrder = {4, 2, 7};
         Zvpack_WriteGEN8(w, g);
         const Built b = Build(w, "GEN8");
-        ASSERT_TRUE(Room_LoadOrder(ChunkImage{b.bytes.data(), b.bytes.size()}, b.payload, b.length, version))
+        ASSERT_TRUE(Room_LoadOrder(ByteView{b.bytes.data(), b.bytes.size()}, b.payload, b.length, version))
             << int(version);
         EXPECT_EQ(Room_Order(), (std::vector<int32_t>{4, 2, 7})) << int(version);
     }

@@ -36,16 +36,16 @@ TEST_F(AudioWriters, SoundRecordsBlobsAndGroupsLieWhereTheirOffsetsSay) {
     Zvpack_WriteAGRP(w, {std::string("audiogroup_default"), std::nullopt, std::string("grp_music")});
     const std::vector<uint8_t> bytes = w.Build();
     ASSERT_TRUE(Load(bytes));
-    const GameDataView f = GameData_View();
+    const ByteView f = GameData_View();
     const uint8_t* b = bytes.data();
 
     const size_t sond = w.PayloadOffset("SOND");
     EXPECT_EQ(U32(b, sond), 2u);
     EXPECT_EQ(U32(b, sond + 4), 0u);
     const size_t record = U32(b, sond + 8);
-    EXPECT_STREQ(f.String(U32(b, record)), "snd_music");
+    EXPECT_STREQ(f.Text(U32(b, record)), "snd_music");
     EXPECT_EQ(U32(b, record + 4), 100u);
-    EXPECT_STREQ(f.String(U32(b, record + 12)), "music.ogg");
+    EXPECT_STREQ(f.Text(U32(b, record + 12)), "music.ogg");
     float gain = 0, duration = 0;
     std::memcpy(&gain, b + record + 20, 4);
     std::memcpy(&duration, b + record + 36, 4);
@@ -63,9 +63,9 @@ TEST_F(AudioWriters, SoundRecordsBlobsAndGroupsLieWhereTheirOffsetsSay) {
 
     const size_t agrp = w.PayloadOffset("AGRP");
     EXPECT_EQ(U32(b, agrp), 3u);
-    EXPECT_STREQ(f.String(U32(b, U32(b, agrp + 4))), "audiogroup_default");
+    EXPECT_STREQ(f.Text(U32(b, U32(b, agrp + 4))), "audiogroup_default");
     EXPECT_EQ(U32(b, agrp + 8), 0u);
-    EXPECT_STREQ(f.String(U32(b, U32(b, agrp + 12))), "grp_music");
+    EXPECT_STREQ(f.Text(U32(b, U32(b, agrp + 12))), "grp_music");
 }
 
 TEST(AudioGroupFile, HoldsOneAudoChunkWithItsBlobs) {

@@ -16,7 +16,7 @@ namespace {
 struct Image {
     std::vector<uint8_t> bytes;
     uint32_t record = 0;
-    ChunkImage View() const { return ChunkImage{bytes.data(), bytes.size()}; }
+    ByteView View() const { return ByteView{bytes.data(), bytes.size()}; }
 };
 
 Image Write(const RoomInfo& room) {
@@ -266,7 +266,7 @@ TEST_F(RoomData, LegacyBackgroundsAndTilesAreRefused) {
 TEST_F(RoomData, DamagedRecordsAreRefusedSafely) {
     const Image img = Write(SampleRoom());
     for (size_t len = img.record; len < img.bytes.size(); len += 3) {
-        ChunkImage cut{img.bytes.data(), len};
+        ByteView cut{img.bytes.data(), len};
         CRoom room;
         room.LoadFromData(cut, img.record);
         CRoom copy;

@@ -14,6 +14,7 @@
 #include "tools/zvpack/game_names.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/content.h"
+#include "tools/zvpack/lib/memo.h"
 #include "tools/zvpack/lib/sond.h"
 #include "tools/zvpack/lib/cache/content_cache.h"
 #include "tools/zvpack/ogg/ogg_encoder.h"
@@ -166,6 +167,8 @@ int main(int argc, char** argv) {
         if (output.empty()) return 0;
     }
 
+    // One build a process: nothing is built twice, so results are not kept for a second time.
+    Zvpack_MemoKeeps() = false;
     // Drawn frames, encodings and shader reflections kept between builds.
     ContentCache cache(cacheFolder);
     Zvpack_SetContentCache(&cache);

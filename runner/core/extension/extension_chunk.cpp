@@ -3,16 +3,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runner/core/containers/byte_view.h"
 #include "runner/core/extension/extension_class.h"
 #include "runner/core/memory/memory.h"
 
 namespace {
 
-// Bounds-checked reads of the chunk's records (inside the body) and texts (anywhere in the file).
+// Checked reads of the chunk's records (inside the body) and texts (anywhere in the file); the
+// first refusal names what failed and where.
 class ChunkReader {
   public:
     ChunkReader(const uint8_t* file, size_t fileSize, size_t begin, size_t length)
-        : file_(file), fileSize_(fileSize), begin_(begin), end_(begin + length) {}
+        : body_(ByteView(file, fileSize), begin, begin, begin + length) {}
 
     bool Fail(const char* what, size_t at) {
         if (error_.empty()) {
@@ -26,9 +28,7 @@ class ChunkReader {
 
     // A word of a record: the record must lie inside the chunk body.
     bool Word(size_t at, uint32_t* out) {
-        if (at < begin_ || at > end_ || end_ - at < 4) return Fail("record outside the chunk", at);
-        std::memcpy(out, file_ + at, 4);
-        return true;
+        return body_.ReadAt(at, out) || Fail("record outside the chunk", at);
     }
     bool Int(size_t at, int32_t* out) {
         uint32_t w = 0;
@@ -40,7 +40,8 @@ class ChunkReader {
     bool List(size_t at, int32_t* count) {
         if (!Int(at, count)) return false;
         if (*count < 0) *count = 0;
-        if ((end_ - at - 4) / 4 < static_cast<size_t>(*count)) return Fail("count beyond the chunk", at);
+        if (!body_.Within(at + 4, size_t{4} * static_cast<size_t>(*count)))
+            return Fail("count beyond the chunk", at);
         return true;
     }
     // A text reference stored at `at`: 0 gives null; else a NUL-terminated text inside the file.
@@ -49,17 +50,13 @@ class ChunkReader {
         if (!Word(at, &ref)) return false;
         *out = nullptr;
         if (ref == 0) return true;
-        if (ref >= fileSize_) return Fail("text outside the file", at);
-        const void* nul = std::memchr(file_ + ref, 0, fileSize_ - ref);
-        if (!nul) return Fail("text runs off the file", at);
-        *out = reinterpret_cast<const char*>(file_ + ref);
-        return true;
+        if (ref >= body_.view.Size()) return Fail("text outside the file", at);
+        *out = body_.view.Text(ref);
+        return *out || Fail("text runs off the file", at);
     }
 
   private:
-    const uint8_t* file_;
-    size_t fileSize_;
-    size_t begin_, end_;
+    ByteCursor body_;
     std::string error_;
 };
 

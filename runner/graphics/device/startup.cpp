@@ -113,8 +113,8 @@ std::vector<TPageEntry*> g_fileEntries;
 bool ReadPageEntries(const GameDataChunk& chunk) {
     GR_ForgetFileEntries();
     if (!TexturePages_KeepChunk(chunk)) return false;
-    const GameDataView& file = chunk.file;
-    GameDataView payload(file.Image(), chunk.payloadOffset + chunk.length);
+    const ByteView& file = chunk.file;
+    ByteView payload(file.Image(), chunk.payloadOffset + chunk.length);
     uint32_t n = 0;
     if (!payload.List(chunk.payloadOffset, &n)) return true;  // the TXTR reader reports the damage
     uint8_t* image = const_cast<uint8_t*>(file.Image());

@@ -14,7 +14,7 @@ namespace {
 
 std::vector<TextureGroup> g_groups;
 
-bool ReadList(const GameDataView& file, uint32_t at, std::vector<int32_t>* out) {
+bool ReadList(const ByteView& file, uint32_t at, std::vector<int32_t>* out) {
     out->clear();
     if (at == 0) return true;
     uint32_t count = 0;
@@ -25,10 +25,10 @@ bool ReadList(const GameDataView& file, uint32_t at, std::vector<int32_t>* out) 
 }
 
 // A text of the record: null offset gives the empty text; a missing or over-long one fails.
-bool ReadText(const GameDataView& file, uint32_t at, std::string* out) {
+bool ReadText(const ByteView& file, uint32_t at, std::string* out) {
     out->clear();
     if (at == 0) return true;
-    const char* text = file.String(at);
+    const char* text = file.Text(at);
     if (!text || std::strlen(text) > kTextureGroupNameMax) return false;
     *out = text;
     return true;
@@ -49,8 +49,8 @@ bool LeavesFolders(const char* name) {
 
 bool TextureGroupInfo_LoadChunk(const GameDataChunk& chunk) {
     TextureGroup_FreeAll();
-    const GameDataView& file = chunk.file;
-    GameDataView payload(file.Image(), chunk.payloadOffset + chunk.length);
+    const ByteView& file = chunk.file;
+    ByteView payload(file.Image(), chunk.payloadOffset + chunk.length);
     uint32_t version = 0, count = 0;
     if (!payload.U32(chunk.payloadOffset, &version)) return GameData_Fail("Damaged TGIN chunk: no version");
     if (version > 1) return true;

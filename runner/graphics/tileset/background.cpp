@@ -36,7 +36,7 @@ void CBackground::Reset() {
     frames.clear();
 }
 
-bool CBackground::LoadFromChunk(const GameDataView& file, uint32_t offset, const char** why) {
+bool CBackground::LoadFromChunk(const ByteView& file, uint32_t offset, const char** why) {
     Reset();
     uint32_t w[kRecordWords];
     for (uint32_t k = 0; k < kRecordWords; ++k)
@@ -101,7 +101,7 @@ bool CBackground::DrawGeneral(float left, float top, float w, float h, float x, 
 
 bool Background_LoadChunk(const GameDataChunk& chunk) {
     Background_FreeAll();
-    GameDataView payload(chunk.file.Image(), chunk.payloadOffset + chunk.length);
+    ByteView payload(chunk.file.Image(), chunk.payloadOffset + chunk.length);
     uint32_t count = 0;
     if (!payload.List(chunk.payloadOffset, &count))
         return GameData_Fail("Damaged BGND chunk: its background list does not fit");
@@ -113,7 +113,7 @@ bool Background_LoadChunk(const GameDataChunk& chunk) {
         payload.U32(chunk.payloadOffset + 4 + size_t{i} * 4, &at);
         if (at == 0) continue;
         uint32_t nameAt = 0;
-        const char* name = chunk.file.U32(at, &nameAt) ? chunk.file.String(nameAt) : nullptr;
+        const char* name = chunk.file.U32(at, &nameAt) ? chunk.file.Text(nameAt) : nullptr;
         auto* b = new CBackground();
         const char* why = "its name is missing";
         if (!name || !b->LoadFromChunk(chunk.file, at, &why)) {

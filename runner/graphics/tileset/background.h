@@ -19,7 +19,7 @@ class CBackground {
 
     // Fills the background from its record at a file offset; false (with the reason) when a field,
     // the page entry or the frames table does not fit the file.
-    bool LoadFromChunk(const GameDataView& file, uint32_t offset, const char** why);
+    bool LoadFromChunk(const ByteView& file, uint32_t offset, const char** why);
     void Reset();
 
     // The entry as a pointer-sized handle, or the run-time texture id when there is no entry.

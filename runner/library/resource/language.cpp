@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "runner/objects/object/chunk_image.h"
+#include "runner/core/containers/byte_view.h"
 #include "runner/shell/datafile/game_data.h"
 
 namespace {
@@ -19,7 +19,7 @@ void Language_Clear() {
     g_table = LanguageTable{};
 }
 
-bool Language_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength) {
+bool Language_LoadChunk(const ByteView& file, size_t bodyOffset, size_t bodyLength) {
     Language_Clear();
     int32_t languages = 0, entries = 0;
     if (bodyLength < 12 || !file.Has(bodyOffset, bodyLength) || !file.Read(bodyOffset + 4, &languages) ||
@@ -51,7 +51,7 @@ bool Language_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLe
 }
 
 bool Language_ReadChunk(const GameDataChunk& chunk) {
-    if (Language_LoadChunk(ChunkImage{chunk.file.Image(), chunk.file.Size()}, chunk.payloadOffset,
+    if (Language_LoadChunk(ByteView{chunk.file.Image(), chunk.file.Size()}, chunk.payloadOffset,
                            chunk.length))
         return true;
     return GameData_Fail("LANG chunk is damaged: its counts need more bytes than it holds");

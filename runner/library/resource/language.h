@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-struct ChunkImage;
+struct ByteView;
 struct GameDataChunk;
 
 struct LanguageRecord {
@@ -26,7 +26,7 @@ struct LanguageTable {
 const LanguageTable& Language_Table();
 // Reads the chunk body at [bodyOffset, bodyOffset + bodyLength) of the image. False when its counts
 // ask for more bytes than the chunk holds: the table is then empty.
-bool Language_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength);
+bool Language_LoadChunk(const ByteView& file, size_t bodyOffset, size_t bodyLength);
 // Empties the table before another game data file is read: its texts lived in the old one.
 void Language_Clear();
 // The game data walk's reader of the chunk.

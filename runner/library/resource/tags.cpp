@@ -14,7 +14,7 @@
 #include "runner/core/value/value.h"
 #include "runner/library/array/array_ops.h"
 #include "runner/library/resource/asset_lookup.h"
-#include "runner/objects/object/chunk_image.h"
+#include "runner/core/containers/byte_view.h"
 #include "runner/shell/datafile/game_data.h"
 
 namespace {
@@ -62,7 +62,7 @@ void Tags_Reset() {
     g_tags = TagTables{};
 }
 
-bool Tags_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength) {
+bool Tags_LoadChunk(const ByteView& file, size_t bodyOffset, size_t bodyLength) {
     Tags_Reset();
     if (!file.Has(bodyOffset, bodyLength)) return false;
     const size_t end = bodyOffset + bodyLength;
@@ -111,7 +111,7 @@ bool Tags_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength
 }
 
 bool Tags_ReadChunk(const GameDataChunk& chunk) {
-    if (Tags_LoadChunk(ChunkImage{chunk.file.Image(), chunk.file.Size()}, chunk.payloadOffset, chunk.length))
+    if (Tags_LoadChunk(ByteView{chunk.file.Image(), chunk.file.Size()}, chunk.payloadOffset, chunk.length))
         return true;
     // Tags are not needed to run the game: a damaged table is reported and left empty.
     if (MainConsole) MainConsole->Output("TAGS chunk is damaged: the game runs without asset tags\n");

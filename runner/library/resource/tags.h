@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-struct ChunkImage;
+struct ByteView;
 struct GameDataChunk;
 
 // Empties both tables (a data file without a TAGS chunk leaves them so).
 void Tags_Reset();
 // Reads the chunk body; false for a damaged chunk (the tables are left empty). Another version
 // writes a console line and leaves the tables empty, which is not a failure.
-bool Tags_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength);
+bool Tags_LoadChunk(const ByteView& file, size_t bodyOffset, size_t bodyLength);
 bool Tags_ReadChunk(const GameDataChunk& chunk);
 
 // The asset key of the tables: type in the top 8 bits, index in the low 24.

@@ -73,37 +73,18 @@ void CObject::TakeName(char* text) {
 
 namespace {
 
-struct Cursor {
-    const ChunkImage& file;
-    size_t at;
-    bool ok = true;
-    template <typename T>
-    T Next() {
-        T v{};
-        if (!file.Read(at, &v)) ok = false;
-        at += sizeof(T);
-        return v;
-    }
-};
-
-// An offset list: a count and that many offsets, all inside the image.
-bool ReadList(const ChunkImage& file, size_t at, uint32_t* count) {
-    if (!file.Read(at, count)) return false;
-    return file.Has(at + 4, static_cast<size_t>(*count) * 4);
-}
-
-bool ReadEvents(CObject& object, const ChunkImage& file, size_t at) {
+bool ReadEvents(CObject& object, const ByteView& file, size_t at) {
     uint32_t typeCount = 0;
-    if (!ReadList(file, at, &typeCount)) return false;
+    if (!file.List(at, &typeCount)) return false;
     for (uint32_t t = 0; t < typeCount; ++t) {
         uint32_t handlers = 0, handlerCount = 0;
         file.Read(at + 4 + 4 * t, &handlers);
-        if (!ReadList(file, handlers, &handlerCount)) return false;
+        if (!file.List(handlers, &handlerCount)) return false;
         for (uint32_t h = 0; h < handlerCount; ++h) {
             uint32_t record = 0, actions = 0, actionCount = 0;
             int32_t subtype = 0, codeIndex = -1;
             file.Read(handlers + 4 + 4 * h, &record);
-            if (!file.Read(record, &subtype) || !ReadList(file, record + 4, &actionCount)) return false;
+            if (!file.Read(record, &subtype) || !file.List(record + 4, &actionCount)) return false;
             if (actionCount > 0) {
                 file.Read(record + 8, &actions);
                 if (!file.Read(actions + 0x20, &codeIndex)) return false;
@@ -120,7 +101,7 @@ bool ReadEvents(CObject& object, const ChunkImage& file, size_t at) {
 
 bool CObject::LoadFromChunk(ObjectRecordReader& record) {
     Clear();
-    Cursor c{record.file, record.offset + 4};
+    ByteCursor c{record.file, record.offset + 4};
     int32_t sprite = c.Next<int32_t>();
     if ((sprite & 0x70000000) == 0) sprite &= 0x7FFFFFFF;
     spriteIndex = sprite;
@@ -155,16 +136,16 @@ bool CObject::LoadFromChunk(ObjectRecordReader& record) {
             awake = true;
             kinematic = false;
         }
-        if (!c.ok || n < 0 || !record.file.Has(c.at, static_cast<size_t>(n) * 8)) {
+        const uint8_t* points = n >= 0 ? c.Bytes(static_cast<size_t>(n) * 8) : nullptr;
+        if (!c.ok || !points) {
             Clear();
             return false;
         }
         if (n > 0) {
             physicsPoints = new ObjectPhysicsPoint[n];
-            std::memcpy(physicsPoints, record.file.image + c.at, static_cast<size_t>(n) * 8);
+            std::memcpy(physicsPoints, points, static_cast<size_t>(n) * 8);
         }
         pointCount = n;
-        c.at += static_cast<size_t>(n) * 8;
     }
     if (!c.ok || !ReadEvents(*this, record.file, c.at)) {
         Clear();

@@ -2,8 +2,10 @@
 // parent tree and the lists of its instances.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "runner/core/containers/byte_view.h"
 #include "runner/core/containers/hash_map.h"
 
 class CCode;
@@ -155,7 +157,12 @@ struct ObjectPhysicsPoint {
     float x, y;
 };
 
-struct ObjectRecordReader;
+// One record being read: an image and the record's file offset.
+struct ObjectRecordReader {
+    const ByteView& file;
+    size_t offset;
+    int32_t formatVersion;
+};
 
 class CObject {
   public:

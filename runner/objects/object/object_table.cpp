@@ -83,7 +83,7 @@ void Object_CreateTable() {
     g_ObjectTable = new ObjectTable();
 }
 
-bool Object_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength, int32_t formatVersion) {
+bool Object_LoadChunk(const ByteView& file, size_t bodyOffset, size_t bodyLength, int32_t formatVersion) {
     if (!g_ObjectTable) Object_CreateTable();
     uint32_t n = 0;
     // The offset table must lie inside the chunk body.

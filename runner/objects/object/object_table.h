@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runner/objects/object/chunk_image.h"
+#include "runner/core/containers/byte_view.h"
 #include "runner/objects/object/object.h"
 
 class ObjectTable {
@@ -58,7 +58,7 @@ extern bool g_SomeObjectManaged;
 void Object_CreateTable();
 // Reads the OBJT chunk whose body lies at [bodyOffset, bodyOffset + bodyLength) of the image, V being
 // the data file's format version. False when the chunk is damaged: the table then holds no objects.
-bool Object_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength, int32_t formatVersion);
+bool Object_LoadChunk(const ByteView& file, size_t bodyOffset, size_t bodyLength, int32_t formatVersion);
 void Object_FinishLoad();
 bool Object_Prepare();
 CObject* Object_Get(int32_t index);

@@ -45,7 +45,7 @@ void Room_ResetTables() {
     if (g_RoomTableHooks.resetGuiDisplay) g_RoomTableHooks.resetGuiDisplay();
 }
 
-bool Room_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength) {
+bool Room_LoadChunk(const ByteView& file, size_t bodyOffset, size_t bodyLength) {
     uint32_t n = 0;
     if (bodyLength < 4 || !file.Has(bodyOffset, bodyLength) || !file.Read(bodyOffset, &n) ||
         (bodyLength - 4) / 4 < n) {
@@ -82,7 +82,7 @@ bool Room_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength
     return true;
 }
 
-bool Room_LoadOrder(const ChunkImage& file, size_t bodyOffset, size_t bodyLength, int32_t formatVersion) {
+bool Room_LoadOrder(const ByteView& file, size_t bodyOffset, size_t bodyLength, int32_t formatVersion) {
     size_t at;
     if (formatVersion < 8)
         at = 44;

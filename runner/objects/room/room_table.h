@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runner/objects/object/chunk_image.h"
+#include "runner/core/containers/byte_view.h"
 
 class CRoom;
 
@@ -15,7 +15,7 @@ struct RoomTableHooks {
     CRoom* (*create)() = nullptr;
     void (*destroy)(CRoom* room) = nullptr;
     // Reads everything of a ROOM record but its name; false when the record is damaged.
-    bool (*loadFromChunk)(CRoom* room, const ChunkImage& file, uint32_t recordOffset) = nullptr;
+    bool (*loadFromChunk)(CRoom* room, const ByteView& file, uint32_t recordOffset) = nullptr;
     void (*initDescription)(CRoom* room) = nullptr;
     void (*copyFrom)(CRoom* destination, const CRoom* source, bool copyFlag) = nullptr;
     // Marks the cameras made so far as the loaded rooms' cameras.
@@ -36,9 +36,9 @@ extern int32_t g_SecondIdCounter;
 void Room_ResetTables();
 // The ROOM chunk whose body lies at [bodyOffset, bodyOffset + bodyLength) of the image. False when
 // the chunk is damaged: the table is then left empty.
-bool Room_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength);
+bool Room_LoadChunk(const ByteView& file, size_t bodyOffset, size_t bodyLength);
 // Reads the room order from the general chunk's body of format version V.
-bool Room_LoadOrder(const ChunkImage& file, size_t bodyOffset, size_t bodyLength, int32_t formatVersion);
+bool Room_LoadOrder(const ByteView& file, size_t bodyOffset, size_t bodyLength, int32_t formatVersion);
 void Game_SetNextInstanceId(int32_t value);
 void Game_SetSecondIdCounter(int32_t value);
 bool Room_Prepare();

@@ -60,7 +60,7 @@ void SetTimesLength(CTimeLine& t, int32_t n) {
 }
 }  // namespace
 
-bool CTimeLine::LoadFromChunk(const ChunkImage& file, uint32_t record) {
+bool CTimeLine::LoadFromChunk(const ByteView& file, uint32_t record) {
     Clear();
     uint32_t moments = 0;
     if (!file.Read(record + size_t{4}, &moments) || !file.Has(record + size_t{8}, size_t{moments} * 8))
@@ -156,7 +156,7 @@ void TimeLine_CreateTables() {
     EnsureTables();
 }
 
-bool TimeLine_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength) {
+bool TimeLine_LoadChunk(const ByteView& file, size_t bodyOffset, size_t bodyLength) {
     EnsureTables();
     uint32_t n = 0;
     bool ok = bodyLength >= 4 && file.Has(bodyOffset, bodyLength) && file.Read(bodyOffset, &n) &&

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runner/objects/object/chunk_image.h"
+#include "runner/core/containers/byte_view.h"
 #include "runner/objects/object/object.h"
 #include "runner/core/containers/carray.h"
 
@@ -32,7 +32,7 @@ class CTimeLine {
     void Clear();
     // Reads the moments of a TMLN record at a file offset; false (timeline left empty) when the
     // record or one of its action lists lies outside the image.
-    bool LoadFromChunk(const ChunkImage& file, uint32_t recordOffset);
+    bool LoadFromChunk(const ByteView& file, uint32_t recordOffset);
 
     int32_t GetMomentCount() const { return static_cast<int32_t>(entries.length); }
     int32_t GetMomentTime(int32_t k) const;
@@ -52,7 +52,7 @@ class CTimeLine {
 void TimeLine_CreateTables();
 // The TMLN chunk whose body lies at [bodyOffset, bodyOffset + bodyLength) of the image; record
 // offsets are file positions. False when the chunk is damaged (the table is then left empty).
-bool TimeLine_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength);
+bool TimeLine_LoadChunk(const ByteView& file, size_t bodyOffset, size_t bodyLength);
 bool TimeLine_Prepare();
 CTimeLine* TimeLine_Get(int32_t index);
 bool TimeLine_Exists(int32_t index);

@@ -52,7 +52,7 @@ bool CompiledNamesBound() {
 
 bool FunctionRefs_LoadChunk(const GameDataChunk& chunk) {
     const bool newLayout = g_GameData.header.newLayouts;
-    const GameDataView& file = chunk.file;
+    const ByteView& file = chunk.file;
     uint8_t* image = const_cast<uint8_t*>(file.Image());
     uint32_t count = chunk.length / 12;
     size_t entries = chunk.payloadOffset;
@@ -67,7 +67,7 @@ bool FunctionRefs_LoadChunk(const GameDataChunk& chunk) {
         file.U32(e, &nameOffset);
         file.U32(e + 4, &refs);
         file.U32(e + 8, &first);
-        const char* name = file.String(nameOffset);
+        const char* name = file.Text(nameOffset);
         if (!name) return GameData_Fail("Damaged FUNC chunk: entry %u has no name", i);
         int32_t id = -1;
         if (!Function_FindIdByName(name, &id) || id < 0)
@@ -91,7 +91,7 @@ bool FunctionRefs_LoadChunk(const GameDataChunk& chunk) {
 
 bool VARI_Load(const GameDataChunk& chunk) {
     const bool newLayout = g_GameData.header.newLayouts;
-    const GameDataView& file = chunk.file;
+    const ByteView& file = chunk.file;
     uint8_t* image = const_cast<uint8_t*>(file.Image());
     const size_t base = chunk.payloadOffset;
     if (newLayout) {
@@ -113,7 +113,7 @@ bool VARI_Load(const GameDataChunk& chunk) {
             if (nameOffset == 0) break;
             file.U32(e + 12, &refs);
             file.U32(e + 16, &first);
-            const char* name = file.String(nameOffset);
+            const char* name = file.Text(nameOffset);
             if (!name || !*name) return GameData_Fail("Damaged VARI chunk: an entry at %zu has no name", e);
             const int32_t slot = Variable_FindOrAddInstanceVar(name);
             if (slot < 0) return GameData_FailFatal("Error on load\nUnable to find variable %s\n", name);
@@ -135,7 +135,7 @@ bool VARI_Load(const GameDataChunk& chunk) {
         file.U32(e, &nameOffset);
         file.U32(e + 4, &refs);
         file.U32(e + 8, &first);
-        const char* name = file.String(nameOffset);
+        const char* name = file.Text(nameOffset);
         if (!name || !*name) return GameData_Fail("Damaged VARI chunk: an entry at %zu has no name", e);
         const int32_t slot = Variable_FindOrAddGlobal(name);
         if (slot < 0) return GameData_FailFatal("Error on load\nUnable to find variable %s\n", name);
@@ -175,7 +175,7 @@ void Code_ConvertOldBytecode(uint8_t* code, uint32_t length) {
 }
 
 bool Code_LoadChunk(const GameDataChunk& chunk) {
-    const GameDataView& file = chunk.file;
+    const ByteView& file = chunk.file;
     const int32_t version = g_GameData.header.version;
     if (!Code_SetChunk(file.Image(), file.Size(), chunk.payloadOffset, chunk.length, version))
         return GameData_Fail("Damaged CODE chunk: its entry table does not fit");

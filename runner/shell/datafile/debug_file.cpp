@@ -18,14 +18,14 @@ const uint8_t* FindForCodeHook(int32_t codeIndex) {
 bool ReadTables(GameDebugFile* out) {
     uint8_t* image = out->image.data();
     const size_t size = out->image.size();
-    GameDataView file(image, size);
+    ByteView file(image, size);
     return GameData_ForEachChunk(image, size, [&](const GameDataChunk& chunk) {
         if (TraceConsole)
             TraceConsole->Output("Process Chunk: %s   %d\n", GameData_ChunkName(chunk.id).c_str(),
                                  static_cast<int>(chunk.length));
         const size_t at = chunk.payloadOffset;
         const size_t end = at + chunk.length;
-        GameDataView payload(image, end);  // a table must also end inside its chunk
+        ByteView payload(image, end);  // a table must also end inside its chunk
         if (chunk.id == GameData_ChunkId("DBGI")) {
             uint32_t n = 0, m = 0;
             if (!payload.List(at, &n)) return false;
@@ -91,7 +91,7 @@ void DebugFile_Release() {
 const uint8_t* DebugInfo_RecordForCode(int32_t codeIndex) {
     const GameDebugFile& f = g_GameDebugFile;
     if (codeIndex < 0 || static_cast<uint32_t>(codeIndex) >= f.dbgiCount) return nullptr;
-    GameDataView file(f.image.data(), f.image.size());
+    ByteView file(f.image.data(), f.image.size());
     uint32_t mapped = 0, offset = 0, count = 0;
     if (!file.U32(f.dbgiMapOffset + size_t(codeIndex) * 4, &mapped) || mapped >= f.dbgiRecordCount)
         return nullptr;

@@ -121,7 +121,7 @@ bool ReadFeatures(const GameDataChunk& chunk) {
     if (!CountedWords(chunk, "FEAT", &count)) return false;
     g_GameData.featureNames.clear();
     for (uint32_t i = 0; i < count; ++i) {
-        const char* name = chunk.file.String(WordAt(chunk, i));
+        const char* name = chunk.file.Text(WordAt(chunk, i));
         if (!name) return GameData_Fail("Damaged FEAT chunk: feature %u has no name", i);
         g_GameData.featureNames.push_back(name);
     }
@@ -248,19 +248,6 @@ void GameDataImage::Forget(const void* p, size_t n) {
     if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
-// ---- view -----------------------------------------------------------------------------------
-
-const char* GameDataView::String(uint32_t offset) const {
-    if (offset == 0 || offset >= size_) return nullptr;
-    const void* end = std::memchr(image_ + offset, 0, size_ - offset);
-    return end ? reinterpret_cast<const char*>(image_ + offset) : nullptr;
-}
-
-bool GameDataView::List(size_t offset, uint32_t* count) const {
-    if (!U32(offset, count)) return false;
-    return (size_ - offset - 4) / 4 >= *count;
-}
-
 // ---- readers table and errors ---------------------------------------------------------------
 
 void GameData_SetChunkReader(GameDataPass pass, uint32_t id, GameDataChunkReader reader) {
@@ -330,7 +317,7 @@ bool GameData_FindChunk(const char* id, size_t* payloadOffset, uint32_t* length)
 
 bool GameData_CheckContainer(const uint8_t* image, size_t size, std::string* message) {
     char text[256];
-    GameDataView file(image, size);
+    ByteView file(image, size);
     uint32_t formLength = 0;
     if (!image || size < 8 || !file.U32(4, &formLength)) {
         std::snprintf(text, sizeof(text), "The game data file is too short to be one (%zu bytes)", size);
@@ -367,8 +354,8 @@ bool GameData_CheckContainer(const uint8_t* image, size_t size, std::string* mes
 
 // ---- the loaded game ------------------------------------------------------------------------
 
-GameDataView GameData_View() {
-    return GameDataView(g_GameData.image.data(), g_GameData.image.size());
+ByteView GameData_View() {
+    return ByteView(g_GameData.image.data(), g_GameData.image.size());
 }
 
 bool GameData_Contains(const void* p) {
@@ -379,12 +366,12 @@ bool GameData_Contains(const void* p) {
 
 const char* GameData_StringTableText(uint32_t index) {
     if (index >= g_GameData.stringCount) return nullptr;
-    GameDataView file = GameData_View();
+    ByteView file = GameData_View();
     uint32_t at = 0;
     if (!file.U32(g_GameData.stringTableOffset + size_t{index} * 4, &at) || at == 0) return nullptr;
     uint32_t length = 0;
     if (!file.U32(at, &length) || size_t{at} + 4 >= file.Size()) return nullptr;
-    const char* text = file.String(at + 4);
+    const char* text = file.Text(at + 4);
     if (!text || std::strlen(text) != length) return nullptr;
     return text;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runner/core/code/code.h"
+#include "runner/core/containers/byte_view.h"
 
 // The little-endian u32 of a 4-character chunk id.
 constexpr uint32_t GameData_ChunkId(const char* id) {
@@ -29,46 +30,13 @@ constexpr const char* kGameDataChunkOrder[] = {
 };
 constexpr size_t kGameDataChunkCount = sizeof(kGameDataChunkOrder) / sizeof(kGameDataChunkOrder[0]);
 
-// Bounds-checked reads over an image. Every accessor answers false (or null) rather than read
-// outside [0, size).
-class GameDataView {
-  public:
-    GameDataView() = default;
-    GameDataView(const uint8_t* image, size_t size) : image_(image), size_(size) {}
-
-    const uint8_t* Image() const { return image_; }
-    size_t Size() const { return size_; }
-    bool Has(size_t offset, size_t length) const { return offset <= size_ && size_ - offset >= length; }
-    bool U8(size_t offset, uint8_t* out) const { return Read(offset, out); }
-    bool U16(size_t offset, uint16_t* out) const { return Read(offset, out); }
-    bool U32(size_t offset, uint32_t* out) const { return Read(offset, out); }
-    bool I32(size_t offset, int32_t* out) const { return Read(offset, out); }
-    bool U64(size_t offset, uint64_t* out) const { return Read(offset, out); }
-    bool F32(size_t offset, float* out) const { return Read(offset, out); }
-    // The NUL-terminated text at a file offset; null for offset 0, an offset outside the image, or
-    // a text that runs off its end.
-    const char* String(uint32_t offset) const;
-    // A u32 count followed by count u32 words at offset, all inside the image.
-    bool List(size_t offset, uint32_t* count) const;
-
-  private:
-    template <typename T>
-    bool Read(size_t offset, T* out) const {
-        if (!Has(offset, sizeof(T))) return false;
-        std::memcpy(out, image_ + offset, sizeof(T));
-        return true;
-    }
-    const uint8_t* image_ = nullptr;
-    size_t size_ = 0;
-};
-
 // One chunk as a walk hands it to its reader.
 struct GameDataChunk {
     uint32_t id;
     uint32_t length;       // payload bytes
     size_t payloadOffset;  // from the start of the file
     uint8_t* payload;      // into the private image, which readers may patch
-    GameDataView file;     // the whole image
+    ByteView file;     // the whole image
 };
 
 // A reader answers false when the chunk is damaged; it says why with GameData_Fail first.
@@ -103,7 +71,7 @@ bool GameData_CheckContainer(const uint8_t* image, size_t size, std::string* mes
 // heads are all read before the first visit, so a reader that patches the image cannot change the walk.
 template <typename Visit>
 bool GameData_ForEachChunk(uint8_t* image, size_t size, Visit&& visit) {
-    GameDataView file(image, size);
+    ByteView file(image, size);
     std::vector<GameDataChunk> chunks;
     for (size_t at = 8; at < size;) {
         uint32_t id = 0, length = 0;
@@ -230,7 +198,7 @@ struct GameDataState {
 };
 extern GameDataState g_GameData;
 
-GameDataView GameData_View();
+ByteView GameData_View();
 // True when p points into the loaded image (records that do must never be freed).
 bool GameData_Contains(const void* p);
 // Text of STRG entry index (its u32 length precedes it); null when the index or its offset is

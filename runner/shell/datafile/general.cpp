@@ -3,37 +3,31 @@
 
 namespace {
 
-// Reads payload fields with one failure flag, so a short chunk is refused once.
+// Reads payload fields at offsets from the payload's start with one failure flag, so a short chunk
+// is refused once.
 class PayloadReader {
   public:
-    explicit PayloadReader(const GameDataChunk& chunk) : chunk_(chunk) {}
+    explicit PayloadReader(const GameDataChunk& chunk)
+        : cursor_(chunk.file, chunk.payloadOffset, chunk.payloadOffset, chunk.payloadOffset + chunk.length) {}
 
     template <typename T>
     T Get(uint32_t offset) {
-        T value{};
-        if (!ok_) return value;
-        if (offset > chunk_.length || chunk_.length - offset < sizeof(T)) {
-            ok_ = false;
-            return value;
-        }
-        std::memcpy(&value, chunk_.payload + offset, sizeof(T));
-        return value;
+        return cursor_.At<T>(cursor_.begin + offset);
     }
 
     // A name offset: 0 gives fallback; any other offset must hold a text.
     const char* Name(uint32_t offset, const char* fallback) {
         const uint32_t at = Get<uint32_t>(offset);
-        if (!ok_ || at == 0) return fallback;
-        const char* text = chunk_.file.String(at);
-        if (!text) ok_ = false;
+        if (!cursor_.ok || at == 0) return fallback;
+        const char* text = cursor_.view.Text(at);
+        if (!text) cursor_.ok = false;
         return text;
     }
 
-    bool Ok() const { return ok_; }
+    bool Ok() const { return cursor_.ok; }
 
   private:
-    const GameDataChunk& chunk_;
-    bool ok_ = true;
+    ByteCursor cursor_;
 };
 
 }  // namespace

@@ -82,8 +82,8 @@ bool ReadConstants(const GameDataChunk& chunk, uint32_t count, uint32_t entriesA
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t nameAt = f.U32(entriesAt + 8 * i);
         const uint32_t valueAt = f.U32(entriesAt + 8 * i + 4);
-        names[i] = chunk.file.String(nameAt);
-        values[i] = chunk.file.String(valueAt);
+        names[i] = chunk.file.Text(nameAt);
+        values[i] = chunk.file.Text(valueAt);
         if ((nameAt && !names[i]) || (valueAt && !values[i]))
             return GameData_Fail("Damaged OPTN chunk: constant %u names no text", i);
     }
@@ -206,7 +206,7 @@ bool Option_LoadChunk(const GameDataChunk& chunk) {
         entriesAt = kClassicEntriesAt;
     }
     o.fullScreen = fullScreen && !g_GameDataSwitches.inAWindow;
-    o.text = chunk.file.String(textAt);
+    o.text = chunk.file.Text(textAt);
     if (textAt && !o.text)
         return GameData_Fail("Damaged OPTN chunk: its text offset %u names no text", textAt);
     if (g_GameDataSwitches.liveWallpaper) Option_DisableFileSandbox = false;

@@ -32,7 +32,7 @@ bool TexturePages_KeepChunk(const GameDataChunk& chunk) {
     g_tpagOffset = chunk.payloadOffset;
     g_tpagLength = chunk.length;
     g_entryOffsets.clear();
-    GameDataView entries(chunk.file.Image(), chunk.payloadOffset + chunk.length);
+    ByteView entries(chunk.file.Image(), chunk.payloadOffset + chunk.length);
     uint32_t n = 0;
     if (entries.List(chunk.payloadOffset, &n)) {
         g_entryOffsets.resize(n);
@@ -48,8 +48,8 @@ bool Texture_IsPageEntry(uint32_t at) {
 }
 
 bool Texture_LoadChunk(const GameDataChunk& chunk) {
-    const GameDataView& file = chunk.file;
-    GameDataView payload(file.Image(), chunk.payloadOffset + chunk.length);
+    const ByteView& file = chunk.file;
+    ByteView payload(file.Image(), chunk.payloadOffset + chunk.length);
     uint32_t count = 0;
     if (!payload.List(chunk.payloadOffset, &count))
         return GameData_Fail("Damaged TXTR chunk: its page list does not fit");
@@ -77,7 +77,7 @@ bool Texture_LoadChunk(const GameDataChunk& chunk) {
         ids.push_back(g_hooks.createPage ? g_hooks.createPage(r) : r.index);
     }
     if (g_tpagOffset != 0) {
-        GameDataView entries(file.Image(), g_tpagOffset + g_tpagLength);
+        ByteView entries(file.Image(), g_tpagOffset + g_tpagLength);
         uint32_t n = 0;
         if (!entries.List(g_tpagOffset, &n))
             return GameData_Fail("Damaged TPAG chunk: its entry list does not fit");

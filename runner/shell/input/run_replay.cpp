@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/window/window.h"
+#include "runner/core/containers/byte_view.h"
 #include "runner/core/error/console.h"
 #include "runner/shell/files/save_area.h"
 #include "runner/shell/frame/frame_driver.h"
@@ -83,32 +84,12 @@ void PutText(std::vector<uint8_t>& out, const std::string& text) {
     out.insert(out.end(), text.begin(), text.begin() + n);
 }
 
-struct Reader {
-    const uint8_t* p;
-    size_t size, at = 0;
-    bool ok = true;
-    template <typename T>
-    T Get() {
-        T value{};
-        if (!ok || size - at < sizeof(T)) {
-            ok = false;
-            return value;
-        }
-        std::memcpy(&value, p + at, sizeof(T));
-        at += sizeof(T);
-        return value;
-    }
-    std::string Text() {
-        const uint16_t n = Get<uint16_t>();
-        if (!ok || size - at < n) {
-            ok = false;
-            return {};
-        }
-        std::string s(reinterpret_cast<const char*>(p + at), n);
-        at += n;
-        return s;
-    }
-};
+// A text as PutText writes it: a u16 length, then the bytes.
+std::string GetText(ByteCursor& r) {
+    const uint16_t n = r.Next<uint16_t>();
+    const uint8_t* bytes = r.Bytes(n);
+    return bytes ? std::string(reinterpret_cast<const char*>(bytes), n) : std::string();
+}
 
 // ---- the data file's digest ---------------------------------------------------------------------------
 
@@ -141,12 +122,12 @@ void PutArray(std::vector<uint8_t>& out, const std::vector<T>& now, const std::v
 }
 
 template <typename T>
-bool GetArray(Reader& r, std::vector<T>* now, std::vector<T>* before) {
-    const uint16_t n = r.Get<uint16_t>();
+bool GetArray(ByteCursor& r, std::vector<T>* now, std::vector<T>* before) {
+    const uint16_t n = r.Next<uint16_t>();
     now->assign(n, T{});
     before->assign(n, T{});
-    for (T& v : *now) v = r.Get<T>();
-    for (T& v : *before) v = r.Get<T>();
+    for (T& v : *now) v = r.Next<T>();
+    for (T& v : *before) v = r.Next<T>();
     return r.ok;
 }
 
@@ -162,9 +143,9 @@ std::vector<uint8_t> PadState(const GamepadDevice& d) {
 }
 
 bool ApplyPadState(GamepadDevice& d, const std::vector<uint8_t>& bytes) {
-    Reader r{bytes.data(), bytes.size()};
-    const bool connected = r.Get<uint8_t>() != 0;
-    std::string guid = r.Text(), description = r.Text();
+    ByteCursor r(ByteView(bytes.data(), bytes.size()), 0);
+    const bool connected = r.Next<uint8_t>() != 0;
+    std::string guid = GetText(r), description = GetText(r);
     std::vector<float> buttons, previousButtons, axes, previousAxes;
     std::vector<int32_t> hats, previousHats;
     if (!GetArray(r, &buttons, &previousButtons) || !GetArray(r, &axes, &previousAxes) ||
@@ -242,43 +223,43 @@ void WriteRecord(const Record& r) {
 bool ReadRecord(Record* rec, bool* damaged) {
     *damaged = false;
     if (g.at >= g.data.size()) return false;
-    Reader r{g.data.data(), g.data.size(), g.at};
+    ByteCursor r(ByteView(g.data.data(), g.data.size()), g.at);
     Record out;
-    const uint32_t mark = r.Get<uint32_t>();
-    out.micros = r.Get<int64_t>();
-    out.fps = r.Get<double>();
-    out.unixSeconds = r.Get<int64_t>();
-    out.focus = r.Get<uint8_t>();
-    out.width = r.Get<int32_t>();
-    out.height = r.Get<int32_t>();
-    const uint8_t pads = r.Get<uint8_t>();
+    const uint32_t mark = r.Next<uint32_t>();
+    out.micros = r.Next<int64_t>();
+    out.fps = r.Next<double>();
+    out.unixSeconds = r.Next<int64_t>();
+    out.focus = r.Next<uint8_t>();
+    out.width = r.Next<int32_t>();
+    out.height = r.Next<int32_t>();
+    const uint8_t pads = r.Next<uint8_t>();
     for (uint8_t i = 0; r.ok && i < pads; ++i) {
         PadEntry p;
-        p.slot = r.Get<uint8_t>();
-        const uint32_t n = r.Get<uint32_t>();
-        if (!r.ok || n > kMaxPadBytes || r.size - r.at < n) {
+        p.slot = r.Next<uint8_t>();
+        const uint32_t n = r.Next<uint32_t>();
+        const uint8_t* bytes = r.ok && n <= kMaxPadBytes ? r.Bytes(n) : nullptr;
+        if (!bytes) {
             r.ok = false;
             break;
         }
-        p.bytes.assign(r.p + r.at, r.p + r.at + n);
-        r.at += n;
+        p.bytes.assign(bytes, bytes + n);
         out.pads.push_back(std::move(p));
     }
-    const uint32_t seeds = r.Get<uint32_t>();
-    if (seeds > kMaxSeedsPerFrame || r.size - r.at < size_t{seeds} * 4) r.ok = false;
-    for (uint32_t i = 0; r.ok && i < seeds; ++i) out.seeds.push_back(r.Get<uint32_t>());
-    out.hasWorld = r.Get<uint8_t>();
+    const uint32_t seeds = r.Next<uint32_t>();
+    if (seeds > kMaxSeedsPerFrame || !r.Within(r.at, size_t{seeds} * 4)) r.ok = false;
+    for (uint32_t i = 0; r.ok && i < seeds; ++i) out.seeds.push_back(r.Next<uint32_t>());
+    out.hasWorld = r.Next<uint8_t>();
     if (r.ok && out.hasWorld) {
-        out.world.random = r.Get<uint32_t>();
-        out.world.room = r.Get<int32_t>();
-        const uint32_t count = r.Get<uint32_t>();
-        if (count > kMaxInstances || r.size - r.at < size_t{count} * 16) r.ok = false;
+        out.world.random = r.Next<uint32_t>();
+        out.world.room = r.Next<int32_t>();
+        const uint32_t count = r.Next<uint32_t>();
+        if (count > kMaxInstances || !r.Within(r.at, size_t{count} * 16)) r.ok = false;
         for (uint32_t i = 0; r.ok && i < count; ++i) {
             RunReplayInstance inst;
-            inst.id = r.Get<int32_t>();
-            inst.object = r.Get<int32_t>();
-            inst.x = r.Get<float>();
-            inst.y = r.Get<float>();
+            inst.id = r.Next<int32_t>();
+            inst.object = r.Next<int32_t>();
+            inst.x = r.Next<float>();
+            inst.y = r.Next<float>();
             out.world.instances.push_back(inst);
         }
     }
@@ -400,27 +381,27 @@ bool OpenPlayback(const std::string& file, int64_t blockSize) {
         RunReplay_Refuse(text);
         return false;
     };
-    Reader r{bytes.data(), bytes.size()};
+    ByteCursor r(ByteView(bytes.data(), bytes.size()), 0);
     char magic[8] = {};
-    for (char& c : magic) c = static_cast<char>(r.Get<uint8_t>());
+    for (char& c : magic) c = static_cast<char>(r.Next<uint8_t>());
     if (!r.ok || std::memcmp(magic, kMagic, sizeof kMagic) != 0)
         return refuse("%s is not a recording of this runner", shown);
-    const uint32_t format = r.Get<uint32_t>();
+    const uint32_t format = r.Next<uint32_t>();
     if (format != kFormatVersion)
         return refuse("%s is of recording format %u, this runner reads format %u", shown, format,
                       kFormatVersion);
     int32_t version[4];
-    for (int32_t& v : version) v = r.Get<int32_t>();
+    for (int32_t& v : version) v = r.Next<int32_t>();
     if (std::memcmp(version, kRunnerVersion, sizeof version) != 0)
         return refuse("%s was recorded by runner version %d.%d.%d.%d, this is version %d.%d.%d.%d", shown,
                       version[0], version[1], version[2], version[3], kRunnerVersion[0], kRunnerVersion[1],
                       kRunnerVersion[2], kRunnerVersion[3]);
-    const uint32_t block = r.Get<uint32_t>();
+    const uint32_t block = r.Next<uint32_t>();
     if (block != static_cast<uint64_t>(blockSize))
         return refuse("%s holds input frames of %u bytes, this runner's are %d bytes", shown, block,
                       static_cast<int>(blockSize));
-    const uint64_t dataSize = r.Get<uint64_t>();
-    const uint32_t dataCrc = r.Get<uint32_t>();
+    const uint64_t dataSize = r.Next<uint64_t>();
+    const uint32_t dataCrc = r.Next<uint32_t>();
     uint64_t liveSize = 0;
     uint32_t liveCrc = 0;
     Digest(&liveSize, &liveCrc);
@@ -429,11 +410,11 @@ bool OpenPlayback(const std::string& file, int64_t blockSize) {
                       " bytes; this data file's is %08x of %" PRIu64 " bytes)",
                       shown, dataCrc, dataSize, liveCrc, liveSize);
     RandomState random;
-    for (uint32_t& w : random.words) w = r.Get<uint32_t>();
-    random.index = r.Get<uint32_t>() & 15u;
-    random.seed = r.Get<uint32_t>();
-    const int32_t startWidth = r.Get<int32_t>(), startHeight = r.Get<int32_t>();
-    const int32_t screenWidth = r.Get<int32_t>(), screenHeight = r.Get<int32_t>();
+    for (uint32_t& w : random.words) w = r.Next<uint32_t>();
+    random.index = r.Next<uint32_t>() & 15u;
+    random.seed = r.Next<uint32_t>();
+    const int32_t startWidth = r.Next<int32_t>(), startHeight = r.Next<int32_t>();
+    const int32_t screenWidth = r.Next<int32_t>(), screenHeight = r.Next<int32_t>();
     if (!r.ok) return refuse("%s is cut short in its header", shown);
     g.data = std::move(bytes);
     g.at = r.at;

@@ -8,7 +8,7 @@
 #include "runner/core/error/console.h"
 #include "runner/core/gc/object_base.h"
 #include "runner/core/value/value.h"
-#include "runner/objects/object/chunk_image.h"
+#include "runner/core/containers/byte_view.h"
 #include "runner/shell/datafile/game_data.h"
 
 namespace {
@@ -20,7 +20,7 @@ std::vector<ParticleSystemAsset> g_assets;
 constexpr size_t kEmitterRecordBytes = 236;
 
 struct Record {
-    const ChunkImage& file;
+    const ByteView& file;
     size_t at;
     uint32_t U32(size_t offset) const {
         uint32_t v = 0;
@@ -37,7 +37,7 @@ struct Record {
 };
 
 // The record offsets of a chunk body: count at +4, offsets from +8. False when they do not fit.
-bool Offsets(const ChunkImage& file, size_t body, size_t length, std::vector<uint32_t>* out) {
+bool Offsets(const ByteView& file, size_t body, size_t length, std::vector<uint32_t>* out) {
     uint32_t n = 0;
     if (length < 8 || !file.Has(body, length) || !file.Read(body + 4, &n) || (length - 8) / 4 < n)
         return false;
@@ -85,7 +85,7 @@ void FillEmitter(ParticleEmitter* em, const Record& r) {
 
 }  // namespace
 
-bool ParticleEmitter_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength) {
+bool ParticleEmitter_LoadChunk(const ByteView& file, size_t bodyOffset, size_t bodyLength) {
     std::vector<uint32_t> offsets;
     if (!Offsets(file, bodyOffset, bodyLength, &offsets))
         return GameData_Fail("Damaged PSEM chunk: the emitter list does not fit");
@@ -117,7 +117,7 @@ bool ParticleEmitter_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t
     return true;
 }
 
-bool ParticleSystem_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength) {
+bool ParticleSystem_LoadChunk(const ByteView& file, size_t bodyOffset, size_t bodyLength) {
     std::vector<uint32_t> offsets;
     if (!Offsets(file, bodyOffset, bodyLength, &offsets))
         return GameData_Fail("Damaged PSYS chunk: the system list does not fit");

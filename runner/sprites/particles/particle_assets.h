@@ -9,7 +9,7 @@
 
 #include "runner/sprites/particles/particle.h"
 
-struct ChunkImage;
+struct ByteView;
 struct RValue;
 
 struct ParticleSystemAsset {
@@ -23,8 +23,8 @@ struct ParticleSystemAsset {
 
 // The chunk readers (body offset and length within the image); false, with the reason given to
 // GameData_Fail and the tables unchanged, when an offset, count or text lies outside the chunk data.
-bool ParticleEmitter_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength);
-bool ParticleSystem_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength);
+bool ParticleEmitter_LoadChunk(const ByteView& file, size_t bodyOffset, size_t bodyLength);
+bool ParticleSystem_LoadChunk(const ByteView& file, size_t bodyOffset, size_t bodyLength);
 void ParticleAssets_FreeAll();
 
 bool ParticleSystemAsset_Exists(int32_t asset);

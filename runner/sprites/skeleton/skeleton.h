@@ -16,7 +16,7 @@ struct TPageEntry;
 class CInstance;
 class CSprite;
 class CSkeletonInstance;
-class GameDataView;
+class ByteView;
 
 // The renderer object of one atlas page: a page on a texture page (entry), or a texture of its own.
 struct SkeletonPageTexture {
@@ -207,7 +207,7 @@ class CSkeletonInstance {
 // The skeleton block of a SPRT record at a file offset, with the record's frame entries (the atlas
 // pages). Null, with the reason, when a length or count does not fit the file; an object that is not
 // valid when the kit refuses the texts (its reason in error).
-CSkeletonSprite* Sprite_LoadSkeletonBlock(const GameDataView& file, size_t at,
+CSkeletonSprite* Sprite_LoadSkeletonBlock(const ByteView& file, size_t at,
                                           const std::vector<TPageEntry*>& entries, std::string* error);
 // ---- files (skeleton_load.cpp) ----
 bool SkeletonSprite_ReadFiles(CSkeletonSprite* sprite, const std::string& base, const std::string& dir);

@@ -156,7 +156,7 @@ int32_t CSkeletonSprite::GetAtlasPageTexture(int32_t page) const {
     return rec->entry ? rec->entry->page : rec->texture;
 }
 
-CSkeletonSprite* Sprite_LoadSkeletonBlock(const GameDataView& file, size_t at,
+CSkeletonSprite* Sprite_LoadSkeletonBlock(const ByteView& file, size_t at,
                                           const std::vector<TPageEntry*>& entries, std::string* error) {
     int32_t h[4];
     for (int i = 0; i < 4; ++i)

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-struct ChunkImage;
+struct ByteView;
 
 struct PathPoint {
     float x = 0.0f, y = 0.0f, speed = 0.0f;
@@ -68,7 +68,7 @@ class CPath {
 
     // Reads kind, closed, precision and points from a chunk record at `offset` (after the name).
     // False when the record does not fit in the image; the path is unchanged then.
-    bool LoadFromChunk(const ChunkImage& file, size_t offset);
+    bool LoadFromChunk(const ByteView& file, size_t offset);
 
     void Recompute();
 
@@ -98,7 +98,7 @@ extern PathDrawHooks g_PathDrawHooks;
 // ---- the path table --------------------------------------------------------------------------
 
 // Builds the table from the PATH chunk; a damaged chunk leaves the table as it was.
-bool Path_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength);
+bool Path_LoadChunk(const ByteView& file, size_t bodyOffset, size_t bodyLength);
 void Path_FreeAll();
 int32_t Path_Add();
 int32_t Path_Duplicate(int32_t index);

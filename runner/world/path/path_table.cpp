@@ -6,7 +6,7 @@
 
 #include "runner/core/error/error.h"
 #include "runner/objects/instance/instance.h"
-#include "runner/objects/object/chunk_image.h"
+#include "runner/core/containers/byte_view.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/world/path/path.h"
 #include "runner/world/table_stats.h"
@@ -32,7 +32,7 @@ size_t PushSlot(CPath* path, std::optional<std::string> name) {
 
 }  // namespace
 
-bool CPath::LoadFromChunk(const ChunkImage& file, size_t offset) {
+bool CPath::LoadFromChunk(const ByteView& file, size_t offset) {
     uint32_t kind = 0, closed = 0, precision = 0, count = 0;
     if (!file.Read(offset, &kind) || !file.Read(offset + 4, &closed) || !file.Read(offset + 8, &precision) ||
         !file.Read(offset + 12, &count))
@@ -55,7 +55,7 @@ bool CPath::LoadFromChunk(const ChunkImage& file, size_t offset) {
     return true;
 }
 
-bool Path_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength) {
+bool Path_LoadChunk(const ByteView& file, size_t bodyOffset, size_t bodyLength) {
     if (bodyLength == 0) {
         Path_FreeAll();
         return true;

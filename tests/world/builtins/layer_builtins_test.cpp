@@ -347,7 +347,7 @@ bool LoadSequences(const std::vector<std::optional<SequenceInfo>>& list, size_t 
     uint32_t length = 0;
     std::memcpy(&length, bytes.data() + payload - 4, 4);
     if (cut) bytes.resize(bytes.size() - cut);
-    return Sequence_LoadChunk(ChunkImage{bytes.data(), bytes.size()}, payload, length);
+    return Sequence_LoadChunk(ByteView{bytes.data(), bytes.size()}, payload, length);
 }
 
 TEST(SequenceChunk, RecordsRoundTripAndDamagedChunksChangeNothing) {

@@ -35,7 +35,7 @@ class RoomGameBuiltins : public GameBuiltinsTest {
         };
         put(static_cast<uint32_t>(order.size()));
         for (int32_t r : order) put(static_cast<uint32_t>(r));
-        ASSERT_TRUE(Room_LoadOrder(ChunkImage{general_.data(), general_.size()}, 0, general_.size(), 17));
+        ASSERT_TRUE(Room_LoadOrder(ByteView{general_.data(), general_.size()}, 0, general_.size(), 17));
     }
     std::vector<uint8_t> general_;
 };

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/objects/object/chunk_image.h"
+#include "runner/core/containers/byte_view.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/world/path/path.h"
 #include "tools/zvpack/lib/content.h"
@@ -35,7 +35,7 @@ TEST(ContentPaths, PathsReachThePathChunk) {
     bool read = false;
     GameData_ForEachChunk(bytes.data(), bytes.size(), [&](const GameDataChunk& c) {
         if (GameData_ChunkName(c.id) != "PATH") return true;
-        read = Path_LoadChunk(ChunkImage{bytes.data(), bytes.size()}, c.payloadOffset, c.length);
+        read = Path_LoadChunk(ByteView{bytes.data(), bytes.size()}, c.payloadOffset, c.length);
         return true;
     });
     ASSERT_TRUE(read);

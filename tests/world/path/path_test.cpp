@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runner/objects/object/chunk_image.h"
+#include "runner/core/containers/byte_view.h"
 #include "runner/world/path/path.h"
 #include "tests/core/error/raise_capture.h"
 #include "tools/zvpack/lib/path.h"
@@ -227,7 +227,7 @@ TEST_F(PathTable, ChunkRoundTripThroughTheWriter) {
     PathInfo line{"pth_line", 0, false, 4, {{10, 20, 100}, {110, 20, 100}}};
     Zvpack_WritePATH(writer, {smooth, std::nullopt, line});
     std::vector<uint8_t> file = writer.Build();
-    ChunkImage image{file.data(), file.size()};
+    ByteView image{file.data(), file.size()};
     ASSERT_TRUE(Path_LoadChunk(image, writer.PayloadOffset("PATH"), writer.Chunk("PATH").Size()));
     ASSERT_EQ(Path_GetCount(), 3);
     EXPECT_FALSE(Path_Exists(1));
@@ -265,7 +265,7 @@ TEST_F(PathTable, DamagedChunksAreRefusedAndLoseNothing) {
         SCOPED_TRACE(d.what);
         std::vector<uint8_t> bad = file;
         std::memcpy(&bad[d.at], &d.value, 4);
-        ChunkImage image{bad.data(), bad.size()};
+        ByteView image{bad.data(), bad.size()};
         EXPECT_FALSE(Path_LoadChunk(image, body, length));
         EXPECT_EQ(Path_GetCount(), 1);
         EXPECT_STREQ(Path_GetName(0), "__newpath0");

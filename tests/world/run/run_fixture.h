@@ -71,7 +71,7 @@ class RunWorld : public EventWorld {
         const uint32_t n = static_cast<uint32_t>(order.size());
         std::memcpy(&orderImage_[128], &n, 4);
         if (!order.empty()) std::memcpy(&orderImage_[132], order.data(), 4 * order.size());
-        ChunkImage image{orderImage_.data(), orderImage_.size()};
+        ByteView image{orderImage_.data(), orderImage_.size()};
         ASSERT_TRUE(Room_LoadOrder(image, 0, orderImage_.size(), 14));
     }
 

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "tools/zvpack/lib/images.h"
+#include "tools/zvpack/lib/parallel.h"
 
 namespace {
 
@@ -218,25 +219,34 @@ bool Zvpack_PackAtlases(const std::vector<AtlasBlock>& blocks, int32_t defaultPa
             open[p].Place(x, y, w, h);
             placed[i] = {firstPage + static_cast<int32_t>(p), x + border, y + border};
         }
-        for (size_t p = 0; p < open.size(); ++p) {
+        // The group's pages are painted and encoded side by side.
+        std::vector<TexturePageInfo> painted(open.size());
+        Zvpack_ForEachIndex(open.size(), [&](size_t p) {
             const int32_t pw = open[p].usedWidth, ph = open[p].usedHeight;
-            // A page of white images only (glyph sheets) is white where nothing lies too, so that the
-            // runner keeps it at one byte a texel: its clear area is as clear either way.
-            bool white = true;
-            for (size_t i : order)
-                if (placed[i].page == firstPage + static_cast<int32_t>(p))
-                    white = white && AllWhite(blocks[i]);
-            std::vector<uint8_t> pixels(static_cast<size_t>(pw) * static_cast<size_t>(ph) * 4, 0);
-            if (white)
-                for (size_t k = 0; k < pixels.size(); k += 4) pixels[k] = pixels[k + 1] = pixels[k + 2] = 255;
-            for (size_t i : order)
-                if (placed[i].page == firstPage + static_cast<int32_t>(p))
-                    Blit(blocks[i], placed[i].x, placed[i].y, &pixels, pw);
-            TexturePageInfo page;
+            TexturePageInfo& page = painted[p];
             page.width = static_cast<int16_t>(pw);
             page.height = static_cast<int16_t>(ph);
             page.group = group;
+            // An image that fills its page alone without a border (a large font's sheet) is the page.
+            std::vector<size_t> on;
+            for (size_t i : order)
+                if (placed[i].page == firstPage + static_cast<int32_t>(p)) on.push_back(i);
+            if (on.size() == 1 && blocks[on[0]].border == 0 && blocks[on[0]].width == pw &&
+                blocks[on[0]].height == ph) {
+                page.data = Zvpack_EncodeQoif(blocks[on[0]].rgba, pw, ph, false);
+                return;
+            }
+            // A page of white images only (glyph sheets) is white where nothing lies too, so that the
+            // runner keeps it at one byte a texel: its clear area is as clear either way.
+            bool white = true;
+            for (size_t i : on) white = white && AllWhite(blocks[i]);
+            std::vector<uint8_t> pixels(static_cast<size_t>(pw) * static_cast<size_t>(ph) * 4, 0);
+            if (white)
+                for (size_t k = 0; k < pixels.size(); k += 4) pixels[k] = pixels[k + 1] = pixels[k + 2] = 255;
+            for (size_t i : on) Blit(blocks[i], placed[i].x, placed[i].y, &pixels, pw);
             page.data = Zvpack_EncodeQoif(pixels.data(), pw, ph, false);
+        });
+        for (TexturePageInfo& page : painted) {
             if (page.data.empty()) {
                 *error = "a texture page could not be encoded";
                 return false;

@@ -3,14 +3,23 @@
 // tools) pays for it once.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+// Whether results are kept (the default). A process that builds its content once, such as the
+// command, turns it off: there keeping a result only copies it, and a font's page is large.
+inline std::atomic<bool>& Zvpack_MemoKeeps() {
+    static std::atomic<bool> keeps{true};
+    return keeps;
+}
+
 // make(out, error) runs when the key is new; only successes are kept.
 template <typename T, typename Make>
 bool Zvpack_Memo(const std::string& key, T* out, std::string* error, Make&& make) {
+    if (!Zvpack_MemoKeeps()) return make(out, error);
     static std::mutex lock;
     static std::map<std::string, T> kept;
     {

@@ -5,6 +5,7 @@
 
 #include "tools/zvpack/lib/font.h"
 #include "tools/zvpack/lib/msdf.h"
+#include "tools/zvpack/lib/parallel.h"
 
 namespace zvpack_content {
 
@@ -57,41 +58,69 @@ std::vector<uint32_t> CharactersOf(json_object* o, const Game& game, const std::
 
 // One font of a list: {"name", "file", "size" (12), "first" (32), "last" (127), "sdf" (0: plain; above
 // 0 the distance-field spread), "tags"}, or in place of the file an installed face by "family" and
-// "style" with "ranges" and "text_files" (CharactersOf), rasterised as whole-line cells.
-void ReadFont(const Listed& listed, Game* game) {
+// "style" with "ranges" and "text_files" (CharactersOf), rasterised as whole-line cells. Each is read
+// and checked in listing order and rasterised later, side by side with the others: the slow part of
+// a build with large character sets.
+struct FontPlan {
+    const Listed* listed = nullptr;
+    bool family = false;
+    FontFaceRef face;
+    std::vector<uint32_t> chars;
+    std::string file;
+    float size = 12;
+    uint32_t first = 32, last = 127;
+    int32_t spread = 0;
+    RasterisedFont font;
+    std::string why;
+    bool made = false;
+};
+
+FontPlan PlanFont(const Listed& listed, const Game& game) {
     json_object* f = listed.entry;
     const std::string& where = listed.where;
     Keys(f, where,
          {"name", "index", "file", "size", "first", "last", "sdf", "tags", "family", "style", "ranges",
           "texture_group", "text_files"});
-    const std::string& name = listed.name;
-    const double size = Number(f, "size", 12.0, 1.0, 256.0, where);
-    RasterisedFont font;
-    std::string why;
-    if (Member(f, "family")) {
+    FontPlan plan;
+    plan.listed = &listed;
+    plan.size = static_cast<float>(Number(f, "size", 12.0, 1.0, 256.0, where));
+    plan.family = Member(f, "family");
+    if (plan.family) {
         for (const char* key : {"file", "first", "last", "sdf"})
             if (Member(f, key))
                 FailAt(At(where, key), "belongs to a font from a file, not an installed family");
-        if (!Zvpack_RasteriseFontCells(FaceOf(f, where), static_cast<float>(size),
-                                       CharactersOf(f, *game, where), &font, &why))
-            FailAt(where, "%s", why.c_str());
+        plan.face = FaceOf(f, where);
+        plan.chars = CharactersOf(f, game, where);
     } else {
         for (const char* key : {"style", "ranges", "text_files"})
             if (Member(f, key))
                 FailAt(At(where, key), "belongs to a font from an installed family, not a file");
-        const std::string file = InFolder(*game, Text(f, "file", where));
+        plan.file = InFolder(game, Text(f, "file", where));
         const int32_t first = Int(f, "first", 32, 0, 0xFFFF, where);
-        const int32_t last = Int(f, "last", 127, first, 0xFFFF, where);
-        const int32_t spread = Int(f, "sdf", 0, 0, 64, where);
-        if (!Zvpack_RasteriseFont(file, static_cast<float>(size), static_cast<uint32_t>(first),
-                                  static_cast<uint32_t>(last), spread, &font, &why))
-            FailAt(At(where, "file"), "%s", why.c_str());
+        plan.first = static_cast<uint32_t>(first);
+        plan.last = static_cast<uint32_t>(Int(f, "last", 127, first, 0xFFFF, where));
+        plan.spread = Int(f, "sdf", 0, 0, 64, where);
     }
-    font.info.name = name;
+    return plan;
+}
+
+void RasteriseFont(FontPlan* plan) {
+    plan->made = plan->family ? Zvpack_RasteriseFontCells(plan->face, plan->size, plan->chars, &plan->font,
+                                                          &plan->why)
+                              : Zvpack_RasteriseFont(plan->file, plan->size, plan->first, plan->last,
+                                                     plan->spread, &plan->font, &plan->why);
+}
+
+void AddFont(FontPlan* plan, Game* game) {
+    const Listed& listed = *plan->listed;
+    json_object* f = listed.entry;
+    const std::string& where = listed.where;
+    if (!plan->made) FailAt(plan->family ? where : At(where, "file"), "%s", plan->why.c_str());
+    plan->font.info.name = listed.name;
     AddTags(game, kAssetFont, static_cast<size_t>(listed.index), Texts(f, "tags", where));
     if (Member(f, "texture_group"))
         game->fontGroups[listed.index] = Ref(*game, kKindTextureGroup, f, "texture_group", where);
-    game->fonts[static_cast<size_t>(listed.index)] = std::move(font);
+    game->fonts[static_cast<size_t>(listed.index)] = std::move(plan->font);
 }
 
 // {"name", "family", "style", "em" (pixels per em, 32), "range" (pixels, 4), "ranges", "text_files",
@@ -143,7 +172,10 @@ void ReadSpriteFont(const Listed& listed, Game* game) {
 // Fonts, then the fonts that become sprites (after the described sprites).
 void ReadFonts(Game* game) {
     game->fonts.resize(game->catalogue.Count(kKindFont));
-    for (const Listed* listed : game->catalogue.Entries(kKindFont)) ReadFont(*listed, game);
+    std::vector<FontPlan> plans;
+    for (const Listed* listed : game->catalogue.Entries(kKindFont)) plans.push_back(PlanFont(*listed, *game));
+    Zvpack_ForEachIndex(plans.size(), [&](size_t i) { RasteriseFont(&plans[i]); });
+    for (FontPlan& plan : plans) AddFont(&plan, game);
     for (const Listed* listed : game->catalogue.Entries(kKindSprite, "msdf_fonts"))
         ReadMsdfFont(*listed, game);
     for (const Listed* listed : game->catalogue.Entries(kKindSprite, "sprite_fonts"))

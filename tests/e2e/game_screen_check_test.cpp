@@ -79,6 +79,7 @@ struct Text {
     double contrast = 0;
     double letterHeight = -1, inkHeight = -1;
     bool typing = false;
+    double letterScale = 1;
 };
 struct Control {
     std::string object;
@@ -107,7 +108,7 @@ void Record(const DrawProbeText& seen, void* user) {
     if (!seen.onScreen) return;
     auto* texts = static_cast<std::vector<Text>*>(user);
     texts->push_back(Text{seen.text, Box{seen.left, seen.top, seen.right, seen.bottom}, seen.inkPixels,
-                          seen.contrast, seen.letterHeight, seen.inkHeight, seen.typing});
+                          seen.contrast, seen.letterHeight, seen.inkHeight, seen.typing, seen.letterScale});
 }
 
 // The script a text's letters are measured by: 2 when it holds Chinese or Japanese, 1 when it holds
@@ -156,6 +157,28 @@ bool Blank(const std::string& text) {
         }
     }
     return true;
+}
+
+// The button a text labels: the one its middle lies in, or none.
+const Control* LabelledButton(const Shot& shot, const Text& t) {
+    const double cx = (t.box.left + t.box.right) / 2, cy = (t.box.top + t.box.bottom) / 2;
+    for (const Control& c : shot.buttons)
+        if (Contains(c.box, cx, cy)) return &c;
+    return nullptr;
+}
+
+// The labels drawn smaller than their font's size to fit their button ("\"Reroll\" in B_Reroll at
+// 83 %"): such a label keeps inside its button, so only its scale shows it shrank.
+std::vector<std::string> ShrunkLabels(const Shot& shot) {
+    std::vector<std::string> found;
+    for (const Text& t : shot.texts) {
+        const Control* button = LabelledButton(shot, t);
+        if (button == nullptr || t.letterScale >= 0.999) continue;
+        char scale[16];
+        std::snprintf(scale, sizeof scale, "%.0f %%", t.letterScale * 100);
+        found.push_back("\"" + t.text + "\" in " + button->object + " at " + scale);
+    }
+    return found;
 }
 
 // Whether the state drew a text that reads exactly so.
@@ -385,9 +408,7 @@ class ScreenCheck : public ::testing::Test {
             EXPECT_EQ(t->text.find('{'), std::string::npos) << "a placeholder in \"" << t->text << "\"";
             // A piece, a medal or a shelf hides the text it lies on (a button's face lies between
             // its label and what is behind it; a hover panel is meant to lie over the shelf).
-            const bool label = std::any_of(shot.buttons.begin(), shot.buttons.end(), [&](const Control& c) {
-                return Contains(c.box, (t->box.left + t->box.right) / 2, (t->box.top + t->box.bottom) / 2);
-            });
+            const bool label = LabelledButton(shot, *t) != nullptr;
             if (!label && !shot.panelShown) {
                 for (const Control& sprite : shot.sprites)
                     EXPECT_LE(Overlap(t->box, sprite.box), kGap)
@@ -421,6 +442,8 @@ class ScreenCheck : public ::testing::Test {
                 EXPECT_GE(t->contrast, kMinContrast) << "\"" << t->text << "\" at " << Show(t->box);
             }
         }
+        // A label reads at its font's size: a shrunk one ends inside its button all the same.
+        for (const std::string& shrunk : ShrunkLabels(shot)) ADD_FAILURE() << shrunk << " of its font's size";
         if (shot.panelShown) return;
         for (size_t i = 0; i < texts.size(); ++i)
             for (size_t j = i + 1; j < texts.size(); ++j)
@@ -1002,6 +1025,22 @@ INSTANTIATE_TEST_SUITE_P(Languages, ScreenCheck_Pictures, ::testing::Range(0, 8)
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(kLanguages[info.param]);
                          });
+
+// The rule for shrunk labels on a label made too long for its button: the home menu's settings
+// button labelled with a hint's sentence is shrunk to fit and named; with its own label it is not.
+TEST_F(ScreenCheck, ALabelShrunkToFitItsButtonIsNamedWithItsScale) {
+    ASSERT_NO_FATAL_FAILURE(Begin(0, 0, false));
+    ASSERT_NO_FATAL_FAILURE(Goto(game::Home));
+    h->RunFrames(2);
+    EXPECT_EQ(ShrunkLabels(Capture("home")), std::vector<std::string>{});
+    CInstance* settings = h->FirstInstance("B_Settings");
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(h->SetInstanceVar(settings, "desc", *zv::Value("tr_hintchal1").raw()));
+    h->RunFrames(1);
+    const std::vector<std::string> shrunk = ShrunkLabels(Capture("home, a long label"));
+    EXPECT_EQ(shrunk, std::vector<std::string>{"\"Level 2. Your deck is one eyeball; fifteen more and the Double "
+                                               "vision passive wait in the arena.\" in B_Settings at 22 %"});
+}
 
 // A text's key: its first line, which names it when the rest (a run time, a record's mark) differs.
 std::string FirstLine(const std::string& text) {

@@ -904,15 +904,36 @@ TEST_F(GameWalk, ARunContinuedAfterItsMedalShowsTheMedalsUnlocksAtItsRecap) {
     const char* const shown[] = {"RealityMedal", "GolfBall",   "BillardBall", "TennisBall", "BasketBall",
                                  "Triangle23",   "Triangle41", "Triangle29",  "Triangle37"};
     for (const char* object : shown) EXPECT_EQ(h->InstanceCount(object), 1) << object;
-    Tray tray;
-    ASSERT_TRUE(FindTray(-1e9, &tray));
-    const double floorTop = tray.floorTop, floorBottom = tray.floorBottom, left = tray.left,
-                 right = tray.right, postsTop = tray.postsTop;
-    // The tray's floor above the level selector.
-    for (const char* below : {"B_DecreaseDifficulty", "UI_Difficulty", "B_IncreaseDifficulty"}) {
-        CInstance* selector = h->FirstInstance(below);
-        ASSERT_NE(selector, nullptr) << below;
-        EXPECT_LT(floorBottom, h->InstanceReal(selector, "bbox_top")) << below;
+    // The tray: its floor the widest shelf, its posts the two upright ones standing on it.
+    CInstance* floor = nullptr;
+    for (CInstance* shelf : h->Instances("ItemShelf"))
+        if (h->InstanceReal(shelf, "image_xscale") > h->InstanceReal(shelf, "image_yscale") &&
+            (!floor || h->InstanceReal(shelf, "image_xscale") > h->InstanceReal(floor, "image_xscale")))
+            floor = shelf;
+    ASSERT_NE(floor, nullptr);
+    const double floorTop = h->InstanceReal(floor, "bbox_top"),
+                 floorBottom = h->InstanceReal(floor, "bbox_bottom");
+    std::vector<CInstance*> posts;
+    for (CInstance* shelf : h->Instances("ItemShelf"))
+        if (h->InstanceReal(shelf, "image_yscale") > h->InstanceReal(shelf, "image_xscale") &&
+            h->InstanceReal(shelf, "bbox_bottom") >= floorTop)
+            posts.push_back(shelf);
+    ASSERT_EQ(posts.size(), 2u);
+    std::sort(posts.begin(), posts.end(),
+              [&](CInstance* a, CInstance* b) { return h->InstanceReal(a, "x") < h->InstanceReal(b, "x"); });
+    const double left = h->InstanceReal(posts[0], "bbox_right"),
+                 right = h->InstanceReal(posts[1], "bbox_left");
+    const double postsTop =
+        std::min(h->InstanceReal(posts[0], "bbox_top"), h->InstanceReal(posts[1], "bbox_top"));
+    // The whole tray on the screen, clear of the level selector.
+    EXPECT_GE(postsTop, 0);
+    for (const char* selector : {"B_DecreaseDifficulty", "B_IncreaseDifficulty", "B_DecreaseDiffObj",
+                                 "B_IncreaseDiffObj", "B_Replay"}) {
+        CInstance* part = h->FirstInstance(selector);
+        ASSERT_NE(part, nullptr) << selector;
+        EXPECT_TRUE(h->InstanceReal(part, "bbox_right") < h->InstanceReal(posts[0], "bbox_left") ||
+                    h->InstanceReal(part, "bbox_top") > floorBottom)
+            << selector;
     }
     // Everything shown rests in the tray.
     for (const char* object : shown) {

@@ -992,7 +992,7 @@ TEST_F(GameWalk, TheShopKeepsTheLargestDeckItShowsOnItsShelf) {
     auto throughTheRound = [&] {
         ASSERT_TRUE(step(KindAction(Action::Drop), "Arena/PileSpent"));
         ASSERT_TRUE(step(ButtonAction("B_EndRound"), "RoundEnd"));
-        ASSERT_TRUE(step(KeyAction(vk_space), "RoundEnd/DoorOpen"));
+        ASSERT_TRUE(step(KeyAction(VK_SPACE), "RoundEnd/DoorOpen"));
         h->RunFrames(62);  // the recap's door takes a use a second after it shows
         ASSERT_TRUE(step(ButtonAction("B_AccessShop"), "Shop"));
     };
@@ -1002,7 +1002,7 @@ TEST_F(GameWalk, TheShopKeepsTheLargestDeckItShowsOnItsShelf) {
     h->RunFrames(62);
     ASSERT_TRUE(step(ButtonAction("B_QuitShop"), "Arena"));  // the run is saved on the way back
     h->RunFrames(5);
-    ASSERT_TRUE(step(KeyAction(vk_escape), "Pause/RunKept"));
+    ASSERT_TRUE(step(KeyAction(VK_ESCAPE), "Pause/RunKept"));
     ASSERT_TRUE(step(ButtonAction("B_GoHomeMenu"), "Home"));
     // The saved run's deck: fifty legendary pieces of the run's pools, the largest a shop sells (an
     // apple is 192 pixels across, a dog and Saturn 160); one cherry left to drop; gold for the offers.
@@ -1127,7 +1127,7 @@ TEST_F(GameWalk, ARunFromAnEmptyDeckAreaEndsItsRoundAtOnceAndLeavesTheShopWithRe
     // this player), none for families in the deck, 2 for an arena without two pieces alike.
     ASSERT_TRUE(step(ButtonAction("B_EndRound"), "RoundEnd"));
     EXPECT_EQ(h->GlobalReal("Money") - moneyBefore, 5 + 2);
-    ASSERT_TRUE(step(KeyAction(vk_space), "RoundEnd/DoorOpen"));
+    ASSERT_TRUE(step(KeyAction(VK_SPACE), "RoundEnd/DoorOpen"));
     h->RunFrames(62);
     ASSERT_TRUE(step(ButtonAction("B_AccessShop"), "Shop"));
     EXPECT_EQ(GameSteps_GlobalText("deck"), "[  ]");

@@ -16,7 +16,7 @@
 #include "runner/world/run/run.h"
 #include "runner/core/value/convert.h"
 #include "tests/e2e/content_command.h"
-#include "tests/e2e/game_arenas_content.h"
+#include "tests/game/game_arenas_content.h"
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/game_names.h"
 #include "tools/zvpack/lib/content.h"

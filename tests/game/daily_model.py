@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A model of the daily run's draws, written from their descriptions: the seeded generator, the draw
 built-ins and the daily set-up. It prints the expected run of each date the e2e test plays
-(tests/e2e/game_rules_runs_test.cpp, DailyRuns), as C++ initialisers of asset names.
+(tests/game/game_rules_runs_test.cpp, DailyRuns), as C++ initialisers of asset names.
 
     python3 tests/game/daily_model.py 2026-12-15 2027-01-02 2027-02-01 ...
 """

@@ -1,0 +1,156 @@
+// The overlay's inspection windows in a running game: opened from the Debug menu with the scripted
+// mouse, they show the runner's own figures.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <memory>
+#include <vector>
+
+#include "game/support/script_toolkit.h"
+#include "platform/gpu/recording.h"
+#include "runner/debug/overlay/overlay.h"
+#include "runner/graphics/d3d/display.h"
+#include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/texture/gpu_texture.h"
+#include "runner/library/general/general.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
+#include "tools/zvpack/lib/images.h"
+
+namespace e2e_overlay_windows {
+
+namespace {
+
+using namespace zv;
+
+CompiledNameEntry v_steps{"steps", -1};
+
+// Step: steps += 1 (the overlay is shown by the test alone: its windows live for the process, and
+// the FPS window that showing it from a script opens would carry its history into later tests).
+void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_probe_Step_0", inSelf, inOther);
+    Line(1);
+    if (self[v_steps].Get().IsUndefined()) self[v_steps] = 0;
+    self[v_steps] += 1;
+}
+
+const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)}};
+CompiledNameEntry* const kFunctionNames[] = {nullptr};
+CompiledNameEntry* const kVariableNames[] = {&v_steps, nullptr};
+const CompiledFunctionTable kTable{kDefs, 1, kFunctionNames, kVariableNames, 0, 1};
+
+class OverlayWindowsE2E : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_DebugOverlay = DebugOverlayState{};
+        DebugOverlay_SetSettingsFile(nullptr);
+    }
+    void TearDown() override {
+        // The GUI outlives the run: leave it with the window closed and the mouse over nothing, as
+        // later overlay tests expect to find it.
+        if (harness && harness->Running()) {
+            g_DebugOverlay.openMask &= ~kDebugWindowTexture;
+            harness->MouseMove(630, 470);
+            harness->RunFrames(3);
+        }
+        harness.reset();
+        g_DebugOverlay = DebugOverlayState{};
+    }
+    // A game with three texture pages of different sizes.
+    bool Start() {
+        ProbeGameSetup setup;
+        setup.displayName = "e2e overlay windows";
+        for (int32_t size : {8, 16, 32}) {
+            TexturePageInfo page;
+            page.width = page.height = size;
+            const std::vector<uint8_t> pixels(static_cast<size_t>(size * size * 4), 0xC0);
+            page.data = Zvpack_EncodeQoif(pixels.data(), size, size, false);
+            setup.texturePages.push_back(page);
+        }
+        harness = std::make_unique<E2EHarness>(ProbeGameOptions(kTable, setup));
+        return harness->Start();
+    }
+    ImGuiID HoveredAt(float x, float y) {
+        harness->MouseMove(static_cast<int>(x), static_cast<int>(y));
+        harness->RunFrames(3);
+        return GImGui->HoveredId;
+    }
+    // Opens the Debug menu and clicks its entry number `entry` (0 the first).
+    bool OpenFromMenu(int entry) {
+        ImGuiWindow* bar = ImGui::FindWindowByName("##MainMenuBar");
+        if (!bar) return false;
+        const float y = bar->Pos.y + bar->Size.y / 2;
+        float menuX = -1;
+        for (float x = bar->Pos.x + 2; x < bar->Pos.x + 200 && menuX < 0; x += 3)
+            if (HoveredAt(x, y) != 0) menuX = x;
+        if (menuX < 0) return false;
+        harness->Click(static_cast<int>(menuX), static_cast<int>(y));
+        harness->RunFrames(3);
+        ImGuiWindow* menu = ImGui::FindWindowByName("##Menu_00");
+        if (!menu || !menu->Active) return false;
+        const float x = menu->Pos.x + menu->Size.x / 2;
+        ImGuiID last = 0;
+        int seen = -1;
+        for (float itemY = menu->Pos.y + 2; itemY < menu->Pos.y + menu->Size.y; itemY += 3) {
+            const ImGuiID id = HoveredAt(x, itemY);
+            if (id == 0 || id == last) continue;
+            last = id;
+            if (++seen == entry) {
+                harness->Click(static_cast<int>(x), static_cast<int>(itemY));
+                harness->RunFrames(3);
+                return true;
+            }
+        }
+        return false;
+    }
+    std::unique_ptr<E2EHarness> harness;
+};
+
+TEST_F(OverlayWindowsE2E, TextureWindowOpensFromTheMenuAndItsSliderReachesTheLastPage) {
+    ASSERT_TRUE(Start());
+    g_DebugOverlay.openMask = kDebugOverlayShown;
+    ASSERT_EQ(harness->RunFrames(3), 3);
+    EXPECT_EQ(harness->InstanceReal(harness->FirstInstance("obj_probe"), "steps"), 3);
+    // FPS, Log, Audio, Memory, Texture.
+    ASSERT_TRUE(OpenFromMenu(4));
+    EXPECT_TRUE(g_DebugOverlay.openMask & kDebugWindowTexture);
+    ImGuiWindow* window = ImGui::FindWindowByName("Textures");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->Active);
+
+    // The first widget down the value column is the texture index slider; its right end is the
+    // last page the runner holds.
+    const float x = window->Pos.x + window->Size.x * 0.75f;
+    ImGuiID slider = 0;
+    float sliderY = 0;
+    for (float y = window->Pos.y + 22; y < window->Pos.y + window->Size.y && !slider; y += 3)
+        if (const ImGuiID id = HoveredAt(x, y); id != 0) {
+            slider = id;
+            sliderY = y;
+        }
+    ASSERT_NE(slider, 0u);
+    float right = x;
+    while (HoveredAt(right + 3, sliderY) == slider) right += 3;
+    harness->Click(static_cast<int>(right), static_cast<int>(sliderY));
+    harness->RunFrames(3);
+
+    const int32_t last = GR_Texture_Count() - 1;
+    ASSERT_GE(last, 2);
+    TexturePage* page = GR_Texture_Find(last);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->texture, nullptr);
+    ASSERT_NE(page->texture->objects, nullptr);
+    auto* device = static_cast<GpuRecordingDevice*>(DisplayDevice.device);
+    device->ClearLog();
+    harness->RunFrames(1);
+    bool drewLast = false;
+    for (const GpuDrawRecord& d : device->Draws())
+        if (d.views[0] == page->texture->objects->srv) drewLast = true;
+    EXPECT_TRUE(drewLast);
+}
+
+}  // namespace
+
+}  // namespace e2e_overlay_windows

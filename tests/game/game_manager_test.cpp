@@ -1,0 +1,1890 @@
+// The real game's manager played end to end on content/game built with zvpack: the start-of-game
+// defaults, the translation table and Text, the piece descriptions, and the save files with their
+// safeguard copies.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "content_ids/game.h"
+#include "game/game_builtins.h"
+#include "game/game_scripts.h"
+#include "game/game_variables.h"
+#include "game/manager/manager_functions.h"
+#include "game/manager/menu_show.h"
+#include "game/support/script_toolkit.h"
+#include "platform/window/codes.h"
+#include "platform/window/window.h"
+#include "runner/audio/api/kkal.h"
+#include "runner/audio/voice/voice.h"
+#include "runner/shell/window/main_window.h"
+#include "tests/e2e/audio_game.h"
+#include "tests/e2e/content_game.h"
+#include "textlib/support/library_script.h"
+#include "textlib/support/names.h"
+#include "tests/game/game_steps.h"
+#include "tests/e2e/harness.h"
+#include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/texgroup/texture_group.h"
+#include "runner/graphics/texture/gpu_texture.h"
+#include "runner/objects/object/object.h"
+#include "runner/objects/instance/instance.h"
+#include "tests/e2e/scoped_environment.h"
+#include "platform/steam/steam.h"
+#include "runner/graphics/image/image.h"
+#include "runner/core/memory/memory.h"
+#include "runner/shell/files/save_area.h"
+#include "runner/shell/job/job_manager.h"
+#include "runner/core/compiled/string_constant.h"
+
+namespace e2e_game_manager {
+
+namespace {
+
+using zv::Value;
+using namespace std::literals;
+
+// Written by Python's csv module (CRLF line ends, quoted fields, doubled quotes), with a byte-order
+// mark, an empty line, a duplicate key, a short record and a key with a trailing space.
+const char kLocaleCsv[] =
+    "\xef\xbb\xbfkey,english,french,schinese,russian,brazilian,spanish,italian,japanese\r\n"
+    "tr_plain,Plain text,Texte simple,zh,ru,br,es,it,jp\r\n"
+    "tr_args,A={a} B={b} C={c},FR {a},,,,,,\r\n"
+    "\r\n"
+    "tr_lines,one{n}two{n}three,,,,,,,\r\n"
+    "tr_quoted,\"comma, \"\"quote\"\" and\nline\",fr,,,,,,\r\n"
+    "tr_passive,eaten {passiveeaten},,,,,,,\r\n"
+    "tr_plain,second copy,,,,,,,\r\n"
+    "tr_short,only english\r\n"
+    "tr_space ,spaced key,,,,,,,\r\n"
+    "tr_cherry,Cherry {a}/{b}/{c},,,,,,,\r\n"
+    "tr_whale3,Whale three,,,,,,,\r\n"
+    "tr_tri38_2,Banned two,,,,,,,\r\n"
+    "tr_medalluck,Luck,,,,,,,\r\n"
+    "tr_none,Nothing,,,,,,,";
+
+struct ManagerGameOptions {
+    bool locale = true;
+    std::vector<std::pair<std::string, std::string>> files;  // beside the data file
+};
+
+class ManagerGame : public GameTest {
+  protected:
+    void Begin(const ManagerGameOptions& how = {}) {
+        // The game's data as the builder command makes it, once for every test; the test's own
+        // table in place of the shipped one.
+        E2EOptions options = ContentGame_RealGame();
+        if (how.locale)
+            options.files["locale.csv"] = kLocaleCsv;
+        else
+            options.files.erase("locale.csv");
+        for (const auto& [name, bytes] : how.files) options.files[name] = bytes;
+        ASSERT_NO_FATAL_FAILURE(StartGame(std::move(options)));
+        manager = h->FirstInstance("GlobalManager");
+        ASSERT_NE(manager, nullptr) << Console();
+    }
+    // The loading screen makes the texture pages resident, then goes to the home menu.
+    void RunToHome() {
+        // Two steps a page (asked for, then confirmed); the game's content has a few hundred pages.
+        ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Home; }, 2000)) << Console();
+    }
+    // A new run as the home menu's play button starts it: the run's state set, the arena next.
+    void StartRun() {
+        zv::Script scope("test", manager, manager);
+        zv::Call(zvl_Script_CreateGame, false);
+    }
+    // Runs a compiled script as the manager would, between frames.
+    template <class... A>
+    Value Run(CompiledFunction script, const A&... args) {
+        zv::Script scope("test", manager, manager);
+        return zv::Call(script, args...);
+    }
+    template <class... A>
+    Value Run(const ScriptBuiltin& builtin, const A&... args) {
+        zv::Script scope("test", manager, manager);
+        return zv::Call(builtin, args...);
+    }
+    // Runs one of the manager's event handlers on it, as the runner does.
+    void Event(void (*handler)(CInstance*, CInstance*, CCode*, RValue*)) {
+        Value result;
+        handler(manager, manager, nullptr, result.raw());
+    }
+    Value Global(const CompiledNameEntry& name) {
+        zv::Script scope("test", manager, manager);
+        return zv::global[name];
+    }
+    void SetGlobal(const CompiledNameEntry& name, const Value& v) {
+        zv::Script scope("test", manager, manager);
+        zv::global[name] = v;
+    }
+    std::string Saved(const std::string& name) {
+        std::string bytes;
+        return h->ReadSavedFile(name, &bytes) ? bytes : "<missing>";
+    }
+
+    CInstance* manager = nullptr;
+};
+
+TEST_F(ManagerGame, FirstStartWithoutFilesGivesEveryDefault) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    // The manager's own variables.
+    EXPECT_EQ(h->InstanceReal(manager, "mouse_joint"), -4);
+    EXPECT_EQ(h->InstanceReal(manager, "fps_history_max"), 60);
+    EXPECT_EQ(h->InstanceReal(manager, "fps_threshold"), 55);
+    EXPECT_EQ(h->InstanceReal(manager, "avg_fps"), 60);
+    const std::pair<const char*, double> numbers[] = {
+        {"fpsnum", 60},
+        {"perf", 0},
+        {"phy_perf", 180},
+        {"aa", 0},
+        {"fullscreenstatus", 1},
+        {"ratio", 0},
+        {"res_width", 1920},
+        {"res_height", 1080},
+        {"correctheightUI", 0},
+        {"controllertype", 1},
+        {"cursorspeed", 1},
+        {"fontsize", 1},
+        {"locale", 0},
+        {"active_save", 0},
+        {"u_id", 0},
+        {"difficultyunlocked", -1},
+        {"difficulty", -1},
+        {"diffobjective", 0},
+        {"id_challenge", 0},
+        {"dailychallengeid", 0},
+        {"mapdaily", 0},
+        {"bossdailyid", 0},
+        {"pdeck_common", 0},
+        {"pdeck_rare", 0},
+        {"soundvol", 0.5},
+        {"musicvol", 0.5},
+        {"TotalObjectEaten", 0},
+        {"TimeUltimateRecord", 0},
+    };
+    for (const auto& [name, value] : numbers) EXPECT_EQ(h->GlobalReal(name), value) << name;
+    const std::pair<const CompiledNameEntry*, bool> flags[] = {
+        {&g_VAR_vsync, false},
+        {&g_VAR_fpsshown, false},
+        {&g_VAR_vibration, true},
+        {&g_VAR_visibilily_ui, true},
+        {&g_VAR_visibility_tips, true},
+        {&g_VAR_ommetaphobia, false},
+        {&g_VAR_is_game_restarting, false},
+        {&g_VAR_loadgame, false},
+        {&g_VAR_alllevelscleared, false},
+    };
+    for (const auto& [name, value] : flags) {
+        const Value v = Global(*name);
+        EXPECT_EQ(v.Kind(), static_cast<uint32_t>(VALUE_BOOL)) << name->name;
+        EXPECT_EQ(static_cast<bool>(v), value) << name->name;
+    }
+    // The record structs as literals make them; MedalsList holds one 0, the medal list nothing.
+    zv::Script scope("test", manager, manager);
+    const Value record = zv::global[g_VAR_DatasRecord];
+    EXPECT_EQ(Value(record[g_VAR_MedalsList]).Text(), "[ 0 ]");
+    EXPECT_EQ(Value(record[g_VAR_NbPlayed]), 0);
+    EXPECT_EQ(Value(zv::global[g_VAR_DataAllTime]).Text(), "{ Reroll : 0 }");
+    EXPECT_EQ(Value(zv::Value(zv::global[g_VAR_TimerRecord])[g_VAR_arena7]), 0);
+    EXPECT_EQ(zv::Call(f_array_length, zv::global[g_VAR_UnlockListMedals]), 0);
+    EXPECT_EQ(Value(zv::global[g_VAR_lastimportantactiveroom]).Text(), "ref room 1");
+    EXPECT_EQ(Value(zv::global[g_VAR_lastactiveroom]).Text(), "ref room 3");
+}
+
+TEST_F(ManagerGame, TextLooksKeysUpAndFillsThePlaceholders) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    struct Case {
+        std::vector<Value> args;
+        std::string want;
+    };
+    const Case cases[] = {
+        {{"tr_plain"}, "Plain text"},      // the first of two records with one key
+        {{"\xef\xbb\xbfkey"}, "english"},  // the first record is an entry, its mark part of the key
+        {{"tr_args"}, "A= B= C="},
+        {{"tr_args", 5}, "A=5 B= C="},
+        {{"tr_args", 2.5, "x", "y"}, "A=2.50 B=x C=y"},
+        {{"tr_args", "<{b}>", "b"}, "A=<b> B=b C="},  // an argument's placeholder is filled too
+        {{"tr_lines"}, "one\ntwo\nthree"},
+        {{"tr_quoted"}, "comma, \"quote\" and\nline"},
+        {{"tr_missing {a}", 1}, "tr_missing {a}"},  // a missing key comes back as passed
+        {{"tr_space"}, "tr_space"},
+        {{"tr_space "}, "spaced key"},
+        {{"tr_short"}, "only english"},
+        {{"tr_passive"}, "eaten {passiveeaten}"},  // no run yet
+    };
+    for (const Case& c : cases) {
+        zv::Script scope("test", manager, manager);
+        Value got;
+        switch (c.args.size()) {
+            case 1:
+                got = zv::Call(zvl_Script_Text, c.args[0]);
+                break;
+            case 2:
+                got = zv::Call(zvl_Script_Text, c.args[0], c.args[1]);
+                break;
+            case 3:
+                got = zv::Call(zvl_Script_Text, c.args[0], c.args[1], c.args[2]);
+                break;
+            default:
+                got = zv::Call(zvl_Script_Text, c.args[0], c.args[1], c.args[2], c.args[3]);
+                break;
+        }
+        EXPECT_EQ(got.Text(), c.want) << c.args[0].Text();
+    }
+    // A short record's missing texts read as 0; the language switches on the next call.
+    SetGlobal(g_VAR_locale, 1);
+    EXPECT_EQ(Run(zvl_Script_Text, "tr_short").Text(), "0");
+    EXPECT_EQ(Run(zvl_Script_Text, "tr_plain").Text(), "Texte simple");
+    EXPECT_EQ(Run(zvl_Script_Text, "tr_args", 7).Text(), "FR 7");
+    SetGlobal(g_VAR_locale, 0);
+    SetGlobal(g_VAR_NbPassiveEaten, 4);
+    EXPECT_EQ(Run(zvl_Script_Text, "tr_passive").Text(), "eaten 4");
+    // Through the global function Text, as the other areas' code calls it.
+    zv::Script scope("test", manager, manager);
+    EXPECT_EQ(zv::Call(zv::Value(zv::Call(f_variable_global_get, "Text")), "tr_plain").Text(), "Plain text");
+}
+
+TEST_F(ManagerGame, WithoutTheTableKeysShowAndOneErrorLineIsPrinted) {
+    ManagerGameOptions how;
+    how.locale = false;
+    ASSERT_NO_FATAL_FAILURE(Begin(how));
+    EXPECT_EQ(Run(zvl_Script_Text, "tr_plain").Text(), "tr_plain");
+    int lines = 0;
+    for (const std::string& line : h->ConsoleLines())
+        if (line.find("locale.csv is missing") != std::string::npos) ++lines;
+    EXPECT_EQ(lines, 1) << Console();
+    EXPECT_TRUE(h->Running());
+}
+
+TEST_F(ManagerGame, PieceDescriptionsComeFromTheTable) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    zv::Script scope("test", manager, manager);
+    auto object = [](const char* name) { return zv::Call(f_asset_get_index, name); };
+    EXPECT_EQ(zv::Call(zvl_Script_TextDataGive, object("Cherry")).Text(), "Cherry 2/3/0");
+    EXPECT_EQ(h->InstanceString(manager, "_tex"), "tr_cherry");
+    EXPECT_EQ(h->InstanceReal(manager, "_eat"), 3);
+    zv::global[g_VAR_WhaleEffect] = 3;
+    EXPECT_EQ(zv::Call(zvl_Script_TextDataGive, object("Whale")).Text(), "Whale three");
+    zv::global[g_VAR_bannedfamily] = 2;
+    EXPECT_EQ(zv::Call(zvl_Script_TextDataGive, object("Triangle38")).Text(), "Banned two");
+    EXPECT_EQ(zv::Call(zvl_Script_TextDataGive, object("Triangle5")).Text(), "tr_tri5");
+    EXPECT_EQ(zv::Call(zvl_Script_TextDataGive, object("LuckMedal")).Text(), "Luck");
+    EXPECT_EQ(zv::Call(zvl_Script_TextDataGive, object("Watermelon")).Text(), "tr_watermelon");
+    EXPECT_EQ(h->InstanceReal(manager, "_eat"), 150);
+    // Outside the table, and no argument at all.
+    EXPECT_EQ(zv::Call(zvl_Script_TextDataGive, object("GlobalManager")).Text(), "Nothing");
+    EXPECT_EQ(zv::Call(zvl_Script_TextDataGive).Text(), "Nothing");
+    EXPECT_EQ(h->InstanceReal(manager, "_con"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Compact JSON with every object's members in name order, the tokens' text kept as written: struct
+// members come out in no fixed order, the bytes of each value are what counts.
+std::string SortedJson(const std::string& text, size_t* at) {
+    auto token = [&](size_t from) {
+        size_t i = from;
+        if (text[i] == '"') {
+            for (++i; text[i] != '"'; ++i)
+                if (text[i] == '\\') ++i;
+            return text.substr(from, i + 1 - from);
+        }
+        while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']') ++i;
+        return text.substr(from, i - from);
+    };
+    if (text[*at] == '{') {
+        std::map<std::string, std::string> members;
+        ++*at;
+        while (text[*at] != '}') {
+            const std::string key = token(*at);
+            *at += key.size() + 1;
+            members[key] = SortedJson(text, at);
+            if (text[*at] == ',') ++*at;
+        }
+        ++*at;
+        std::string out = "{";
+        for (const auto& [key, value] : members) out += (out.size() > 1 ? "," : "") + key + ":" + value;
+        return out + "}";
+    }
+    if (text[*at] == '[') {
+        std::string out = "[";
+        ++*at;
+        while (text[*at] != ']') {
+            out += (out.size() > 1 ? "," : "") + SortedJson(text, at);
+            if (text[*at] == ',') ++*at;
+        }
+        ++*at;
+        return out + "]";
+    }
+    const std::string t = token(*at);
+    *at += t.size();
+    return t;
+}
+
+// A save file's bytes with its members sorted; the zero byte that ends it stays.
+std::string SortedSave(const std::string& bytes) {
+    size_t at = 0;
+    const size_t end = bytes.find('\0');
+    const std::string text = bytes.substr(0, end);
+    return SortedJson(text, &at) + (end == std::string::npos ? "" : std::string(1, '\0'));
+}
+
+// Every key at its default: numbers as reals ("60.0"), booleans as such.
+const char kDefaultDevice[] =
+    "{\"_ratio\":0.0,\"_statusfullscreen\":1.0,\"_savenumber\":0.0,\"_savecontroller\":1.0,"
+    "\"_savefontsize\":1.0,\"_savevibrations\":true,\"_savecursorspeed\":1.0,\"_aa\":0.0,\"_vsync\":false,"
+    "\"_fpsstatus\":false,\"_fpsnum\":60.0,\"_perf\":0.0,\"_phyperf\":180.0}";
+
+TEST_F(ManagerGame, SaveFilesHoldTheJsonTextAndAZeroByte) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    Run(zvl_Script_SaveDeviceData);
+    EXPECT_EQ(SortedSave(Saved("0devicedata.device")), SortedSave(std::string(kDefaultDevice) + '\0'));
+    {
+        zv::Script scope("test", manager, manager);
+        zv::Call(f_array_push, zv::global[g_VAR_UnlockListMedals], zv::Call(f_asset_get_index, "TutoMedal"));
+        Value all = zv::global[g_VAR_DataAllTime];
+        zv::Call(f_variable_struct_set, all, "path", "a/b");
+        // 2^40 is a double exactly, 2^60 + 1 is not.
+        zv::global[g_VAR_TotalObjectEaten] = int64_t{1} << 40;
+        zv::global[g_VAR_TimeUltimateRecord] = (int64_t{1} << 60) + 1;
+    }
+    Run(zvl_Script_SavePlayerData);
+    const std::string player =
+        "{\"_ommetaphobia\":false,\"_unlocksItems\":[],\"_unlocksPassive\":[],\"_soundvol\":0.5,\"_"
+        "musicvol\":0.5,"
+        "\"_language\":0,\"_unlockmedals\":[\"@ref object(TutoMedal)\"],\"_datasrecord\":{\"NbDestroy\":0.0,"
+        "\"NbMalus\":0.0,\"MedalsList\":[0.0],\"GoldSpent\":0.0,\"MaxScore\":0.0,\"MaxRound\":0.0,"
+        "\"MaxNbObjects\":0.0,\"NbPlayed\":0.0,\"NbCreated\":0.0},\"_datasalltime\":{\"Reroll\":0.0,"
+        "\"path\":\"a\\/"
+        "b\"},\"_unlockdifficulty\":-1.0,\"_fullclear\":false,\"_totalobjecteaten\":1099511627776,"
+        "\"_timerecord\":{\"arena0\":0.0,\"arena1\":0.0,\"arena2\":0.0,\"arena3\":0.0,\"arena4\":0.0,"
+        "\"arena5\":0.0,\"arena6\":0.0,\"arena7\":0.0},\"_timeultimaterecord\":\"@i64@1000000000000001$i64$"
+        "\"}";
+    const std::string saved = Saved("0playerdata.save");
+    EXPECT_EQ(SortedSave(saved), SortedSave(player + '\0'));
+    // The line quotes the start of the text and its size.
+    EXPECT_TRUE(h->ConsoleHas("Player Data saved: " + saved.substr(0, 400) + "... (" +
+                              std::to_string(saved.size() - 1) + " bytes)"));
+    // Read back: the medal is an object again and the 64-bit integer whole.
+    Event(zvl_Object_GlobalManager_Other_2);
+    zv::Script scope("test", manager, manager);
+    EXPECT_EQ(Value(zv::global[g_VAR_UnlockListMedals]).Text(),
+              "[ ref object " + std::to_string(zv::Call(f_asset_get_index, "TutoMedal").Int()) + " ]");
+    EXPECT_EQ(Value(zv::global[g_VAR_TimeUltimateRecord]).Int64(), (int64_t{1} << 60) + 1);
+    // The tutorial medal unlocks the first difficulty.
+    EXPECT_EQ(Value(zv::global[g_VAR_difficultyunlocked]), 0);
+    EXPECT_EQ(Value(zv::global[g_VAR_difficulty]), 0);
+}
+
+// A file the loaders read: its name in the save area and its bytes (empty: the file is removed).
+struct SavedFile {
+    const char* name;
+    std::string bytes;
+};
+
+struct LoadCase {
+    const char* what;
+    std::vector<SavedFile> files;
+    const CompiledNameEntry* global;
+    double want;
+    const char* logged;  // a console line that must appear, or null
+};
+
+TEST_F(ManagerGame, LoadersReadWhatTheFilesHoldAndKeepTheRest) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    const std::string nul(1, '\0');
+    const LoadCase cases[] = {
+        {"no file", {}, &g_VAR_fpsnum, 60, nullptr},
+        {"a key and an unknown one",
+         {{"0devicedata.device", "{\"_fpsnum\":120.0,\"_what\":1}" + nul}},
+         &g_VAR_fpsnum,
+         120,
+         nullptr},
+        {"without the final zero byte",
+         {{"0devicedata.device", "{\"_fpsnum\":90.0}"}},
+         &g_VAR_fpsnum,
+         90,
+         nullptr},
+        {"fpsnum 0",
+         {{"0devicedata.device", "{\"_fpsnum\":0.0}" + nul}},
+         &g_VAR_fpsnum,
+         60,
+         "_fpsnum holds 0"},
+        {"slot 5",
+         {{"0devicedata.device", "{\"_savenumber\":5.0}" + nul}},
+         &g_VAR_active_save,
+         0,
+         "_savenumber holds 5"},
+        {"anti-aliasing 3", {{"0devicedata.device", "{\"_aa\":3.0}" + nul}}, &g_VAR_aa, 0, "_aa holds 3"},
+        {"anti-aliasing 4", {{"0devicedata.device", "{\"_aa\":4.0}" + nul}}, &g_VAR_aa, 4, nullptr},
+        {"a number for a boolean",
+         {{"0devicedata.device", "{\"_vsync\":1.0}" + nul}},
+         &g_VAR_vsync,
+         0,
+         "_vsync holds 1"},
+        {"a text for a number",
+         {{"0devicedata.device", "{\"_savecursorspeed\":\"fast\"}" + nul}},
+         &g_VAR_cursorspeed,
+         1,
+         "_savecursorspeed holds fast"},
+        {"an empty main with a copy",
+         {{"0devicedata.device", ""}, {"0devicedata_safeguard.device", "{\"_fpsnum\":75.0}" + nul}},
+         &g_VAR_fpsnum,
+         75,
+         "0devicedata.device is damaged (it is empty)"},
+        {"a cut main with a copy",
+         {{"0devicedata.device", "{\"_fpsnum\":1"},
+          {"0devicedata_safeguard.device", "{\"_fpsnum\":76.0}" + nul}},
+         &g_VAR_fpsnum,
+         76,
+         "0devicedata.device is damaged (it is not JSON"},
+        {"a main of the wrong kind with a copy",
+         {{"0devicedata.device", "[1,2]" + nul},
+          {"0devicedata_safeguard.device", "{\"_fpsnum\":77.0}" + nul}},
+         &g_VAR_fpsnum,
+         77,
+         "it holds no settings object"},
+        {"a cut main without a copy",
+         {{"0devicedata.device", "{\"_fpsnum\":1"}},
+         &g_VAR_fpsnum,
+         60,
+         "0devicedata_safeguard.device does not exist"},
+        {"both damaged",
+         {{"0devicedata.device", "x"}, {"0devicedata_safeguard.device", "{"}},
+         &g_VAR_fpsnum,
+         60,
+         "is damaged too"},
+        {"a copy without a main is not read",
+         {{"0devicedata_safeguard.device", "{\"_fpsnum\":78.0}" + nul}},
+         &g_VAR_fpsnum,
+         60,
+         nullptr},
+        {"progress without the prefix only",
+         {{"playerdata.save", "{\"_soundvol\":0.25}" + nul}},
+         &g_VAR_soundvol,
+         0.25,
+         nullptr},
+        {"progress with and without the prefix",
+         {{"playerdata.save", "{\"_soundvol\":0.1}" + nul},
+          {"0playerdata.save", "{\"_soundvol\":0.3}" + nul}},
+         &g_VAR_soundvol,
+         0.3,
+         nullptr},
+        {"slot 2 named by the settings",
+         {{"0devicedata.device", "{\"_savenumber\":2.0}" + nul},
+          {"0playerdata.save", "{\"_musicvol\":0.1}" + nul},
+          {"0playerdata_2.save", "{\"_musicvol\":0.75}" + nul}},
+         &g_VAR_musicvol,
+         0.75,
+         nullptr},
+        {"a language beyond the eight",
+         {{"0playerdata.save", "{\"_language\":9.0}" + nul}},
+         &g_VAR_locale,
+         0,
+         "_language holds 9"},
+        {"objects that no longer exist",
+         {{"0playerdata.save",
+           "{\"_unlockmedals\":[\"@ref object(Gone)\",\"@ref object(TutoMedal)\"]}" + nul}},
+         &g_VAR_difficultyunlocked,
+         0,
+         "1 entries of _unlockmedals name no object"},
+        // Game Start hands the physics speed to the world: past the runner's limit it is no setting.
+        {"physics past the runner's limit",
+         {{"0devicedata.device", "{\"_phyperf\":20000.0}" + nul}},
+         &g_VAR_phy_perf,
+         180,
+         "_phyperf holds 20000, which is not a value it may hold; it keeps 180"},
+        {"no frames a second",
+         {{"0devicedata.device", "{\"_fpsnum\":0.001}" + nul}},
+         &g_VAR_fpsnum,
+         60,
+         "_fpsnum holds 0"},
+        // NaN and the infinities are no number of any save: such a file is damaged.
+        {"physics NaN with a copy",
+         {{"0devicedata.device", "{\"_fpsnum\":90.0,\"_phyperf\":\"@@nan$$\"}" + nul},
+          {"0devicedata_safeguard.device", "{\"_phyperf\":120.0}" + nul}},
+         &g_VAR_phy_perf,
+         120,
+         "0devicedata.device is damaged (it holds a number that is not finite: _phyperf is NaN); reading "
+         "0devicedata_safeguard.device"},
+        {"physics infinite without a copy",
+         {{"0devicedata.device", "{\"_phyperf\":\"@@infinity$$\"}" + nul}},
+         &g_VAR_phy_perf,
+         180,
+         "it holds a number that is not finite: _phyperf is inf"},
+        {"an infinite counter deep in the progress",
+         {{"0playerdata.save",
+           "{\"_soundvol\":0.2,\"_datasrecord\":{\"MedalsList\":[0.0,\"@@-infinity$$\"]}}" + nul},
+          {"0playerdata_safeguard.save", "{\"_soundvol\":0.3}" + nul}},
+         &g_VAR_soundvol,
+         0.3,
+         "it holds a number that is not finite: _datasrecord.MedalsList[1] is -inf"},
+        {"text after the value",
+         {{"0devicedata.device", "{\"_fpsnum\":120.0}}}garbage" + nul},
+          {"0devicedata_safeguard.device", "{\"_fpsnum\":79.0}" + nul}},
+         &g_VAR_fpsnum,
+         79,
+         "0devicedata.device is damaged (text follows its value: 9 bytes)"},
+        {"bytes after the end mark",
+         {{"0devicedata.device", "{\"_fpsnum\":120.0}" + nul + "{\"_fpsnum\":1}"},
+          {"0devicedata_safeguard.device", "{\"_fpsnum\":80.0}" + nul}},
+         &g_VAR_fpsnum,
+         80,
+         "0devicedata.device is damaged (text follows its value: 13 bytes)"},
+        {"spaces after the value",
+         {{"0devicedata.device", "{\"_fpsnum\":120.0}\n" + nul}},
+         &g_VAR_fpsnum,
+         120,
+         nullptr},
+        // Files past the bound are not read; long texts are quoted by their start and size.
+        {"a file larger than any save",
+         {{"0devicedata.device", "{\"_savecursorspeed\":\"" + std::string(2 << 20, 'a') + "\"}" + nul},
+          {"0devicedata_safeguard.device", "{\"_fpsnum\":81.0}" + nul}},
+         &g_VAR_fpsnum,
+         81,
+         "0devicedata.device is damaged (it holds 2097176 bytes, more than the 1048576 a file of its kind "
+         "may hold)"},
+        {"a long text where a number belongs",
+         {{"0devicedata.device", "{\"_savecursorspeed\":\"" + std::string(900000, 'b') + "\"}" + nul}},
+         &g_VAR_cursorspeed,
+         1,
+         "_savecursorspeed holds bbbbbbbbbb"},
+    };
+    const char* every[] = {
+        "0devicedata.device",         "0devicedata_safeguard.device", "playerdata.save",
+        "0playerdata.save",           "0playerdata_2.save",           "0playerdata_safeguard.save",
+        "0devicedata_damaged.device", "0playerdata_damaged.save"};
+    for (const LoadCase& c : cases) {
+        for (const char* name : every) LoadSave_DeleteSaveFile(name);
+        for (const SavedFile& f : c.files) ASSERT_TRUE(h->WriteSavedFile(f.name, f.bytes)) << f.name;
+        const size_t before = h->ConsoleLines().size();
+        Event(zvl_Object_GlobalManager_Other_2);
+        EXPECT_EQ(Global(*c.global).Real(), c.want) << c.what << "\n" << Console();
+        if (c.logged) {
+            bool seen = false;
+            for (size_t i = before; i < h->ConsoleLines().size(); ++i)
+                seen = seen || h->ConsoleLines()[i].find(c.logged) != std::string::npos;
+            EXPECT_TRUE(seen) << c.what << ": no line with " << c.logged << "\n" << Console();
+        }
+        // What was read is saved whole and reads back the same; a good copy is never replaced.
+        Run(zvl_Script_SaveDeviceData);
+        Run(zvl_Script_SavePlayerData);
+        for (const SavedFile& f : c.files) {
+            if (std::string(f.name).find("_safeguard") != std::string::npos) {
+                EXPECT_EQ(Saved(f.name), f.bytes) << c.what;
+            }
+        }
+        const size_t saved = h->ConsoleLines().size();
+        Event(zvl_Object_GlobalManager_Other_2);
+        EXPECT_EQ(Global(*c.global).Real(), c.want) << c.what << " saved and read again";
+        for (size_t i = saved; i < h->ConsoleLines().size(); ++i)
+            EXPECT_EQ(h->ConsoleLines()[i].find("Save error"), std::string::npos) << c.what;
+    }
+    // A line quotes a few hundred characters of what it reports, and its size.
+    EXPECT_TRUE(h->ConsoleHas("_savecursorspeed holds " + std::string(400, 'b') + "... (900000 bytes)"));
+    for (const std::string& line : h->ConsoleLines()) EXPECT_LT(line.size(), 2000u) << line.substr(0, 200);
+    // The prefix move: the unprefixed file moves once read, unless the prefixed one is there.
+    for (const char* name : every) LoadSave_DeleteSaveFile(name);
+    ASSERT_TRUE(h->WriteSavedFile("playerdata.save", "{\"_musicvol\":0.2}"));
+    Event(zvl_Object_GlobalManager_Other_2);
+    EXPECT_EQ(Saved("playerdata.save"), "<missing>");
+    EXPECT_EQ(Saved("0playerdata.save"), "{\"_musicvol\":0.2}");
+    ASSERT_TRUE(h->WriteSavedFile("playerdata.save", "{\"_soundvol\":0.1}"));
+    Event(zvl_Object_GlobalManager_Other_2);
+    EXPECT_EQ(Saved("playerdata.save"), "{\"_soundvol\":0.1}");
+    EXPECT_EQ(Saved("0playerdata.save"), "{\"_musicvol\":0.2}");
+    EXPECT_TRUE(h->Running());
+}
+
+TEST_F(ManagerGame, TheSafeguardKeepsTheLastGoodVersionAndOtherSlotsStayAlone) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_TRUE(h->WriteSavedFile("0playerdata_1.save", "slot one"));
+    Run(zvl_Script_SavePlayerData);
+    const std::string first = Saved("0playerdata.save");
+    EXPECT_EQ(Saved("0playerdata_safeguard.save"), "<missing>");
+    SetGlobal(g_VAR_soundvol, 0.75);
+    Run(zvl_Script_SavePlayerData);
+    EXPECT_EQ(Saved("0playerdata_safeguard.save"), first);
+    const std::string second = Saved("0playerdata.save");
+    EXPECT_NE(second.find("\"_soundvol\":0.75"), std::string::npos);
+    // A damaged main file never replaces the good copy.
+    ASSERT_TRUE(h->WriteSavedFile("0playerdata.save", "{\"_soundvol\":0."));
+    Run(zvl_Script_SavePlayerData);
+    EXPECT_EQ(Saved("0playerdata_safeguard.save"), first);
+    // Slot 2: its own file and copy; slot 0's and slot 1's files are untouched.
+    SetGlobal(g_VAR_active_save, 2);
+    Run(zvl_Script_SavePlayerData);
+    Run(zvl_Script_SavePlayerData);
+    EXPECT_NE(Saved("0playerdata_2.save"), "<missing>");
+    EXPECT_EQ(Saved("0playerdata_2_safeguard.save"), Saved("0playerdata_2.save"));
+    EXPECT_EQ(Saved("0playerdata_1.save"), "slot one");
+    EXPECT_EQ(Saved("0playerdata_safeguard.save"), first);
+    // No slot: nothing written, and no "saved".
+    SetGlobal(g_VAR_active_save, 5);
+    Run(zvl_Script_SavePlayerData);
+    EXPECT_TRUE(h->ConsoleHas("Player Data not saved: 5 is no save slot"));
+}
+
+// The path of a save-area name, and its removal whatever it is.
+std::string SavePath(const std::string& name) {
+    char path[kResolvedPathSize];
+    return LoadSave_ResolveSavePath(path, sizeof(path), name.c_str()) == 0 ? std::string(path)
+                                                                           : std::string();
+}
+
+void RemoveSaved(const std::string& name) {
+    std::error_code ec;
+    std::filesystem::remove_all(SavePath(name), ec);
+}
+
+// A main file the game cannot read (a folder or a named pipe in its place, no permission, past the
+// bound) is damaged: it is said, the safeguard is read, the file is kept aside, and the next save
+// writes the progress read, never the defaults over the player's file, and keeps the good copy.
+TEST_F(ManagerGame, AProgressFileTheGameCannotReadIsKeptAsideAndItsSafeguardRead) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    const std::string nul(1, '\0');
+    const std::string good = "{\"_soundvol\":0.25,\"_unlockmedals\":[\"@ref object(TutoMedal)\"]}" + nul;
+    struct Unreadable {
+        const char* what;
+        std::function<void(const std::string& path)> make;
+        const char* why;
+    };
+    std::vector<Unreadable> cases = {
+        {"a folder", [](const std::string& path) { std::filesystem::create_directories(path + "/inside"); },
+         "it is a folder, not a file"},
+        {"a named pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); },
+         "it is a named pipe, not a file"},
+        {"past the bound",
+         [](const std::string& path) {
+             std::FILE* f = std::fopen(path.c_str(), "wb");
+             ASSERT_NE(f, nullptr);
+             const std::string text = "{\"_soundvol\":0.75,\"_x\":\"" + std::string(3 << 20, 'x') + "\"}";
+             std::fwrite(text.data(), 1, text.size(), f);
+             std::fclose(f);
+         },
+         "it holds 3145754 bytes, more than the 1048576 a file of its kind may hold"},
+    };
+    // Permissions hold only for a player who is not the superuser.
+    if (geteuid() != 0)
+        cases.push_back({"no permission",
+                         [](const std::string& path) {
+                             std::FILE* f = std::fopen(path.c_str(), "wb");
+                             ASSERT_NE(f, nullptr);
+                             std::fputs("{\"_soundvol\":0.75}", f);
+                             std::fclose(f);
+                             ASSERT_EQ(chmod(path.c_str(), 0), 0);
+                         },
+                         "it cannot be read (Permission denied)"});
+    for (const Unreadable& c : cases) {
+        for (const char* name :
+             {"0playerdata.save", "0playerdata_safeguard.save", "0playerdata_damaged.save"})
+            RemoveSaved(name);
+        ASSERT_TRUE(h->WriteSavedFile("0playerdata_safeguard.save", good));
+        ASSERT_NO_FATAL_FAILURE(c.make(SavePath("0playerdata.save")));
+        const size_t before = h->ConsoleLines().size();
+        Event(zvl_Object_GlobalManager_Other_2);
+        EXPECT_EQ(Global(g_VAR_soundvol).Real(), 0.25) << c.what << "\n" << Console();
+        EXPECT_EQ(Global(g_VAR_difficultyunlocked).Real(), 0) << c.what;
+        bool said = false;
+        for (size_t i = before; i < h->ConsoleLines().size(); ++i)
+            said = said ||
+                   h->ConsoleLines()[i].find("0playerdata.save is damaged ("s + c.why +
+                                             "); reading 0playerdata_safeguard.save") != std::string::npos;
+        EXPECT_TRUE(said) << c.what << "\n" << Console();
+        EXPECT_TRUE(
+            std::filesystem::exists(std::filesystem::symlink_status(SavePath("0playerdata_damaged.save"))))
+            << c.what;
+        // The copy read stands in the file's place at once: a game killed now starts with it again.
+        EXPECT_EQ(Saved("0playerdata.save"), good) << c.what;
+        Run(zvl_Script_SavePlayerData);
+        EXPECT_EQ(Saved("0playerdata_safeguard.save"), good) << c.what;
+        const std::string saved = Saved("0playerdata.save");
+        EXPECT_NE(saved.find("\"_soundvol\":0.25"), std::string::npos) << c.what << saved;
+        EXPECT_NE(saved.find("TutoMedal"), std::string::npos) << c.what << saved;
+    }
+}
+
+// A file that cannot be read and cannot be kept aside is never written over.
+TEST_F(ManagerGame, AFileThatCannotBeReadNorKeptAsideIsNeverWrittenOver) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    // A folder where the file should be, and another where it would be kept aside.
+    ASSERT_TRUE(h->WriteSavedFile("0playerdata.save/inside", "x"));
+    ASSERT_TRUE(h->WriteSavedFile("0playerdata_damaged.save/inside", "y"));
+    const size_t before = h->ConsoleLines().size();
+    Run(zvl_Script_SavePlayerData);
+    EXPECT_TRUE(h->ConsoleHas("Save error: 0playerdata.save cannot be read (it is a folder, not a file)"))
+        << Console();
+    EXPECT_TRUE(
+        h->ConsoleHas("Save error: 0playerdata.save is not written over, as it could not be kept aside"));
+    for (size_t i = before; i < h->ConsoleLines().size(); ++i)
+        EXPECT_EQ(h->ConsoleLines()[i].find("Player Data saved"), std::string::npos);
+    EXPECT_EQ(Saved("0playerdata.save/inside"), "x");
+    // A value no save holds leaves the file as it stands, and says so.
+    RemoveSaved("0playerdata.save");
+    Run(zvl_Script_SavePlayerData);
+    const std::string whole = Saved("0playerdata.save");
+    SetGlobal(g_VAR_TotalObjectEaten, std::nan(""));
+    Run(zvl_Script_SavePlayerData);
+    EXPECT_TRUE(h->ConsoleHas("Save error: 0playerdata.save is not written: _totalobjecteaten is NaN"))
+        << Console();
+    EXPECT_EQ(Saved("0playerdata.save"), whole);
+}
+
+// A process killed at any point of a save leaves the old file or the new one, never a part.
+TEST_F(ManagerGame, AKilledSaverNeverLeavesAnUnreadableFile) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    Run(zvl_Script_SaveDeviceData);
+    std::mt19937 random(43);
+    for (int round = 0; round < 8; ++round) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            // The child has none of the job workers' threads: its saves sync at once, as a runner
+            // without workers does, and it starts no thread of its own.
+            g_JobManager = nullptr;
+            for (int n = 0;; ++n) {
+                SetGlobal(g_VAR_fpsnum, 30 + n % 200);
+                Run(zvl_Script_SaveDeviceData);
+                const char byte = 1;
+                if (write(ready[1], &byte, 1) != 1) _exit(1);
+            }
+        }
+        close(ready[1]);
+        // Kill it after a random number of whole saves, usually in the middle of the next one.
+        const int saves = 1 + static_cast<int>(random() % 20);
+        char byte = 0;
+        // A child forked from a process with threads can stall on a lock another thread held at
+        // the fork (seen under the address checker): it is killed as it stands after a minute
+        // without a save, which is still a kill at an arbitrary point.
+        for (int i = 0; i < saves; ++i) {
+            pollfd wait{ready[0], POLLIN, 0};
+            if (poll(&wait, 1, 60000) != 1) break;
+            ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        }
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(ready[0]);
+        Run(zvl_Script_LoadDeviceData);
+        EXPECT_FALSE(h->ConsoleHas("is damaged")) << Console();
+        const double fps = Global(g_VAR_fpsnum).Real();
+        EXPECT_TRUE(fps >= 30 && fps < 230) << fps;
+    }
+}
+
+// A file that parses but holds no key of its family (an empty object, the device settings copied
+// over the progress file) is no version of the progress: the safeguard is read, the file is kept
+// aside, and the next save leaves the good safeguard alone. Leftovers of interrupted saves go.
+TEST_F(ManagerGame, AParsableFileOfTheWrongFamilyIsKeptAsideAndTheSafeguardRead) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    const std::string nul(1, '\0');
+    const std::string good = "{\"_soundvol\":0.25,\"_musicvol\":0.75}" + nul;
+    const char* wrong[] = {"{}", "{\"_ratio\":0.0,\"_savenumber\":0.0,\"_fpsnum\":60.0,\"_vsync\":true}"};
+    for (const char* text : wrong) {
+        for (const char* name :
+             {"0playerdata.save", "0playerdata_safeguard.save", "0playerdata_damaged.save"})
+            LoadSave_DeleteSaveFile(name);
+        ASSERT_TRUE(h->WriteSavedFile("0playerdata.save", std::string(text) + nul));
+        ASSERT_TRUE(h->WriteSavedFile("0playerdata_safeguard.save", good));
+        ASSERT_TRUE(h->WriteSavedFile("0playerdata.save.tmp-a1B2c3", "{\"_soundvol\":0.5"));
+        SetGlobal(g_VAR_soundvol, 0.5);
+        const size_t before = h->ConsoleLines().size();
+        Event(zvl_Object_GlobalManager_Other_2);
+        EXPECT_EQ(Global(g_VAR_soundvol).Real(), 0.25) << text;
+        EXPECT_EQ(Global(g_VAR_musicvol).Real(), 0.75) << text;
+        bool said = false;
+        for (size_t i = before; i < h->ConsoleLines().size(); ++i)
+            said = said || h->ConsoleLines()[i].find(
+                               "0playerdata.save is damaged (it holds none of the "
+                               "file's keys)") != std::string::npos;
+        EXPECT_TRUE(said) << text << "\n" << Console();
+        EXPECT_EQ(Saved("0playerdata_damaged.save"), std::string(text) + nul);
+        EXPECT_EQ(Saved("0playerdata.save.tmp-a1B2c3"), "<missing>");
+        Run(zvl_Script_SavePlayerData);
+        EXPECT_EQ(Saved("0playerdata_safeguard.save"), good) << text;
+        EXPECT_NE(Saved("0playerdata.save").find("\"_soundvol\":0.25"), std::string::npos);
+    }
+    // The device settings file is as strict: a progress file copied over it is no settings file.
+    ASSERT_TRUE(h->WriteSavedFile("0devicedata.device", good));
+    ASSERT_TRUE(h->WriteSavedFile("0devicedata_safeguard.device", "{\"_fpsnum\":90.0}" + nul));
+    Event(zvl_Object_GlobalManager_Other_2);
+    EXPECT_EQ(Global(g_VAR_fpsnum).Real(), 90);
+    EXPECT_EQ(Saved("0devicedata_damaged.device"), good);
+}
+
+// Object lists are written as references by name, so that a data file numbering its objects
+// differently reads them as the same objects; a list of numbers from an older file still loads.
+TEST_F(ManagerGame, ObjectListsAreWrittenByNameAndOldNumbersStillLoad) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    {
+        zv::Script scope("test", manager, manager);
+        // An id as a dropped piece adds itself, a reference as a script looks one up.
+        zv::global[g_VAR_UnlockListItems] =
+            Value::Array({Value(game::Cherry), zv::AssetRef(REFTYPE_OBJECT, game::Whale)});
+        zv::global[g_VAR_UnlockListPassive] = Value::Array({Value(game::Triangle33)});
+    }
+    Run(zvl_Script_SavePlayerData);
+    const std::string saved = Saved("0playerdata.save");
+    EXPECT_NE(saved.find("\"_unlocksItems\":[\"@ref object(Cherry)\",\"@ref object(Whale)\"]"),
+              std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("\"_unlocksPassive\":[\"@ref object(Triangle33)\"]"), std::string::npos) << saved;
+    // Both forms read back as the same objects.
+    ASSERT_TRUE(h->WriteSavedFile(
+        "0playerdata.save",
+        "{\"_unlocksItems\":[" + std::to_string(game::Strawberry) + ".0,\"@ref object(Apple)\"]}"));
+    Event(zvl_Object_GlobalManager_Other_2);
+    zv::Script scope("test", manager, manager);
+    const Value items = zv::global[g_VAR_UnlockListItems];
+    ASSERT_EQ(zv::Call(f_array_length, items).Int(), 2);
+    EXPECT_EQ(zv::Index(items[0]).Real(), game::Strawberry);
+    EXPECT_EQ(zv::Index(items[1]).Real(), game::Apple);
+}
+
+// The run's two files are one unit: a save cut between them (the pieces file of round 2 written,
+// the run state still round 1's) continues round 1 whole, pieces and money together.
+TEST_F(ManagerGame, ARunCutBetweenItsTwoFilesContinuesTheRoundBeforeWhole) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    h->RunFrames(1);
+    manager = h->FirstInstance("GlobalManager");
+    StartRun();
+    h->RunFrames(1);
+    ASSERT_EQ(h->CurrentRoom(), game::Arena);
+    const auto saveRound = [&](int cherries, double money) {
+        {
+            zv::Script scope("test", manager, manager);
+            zv::With(zv::AssetRef(REFTYPE_OBJECT, game::CirclesBehavior),
+                     [&] { zv::Call(f_instance_destroy); });
+        }
+        h->RunFrames(1);
+        zv::Script scope("test", manager, manager);
+        for (int i = 0; i < cherries; ++i)
+            zv::Call(f_instance_create_layer, 760 + 150 * i, 300, "Instances",
+                     zv::AssetRef(REFTYPE_OBJECT, game::Cherry));
+        zv::global[g_VAR_Money] = money;
+        zv::Call(zvl_Script_SaveGameStatus);
+    };
+    saveRound(1, 11);
+    const std::string round1State = Saved("0saveddatagame.save");
+    saveRound(2, 22);
+    ASSERT_EQ(Saved("0saveddatagame_safeguard.save"), round1State);
+    // Killed after the pieces file replaced its predecessor, before the run state did.
+    ASSERT_TRUE(h->WriteSavedFile("0saveddatagame.save", round1State));
+    const auto load = [&] {
+        {
+            zv::Script scope("test", manager, manager);
+            zv::Call(zvl_Script_LoadGameStatus);
+        }
+        h->RunFrames(1);
+    };
+    load();
+    EXPECT_EQ(h->InstanceCount("Cherry"), 1) << Console();
+    EXPECT_EQ(Global(g_VAR_Money).Real(), 11);
+    // The fall back to the safeguards is told in the log.
+    EXPECT_TRUE(
+        h->ConsoleHas("Save error: the run's pieces and state were saved at different "
+                      "times; the pair is read from their safeguards"))
+        << Console();
+    // Whole files saved together read as they are.
+    saveRound(2, 22);
+    load();
+    EXPECT_EQ(h->InstanceCount("Cherry"), 2);
+    EXPECT_EQ(Global(g_VAR_Money).Real(), 22);
+    // A damaged run state: the pair of safeguards, again one round.
+    saveRound(3, 33);
+    saveRound(2, 22);
+    ASSERT_TRUE(h->WriteSavedFile("0saveddatagame.save", "{\"_money\":"));
+    load();
+    EXPECT_EQ(Global(g_VAR_Money).Real(), 33);
+    EXPECT_EQ(h->InstanceCount("Cherry"), 3);
+    EXPECT_EQ(Saved("0saveddatagame_damaged.save"), "{\"_money\":");
+    // A named pipe in place of the pieces file is no file: never waited on, the pair of safeguards
+    // again.
+    saveRound(4, 44);
+    saveRound(2, 22);
+    RemoveSaved("0savedgame.save");
+    ASSERT_EQ(mkfifo(SavePath("0savedgame.save").c_str(), 0644), 0);
+    load();
+    EXPECT_EQ(Global(g_VAR_Money).Real(), 44);
+    EXPECT_EQ(h->InstanceCount("Cherry"), 4);
+    EXPECT_TRUE(h->ConsoleHas("0savedgame.save is damaged (it is a named pipe, not a file)"));
+}
+
+// A new run's first save keeps no copy of an earlier run's files (a run abandoned for a new game): a
+// damaged file of the new run then loses that file, never brings the abandoned run back.
+TEST_F(ManagerGame, ANewRunsFirstSaveKeepsNoCopyOfAnEarlierRun) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    const std::string nul(1, '\0');
+    for (const char* name : {"0saveddatagame.save", "0saveddatagame_safeguard.save"})
+        ASSERT_TRUE(h->WriteSavedFile(name, "{\"_money\":99.0,\"_lives\":1.0}" + nul));
+    for (const char* name : {"0savedgame.save", "0savedgame_safeguard.save"})
+        ASSERT_TRUE(h->WriteSavedFile(name, "[{\"obj\":\"Melon\",\"x\":900.0,\"y\":600.0}]" + nul));
+    h->RunFrames(1);
+    manager = h->FirstInstance("GlobalManager");
+    StartRun();
+    h->RunFrames(1);
+    ASSERT_EQ(h->CurrentRoom(), game::Arena);
+    SetGlobal(g_VAR_Money, 5);
+    Run(zvl_Script_SaveGameStatus);
+    EXPECT_EQ(Saved("0saveddatagame_safeguard.save"), "<missing>");
+    EXPECT_EQ(Saved("0savedgame_safeguard.save"), "<missing>");
+    ASSERT_TRUE(h->WriteSavedFile("0saveddatagame.save", "{\"_money\":"));
+    Run(zvl_Script_LoadGameStatus);
+    h->RunFrames(1);
+    EXPECT_EQ(Global(g_VAR_Money).Real(), 5);
+    EXPECT_EQ(h->InstanceCount("Melon"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The click sounds started and still playing.
+int Clicks() {
+    int n = 0;
+    for (const AudioNoise* noise : g_Voices.noises)
+        if (noise && noise->active && noise->asset == game::snd_confirm) ++n;
+    return n;
+}
+
+class ButtonGame : public ManagerGame {
+  protected:
+    void SetUp() override { KKAL_SetOutputDeviceOpener(AudioTest_OpenHandMixedDevice); }
+    void TearDown() override {
+        h.reset();
+        KKAL_SetOutputDeviceOpener(nullptr);
+    }
+    // The loading screen hands over to the home menu, where the buttons are made.
+    void BeginAtHome() {
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        ASSERT_NO_FATAL_FAILURE(RunToHome());
+        h->RunFrames(1);
+        ClearTheHomePage();
+    }
+    // The home page's own buttons stand where the tests put theirs: hidden and inactive.
+    void ClearTheHomePage() {
+        zv::Script scope("test", manager, manager);
+        zv::Call(f_instance_deactivate_layer, "BaseMenu");
+        zv::Call(f_layer_set_visible, "BaseMenu", false);
+    }
+    CInstance* MakeButton(double x, double y) {
+        zv::Script scope("test", manager, manager);
+        const std::vector<CInstance*> before = h->Instances("ButtonTemplate");
+        zv::Call(f_instance_create_depth, x, y, 0, zv::AssetRef(REFTYPE_OBJECT, game::ButtonTemplate));
+        for (CInstance* b : h->Instances("ButtonTemplate"))
+            if (std::find(before.begin(), before.end(), b) == before.end()) return b;
+        return nullptr;
+    }
+    double Sprite(CInstance* button) {
+        zv::Script scope("test", button, button);
+        return Value(zv::self.sprite_index()).Int();
+    }
+};
+
+TEST_F(ButtonGame, TheMouseClicksOnReleaseOverTheButton) {
+    ASSERT_NO_FATAL_FAILURE(BeginAtHome());
+    CInstance* button = MakeButton(400, 300);
+    ASSERT_NE(button, nullptr);
+    h->RunFrames(1);
+    EXPECT_EQ(h->InstanceString(button, "desc"), "tr_default");
+    EXPECT_EQ(Sprite(button), game::ButtonIdle);
+    struct Case {
+        const char* what;
+        int pressX, releaseX;
+        int clicks;
+        double spriteWhileHeld;
+    };
+    const Case cases[] = {
+        {"pressed outside, released over", 1000, 400, 1, game::ButtonIdle},
+        {"pressed over, released outside", 400, 1000, 0, game::ButtonPressed},
+        {"pressed and released over", 400, 400, 1, game::ButtonPressed},
+    };
+    for (const Case& c : cases) {
+        h->RunFrames(10);
+        const int before = Clicks();
+        // Input reaches the step a frame after it is delivered.
+        h->MouseMove(c.pressX, 300);
+        h->MouseButton(1, true);
+        h->RunFrames(2);
+        EXPECT_EQ(Sprite(button), c.spriteWhileHeld) << c.what;
+        h->MouseMove(c.releaseX, 300);
+        h->RunFrames(2);
+        h->MouseButton(1, false);
+        h->RunFrames(2);
+        EXPECT_EQ(Clicks() - before, c.clicks) << c.what;
+        EXPECT_EQ(Sprite(button), c.releaseX == 400 ? game::ButtonHovered : game::ButtonIdle) << c.what;
+        h->MouseMove(1000, 300);
+    }
+    // Two buttons under the pointer both click on one release.
+    MakeButton(420, 310);
+    h->RunFrames(10);
+    const int before = Clicks();
+    h->Click(410, 305);
+    h->RunFrames(2);
+    EXPECT_EQ(Clicks() - before, 2);
+    // The click is a sound of the effects' group (group 1): the Sound volume scales it.
+    auto clickGain = [&](double volume) {
+        Run(f_audio_group_set_gain, 1, volume, 0);
+        h->RunFrames(30);
+        h->Click(410, 305);
+        h->RunFrames(1);
+        float gain = -1;
+        for (const AudioNoise* noise : g_Voices.noises)
+            if (noise && noise->active && noise->asset == game::snd_confirm) gain = noise->GetGain();
+        return gain;
+    };
+    const float full = clickGain(1);
+    ASSERT_GT(full, 0);
+    EXPECT_NEAR(clickGain(0.25), full * 0.25, 1e-4);
+}
+
+TEST_F(ButtonGame, WithTheGamepadFace1ClicksOnceWhereTheCursorIs) {
+    GameSteps_Pad pad;
+    ASSERT_TRUE(pad.Attached()) << SDL_GetError();
+    {
+        ASSERT_NO_FATAL_FAILURE(BeginAtHome());
+        GameSteps_Pad::FocusWindow();
+        CInstance* button = MakeButton(400, 300);
+        ASSERT_NE(button, nullptr);
+        // The mouse rests away from the button: in gamepad mode its place is ignored. (Moving it
+        // would hand the game back to the mouse.) The home menu's own cursor goes to the button.
+        h->MouseMove(1000, 300);
+        h->RunFrames(2);
+        ASSERT_TRUE(pad.SteerCursor(*h, 400, 300));
+        h->RunFrames(2);
+        EXPECT_TRUE(Global(g_VAR_controlleractive));
+        EXPECT_EQ(Sprite(button), game::ButtonHovered);
+        int before = Clicks();
+        pad.Set(SDL_CONTROLLER_BUTTON_A, true);
+        h->RunFrames(1);
+        EXPECT_EQ(Clicks() - before, 1);
+        EXPECT_EQ(Sprite(button), game::ButtonPressed);
+        h->RunFrames(5);
+        EXPECT_EQ(Clicks() - before, 1);  // held: no second click
+        pad.Set(SDL_CONTROLLER_BUTTON_A, false);
+        h->RunFrames(1);
+        // Mouse mode again: the press that finds the game in mouse mode clicks nothing, though the
+        // cursor hands the game back to the pad on it; the mouse works once it moves.
+        SetGlobal(g_VAR_controlleractive, false);
+        h->RunFrames(10);
+        EXPECT_EQ(Sprite(button), game::ButtonIdle);
+        before = Clicks();
+        pad.Set(SDL_CONTROLLER_BUTTON_A, true);
+        h->RunFrames(2);
+        pad.Set(SDL_CONTROLLER_BUTTON_A, false);
+        EXPECT_EQ(Clicks() - before, 0);
+        EXPECT_TRUE(Global(g_VAR_controlleractive));
+        h->Click(400, 300);
+        h->RunFrames(2);
+        EXPECT_EQ(Clicks() - before, 1);
+        h.reset();
+    }
+}
+
+TEST_F(ButtonGame, TheLabelIsFittedToTheButton) {
+    ASSERT_NO_FATAL_FAILURE(BeginAtHome());
+    CInstance* button = MakeButton(400, 300);
+    ASSERT_NE(button, nullptr);
+    h->RunFrames(2);
+    zv::Script scope("test", button, button);
+    Value label = zv::self[g_VAR__text];
+    const double shortWidth = zv::textlib::Invoke(label, zv::textlib::v_get_width).Real();
+    EXPECT_GT(shortWidth, 0);
+    EXPECT_LE(shortWidth, 300);
+    zv::self[g_VAR_desc] = std::string(200, 'W');
+    h->RunFrames(2);
+    label = zv::self[g_VAR__text];
+    // Scaled down to the box 20 pixels narrower than the button.
+    const double fit = Value(label[zv::textlib::v___scale_to_box_scale]).Real();
+    EXPECT_LT(fit, 1);
+    EXPECT_NEAR(zv::textlib::Invoke(label, zv::textlib::v_get_width).Real() * fit, 300, 1);
+    EXPECT_LE(zv::textlib::Invoke(label, zv::textlib::v_get_height).Real() * fit, 96.5);
+}
+
+struct PromptCase {
+    int style;
+    const char* input;
+    bool active;
+    bool markup;
+    int want;  // a sprite, or -1 for the empty tag
+};
+
+TEST_F(ManagerGame, ControllerPromptsFollowStyleInputAndTheActiveDevice) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    const PromptCase cases[] = {
+        {2, "face3", false, true, game::PromptKeysFace3},  // not active: the keyboard's image
+        {2, "face3", true, true, game::PromptPadFace3},
+        {1, "lock", true, true, game::PromptXboxFace2},
+        {1, "face2", true, true, game::PromptXboxFace2},
+        {0, "lock", true, true, game::PromptKeysLock},
+        {0, "face2", true, true, game::PromptKeysFace2},
+        {0, "righttrig", false, true, game::PromptXboxRightTrig},
+        {3, "face1", true, true, game::PromptXboxFace1},
+        {3, "leftbump", true, false, game::PromptDeckLeftBump},
+        {1, "lefttrig", true, false, game::PromptXboxLeftTrig},
+        {5, "face1", true, true, -1},
+        {1, "jump", true, true, -1},
+    };
+    for (const PromptCase& c : cases) {
+        SetGlobal(g_VAR_controlleractive, c.active);
+        const Value got = Run(zvl_Script_ShowControllerInput, c.style, c.input, c.markup);
+        zv::Script scope("test", manager, manager);
+        const std::string want =
+            c.want < 0 ? ""
+                       : "[" + zv::Call(f_sprite_get_name, zv::AssetRef(REFTYPE_SPRITE, c.want)).Text() + "]";
+        if (c.markup)
+            EXPECT_EQ(got.Text(), want) << c.style << " " << c.input;
+        else
+            EXPECT_EQ(got.Int(), c.want) << c.style << " " << c.input;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ManagerGame, TheLoadingScreenHandsOverAndTheRoomsLeftAreRemembered) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    EXPECT_EQ(h->CurrentRoom(), game::Loading);
+    ASSERT_NO_FATAL_FAILURE(RunToHome());
+    manager = h->FirstInstance("GlobalManager");
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(h->InstanceCount("LoadingGame"), 0);
+    // The watchdog starts sampling 180 steps after the home menu is entered.
+    auto sampling = [&] {
+        zv::Script scope("test", manager, manager);
+        return static_cast<bool>(Value(zv::self[g_VAR_start_fps]));
+    };
+    h->RunFrames(178);
+    EXPECT_FALSE(sampling());
+    h->RunFrames(3);
+    EXPECT_TRUE(sampling());
+    auto go = [&](int32_t room) {
+        if (room == game::Arena) {
+            StartRun();
+        } else {
+            zv::Script scope("test", manager, manager);
+            zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, room));
+        }
+        h->RunFrames(1);
+        ASSERT_EQ(h->CurrentRoom(), room) << Console();
+    };
+    struct Step {
+        int32_t room;
+        std::string important, active;  // after entering room
+    };
+    const Step walk[] = {
+        {game::Arena, "ref room 1", "ref room 3"},       {game::Settings, "ref room 3", "ref room 3"},
+        {game::Shop, "ref room 3", "ref room 3"},        {game::Pause, "ref room 6", "ref room 6"},
+        {game::Credits, "ref room 9", "ref room 6"},     {game::RoundEnd, "ref room 9", "ref room 6"},
+        {game::PassiveShop, "ref room 5", "ref room 5"}, {game::Home, "ref room 8", "ref room 8"},
+    };
+    for (const Step& s : walk) {
+        ASSERT_NO_FATAL_FAILURE(go(s.room));
+        EXPECT_EQ(Global(g_VAR_lastimportantactiveroom).Text(), s.important) << s.room;
+        EXPECT_EQ(Global(g_VAR_lastactiveroom).Text(), s.active) << s.room;
+    }
+    // A shop kept for a visit to the pause room is not kept again.
+    ASSERT_NO_FATAL_FAILURE(go(game::Shop));
+    {
+        zv::Script scope("test", manager, manager);
+        zv::builtin.room_persistent() = true;
+    }
+    ASSERT_NO_FATAL_FAILURE(go(game::Pause));
+    ASSERT_NO_FATAL_FAILURE(go(game::Shop));
+    zv::Script scope("test", manager, manager);
+    EXPECT_FALSE(static_cast<bool>(Value(zv::builtin.room_persistent())));
+}
+
+}  // namespace
+
+namespace {
+
+// The loading screen hands over once the nine groups' pages are made; the arenas' outline pictures,
+// a group of their own, wait for an arena to draw one: the home menu holds none of them, and the
+// first arena makes the page of its picture alone.
+TEST_F(ManagerGame, TheArenaPicturesAreMadeWhenAnArenaFirstDrawsThem) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_NO_FATAL_FAILURE(RunToHome());
+    const auto madePages = [](const char* group) {
+        const TextureGroup* g = TextureGroup_FindByName(group, nullptr);
+        int made = 0;
+        for (int32_t t : g ? g->textures : std::vector<int32_t>{})
+            if (const TexturePage* p = GR_Texture_Find(t);
+                p && p->texture && (p->texture->flags & kTexResident))
+                ++made;
+        return made;
+    };
+    const TextureGroup* shapes = TextureGroup_FindByName("tg_arena_shapes", nullptr);
+    ASSERT_NE(shapes, nullptr);
+    ASSERT_GT(shapes->textures.size(), 1u);
+    for (const char* group : {"Default", "TextGroup", "ChineseText", "JapaneseFont", "Objects", "Controller",
+                              "UI", "logophy", "Arena"})
+        EXPECT_EQ(static_cast<size_t>(madePages(group)),
+                  TextureGroup_FindByName(group, nullptr)->textures.size())
+            << group;
+    h->RunFrames(120);
+    EXPECT_EQ(madePages("tg_arena_shapes"), 0);
+    StartRun();
+    h->RunFrames(3);
+    ASSERT_EQ(h->CurrentRoom(), game::Arena) << Console();
+    EXPECT_EQ(madePages("tg_arena_shapes"), 1);
+}
+
+TEST_F(ManagerGame, TheWatchdogMeasuresSixtyFramesOnceAndPicksThePreset) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_NO_FATAL_FAILURE(RunToHome());
+    manager = h->FirstInstance("GlobalManager");
+    auto samples = [&] {
+        zv::Script scope("test", manager, manager);
+        return zv::Call(f_array_length, zv::self[g_VAR_fps_history]).Int();
+    };
+    h->RunFrames(180);
+    EXPECT_EQ(Global(g_VAR_perf).Real(), 0);
+    EXPECT_GT(samples(), 0);
+    h->RunFrames(70);
+    EXPECT_EQ(samples(), 60);
+    EXPECT_NE(Global(g_VAR_perf).Real(), 0);
+    h->RunFrames(10);
+    EXPECT_EQ(samples(), 60);  // decided: no more samples
+    // The decision by the average.
+    const std::pair<double, double> table[] = {{55, 3}, {54.9, 2}, {40, 2}, {39.9, 1}, {120, 3}};
+    for (const auto& [average, preset] : table) {
+        SetGlobal(g_VAR_phy_perf, 60);
+        {
+            zv::Script scope("test", manager, manager);
+            zv::self[g_VAR_avg_fps] = average;
+        }
+        Event(zvl_Object_GlobalManager_Alarm_5);
+        EXPECT_EQ(Global(g_VAR_perf).Real(), preset) << average;
+        EXPECT_EQ(Global(g_VAR_phy_perf).Real(), preset < 3 ? 180 : 60) << average;
+    }
+}
+
+TEST_F(ManagerGame, TheArenaKeepsTheBestScoreOfTheDifficultyOrChallenge) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    h->RunFrames(1);
+    manager = h->FirstInstance("GlobalManager");
+    StartRun();
+    SetGlobal(g_VAR_Score, 120);
+    h->RunFrames(2);
+    ASSERT_EQ(h->CurrentRoom(), game::Arena);
+    auto record = [&](const char* key) {
+        zv::Script scope("test", manager, manager);
+        return zv::Call(f_variable_struct_get, zv::global[g_VAR_DatasRecord], key).Real();
+    };
+    EXPECT_EQ(record("highscore-1"), 120);
+    SetGlobal(g_VAR_Score, 130);
+    h->RunFrames(1);
+    EXPECT_EQ(record("highscore-1"), 130);
+    SetGlobal(g_VAR_Score, 100);
+    h->RunFrames(1);
+    EXPECT_EQ(record("highscore-1"), 130);
+    SetGlobal(g_VAR_id_challenge, 4);
+    {
+        zv::Script scope("test", manager, manager);
+        zv::Call(f_variable_struct_set, zv::global[g_VAR_DatasRecord], "highscore_chal4", 5000);
+    }
+    for (const auto& [score, best] : {std::pair{3000, 5000}, {5000, 5000}, {5001, 5001}}) {
+        SetGlobal(g_VAR_Score, score);
+        h->RunFrames(1);
+        EXPECT_EQ(record("highscore_chal4"), best) << score;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ManagerGame, HotkeysWalkTheRooms) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    h->RunFrames(1);
+    manager = h->FirstInstance("GlobalManager");
+    // The walk plays inside a run.
+    StartRun();
+    h->RunFrames(1);
+    auto go = [&](int32_t room) {
+        {
+            zv::Script scope("test", manager, manager);
+            zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, room));
+        }
+        h->RunFrames(1);
+    };
+    struct Case {
+        int32_t from;
+        int key;
+        int32_t to;
+    };
+    // Each row starts where the one before ended.
+    const Case walk[] = {
+        {game::Arena, 'A', game::ArenaView},  {game::ArenaView, 'A', game::Arena},
+        {game::Arena, 'D', game::Inventory},  {game::Inventory, 27, game::Arena},
+        {game::Arena, 'W', game::Unlocks},    {game::Unlocks, 'W', game::Arena},
+        {game::Arena, 27, game::Pause},       {game::Pause, 27, game::Pause},
+        {game::RoundEnd, 'W', game::Unlocks}, {game::Unlocks, 27, game::RoundEnd},
+        {game::Settings, 27, game::Pause},    {game::Home, 27, game::Home},
+        {game::Home, 'A', game::Home},
+    };
+    for (const Case& c : walk) {
+        if (h->CurrentRoom() != c.from) go(c.from);
+        ASSERT_EQ(h->CurrentRoom(), c.from);
+        h->PressKey(c.key);
+        h->RunFrames(2);
+        EXPECT_EQ(h->CurrentRoom(), c.to) << c.from << " key " << c.key;
+    }
+    // Escape in the shop keeps it for the way back.
+    go(game::Shop);
+    h->PressKey(VK_ESCAPE);
+    h->RunFrames(2);
+    EXPECT_EQ(h->CurrentRoom(), game::Pause);
+    // The tutorial: D opens the inventory at step 9 (10), D closes it (11).
+    go(game::Arena);
+    SetGlobal(g_VAR_difficulty, -1);
+    SetGlobal(g_VAR_tutorialstep, 9);
+    h->PressKey('D');
+    h->RunFrames(2);
+    EXPECT_EQ(h->CurrentRoom(), game::Inventory);
+    h->PressKey('D');
+    h->RunFrames(2);
+    EXPECT_EQ(Global(g_VAR_tutorialstep).Real(), 11);
+    EXPECT_EQ(h->CurrentRoom(), game::Arena);
+    // F3 twice gives the interface back; F4 makes a 0 true.
+    h->PressKey(VK_F1 + 2);
+    h->RunFrames(1);
+    EXPECT_FALSE(Global(g_VAR_visibilily_ui));
+    h->PressKey(VK_F1 + 2);
+    h->RunFrames(1);
+    EXPECT_TRUE(Global(g_VAR_visibilily_ui));
+    SetGlobal(g_VAR_visibility_tips, 0);
+    h->PressKey(VK_F4);
+    h->RunFrames(1);
+    EXPECT_TRUE(Global(g_VAR_visibility_tips));
+    // F5 in challenge 3 in the shop: a new run in the same challenge, played in the arena. (The
+    // new run itself puts the arena back at the centre wherever it starts.)
+    go(game::Shop);
+    SetGlobal(g_VAR_id_challenge, 3);
+    SetGlobal(g_VAR_Score, 50);
+    h->PressKey(VK_F1 + 4);
+    h->RunFrames(2);
+    EXPECT_EQ(Global(g_VAR_id_challenge).Real(), 3);
+    EXPECT_EQ(Global(g_VAR_Score).Real(), 0);
+    EXPECT_EQ(h->CurrentRoom(), game::Arena);
+    // In the arena: the arena at the centre again.
+    go(game::Arena);
+    SetGlobal(g_VAR_arenax, 17);
+    h->PressKey(VK_F1 + 4);
+    h->RunFrames(1);
+    EXPECT_EQ(Global(g_VAR_arenax).Real(), 960);
+}
+
+}  // namespace
+
+namespace {
+
+// The frame-rate text when the settings show it, drawn black at (32, 32) on the GUI layer.
+// The platform package and the home menu, a suite of their own so that ctest runs them beside the rest.
+class ManagerPlatform : public ManagerGame {};
+
+// The platform as the environment configures it: account, handheld and the user's language. Game
+// Start copies the working fonts from the language's sources and B and NB from the size's.
+TEST_F(ManagerPlatform, TheWorkingFontsFollowThePlatformsLanguageAndTheHandheld) {
+    struct Case {
+        const char* account;
+        const char* handheld;
+        const char* userLocale;
+        const char* suffix;  // of the seven working fonts' sources
+        const char* b;       // the source of "B" ("N" + it: of "NB")
+        double locale, fontsize, ratio, controllertype;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "C.UTF-8", "_ref", "B_Medium", 0, 1, 0, 1},
+        {nullptr, nullptr, "ru_RU.UTF-8", "_Russian", "B_Russian_Medium", 3, 1, 0, 1},
+        // Unconfigured, the handheld answer is false whatever the variable says.
+        {nullptr, "1", "es_ES.UTF-8", "_ref", "B_Medium", 5, 1, 0, 1},
+        {"1234", "1", "ja_JP.UTF-8", "_JP", "B_JP_Big", 7, 2, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.userLocale);
+        ScopedEnvironment env(
+            {{kSteamAccountVariable, c.account ? std::optional<std::string>(c.account) : std::nullopt},
+             {kSteamHandheldVariable, c.handheld ? std::optional<std::string>(c.handheld) : std::nullopt},
+             {"LC_ALL", c.userLocale}});
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        EXPECT_EQ(h->GlobalReal("locale"), c.locale);
+        EXPECT_EQ(h->GlobalReal("fontsize"), c.fontsize);
+        EXPECT_EQ(h->GlobalReal("ratio"), c.ratio);
+        EXPECT_EQ(h->GlobalReal("controllertype"), c.controllertype);
+        // A font is told from another by its glyph count and line height.
+        auto signature = [&](const std::string& name) {
+            zv::Script scope("test", manager, manager);
+            const Value font = zv::Call(zvl_Script___vevizuri_get_font_data, name);
+            return std::make_pair(
+                zv::Call(zv::textlib::f_ds_map_size, font[zv::textlib::v___glyphs_map]).Real(),
+                Value(font[zv::textlib::v___height]).Real());
+        };
+        for (const std::string name :
+             {"BigFont", "Font1", "Font2", "FontMax", "MidFont", "MidFontLight", "TitleFont"})
+            EXPECT_EQ(signature(name), signature(name + c.suffix)) << name;
+        EXPECT_EQ(signature("B"), signature(c.b));
+        EXPECT_EQ(signature("NB"), signature(std::string("N") + c.b));
+        if (std::string(c.suffix) != "_ref") {
+            EXPECT_NE(signature(std::string("BigFont") + c.suffix), signature("BigFont_ref"));
+        }
+        if (std::string(c.b) != "B_Medium") {
+            EXPECT_NE(signature(c.b), signature("B_Medium"));
+        }
+        h.reset();
+    }
+}
+
+// A screenshot the platform asks for: the finished frame saved as a PNG in the save area under a
+// fresh name, then handed over with the window's size.
+TEST_F(ManagerPlatform, AScreenshotRequestWritesOnePngAndHandsItOver) {
+    ScopedEnvironment env({{kSteamAccountVariable, "77"}, {kSteamScreenshotVariable, "3"}});
+    E2EOptions options = ContentGame_RealGame(true);
+    ASSERT_NO_FATAL_FAILURE(StartGame(std::move(options)));
+    h->RunFrames(6);
+    std::vector<std::string> handed;
+    for (const std::string& line : h->ConsoleLines())
+        if (line.rfind("Platform: screenshot ", 0) == 0) handed.push_back(line);
+    ASSERT_EQ(handed.size(), 1u) << Console();
+    const std::string& line = handed[0];
+    const size_t nameEnd = line.find(" handed over");
+    const std::string name = line.substr(21, nameEnd - 21);
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(Brannic_memory\d{1,3}(\.\d+)?\.png)"))) << name;
+    manager = h->FirstInstance("GlobalManager");
+    ASSERT_NE(manager, nullptr);
+    const std::string size =
+        "(" + Run(f_window_get_width).Text() + "x" + Run(f_window_get_height).Text() + ")";
+    EXPECT_NE(line.find(size), std::string::npos) << line;
+    std::string png;
+    ASSERT_TRUE(h->ReadSavedFile(name, &png));
+    int32_t w = 0, h = 0;
+    void* pixels = Image_DecodePNG(png.data(), png.size(), &w, &h, false);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_GT(w, 0);
+    EXPECT_GT(h, 0);
+    // Every pixel opaque.
+    const auto* rgba = static_cast<const uint8_t*>(pixels);
+    bool opaque = true;
+    for (int32_t i = 0; i < w * h; ++i) opaque = opaque && rgba[i * 4 + 3] == 255;
+    EXPECT_TRUE(opaque);
+    MemoryManager_FreeDefault(pixels);
+}
+
+// The home menu's loose logo piece lands within five pixels of its place; its invisible floor is
+// missing on about one visit in twenty.
+TEST_F(ManagerPlatform, TheLogoPieceJittersAndTheMenuFloorIsSometimesMissing) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_NO_FATAL_FAILURE(RunToHome());
+    CInstance* piece = h->FirstInstance("Logo_Storvik_SecondE");
+    ASSERT_NE(piece, nullptr) << Console();
+    {
+        zv::Script scope("test", piece, piece);
+        EXPECT_LE(std::abs((zv::self.x() - zv::self.xstart()).Real()), 5.0);
+        EXPECT_GT(std::abs((zv::self.x() - zv::self.xstart()).Real()) +
+                      std::abs((zv::self.y() - zv::self.ystart()).Real()),
+                  0.0);
+    }
+    zv::Script scope("test", manager, manager);
+    const Value before = zv::Call(f_instance_number, zv::AssetRef(REFTYPE_OBJECT, game::WallInvisibleMenu));
+    EXPECT_LE(before.Real(), 3);  // the floor and its two posts
+    for (int i = 0; i < 1000; ++i)
+        zv::Call(f_instance_create_depth, 0, -2000 - 50 * i, 0,
+                 zv::AssetRef(REFTYPE_OBJECT, game::WallInvisibleMenu));
+    const double made =
+        (zv::Call(f_instance_number, zv::AssetRef(REFTYPE_OBJECT, game::WallInvisibleMenu)) - before).Real();
+    EXPECT_GE(made, 930);
+    EXPECT_LE(made, 975);
+}
+
+// With the gamepad, face 1 picks up what lies under the gamepad cursor in a menu and lets it go on
+// release.
+TEST_F(ManagerPlatform, TheGamepadPicksUpUnderItsCursorInAMenu) {
+    GameSteps_Pad pad;
+    ASSERT_TRUE(pad.Attached()) << SDL_GetError();
+    {
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        ASSERT_NO_FATAL_FAILURE(RunToHome());
+        GameSteps_Pad::FocusWindow();
+        auto joint = [&] { return h->InstanceReal(manager, "mouse_joint"); };
+        // The home menu's own cursor goes there by the stick; a piece is put under it.
+        auto pressAt = [&](double x, double y) {
+            ASSERT_TRUE(pad.SteerCursor(*h, x, y));
+            {
+                zv::Script scope("test", manager, manager);
+                zv::Call(f_instance_create_depth, x, y, 0, zv::AssetRef(REFTYPE_OBJECT, game::Cherry));
+            }
+            pad.Set(SDL_CONTROLLER_BUTTON_A, true);
+            h->RunFrames(1);
+        };
+        pressAt(1200, 400);
+        EXPECT_NE(joint(), -4) << Console();
+        pad.Set(SDL_CONTROLLER_BUTTON_A, false);
+        h->RunFrames(1);
+        EXPECT_EQ(joint(), -4);
+        h.reset();
+    }
+}
+
+TEST_F(ManagerGame, TheFrameRateIsDrawnWhenShown) {
+    E2EOptions options = ContentGame_RealGame(true);
+    options.files["locale.csv"] = kLocaleCsv;
+    ASSERT_NO_FATAL_FAILURE(StartGame(std::move(options)));
+    h->RunFrames(2);
+    manager = h->FirstInstance("GlobalManager");
+    ASSERT_NE(manager, nullptr);
+    // Light pixels where the text goes, the bottom-left corner: the room there is dark, the text white.
+    auto lightPixels = [&] {
+        int n = 0;
+        for (int y = 1044; y < 1076; ++y)
+            for (int x = 80; x < 240; ++x) {
+                uint32_t rgba = 0;
+                if (h->Pixel(x, y, &rgba) && (rgba & 0xFF) > 200 && ((rgba >> 8) & 0xFF) > 200 &&
+                    ((rgba >> 16) & 0xFF) > 200)
+                    ++n;
+            }
+        return n;
+    };
+    EXPECT_EQ(lightPixels(), 0);
+    SetGlobal(g_VAR_fpsshown, true);
+    h->RunFrames(2);
+    EXPECT_GT(lightPixels(), 20) << Console();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
+    std::map<std::string, std::string> files;
+    {
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        h->RunFrames(1);
+        manager = h->FirstInstance("GlobalManager");
+        StartRun();
+        h->RunFrames(1);
+        ASSERT_EQ(h->CurrentRoom(), game::Arena);
+        zv::Script scope("test", manager, manager);
+        const std::pair<const char*, double> pieces[] = {{"Cherry", 100}, {"GolfBall", 200}, {"USB", 300}};
+        for (const auto& [name, x] : pieces) {
+            const Value made =
+                zv::Call(f_instance_create_layer, x, 50, "Instances", zv::Call(f_asset_get_index, name));
+            zv::Of(made)[g_VAR_speedx] = x / 100;
+            zv::Of(made)[g_VAR_speedy] = 0;
+            zv::Of(made)[g_VAR_firstwallhit] = true;
+            zv::Of(made)[g_VAR_usbtrigger] = 2;
+        }
+        zv::Call(f_random_set_seed, 12345);
+        zv::global[g_VAR_Lives] = 3;
+        zv::global[g_VAR_Score] = 4500;
+        // References as scripts make them, and an id as the run's set-up pushes it.
+        zv::global[g_VAR_deck] = Value::Array({zv::Call(f_asset_get_index, "Cherry"),
+                                               zv::Call(f_asset_get_index, "Whale"), Value(game::Brick)});
+        zv::global[g_VAR_WhaleEffect] = 3;
+        zv::Call(zvl_Script_SaveGameStatus);
+        const std::string pieceFile = Saved("0savedgame.save");
+        EXPECT_NE(pieceFile.find("\"obj\":\"GolfBall\""), std::string::npos) << pieceFile;
+        EXPECT_NE(pieceFile.find("\"firstwall\":true"), std::string::npos);
+        EXPECT_NE(pieceFile.find("\"usbtrig\":2"), std::string::npos);
+        // The pieces have bodies now: each record holds its body's rotation.
+        EXPECT_NE(pieceFile.find("\"rot\":"), std::string::npos);
+        EXPECT_EQ(pieceFile.find("\"rot\":null"), std::string::npos) << pieceFile;
+        EXPECT_NE(Saved("0saveddatagame.save").find("\"_seed\":12345.0"), std::string::npos);
+        EXPECT_NE(
+            Saved("0saveddatagame.save")
+                .find("\"_deck\":[\"@ref object(Cherry)\",\"@ref object(Whale)\",\"@ref object(Brick)\"]"),
+            std::string::npos)
+            << Saved("0saveddatagame.save");
+        // A record of something that is no piece is skipped when the run comes back.
+        // Nor is a piece that had fallen out of the arena, under the death line, as older saves hold.
+        // Records that are no struct at all are skipped the same way.
+        files["0savedgame.save"] = pieceFile.substr(0, pieceFile.size() - 2) +
+                                   ",{\"obj\":\"GlobalManager\",\"x\":1,\"y\":2},[[]],\"text\",null" +
+                                   ",{\"obj\":\"Brick\",\"x\":900.0,\"y\":178496.0}]";
+        files["0saveddatagame.save"] = Saved("0saveddatagame.save");
+        h.reset();
+    }
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    for (const auto& [name, bytes] : files) ASSERT_TRUE(h->WriteSavedFile(name, bytes));
+    h->RunFrames(1);
+    manager = h->FirstInstance("GlobalManager");
+    // A run continued: a new run whose arena, on entering, loads the saved one.
+    SetGlobal(g_VAR_loadgame, true);
+    StartRun();
+    h->RunFrames(1);
+    ASSERT_EQ(h->CurrentRoom(), game::Arena) << Console();
+    zv::Script scope("test", manager, manager);
+    EXPECT_EQ(h->InstanceCount("Cherry"), 1);
+    EXPECT_EQ(h->InstanceCount("GolfBall"), 1);
+    EXPECT_EQ(h->InstanceCount("USB"), 1);
+    EXPECT_EQ(h->InstanceCount("GlobalManager"), 1);
+    int skipped = 0;
+    for (const std::string& line : h->ConsoleLines())
+        skipped += line.find("0savedgame.save: a record that is no piece at a place was skipped: ") !=
+                   std::string::npos;
+    EXPECT_EQ(skipped, 4) << Console();
+    for (const char* record : {"[[]]", "\"text\"", "null"})
+        EXPECT_TRUE(h->ConsoleHas("a record that is no piece at a place was skipped: "s + record)) << record;
+    EXPECT_TRUE(h->ConsoleHas("a piece that had fallen out of the arena was left out"));
+    EXPECT_EQ(h->InstanceCount("Brick"), 0);
+    CInstance* ball = h->FirstInstance("GolfBall");
+    EXPECT_EQ(h->InstanceReal(ball, "x"), 200);
+    EXPECT_EQ(h->InstanceReal(ball, "speedx"), 2);
+    EXPECT_EQ(h->InstanceReal(h->FirstInstance("USB"), "usbtrigger"), 2);
+    EXPECT_EQ(zv::Call(f_random_get_seed).Real(), 12345);
+    EXPECT_EQ(Value(zv::global[g_VAR_Score]).Real(), 4500);
+    EXPECT_EQ(Value(zv::global[g_VAR_deck]).Text().find("ref object"), 2u);
+    EXPECT_EQ(zv::Call(f_array_length, zv::global[g_VAR_deck]).Int(), 3);
+    // The id comes back as a reference to the same object.
+    const Value brick = Value(zv::global[g_VAR_deck])[2];
+    EXPECT_EQ(brick.Kind(), VALUE_REF);
+    EXPECT_EQ(static_cast<int32_t>(static_cast<uint32_t>(brick.raw()->bits)), game::Brick);
+    EXPECT_FALSE(static_cast<bool>(Value(zv::global[g_VAR_loadgame])));
+    EXPECT_TRUE(static_cast<bool>(Value(zv::global[g_VAR_createstate])));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ManagerGame, ThePointerPicksUpPiecesInTheMenusOnly) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_NO_FATAL_FAILURE(RunToHome());
+    manager = h->FirstInstance("GlobalManager");
+    auto make = [&](const char* name, double x, double y) {
+        zv::Script scope("test", manager, manager);
+        zv::Call(f_instance_create_depth, x, y, 0, zv::Call(f_asset_get_index, name));
+    };
+    auto joint = [&] { return h->InstanceReal(manager, "mouse_joint"); };
+    // The pointer's body follows the mouse, as the arena's cursor sets it up (no gamepad).
+    SetGlobal(g_VAR_controlleractive, false);
+    make("MousePhysicsTest", 960, 100);
+    // Each thing is made just before it is tried: the room's gravity soon takes it from under the
+    // pointer.
+    struct Case {
+        const char* thing;  // null: nothing there
+        int x;
+        bool grabs;
+    };
+    const Case cases[] = {{"Cherry", 400, true},
+                          {"Brick", 800, false},
+                          {"Logo_Storvik_SecondE", 1200, true},
+                          {nullptr, 1600, false}};
+    for (const Case& c : cases) {
+        if (c.thing) make(c.thing, c.x, 500);
+        h->MouseMove(c.x, 500);
+        h->MouseButton(1, true);
+        h->RunFrames(2);
+        EXPECT_EQ(joint() != -4, c.grabs) << c.x;
+        h->MouseButton(1, false);
+        h->RunFrames(2);
+        EXPECT_EQ(joint(), -4) << c.x;
+    }
+    // A second grab lets the first go; leaving the room forgets the rope.
+    make("Cherry", 600, 500);
+    h->MouseMove(600, 500);
+    h->MouseButton(1, true);
+    h->RunFrames(2);
+    const double first = joint();
+    {
+        // The shop is entered within a run.
+        zv::Script scope("test", manager, manager);
+        zv::Call(zvl_Script_CreateGame, 0);
+        zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, game::Shop));
+    }
+    h->RunFrames(1);
+    EXPECT_EQ(joint(), -4);
+    EXPECT_NE(first, -4);
+    h->MouseButton(1, false);
+    h->RunFrames(2);
+    // The shop never allows it, and a release there deletes nothing.
+    make("Cherry", 400, 500);
+    h->MouseButton(1, true);
+    h->RunFrames(2);
+    EXPECT_EQ(joint(), -4);
+    h->MouseButton(1, false);
+    h->RunFrames(2);
+    EXPECT_FALSE(h->ConsoleHas("physics world representation")) << Console();
+}
+
+TEST_F(ManagerGame, TheMenuShowBurstFollowsTheRoll) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_NO_FATAL_FAILURE(RunToHome());
+    manager = h->FirstInstance("GlobalManager");
+    // Objects not in the data file yet are reported and skipped: made + skipped is the burst.
+    auto burst = [&](int roll) {
+        const int before = h->InstanceCount();
+        int skipped = 0;
+        const size_t lines = h->ConsoleLines().size();
+        {
+            zv::Script scope("test", manager, manager);
+            Manager_MenuShowBurst(roll);
+        }
+        for (size_t i = lines; i < h->ConsoleLines().size(); ++i)
+            if (h->ConsoleLines()[i].find("Menu show: no object") != std::string::npos) ++skipped;
+        return h->InstanceCount() - before + skipped;
+    };
+    const std::pair<int, int> sizes[] = {{74, 50}, {75, 100}, {84, 100}, {89, 100},
+                                         {94, 4},  {95, 70},  {100, 70}};
+    for (const auto& [roll, size] : sizes) EXPECT_EQ(burst(roll), size) << roll;
+    // The fixed quartet: one whale and one watermelon among them.
+    const int whales = h->InstanceCount("Whale");
+    burst(90);
+    EXPECT_EQ(h->InstanceCount("Whale"), whales + 1);
+    for (CInstance* made : h->Instances("Cherry")) {
+        const double x = h->InstanceReal(made, "x"), y = h->InstanceReal(made, "y");
+        EXPECT_TRUE(x >= 800 && x <= 1700 && y >= -5000 && y <= -100) << x << ", " << y;
+    }
+    // An instance placed in the menu makes its burst half a second later.
+    {
+        zv::Script scope("test", manager, manager);
+        zv::Call(f_instance_create_depth, 0, 0, 0, zv::Call(f_asset_get_index, "MenuFunThingy"));
+    }
+    const int before = h->InstanceCount();
+    h->RunFrames(29);
+    EXPECT_EQ(h->InstanceCount(), before);
+    h->RunFrames(2);
+    EXPECT_TRUE(h->InstanceCount() > before || h->ConsoleHas("Menu show: no object"));
+}
+
+// The burst falls onto the menu's invisible floor, between its two invisible posts, and comes to
+// rest there, right of the buttons, instead of falling out of the room.
+TEST_F(ManagerGame, TheMenuShowBurstComesToRestOnTheMenuFloor) {
+    // The burst's pieces and places, and the walls' parts, are drawn at random: a fixed seed makes
+    // the pile the same on every run (an unpinned one now and then drew a pile that spills more).
+    GameSteps_FixedClock clock(5u);
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_NO_FATAL_FAILURE(RunToHome());
+    // Each part of the wall is missing on one visit in twenty: come back until all three are there.
+    auto walls = [&] { return h->InstanceCount("WallInvisibleMenu"); };
+    for (int visit = 0; visit < 10 && walls() < 3; ++visit) {
+        GameSteps_GotoRoom(game::Credits);
+        h->RunFrames(2);
+        GameSteps_GotoRoom(game::Home);
+        h->RunFrames(2);
+    }
+    ASSERT_EQ(walls(), 3);
+    // The pile's box: between the posts, above the floor (the widest part).
+    double left = 1e9, right = -1e9, top = 0, widest = 0;
+    for (CInstance* wall : h->Instances("WallInvisibleMenu")) {
+        const double l = h->InstanceReal(wall, "bbox_left"), r = h->InstanceReal(wall, "bbox_right");
+        left = std::min(left, l);
+        right = std::max(right, r);
+        if (r - l > widest) {
+            widest = r - l;
+            top = h->InstanceReal(wall, "bbox_top");
+        }
+    }
+    // The room's own burst, half a second in, of a size of its own roll, makes way for a mixed one
+    // of fifty pieces.
+    h->RunFrames(40);
+    {
+        zv::Script scope("test", manager, manager);
+        zv::Call(f_instance_destroy, zv::AssetRef(REFTYPE_OBJECT, game::CirclesBehavior), false);
+    }
+    h->RunFrames(1);
+    {
+        zv::Script scope("test", manager, manager);
+        Manager_MenuShowBurst(74);
+    }
+    auto pieces = [&] {
+        std::vector<CInstance*> out;
+        for (CInstance* inst : h->Instances())
+            if (GameSteps_Descends(inst, game::CirclesBehavior)) out.push_back(inst);
+        return out;
+    };
+    const size_t made = pieces().size();
+    ASSERT_EQ(made, 50u);
+    h->RunFrames(480);
+    // A piece or two may spill over a post; the pile stays, at rest, right of the buttons.
+    // A pile of circles keeps settling a little for a long time: most pieces are still, none falls.
+    size_t resting = 0, still = 0;
+    for (CInstance* p : pieces()) {
+        const double x = h->InstanceReal(p, "x"), y = h->InstanceReal(p, "y");
+        if (!(x > left && x < right && y > 0 && y < top)) continue;
+        ++resting;
+        const double fall = std::abs(h->InstanceReal(p, "phy_speed_y"));
+        if (fall < 1.0) ++still;
+        EXPECT_LT(fall, 5.0) << x << ", " << y;
+    }
+    // How many spill varies with the build's floating-point code (the checked builds differ).
+    EXPECT_GE(resting * 5, made * 4) << resting << " of " << made;
+    EXPECT_GE(still * 4, resting * 3) << still << " of " << resting;
+    EXPECT_GE(left, 700);
+    // The home menu's buttons stand left of the pile.
+    for (CInstance* inst : h->Instances())
+        if (GameSteps_Descends(inst, game::ButtonTemplate)) {
+            EXPECT_LT(h->InstanceReal(inst, "bbox_right"), left) << inst->object->name;
+        }
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
+}
+
+}  // namespace
+
+namespace {
+
+// The label sits on the GUI layer at the button's y less correctheightUI: -40 draws it 40 pixels lower.
+TEST_F(ButtonGame, TheLabelFollowsTheHeightCorrection) {
+    E2EOptions options = ContentGame_RealGame(true);
+    options.files["locale.csv"] = kLocaleCsv;
+    ASSERT_NO_FATAL_FAILURE(StartGame(std::move(options)));
+    manager = h->FirstInstance("GlobalManager");
+    ASSERT_NO_FATAL_FAILURE(RunToHome());
+    h->RunFrames(1);
+    manager = h->FirstInstance("GlobalManager");
+    ClearTheHomePage();
+    CInstance* button = MakeButton(400, 300);
+    ASSERT_NE(button, nullptr);
+    {
+        zv::Script scope("test", button, button);
+        zv::self[g_VAR_desc] = "tr_plain";
+    }
+    // White label pixels in a band of rows around y.
+    auto whiteAround = [&](int y) {
+        int n = 0;
+        for (int row = y - 8; row <= y + 8; ++row)
+            for (int x = 300; x < 500; ++x) {
+                uint32_t rgba = 0;
+                if (h->Pixel(x, row, &rgba) && (rgba & 0xFF) > 200 && ((rgba >> 8) & 0xFF) > 200 &&
+                    ((rgba >> 16) & 0xFF) > 200)
+                    ++n;
+            }
+        return n;
+    };
+    h->RunFrames(2);
+    EXPECT_GT(whiteAround(300), 10);
+    EXPECT_EQ(whiteAround(340), 0);
+    SetGlobal(g_VAR_correctheightUI, -40);
+    h->RunFrames(2);
+    EXPECT_EQ(whiteAround(300), 0);
+    EXPECT_GT(whiteAround(340), 10);
+}
+
+}  // namespace
+
+}  // namespace e2e_game_manager

@@ -1,0 +1,860 @@
+// What the player reads: the translation table held against the keys the game's code asks for, and
+// the texts of the recaps, the help panels, the tooltips, the objective line and the credits, played
+// on the real game data and written out here in English as a player reads them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "content_ids/game.h"
+#include "game/game_builtins.h"
+#include "game/game_scripts.h"
+#include "game/support/script_toolkit.h"
+#include "platform/window/codes.h"
+#include "runner/shell/input/io_state.h"
+#include "runner/shell/support/csv.h"
+#include "tests/e2e/content_game.h"
+#include "tests/game/game_steps.h"
+#include "tests/e2e/harness.h"
+#include "textlib/support/names.h"
+#include "textlib/textlib_functions.h"
+
+namespace e2e_game_texts {
+
+namespace {
+
+using zv::Value;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// ---- the table --------------------------------------------------------------------------------------
+
+// The keys the code builds from a stem and a number, each with the numbers it can put there.
+struct Built {
+    const char* stem;
+    int first, last;
+};
+const Built kBuiltKeys[] = {
+    {"tr_whale", 0, 7},         {"tr_tri", 1, 37},         {"tr_tri", 39, 43},
+    {"tr_tri38_", 1, 4},        {"tr_diff", -1, 6},        {"tr_diffdesc", 0, 6},
+    {"tr_diffdesc", 10, 10},    {"tr_diffobjnb", 0, 2},    {"tr_hintdaily", 1, 20},
+    {"tr_hint_dailymap", 1, 9}, {"tr_tutostep", 0, 13},    {"tr_ui_boss", -1, 6},
+    {"tr_ui_bossdesc", -1, 6},  {"tr_ui_bossdaily", 1, 4}, {"tr_ui_bossdailydesc", 1, 4},
+    {"tr_codex_page", 1, 7},    {"tr_save_", 0, 2},
+};
+
+// The codex family cards: each card's heading is its key followed by "2".
+const char* const kFamilyCards[] = {"tr_animals",    "tr_fruits",  "tr_sportballs",     "tr_discoballs",
+                                    "tr_celestials", "tr_storage", "tr_strangeletters", "tr_transportation",
+                                    "tr_malus",      "tr_other"};
+
+// The description keys and the numbers they are given for {a} (merge), {b} (meal) and {c} (count):
+// a number other than 0 must show in every language.
+struct Described {
+    const char* key;
+    int a, b, c;
+};
+const Described kDescriptions[] = {
+    {"tr_cherry", 2, 3, 0},       {"tr_strawberry", 5, 7, 0},     {"tr_raisin", 2, 0, 0},
+    {"tr_apple", 20, 25, 0},      {"tr_pineapple", 40, 0, 0},     {"tr_melon", 100, 70, 0},
+    {"tr_watermelon", 0, 150, 0}, {"tr_ladybugs", 1, 1, 0},       {"tr_mouse", 3, 3, 0},
+    {"tr_cat", 7, 7, 0},          {"tr_dog", 15, 25, 0},          {"tr_bear", 35, 70, 0},
+    {"tr_elephant", 70, 150, 0},  {"tr_floppydisk", 15, 0, 4},    {"tr_tape", 11, 0, 3},
+    {"tr_vhs", 27, 0, 3},         {"tr_vinyl", 59, 0, 3},         {"tr_dvd", 111, 0, 3},
+    {"tr_usb", 0, 0, 0},          {"tr_pluton", 3, 0, 0},         {"tr_moon", 7, 0, 0},
+    {"tr_earth", 15, 0, 0},       {"tr_saturn", 30, 0, 0},        {"tr_jupiter", 70, 0, 0},
+    {"tr_sun", 150, 0, 0},        {"tr_blackhole", 0, 0, 0},      {"tr_asteroids", 0, 0, 0},
+    {"tr_golfball", 3, 0, 0},     {"tr_billardball", 7, 0, 0},    {"tr_tennisball", 15, 0, 0},
+    {"tr_basketball", 30, 0, 0},  {"tr_rugbyball", 70, 0, 0},     {"tr_yogaball", 150, 0, 0},
+    {"tr_bowlingball", 0, 0, 0},  {"tr_bus", 10, 0, 8},           {"tr_car", 5, 0, 4},
+    {"tr_tram", 20, 0, 16},       {"tr_metro", 40, 0, 32},        {"tr_bike", 100, 0, 64},
+    {"tr_train", 0, 0, 0},        {"tr_whitediscoball", 1, 0, 0}, {"tr_bluediscoball", 2, 0, 0},
+    {"tr_pinkdisco", 3, 0, 0},    {"tr_golddisco", 5, 0, 0},      {"tr_rainbowdisco", 10, 0, 0},
+    {"tr_letterJ", 2, 0, 0},      {"tr_letterZ", 5, 0, 0},        {"tr_letterS", 10, 0, 0},
+    {"tr_letterL", 20, 0, 0},     {"tr_letterO", 40, 0, 0},       {"tr_letterT", 100, 0, 0},
+    {"tr_letterI", 0, 0, 0},      {"tr_bomb", 0, 0, 0},           {"tr_bowlingpin", 0, 0, 0},
+    {"tr_brick", 0, 0, 0},        {"tr_chrismasball", 0, 0, 0},   {"tr_coin", 0, 0, 0},
+    {"tr_donut", 0, 0, 0},        {"tr_eyeball", 0, 0, 0},        {"tr_heart", 0, 0, 0},
+    {"tr_bill", 0, 0, 0},         {"tr_redwheel", 0, 0, 0},       {"tr_tnt", 0, 0, 0},
+    {"tr_xobject", 0, 0, 0},      {"tr_goldeneyeball", 0, 0, 0},  {"tr_nail", 0, 0, 0},
+    {"tr_wheel", 0, 0, 0},        {"tr_babywheel", 0, 0, 0},      {"tr_bikewheel", 20, 0, 0},
+    {"tr_dart", 0, 0, 0},
+};
+
+// The other keys whose callers fill placeholders, and the ones they fill.
+const std::map<std::string, std::string> kFilled = {
+    {"tr_hintmoney2", "{a}"},
+    {"tr_hintmoney3", "{a}"},
+    {"tr_recap_objectivefailed3", "{a}"},
+    {"tr_nbobjcreated", "{a}"},
+    {"tr_nbobjlava", "{a}"},
+    {"tr_ui_cost", "{a}"},
+    {"tr_hintdeleters", "{a}"},
+    {"tr_ui_objectivetitle", "{a}{b}"},
+};
+
+struct Table {
+    std::vector<std::string> languages;
+    std::map<std::string, std::vector<std::string>> rows;  // key -> the eight texts
+};
+
+Table ReadTable() {
+    const std::string text = ReadFile(ContentGame_Folder("game") + "/locale.csv");
+    const CsvTable csv = Csv_Parse(text.data(), text.size());
+    Table table;
+    if (csv.rows.empty()) return table;
+    table.languages.assign(csv.rows[0].begin() + 1, csv.rows[0].end());
+    for (size_t r = 1; r < csv.rows.size(); ++r)
+        table.rows[csv.rows[r][0]] = std::vector<std::string>(csv.rows[r].begin() + 1, csv.rows[r].end());
+    return table;
+}
+
+// The "tr_" literals of the game's code and content: those used whole, and those the code completes
+// (followed by + or #, or ending in "_"). Comments are left out.
+void CollectKeys(std::set<std::string>* whole, std::set<std::string>* stems) {
+    // A stem: the literal followed by + or # (alone, as "..."_k, or as Value("...")), or ending in "_".
+    static const std::regex literal("(Value\\()?\"(tr_[A-Za-z0-9_-]*)\"(_k)?(\\))?\\s*(\\+|#)?");
+    static const std::regex comment("//[^\n]*");
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ContentGame_Folder() + "/../game"))
+        if (entry.is_regular_file() &&
+            (entry.path().extension() == ".cpp" || entry.path().extension() == ".h"))
+            files.push_back(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(ContentGame_Folder("game")))
+        if (entry.path().extension() == ".json") files.push_back(entry.path());
+    for (const auto& path : files) {
+        std::string text = ReadFile(path.string());
+        if (path.extension() != ".json") text = std::regex_replace(text, comment, "");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), literal); it != std::sregex_iterator();
+             ++it) {
+            const std::string key = (*it)[2];
+            const bool followed = (*it)[5].matched && (!(*it)[4].matched || (*it)[1].matched);
+            if (followed || key.back() == '_')
+                stems->insert(key);
+            else
+                whole->insert(key);
+        }
+    }
+}
+
+bool IsNumber(const std::string& s) {
+    static const std::regex number("-?[0-9]+");
+    return std::regex_match(s, number);
+}
+
+TEST(GameTextsTable, EveryKeyTheGameAsksForHasEightTextsAndEveryRowIsAskedFor) {
+    const Table table = ReadTable();
+    ASSERT_EQ(table.languages.size(), 8u);
+    std::set<std::string> whole, stems;
+    CollectKeys(&whole, &stems);
+    ASSERT_FALSE(whole.empty());
+    std::set<std::string> asked(whole);
+    for (const Built& b : kBuiltKeys)
+        for (int n = b.first; n <= b.last; ++n) {
+            const std::string key = b.stem + std::to_string(n);
+            EXPECT_TRUE(stems.count(b.stem)) << b.stem << " is no stem of the code";
+            asked.insert(key);
+        }
+    for (const char* family : kFamilyCards) {
+        asked.insert(family);
+        asked.insert(std::string(family) + "2");
+        // The heading is drawn above the text in the codex and before it in the help: the text does
+        // not open with it again as a label ("Items: ...").
+        const auto text = table.rows.find(family), heading = table.rows.find(std::string(family) + "2");
+        if (text == table.rows.end() || heading == table.rows.end()) continue;
+        for (size_t l = 0; l < text->second.size() && l < heading->second.size(); ++l) {
+            const std::string& t = text->second[l];
+            const std::string& h = heading->second[l];
+            if (t.rfind(h, 0) != 0) continue;
+            std::string rest = t.substr(h.size());
+            for (const char* space : {" ", "\u00a0"})
+                while (rest.rfind(space, 0) == 0) rest.erase(0, std::strlen(space));
+            EXPECT_FALSE(rest.rfind(":", 0) == 0 || rest.rfind("\uff1a", 0) == 0)
+                << family << " in " << table.languages[l] << " repeats its heading: " << t;
+        }
+    }
+    for (const std::string& key : asked) EXPECT_TRUE(table.rows.count(key)) << key << " has no row";
+    for (const auto& [key, texts] : table.rows) {
+        if (key.rfind("tr_", 0) != 0) continue;  // the header, and "?" (the label that shows nothing)
+        bool used = asked.count(key) > 0;
+        for (const std::string& stem : stems)
+            used |= key.size() > stem.size() && key.compare(0, stem.size(), stem) == 0 &&
+                    IsNumber(key.substr(stem.size()));
+        EXPECT_TRUE(used) << key << " is asked for by no one";
+        for (size_t l = 0; l < texts.size(); ++l) {
+            EXPECT_FALSE(texts[l].empty()) << key << " in " << table.languages[l];
+            EXPECT_NE(texts[l], key) << key << " in " << table.languages[l];
+        }
+    }
+}
+
+TEST(GameTextsTable, EveryNumberACallerGivesShowsInEveryLanguageAndNoPlaceholderWaitsInVain) {
+    const Table table = ReadTable();
+    std::map<std::string, std::string> needs = kFilled;
+    std::set<std::string> mayHold;
+    for (const Described& d : kDescriptions) {
+        mayHold.insert(d.key);
+        needs[d.key] = std::string(d.a ? "{a}" : "") + (d.b ? "{b}" : "") + (d.c ? "{c}" : "");
+    }
+    // The whale and the passive items get three zeros from the same caller.
+    for (const auto& [key, texts] : table.rows)
+        if (key.rfind("tr_whale", 0) == 0 || key.rfind("tr_tri", 0) == 0) mayHold.insert(key);
+    for (const auto& [key, placeholders] : needs) {
+        ASSERT_TRUE(table.rows.count(key)) << key;
+        const std::vector<std::string>& texts = table.rows.at(key);
+        for (size_t p = 0; p < placeholders.size(); p += 3)
+            for (size_t l = 0; l < texts.size(); ++l)
+                EXPECT_NE(texts[l].find(placeholders.substr(p, 3)), std::string::npos)
+                    << key << " in " << table.languages[l] << " lacks " << placeholders.substr(p, 3);
+    }
+    for (const auto& [key, texts] : table.rows) {
+        if (needs.count(key) || mayHold.count(key)) continue;
+        for (size_t l = 0; l < texts.size(); ++l)
+            for (const char* p : {"{a}", "{b}", "{c}"})
+                EXPECT_EQ(texts[l].find(p), std::string::npos)
+                    << key << " in " << table.languages[l] << " holds " << p << " that no caller fills";
+    }
+}
+
+// The words of a text that are written in Latin letters, lower-cased; markup and placeholders left
+// out, a hyphen inside a word kept out of it ("Anti-aliasing" reads "antialiasing").
+std::vector<std::string> LatinWords(const std::string& text) {
+    static const std::regex markup("\\[[^\\]\\[]*\\]|\\{[a-z]+\\}");
+    const std::string plain = std::regex_replace(text, markup, " ");
+    const auto latin = [](uint32_t c) {
+        return (c < 0x80 && std::isalpha(static_cast<int>(c))) ||
+               (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
+    };
+    std::vector<std::string> words;
+    std::string word;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(plain.c_str());
+    while (*p) {
+        const unsigned char* start = p;
+        const uint32_t c = Input_DecodeUtf8(p);
+        if (latin(c)) {
+            for (const unsigned char* q = start; q < p; ++q)
+                word += static_cast<char>(c < 0x80 ? std::tolower(*q) : *q);
+            continue;
+        }
+        const unsigned char* next = p;
+        if (c == '-' && !word.empty() && *next && latin(Input_DecodeUtf8(next))) continue;
+        if (!word.empty()) words.push_back(word);
+        word.clear();
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
+
+// A translation keeps an English word only where its language writes that word the same way: each
+// language's list of such words, as they stand in its texts. The rows every language shares (names
+// of languages, screen sizes, the title) and the credits' names of fonts and libraries are left out.
+TEST(GameTextsTable, NoTranslationLeavesAnEnglishWordItsLanguageDoesNotUse) {
+    const std::map<std::string, std::set<std::string>> shared = {
+        {"french", {"boss",        "bowling", "bus",       "cassette", "cassettes",  "club",     "codex",
+                    "compression", "copies",  "crescendo", "deck",     "disco",      "double",   "dvd",
+                    "dynamite",    "fruit",   "fruits",    "golf",     "horizon",    "jupiter",  "logo",
+                    "melon",       "melons",  "menu",      "mode",     "place",      "plus",     "point",
+                    "points",      "rare",    "rugby",     "score",    "sport",      "surprise", "tennis",
+                    "total",       "train",   "trains",    "usb",      "vibrations", "vision",   "yoga"}},
+        {"schinese", {"dvd", "esc"}},
+        {"russian", {"dvd", "esc"}},
+        {"brazilian", {"arena", "arenas", "as",     "backup", "crescendo", "cursor",   "deck",
+                       "disco", "do",     "dvd",    "esc",    "item",      "logo",     "menu",
+                       "mouse", "no",     "remove", "total",  "tutorial",  "vertical", "visual"}},
+        {"spanish",
+         {"arena", "arenas", "club", "crescendo", "cursor", "disco",    "dvd", "esc",      "golf",   "logo",
+          "metro", "no",     "red",  "rugby",     "total",  "tutorial", "usb", "vertical", "visual", "yoga"}},
+        {"italian",
+         {"arena", "backup", "boss",   "bowling", "club",   "codex", "crescendo", "disco",     "disk",  "dvd",
+          "esc",   "finale", "floppy", "golf",    "in",     "logo",  "menu",      "meteorite", "mouse", "no",
+          "per",   "round",  "rugby",  "sport",   "tennis", "tram",  "tutorial",  "usb",       "yoga"}},
+        {"japanese", {"dvd", "esc", "usb"}},
+    };
+    const Table table = ReadTable();
+    ASSERT_EQ(table.languages.size(), 8u);
+    for (const auto& [key, texts] : table.rows) {
+        if (key == "tr_credits" ||
+            std::all_of(texts.begin(), texts.end(), [&](const std::string& t) { return t == texts[0]; }))
+            continue;
+        const std::vector<std::string> englishWords = LatinWords(texts[0]);
+        const std::set<std::string> english(englishWords.begin(), englishWords.end());
+        for (size_t l = 1; l < texts.size(); ++l) {
+            const std::set<std::string>& own = shared.at(table.languages[l]);
+            for (const std::string& word : LatinWords(texts[l]))
+                EXPECT_TRUE(word.size() < 2 || !english.count(word) || own.count(word))
+                    << key << " in " << table.languages[l] << " keeps the English \"" << word
+                    << "\": " << texts[l];
+        }
+    }
+}
+
+// In every language each piece, item and passive item has a name of its own (the whale's and the
+// ban's texts for each run name one thing each), and no name is the language's word for a piece.
+TEST(GameTextsTable, EveryThingHasANameOfItsOwnInEveryLanguage) {
+    const std::map<std::string, std::string> pieceWord = {
+        {"english", "piece"},  {"french", "pièce"},  {"schinese", "物件"}, {"russian", "фигура"},
+        {"brazilian", "peça"}, {"spanish", "pieza"}, {"italian", "pezzo"}, {"japanese", "ピース"}};
+    static const std::regex named("^\\[B\\](.*?)\\[NB\\]");
+    static const std::regex sameThing("^(tr_whale|tr_tri38)_?[0-9]*$");
+    const Table table = ReadTable();
+    ASSERT_EQ(table.languages.size(), 8u);
+    for (size_t l = 0; l < table.languages.size(); ++l) {
+        std::map<std::string, std::string> owner;  // lower-cased name -> the thing's key
+        for (const auto& [key, texts] : table.rows) {
+            std::smatch m;
+            if (!std::regex_search(texts[l], m, named)) continue;
+            std::string name = m[1];
+            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            std::smatch same;
+            const std::string thing = std::regex_match(key, same, sameThing) ? same[1].str() : key;
+            EXPECT_NE(name, pieceWord.at(table.languages[l]))
+                << key << " in " << table.languages[l] << " is named like every piece";
+            const auto [it, fresh] = owner.emplace(name, thing);
+            EXPECT_TRUE(fresh || it->second == thing)
+                << table.languages[l] << " names " << it->second << " and " << key << " alike: " << m[1];
+        }
+    }
+}
+
+// A settings value label that two buttons share must suit both settings' nouns: French, Russian,
+// Portuguese, Spanish and Italian inflect "on", "off" or "low" after the noun beside it. Each button
+// of the settings rooms is paired with the label object of its name (B_Perf with UI_Perf), and two
+// buttons may share a value key only where their labels open with the same noun in every language.
+TEST(GameTextsTable, AValueTwoSettingsShareSuitsBothOfTheirNouns) {
+    static const std::regex function(
+        "\\n[A-Za-z][^\\n]*\\b(zvl_Object_B_([A-Za-z0-9]+)_[A-Za-z0-9_]+|\\w+)\\(");
+    static const std::regex descSet("g_VAR_desc\\][^;]*;");
+    static const std::regex keyLiteral("\"(tr_[A-Za-z0-9_-]*)\"_k");
+    static const std::regex labelMacro("ZV_SETTINGS_LABEL\\(UI_([A-Za-z0-9]+), \"(tr_[A-Za-z0-9_-]*)\"(?:_k)?\\)");
+    const auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::map<std::string, std::set<std::string>> buttonsOf;  // value key -> buttons that show it
+    std::map<std::string, std::string> labelOf;              // lower-cased setting name -> label key
+    for (const auto& entry :
+         std::filesystem::directory_iterator(ContentGame_Folder() + "/../game/settings")) {
+        if (entry.path().extension() != ".cpp") continue;
+        const std::string text = "\n" + ReadFile(entry.path().string());
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), labelMacro);
+             it != std::sregex_iterator(); ++it)
+            labelOf[lower((*it)[1])] = (*it)[2];
+        // Each function's body runs to the next function: a button's own handlers name it.
+        std::vector<std::pair<size_t, std::string>> owners;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), function); it != std::sregex_iterator();
+             ++it)
+            owners.emplace_back(it->position(), (*it)[2].matched ? (*it)[2].str() : "");
+        for (size_t f = 0; f < owners.size(); ++f) {
+            if (owners[f].second.empty()) continue;
+            const size_t end = f + 1 < owners.size() ? owners[f + 1].first : text.size();
+            const std::string body = text.substr(owners[f].first, end - owners[f].first);
+            for (auto set = std::sregex_iterator(body.begin(), body.end(), descSet);
+                 set != std::sregex_iterator(); ++set) {
+                const std::string statement = set->str();
+                for (auto key = std::sregex_iterator(statement.begin(), statement.end(), keyLiteral);
+                     key != std::sregex_iterator(); ++key)
+                    buttonsOf[(*key)[1]].insert(owners[f].second);
+            }
+        }
+    }
+    ASSERT_TRUE(buttonsOf.count("tr_vsynctrue")) << "the vertical sync button's labels were not found";
+    const Table table = ReadTable();
+    const auto firstWord = [](const std::string& text) { return text.substr(0, text.find(' ')); };
+    for (const auto& [key, buttons] : buttonsOf) {
+        if (buttons.size() < 2) continue;
+        std::vector<std::string> labels;
+        for (const std::string& button : buttons) {
+            const auto label = labelOf.find(lower(button));
+            ASSERT_NE(label, labelOf.end()) << "B_" << button << " shows " << key << " beside no label";
+            ASSERT_TRUE(table.rows.count(label->second)) << label->second;
+            labels.push_back(label->second);
+        }
+        for (const char* language : {"french", "russian", "brazilian", "spanish", "italian"}) {
+            const size_t l =
+                std::find(table.languages.begin(), table.languages.end(), language) - table.languages.begin();
+            ASSERT_LT(l, table.languages.size()) << language;
+            for (const std::string& label : labels)
+                EXPECT_EQ(firstWord(table.rows.at(label)[l]), firstWord(table.rows.at(labels[0])[l]))
+                    << key << " stands beside " << labels[0] << " and " << label << " in " << language;
+        }
+    }
+}
+
+// ---- the screens -------------------------------------------------------------------------------------
+
+// A text as the player reads it: the markup tags taken out.
+std::string Plain(const std::string& text) {
+    static const std::regex tag("\\[[^\\]\\[]*\\]");
+    return std::regex_replace(text, tag, "");
+}
+
+class GameTexts : public GameTest {
+  protected:
+    void TearDown() override {
+        h.reset();
+        clock.reset();
+    }
+    // The game started, the language English, the mouse the pointer.
+    void Begin() {
+        ASSERT_NO_FATAL_FAILURE(StartGame(ContentGame_RealGame()));
+        h->RunFrames(1);
+        manager = h->FirstInstance("GlobalManager");
+        ASSERT_NE(manager, nullptr);
+        Global("locale", 0);
+        Global("controlleractive", false);
+        Global("visibilily_ui", true);
+        Global("visibility_tips", true);
+        GameSteps_SetGlobalStruct("DataAllTime", {{"Reroll", 0}});
+        GameSteps_SetGlobal("fpsnum", 60);
+    }
+    // A new run at level 0 in the arena, the tutorial medal held and one medal won in it, so that no
+    // medal falls into the tests' arena.
+    void BeginRun() {
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        GameSteps_SetGlobal("difficulty", 0);
+        GameSteps_SetGlobalObjects("UnlockListMedals", {game::TutoMedal});
+        ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {1})) << Console();
+        GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {game::TutoMedal});
+        ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Arena; }, 10)) << Console();
+        Global("controlleractive", false);
+        GameSteps_SetGlobal("Lives", 3);
+        h->RunFrames(1);
+    }
+    void Goto(int32_t room) {
+        GameSteps_GotoRoom(room);
+        ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == room; }, 10)) << room << Console();
+        Global("controlleractive", false);
+        h->RunFrames(1);
+    }
+    void Global(const char* name, const Value& value) { ASSERT_TRUE(h->SetGlobal(name, *value.raw())); }
+    Value Run(const char* name, std::vector<Value> args = {}) {
+        std::vector<RValue> raw;
+        for (const Value& a : args) raw.push_back(*a.raw());
+        RValue out;
+        EXPECT_TRUE(h->RunScript(name, nullptr, raw, &out)) << name << "\n" << Console();
+        return Value::Adopt(out);
+    }
+    // The texts of the elements the text library drew in the last frame.
+    std::vector<std::string> Drawn() {
+        Value state, frames;
+        {
+            zv::Script scope("test", manager, manager);
+            state = zv::Call(zvl_Script___vevizuri_get_cache_state);
+            frames = zv::Call(zvl_Script___vevizuri_get_state);
+        }
+        const double last = Run("variable_struct_get", {frames, "__frames"}).Real();
+        const Value dict = Run("variable_struct_get", {state, "__ecache_dict"});
+        const Value names = Run("variable_struct_get_names", {dict});
+        const int n = static_cast<int>(Run("array_length", {names}).Real());
+        std::vector<std::string> drawn;
+        for (int i = 0; i < n; ++i) {
+            const Value weak = Run("variable_struct_get", {dict, names[i]});
+            if (!static_cast<bool>(Run("weak_ref_alive", {weak}))) continue;
+            const Value element = Run("variable_struct_get", {weak, "ref"});
+            if (Run("variable_struct_get", {element, "__last_drawn"}).Real() != last) continue;
+            drawn.push_back(Run("variable_struct_get", {element, "__text"}).Text());
+        }
+        return drawn;
+    }
+    // Whether the last frame drew a text that reads exactly so; the texts drawn, for the message.
+    bool Reads(const std::string& expected, std::string* shown) {
+        shown->clear();
+        bool found = false;
+        for (const std::string& text : Drawn()) {
+            found |= Plain(text) == expected;
+            *shown += "\n  <<" + Plain(text) + ">>";
+        }
+        return found;
+    }
+    std::pair<int, int> Where(CInstance* instance) {
+        return {static_cast<int>(h->InstanceReal(instance, "x")),
+                static_cast<int>(h->InstanceReal(instance, "y"))};
+    }
+    // The mouse onto the first instance of the object, coming from beside it (which takes the pointer
+    // from a menu room's gamepad cursor); where the instance stands.
+    std::pair<int, int> PointAt(const char* object) {
+        CInstance* instance = h->FirstInstance(object);
+        EXPECT_NE(instance, nullptr) << object;
+        if (!instance) return {0, 0};
+        const auto [x, y] = Where(instance);
+        h->MouseMove(x - 40, y);
+        h->RunFrames(1);
+        h->MouseMove(x, y);
+        h->RunFrames(1);
+        return {x, y};
+    }
+
+    std::unique_ptr<GameSteps_FixedClock> clock;
+    CInstance* manager = nullptr;
+};
+
+TEST_F(GameTexts, TheRecapNamesEachNumberItShowsAndSetsTheRecordApart) {
+    ASSERT_NO_FATAL_FAILURE(BeginRun());
+    Global("victory", false);
+    GameSteps_SetGlobal("scoreobjectiveid", 5);
+    GameSteps_SetGlobal("Score", 1234);
+    GameSteps_SetGlobal("DataGoldSpentGame", 7);
+    GameSteps_SetGlobalStruct(
+        "Datas",
+        {{"MaxNbObjects", 29}, {"NbPlayed", 11}, {"NbCreated", 13}, {"NbDestroy", 17}, {"NbMalus", 2}});
+    GameSteps_SetGlobalStruct("DatasRecord", {{"MaxRound", 8},
+                                              {"MaxScore", 1000},
+                                              {"GoldSpent", 40},
+                                              {"MaxNbObjects", 30},
+                                              {"NbPlayed", 20},
+                                              {"NbCreated", 20},
+                                              {"NbDestroy", 20},
+                                              {"NbMalus", 5}});
+    GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {});
+    ASSERT_NO_FATAL_FAILURE(Goto(game::Recap));
+    std::string shown;
+    EXPECT_TRUE(
+        Reads("Game over\n"
+              "Round reached: 5\n"
+              "Score: 1234 ★\n"
+              "Gold spent: 7\n"
+              "Peak pieces: 29\n"
+              "\n"
+              "Pieces dropped: 11\n"
+              "Pieces created: 13\n"
+              "Pieces destroyed: 17\n"
+              "Penalty pieces: 2",
+              &shown))
+        << shown;
+}
+
+TEST_F(GameTexts, TheGoldRecapShowsEachAmountAfterItsLabelAndThePenaltyPieces) {
+    ASSERT_NO_FATAL_FAILURE(BeginRun());
+    GameSteps_SetGlobalArray("ScoreObjective", {0,    5,    15,   30,   50,   90,   150,  250,  400,  600,
+                                                1000, 1600, 2500, 4000, 5000, 6000, 7000, 8000, 9000, 10000});
+    struct Case {
+        double round, score, families, coins, family, count, malus;
+        const char* reads;
+    } const cases[] = {
+        {4, 60, 5, 7, 3, 0, 1,
+         "Objective reached: 4\n\nNo duplicate pieces: 2\nFamilies in the deck: 3\nCoins and banknotes: "
+         "7\n\nTotal: 16"},
+        {12, 10, 6, 0, 2, 11, 1,
+         "Objective missed: 6\nPenalty: 1 wheel in the arena\n\nFamilies in the deck: 2\n\nTotal: 8"},
+        {15, 10, 7, 13, 0, 4, 3,
+         "Objective missed: 7\nPenalty: 3 spiked wheels in the arena\n\nCoins and banknotes: 13\n\nTotal: "
+         "20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reads);
+        GameSteps_SetGlobal("scoreobjectiveid", c.round);
+        GameSteps_SetGlobal("Score", c.score);
+        GameSteps_SetGlobal("nbfamilyunlocked", c.families);
+        GameSteps_SetGlobal("NbCoins", c.coins);
+        GameSteps_SetGlobal("nbfamily", c.family);
+        GameSteps_SetGlobal("CountObject", c.count);
+        GameSteps_SetGlobal("NbMalusInfinitemode", c.malus);
+        ASSERT_NO_FATAL_FAILURE(Goto(game::RoundEnd));
+        h->PressKey(VK_SPACE);  // the whole text at once
+        h->RunFrames(2);
+        std::string shown;
+        EXPECT_TRUE(Reads(c.reads, &shown)) << shown;
+    }
+}
+
+TEST_F(GameTexts, TheMoneyHelpShowsTheGoldOfAReachedAndOfAMissedObjective) {
+    ASSERT_NO_FATAL_FAILURE(BeginRun());
+    GameSteps_SetGlobal("nbfamilyunlocked", 5);
+    CInstance* help = h->FirstInstance("UI_MoneyQuestion");
+    ASSERT_NE(help, nullptr);
+    const int left = static_cast<int>(h->InstanceReal(help, "bbox_left"));
+    const int right = static_cast<int>(h->InstanceReal(help, "bbox_right"));
+    const int top = static_cast<int>(h->InstanceReal(help, "bbox_top"));
+    const int bottom = static_cast<int>(h->InstanceReal(help, "bbox_bottom"));
+    h->MouseMove((left + right) / 2, (top + bottom) / 2);
+    h->RunFrames(2);
+    std::string shown;
+    EXPECT_TRUE(
+        Reads("Gold, spent in the shop. Each round pays:\n"
+              "Objective reached: +4\n"
+              "Objective missed: +6 \n"
+              "+1 per family in the deck and per coin in the arena, +10 per banknote \n"
+              "No two equal pieces in the arena: +2",
+              &shown))
+        << shown;
+}
+
+TEST_F(GameTexts, APiecesTooltipSaysWhatItMergesIntoAndWhatEatsItWithItsFamily) {
+    ASSERT_NO_FATAL_FAILURE(BeginRun());
+    GameSteps_SetGlobalArray("UnlockListItems", {game::Cherry});
+    GameSteps_SetGlobalArray("deckTemporary", {game::Cherry, game::Cherry});
+    // Dropped where the dropper stands, at the mouse's x.
+    h->MouseMove(960, 400);
+    h->RunFrames(30);
+    h->Click(960, 400);
+    CInstance* cherry = nullptr;
+    ASSERT_TRUE(h->RunUntil([&] { return (cherry = h->FirstInstance("Cherry")) != nullptr; }, 30))
+        << Console();
+    h->RunFrames(240);  // it falls and settles
+    const auto [x, y] = Where(cherry);
+    h->MouseMove(x, y);
+    h->RunFrames(16);
+    std::string shown;
+    EXPECT_TRUE(Reads("Cherry\nMerge → Strawberry: +2 points\nA mouse eats it: +3 points", &shown)) << shown;
+    EXPECT_TRUE(Reads("Fruits: Two equal fruits merge into a bigger one; animals eat them.", &shown))
+        << shown;
+}
+
+TEST_F(GameTexts, TheNextPassiveItemOrWhaleIsNamedAndSaysWhatItDoes) {
+    ASSERT_NO_FATAL_FAILURE(BeginRun());
+    GameSteps_SetGlobalArray("deckTemporary", {game::Triangle14});
+    // The pointer on the next piece, which the dropper holds under itself.
+    h->MouseMove(960, 400);
+    h->RunFrames(60);
+    CInstance* dropper = h->FirstInstance("Cloud");
+    ASSERT_NE(dropper, nullptr);
+    const auto [x, y] = Where(dropper);
+    h->MouseMove(x, y + static_cast<int>(h->InstanceReal(dropper, "_variation_ui_object_secoupe")) + 30);
+    h->RunFrames(2);
+    std::string shown;
+    EXPECT_TRUE(Reads("Piggy bank\nAt the end of each round, a coin joins your deck.", &shown)) << shown;
+    // The whale next: its prey in this run, and the passive items it still has to eat for its gift.
+    GameSteps_SetGlobalArray("deckTemporary", {game::Whale});
+    GameSteps_SetGlobal("NbPassiveEaten", 6);
+    const struct {
+        double effect;
+        const char* reads;
+    } whales[] = {
+        {3, "Whale\nEats coins: +20 gold each."},
+        {5, "Whale\nEats a bomb, then blows up the arena: +25 points per piece."},
+        {7, "Whale\nEats passive items: 6 more and it gives a gift."},
+    };
+    for (const auto& w : whales) {
+        GameSteps_SetGlobal("WhaleEffect", w.effect);
+        h->RunFrames(2);
+        EXPECT_TRUE(Reads(w.reads, &shown)) << shown;
+    }
+    // The banned pair, named, in the passive shop.
+    GameSteps_SetGlobal("bannedfamily", 3);
+    GameSteps_SetGlobalArray("ObjectList", {game::Triangle38});
+    ASSERT_NO_FATAL_FAILURE(Goto(game::PassiveShop));
+    h->RunFrames(2);
+    EXPECT_TRUE(
+        Reads("Ban\nWhile it lies in the arena, the shop offers no sport balls and vehicles, nor their "
+              "passive items.",
+              &shown))
+        << shown;
+}
+
+TEST_F(GameTexts, ACodexFamilyCardExplainsItsFamilyUnderItsName) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_NO_FATAL_FAILURE(Goto(game::Unlocks));
+    h->RunFrames(1);
+    std::string shown;
+    EXPECT_TRUE(
+        Reads("Animals\nTwo equal animals merge into a bigger one; each eats one kind of fruit.", &shown))
+        << shown;
+    EXPECT_TRUE(Reads("Fruits\nTwo equal fruits merge into a bigger one; animals eat them.", &shown))
+        << shown;
+}
+
+// The daily rule that keeps its objectives for its last round: the line names that round's score.
+TEST_F(GameTexts, TheDailyChallengesObjectiveLineNamesTheScoreItReallyAsksFor) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    GameSteps_SetGlobalObjects("UnlockListMedals", {game::TutoMedal, game::CompletionMedal});
+    // A day whose rule is 18 (twelve free rounds, then 3000 points), found from the card itself; the
+    // days' seeds are their sums, so January and December give every seed once.
+    CInstance* card = nullptr;
+    std::set<int> sums;
+    for (int month : {1, 12})
+        for (int day = 1; day <= 31 && !card; ++day) {
+            if (!sums.insert(month + day).second) continue;
+            clock = std::make_unique<GameSteps_FixedClock>(7u, 2031, month, day);
+            ASSERT_NO_FATAL_FAILURE(Goto(game::Home));
+            CInstance* challenges = h->FirstInstance("B_Challenges");
+            ASSERT_NE(challenges, nullptr);
+            const auto [cx, cy] = Where(challenges);
+            // The room's gamepad cursor has the pointer at its start: the mouse moves to take it.
+            h->MouseMove(cx - 40, cy);
+            h->RunFrames(1);
+            h->Click(cx, cy);
+            h->RunFrames(2);
+            CInstance* c = h->FirstInstance("B_DailyChallenge");
+            ASSERT_NE(c, nullptr);
+            if (h->InstanceReal(c, "_daily") == 18) card = c;
+        }
+    ASSERT_NE(card, nullptr) << "no day of the rule 18 found";
+    const auto [x, y] = Where(card);
+    h->Click(x, y);
+    ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Arena; }, 20)) << Console();
+    h->RunFrames(5);
+    ASSERT_EQ(h->GlobalReal("dailychallengeid"), 18);
+    std::string shown;
+    EXPECT_TRUE(Reads("Objective 12: reach 3000 points", &shown)) << shown;
+}
+
+// The shop's row of deck pieces is a removal for gold: its label says so, and a click on a piece
+// takes it out of the deck for the price the cost label shows.
+TEST_F(GameTexts, TheShopsDeckRowSaysRemoveAndAClickTakesAPieceOutForOneGold) {
+    ASSERT_NO_FATAL_FAILURE(BeginRun());
+    GameSteps_SetGlobalArray("deck", {game::Cherry});
+    GameSteps_SetGlobal("Money", 5);
+    ASSERT_NO_FATAL_FAILURE(Goto(game::Shop));
+    h->AdvanceClock(1'100'000);  // past the pointer tool's first second
+    h->RunFrames(60);
+    std::string shown;
+    EXPECT_TRUE(Reads("Remove", &shown)) << shown;
+    EXPECT_TRUE(Reads("Cost: 1", &shown)) << shown;
+    // The deck's pieces lie below y 500; the shelf above may offer cherries too.
+    const auto deckRow = [&] {
+        std::vector<CInstance*> row;
+        for (CInstance* piece : h->Instances("Cherry"))
+            if (h->InstanceReal(piece, "y") > 500) row.push_back(piece);
+        return row;
+    };
+    ASSERT_EQ(deckRow().size(), 1u) << "the deck's cherry is not in the shop's bottom row";
+    const auto [x, y] = Where(deckRow()[0]);
+    h->MouseMove(x, y);
+    h->RunFrames(1);
+    h->Click(x, y);
+    h->RunFrames(2);
+    EXPECT_EQ(h->GlobalReal("Money"), 4);
+    EXPECT_TRUE(deckRow().empty());
+    EXPECT_EQ(Run("array_length", {Run("variable_global_get", {"deck"})}).Real(), 0);
+}
+
+// The locked challenge entry names the medal that opens it, and the difficulty selector says how
+// the next level opens: at the first start the tutorial, then a win at each level.
+TEST_F(GameTexts, TheLockedChallengesAndTheLevelsSayHowTheyOpen) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    GameSteps_SetGlobalArray("UnlockListMedals", {game::TutoMedal});
+    GameSteps_SetGlobalStruct("DatasRecord", {{"MaxRound", 0}});
+    Global("difficultyunlocked", -1);
+    Global("difficulty", -1);
+    ASSERT_NO_FATAL_FAILURE(Goto(game::Home));
+    PointAt("B_Challenges");
+    h->RunFrames(1);
+    std::string shown;
+    EXPECT_TRUE(Reads("Make a letter I to win the medal that unlocks the challenges.", &shown)) << shown;
+
+    const auto [sx, sy] = PointAt("B_NewGame");
+    h->Click(sx, sy);
+    h->RunFrames(2);
+    EXPECT_TRUE(Reads("Learn to play.\nFinish it to unlock level 0.\n", &shown)) << shown;
+    // The tutorial done, level 0 opens: its arrow takes the selector there.
+    Global("difficultyunlocked", 0);
+    h->RunFrames(2);
+    const auto [ux, uy] = PointAt("B_IncreaseDifficulty");
+    h->Click(ux, uy);
+    h->RunFrames(2);
+    EXPECT_EQ(h->GlobalReal("difficulty"), 0);
+    EXPECT_TRUE(Reads("A win unlocks level 1.\nBoss: a steady crosswind.\n", &shown)) << shown;
+}
+
+// The boss banner stands 540 pixels from the right edge, unwrapped; a level's description is centred
+// between the recap's left column and its medals: each stays inside its room, in the Latin and
+// Cyrillic columns; so do the recap's counters beside that description.
+TEST_F(GameTexts, TheBossBannersAndLevelDescriptionsFitBesideTheirNeighbours) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    const auto width = [&](const std::string& text) {
+        zv::Script scope("test", manager, manager);
+        const Value element = zv::Call(zvl_Script_vevizuri, Value(text), Value());
+        return zv::textlib::Invoke(element, zv::textlib::v_get_width).Real();
+    };
+    const auto text = [&](const std::string& key) {
+        zv::Script scope("test", manager, manager);
+        return zv::Call(zvl_Script_Text, Value(key)).Text();
+    };
+    for (int language : {0, 1, 3, 4, 5, 6}) {
+        Global("locale", language);
+        for (int boss = -1; boss <= 6; ++boss) {
+            const std::string n = std::to_string(boss);
+            const std::string banner =
+                "[MidFont][#8B0000]" + text("tr_ui_boss" + n) + "\n[B][c_white]" + text("tr_ui_bossdesc" + n);
+            EXPECT_LT(width(banner), 520) << "boss " << n << ", language " << language;
+        }
+        for (int boss = 1; boss <= 4; ++boss) {
+            const std::string n = std::to_string(boss);
+            const std::string banner = "[MidFont][#8B0000]" + text("tr_ui_bossdaily" + n) + "\n[B][c_white]" +
+                                       text("tr_ui_bossdailydesc" + n);
+            EXPECT_LT(width(banner), 520) << "daily boss " << n << ", language " << language;
+        }
+        // The recap's counters, drawn from x 160 with a three-digit value and the record mark: "Most
+        // pieces" shares its row with the level description (from x 760), the last four with the
+        // objective setting (from x 830).
+        for (const auto& [counter, room] :
+             {std::pair{"4", 600}, {"5", 670}, {"6", 670}, {"7", 670}, {"8", 670}})
+            EXPECT_LT(width("[MidFont][c_white]" + text(std::string("tr_endrecap_") + counter) +
+                            "[rainbow]999" + text("tr_endrecap_newrecord")),
+                      room)
+                << "recap line " << counter << ", language " << language;
+        for (const char* level : {"0", "1", "2", "3", "4", "5", "6", "10"})
+            EXPECT_LT(width(text(std::string("tr_diffdesc") + level) + "\n[NB][slant][c_gray]"), 480)
+                << "level " << level << ", language " << language;
+    }
+}
+
+TEST_F(GameTexts, TheCreditsNameTheirPartsOneGroupALineAndFitTheScreen) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_NO_FATAL_FAILURE(Goto(game::Credits));
+    h->RunFrames(1);
+    std::string shown;
+    EXPECT_TRUE(
+        Reads("Credits\n\n"
+              "Design, code, art, sound and music: the team\n\n"
+              "Fonts:\n"
+              "DejaVu (free licence)\n"
+              "WenQuanYi Micro Hei (GPL with font exception)\n"
+              "Noto Sans CJK SC and JP (SIL Open Font License)\n\n"
+              "Libraries:\n"
+              "SDL2 (zlib), Box2D (MIT), FreeType (FTL)\n"
+              "cairo (LGPL/MPL), json-c (MIT)\n"
+              "libvorbis and libogg (BSD)",
+              &shown))
+        << shown;
+    // Every language names the three faces the game ships, the two CJK ones by their language.
+    const char* const faces[][3] = {
+        {"DejaVu (free licence)", "WenQuanYi Micro Hei (GPL with font exception)",
+         "Noto Sans CJK SC and JP (SIL Open Font License)"},
+        {"DejaVu (licence libre)", "WenQuanYi Micro Hei (GPL avec exception pour les polices)",
+         "Noto Sans CJK SC et JP (SIL Open Font License)"},
+        {"DejaVu\xEF\xBC\x88", "\xE6\x96\x87\xE6\xB3\x89\xE9\xA9\xBF", "Noto Sans CJK SC\xE3\x80\x81JP"},  // （ 文泉驿 、
+        {"DejaVu (", "WenQuanYi Micro Hei (", "Noto Sans CJK SC \xD0\xB8 JP (SIL Open Font License)"},  // и
+        {"DejaVu (", "WenQuanYi Micro Hei (", "Noto Sans CJK SC e JP (SIL Open Font License)"},
+        {"DejaVu (", "WenQuanYi Micro Hei (", "Noto Sans CJK SC y JP (SIL Open Font License)"},
+        {"DejaVu (", "WenQuanYi Micro Hei (", "Noto Sans CJK SC e JP (SIL Open Font License)"},
+        {"DejaVu\xEF\xBC\x88", "\xE6\x96\x87\xE6\xB3\x89\xE9\xA9\x9B",  // 文泉驛
+         "Noto Sans CJK SC\xE3\x83\xBBJP\xEF\xBC\x88SIL Open Font License\xEF\xBC\x89"},  // ・ （ ）
+    };
+    for (int language = 0; language < 8; ++language) {
+        Global("locale", language);
+        h->RunFrames(1);
+        zv::Script scope("test", manager, manager);
+        const std::string credits = zv::Call(zvl_Script_Text, Value("tr_credits")).Text();
+        for (const char* face : faces[language])
+            EXPECT_NE(credits.find(face), std::string::npos) << face << ", language " << language;
+    }
+    // In every language the widest line stays inside the 1920 pixels of the screen, with a margin.
+    // (The Latin and Cyrillic columns: the Chinese and Japanese faces come with their language's setting.)
+    for (int language : {0, 1, 3, 4, 5, 6}) {
+        Global("locale", language);
+        h->RunFrames(1);
+        zv::Script scope("test", manager, manager);
+        const Value text = zv::Call(zvl_Script_Text, "tr_credits");
+        const Value element = zv::Call(zvl_Script_vevizuri, text, Value());
+        EXPECT_LT(zv::textlib::Invoke(element, zv::textlib::v_get_width).Real(), 1800)
+            << "language " << language;
+    }
+}
+
+}  // namespace
+
+}  // namespace e2e_game_texts

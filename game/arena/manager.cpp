@@ -9,7 +9,6 @@ using namespace zv;
 
 namespace {
 
-constexpr int32_t c_white = 0xFFFFFF;
 constexpr int32_t tm_none = 2;  // frames unpaced: the scene is a benchmark
 // Metres per second squared; the room record keeps whole numbers only, so the scene sets it itself.
 constexpr double kGravity = 12.753;

@@ -8,8 +8,6 @@ using namespace arena;
 using namespace zv;
 
 namespace {
-constexpr int32_t c_black = 0x000000;
-constexpr int32_t c_white = 0xFFFFFF;
 // The sprite's disc is 128 pixels across: a scale of radius / 64 gives the body's size.
 constexpr double kSpriteRadius = 64;
 }  // namespace

@@ -20,9 +20,6 @@ namespace {
 constexpr int32_t kLeftButton = 1;
 constexpr int32_t kPad = 0;
 constexpr int32_t gp_face1 = 32769;
-constexpr int32_t fa_center = 1;
-constexpr int32_t fa_middle = 1;
-constexpr int32_t c_white = 0xFFFFFF;
 // The label's box leaves this much of the button's width free.
 constexpr int32_t kLabelMargin = 20;
 }  // namespace

@@ -17,7 +17,6 @@ using namespace zv;
 
 namespace {
 
-constexpr int32_t noone = -4;
 constexpr int32_t kStyles = 4;
 
 struct Prompt {

@@ -12,8 +12,6 @@
 using namespace zv;
 
 namespace {
-constexpr int32_t c_black = 0;
-constexpr int32_t c_white = 0xFFFFFF;
 // White on the rooms' dark backgrounds, in the bottom-left corner below every room's controls rather
 // than over the hearts at the top-left.
 constexpr int32_t kTextX = 80;

@@ -17,7 +17,6 @@ using manager::PlatformCall;
 
 namespace {
 
-constexpr int32_t noone = -4;
 constexpr int32_t kSoundGroup = 1;
 constexpr int32_t kMusicGroup = 2;
 constexpr int32_t kSpeedInFramesPerSecond = 0;

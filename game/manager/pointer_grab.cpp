@@ -16,7 +16,6 @@ void Manager_LetGo();
 
 namespace {
 
-constexpr int32_t noone = -4;
 constexpr int32_t kPad = 0;
 constexpr int32_t gp_face1 = 32769;
 constexpr int32_t kRopeLength = 30;

@@ -35,8 +35,9 @@ void Report(const std::string& line) {
 // The file's bytes from the save area, else (when the save area has none) from the game's folder.
 // A name that is there but cannot be read (a folder, a pipe, no permission, too large) is not
 // missing: why says what it is.
-FileReadStatus ReadBytes(const std::string& name, std::string* out, std::string* why) {
-    const FileReadStatus status = LoadSave_ReadSaveFileLimited(name.c_str(), kSaveFileMaxBytes, out, why);
+FileReadStatus ReadBytes(const std::string& name, const SaveAreaPath& file, std::string* out,
+                         std::string* why) {
+    const FileReadStatus status = LoadSave_ReadSaveFileLimited(file, kSaveFileMaxBytes, out, why);
     if (status != FileReadStatus::Missing) return status;
     return LoadSave_ReadBundleFileLimited(name.c_str(), kSaveFileMaxBytes, out, why);
 }
@@ -135,9 +136,9 @@ std::map<std::string, SaveFileIdentity>& KnownWhole() {
     return known;
 }
 
-void RememberWhole(const std::string& name) {
+void RememberWhole(const std::string& name, const SaveAreaPath& file) {
     SaveFileIdentity id;
-    if (LoadSave_SaveFileIdentity(name.c_str(), &id))
+    if (LoadSave_SaveFileIdentity(file, &id))
         KnownWhole()[name] = id;
     else
         KnownWhole().erase(name);
@@ -195,6 +196,18 @@ Value ObjectsOnly(const Value& list, int* dropped) {
             ++*dropped;
     }
     return kept;
+}
+
+// One file's read, its name resolved already.
+SaveRead ReadOneAt(const std::string& name, const SaveAreaPath& file, const SaveFamily& family, Value* parsed,
+                   std::string* json, std::string* why) {
+    std::string bytes;
+    const FileReadStatus status = ReadBytes(name, file, &bytes, why);
+    if (status == FileReadStatus::Missing) return SaveRead::Missing;
+    if (status != FileReadStatus::Read) return SaveRead::Damaged;
+    if (!ParseSaved(bytes, family, parsed, json, why)) return SaveRead::Damaged;
+    RememberWhole(name, file);
+    return SaveRead::Main;
 }
 
 }  // namespace
@@ -274,10 +287,11 @@ bool SaveFile_Write(const std::string& main, const std::string& guard, const Val
     SaveFileIdentity id;
     std::string old, oldJson, why;
     Value oldParsed;
-    const bool regular = LoadSave_SaveFileIdentity(main.c_str(), &id);
+    const SaveAreaPath mainFile = LoadSave_ResolveSaveFile(main.c_str());
+    const bool regular = LoadSave_SaveFileIdentity(mainFile, &id);
     const auto known = KnownWhole().find(main);
     const bool own = regular && known != KnownWhole().end() && known->second == id;
-    const FileReadStatus status = own ? FileReadStatus::Read : ReadBytes(main, &old, &why);
+    const FileReadStatus status = own ? FileReadStatus::Read : ReadBytes(main, mainFile, &old, &why);
     if (status != FileReadStatus::Read && status != FileReadStatus::Missing) {
         // A file the game could not read may hold what the player has: it goes aside, never under.
         Report("Save error: "s + main + " cannot be read ("s + why + ")"s);
@@ -302,7 +316,7 @@ bool SaveFile_Write(const std::string& main, const std::string& guard, const Val
     std::string bytes = *json;
     bytes.push_back('\0');
     if (LoadSave_WriteSaveFileSyncLater(main.c_str(), bytes.data(), bytes.size())) {
-        RememberWhole(main);
+        RememberWhole(main, mainFile);
         return true;
     }
     KnownWhole().erase(main);
@@ -312,13 +326,7 @@ bool SaveFile_Write(const std::string& main, const std::string& guard, const Val
 
 SaveRead SaveFile_ReadOne(const std::string& name, const SaveFamily& family, Value* parsed, std::string* json,
                           std::string* why) {
-    std::string bytes;
-    const FileReadStatus status = ReadBytes(name, &bytes, why);
-    if (status == FileReadStatus::Missing) return SaveRead::Missing;
-    if (status != FileReadStatus::Read) return SaveRead::Damaged;
-    if (!ParseSaved(bytes, family, parsed, json, why)) return SaveRead::Damaged;
-    RememberWhole(name);
-    return SaveRead::Main;
+    return ReadOneAt(name, LoadSave_ResolveSaveFile(name.c_str()), family, parsed, json, why);
 }
 
 bool SaveFile_SetAside(const std::string& main) {
@@ -331,10 +339,13 @@ bool SaveFile_SetAside(const std::string& main) {
 
 SaveRead SaveFile_Read(const std::string& main, const std::string& guard, const SaveFamily& family,
                        Value* parsed, std::string* json) {
-    LoadSave_RemoveStaleTemps(main.c_str());
-    LoadSave_RemoveStaleTemps(guard.c_str());
+    // Each name resolves to its path once, for its stale temporaries, its read and its identity.
+    const SaveAreaPath mainFile = LoadSave_ResolveSaveFile(main.c_str());
+    const SaveAreaPath guardFile = LoadSave_ResolveSaveFile(guard.c_str());
+    LoadSave_RemoveStaleTemps(mainFile);
+    LoadSave_RemoveStaleTemps(guardFile);
     std::string why;
-    const SaveRead read = SaveFile_ReadOne(main, family, parsed, json, &why);
+    const SaveRead read = ReadOneAt(main, mainFile, family, parsed, json, &why);
     if (read != SaveRead::Damaged) return read;
     Report("Save error: "s + main + " is damaged ("s + why + "); reading "s + guard);
     // The damaged file is kept under a second name, linked where it can be so that it stays in
@@ -346,11 +357,11 @@ SaveRead SaveFile_Read(const std::string& main, const std::string& guard, const 
         Report("Save error: the damaged "s + main + " is kept as "s + aside);
     else
         kept = SaveFile_SetAside(main);
-    switch (SaveFile_ReadOne(guard, family, parsed, json, &why)) {
+    switch (ReadOneAt(guard, guardFile, family, parsed, json, &why)) {
         case SaveRead::Main:
             // The safeguard takes the damaged file's place at once: a game that ends before its
             // next save still finds this version at the next start, never the defaults.
-            if (kept && LoadSave_KeepSaveFileAs(guard.c_str(), main.c_str())) RememberWhole(main);
+            if (kept && LoadSave_KeepSaveFileAs(guard.c_str(), main.c_str())) RememberWhole(main, mainFile);
             return SaveRead::Safeguard;
         case SaveRead::Missing:
             Report("Save error: "s + guard + " does not exist; the values stay as they are"s);

@@ -6,9 +6,6 @@ using namespace zv;
 
 namespace {
 
-constexpr int32_t fa_center = 1;
-constexpr int32_t fa_middle = 1;
-constexpr int32_t c_white = 0xFFFFFF;
 constexpr int32_t kCardColour = 5046335;
 constexpr int32_t kLabelMargin = 20;
 constexpr int32_t kTutorialCodexStep = 12;

@@ -12,9 +12,9 @@ void PreCreate(const Value& label) {
     self[g_VAR_desc] = label;
 }
 
-// The pair opens 240 and 320 pixels right of the reset button, so the three are a quarter of the
-// template's width, side by side.
-constexpr double kPairScale = 0.25;
+// The pair opens 240 and 335 pixels right of the reset button, each 0.28 of the template's width
+// (90 pixels, so "Non" and "はい" fit at their font's size), side by side.
+constexpr double kPairScale = 0.28;
 // The question stands above the reset button and its pair, from the reset button's left edge (the
 // confirm box stands 240 pixels right of the reset button's middle, the button is 320 wide).
 constexpr int32_t kQuestionLeft = 400;
@@ -97,7 +97,7 @@ void zvl_Object_B_ResetData_Other_10(CInstance* inSelf, CInstance* inOther, CCod
         Line(4);
         Call(f_instance_create_layer, self.x() + 240, self.y(), "Buttons"_k, game::B_ConfirmDeleteData);
         Line(5);
-        Call(f_instance_create_layer, self.x() + 320, self.y(), "Buttons"_k, game::B_CancelDeleteData);
+        Call(f_instance_create_layer, self.x() + 335, self.y(), "Buttons"_k, game::B_CancelDeleteData);
     }
 }
 
@@ -131,14 +131,14 @@ void zvl_Object_B_ConfirmDeleteData_Other_10(CInstance* inSelf, CInstance* inOth
     Call(f_game_restart);
 }
 
-// The pair says what it confirms: the reset button's own name as a question, over the button and
-// the two boxes.
+// The pair says what it confirms: the reset button's action as a question, over the button and the
+// two boxes (a key of its own: the question mark and its spacing differ by language).
 void zvl_Object_B_ConfirmDeleteData_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);
     Call(f_event_inherited);
-    Line(2);  // vevizuri(Text("tr_b_resetdata") + "?").draw(x - 400, y - 90 - global.correctheightUI);
-    settings::DrawInterfaceText(Call(zvl_Script_Text, "tr_b_resetdata"_k) + "?"_k, self.x() - kQuestionLeft,
+    Line(2);  // vevizuri(Text("tr_b_resetdata_question")).draw(x - 400, y - 90 - global.correctheightUI);
+    settings::DrawInterfaceText(Call(zvl_Script_Text, "tr_b_resetdata_question"_k), self.x() - kQuestionLeft,
                                 self.y() - kQuestionAbove);
 }
 

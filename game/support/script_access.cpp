@@ -38,6 +38,10 @@ double Self_GetReal(CInstance* self, const CompiledNameEntry& variable) {
     return kind == VALUE_UNSET || kind == VALUE_UNDEFINED ? 0.0 : ValueAsReal(&v);
 }
 
+void Self_RebuildBody(CInstance* self) {
+    if (self) self->RecreatePhysicsBody(nullptr);
+}
+
 void Global_GetVariable(const CompiledNameEntry& variable, RValue* out) {
     const int32_t id = Game_VariableId(variable);
     if (id < 0 || !Variable_GetGlobal(id, ARRAY_INDEX_NONE, out, false, false)) {

@@ -23,5 +23,8 @@ void Self_GetVariable(CInstance* self, const CompiledNameEntry& variable, RValue
 void Self_SetVariable(CInstance* self, const CompiledNameEntry& variable, RValue* value);
 void Self_SetReal(CInstance* self, const CompiledNameEntry& variable, double value);
 double Self_GetReal(CInstance* self, const CompiledNameEntry& variable);
+// The body its object's shape gives the instance, made again at its present image scale (a body is
+// made once, at the instance's creation, and never follows a later change of scale).
+void Self_RebuildBody(CInstance* self);
 void Global_GetVariable(const CompiledNameEntry& variable, RValue* out);
 void Global_SetVariable(const CompiledNameEntry& variable, RValue* value);

@@ -29,6 +29,7 @@
 #include <cstdint>
 
 #include "game/support/script_access.h"
+#include "game/support/script_constants.h"
 #include "runner/core/compiled/script_scope.h"
 #include "runner/core/compiled/script_value.h"
 #include "textlib/support/library_script.h"

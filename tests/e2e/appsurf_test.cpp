@@ -1,15 +1,19 @@
 // The application surface on the real device: the room drawn into it at the room's size and
 // stretched over the window (letterboxed when the game keeps its aspect ratio), the views' ports
 // scaled to fill it, a view drawing into a surface of its own, the cursor sprite at the mouse, and
-// the room drawn straight into the window when the surface is turned off.
+// the room drawn straight into the window when the surface is turned off, and a room of the
+// window's size drawn straight into it while no script can read the surface.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/gpu/gpu.h"
 #include "runner/core/variable/variable.h"
+#include "runner/graphics/d3d/display.h"
 #include "runner/graphics/surface/surface.h"
+#include "runner/graphics/texture/gpu_texture.h"
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
@@ -56,7 +60,7 @@ RoomViewRecord View(int32_t portX) {
 }
 
 struct GameSetup {
-    int32_t roomH = kRoomH;
+    int32_t roomW = kRoomW, roomH = kRoomH;
     bool keepAspect = false;
     bool twoViews = false;
 };
@@ -96,7 +100,7 @@ E2EOptions Game(const GameSetup& setup) {
 
     RoomInfo room;
     room.name = "rm_app";
-    room.width = kRoomW;
+    room.width = setup.roomW;
     room.height = setup.roomH;
     room.colour = 0x000080;
     room.showColour = true;
@@ -253,6 +257,53 @@ TEST(ApplicationSurfaceE2E, TurnedOffTheRoomIsDrawnStraightIntoTheWindow) {
     ASSERT_TRUE(GR_Surface_Exists(ApplicationSurface.id));
     EXPECT_EQ(GR_Surface_GetWidth(ApplicationSurface.id), kRoomW) << "made again at the size it had";
     ExpectPixels(h, {{42, 42, kGreen, "square"}});
+}
+
+// Copies made into the screen over one frame.
+uint32_t CopiesIntoTheScreenInAFrame(E2EHarness& h) {
+    GpuDevice* device = DisplayDevice.device;
+    const GPUTexture* screen = GR_D3D_ScreenTexture();
+    if (!device || !screen || !screen->objects || !device->SetPixelCounting(true)) return ~0u;
+    h.RunFrames(1);
+    device->SetPixelCounting(false);
+    uint32_t copies = 0;
+    for (const GpuPixelCount& count : device->TakePixelCounts())
+        if (count.target == screen->objects->texture) copies += count.copies;
+    return copies;
+}
+
+std::vector<uint32_t> WindowGrid(const E2EHarness& h) {
+    std::vector<uint32_t> grid;
+    for (int y = 0; y < 480; y += 12)
+        for (int x = 0; x < 640; x += 12) grid.push_back(At(h, x, y));
+    return grid;
+}
+
+// A room of the window's size whose surface no script holds is drawn straight into the window: no
+// copy, the same pixels. Once a script has read application_surface the room goes into the surface
+// again, which then holds it, and the window is copied from it.
+TEST(ApplicationSurfaceE2E, ARoomOfTheWindowsSizeIsDrawnStraightIntoItUntilAScriptHoldsTheSurface) {
+    E2EHarness h(Game({.roomW = 640, .roomH = 480}));
+    ASSERT_TRUE(h.Start());
+    ASSERT_EQ(h.RunFrames(2), 2);
+    CInstance* probe = h.FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(CopiesIntoTheScreenInAFrame(h), 0u);
+    ExpectPixels(h, {{12, 12, kGreen, "square"}, {25, 12, kRoomColour, "beside it"}});
+    const std::vector<uint32_t> straight = WindowGrid(h);
+
+    RValue app;
+    app.flags = 0;
+    ConstructValueReal(&app, -1);
+    BuiltinVar_Read(probe, BuiltinVar_FindIndex("application_surface"), ARRAY_INDEX_NONE, &app);
+    const Val surface =
+        Val::Kind(VALUE_REF, (uint64_t{REFTYPE_SURFACE} << 32) | static_cast<uint32_t>(RValue_ToReal(&app)));
+    FreeValueIfCounted(&app);
+    EXPECT_EQ(CopiesIntoTheScreenInAFrame(h), 1u) << "the surface copied into the window";
+    EXPECT_TRUE(
+        Near(static_cast<uint32_t>(Call(probe, "surface_getpixel_ext", {surface, Val(15), Val(15)}).Real()),
+             kGreen));
+    EXPECT_EQ(WindowGrid(h), straight);
 }
 
 }  // namespace

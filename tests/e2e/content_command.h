@@ -21,16 +21,20 @@ inline bool ContentCommand_ReadBuilt(const std::string& folder, E2EOptions* opti
     std::error_code missing;
     if (!std::filesystem::is_regular_file(folder + "/data.win", missing)) return false;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        // Read in one go: a character at a time took most of a second for the game's data file.
+        // Read in one go, straight into where it is kept: a character at a time took most of a
+        // second for the game's data file, and a copy of it another tenth.
         std::ifstream in(entry.path(), std::ios::binary | std::ios::ate);
-        std::string bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+        const auto size = static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0));
         in.seekg(0);
-        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         const std::string name = entry.path().filename().string();
-        if (name == "data.win")
-            options->dataFile.assign(bytes.begin(), bytes.end());
-        else
+        if (name == "data.win") {
+            options->dataFile.resize(size);
+            in.read(reinterpret_cast<char*>(options->dataFile.data()), static_cast<std::streamsize>(size));
+        } else {
+            std::string bytes(size, '\0');
+            in.read(bytes.data(), static_cast<std::streamsize>(size));
             options->files[name] = std::move(bytes);
+        }
     }
     options->functions = &Game_CompiledFunctions();
     return true;

@@ -22,6 +22,9 @@
 #include "runner/audio/base/clock.h"
 #include "runner/audio/voice/voice.h"
 #include "runner/core/memory/memory.h"
+#include "runner/graphics/draw/draw_probe.h"
+#include "runner/objects/instance/instance.h"
+#include "runner/objects/object/object_table.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "tests/e2e/audio_game.h"
 #include "tests/e2e/content_game.h"
@@ -504,7 +507,8 @@ TEST_F(ScreensVictory, IsRecordedOnceWithItsUnlocksCountersAndBestTimes) {
 }
 
 // The post-game room holds what the run's medals bring: the medals and the pieces and passive items
-// they unlock fall from above the room onto a tray under the medals' caption and stay in view.
+// they unlock fall from above the room into a tray of their own, which stands whole on the screen,
+// clear of every text and button of the room, and they come to rest in it.
 TEST_F(HudScreens, TheRecapsMedalsAndUnlocksComeToRestInView) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     // The reality medal earned while the claustrophobia medal is held: eight objects fall with it.
@@ -513,6 +517,33 @@ TEST_F(HudScreens, TheRecapsMedalsAndUnlocksComeToRestInView) {
     GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {game::TutoMedal, game::RealityMedal});
     ASSERT_NO_FATAL_FAILURE(Goto(game::Recap));
     Frames(600);
+    // The tray: its floor the widest shelf, its posts the two upright ones standing on it. Upright
+    // shelves on a hidden layer above the room only guide the falling objects down between the posts.
+    CInstance* floor = nullptr;
+    for (CInstance* shelf : h->Instances("ItemShelf"))
+        if (Real(shelf, "image_xscale") > Real(shelf, "image_yscale") &&
+            (!floor || Real(shelf, "image_xscale") > Real(floor, "image_xscale")))
+            floor = shelf;
+    ASSERT_NE(floor, nullptr);
+    const double floorTop = Real(floor, "bbox_top"), bottom = Real(floor, "bbox_bottom");
+    std::vector<CInstance*> posts;
+    for (CInstance* shelf : h->Instances("ItemShelf")) {
+        const bool upright = Real(shelf, "image_yscale") > Real(shelf, "image_xscale");
+        if (upright && Real(shelf, "bbox_bottom") >= floorTop) posts.push_back(shelf);
+        // Every shelf drawn lies on the screen.
+        Scope();
+        if (static_cast<bool>(B("layer_get_visible", Value(static_cast<double>(shelf->layerId)))))
+            EXPECT_GE(Real(shelf, "bbox_top"), 0) << "a shelf drawn from " << Real(shelf, "bbox_top");
+    }
+    ASSERT_EQ(posts.size(), 2u);
+    if (Real(posts[0], "x") > Real(posts[1], "x")) std::swap(posts[0], posts[1]);
+    const double left = Real(posts[0], "bbox_right"), right = Real(posts[1], "bbox_left");
+    const double top = std::min(Real(posts[0], "bbox_top"), Real(posts[1], "bbox_top"));
+    // Whole on the screen at 16:9 (the other shapes show more rows above and below the room).
+    EXPECT_GE(top, 0) << "the posts run off the top edge";
+    EXPECT_LE(bottom, 1080);
+    EXPECT_GE(Real(posts[0], "bbox_left"), 0);
+    EXPECT_LE(Real(posts[1], "bbox_right"), 1920);
     const char* fallen[] = {"TutoMedal",  "RealityMedal", "FloppyDisk", "Cassette",
                             "VHS",        "Triangle1",    "Triangle2",  "Triangle3",
                             "GolfBall",   "BillardBall",  "TennisBall", "BasketBall",
@@ -521,11 +552,41 @@ TEST_F(HudScreens, TheRecapsMedalsAndUnlocksComeToRestInView) {
         const std::vector<CInstance*> all = h->Instances(name);
         EXPECT_EQ(all.size(), 1u) << name;
         for (CInstance* made : all) {
-            const double x = h->InstanceReal(made, "x"), y = h->InstanceReal(made, "y");
-            EXPECT_TRUE(x > 1230 && x < 1770 && y > 0 && y < 672)
-                << name << " lies at (" << x << ", " << y << ")";
+            const double x = Real(made, "x"), y = Real(made, "y");
+            EXPECT_TRUE(x > left && x < right && y < floorTop && Real(made, "bbox_top") >= top)
+                << name << " lies at (" << x << ", " << y << "), the tray's inside being (" << left << ", "
+                << top << ")-(" << right << ", " << floorTop << ")";
         }
     }
+    // Nothing of the room's own under the tray: the medals' caption and explanation, the level
+    // selector's arrows, names and description, the buttons.
+    auto apart = [&](double l, double t, double r, double b) {
+        return r <= left - 12 || l >= right + 12 || b <= top || t >= bottom;
+    };
+    std::vector<DrawProbeText> texts;
+    DrawProbe_Install(
+        [](const DrawProbeText& t, void* user) {
+            if (t.onScreen) static_cast<std::vector<DrawProbeText>*>(user)->push_back(t);
+        },
+        &texts, false);
+    Frames(1);
+    DrawProbe_Remove();
+    for (const DrawProbeText& t : texts) {
+        EXPECT_TRUE(apart(t.left, t.top, t.right, t.bottom))
+            << "\"" << t.text << "\" at (" << t.left << ", " << t.top << ")-(" << t.right << ", " << t.bottom
+            << ") under the tray";
+    }
+    // The recap, the caption, the explanation, the level selector's names and the buttons' labels.
+    EXPECT_GE(texts.size(), 8u);
+    int buttons = 0;
+    for (CInstance* button : h->Instances()) {
+        if (!GameSteps_Descends(button, game::ButtonTemplate)) continue;
+        ++buttons;
+        EXPECT_TRUE(apart(Real(button, "bbox_left"), Real(button, "bbox_top"), Real(button, "bbox_right"),
+                          Real(button, "bbox_bottom")))
+            << Object_GetName(button->objectIndex) << " under the tray";
+    }
+    EXPECT_GE(buttons, 6) << "the level selector's arrows and the ways on";
 }
 
 // ---- Gold recap ----------------------------------------------------------------------------------

@@ -79,6 +79,7 @@ struct Text {
     double contrast = 0;
     double letterHeight = -1, inkHeight = -1;
     bool typing = false;
+    double letterScale = 1;
 };
 struct Control {
     std::string object;
@@ -94,15 +95,20 @@ struct Shot {
     std::vector<Control> marks;
     // The pieces, medals and shelves drawn.
     std::vector<Control> sprites;
+    // The shelves among them, which stand clear of every button.
+    std::vector<Control> shelves;
     // A hover panel is shown on purpose over the texts beside it (a help panel, an offer's help).
     bool panelShown = false;
+    // What marks the hover panel's own text, when it may also lie over a button (a tooltip the game
+    // places beside its piece wherever the piece rests); empty when none may.
+    std::string panelMark;
 };
 
 void Record(const DrawProbeText& seen, void* user) {
     if (!seen.onScreen) return;
     auto* texts = static_cast<std::vector<Text>*>(user);
     texts->push_back(Text{seen.text, Box{seen.left, seen.top, seen.right, seen.bottom}, seen.inkPixels,
-                          seen.contrast, seen.letterHeight, seen.inkHeight, seen.typing});
+                          seen.contrast, seen.letterHeight, seen.inkHeight, seen.typing, seen.letterScale});
 }
 
 // The script a text's letters are measured by: 2 when it holds Chinese or Japanese, 1 when it holds
@@ -151,6 +157,28 @@ bool Blank(const std::string& text) {
         }
     }
     return true;
+}
+
+// The button a text labels: the one its middle lies in, or none.
+const Control* LabelledButton(const Shot& shot, const Text& t) {
+    const double cx = (t.box.left + t.box.right) / 2, cy = (t.box.top + t.box.bottom) / 2;
+    for (const Control& c : shot.buttons)
+        if (Contains(c.box, cx, cy)) return &c;
+    return nullptr;
+}
+
+// The labels drawn smaller than their font's size to fit their button ("\"Reroll\" in B_Reroll at
+// 83 %"): such a label keeps inside its button, so only its scale shows it shrank.
+std::vector<std::string> ShrunkLabels(const Shot& shot) {
+    std::vector<std::string> found;
+    for (const Text& t : shot.texts) {
+        const Control* button = LabelledButton(shot, t);
+        if (button == nullptr || t.letterScale >= 0.999) continue;
+        char scale[16];
+        std::snprintf(scale, sizeof scale, "%.0f %%", t.letterScale * 100);
+        found.push_back("\"" + t.text + "\" in " + button->object + " at " + scale);
+    }
+    return found;
 }
 
 // Whether the state drew a text that reads exactly so.
@@ -320,6 +348,7 @@ class ScreenCheck : public ::testing::Test {
             b.top -= cy;
             b.bottom -= cy;
             shot.sprites.push_back(Control{ObjectName(instance), b});
+            if (GameSteps_Descends(instance, game::ItemShelf)) shot.shelves.push_back(shot.sprites.back());
         }
         for (CInstance* instance : h->Instances()) {
             const bool button = GameSteps_Descends(instance, game::ButtonTemplate);
@@ -360,6 +389,10 @@ class ScreenCheck : public ::testing::Test {
                 EXPECT_LE(Overlap(shot.buttons[i].box, shot.buttons[j].box), 1)
                     << shot.buttons[i].object << " " << Show(shot.buttons[i].box) << " and "
                     << shot.buttons[j].object << " " << Show(shot.buttons[j].box);
+        for (const Control& shelf : shot.shelves)
+            for (const Control& c : shot.buttons)
+                EXPECT_LE(Overlap(shelf.box, c.box), 0)
+                    << "a shelf " << Show(shelf.box) << " under " << c.object << " " << Show(c.box);
         std::vector<const Text*> texts;
         for (const Text& t : shot.texts) {
             if (Blank(t.text) || t.box.Width() < 1 || t.box.Height() < 1) continue;
@@ -375,9 +408,7 @@ class ScreenCheck : public ::testing::Test {
             EXPECT_EQ(t->text.find('{'), std::string::npos) << "a placeholder in \"" << t->text << "\"";
             // A piece, a medal or a shelf hides the text it lies on (a button's face lies between
             // its label and what is behind it; a hover panel is meant to lie over the shelf).
-            const bool label = std::any_of(shot.buttons.begin(), shot.buttons.end(), [&](const Control& c) {
-                return Contains(c.box, (t->box.left + t->box.right) / 2, (t->box.top + t->box.bottom) / 2);
-            });
+            const bool label = LabelledButton(shot, *t) != nullptr;
             if (!label && !shot.panelShown) {
                 for (const Control& sprite : shot.sprites)
                     EXPECT_LE(Overlap(t->box, sprite.box), kGap)
@@ -400,7 +431,7 @@ class ScreenCheck : public ::testing::Test {
                                 t->box.right <= c.box.right - kLabelInset + 1)
                         << "\"" << t->text << "\" at " << Show(t->box) << " touches the border of " << c.object
                         << " " << Show(c.box);
-                } else {
+                } else if (shot.panelMark.empty() || t->text.find(shot.panelMark) == std::string::npos) {
                     const Box grown{c.box.left - kGap, c.box.top - kGap, c.box.right + kGap,
                                     c.box.bottom + kGap};
                     EXPECT_LE(Overlap(t->box, grown), 0) << "\"" << t->text << "\" at " << Show(t->box)
@@ -411,6 +442,8 @@ class ScreenCheck : public ::testing::Test {
                 EXPECT_GE(t->contrast, kMinContrast) << "\"" << t->text << "\" at " << Show(t->box);
             }
         }
+        // A label reads at its font's size: a shrunk one ends inside its button all the same.
+        for (const std::string& shrunk : ShrunkLabels(shot)) ADD_FAILURE() << shrunk << " of its font's size";
         if (shot.panelShown) return;
         for (size_t i = 0; i < texts.size(); ++i)
             for (size_t j = i + 1; j < texts.size(); ++j)
@@ -488,6 +521,63 @@ class ScreenCheck : public ::testing::Test {
         return all ? static_cast<double>(plain) / all : 1;
     }
 
+    // What the arena's own drawing puts on the screen: the frame drawn with the arena and again
+    // without it; the pixels that differ are its walls. Their share of its box and their middle over
+    // the room (the view's rows moved back by the camera's offset).
+    struct ArenaDrawing {
+        std::string object;
+        double share = 0, x = 0, y = 0;
+    };
+    ArenaDrawing DrawnArena() {
+        ArenaDrawing drawn;
+        CInstance* arena = nullptr;
+        for (CInstance* instance : h->Instances())
+            if (GameSteps_Descends(instance, game::ArenaParent) && !GameSteps_Descends(instance, game::ItemShelf) &&
+                (!arena || RoomBox(instance).Width() * RoomBox(instance).Height() >
+                               RoomBox(arena).Width() * RoomBox(arena).Height()))
+                arena = instance;
+        if (!arena) return drawn;
+        drawn.object = ObjectName(arena);
+        auto frame = [&](bool shown) {
+            GameSteps_SetInstanceReal(arena, "visible", shown ? 1 : 0);
+            h->RunFrames(1);
+            int32_t w = GR_Window.windowWidth, hgt = GR_Window.windowHeight;
+            uint32_t kind = 0;
+            uint8_t* px = GR_D3D_ReadScreenPixels(0, 0, &w, &hgt, &kind);
+            std::vector<uint8_t> copy;
+            if (px) copy.assign(px, px + static_cast<size_t>(w) * hgt * 4);
+            MemoryManager_Free(px, false);
+            return copy;
+        };
+        const std::vector<uint8_t> with = frame(true), without = frame(false);
+        GameSteps_SetInstanceReal(arena, "visible", 1);
+        const int w = GR_Window.windowWidth, hgt = GR_Window.windowHeight;
+        if (with.size() != static_cast<size_t>(w) * hgt * 4 || without.size() != with.size()) return drawn;
+        const Box b = RoomBox(arena);
+        int left = 0, top = 0, right = 0, bottom = 0;
+        ToWindow(b.left, b.top, &left, &top);
+        ToWindow(b.right, b.bottom, &right, &bottom);
+        size_t changed = 0, all = 0;
+        double sx = 0, sy = 0;
+        for (int y = std::max(0, top); y < std::min(hgt, bottom); ++y)
+            for (int x = std::max(0, left); x < std::min(w, right); ++x) {
+                const size_t at = (static_cast<size_t>(y) * w + x) * 4;
+                int most = 0;
+                for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(with[at + c] - without[at + c]));
+                ++all;
+                if (most <= 40) continue;
+                ++changed;
+                sx += x;
+                sy += y;
+            }
+        if (!all || !changed) return drawn;
+        drawn.share = static_cast<double>(changed) / all;
+        // Back to the room through the same placement: the box's corners span its window rectangle.
+        drawn.x = b.left + (sx / changed - left) * b.Width() / std::max(1, right - left);
+        drawn.y = b.top + (sy / changed - top) * b.Height() / std::max(1, bottom - top);
+        return drawn;
+    }
+
     // The thumbnails in rows of four, into the build folder.
     void WriteContactSheet() {
         if (thumbs.empty()) return;
@@ -532,11 +622,12 @@ class ScreenCheck : public ::testing::Test {
         }
     }
 
-    void Snap(const std::string& state, bool panelShown = false) {
+    void Snap(const std::string& state, bool panelShown = false, const std::string& panelMark = "") {
         h->RunFrames(1);
         WaitForTypists();
         shots.push_back(Capture(state));
         shots.back().panelShown = panelShown;
+        shots.back().panelMark = panelMark;
         Check(shots.back());
     }
 
@@ -594,22 +685,41 @@ class ScreenCheck : public ::testing::Test {
             ASSERT_NO_FATAL_FAILURE(Snap("codex " + std::to_string(page)));
         }
         // The first page again, the pointer resting on the cherry once it lies still on its shelf:
-        // its tooltip with the player's counters for it.
+        // its tooltip with the player's counters for it. A piece falls straight down onto its shelf,
+        // so it rests only when neither of its coordinates moves by more than a hair a frame for a
+        // while (it may still roll slowly, far less than its size while the tooltip's delay runs).
         ASSERT_NO_FATAL_FAILURE(ClickOn("B_Page1Wiki"));
         h->RunFrames(3);
         CInstance* cherry = h->FirstInstance("Cherry");
         ASSERT_NE(cherry, nullptr);
-        double lastX = -1;
-        h->RunUntil(
+        double lastX = -1, lastY = -1;
+        int still = 0;
+        ASSERT_TRUE(h->RunUntil(
             [&] {
-                const double x = h->InstanceReal(cherry, "x"), moved = std::fabs(x - lastX);
+                const double x = h->InstanceReal(cherry, "x"), y = h->InstanceReal(cherry, "y");
+                still = std::fabs(x - lastX) < 0.3 && std::fabs(y - lastY) < 0.3 ? still + 1 : 0;
                 lastX = x;
-                return moved < 0.05;
+                lastY = y;
+                return still >= 10;
             },
-            900);
+            900))
+            << "the cherry never came to rest: at (" << lastX << ", " << lastY << ")";
         ASSERT_NO_FATAL_FAILURE(HoverOn("Cherry"));
         h->RunFrames(20);
-        ASSERT_NO_FATAL_FAILURE(Snap("codex, a piece's tooltip", true));
+        // The tooltip lies beside the piece, over whatever is there (the page's buttons too).
+        ASSERT_NO_FATAL_FAILURE(Snap("codex, a piece's tooltip", true, "\n[slant][c_gray]"));
+        // The description, then the counters in grey: made 41 times, lost 3 times.
+        const std::string english =
+            "[B]Cherry[NB]\nMerge → Strawberry: +2 points\nA mouse eats it: +3 points\n[slant][c_gray]Times "
+            "made: 41\nLost at the red line: 3";
+        EXPECT_TRUE(std::any_of(shots.back().texts.begin(), shots.back().texts.end(), [&](const Text& t) {
+            if (language_ == 0) return t.text == english;
+            const size_t grey = t.text.find("\n[slant][c_gray]");
+            if (grey == std::string::npos) return false;
+            const size_t made = t.text.find("41", grey), line = t.text.find('\n', made);
+            return made != std::string::npos && line != std::string::npos &&
+                   t.text.find('3', line) != std::string::npos;
+        })) << "no tooltip with the cherry's counters";
     }
 
     // A run from the menus: the tutorial's steps in their rooms, then a run's rooms, its help, its
@@ -644,6 +754,7 @@ class ScreenCheck : public ::testing::Test {
             ASSERT_NO_FATAL_FAILURE(Snap("room " + std::to_string(room)));
         }
         ASSERT_NO_FATAL_FAILURE(ShopHelp());
+        if (!realGpu_) ASSERT_NO_FATAL_FAILURE(ContinuedRunRecap());
         ASSERT_NO_FATAL_FAILURE(RunEnds());
         struct Recap {
             const char* state;
@@ -742,6 +853,42 @@ class ScreenCheck : public ::testing::Test {
             << "no help at (" << x << ", " << y << ")";
     }
 
+    // From the shop the run goes on, and is saved as it enters the arena; left for the home menu and
+    // continued from there, it is lost: its recap shows the medal it won before it was saved, with
+    // what the medal unlocks fallen into the tray.
+    void ContinuedRunRecap() {
+        GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {game::RealityMedal});
+        h->RunFrames(70);  // the leave button takes a use a second after it wakes
+        ASSERT_NO_FATAL_FAILURE(ClickOn("B_QuitShop"));
+        ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Arena; }, 10)) << Console();
+        h->RunFrames(5);
+        h->PressKey(27);
+        ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Pause; }, 10)) << Console();
+        h->RunFrames(2);
+        ASSERT_NO_FATAL_FAILURE(ClickOn("B_GoHomeMenu"));
+        ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Home; }, 10)) << Console();
+        GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {});
+        h->RunFrames(2);
+        ASSERT_NO_FATAL_FAILURE(ClickOn("B_ContinueGame"));
+        ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Arena; }, 10)) << Console();
+        h->SetGlobal("controlleractive", 0.0);
+        h->RunFrames(5);
+        GameSteps_SetGlobal("Lives", 0);
+        // The game-over screen's fade ends after 160 frames.
+        h->RunFrames(170);
+        ASSERT_NO_FATAL_FAILURE(ClickOn("B_EndGame"));
+        ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Recap; }, 10)) << Console();
+        h->RunFrames(240);  // the show falls into its tray
+        ASSERT_NO_FATAL_FAILURE(Snap("recap of a continued run, a medal's unlocks"));
+        for (const char* shown : {"RealityMedal", "GolfBall", "BillardBall", "TennisBall", "BasketBall",
+                                  "Triangle23", "Triangle41", "Triangle29", "Triangle37"})
+            EXPECT_EQ(h->InstanceCount(shown), 1) << shown;
+        // Drawn on the screen, none of them over a text (the rules above) nor off it.
+        for (const Control& c : shots.back().sprites)
+            EXPECT_TRUE(c.box.top >= -kSlack && c.box.bottom <= ScreenHeight() + kSlack)
+                << c.object << " at " << Show(c.box);
+    }
+
     // The run's ends: the boss round, its last piece dropped by a click, the final countdown and the
     // victory screen with nothing of the countdown left on it, the recap of the won run with the
     // medals it won, then a lost run's game-over screen.
@@ -829,26 +976,47 @@ TEST_P(ScreenCheck_Pictures, EveryTextReadsAndTheContactSheetIsWritten) {
     Check(shots.front());
     ASSERT_NO_FATAL_FAILURE(WalkMenus());
     ASSERT_NO_FATAL_FAILURE(WalkRun());
-    // The other two shapes, each with the whole room undistorted in the 16:9 window.
-    for (int shape : {1, 2}) {
+    // The other two shapes, each with the whole room undistorted in the 16:9 window, and a new run's
+    // arena, begun with the buttons, its walls drawn as at 16:9 over the same place of the room.
+    ArenaDrawing wide;
+    for (int shape : {0, 1, 2}) {
+        const std::string at = "1920 x " + std::to_string(kShapeHeights[shape]);
         ASSERT_NO_FATAL_FAILURE(Goto(game::Settings));
         h->RunFrames(2);
         ASSERT_NO_FATAL_FAILURE(ChooseShape(shape));
         ASSERT_NO_FATAL_FAILURE(Goto(game::Home));
-        ASSERT_NO_FATAL_FAILURE(Snap("home at 1920 x " + std::to_string(kShapeHeights[shape])));
-        // The extra rows show the background, as the room's own rows do.
-        EXPECT_LT(PlainRowsShare(), 0.2) << "home at 1920 x " << kShapeHeights[shape];
-        GameSteps_SetGlobal("scoreobjectiveid", 1);
-        GameSteps_SetGlobal("victory", 0);
-        GameSteps_SetGlobal("Lives", 3);
-        ASSERT_NO_FATAL_FAILURE(Goto(game::Arena));
+        if (shape > 0) {
+            ASSERT_NO_FATAL_FAILURE(Snap("home at " + at));
+            // The extra rows show the background, as the room's own rows do.
+            EXPECT_LT(PlainRowsShare(), 0.2) << "home at " << at;
+        }
+        h->RunFrames(1);
+        ASSERT_NO_FATAL_FAILURE(ClickOn("B_NewGame"));
+        h->RunFrames(2);
+        ASSERT_NO_FATAL_FAILURE(ClickOn("B_Start"));
+        ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Arena; }, 10)) << Console();
+        h->SetGlobal("controlleractive", 0.0);
         // The pointer off the pieces: no piece's help over the arena.
         int wx = 0, wy = 0;
         ToWindow(300, 800, &wx, &wy);
         h->MouseMove(wx, wy);
         h->RunFrames(5);
-        ASSERT_NO_FATAL_FAILURE(Snap("arena at 1920 x " + std::to_string(kShapeHeights[shape])));
-        EXPECT_LT(PlainRowsShare(), 0.2) << "arena at 1920 x " << kShapeHeights[shape];
+        if (shape > 0) {
+            ASSERT_NO_FATAL_FAILURE(Snap("arena at " + at));
+            EXPECT_LT(PlainRowsShare(), 0.2) << "arena at " << at;
+        }
+        const ArenaDrawing walls = DrawnArena();
+        SCOPED_TRACE("the walls of " + walls.object + " at " + at);
+        ASSERT_FALSE(walls.object.empty()) << "no arena";
+        if (shape == 0) {
+            EXPECT_GT(walls.share, 0.03);
+            wide = walls;
+            continue;
+        }
+        ASSERT_EQ(walls.object, wide.object);
+        EXPECT_GT(walls.share, wide.share * 0.8) << "at 16:9 they cover " << wide.share << " of its box";
+        EXPECT_NEAR(walls.x, wide.x, 6);
+        EXPECT_NEAR(walls.y, wide.y, 6);
     }
     WriteContactSheet();
 }
@@ -857,6 +1025,22 @@ INSTANTIATE_TEST_SUITE_P(Languages, ScreenCheck_Pictures, ::testing::Range(0, 8)
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(kLanguages[info.param]);
                          });
+
+// The rule for shrunk labels on a label made too long for its button: the home menu's settings
+// button labelled with a hint's sentence is shrunk to fit and named; with its own label it is not.
+TEST_F(ScreenCheck, ALabelShrunkToFitItsButtonIsNamedWithItsScale) {
+    ASSERT_NO_FATAL_FAILURE(Begin(0, 0, false));
+    ASSERT_NO_FATAL_FAILURE(Goto(game::Home));
+    h->RunFrames(2);
+    EXPECT_EQ(ShrunkLabels(Capture("home")), std::vector<std::string>{});
+    CInstance* settings = h->FirstInstance("B_Settings");
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(h->SetInstanceVar(settings, "desc", *zv::Value("tr_hintchal1").raw()));
+    h->RunFrames(1);
+    const std::vector<std::string> shrunk = ShrunkLabels(Capture("home, a long label"));
+    EXPECT_EQ(shrunk, std::vector<std::string>{"\"Level 2. Your deck is one eyeball; fifteen more and the Double "
+                                               "vision passive wait in the arena.\" in B_Settings at 22 %"});
+}
 
 // A text's key: its first line, which names it when the rest (a run time, a record's mark) differs.
 std::string FirstLine(const std::string& text) {

@@ -819,13 +819,36 @@ TEST_F(GameTexts, TheCreditsNameTheirPartsOneGroupALineAndFitTheScreen) {
               "Design, code, art, sound and music: the team\n\n"
               "Fonts:\n"
               "DejaVu (free licence)\n"
-              "WenQuanYi Micro Hei (GPL with font exception)\n\n"
+              "WenQuanYi Micro Hei (GPL with font exception)\n"
+              "Noto Sans CJK SC and JP (SIL Open Font License)\n\n"
               "Libraries:\n"
               "SDL2 (zlib), Box2D (MIT), FreeType (FTL)\n"
               "cairo (LGPL/MPL), json-c (MIT)\n"
               "libvorbis and libogg (BSD)",
               &shown))
         << shown;
+    // Every language names the three faces the game ships, the two CJK ones by their language.
+    const char* const faces[][3] = {
+        {"DejaVu (free licence)", "WenQuanYi Micro Hei (GPL with font exception)",
+         "Noto Sans CJK SC and JP (SIL Open Font License)"},
+        {"DejaVu (licence libre)", "WenQuanYi Micro Hei (GPL avec exception pour les polices)",
+         "Noto Sans CJK SC et JP (SIL Open Font License)"},
+        {"DejaVu\xEF\xBC\x88", "\xE6\x96\x87\xE6\xB3\x89\xE9\xA9\xBF", "Noto Sans CJK SC\xE3\x80\x81JP"},  // （ 文泉驿 、
+        {"DejaVu (", "WenQuanYi Micro Hei (", "Noto Sans CJK SC \xD0\xB8 JP (SIL Open Font License)"},  // и
+        {"DejaVu (", "WenQuanYi Micro Hei (", "Noto Sans CJK SC e JP (SIL Open Font License)"},
+        {"DejaVu (", "WenQuanYi Micro Hei (", "Noto Sans CJK SC y JP (SIL Open Font License)"},
+        {"DejaVu (", "WenQuanYi Micro Hei (", "Noto Sans CJK SC e JP (SIL Open Font License)"},
+        {"DejaVu\xEF\xBC\x88", "\xE6\x96\x87\xE6\xB3\x89\xE9\xA9\x9B",  // 文泉驛
+         "Noto Sans CJK SC\xE3\x83\xBBJP\xEF\xBC\x88SIL Open Font License\xEF\xBC\x89"},  // ・ （ ）
+    };
+    for (int language = 0; language < 8; ++language) {
+        Global("locale", language);
+        h->RunFrames(1);
+        zv::Script scope("test", manager, manager);
+        const std::string credits = zv::Call(zvl_Script_Text, Value("tr_credits")).Text();
+        for (const char* face : faces[language])
+            EXPECT_NE(credits.find(face), std::string::npos) << face << ", language " << language;
+    }
     // In every language the widest line stays inside the 1920 pixels of the screen, with a margin.
     // (The Latin and Cyrillic columns: the Chinese and Japanese faces come with their language's setting.)
     for (int language : {0, 1, 3, 4, 5, 6}) {

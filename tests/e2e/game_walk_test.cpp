@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -284,6 +285,39 @@ class GameWalk : public ::testing::Test {
         std::string s;
         for (const DrawProbeText& t : texts) s += "  [" + t.text + "]\n";
         return s;
+    }
+
+    // A tray of shelves: two upright posts standing below y top within the screen's width (not the
+    // room's side walls), and the highest floor that spans them. Inside: between the posts' inner
+    // sides, from their tops down to the floor's top.
+    struct Tray {
+        double left = 0, right = 0, postsTop = 0, floorTop = 0, floorBottom = 0;
+    };
+    bool FindTray(double top, Tray* tray) const {
+        std::vector<CInstance*> posts, floors;
+        for (CInstance* shelf : h->Instances("ItemShelf")) {
+            if (h->InstanceReal(shelf, "y") <= top) continue;
+            if (h->InstanceReal(shelf, "image_yscale") <= h->InstanceReal(shelf, "image_xscale"))
+                floors.push_back(shelf);
+            else if (h->InstanceReal(shelf, "bbox_left") >= 0 && h->InstanceReal(shelf, "bbox_right") <= 1920)
+                posts.push_back(shelf);
+        }
+        if (posts.size() != 2) return false;
+        std::sort(posts.begin(), posts.end(),
+                  [&](CInstance* a, CInstance* b) { return h->InstanceReal(a, "x") < h->InstanceReal(b, "x"); });
+        CInstance* floor = nullptr;
+        for (CInstance* f : floors)
+            if (h->InstanceReal(f, "bbox_left") <= h->InstanceReal(posts[0], "bbox_left") &&
+                h->InstanceReal(f, "bbox_right") >= h->InstanceReal(posts[1], "bbox_right") &&
+                (!floor || h->InstanceReal(f, "bbox_top") < h->InstanceReal(floor, "bbox_top")))
+                floor = f;
+        if (!floor) return false;
+        tray->left = h->InstanceReal(posts[0], "bbox_right");
+        tray->right = h->InstanceReal(posts[1], "bbox_left");
+        tray->postsTop = std::min(h->InstanceReal(posts[0], "bbox_top"), h->InstanceReal(posts[1], "bbox_top"));
+        tray->floorTop = h->InstanceReal(floor, "bbox_top");
+        tray->floorBottom = h->InstanceReal(floor, "bbox_bottom");
+        return true;
     }
 
     double PileLength() const {
@@ -870,30 +904,36 @@ TEST_F(GameWalk, ARunContinuedAfterItsMedalShowsTheMedalsUnlocksAtItsRecap) {
     const char* const shown[] = {"RealityMedal", "GolfBall",   "BillardBall", "TennisBall", "BasketBall",
                                  "Triangle23",   "Triangle41", "Triangle29",  "Triangle37"};
     for (const char* object : shown) EXPECT_EQ(h->InstanceCount(object), 1) << object;
-    // The tray: its floor the widest shelf, its posts the two upright ones.
+    // The tray: its floor the widest shelf, its posts the two upright ones standing on it.
     CInstance* floor = nullptr;
-    std::vector<CInstance*> posts;
-    for (CInstance* shelf : h->Instances("ItemShelf")) {
-        if (h->InstanceReal(shelf, "image_yscale") > h->InstanceReal(shelf, "image_xscale"))
-            posts.push_back(shelf);
-        else if (!floor || h->InstanceReal(shelf, "image_xscale") > h->InstanceReal(floor, "image_xscale"))
+    for (CInstance* shelf : h->Instances("ItemShelf"))
+        if (h->InstanceReal(shelf, "image_xscale") > h->InstanceReal(shelf, "image_yscale") &&
+            (!floor || h->InstanceReal(shelf, "image_xscale") > h->InstanceReal(floor, "image_xscale")))
             floor = shelf;
-    }
     ASSERT_NE(floor, nullptr);
+    const double floorTop = h->InstanceReal(floor, "bbox_top"),
+                 floorBottom = h->InstanceReal(floor, "bbox_bottom");
+    std::vector<CInstance*> posts;
+    for (CInstance* shelf : h->Instances("ItemShelf"))
+        if (h->InstanceReal(shelf, "image_yscale") > h->InstanceReal(shelf, "image_xscale") &&
+            h->InstanceReal(shelf, "bbox_bottom") >= floorTop)
+            posts.push_back(shelf);
     ASSERT_EQ(posts.size(), 2u);
     std::sort(posts.begin(), posts.end(),
               [&](CInstance* a, CInstance* b) { return h->InstanceReal(a, "x") < h->InstanceReal(b, "x"); });
-    const double floorTop = h->InstanceReal(floor, "bbox_top"),
-                 floorBottom = h->InstanceReal(floor, "bbox_bottom");
     const double left = h->InstanceReal(posts[0], "bbox_right"),
                  right = h->InstanceReal(posts[1], "bbox_left");
     const double postsTop =
         std::min(h->InstanceReal(posts[0], "bbox_top"), h->InstanceReal(posts[1], "bbox_top"));
-    // The tray's floor above the level selector.
-    for (const char* below : {"B_DecreaseDifficulty", "UI_Difficulty", "B_IncreaseDifficulty"}) {
-        CInstance* selector = h->FirstInstance(below);
-        ASSERT_NE(selector, nullptr) << below;
-        EXPECT_LT(floorBottom, h->InstanceReal(selector, "bbox_top")) << below;
+    // The whole tray on the screen, clear of the level selector.
+    EXPECT_GE(postsTop, 0);
+    for (const char* selector : {"B_DecreaseDifficulty", "B_IncreaseDifficulty", "B_DecreaseDiffObj",
+                                 "B_IncreaseDiffObj", "B_Replay"}) {
+        CInstance* part = h->FirstInstance(selector);
+        ASSERT_NE(part, nullptr) << selector;
+        EXPECT_TRUE(h->InstanceReal(part, "bbox_right") < h->InstanceReal(posts[0], "bbox_left") ||
+                    h->InstanceReal(part, "bbox_top") > floorBottom)
+            << selector;
     }
     // Everything shown rests in the tray.
     for (const char* object : shown) {
@@ -917,17 +957,202 @@ TEST_F(GameWalk, ARunContinuedAfterItsMedalShowsTheMedalsUnlocksAtItsRecap) {
         if (t.text.rfind("[Font2]Game over", 0) == 0) recap = &t;
     }
     ASSERT_TRUE(caption && explanation && recap) << All(texts);
-    const DrawProbeText tray{"the tray", static_cast<float>(left), static_cast<float>(postsTop),
-                             static_cast<float>(right), static_cast<float>(floorBottom)};
+    const DrawProbeText trayBox{"the tray", static_cast<float>(left), static_cast<float>(postsTop),
+                                static_cast<float>(right), static_cast<float>(floorBottom)};
     auto apart = [](const DrawProbeText& a, const DrawProbeText& b) {
         return a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
     };
     for (const DrawProbeText* t : {caption, explanation}) {
         EXPECT_GE(t->top, 0) << t->text;
-        EXPECT_TRUE(apart(*t, tray)) << t->text;
+        EXPECT_TRUE(apart(*t, trayBox)) << t->text;
         EXPECT_TRUE(apart(*t, *recap)) << t->text;
     }
     EXPECT_TRUE(apart(*caption, *explanation));
+}
+
+// The shop shows the deck as pieces lying on their shelf. A run's deck has no ceiling, but the shop
+// shows at most fifty of its pieces when it opens (past fifty, one a kind) and then a copy of each
+// piece bought there: the largest showing is fifty of the largest pieces and the visit's purchases.
+// Reached by a saved run whose deck is fifty of the biggest pieces a run can buy, continued from the
+// home menu and played into the shop, where the three offers are bought too: every piece rests inside
+// the shelf's posts, above its floor, below its posts' tops and on the screen, clear of "Leave the
+// shop".
+TEST_F(GameWalk, TheShopKeepsTheLargestDeckItShowsOnItsShelf) {
+    pad = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(OpenEverything());
+    auto step = [&](const Action& a, const std::string& expected) {
+        for (int attempt = 0; attempt < 8 && Node() != expected; ++attempt) {
+            if (attempt) h->RunFrames(10);
+            Do(a);
+            h->RunFrames(2);
+        }
+        EXPECT_EQ(Node(), expected) << "after " << a.Name() << "\n" << Tail();
+        return Node() == expected;
+    };
+    auto throughTheRound = [&] {
+        ASSERT_TRUE(step(KindAction(Action::Drop), "Arena/PileSpent"));
+        ASSERT_TRUE(step(ButtonAction("B_EndRound"), "RoundEnd"));
+        ASSERT_TRUE(step(KeyAction(vk_space), "RoundEnd/DoorOpen"));
+        h->RunFrames(62);  // the recap's door takes a use a second after it shows
+        ASSERT_TRUE(step(ButtonAction("B_AccessShop"), "Shop"));
+    };
+    ASSERT_TRUE(
+        Reach({{ButtonAction("B_NewGame"), "Home/Launch"}, {ButtonAction("B_Start"), "Arena"}}, "Arena"));
+    ASSERT_NO_FATAL_FAILURE(throughTheRound());
+    h->RunFrames(62);
+    ASSERT_TRUE(step(ButtonAction("B_QuitShop"), "Arena"));  // the run is saved on the way back
+    h->RunFrames(5);
+    ASSERT_TRUE(step(KeyAction(vk_escape), "Pause/RunKept"));
+    ASSERT_TRUE(step(ButtonAction("B_GoHomeMenu"), "Home"));
+    // The saved run's deck: fifty legendary pieces of the run's pools, the largest a shop sells (an
+    // apple is 192 pixels across, a dog and Saturn 160); one cherry left to drop; gold for the offers.
+    std::string name, state;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(h->SaveFolder())) {
+        const std::string file = entry.path().filename().string();
+        std::string content;
+        if (entry.is_regular_file() && file.find("saveddatagame") != std::string::npos &&
+            file.find("safeguard") == std::string::npos && h->ReadSavedFile(file, &content)) {
+            name = file;
+            state = content;
+        }
+    }
+    ASSERT_FALSE(name.empty()) << "no run saved";
+    std::string deck;
+    const char* const largest[] = {"Apple", "Dog", "Saturn"};
+    for (int i = 0; i < 50; ++i) deck += std::string(i ? "," : "") + "\"@ref object(" + largest[i % 3] + ")\"";
+    auto replace = [&](const std::string& key, const std::string& value) {
+        const size_t at = state.find("\"" + key + "\":");
+        ASSERT_NE(at, std::string::npos) << key;
+        const size_t from = at + key.size() + 3;
+        const size_t to = state[from] == '[' ? state.find(']', from) + 1 : state.find_first_of(",}", from);
+        state.replace(from, to - from, value);
+    };
+    ASSERT_NO_FATAL_FAILURE(replace("_deck", "[" + deck + "]"));
+    ASSERT_NO_FATAL_FAILURE(replace("_tempdeck", "[\"@ref object(Cherry)\"]"));
+    ASSERT_NO_FATAL_FAILURE(replace("_money", "100.0"));
+    ASSERT_TRUE(h->WriteSavedFile(name, state));
+    ASSERT_TRUE(step(ButtonAction("B_ContinueGame"), "Arena"));
+    ASSERT_NO_FATAL_FAILURE(throughTheRound());
+    EXPECT_EQ(h->InstanceCount("Apple") + h->InstanceCount("Dog") + h->InstanceCount("Saturn"), 50);
+    // The three offers bought, each adding its copy to the deck's pieces.
+    h->RunFrames(60);
+    auto pieces = [&] {
+        std::vector<CInstance*> out;
+        for (CInstance* inst : h->Instances())
+            if (GameSteps_Descends(inst, game::CirclesBehavior)) out.push_back(inst);
+        return out;
+    };
+    for (CInstance* spot : h->Instances("ItemSpot")) {
+        const int x = static_cast<int>(h->InstanceReal(spot, "x"));
+        for (CInstance* piece : pieces())
+            if (std::abs(h->InstanceReal(piece, "x") - x) < 120 && h->InstanceReal(piece, "y") < 420) {
+                PointAndClick(static_cast<int>(h->InstanceReal(piece, "x")),
+                              static_cast<int>(h->InstanceReal(piece, "y")));
+                break;
+            }
+    }
+    const std::string bought = GameSteps_GlobalText("deck");
+    size_t deckLength = 0;
+    for (size_t at = bought.find("ref object"); at != std::string::npos; at = bought.find("ref object", at + 1))
+        ++deckLength;
+    EXPECT_GE(deckLength, 52u) << bought;
+    h->RunFrames(600);  // the pile settles
+    Tray tray;
+    ASSERT_TRUE(FindTray(450, &tray));
+    CInstance* leave = h->FirstInstance("B_QuitShop");
+    ASSERT_NE(leave, nullptr);
+    size_t shown = 0;
+    for (CInstance* piece : pieces()) {
+        const double x = h->InstanceReal(piece, "x"), y = h->InstanceReal(piece, "y");
+        if (y < 420) continue;  // an offer left on its spot
+        ++shown;
+        // The piece's own extent: half its drawn size each way from its centre.
+        const double rx = h->InstanceReal(piece, "sprite_width") / 2, ry = h->InstanceReal(piece, "sprite_height") / 2;
+        const double r = std::min(std::abs(rx), std::abs(ry));
+        SCOPED_TRACE(std::string(piece->object->name) + " at " + std::to_string(x) + ", " + std::to_string(y));
+        EXPECT_GE(x - r, tray.left - 2);
+        EXPECT_LE(x + r, tray.right + 2);
+        EXPECT_LE(y + r, tray.floorTop + 2);
+        EXPECT_GE(y - r, tray.postsTop);
+        EXPECT_TRUE(x - r >= 0 && x + r <= 1920 && y - r >= 0 && y + r <= 1080);
+        EXPECT_FALSE(x > h->InstanceReal(leave, "bbox_left") && y > h->InstanceReal(leave, "bbox_top"))
+            << "under the leave button";
+    }
+    EXPECT_EQ(shown, deckLength);
+}
+
+// A run started from the deck room with nothing in its deck area has an empty deck: its first round
+// has nothing to drop, so the round's end is offered at once; the round pays and leads to the shop as
+// any round does, and leaving the shop fills the empty deck with five to seven red wheels, the
+// penalty of an empty deck, which the next round drops.
+TEST_F(GameWalk, ARunFromAnEmptyDeckAreaEndsItsRoundAtOnceAndLeavesTheShopWithRedWheels) {
+    pad = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(OpenEverything());
+    auto step = [&](const Action& a, const std::string& expected) {
+        for (int attempt = 0; attempt < 8 && Node() != expected; ++attempt) {
+            if (attempt) h->RunFrames(10);
+            Do(a);
+            h->RunFrames(2);
+        }
+        EXPECT_EQ(Node(), expected) << "after " << a.Name() << "\n" << Tail();
+        return Node() == expected;
+    };
+    ASSERT_TRUE(
+        Reach({{ButtonAction("B_NewGame"), "Home/Launch"}, {ButtonAction("B_Start"), "Arena"}}, "Arena"));
+    ASSERT_TRUE(step(KindAction(Action::Lose), "Arena/RunOver"));
+    ASSERT_TRUE(step(ButtonAction("B_EndGame"), "Recap"));
+    ASSERT_TRUE(step(ButtonAction("B_EditDeck"), "DeckEdit"));
+    h->RunFrames(60);  // the pool settles; nothing is moved into the deck area
+    EXPECT_EQ(h->GlobalReal("pdeck_common"), 0);
+    EXPECT_EQ(h->GlobalReal("pdeck_rare"), 0);
+    ASSERT_TRUE(step(ButtonAction("B_Start"), "Arena/PileSpent"));
+    EXPECT_EQ(GameSteps_GlobalText("deck"), "[  ]");
+    const double moneyBefore = h->GlobalReal("Money");
+    EXPECT_EQ(h->GlobalReal("Lives"), 5);
+    // Nothing to drop: the round's end button is there from the start, and a click on the arena
+    // drops nothing.
+    h->RunFrames(30);
+    ASSERT_TRUE(Find(Targets(), "B_EndRound")) << "no round's end offered";
+    int pieces = 0;
+    for (CInstance* inst : h->Instances())
+        if (GameSteps_Descends(inst, game::CirclesBehavior)) ++pieces;
+    PointAndClick(960, 420);
+    h->RunFrames(60);
+    int after = 0;
+    for (CInstance* inst : h->Instances())
+        if (GameSteps_Descends(inst, game::CirclesBehavior)) ++after;
+    EXPECT_EQ(after, pieces) << "a click dropped a piece from an empty deck";
+    // The first objective, 0 points, is reached with none: 5 gold for it (every family is open to
+    // this player), none for families in the deck, 2 for an arena without two pieces alike.
+    ASSERT_TRUE(step(ButtonAction("B_EndRound"), "RoundEnd"));
+    EXPECT_EQ(h->GlobalReal("Money") - moneyBefore, 5 + 2);
+    ASSERT_TRUE(step(KeyAction(vk_space), "RoundEnd/DoorOpen"));
+    h->RunFrames(62);
+    ASSERT_TRUE(step(ButtonAction("B_AccessShop"), "Shop"));
+    EXPECT_EQ(GameSteps_GlobalText("deck"), "[  ]");
+    h->RunFrames(62);
+    ASSERT_TRUE(step(ButtonAction("B_QuitShop"), "Arena"));
+    // Five, six or seven red wheels, and nothing else, in the deck and in the next round's pile.
+    const std::string wheel = "ref object " + std::to_string(game::RedWheel);
+    for (const char* list : {"deck", "deckTemporary"}) {
+        SCOPED_TRACE(list);
+        const std::string text = GameSteps_GlobalText(list);
+        size_t wheels = 0, entries = 0;
+        for (size_t at = text.find("ref object"); at != std::string::npos; at = text.find("ref object", at + 1)) {
+            ++entries;
+            if (text.compare(at, wheel.size(), wheel) == 0 &&
+                (at + wheel.size() == text.size() || !std::isdigit(static_cast<unsigned char>(text[at + wheel.size()]))))
+                ++wheels;
+        }
+        EXPECT_EQ(wheels, entries) << text;
+        EXPECT_GE(wheels, 5u) << text;
+        EXPECT_LE(wheels, 7u) << text;
+    }
+    const int pile = static_cast<int>(PileLength());
+    ASSERT_TRUE(step(KindAction(Action::Drop), "Arena/PileSpent"));
+    EXPECT_EQ(h->InstanceCount("RedWheel"), pile);
 }
 
 }  // namespace

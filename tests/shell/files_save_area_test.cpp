@@ -225,6 +225,33 @@ TEST_F(SaveAreaTest, WholeFilesAreWrittenReadAndDeleted) {
     EXPECT_EQ(File_ReadWhole(Area().c_str(), &size), nullptr);
 }
 
+// One read resolves its file's name once: the stale temporaries, the bytes and the identity all take
+// the path it gave, so a redirected name is reported once; a refused name leaves every step empty.
+TEST_F(SaveAreaTest, ANameResolvedOnceServesEveryStepOfARead) {
+    ASSERT_TRUE(LoadSave_WriteSaveFile("k/f.sav", "abc", 3));
+    ASSERT_TRUE(LoadSave_WriteSaveFile(("k/f.sav.tmp-" + std::string("ab12cd")).c_str(), "x", 1));
+    FileAccess_AddAllowedPath(&SaveWriteList, (Area() + "k/f.sav").c_str(), false);
+    ConsoleCapture console;
+    const SaveAreaPath file = LoadSave_ResolveSaveFile("k/f.sav");
+    EXPECT_EQ(file.path, Area() + "k/f.sav");
+    EXPECT_EQ(file.folder, Area() + "k");
+    EXPECT_EQ(LoadSave_RemoveStaleTemps(file), 1);
+    std::string bytes, why;
+    EXPECT_EQ(LoadSave_ReadSaveFileLimited(file, 100, &bytes, &why), FileReadStatus::Read);
+    EXPECT_EQ(bytes, "abc");
+    SaveFileIdentity byPath, byName;
+    EXPECT_TRUE(LoadSave_SaveFileIdentity(file, &byPath));
+    EXPECT_EQ(console.Text(), "Warning! Save location - redirected to: '" + Area() + "k/f.sav'\n");
+    EXPECT_TRUE(LoadSave_SaveFileIdentity("k/f.sav", &byName));
+    EXPECT_EQ(byPath, byName);
+
+    const SaveAreaPath refused = LoadSave_ResolveSaveFile("/opt/elsewhere/f.sav");
+    EXPECT_EQ(refused.path, "");
+    EXPECT_EQ(LoadSave_RemoveStaleTemps(refused), 0);
+    EXPECT_EQ(LoadSave_ReadSaveFileLimited(refused, 100, &bytes, &why), FileReadStatus::Missing);
+    EXPECT_FALSE(LoadSave_SaveFileIdentity(refused, &byPath));
+}
+
 // Only regular files are read: a named pipe is refused at once (never waited on) with a line, as
 // are a folder and a file past the caller's bound; a file that is not there is only missing.
 TEST_F(SaveAreaTest, OnlyRegularFilesAreReadAndPipesNeverWait) {

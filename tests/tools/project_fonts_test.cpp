@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <json-c/json.h>
 #include <unistd.h>
 
 #include "game/game_functions.h"
@@ -241,6 +242,100 @@ TEST_F(FontContent, WrongListsNameWhatIsWrong) {
         EXPECT_FALSE(Build(c.json, &error)) << c.says;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
+}
+
+// A font that draws some languages takes the characters of their columns alone, and zvpack refuses
+// it when its face lacks one of them, naming the character and the first text that holds it.
+TEST_F(FontContent, TextColumnsTakeTheirLanguagesCharactersAndAFaceLackingOneIsRefused) {
+    // 你好 and Ж (in the Russian column only); the language names stand in every column.
+    Write("texts.csv",
+          "key,en,zh,ru\n"
+          "hello,Hi,\xE4\xBD\xA0\xE5\xA5\xBD,\xD0\x96\n"
+          "lang_zh,\xE4\xB8\xAD\xE6\x96\x87,\xE4\xB8\xAD\xE6\x96\x87,\xE4\xB8\xAD\xE6\x96\x87\n");
+    const auto glyphs = [&](const std::string& font) {
+        std::string error;
+        EXPECT_TRUE(Build(R"({"fonts": [)" + font + "]}", &error)) << error;
+        const size_t record = Word(Chunks().at("FONT").payloadOffset + 4);
+        return Word(record + 4 * 8 + 4 * 2 + 4 * 4);
+    };
+    // Printable ASCII, then each column's own: 你好中文 for Chinese, Ж for Russian, none for English
+    // once its Chinese language name is left out.
+    EXPECT_EQ(glyphs(R"({"name": "f", "family": "WenQuanYi Micro Hei", "text_files": ["texts.csv"],
+                          "text_columns": ["zh"]})"),
+              95u + 4u);
+    EXPECT_EQ(glyphs(R"({"name": "f", "family": "DejaVu Sans", "text_files": ["texts.csv"],
+                          "text_columns": ["ru", "en"], "except_keys": ["lang_zh"]})"),
+              95u + 1u);
+    const struct {
+        std::string json;
+        const char* says;
+    } refused[] = {
+        {R"({"fonts": [{"name": "f", "family": "DejaVu Sans", "text_files": ["texts.csv"], "text_columns": ["en"]}]})",
+         "fonts/list.json: fonts[0]: DejaVu Sans lacks characters its texts hold: U+4E2D (the en text of "
+         "\"lang_zh\"), U+6587 (the en text of \"lang_zh\")"},
+        {R"({"fonts": [{"name": "f", "family": "DejaVu Sans", "style": "Bold", "text_files": ["texts.csv"],
+                        "text_columns": ["zh"], "except_keys": ["lang_zh"]}]})",
+         "fonts/list.json: fonts[0]: DejaVu Sans Bold lacks characters its texts hold: U+4F60 (the zh text of "
+         "\"hello\"), U+597D (the zh text of \"hello\")"},
+        {R"({"fonts": [{"name": "f", "family": "DejaVu Sans", "text_files": ["texts.csv"], "text_columns": ["de"]}]})",
+         "fonts/list.json: fonts[0].text_files[0]: has no column \"de\""},
+        {R"({"fonts": [{"name": "f", "family": "DejaVu Sans", "text_columns": ["en"]}]})",
+         "fonts/list.json: fonts[0].text_columns: needs \"text_files\" to take them from"},
+        {R"({"fonts": [{"name": "f", "family": "DejaVu Sans", "text_files": ["texts.csv"], "except_keys": ["a"]}]})",
+         "fonts/list.json: fonts[0].except_keys: needs \"text_columns\""},
+    };
+    for (const auto& c : refused) {
+        std::string error;
+        EXPECT_FALSE(Build(c.json, &error)) << c.says;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+}
+
+// The game draws each language with the fonts of its family (the "_Chinese", "_Russian" and "_JP"
+// copies, the "_ref" ones and the unsuffixed body fonts for the Latin languages): each of those fonts
+// takes, and so is checked against, exactly its languages' columns of the translation table; only the
+// text library's fallback takes the whole table.
+TEST(GameFonts, EachLanguagesFontsTakeThatLanguagesTexts) {
+    const std::string folder = ContentFolder() + "/game/";
+    json_object* root = json_object_from_file((folder + "fonts.json").c_str());
+    ASSERT_NE(root, nullptr);
+    json_object* fonts = nullptr;
+    ASSERT_TRUE(json_object_object_get_ex(root, "fonts", &fonts));
+    const auto texts = [](json_object* font, const char* key) {
+        std::vector<std::string> out;
+        json_object* list = nullptr;
+        if (json_object_object_get_ex(font, key, &list))
+            for (size_t i = 0; i < json_object_array_length(list); ++i)
+                out.emplace_back(json_object_get_string(json_object_array_get_idx(list, i)));
+        return out;
+    };
+    const std::vector<std::string> latin = {"english", "french", "brazilian", "spanish", "italian"};
+    std::set<std::string> served;
+    for (size_t i = 0; i < json_object_array_length(fonts); ++i) {
+        json_object* font = json_object_array_get_idx(fonts, i);
+        const std::string name = json_object_get_string(json_object_object_get(font, "name"));
+        SCOPED_TRACE(name);
+        EXPECT_EQ(texts(font, "text_files"), std::vector<std::string>{"locale.csv"});
+        std::vector<std::string> wanted = latin;
+        if (name == "vevizuri_fallback_font")
+            wanted = {};
+        else if (name.find("_Chinese") != std::string::npos)
+            wanted = {"schinese"};
+        else if (name.find("_Russian") != std::string::npos)
+            wanted = {"russian"};
+        else if (name.find("_JP") != std::string::npos)
+            wanted = {"japanese"};
+        EXPECT_EQ(texts(font, "text_columns"), wanted);
+        served.insert(wanted.begin(), wanted.end());
+        // Only the language buttons' names are left out, each drawn in its own language alone, and the
+        // record star from the light font, which no text names (its face has no star).
+        for (const std::string& key : texts(font, "except_keys"))
+            EXPECT_TRUE(key == "tr_b_cn" || key == "tr_b_ru" || key == "tr_b_jp" ||
+                        (key == "tr_endrecap_newrecord" && name.rfind("MidFontLight", 0) == 0))
+                << key;
+    }
+    json_object_put(root);
+    EXPECT_EQ(served.size(), 8u);
 }
 
 // Every font the game names, by the tables of its font set-up, is in the default content.

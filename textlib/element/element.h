@@ -113,6 +113,10 @@ ZV_ELEMENT_METHODS(ZV_ELEMENT_METHOD_DECLARE)
 // Drawing and every measurement read this one.
 Value Element_ShownPage(Value& me, Value model);
 
+// The smaller of the two scales the element draws its letters at (the box fit, the layout's fit and
+// its own post-scale): below 1 the letters are smaller than their font's size.
+double Element_LetterScale(Value& me, const Value& model);
+
 // A method not written yet: answers undefined. Each group's file replaces its own.
 #define ZV_ELEMENT_PENDING(function)                                            \
     RValue* zv::textlib::function(CInstance*, CInstance*, RValue* result, int, RValue**) { \

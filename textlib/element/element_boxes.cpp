@@ -1,5 +1,7 @@
 // The text element's bounding boxes: where its current page lands when drawn at (x, y), kept as
 // members relative to the draw position and recomputed only when marked stale.
+#include <algorithm>
+
 #include "textlib/element/element.h"
 #include "textlib/textlib_functions.h"
 
@@ -104,6 +106,10 @@ RValue* SizeGetter(const char* name, CInstance* s, CInstance* o, RValue* result,
 }
 
 }  // namespace
+
+double zv::textlib::Element_LetterScale(Value& me, const Value& model) {
+    return std::min(AxisScale(me, model, v___post_xscale).Real(), AxisScale(me, model, v___post_yscale).Real());
+}
 
 RValue* zv::textlib::Element_UpdateBboxMatrix(CInstance* s, CInstance* o, RValue* result, int, RValue**) {
     Script script("__vevizuri_class_element.__update_bbox_matrix", s, o);

@@ -62,7 +62,7 @@ RValue* zv::textlib::Element_Draw(CInstance* s, CInstance* o, RValue* result, in
         Invoke(me, v___update_bbox_matrix);
         DrawProbe_TextBegin(Value(x + me[v___bbox_aabb_left]).Real(), Value(y + me[v___bbox_aabb_top]).Real(),
                             Value(x + me[v___bbox_aabb_right]).Real(),
-                            Value(y + me[v___bbox_aabb_bottom]).Real());
+                            Value(y + me[v___bbox_aabb_bottom]).Real(), Element_LetterScale(me, model));
     }
     Line(10);
     const Value old = Call(f_matrix_get, kMatrixWorld);

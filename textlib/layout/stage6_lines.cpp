@@ -38,13 +38,9 @@ double ClampHeight(double natural, double least, double most) {
     return natural;
 }
 
-}  // namespace
-
-RValue* zvl_Script___vevizuri_gen_6_build_lines(CInstance* s, CInstance* o, RValue* result, int, RValue**) {
-    Script script(__func__, s, o);
-    Value state = Layout_GeneratorState(zvl_Script___vevizuri_gen_6_build_lines);
-    Value me = SelfValue();
-    Line(1);
+// One run of the stage over an element: its grids and limits, read once, and the working values.
+struct LineBuilder {
+    Value state, me;
     const Value glyphs = state[v___glyph_grid];
     const Value words = state[v___word_grid];
     const Value lines = state[v___line_grid];
@@ -68,8 +64,12 @@ RValue* zvl_Script___vevizuri_gen_6_build_lines(CInstance* s, CInstance* o, RVal
     Value align = 0;
     bool tooWide = false, wrapped = false, usesLeft = false, usesCenter = false, usesRight = false;
 
-    const auto rightToLeft = [&](int32_t w) { return Cell(words, w, W_BIDI) >= 6; };
-    const auto applyControls = [&](int32_t glyph, bool indents) {
+    // The members above read the state in their order of declaration.
+    LineBuilder(Value generatorState, Value self) : state(std::move(generatorState)), me(std::move(self)) {}
+
+    bool RightToLeft(int32_t w) const { return Cell(words, w, W_BIDI) >= 6; }
+
+    void ApplyControls(int32_t glyph, bool indents) {
         const int32_t count = Cell(glyphs, glyph, G_CONTROL_COUNT).Int();
         for (; cursor < count; ++cursor) {
             const Value kind = Cell(controls, cursor, 0);
@@ -80,22 +80,24 @@ RValue* zvl_Script___vevizuri_gen_6_build_lines(CInstance* s, CInstance* o, RVal
             else if (indents && kind == C_INDENT_END)
                 indent = 0;
         }
-    };
-    const auto openLine = [&](int32_t first, bool offsets) {
+    }
+
+    void OpenLine(int32_t first, bool offsets) {
         Layout_GridReserve(lines, lineCount);
         Cell(lines, lineCount, L_X) = indent;
         Cell(lines, lineCount, L_WORD_START) = first;
         Cell(lines, lineCount, L_HALIGN) = align;
         Cell(lines, lineCount, L_NEW_PAGE) = false;
         // The sentinel word after the last opens a line that is never closed: nothing to read.
-        if (offsets && first < wordCount && !rightToLeft(first)) {
+        if (offsets && first < wordCount && !RightToLeft(first)) {
             const Value offset = Cell(glyphs, Cell(words, first, W_GLYPH_START).Int(), G_LEFT_OFFSET);
             if (offset > 0) wordWidth += offset.Real();
         }
         runWidth = indent;
         lineFirst = first;
-    };
-    const auto closeLine = [&](int32_t last) {
+    }
+
+    void CloseLine(int32_t last) {
         const double natural = Call(f_ds_grid_get_max, words, lineFirst, W_HEIGHT, last, W_HEIGHT).Real();
         const double height = ClampHeight(natural, lineHeightMin, lineHeightMax);
         Cell(lines, lineCount, L_WORD_END) = last;
@@ -104,9 +106,10 @@ RValue* zvl_Script___vevizuri_gen_6_build_lines(CInstance* s, CInstance* o, RVal
         ++lineCount;
         if (Layout_Greater(lineY + height, deepest)) deepest = lineY + height;
         lineY += spacingAdd + height * spacingMultiply;
-    };
-    const auto writePiece = [&](int32_t w, const Value& raw, const Value& bidi, int32_t first, int32_t last,
-                                double width, const Value& height) {
+    }
+
+    void WritePiece(int32_t w, const Value& raw, const Value& bidi, int32_t first, int32_t last, double width,
+                    const Value& height) {
         Layout_GridReserve(words, w);
         Cell(words, w, W_BIDI_RAW) = raw;
         Cell(words, w, W_BIDI) = bidi;
@@ -114,9 +117,10 @@ RValue* zvl_Script___vevizuri_gen_6_build_lines(CInstance* s, CInstance* o, RVal
         Cell(words, w, W_GLYPH_END) = last;
         Cell(words, w, W_WIDTH) = width;
         Cell(words, w, W_HEIGHT) = height;
-    };
+    }
+
     // Cuts word `at` into pieces, each a word record of its own; answers the last piece's index.
-    const auto split = [&](int32_t at) {
+    int32_t Split(int32_t at) {
         const int32_t saved = wordCount - (at + 1);
         Layout_GridReserve(temp, saved);
         Call(f_ds_grid_set_grid_region, temp, words, at + 1, 0, wordCount, 5, 0, 0);
@@ -127,8 +131,8 @@ RValue* zvl_Script___vevizuri_gen_6_build_lines(CInstance* s, CInstance* o, RVal
         int32_t pieceFirst = first, glyph = first;
         double advance = Cell(glyphs, glyph, G_SEPARATION).Real();
         if (Layout_GreaterEqual(runWidth + advance, wrapWidth) && lineFirst < at) {
-            closeLine(at - 1);
-            openLine(at, false);
+            CloseLine(at - 1);
+            OpenLine(at, false);
             pieceX = indent;
         }
         runWidth += advance;
@@ -136,10 +140,10 @@ RValue* zvl_Script___vevizuri_gen_6_build_lines(CInstance* s, CInstance* o, RVal
         for (int32_t k = 0; k < last - first; ++k, ++glyph) {
             advance = Cell(glyphs, glyph, G_SEPARATION).Real();
             if (Layout_GreaterEqual(runWidth + advance, wrapWidth)) {
-                writePiece(at, raw, bidi, pieceFirst, glyph - 1, runWidth - pieceX, height);
+                WritePiece(at, raw, bidi, pieceFirst, glyph - 1, runWidth - pieceX, height);
                 Call(f_ds_grid_add_region, glyphs, glyph, G_X, last, G_X, -(runWidth - pieceX));
-                closeLine(at);
-                openLine(at + 1, false);
+                CloseLine(at);
+                OpenLine(at + 1, false);
                 pieceX = indent;
                 pieceFirst = glyph;
                 ++at;
@@ -147,24 +151,26 @@ RValue* zvl_Script___vevizuri_gen_6_build_lines(CInstance* s, CInstance* o, RVal
             }
             runWidth += advance;
         }
-        writePiece(at, raw, bidi, pieceFirst, last, runWidth - pieceX, height);
+        WritePiece(at, raw, bidi, pieceFirst, last, runWidth - pieceX, height);
         Layout_GridReserve(words, at + 1 + saved);
         Call(f_ds_grid_set_grid_region, words, temp, 0, 0, saved, 5, at + 1, 0);
         wordWidth = 0;
         return at;
-    };
-    const auto linePass = [&] {
+    }
+
+    // Words into lines at the current scale.
+    void LinePass() {
         align = 0;
         cursor = 0;
         runWidth = lineY = indent = 0;
-        applyControls(0, false);
+        ApplyControls(0, false);
         int32_t word = 0;
         wordWidth = 0;
-        openLine(0, true);
+        OpenLine(0, true);
         for (; word < wordCount; ++word) {
             wordWidth = Cell(words, word, W_WIDTH).Real();
             const int32_t firstGlyph = Cell(words, word, W_GLYPH_START).Int();
-            applyControls(firstGlyph, true);
+            ApplyControls(firstGlyph, true);
             usesLeft = usesLeft || align == 0;
             usesCenter = usesCenter || align == 1;
             usesRight = usesRight || align == 2;
@@ -173,117 +179,147 @@ RValue* zvl_Script___vevizuri_gen_6_build_lines(CInstance* s, CInstance* o, RVal
                 if (Layout_GreaterEqual(wordWidth, wrapWidth)) {
                     tooWide = true;
                     if (noPages) break;
-                    if (rightToLeft(word)) {
+                    if (RightToLeft(word)) {
                         // Kept whole, and counted on the line it closes.
                         runWidth += wordWidth;
-                        closeLine(word);
-                        openLine(word + 1, true);
+                        CloseLine(word);
+                        OpenLine(word + 1, true);
                         wordWidth = 0;
                     } else {
-                        word = split(word);
+                        word = Split(word);
                     }
                 } else if (Cell(words, word, W_BIDI_RAW) == 0) {
                     runWidth += wordWidth;
-                    closeLine(word);
-                    openLine(word + 1, true);
+                    CloseLine(word);
+                    OpenLine(word + 1, true);
                     wordWidth = 0;
                 } else {
-                    closeLine(word - 1);
-                    openLine(word, true);
+                    CloseLine(word - 1);
+                    OpenLine(word, true);
                 }
             } else {
                 const Value code = Cell(glyphs, firstGlyph, G_CODE);
                 if (code == 10) {
-                    closeLine(word);
-                    openLine(word + 1, true);
+                    CloseLine(word);
+                    OpenLine(word + 1, true);
                 } else if (code == 0) {
-                    closeLine(word);
+                    CloseLine(word);
                     lineY = 0;
-                    openLine(word + 1, true);
+                    OpenLine(word + 1, true);
                     if (word < wordCount - 1) Cell(lines, lineCount, L_NEW_PAGE) = true;
                 }
             }
             runWidth += wordWidth;
         }
-        if (word - 1 >= lineFirst) closeLine(word - 1);
-    };
+        if (word - 1 >= lineFirst) CloseLine(word - 1);
+    }
 
-    Line(2);
-    int32_t passes = 0;
-    std::optional<double> lower, upper;
-    const double maxScale = noPages ? element[v___wrap_max_scale].Real() : 1;
-    for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
-        deepest = 0;
-        wrapWidth = wrapLimit / fitScale;
-        wrapHeight = heightLimit / fitScale;
-        lineCount = 0;
-        tooWide = false;
-        if (wordCount > 0) linePass();
-        if (!noPages) break;
-        ++passes;
-        if (Layout_Less(deepest, wrapHeight) && !tooWide) {
-            if (Layout_GreaterEqual(fitScale, maxScale)) break;
-            lower = fitScale;
-        } else {
-            upper = fitScale;
-        }
-        if (passes >= 6) {
-            if (lower && Layout_Equal(fitScale, *lower)) break;
-            fitScale = lower ? *lower : *upper;
-        } else if (!lower) {
-            fitScale *= 0.5;
-        } else if (upper) {
-            fitScale = *lower + 0.5 * (*upper - *lower);
-        } else {
-            fitScale = std::min(maxScale, 2 * fitScale);
+    // The passes: one, or in fit-to-box mode as many as the search for a scale takes.
+    void Fit() {
+        int32_t passes = 0;
+        std::optional<double> lower, upper;
+        const double maxScale = noPages ? element[v___wrap_max_scale].Real() : 1;
+        for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
+            deepest = 0;
+            wrapWidth = wrapLimit / fitScale;
+            wrapHeight = heightLimit / fitScale;
+            lineCount = 0;
+            tooWide = false;
+            if (wordCount > 0) LinePass();
+            if (!noPages) break;
+            ++passes;
+            if (Layout_Less(deepest, wrapHeight) && !tooWide) {
+                if (Layout_GreaterEqual(fitScale, maxScale)) break;
+                lower = fitScale;
+            } else {
+                upper = fitScale;
+            }
+            if (passes >= 6) {
+                if (lower && Layout_Equal(fitScale, *lower)) break;
+                fitScale = lower ? *lower : *upper;
+            } else if (!lower) {
+                fitScale *= 0.5;
+            } else if (upper) {
+                fitScale = *lower + 0.5 * (*upper - *lower);
+            } else {
+                fitScale = std::min(maxScale, 2 * fitScale);
+            }
         }
     }
 
-    Line(3);
-    for (int32_t l = 0; l < lineCount; ++l) {
-        const int32_t word = Cell(lines, l, L_WORD_START).Int();
-        if (rightToLeft(word)) continue;
-        const int32_t first = Cell(words, word, W_GLYPH_START).Int();
-        const Value offset = Cell(glyphs, first, G_LEFT_OFFSET);
-        if (!(offset > 0)) continue;
-        Call(f_ds_grid_add_region, glyphs, first, G_X, Cell(words, word, W_GLYPH_END), G_X, offset);
-        Cell(words, word, W_WIDTH) += offset;
-    }
-    Line(4);
-    if (wrapApply) {
+    // Each line's first word moved right by its first glyph's left offset.
+    void ShiftLeftOffsets() {
         for (int32_t l = 0; l < lineCount; ++l) {
-            const int32_t word = Cell(lines, l, L_WORD_END).Int();
-            const double width = Cell(lines, l, L_WIDTH).Real();
-            if (Cell(words, word, W_BIDI_RAW) != 0 || !Layout_Greater(width, wrapWidth)) continue;
-            const double d = wrapWidth - width;
-            Cell(lines, l, L_WIDTH) = wrapWidth;
-            Cell(words, word, W_WIDTH) += d;
-            const int32_t glyph = Cell(words, word, W_GLYPH_START).Int();
-            Cell(glyphs, glyph, G_WIDTH) += d;
-            Cell(glyphs, glyph, G_SEPARATION) += d;
+            const int32_t word = Cell(lines, l, L_WORD_START).Int();
+            if (RightToLeft(word)) continue;
+            const int32_t first = Cell(words, word, W_GLYPH_START).Int();
+            const Value offset = Cell(glyphs, first, G_LEFT_OFFSET);
+            if (!(offset > 0)) continue;
+            Call(f_ds_grid_add_region, glyphs, first, G_X, Cell(words, word, W_GLYPH_END), G_X, offset);
+            Cell(words, word, W_WIDTH) += offset;
         }
     }
-    // A pass that closed no line (a first word wider than the box at every scale tried) still
-    // leaves one line, empty, for the later stages to read.
-    if (lineCount == 0) {
-        Layout_GridReserve(lines, 0);
-        Cell(lines, 0, L_X) = 0;
-        Cell(lines, 0, L_WORD_START) = 0;
-        Cell(lines, 0, L_WORD_END) = -1;
-        Cell(lines, 0, L_WIDTH) = 0;
-        Cell(lines, 0, L_HEIGHT) = 0;
-        Cell(lines, 0, L_HALIGN) = align;
-        Cell(lines, 0, L_NEW_PAGE) = false;
-        lineCount = 1;
+
+    // A wrapped line's last word widened to the wrap width, where wrapping applies.
+    void StretchToWrapWidth() {
+        if (wrapApply) {
+            for (int32_t l = 0; l < lineCount; ++l) {
+                const int32_t word = Cell(lines, l, L_WORD_END).Int();
+                const double width = Cell(lines, l, L_WIDTH).Real();
+                if (Cell(words, word, W_BIDI_RAW) != 0 || !Layout_Greater(width, wrapWidth)) continue;
+                const double d = wrapWidth - width;
+                Cell(lines, l, L_WIDTH) = wrapWidth;
+                Cell(words, word, W_WIDTH) += d;
+                const int32_t glyph = Cell(words, word, W_GLYPH_START).Int();
+                Cell(glyphs, glyph, G_WIDTH) += d;
+                Cell(glyphs, glyph, G_SEPARATION) += d;
+            }
+        }
     }
+
+    void KeepOneLine() {
+        // A pass that closed no line (a first word wider than the box at every scale tried) still
+        // leaves one line, empty, for the later stages to read.
+        if (lineCount == 0) {
+            Layout_GridReserve(lines, 0);
+            Cell(lines, 0, L_X) = 0;
+            Cell(lines, 0, L_WORD_START) = 0;
+            Cell(lines, 0, L_WORD_END) = -1;
+            Cell(lines, 0, L_WIDTH) = 0;
+            Cell(lines, 0, L_HEIGHT) = 0;
+            Cell(lines, 0, L_HALIGN) = align;
+            Cell(lines, 0, L_NEW_PAGE) = false;
+            lineCount = 1;
+        }
+    }
+
+    // What the later stages read.
+    void Store() {
+        if (wrapped) me[v___wrapped] = true;
+        me[v___fit_scale] = fitScale;
+        me[v___width] = Call(f_ds_grid_get_max, lines, 0, L_WIDTH, lineCount - 1, L_WIDTH);
+        if (usesLeft) state[v___uses_halign_left] = true;
+        if (usesCenter) state[v___uses_halign_center] = true;
+        if (usesRight) state[v___uses_halign_right] = true;
+        state[v___word_count] = wordCount;
+        state[v___line_count] = lineCount;
+    }
+};
+
+}  // namespace
+
+RValue* zvl_Script___vevizuri_gen_6_build_lines(CInstance* s, CInstance* o, RValue* result, int, RValue**) {
+    Script script(__func__, s, o);
+    Line(1);
+    LineBuilder builder(Layout_GeneratorState(zvl_Script___vevizuri_gen_6_build_lines), SelfValue());
+    Line(2);
+    builder.Fit();
+    Line(3);
+    builder.ShiftLeftOffsets();
+    Line(4);
+    builder.StretchToWrapWidth();
+    builder.KeepOneLine();
     Line(5);
-    if (wrapped) me[v___wrapped] = true;
-    me[v___fit_scale] = fitScale;
-    me[v___width] = Call(f_ds_grid_get_max, lines, 0, L_WIDTH, lineCount - 1, L_WIDTH);
-    if (usesLeft) state[v___uses_halign_left] = true;
-    if (usesCenter) state[v___uses_halign_center] = true;
-    if (usesRight) state[v___uses_halign_right] = true;
-    state[v___word_count] = wordCount;
-    state[v___line_count] = lineCount;
+    builder.Store();
     return Return(result, Value());
 }

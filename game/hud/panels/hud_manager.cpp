@@ -99,11 +99,10 @@ void DrawTooltip() {
     }
     Line(11);  // var extra = global.locale == 1 ? 10 : 0;
     const Value extra = global[g_VAR_locale] == kFrench ? 10 : 0;
-    Line(12);  // var h = extra + string_height_vevizuri_ext(medal ? Text(m.descLocked) : Text(m.desc, ...),
-               // 385);
-    const Value h =
-        extra + Call(zvl_Script_string_height_vevizuri_ext,
-                     medal ? Call(zvl_Script_Text, Of(m)[g_VAR_descLocked]) : Description(m), kMeasureWrap);
+    Line(12);  // var h = extra + string_height_vevizuri_ext(t, 385);
+    // The text shown is measured, the codex's counter lines included: measured without them, a tooltip
+    // near the bottom edge ran its last lines off the screen.
+    const Value h = extra + Call(zvl_Script_string_height_vevizuri_ext, t, kMeasureWrap);
     Line(13);  // var dx = 0, dy = 0;
     Value dx = 0, dy = 0;
     Line(14);  // if (room_width - 20 < m.x + 20 + 400) dx = m.x + 40 + 400 - room_width;

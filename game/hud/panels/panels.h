@@ -17,9 +17,6 @@ namespace panels {
 constexpr int32_t kBossRound = 13;
 constexpr int32_t kDailyChallenge = 10;  // id_challenge of the daily challenge
 constexpr int32_t kPanelColour = 5046335;  // red 63, green 0, blue 77
-constexpr int32_t c_white = 0xFFFFFF;
-constexpr int32_t c_black = 0x000000;
-constexpr int32_t noone = -4;
 
 // The score objective of round i, or undefined when the run holds none for it (the boss round, or an
 // index past the array's end): no objective, never a runtime error.

@@ -17,8 +17,6 @@
 
 namespace screens {
 
-constexpr int32_t c_black = 0x000000;
-constexpr int32_t c_white = 0xFFFFFF;
 constexpr int32_t kFinalRound = 13;
 
 inline zv::Value ObjectRef(int32_t object) {

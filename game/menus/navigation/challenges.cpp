@@ -9,8 +9,6 @@ using namespace std::literals;
 
 namespace {
 
-constexpr int32_t fa_center = 1;
-constexpr int32_t fa_middle = 1;
 constexpr double kCardHintWrap = 350;
 constexpr double kDailyHintWrap = 400;
 constexpr double kLockedAlpha = 0.2;

@@ -9,9 +9,6 @@ using namespace std::literals;
 
 namespace {
 
-constexpr int32_t fa_center = 1;
-constexpr int32_t fa_middle = 1;
-constexpr int32_t fa_top = 0;
 constexpr int kTopLevel = 6;
 constexpr int kTopObjective = 2;
 

@@ -7,10 +7,6 @@
 
 using namespace zv;
 
-namespace {
-constexpr int32_t noone = -4;
-}  // namespace
-
 void zvl_Object_Fruits_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // event_inherited();

@@ -22,4 +22,8 @@ struct LetterOutline {
 // J, L, S, T and Z, in that order.
 const std::vector<LetterOutline>& Letters_Outlines();
 
+// When self is a letter whose body is bound in code: its polygons bound again at its present image
+// scale, in place of those it bound before; false for every other piece.
+bool Letters_RebindBody();
+
 }  // namespace items

@@ -60,13 +60,14 @@ Value FrameFactor() {
     return Value(60) / global[g_VAR_fpsnum];
 }
 
-// Binds the letter's polygons to self, in place of any it bound before in this room, then runs the
-// inherited event.
-void BuildBody(CInstance* inSelf, CInstance* inOther, LetterIndex letter) {
+// Binds the letter's polygons to self at its image scale (1 but on the shop's deck shelf), in place of
+// any it bound before in this room.
+void BindBody(LetterIndex letter) {
     const items::LetterOutline& outline = items::Letters_Outlines()[letter];
+    const Value scale = self.image_xscale();
     Line(1);  // var ox = sprite_width / 2 - sprite_xoffset, oy = sprite_height / 2 - sprite_yoffset;
-    const Value ox = self.sprite_width() / 2 - self.sprite_xoffset();
-    const Value oy = self.sprite_height() / 2 - self.sprite_yoffset();
+    const Value ox = self.sprite_width() / 2 - self.sprite_xoffset() * scale;
+    const Value oy = self.sprite_height() / 2 - self.sprite_yoffset() * scale;
     std::vector<Value> fixtures;
     for (const items::LetterPolygon& polygon : outline.polygons) {
         Line(2);  // var fixture = physics_fixture_create(); physics_fixture_set_polygon_shape(fixture);
@@ -74,7 +75,7 @@ void BuildBody(CInstance* inSelf, CInstance* inOther, LetterIndex letter) {
         Call(f_physics_fixture_set_polygon_shape, fixtures.back());
         for (const items::LetterPoint& point : polygon) {
             Line(3);  // physics_fixture_add_point(fixture, px, py);
-            Call(f_physics_fixture_add_point, fixtures.back(), point.x, point.y);
+            Call(f_physics_fixture_add_point, fixtures.back(), point.x * scale, point.y * scale);
         }
     }
     Body_RemoveOwnBindings();
@@ -94,6 +95,11 @@ void BuildBody(CInstance* inSelf, CInstance* inOther, LetterIndex letter) {
         Body_KeepBinding(Call(f_physics_fixture_bind_ext, fixture, self.id(), Value(0) - ox, Value(0) - oy));
         Call(f_physics_fixture_delete, fixture);
     }
+}
+
+// The letter's body bound, then the inherited event.
+void BuildBody(CInstance* inSelf, CInstance* inOther, LetterIndex letter) {
+    BindBody(letter);
     Line(7);  // event_inherited();
     KKC_EventInherited(inSelf, inOther);
 }
@@ -131,6 +137,16 @@ void SameLetterMerge() {
     Call(zvl_Script_ObjectCombine, Call(f_asset_get_index, self[g_VAR_futureobject]), points);
 }
 }  // namespace
+
+bool items::Letters_RebindBody() {
+    const Value object = self.object_index();
+    for (const auto& [piece, letter] : {std::pair{game::JLetter, kJ}, {game::LLetter, kL}, {game::SLetter, kS}})
+        if (object == ObjectRef(piece)) {
+            BindBody(letter);
+            return true;
+        }
+    return false;
+}
 
 #define ZV_LETTER_BODY(letter, outline)                                                                     \
     void zvl_Object_##letter##_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {           \

@@ -9,8 +9,6 @@
 using namespace zv;
 
 namespace {
-constexpr int32_t c_black = 0x000000;
-constexpr int32_t c_white = 0xFFFFFF;
 constexpr int32_t kDeckGrey = 0x2D2D2D;
 constexpr int32_t ef_spark = 7;
 constexpr int32_t kVanishColour = 16751053;

@@ -4,6 +4,7 @@
 #include "game/game_scripts.h"
 #include "game/game_variables.h"
 #include "game/rules/base/base.h"
+#include "game/shop/spots/spots.h"
 #include "game/support/script_toolkit.h"
 
 using namespace zv;
@@ -133,6 +134,8 @@ RValue* zvl_Script_CirclePurchase(CInstance* inSelf, CInstance* inOther, RValue*
         Value iy = Of(game::InventorySpawner).y() + Call(f_random_range, -150, 150);
         Line(12);  // instance_create_layer(ix, iy, "Instances", object_index);
         Call(f_instance_create_layer, ix, iy, "Instances"_k, self.object_index());
+        // The copy joins the deck's shelf, which may now need smaller pieces.
+        shop::FitDeckOnShelf();
     }
     Line(13);  // array_push(global.deck, object_index);
     Call(f_array_push, global[g_VAR_deck], self.object_index());

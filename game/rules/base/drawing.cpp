@@ -13,7 +13,6 @@ using namespace zv;
 using zv::textlib::Invoke;
 
 namespace {
-constexpr int32_t c_black = 0x000000;
 constexpr int32_t kCrossRed = 0x3000FF;
 constexpr int32_t kCrossPurple = 0x800080;
 constexpr int32_t kDailyChallenge = 10;

@@ -40,8 +40,6 @@ FamilyKeys FamilyOf(const Value& parent) {
 
 namespace {
 
-constexpr int32_t fa_left = 0;
-constexpr int32_t fa_middle = 1;
 constexpr int32_t kBombRingColour = 2952447;   // red 255, green 12, blue 45
 constexpr int32_t kFamilyBoxColour = 5046335;  // red 63, green 0, blue 77
 constexpr int32_t kTooltipWidth = 400;

@@ -16,9 +16,6 @@ constexpr int32_t ev_mouse = 6;
 constexpr int32_t ev_global_left_press = 53;
 constexpr int32_t kBossRound = 13;
 constexpr int32_t kDailyChallenge = 10;
-constexpr int32_t c_white = 0xFFFFFF;
-constexpr int32_t c_black = 0x000000;
-constexpr int32_t noone = -4;
 
 // The game's assets as the built-ins answer them (room, object_index, object_get_parent): references,
 // which equal only references.

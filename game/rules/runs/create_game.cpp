@@ -10,10 +10,6 @@ using namespace runs;
 
 namespace {
 
-bool Holds(int32_t medal) {
-    return static_cast<bool>(Call(f_array_contains, global[g_VAR_UnlockListMedals], medal));
-}
-
 // The Whale variant's number of a draw-list entry.
 int32_t WhaleNumber(const Value& entry) {
     static constexpr std::string_view kEntries[] = {"blackhole"sv, "whale"sv, "coins"sv,   "trains"sv,
@@ -31,18 +27,8 @@ constexpr double kObjectives[3][13] = {
     {0, 10, 20, 40, 80, 150, 300, 500, 800, 1300, 2000, 3500, 5000},
 };
 
-}  // namespace
-
-// CreateGame(clear)
-RValue* zvl_Script_CreateGame(CInstance* inSelf, CInstance* inOther, RValue* result, int argc,
-                              RValue** args) {
-    Script script(__func__, inSelf, inOther);
-    ScriptArguments arguments(argc, args, 1);
-    const Value clear = Value::Copy(arguments[0]);
-    Line(1);  // if (argument0 == true) with (GlobalManager) alarm_set(3, 1);
-    if (clear == true) With(game::GlobalManager, [&] { Call(f_alarm_set, 3, 1); });
-    Line(2);  // room_goto(Arena);
-    Call(f_room_goto, game::Arena);
+// Every run variable back to its start; the Whale variant drawn.
+void ResetRunVariables() {
     Line(3);  // global.NbMalusInfinitemode = 1; global.fruit1 = 0; global.victory = false;
     global[g_VAR_NbMalusInfinitemode] = 1;
     Line(4);
@@ -186,6 +172,10 @@ RValue* zvl_Script_CreateGame(CInstance* inSelf, CInstance* inOther, RValue* res
     if (Holds(game::CelebrationMedal)) global[g_VAR_nbfamilyunlocked] += 1;
     Line(72);
     if (Holds(game::GamingMedal)) global[g_VAR_nbfamilyunlocked] += 1;
+}
+
+// The offer list, the round objectives and the pools, with what each medal held brings.
+void FillPools() {
     Line(73);  // array_push(global.ObjectList, Triangle9, Triangle10, ...);
     Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle9), ObjectRef(game::Triangle10),
          ObjectRef(game::Triangle11), ObjectRef(game::Triangle4), ObjectRef(game::Triangle5),
@@ -212,24 +202,9 @@ RValue* zvl_Script_CreateGame(CInstance* inSelf, CInstance* inOther, RValue* res
     Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::Apple), ObjectRef(game::Dog),
          ObjectRef(game::Saturn));
     Line(80);  // if (array_contains(global.UnlockListMedals, CapitalismMedal)) { ... }
-    if (Holds(game::CapitalismMedal)) {
-        Line(81);
-        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::Coins));
-        Line(82);
-        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle14));
-    }
+    if (Holds(game::CapitalismMedal)) PushFamily(kCoinsPiece, 81);
     Line(83);
-    if (Holds(game::TutoMedal)) {
-        Line(84);
-        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::FloppyDisk));
-        Line(85);
-        Call(f_array_push, global[g_VAR_Circle_Epic], ObjectRef(game::Cassette));
-        Line(86);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::VHS));
-        Line(87);
-        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle1), ObjectRef(game::Triangle2),
-             ObjectRef(game::Triangle3));
-    }
+    if (Holds(game::TutoMedal)) PushFamily(kStorageFamily, 84);
     Line(88);  // array_push(global.ObjectList, Triangle22, Triangle26, Triangle35);
     Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle22), ObjectRef(game::Triangle26),
          ObjectRef(game::Triangle35));
@@ -239,105 +214,31 @@ RValue* zvl_Script_CreateGame(CInstance* inSelf, CInstance* inOther, RValue* res
         Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::LuckMedal));
     }
     Line(91);
-    if (Holds(game::WhaleMedal)) {
-        Line(92);
-        Call(f_array_push, global[g_VAR_Circle_Epic], ObjectRef(game::Bomb));
-    }
+    if (Holds(game::WhaleMedal)) PushFamily(kBombPiece, 92);
     Line(93);
-    if (Holds(game::ComputerMedal)) {
-        Line(94);
-        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::ChristmasBall));
-        Line(95);
-        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle12),
-             ObjectRef(game::Triangle13));
-    }
+    if (Holds(game::ComputerMedal)) PushFamily(kChristmasBallPiece, 94);
     Line(96);
-    if (Holds(game::CelebrationMedal)) {
-        Line(97);
-        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::WhiteDiscoball));
-        Line(98);
-        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::BlueDiscoball));
-        Line(99);
-        Call(f_array_push, global[g_VAR_Circle_Epic], ObjectRef(game::PinkDiscoball));
-        Line(100);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::GoldDiscoball));
-        Line(101);
-        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle16), ObjectRef(game::Triangle17),
-             ObjectRef(game::Triangle24));
-    }
+    if (Holds(game::CelebrationMedal))
+        PushFamily(Offering(kDiscoFamily, {game::Triangle16, game::Triangle17, game::Triangle24}), 97);
     Line(102);
-    if (Holds(game::HealthyMedal)) {
-        Line(103);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::Donut));
-        Line(104);
-        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle34),
-             ObjectRef(game::Triangle42));
-    }
+    if (Holds(game::HealthyMedal)) PushFamily(kDonutPiece, 103);
     Line(105);
-    if (Holds(game::GamingMedal)) {
-        Line(106);
-        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::JLetter));
-        Line(107);
-        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::ZLetter));
-        Line(108);
-        Call(f_array_push, global[g_VAR_Circle_Epic], ObjectRef(game::SLetter));
-        Line(109);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::LLetter));
-        Line(110);
-        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle31), ObjectRef(game::Triangle32),
-             ObjectRef(game::Triangle40), ObjectRef(game::Triangle38));
-    }
+    if (Holds(game::GamingMedal))
+        PushFamily(
+            Offering(kLetterFamily, {game::Triangle31, game::Triangle32, game::Triangle40, game::Triangle38}),
+            106);
     Line(111);
-    if (Holds(game::EmptyMedal)) {
-        Line(112);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::TNT));
-        Line(113);
-        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle15));
-    }
+    if (Holds(game::EmptyMedal)) PushFamily(kTntPiece, 112);
     Line(114);
-    if (Holds(game::StrikeMedal)) {
-        Line(115);
-        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::Bullet));
-        Line(116);
-        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle43));
-    }
+    if (Holds(game::StrikeMedal)) PushFamily(kBulletPiece, 115);
     Line(117);
-    if (Holds(game::InflationMedal)) {
-        Line(118);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::MoneyBill));
-    }
+    if (Holds(game::InflationMedal)) PushFamily(kMoneyBillPiece, 118);
     Line(119);
-    if (Holds(game::ElephantMedal)) {
-        Line(120);
-        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::Eyeball));
-        Line(121);
-        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle20),
-             ObjectRef(game::Triangle30));
-    }
+    if (Holds(game::ElephantMedal)) PushFamily(kEyeballPiece, 120);
     Line(122);
-    if (Holds(game::RealityMedal)) {
-        Line(123);
-        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::GolfBall));
-        Line(124);
-        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::BillardBall));
-        Line(125);
-        Call(f_array_push, global[g_VAR_Circle_Epic], ObjectRef(game::TennisBall));
-        Line(126);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::BasketBall));
-        Line(127);
-        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle23),
-             ObjectRef(game::Triangle41));
-    }
+    if (Holds(game::RealityMedal)) PushFamily(kSportsFamily, 123);
     Line(128);
-    if (Holds(game::ClaustrophobiaMedal)) {
-        Line(129);
-        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::Bus));
-        Line(130);
-        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::Car));
-        Line(131);
-        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle27),
-             ObjectRef(game::Triangle28));
-    }
+    if (Holds(game::ClaustrophobiaMedal)) PushFamily(kTransportsFamily, 129);
     Line(132);
     if (Holds(game::ClaustrophobiaMedal) && Holds(game::RealityMedal)) {
         Line(133);
@@ -349,6 +250,11 @@ RValue* zvl_Script_CreateGame(CInstance* inSelf, CInstance* inOther, RValue* res
         Line(135);
         Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle39));
     }
+}
+
+// The family banned this run, then the starting deck: two commons twice and a rare (the deck
+// editor's own, or with two bricks at difficulty 6).
+void DealStartingDeck() {
     Line(136);  // randomize();
     Call(f_randomize);
     Line(137);  // global.bannedfamily = irandom_range(1, 4);
@@ -400,6 +306,23 @@ RValue* zvl_Script_CreateGame(CInstance* inSelf, CInstance* inOther, RValue* res
     Line(155);  // array_copy(global.deckTemporary, 0, global.deck, 0, array_length(global.deck));
     Call(f_array_copy, global[g_VAR_deckTemporary], 0, global[g_VAR_deck], 0,
          Call(f_array_length, global[g_VAR_deck]));
+}
+
+}  // namespace
+
+// CreateGame(clear)
+RValue* zvl_Script_CreateGame(CInstance* inSelf, CInstance* inOther, RValue* result, int argc,
+                              RValue** args) {
+    Script script(__func__, inSelf, inOther);
+    ScriptArguments arguments(argc, args, 1);
+    const Value clear = Value::Copy(arguments[0]);
+    Line(1);  // if (argument0 == true) with (GlobalManager) alarm_set(3, 1);
+    if (clear == true) With(game::GlobalManager, [&] { Call(f_alarm_set, 3, 1); });
+    Line(2);  // room_goto(Arena);
+    Call(f_room_goto, game::Arena);
+    ResetRunVariables();
+    FillPools();
+    DealStartingDeck();
     return Return(result, Value());
 }
 

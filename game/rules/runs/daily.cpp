@@ -6,13 +6,23 @@ using namespace runs;
 
 namespace {
 
-bool Holds(int32_t medal) {
-    return static_cast<bool>(Call(f_array_contains, global[g_VAR_UnlockListMedals], medal));
-}
-
 bool Remains(const Value& families, const Value& family) {
     return static_cast<bool>(Call(f_array_contains, families, family));
 }
+
+// The families only the daily challenge draws from.
+const FamilyPieces kAnimals{
+    .common = game::Ladybugs, .rare = game::Mouse, .epic = game::Cat, .legendary = game::Dog};
+const FamilyPieces kFruits{.common = game::Cherry,
+                           .rare = game::Strawberry,
+                           .epic = game::Raisin,
+                           .legendary = game::Apple,
+                           .offers = {game::Triangle7, game::Triangle8}};
+const FamilyPieces kCelestials{.common = game::Pluton,
+                               .rare = game::Moon,
+                               .epic = game::Earth,
+                               .legendary = game::Saturn,
+                               .offers = {game::Triangle9, game::Triangle10, game::Triangle11}};
 
 // A lucky extra's roll: 70 chances in 100.
 bool Lucky() {
@@ -26,20 +36,9 @@ void PlacePassive(double x, double y) {
     Call(f_instance_create_layer, x, y, "Instances"_k, Call(f_array_pop, global[g_VAR_ObjectList]), made);
 }
 
-}  // namespace
-
-void Runs_DailySetUp() {
-    Line(1);  // random_set_seed(current_day + current_month + current_year);
-    Call(f_random_set_seed,
-         BuiltinVariable("current_day") + BuiltinVariable("current_month") + BuiltinVariable("current_year"));
-    Line(2);  // global.Money = irandom_range(0, 10);
-    global[g_VAR_Money] = Call(f_irandom_range, 0, 10);
-    Line(3);  // global.difficulty = 10;
-    global[g_VAR_difficulty] = 10;
-    Line(4);  // global.bossdailyid = irandom_range(1, 4);
-    global[g_VAR_bossdailyid] = Call(f_irandom_range, 1, 4);
-    Line(5);  // WallManagement();
-    Call(zvl_Script_WallManagement);
+// The pools and the offer list from the families the day keeps (challenge 8 adds a fifth legendary
+// to each).
+void DrawFamilies() {
     Line(6);  // global.deck = array_create(0); ... global.ObjectList = array_create(0);
     global[g_VAR_deck] = Call(f_array_create, 0);
     Line(7);
@@ -67,29 +66,13 @@ void Runs_DailySetUp() {
     const bool fifth = global[g_VAR_dailychallengeid] == 8;
     Line(18);  // if (array_contains(_families, "animals"))
     if (Remains(families, "animals"_k)) {
-        Line(19);
-        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::Ladybugs));
-        Line(20);
-        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::Mouse));
-        Line(21);
-        Call(f_array_push, global[g_VAR_Circle_Epic], ObjectRef(game::Cat));
-        Line(22);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::Dog));
+        PushFamily(kAnimals, 19);
         Line(23);
         if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::Bear));
     }
     Line(24);
     if (Remains(families, "fruits"_k)) {
-        Line(25);
-        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::Cherry));
-        Line(26);
-        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::Strawberry));
-        Line(27);
-        Call(f_array_push, global[g_VAR_Circle_Epic], ObjectRef(game::Raisin));
-        Line(28);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::Apple));
-        Line(29);
-        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle7), ObjectRef(game::Triangle8));
+        PushFamily(kFruits, 25);
         Line(30);
         if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::Ananas));
     }
@@ -101,31 +84,13 @@ void Runs_DailySetUp() {
     }
     Line(33);
     if (Remains(families, "celestials"_k)) {
-        Line(34);
-        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::Pluton));
-        Line(35);
-        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::Moon));
-        Line(36);
-        Call(f_array_push, global[g_VAR_Circle_Epic], ObjectRef(game::Earth));
-        Line(37);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::Saturn));
-        Line(38);
-        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle9), ObjectRef(game::Triangle10),
-             ObjectRef(game::Triangle11));
+        PushFamily(kCelestials, 34);
         Line(39);
         if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::Jupiter));
     }
     Line(40);
     if (Remains(families, "storage"_k)) {
-        Line(41);
-        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::FloppyDisk));
-        Line(42);
-        Call(f_array_push, global[g_VAR_Circle_Epic], ObjectRef(game::Cassette));
-        Line(43);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::VHS));
-        Line(44);
-        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle1), ObjectRef(game::Triangle2),
-             ObjectRef(game::Triangle3));
+        PushFamily(kStorageFamily, 41);
         Line(45);
         if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::Vinyl));
     }
@@ -141,33 +106,13 @@ void Runs_DailySetUp() {
     }
     Line(50);
     if (Remains(families, "disco"_k)) {
-        Line(51);
-        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::WhiteDiscoball));
-        Line(52);
-        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::BlueDiscoball));
-        Line(53);
-        Call(f_array_push, global[g_VAR_Circle_Epic], ObjectRef(game::PinkDiscoball));
-        Line(54);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::GoldDiscoball));
-        Line(55);
-        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle17),
-             ObjectRef(game::Triangle24));
+        PushFamily(kDiscoFamily, 51);
         Line(56);
         if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::RainbowDiscoball));
     }
     Line(57);
     if (Remains(families, "letter"_k)) {
-        Line(58);
-        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::JLetter));
-        Line(59);
-        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::ZLetter));
-        Line(60);
-        Call(f_array_push, global[g_VAR_Circle_Epic], ObjectRef(game::SLetter));
-        Line(61);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::LLetter));
-        Line(62);
-        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle31),
-             ObjectRef(game::Triangle32));
+        PushFamily(kLetterFamily, 58);
         Line(63);
         if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::OLetter));
     }
@@ -178,90 +123,39 @@ void Runs_DailySetUp() {
     }
     Line(66);
     if (Remains(families, "sports"_k)) {
-        Line(67);
-        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::GolfBall));
-        Line(68);
-        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::BillardBall));
-        Line(69);
-        Call(f_array_push, global[g_VAR_Circle_Epic], ObjectRef(game::TennisBall));
-        Line(70);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::BasketBall));
-        Line(71);
-        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle23),
-             ObjectRef(game::Triangle41));
+        PushFamily(kSportsFamily, 67);
         Line(72);
         if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::RugbyBall));
     }
     Line(73);
-    if (Remains(families, "transports"_k)) {
-        Line(74);
-        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::Bus));
-        Line(75);
-        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::Car));
-        Line(76);
-        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle27),
-             ObjectRef(game::Triangle28));
-    }
+    if (Remains(families, "transports"_k)) PushFamily(kTransportsFamily, 74);
     Line(77);
     if (Remains(families, "transports"_k) && Remains(families, "sports"_k)) {
         Line(78);
         Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle29),
              ObjectRef(game::Triangle37));
     }
+}
+
+// The medals' pieces and the extra triangles, each on a lucky roll.
+void AddLuckyPieces() {
     Line(79);  // if (random(10) < 7 && array_contains(global.UnlockListMedals, CapitalismMedal))
-    if (Lucky() && Holds(game::CapitalismMedal)) {
-        Line(80);
-        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::Coins));
-        Line(81);
-        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle14));
-    }
+    if (Lucky() && Holds(game::CapitalismMedal)) PushFamily(kCoinsPiece, 80);
     Line(82);
-    if (Lucky() && Holds(game::WhaleMedal)) {
-        Line(83);
-        Call(f_array_push, global[g_VAR_Circle_Epic], ObjectRef(game::Bomb));
-    }
+    if (Lucky() && Holds(game::WhaleMedal)) PushFamily(kBombPiece, 83);
     Line(84);
-    if (Lucky() && Holds(game::ComputerMedal)) {
-        Line(85);
-        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::ChristmasBall));
-        Line(86);
-        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle12),
-             ObjectRef(game::Triangle13));
-    }
+    if (Lucky() && Holds(game::ComputerMedal)) PushFamily(kChristmasBallPiece, 85);
     Line(87);
-    if (Lucky() && Holds(game::HealthyMedal)) {
-        Line(88);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::Donut));
-        Line(89);
-        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle34),
-             ObjectRef(game::Triangle42));
-    }
+    if (Lucky() && Holds(game::HealthyMedal)) PushFamily(kDonutPiece, 88);
     Line(90);
-    if (Lucky() && Holds(game::EmptyMedal)) {
-        Line(91);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::TNT));
-        Line(92);
-        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle15));
-    }
+    if (Lucky() && Holds(game::EmptyMedal)) PushFamily(kTntPiece, 91);
     Line(93);
-    if (Lucky() && Holds(game::StrikeMedal)) {
-        Line(94);
-        Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::Bullet));
-        Line(95);
-        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle43));
-    }
+    if (Lucky() && Holds(game::StrikeMedal)) PushFamily(kBulletPiece, 94);
     Line(96);
-    if (Lucky() && Holds(game::InflationMedal)) {
-        Line(97);
-        Call(f_array_push, global[g_VAR_Circle_Legendary], ObjectRef(game::MoneyBill));
-    }
+    if (Lucky() && Holds(game::InflationMedal)) PushFamily(kMoneyBillPiece, 97);
     Line(98);
     if (Lucky() && Holds(game::ElephantMedal)) {
-        Line(99);
-        Call(f_array_push, global[g_VAR_Circle_Common], ObjectRef(game::Eyeball));
-        Line(100);
-        Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle20),
-             ObjectRef(game::Triangle30));
+        PushFamily(kEyeballPiece, 99);
         Line(101);  // if (random(10) < 7) array_push(global.Circle_Rare, GoldenEyeball);
         if (Lucky()) Call(f_array_push, global[g_VAR_Circle_Rare], ObjectRef(game::GoldenEyeball));
     }
@@ -277,6 +171,10 @@ void Runs_DailySetUp() {
         Call(f_array_push, global[g_VAR_ObjectList], ObjectRef(game::Triangle21), ObjectRef(game::Triangle33),
              ObjectRef(game::Triangle35));
     }
+}
+
+// What the day's challenge changes: money, lives, objectives, pieces placed, pools.
+void ApplyChallengeRules() {
     Line(106);  // if (global.dailychallengeid == 3)
     if (global[g_VAR_dailychallengeid] == 3) {
         Line(107);
@@ -357,6 +255,10 @@ void Runs_DailySetUp() {
     }
     Line(137);
     if (global[g_VAR_dailychallengeid] == 9) global[g_VAR_Lives] = 1;
+}
+
+// The starting deck: two commons twice and a rare, unless the challenge deals its own.
+void DealStartingDeck() {
     Line(138);  // var _list = []; for (var i = 0; i < array_length(global.Circle_Common); i++)
                 // array_push(_list, i);
     Line(139);
@@ -410,4 +312,24 @@ void Runs_DailySetUp() {
     global[g_VAR_deckTemporary] = Call(f_array_create, 0);
     Call(f_array_copy, global[g_VAR_deckTemporary], 0, global[g_VAR_deck], 0,
          Call(f_array_length, global[g_VAR_deck]));
+}
+
+}  // namespace
+
+void Runs_DailySetUp() {
+    Line(1);  // random_set_seed(current_day + current_month + current_year);
+    Call(f_random_set_seed,
+         BuiltinVariable("current_day") + BuiltinVariable("current_month") + BuiltinVariable("current_year"));
+    Line(2);  // global.Money = irandom_range(0, 10);
+    global[g_VAR_Money] = Call(f_irandom_range, 0, 10);
+    Line(3);  // global.difficulty = 10;
+    global[g_VAR_difficulty] = 10;
+    Line(4);  // global.bossdailyid = irandom_range(1, 4);
+    global[g_VAR_bossdailyid] = Call(f_irandom_range, 1, 4);
+    Line(5);  // WallManagement();
+    Call(zvl_Script_WallManagement);
+    DrawFamilies();
+    AddLuckyPieces();
+    ApplyChallengeRules();
+    DealStartingDeck();
 }

@@ -6,8 +6,6 @@
 using namespace zv;
 
 namespace {
-constexpr int32_t c_black = 0x000000;
-
 // The family set-up Medals and Malus share, after the parent's.
 void FamilyPreCreate() {
     Line(1);  // event_inherited();

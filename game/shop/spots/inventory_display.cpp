@@ -5,11 +5,16 @@
 #include "game/game_builtins.h"
 #include "game/game_scripts.h"
 #include "game/game_variables.h"
+#include "game/pieces/items/letter_outlines.h"
+#include "game/shop/spots/spots.h"
 #include "game/shop/spots/spots_functions.h"
 #include "game/support/script_toolkit.h"
 #include "textlib/textlib_functions.h"
 #include "runner/core/compiled/string_constant.h"
 #include "textlib/support/names.h"
+
+#include <cmath>
+#include <vector>
 
 using namespace zv;
 
@@ -25,6 +30,13 @@ constexpr int32_t kBadgeRadius = 20;
 constexpr int32_t kBadgeRise = 10;
 // In the shop, only the deck's pieces below the shelf wear badges.
 constexpr double kShopDeckTop = 450;
+
+// The deck's shelf in the shop room: the inside of its posts and floor (room data).
+constexpr double kDeckShelfWidth = 852;
+constexpr double kDeckShelfHeight = 504;
+// The share of the shelf the pieces' own squares may cover: a loose heap of that much lies well
+// below the posts' tops.
+constexpr double kDeckShelfShare = 0.5;
 
 void Scatter(const Value& object, int32_t dx, int32_t dy) {
     const Value px = self.x() + Call(f_random_range, -dx, dx);
@@ -64,6 +76,27 @@ void DrawBadge(const Value& n) {
 }
 }  // namespace
 
+void shop::FitDeckOnShelf() {
+    if (Room() != game::Shop) return;
+    double natural = 0;
+    std::vector<Value> pieces;
+    With(game::CirclesBehavior, [&] {
+        if (!(self.y() > kShopDeckTop)) return;
+        natural += Call(f_sprite_get_width, self.sprite_index()).Real() *
+                   Call(f_sprite_get_height, self.sprite_index()).Real();
+        pieces.push_back(self.id());
+    });
+    const double room = kDeckShelfWidth * kDeckShelfHeight * kDeckShelfShare;
+    const double scale = natural > room ? std::sqrt(room / natural) : 1.0;
+    for (const Value& piece : pieces)
+        With(piece, [&] {
+            if (std::abs(self.image_xscale().Real() - scale) < 0.001) return;
+            self.image_xscale() = scale;
+            self.image_yscale() = scale;
+            if (!items::Letters_RebindBody()) Self_RebuildBody(CurrentSelf());
+        });
+}
+
 void zvl_Object_InventorySpawner_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // _arraylength = array_length(global.deck); _itemthreshold = 50;
@@ -92,6 +125,7 @@ void zvl_Object_InventorySpawner_Create_0(CInstance* inSelf, CInstance* inOther,
         self[g_VAR__deckunique] = Call(f_array_unique, global[g_VAR_deck]);
         LayOut(self[g_VAR__deckunique], false);
     }
+    shop::FitDeckOnShelf();
 }
 
 void zvl_Object_InventorySpawner_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

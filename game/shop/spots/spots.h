@@ -27,4 +27,8 @@ zv::Value PriceTag(const zv::Value& price);
 // The click's refusal.
 void PlayRefusal();
 
+// In the shop room: the deck's pieces (those below the offers' shelf) drawn and bodied smaller, all
+// alike, when their own sizes would heap over the deck shelf's posts; back to full size when they fit.
+void FitDeckOnShelf();
+
 }  // namespace shop

@@ -564,6 +564,7 @@ class GlDevice final : public GpuDevice {
     GpuAdapterInfo adapter_;
     std::string lastError_;
     GLuint pipeline_ = 0, scratchRead_ = 0, scratchDraw_ = 0;
+    GLsync lastFrame_ = nullptr;  // passed once the frame last presented has been drawn
     std::map<std::vector<GLuint>, GLuint> framebuffers_;
 
     // Recorded pipeline state.
@@ -631,6 +632,7 @@ GlDevice::~GlDevice() {
         if (scratchRead_) glDeleteFramebuffers(1, &scratchRead_);
         if (scratchDraw_) glDeleteFramebuffers(1, &scratchDraw_);
         if (pipeline_) glDeleteProgramPipelines(1, &pipeline_);
+        if (lastFrame_) glDeleteSync(lastFrame_);
         SDL_GL_DeleteContext(context_);
     }
     if (ownWindow_ && window_) SDL_DestroyWindow(window_);
@@ -1878,6 +1880,19 @@ GpuResult GlDevice::SwapChainPresent(GpuSwapChain* sc, uint32_t syncInterval) {
     // What was drawn into the buffer is already in the window, but for a clear still put off.
     MakePendingClear(static_cast<GlTexture*>(s->Buffer()));
     SDL_GL_SwapWindow(w);
+    // A window that is not shown presents without waiting for anything, and the frames drawn into it
+    // would queue up in the driver without bound, drawn long after the frame that made them had been
+    // timed. As a shown window's present does, the frame before this one must have been drawn before
+    // the next is begun; this one is handed on to be drawn meanwhile.
+    if (lastFrame_) {
+        constexpr GLuint64 kSecond = 1000000000;
+        GLenum waited = GL_TIMEOUT_EXPIRED;
+        for (int second = 0; second < 60 && waited == GL_TIMEOUT_EXPIRED; ++second)
+            waited = glClientWaitSync(lastFrame_, GL_SYNC_FLUSH_COMMANDS_BIT, kSecond);
+        glDeleteSync(lastFrame_);
+    }
+    lastFrame_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
     return kGpu_Ok;
 }
 

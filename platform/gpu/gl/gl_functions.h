@@ -101,6 +101,9 @@
     X(PFNGLENDQUERYPROC, glEndQuery)                                         \
     X(PFNGLGETQUERYOBJECTUI64VPROC, glGetQueryObjectui64v)                   \
     X(PFNGLFINISHPROC, glFinish)                                             \
+    X(PFNGLFENCESYNCPROC, glFenceSync)                                       \
+    X(PFNGLCLIENTWAITSYNCPROC, glClientWaitSync)                             \
+    X(PFNGLDELETESYNCPROC, glDeleteSync)                                     \
     X(PFNGLPIXELSTOREIPROC, glPixelStorei)                                   \
     X(PFNGLREADPIXELSPROC, glReadPixels)                                     \
     X(PFNGLCLEARCOLORPROC, glClearColor)                                     \

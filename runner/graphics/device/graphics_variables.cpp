@@ -11,6 +11,8 @@
 namespace {
 
 bool GetApplicationSurface(CInstance*, int32_t, RValue* result) {
+    // A script holding the id may read the surface: the room is drawn into it from now on.
+    ApplicationSurface.named = true;
     BuiltinVar_ResultRef(result, REFTYPE_SURFACE, ApplicationSurface.id);
     return true;
 }

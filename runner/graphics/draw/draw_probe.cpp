@@ -24,6 +24,7 @@ struct Probe {
     int32_t read[4] = {};  // x, y, width, height clipped to the target
     std::vector<uint8_t> before;
     bool open = false;
+    double letterScale = 1;
     std::vector<const void*> instances;
 };
 Probe g_probe;
@@ -136,9 +137,10 @@ bool DrawProbe_Active() {
     return g_probe.seen != nullptr;
 }
 
-void DrawProbe_TextBegin(float left, float top, float right, float bottom) {
+void DrawProbe_TextBegin(float left, float top, float right, float bottom, double letterScale) {
     if (!g_probe.seen) return;
     g_probe.open = true;
+    g_probe.letterScale = letterScale;
     float world[16], view[16], projection[16];
     GR_GetMatrix(kMatrixWorld, world);
     GR_GetMatrix(kMatrixView, view);
@@ -185,6 +187,7 @@ void DrawProbe_TextEnd(const std::string& text, bool typing) {
     DrawProbeText seen;
     seen.text = text;
     seen.typing = typing;
+    seen.letterScale = g_probe.letterScale;
     GPUTexture* app = ApplicationSurface.id != kApplicationSurfaceNone
                           ? GR_Surface_GetGPUTexture(ApplicationSurface.id)
                           : nullptr;

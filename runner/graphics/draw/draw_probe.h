@@ -25,6 +25,9 @@ struct DrawProbeText {
     double letterHeight = -1, inkHeight = -1;
     // Drawn by a typist that has not typed it all yet.
     bool typing = false;
+    // The scale its letters are drawn at against their font's size (a text shrunk to fit a box draws
+    // them below 1); 1 for the runner's own text drawing.
+    double letterScale = 1;
 };
 using DrawProbe_TextSeen = void (*)(const DrawProbeText& text, void* user);
 
@@ -34,7 +37,8 @@ void DrawProbe_Install(DrawProbe_TextSeen seen, void* user, bool readPixels);
 void DrawProbe_Remove();
 bool DrawProbe_Active();
 // Around one text's drawing; the box is in the coordinates the current world transform maps.
-void DrawProbe_TextBegin(float left, float top, float right, float bottom);
+// letterScale: the scale the text's own layout draws its letters at.
+void DrawProbe_TextBegin(float left, float top, float right, float bottom, double letterScale = 1);
 void DrawProbe_TextEnd(const std::string& text, bool typing = false);
 
 // The instances whose Draw event (or sprite) the room drew since the probe was installed, so that a

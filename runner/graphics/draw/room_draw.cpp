@@ -35,6 +35,9 @@ RoomDrawHooks g_RoomDrawHooks;
 
 namespace {
 
+// Whether the application surface's last copy into the window was texel for texel.
+bool g_lastCopyPlain = false;
+
 constexpr int32_t kDrawNormal = 0, kDrawGui = 64, kDrawBegin = 72, kDrawEnd = 73, kDrawGuiBegin = 74,
                   kDrawGuiEnd = 75, kPreDraw = 76, kPostDraw = 77;
 
@@ -491,6 +494,7 @@ int32_t Room_ViewCurrent() {
 
 void Room_ResetDrawState() {
     ApplicationSurface = ApplicationSurface_t{};
+    g_lastCopyPlain = false;
     GR_CursorSprite = -1;
     g_viewCurrent = 0;
 }
@@ -625,6 +629,50 @@ void Layer_RunDrawScript(int32_t layerId, const RValue* script, int32_t type, in
     Camera_RunScriptValue(script);
 }
 
+namespace {
+
+// Whether a draw-type event would run nothing: no layer script instance and no live instance of an
+// object with the event.
+bool DrawEventRunsNothing(int32_t subtype) {
+    if (g_RoomDrawHooks.layerScriptInstanceExists && g_RoomDrawHooks.layerScriptInstanceExists())
+        return false;
+    bool walk = false;
+    return SingleDrawInstance(subtype, &walk) == nullptr && !walk;
+}
+
+// Whether this frame's room can be drawn straight into the screen, the screen standing in for the
+// application surface: the surface would be copied whole and texel for texel over the screen (as last
+// frame) with nothing drawn there before or after; no script holds its id and no layer effect reads
+// targets; and the room's clear covers the whole target, so nothing the screen held shows through.
+// It spares the copy and the wait for the surface's pixels it brings each frame.
+bool ScreenStandsInForApplicationSurface() {
+    const ApplicationSurface_t& app = ApplicationSurface;
+    if (app.named || !g_DisplayState.drawApplicationSurface || !g_lastCopyPlain) return false;
+    if (!g_room.showColour || g_room.viewsEnabled || GR_Surface_StackCount() != 0) return false;
+    const GPUTexture* screen = GR_D3D_ScreenTexture();
+    const GPUTexture* surface = GR_Surface_GetGPUTexture(app.id);
+    if (!screen || !surface || screen == surface || GR_D3D_CurrentRenderTargets().colour[0] != screen ||
+        screen->width != surface->width || screen->height != surface->height ||
+        screen->kind != surface->kind || screen->sampleCount != 1 || surface->sampleCount != 1 ||
+        screen->width != GR_Window.windowWidth || screen->height != GR_Window.windowHeight)
+        return false;
+    if (!DrawEventRunsNothing(kPreDraw) || !DrawEventRunsNothing(kPostDraw)) return false;
+    bool effects = false;
+    ForEachLayer([&](const RoomDrawLayer& layer) {
+        effects = effects || (layer.effect != nullptr && EffectInstance_FromValue(layer.effect) != nullptr);
+    });
+    return !effects;
+}
+
+// The room's pixels from the screen into the application surface, which is drawn the usual way from
+// here on this frame.
+void TakeRoomIntoApplicationSurface() {
+    GR_D3D_CopyTexture(GR_Surface_GetGPUTexture(ApplicationSurface.id), GR_D3D_ScreenTexture());
+    ApplicationSurface.inScreen = false;
+}
+
+}  // namespace
+
 void Room_PerformDrawEvent(const RoomDrawRect& rect, int32_t subtype, int32_t passMask) {
     PerformDrawEvent(rect, subtype, passMask, nullptr);
 }
@@ -687,6 +735,7 @@ void Room_Draw() {
     Camera_ApplyDefaultView(0, 0, static_cast<float>(ww), static_cast<float>(wh), 0);
     GR_Window_PortScaleX = GR_Window_PortScaleY = 1.0f;
 
+    ApplicationSurface.inScreen = useApp && ScreenStandsInForApplicationSurface();
     // With the application surface the window's clear waits until the room is drawn into it.
     const bool cleared = Room_PerformPreDrawEvent(window, kPreDraw, room.clearDisplay);
     bool deferredClear = false;
@@ -696,7 +745,11 @@ void Room_Draw() {
         else
             ClearWindow();
     }
-    if (useApp) GR_Surface_SetTarget(0, ApplicationSurface.id, -1);
+    if (ApplicationSurface.inScreen)
+        GR_Surface_SetTargetDrawingInto(ApplicationSurface.id, GR_D3D_ScreenTexture(),
+                                        GR_D3D_ScreenDepthTexture());
+    else if (useApp)
+        GR_Surface_SetTarget(0, ApplicationSurface.id, -1);
     // The views' cameras, the window-to-room mapping and the port scale follow this frame's views.
     Room_UpdateViews();
     g_viewSurfaceTexture = -1;
@@ -708,7 +761,10 @@ void Room_Draw() {
     GR_SetView(0, 0, static_cast<float>(ww), static_cast<float>(wh), 0);
     const float sx = GR_Window_PortScaleX, sy = GR_Window_PortScaleY;
     GR_Window_PortScaleX = GR_Window_PortScaleY = 1.0f;
-    if (deferredClear) ClearWindow();
+    // Something now draws after the room or reads the surface: the surface takes the room after all.
+    if (ApplicationSurface.inScreen && (ApplicationSurface.named || !DrawEventRunsNothing(kPostDraw)))
+        TakeRoomIntoApplicationSurface();
+    if (deferredClear && !ApplicationSurface.inScreen) ClearWindow();
     Room_PerformDrawEvent(window, kPostDraw, kPassMaskViews);
     // A surface target left set would take the GUI pass: the frame's drawing stops here.
     if (const int32_t left = GR_Surface_StackCount(); left > 0) {
@@ -721,9 +777,24 @@ void Room_Draw() {
     GR_Window_PortScaleX = sx;
     GR_Window_PortScaleY = sy;
     GR_SetDepth(0);
-    if (g_DisplayState.drawApplicationSurface && useApp)
-        GR_DrawApplicationSurface(ApplicationSurface.id, 0, 0, static_cast<float>(ww), static_cast<float>(wh),
-                                  (DisplayDevice.displayFlags & kDisplayKeepAspect) != 0, true);
+    const bool keepAspect = (DisplayDevice.displayFlags & kDisplayKeepAspect) != 0;
+    const auto drawApplicationSurface = [&](bool placeOnly) {
+        return GR_DrawApplicationSurface(ApplicationSurface.id, 0, 0, static_cast<float>(ww),
+                                         static_cast<float>(wh), keepAspect, true, placeOnly);
+    };
+    g_lastCopyPlain = false;
+    if (ApplicationSurface.inScreen) {
+        // The screen holds what the copy would have left there, unless the copy would not be texel for texel.
+        g_lastCopyPlain = drawApplicationSurface(true) && !ApplicationSurface.named;
+        if (!g_lastCopyPlain) {
+            TakeRoomIntoApplicationSurface();
+            if (deferredClear) ClearWindow();
+            drawApplicationSurface(false);
+        }
+        ApplicationSurface.inScreen = false;
+    } else if (g_DisplayState.drawApplicationSurface && useApp) {
+        g_lastCopyPlain = drawApplicationSurface(false);
+    }
 
     // The GUI pass in window space: draw-GUI events run for the instances of world and gui_layer
     // layers, while gui_gui_layer layers get their begin and end events around their own walk.

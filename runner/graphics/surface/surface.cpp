@@ -277,7 +277,10 @@ bool GR_Surface_Resize(int32_t id, int32_t width, int32_t height) {
     return GR_Surface_Create(width, height, id, kFormatRGBA8) >= 0;
 }
 
-bool GR_Surface_SetTarget(int32_t stage, int32_t id, int32_t depthId) {
+namespace {
+
+bool SetTarget(int32_t stage, int32_t id, int32_t depthId, GPUTexture* colourInPlace,
+               GPUTexture* depthInPlace) {
     int32_t count = static_cast<int32_t>(g_s.stack.size());
     if (stage < 0 || stage > 3) {
         MainConsole->Output("surface_set_target failing as stage not valid %d %d\n", stage, count);
@@ -306,7 +309,8 @@ bool GR_Surface_SetTarget(int32_t stage, int32_t id, int32_t depthId) {
         }
         depthTexture = PageTexture(d->depthPage);
     }
-    GPUTexture* colour = PageTexture(rec->colourPage);
+    if (colourInPlace) depthTexture = depthInPlace;
+    GPUTexture* colour = colourInPlace ? colourInPlace : PageTexture(rec->colourPage);
     if (!colour) {
         MainConsole->Output("surface_set_target failing as texture is NULL\n");
         return false;
@@ -350,6 +354,16 @@ bool GR_Surface_SetTarget(int32_t stage, int32_t id, int32_t depthId) {
     g_s.depthTarget = depthId;
     GR_MarkTargetChanged();
     return true;
+}
+
+}  // namespace
+
+bool GR_Surface_SetTarget(int32_t stage, int32_t id, int32_t depthId) {
+    return SetTarget(stage, id, depthId, nullptr, nullptr);
+}
+
+bool GR_Surface_SetTargetDrawingInto(int32_t id, GPUTexture* colour, GPUTexture* depth) {
+    return colour != nullptr && SetTarget(0, id, -1, colour, depth);
 }
 
 bool GR_Surface_ResetTarget() {

@@ -29,6 +29,11 @@ struct ApplicationSurface_t {
     int32_t rememberedWidth = -1, rememberedHeight = -1;
     int32_t createdWidth = -1, createdHeight = -1;
     bool creating = false;  // raised while room drawing makes it
+    // A script has been given its id (it read application_surface, or asked for the target while the
+    // surface was it): from then on the surface may be read, so the room is always drawn into it.
+    bool named = false;
+    // This frame's room is drawn straight into the screen, which stands in for the surface.
+    bool inScreen = false;
 };
 extern ApplicationSurface_t ApplicationSurface;
 
@@ -79,6 +84,9 @@ bool GR_Surface_Resize(int32_t id, int32_t width, int32_t height);
 SurfaceRecord* GR_Surface_FreeTextures(int32_t id);
 
 bool GR_Surface_SetTarget(int32_t stage, int32_t id, int32_t depthId);
+// Sets surface id as the target (stack, view and what scripts read of the target as for the surface)
+// while drawing into colour and depth in place of its own pages.
+bool GR_Surface_SetTargetDrawingInto(int32_t id, GPUTexture* colour, GPUTexture* depth);
 bool GR_Surface_ResetTarget();
 // Surfaces a and b trade their colour pages, where both are alike (size, format, sampling): a pass
 // that read one and wrote the other so leaves its result in the surface it read, with nothing drawn

@@ -229,17 +229,23 @@ void F_SurfaceResetTarget(RValue& r, CInstance*, CInstance*, int32_t, RValue*) {
     Real(r, GR_Surface_ResetTarget() ? 1 : 0);
 }
 
+// A target id handed to a script; the application surface's makes it one the script may read.
+int32_t ToScript(int32_t id) {
+    if (id != kApplicationSurfaceNone && id == ApplicationSurface.id) ApplicationSurface.named = true;
+    return id;
+}
+
 void F_SurfaceGetTarget(RValue& r, CInstance*, CInstance*, int32_t, RValue*) {
-    Real(r, GR_Surface_GetTarget());
+    Real(r, ToScript(GR_Surface_GetTarget()));
 }
 
 void F_SurfaceGetTargetDepth(RValue& r, CInstance*, CInstance*, int32_t, RValue*) {
-    Real(r, GR_Surface_GetTargetDepth());
+    Real(r, ToScript(GR_Surface_GetTargetDepth()));
 }
 
 void F_SurfaceGetTargetExt(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* a) {
     ZV_NEED(1);
-    Real(r, GR_Surface_GetTargetExt(Arg_GetInt32(a, 0)));
+    Real(r, ToScript(GR_Surface_GetTargetExt(Arg_GetInt32(a, 0))));
 }
 
 // ---- drawing ----

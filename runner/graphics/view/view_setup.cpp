@@ -310,11 +310,11 @@ bool QuadIsPlainCopy(GPUTexture* texture, float x, float y, float w, float h) {
 
 }  // namespace
 
-void GR_DrawApplicationSurface(int32_t surface, float x, float y, float w, float h, bool keepAspect,
-                               bool resetStates) {
+bool GR_DrawApplicationSurface(int32_t surface, float x, float y, float w, float h, bool keepAspect,
+                               bool resetStates, bool placeOnly) {
     VertexBuilder_Flush();
     GPUTexture* texture = GR_Surface_GetGPUTexture(surface);
-    if (texture == nullptr) return;
+    if (texture == nullptr) return false;
     RenderStateManager::Data::Entry states{};
     if (resetStates) {
         RenderStateManager::SaveState(&states);
@@ -333,10 +333,11 @@ void GR_DrawApplicationSurface(int32_t surface, float x, float y, float w, float
             w = cw;
         }
     }
-    if (QuadIsPlainCopy(texture, x, y, w, h)) {
+    const bool plain = QuadIsPlainCopy(texture, x, y, w, h);
+    if (plain && !placeOnly) {
         // The same pixels for a fraction of the work: a copy instead of a full-screen pass.
         GR_D3D_CopyTexture(GR_D3D_CurrentRenderTargets().colour[0], texture);
-    } else {
+    } else if (!placeOnly) {
         const float corners[8] = {x, y, x + w, y, x + w, y + h, x, y + h};
         const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
         GR_Texture_DrawQuad(texture, corners, 0, 0, 1, 1, white);
@@ -349,6 +350,7 @@ void GR_DrawApplicationSurface(int32_t surface, float x, float y, float w, float
         RenderStateManager::RestoreState(states, false);
         RenderStateManager::Flush();
     }
+    return plain;
 }
 
 void GR_GetAppSurfacePlacement(float out[3]) {

@@ -70,7 +70,9 @@ void Camera_ResetViewCache();
 // The last area a perspective 2-D set-up recorded: x, y, w, h, angle.
 const float* Camera_WindowViewValues();
 
-void GR_DrawApplicationSurface(int32_t surface, float x, float y, float w, float h, bool keepAspect,
-                               bool resetStates);
+// Draws the surface over (x, y, w, h) of the current target and answers whether that copied it texel
+// for texel; placeOnly sets the placement and answers without drawing.
+bool GR_DrawApplicationSurface(int32_t surface, float x, float y, float w, float h, bool keepAspect,
+                               bool resetStates, bool placeOnly = false);
 // The application surface's placement in the window as last drawn: left, right, window height.
 void GR_GetAppSurfacePlacement(float out[3]);

@@ -405,11 +405,25 @@ void* LoadSave_ReadSaveFile(const char* name, int32_t* sizeOut) {
     return File_ReadWhole(path, sizeOut);
 }
 
+SaveAreaPath LoadSave_ResolveSaveFile(const char* name) {
+    char resolved[kResolvedPathSize];
+    SaveAreaPath file;
+    if (LoadSave_ResolveSavePath(resolved, sizeof(resolved), name) != 0 || !resolved[0]) return file;
+    file.path = resolved;
+    const size_t cut = file.path.rfind('/');
+    file.folder = cut == std::string::npos ? std::string() : file.path.substr(0, cut == 0 ? 1 : cut);
+    return file;
+}
+
 FileReadStatus LoadSave_ReadSaveFileLimited(const char* name, size_t maxBytes, std::string* out,
                                             std::string* why) {
-    char path[kResolvedPathSize];
-    if (LoadSave_ResolveSavePath(path, sizeof(path), name) != 0 || !path[0]) return FileReadStatus::Missing;
-    return File_ReadRegular(path, maxBytes, out, why);
+    return LoadSave_ReadSaveFileLimited(LoadSave_ResolveSaveFile(name), maxBytes, out, why);
+}
+
+FileReadStatus LoadSave_ReadSaveFileLimited(const SaveAreaPath& file, size_t maxBytes, std::string* out,
+                                            std::string* why) {
+    if (file.path.empty()) return FileReadStatus::Missing;
+    return File_ReadRegular(file.path.c_str(), maxBytes, out, why);
 }
 
 FileReadStatus LoadSave_ReadBundleFileLimited(const char* name, size_t maxBytes, std::string* out,
@@ -468,11 +482,10 @@ namespace {
 
 // The resolved path of a save-area name and its folder; false when the name resolves to nothing.
 bool SavePathOf(const char* name, std::string* path, std::string* folder) {
-    char resolved[kResolvedPathSize];
-    if (LoadSave_ResolveSavePath(resolved, sizeof(resolved), name) != 0 || !resolved[0]) return false;
-    *path = resolved;
-    const size_t cut = path->rfind('/');
-    *folder = cut == std::string::npos ? std::string() : path->substr(0, cut == 0 ? 1 : cut);
+    SaveAreaPath file = LoadSave_ResolveSaveFile(name);
+    if (file.path.empty()) return false;
+    *path = std::move(file.path);
+    *folder = std::move(file.folder);
     return true;
 }
 
@@ -528,10 +541,12 @@ bool LoadSave_KeepSaveFileAs(const char* from, const char* to) {
 }
 
 bool LoadSave_SaveFileIdentity(const char* name, SaveFileIdentity* out) {
-    std::string path, folder;
+    return LoadSave_SaveFileIdentity(LoadSave_ResolveSaveFile(name), out);
+}
+
+bool LoadSave_SaveFileIdentity(const SaveAreaPath& file, SaveFileIdentity* out) {
     struct stat st;
-    if (!SavePathOf(name, &path, &folder) || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
+    if (file.path.empty() || stat(file.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     out->device = static_cast<uint64_t>(st.st_dev);
     out->inode = static_cast<uint64_t>(st.st_ino);
     out->size = static_cast<int64_t>(st.st_size);
@@ -546,9 +561,13 @@ bool LoadSave_RenameSaveFile(const char* from, const char* to) {
 }
 
 int32_t LoadSave_RemoveStaleTemps(const char* name) {
-    std::string path, folder;
-    if (!SavePathOf(name, &path, &folder)) return 0;
-    const std::string base = path.substr(path.rfind('/') + 1) + ".tmp-";
+    return LoadSave_RemoveStaleTemps(LoadSave_ResolveSaveFile(name));
+}
+
+int32_t LoadSave_RemoveStaleTemps(const SaveAreaPath& file) {
+    if (file.path.empty()) return 0;
+    const std::string& folder = file.folder;
+    const std::string base = file.path.substr(file.path.rfind('/') + 1) + ".tmp-";
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return 0;
     int32_t removed = 0;

@@ -69,6 +69,14 @@ bool File_ExistsUtf8(const char* path);
 // holds 2 GB or more.
 void* File_ReadWhole(const char* path, int32_t* sizeOut);
 
+// A save-area name resolved once, for the several steps one read or write takes on the same file:
+// its path and folder, both empty when the name resolves to nothing. The steps below that take a
+// name resolve it themselves.
+struct SaveAreaPath {
+    std::string path, folder;
+};
+SaveAreaPath LoadSave_ResolveSaveFile(const char* name);
+
 bool LoadSave_BundleFileExists(const char* name);
 bool LoadSave_SaveFileExists(const char* name);
 void* LoadSave_ReadBundleFile(const char* name, int32_t* sizeOut);
@@ -76,6 +84,8 @@ void* LoadSave_ReadSaveFile(const char* name, int32_t* sizeOut);
 // A whole regular file of at most maxBytes, from the save area or from the bundle, by
 // File_OpenRegular's rules (runner/shell/support/file_write.h); why says what stopped the read.
 FileReadStatus LoadSave_ReadSaveFileLimited(const char* name, size_t maxBytes, std::string* out,
+                                            std::string* why);
+FileReadStatus LoadSave_ReadSaveFileLimited(const SaveAreaPath& file, size_t maxBytes, std::string* out,
                                             std::string* why);
 FileReadStatus LoadSave_ReadBundleFileLimited(const char* name, size_t maxBytes, std::string* out,
                                               std::string* why);
@@ -97,6 +107,7 @@ bool LoadSave_KeepSaveFileAs(const char* from, const char* to);
 bool LoadSave_RenameSaveFile(const char* from, const char* to);
 // Removes the temporary files that interrupted writes of name left beside it; how many.
 int32_t LoadSave_RemoveStaleTemps(const char* name);
+int32_t LoadSave_RemoveStaleTemps(const SaveAreaPath& file);
 
 // What tells one version of a save file from another without reading it.
 struct SaveFileIdentity {
@@ -106,3 +117,4 @@ struct SaveFileIdentity {
 };
 // False when name is no regular file in the save area.
 bool LoadSave_SaveFileIdentity(const char* name, SaveFileIdentity* out);
+bool LoadSave_SaveFileIdentity(const SaveAreaPath& file, SaveFileIdentity* out);

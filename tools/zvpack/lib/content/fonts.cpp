@@ -2,10 +2,12 @@
 #include "tools/zvpack/lib/content/content_internal.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "tools/zvpack/lib/font.h"
 #include "tools/zvpack/lib/msdf.h"
 #include "tools/zvpack/lib/parallel.h"
+#include "runner/shell/support/csv.h"
 
 namespace zvpack_content {
 
@@ -23,9 +25,37 @@ FontFaceRef FaceOf(json_object* o, const std::string& where) {
     return face;
 }
 
+// The characters of a table's cells in the named columns (by their first-row names), row by row
+// after the first, leaving out the rows whose first cell is among exceptKeys.
+struct ColumnText {
+    std::string key, column, text;
+};
+std::vector<ColumnText> TableColumns(const std::string& text, const std::vector<std::string>& columns,
+                                     const std::vector<std::string>& exceptKeys, const std::string& where) {
+    const CsvTable table = Csv_Parse(text.data(), text.size());
+    std::vector<ColumnText> out;
+    if (table.rows.empty()) FailAt(where, "holds no row, so no column");
+    for (const std::string& name : columns) {
+        const std::vector<std::string>& head = table.rows[0];
+        const auto at = std::find(head.begin() + 1, head.end(), name);
+        if (at == head.end()) FailAt(where, "has no column \"%s\"", name.c_str());
+        const size_t column = static_cast<size_t>(at - head.begin());
+        for (size_t r = 1; r < table.rows.size(); ++r) {
+            const std::vector<std::string>& row = table.rows[r];
+            if (column >= row.size() || std::count(exceptKeys.begin(), exceptKeys.end(), row[0])) continue;
+            out.push_back({row[0], name, row[column]});
+        }
+    }
+    return out;
+}
+
 // The characters an entry asks for: printable ASCII, "ranges" ([[first, last], ...]) and every
 // character of the "text_files" (UTF-8 files of the content folder, such as the translation table).
-std::vector<uint32_t> CharactersOf(json_object* o, const Game& game, const std::string& where) {
+// With "text_columns" the files are tables and only those columns count, without the rows of
+// "except_keys": a font that draws one language takes that language's characters alone. Those cells
+// go to *required, which the face must draw whole.
+std::vector<uint32_t> CharactersOf(json_object* o, const Game& game, const std::string& where,
+                                   std::vector<ColumnText>* required = nullptr) {
     std::vector<uint32_t> chars;
     for (uint32_t c = 32; c < 127; ++c) chars.push_back(c);
     ForEach(ArrayMember(o, "ranges", where), [&](json_object* r, size_t k) {
@@ -41,6 +71,13 @@ std::vector<uint32_t> CharactersOf(json_object* o, const Game& game, const std::
         for (int64_t c = first; c <= last; ++c) chars.push_back(static_cast<uint32_t>(c));
     });
     const std::vector<std::string> files = Texts(o, "text_files", where);
+    const std::vector<std::string> columns = Texts(o, "text_columns", where);
+    const std::vector<std::string> exceptKeys = Texts(o, "except_keys", where);
+    if (files.empty())
+        for (const char* key : {"text_columns", "except_keys"})
+            if (Member(o, key)) FailAt(At(where, key), "needs \"text_files\" to take them from");
+    if (columns.empty() && Member(o, "except_keys"))
+        FailAt(At(where, "except_keys"), "needs \"text_columns\": rows are left out of columns");
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i];
         std::string text, why;
@@ -50,15 +87,52 @@ std::vector<uint32_t> CharactersOf(json_object* o, const Game& game, const std::
         std::vector<uint32_t> found;
         if (!DecodeUtf8(text, &found))
             FailAt(At(At(where, "text_files"), i), "\"%s\" is not UTF-8 text", file.c_str());
+        if (!columns.empty()) {
+            found.clear();
+            for (ColumnText& cell : TableColumns(text, columns, exceptKeys, At(At(where, "text_files"), i))) {
+                std::vector<uint32_t> cellChars;
+                DecodeUtf8(cell.text, &cellChars);
+                found.insert(found.end(), cellChars.begin(), cellChars.end());
+                if (required) required->push_back(std::move(cell));
+            }
+        }
         for (uint32_t c : found)
             if (c >= 32) chars.push_back(c);
     }
     return chars;
 }
 
+// Refuses a font whose face lacks a character of the texts it must draw: the text would show the
+// missing-character glyph in its place. Names each missing character once, with its first text.
+void CheckTextsDrawn(const RasterisedFont& font, const std::vector<ColumnText>& texts, const std::string& family,
+                     const std::string& where) {
+    std::vector<uint32_t> drawn;
+    for (const FontGlyphInfo& g : font.info.glyphs) drawn.push_back(g.ch);
+    std::sort(drawn.begin(), drawn.end());
+    std::vector<uint32_t> named;
+    std::string missing;
+    for (const ColumnText& cell : texts) {
+        std::vector<uint32_t> chars;
+        DecodeUtf8(cell.text, &chars);
+        for (uint32_t c : chars) {
+            if (c < 32 || std::binary_search(drawn.begin(), drawn.end(), c) ||
+                std::count(named.begin(), named.end(), c))
+                continue;
+            named.push_back(c);
+            char line[64];
+            std::snprintf(line, sizeof line, "U+%04X", c);
+            missing += (missing.empty() ? "" : ", ") + std::string(line) + " (the " + cell.column + " text of \"" +
+                       cell.key + "\")";
+        }
+    }
+    if (!missing.empty())
+        FailAt(where, "%s lacks characters its texts hold: %s", family.c_str(), missing.c_str());
+}
+
 // One font of a list: {"name", "file", "size" (12), "first" (32), "last" (127), "sdf" (0: plain; above
 // 0 the distance-field spread), "tags"}, or in place of the file an installed face by "family" and
-// "style" with "ranges" and "text_files" (CharactersOf), rasterised as whole-line cells. Each is read
+// "style" with "ranges", "text_files", "text_columns" and "except_keys" (CharactersOf), rasterised as
+// whole-line cells and checked against the texts it must draw. Each is read
 // and checked in listing order and rasterised later, side by side with the others: the slow part of
 // a build with large character sets.
 struct FontPlan {
@@ -66,6 +140,8 @@ struct FontPlan {
     bool family = false;
     FontFaceRef face;
     std::vector<uint32_t> chars;
+    std::vector<ColumnText> texts;  // the cells the face must draw whole
+    std::string faceName;           // family and style, for the refusal
     std::string file;
     float size = 12;
     uint32_t first = 32, last = 127;
@@ -80,7 +156,7 @@ FontPlan PlanFont(const Listed& listed, const Game& game) {
     const std::string& where = listed.where;
     Keys(f, where,
          {"name", "index", "file", "size", "first", "last", "sdf", "tags", "family", "style", "ranges",
-          "texture_group", "text_files"});
+          "texture_group", "text_files", "text_columns", "except_keys"});
     FontPlan plan;
     plan.listed = &listed;
     plan.size = static_cast<float>(Number(f, "size", 12.0, 1.0, 256.0, where));
@@ -90,9 +166,11 @@ FontPlan PlanFont(const Listed& listed, const Game& game) {
             if (Member(f, key))
                 FailAt(At(where, key), "belongs to a font from a file, not an installed family");
         plan.face = FaceOf(f, where);
-        plan.chars = CharactersOf(f, game, where);
+        plan.chars = CharactersOf(f, game, where, &plan.texts);
+        const std::optional<std::string> style = OptionalText(f, "style", where);
+        plan.faceName = Text(f, "family", where) + (style ? " " + *style : "");
     } else {
-        for (const char* key : {"style", "ranges", "text_files"})
+        for (const char* key : {"style", "ranges", "text_files", "text_columns", "except_keys"})
             if (Member(f, key))
                 FailAt(At(where, key), "belongs to a font from an installed family, not a file");
         plan.file = InFolder(game, Text(f, "file", where));
@@ -116,6 +194,7 @@ void AddFont(FontPlan* plan, Game* game) {
     json_object* f = listed.entry;
     const std::string& where = listed.where;
     if (!plan->made) FailAt(plan->family ? where : At(where, "file"), "%s", plan->why.c_str());
+    CheckTextsDrawn(plan->font, plan->texts, plan->faceName, where);
     plan->font.info.name = listed.name;
     AddTags(game, kAssetFont, static_cast<size_t>(listed.index), Texts(f, "tags", where));
     if (Member(f, "texture_group"))

@@ -17,6 +17,7 @@
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/images.h"
 
@@ -43,11 +44,6 @@ void Draw(CInstance* self, CInstance*, CCode*, RValue*) {
     g_viewsDrawn.push_back(ViewCurrent());
     Call(self, "draw_set_colour", {Val(0x00FF00)});
     Call(self, "draw_rectangle", {Val(10), Val(10), Val(19), Val(19), Val(0)});
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Draw_0", AsCompiled(&Draw)}};

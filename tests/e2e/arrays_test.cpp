@@ -9,6 +9,7 @@
 #include "runner/core/call/call.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 
 namespace e2e_arrays {
 
@@ -125,11 +126,6 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     self[v_common] =
         Call(f_array_length, Call(f_array_intersection, s, Value::Array({1, 5, 9}), Value::Array({5, 1})));
     self[v_where] = Call(f_array_get_index, s, 4);
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)}};

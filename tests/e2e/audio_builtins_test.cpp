@@ -27,6 +27,7 @@
 #include "tests/e2e/build_paths.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/sond.h"
 
 namespace e2e_audio_builtins {
@@ -165,11 +166,6 @@ void ProbeGroupLoaded(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     self[v_group_event] += 1;
 }
 
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
-}
-
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},
                                      {"zvl_Object_obj_probe_Other_80", AsCompiled(&ProbeEnded)},
                                      {"zvl_Object_obj_probe_Other_72", AsCompiled(&ProbeGroupLoaded)},
@@ -212,35 +208,21 @@ struct GameAudio {
 
 // The probe game with the audio chunks the builder writes.
 E2EOptions AudioGame(const GameAudio& audio, std::vector<std::string> arguments = {}) {
-    DataFileWriter w;
-    GeneralInfo g;
-    g.displayName = "e2e audio built-ins";
-    g.roomOrder = {0};
-    Zvpack_WriteGEN8(w, g);
-    Zvpack_WriteOPTN(w, OptionsInfo{});
-    Zvpack_WriteCompiledCODE(w, kTable);
-    ObjectInfo probe;
-    probe.name = "obj_probe";
-    probe.events.resize(8);
-    probe.events[0] = {{0, 3}};
-    probe.events[kEventStep] = {{0, 0}};
-    probe.events[kEventOther] = {{72, 2}, {75, 4}, {80, 1}};
-    Zvpack_WriteOBJT(w, 17, {probe});
-    RoomInfo room;
-    room.name = "rm_probe";
-    room.instances = {{0, 0, 0, 100001}};
-    LayerInfo layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instanceIds = {100001};
-    room.layers = {layer};
-    Zvpack_WriteROOM(w, {room});
-    Zvpack_WriteSOND(w, audio.sounds);
-    Zvpack_WriteAUDO(w, audio.blobs);
-    Zvpack_WriteAGRP(w, audio.groups);
-    E2EOptions o;
-    o.dataFile = w.Build();
-    o.functions = &kTable;
+    ProbeGameSetup setup;
+    setup.displayName = "e2e audio built-ins";
+    setup.lastInstanceId = 100000;
+    setup.roomWidth = 640;
+    setup.roomHeight = 480;
+    setup.probeEvents.resize(8);
+    setup.probeEvents[0] = {{0, 3}};
+    setup.probeEvents[kEventStep] = {{0, 0}};
+    setup.probeEvents[kEventOther] = {{72, 2}, {75, 4}, {80, 1}};
+    setup.moreChunks = [&audio](DataFileWriter& w) {
+        Zvpack_WriteSOND(w, audio.sounds);
+        Zvpack_WriteAUDO(w, audio.blobs);
+        Zvpack_WriteAGRP(w, audio.groups);
+    };
+    E2EOptions o = ProbeGameOptions(kTable, setup);
     o.arguments = std::move(arguments);
     return o;
 }

@@ -25,6 +25,7 @@
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
 
 namespace e2e_binding {
@@ -193,11 +194,6 @@ void ProbeStep(CInstance* self, CInstance* other, CCode* code, RValue* result) {
         ProbeVariableStep(self, other, code, result);
     else
         CountingStep(self, other, code, result);
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 RValue* ProbeScript(CInstance*, CInstance*, RValue* result, int, RValue**) {

@@ -22,6 +22,7 @@
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 
 namespace e2e_buffers {
 
@@ -31,17 +32,9 @@ constexpr int kEventOther = 7;
 constexpr double kU8 = 1, kU16 = 3, kU32 = 5, kF64 = 9, kString = 11;
 
 struct Probe {
-    std::function<void(CInstance*)> step;
     std::vector<std::pair<double, double>> events;  // (id, status) of each Save-Load event
 };
 Probe g_probe;
-
-void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
-    if (!g_probe.step) return;
-    auto step = std::move(g_probe.step);
-    g_probe.step = nullptr;
-    step(self);
-}
 
 void ProbeSaveLoad(CInstance* self, CInstance*, CCode*, RValue*) {
     Val map;
@@ -52,18 +45,13 @@ void ProbeSaveLoad(CInstance* self, CInstance*, CCode*, RValue*) {
     g_probe.events.emplace_back(id, status);
 }
 
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
-}
-
 const CompiledFunctionDef kDefs[] = {
-    {"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},
+    {"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)},
     {"zvl_Object_obj_probe_Other_72", AsCompiled(&ProbeSaveLoad)},
 };
 const CompiledFunctionTable kTable{kDefs, 2};
 
-class Buffers : public ::testing::Test {
+class Buffers : public StepProbeTest {
   protected:
     void SetUp() override {
         g_probe = Probe{};
@@ -75,16 +63,6 @@ class Buffers : public ::testing::Test {
         harness_ = std::make_unique<E2EHarness>(ProbeGameOptions(kTable, setup));
         ASSERT_TRUE(harness_->Start());
     }
-    void TearDown() override { harness_.reset(); }
-    void InStep(std::function<void(CInstance*)> f) {
-        bool ran = false;
-        g_probe.step = [&](CInstance* self) {
-            f(self);
-            ran = true;
-        };
-        harness_->RunFrames(1);
-        EXPECT_TRUE(ran);
-    }
     // Writes into the game's own save area, as another program editing the file would.
     bool WriteSaved(const std::string& name, const std::string& content) {
         FILE* f = std::fopen((std::string(SaveArea_GetPrefix()) + name).c_str(), "wb");
@@ -92,7 +70,6 @@ class Buffers : public ::testing::Test {
         const bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
         return std::fclose(f) == 0 && ok;
     }
-    std::unique_ptr<E2EHarness> harness_;
 };
 
 TEST_F(Buffers, ScriptsWriteReadHashAndCompress) {

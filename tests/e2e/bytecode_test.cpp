@@ -15,6 +15,8 @@
 #include "runner/core/value/convert.h"
 #include "runner/shell/datafile/game_data.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/bytecode_asm.h"
 
 namespace e2e_bytecode {
@@ -57,11 +59,6 @@ RValue* DoubleIt(CInstance*, CInstance*, RValue* result, int argc, RValue** args
 RValue* Fails(CInstance*, CInstance*, RValue* result, int, RValue**) {
     Error_Raise("compiled code failed");
     return result;
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},
@@ -160,45 +157,17 @@ out:
 const char* kDiv = "push.i 1\npush.i 0\ndiv.i.i\nconv.i.v\nret.v";
 
 E2EOptions BytecodeGame(std::vector<BytecodeEntryInfo> entries) {
-    DataFileWriter w;
-    GeneralInfo g;
-    g.displayName = "e2e bytecode";
-    g.roomOrder = {0};
-    Zvpack_WriteGEN8(w, g);
-    Zvpack_WriteOPTN(w, OptionsInfo{});
-    std::vector<std::optional<ScriptInfo>> scripts = {ScriptInfo{"double_it", 1}, ScriptInfo{"fails", 2}};
+    ProbeGameSetup setup;
+    setup.displayName = "e2e bytecode";
+    setup.lastInstanceId = 100000;
+    setup.scripts = {ScriptInfo{"double_it", 1}, ScriptInfo{"fails", 2}};
     for (size_t i = 1; i < entries.size(); ++i)
-        scripts.push_back(ScriptInfo{entries[i].name, static_cast<int32_t>(3 + i)});
-    std::vector<std::string> scriptNames;
-    for (const auto& s : scripts) scriptNames.push_back(s->name);
-    std::vector<std::string> strings;
-    BytecodeRefs refs;
-    std::string why;
-    EXPECT_TRUE(Zvpack_WriteBytecodeCODE(w, &kTable, entries, scriptNames, &strings, &refs, &why)) << why;
-    ObjectInfo probe;
-    probe.name = "obj_probe";
-    probe.events.resize(4);
-    probe.events[0] = {{0, 3}};  // Create: the first bytecode entry
-    probe.events[3] = {{0, 0}};  // Step: compiled
-    Zvpack_WriteOBJT(w, 17, {probe});
-    Zvpack_WriteSCPT(w, scripts);
-    RoomInfo room;
-    room.name = "rm_probe";
-    room.width = 160;
-    room.height = 120;
-    room.instances = {{0, 0, 0, 100001}};
-    LayerInfo layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instanceIds = {100001};
-    room.layers = {layer};
-    Zvpack_WriteROOM(w, {room});
-    Zvpack_WriteSTRG(w, strings);
-    Zvpack_WriteBytecodeRefs(w, refs);
-    E2EOptions o;
-    o.dataFile = w.Build();
-    o.functions = &kTable;
-    return o;
+        setup.scripts.push_back(ScriptInfo{entries[i].name, static_cast<int32_t>(3 + i)});
+    setup.bytecode = std::move(entries);
+    setup.probeEvents.resize(4);
+    setup.probeEvents[0] = {{0, 3}};  // Create: the first bytecode entry
+    setup.probeEvents[3] = {{0, 0}};  // Step: compiled
+    return ProbeGameOptions(kTable, setup);
 }
 
 TEST(BytecodeE2E, BytecodeAndCompiledCodeCallEachOtherInARunningGame) {

@@ -16,6 +16,7 @@
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
 
 namespace e2e_cameras {
@@ -78,11 +79,6 @@ void ViewsDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Line(2);
     Call(f_draw_set_colour, 0xFF0000);
     Call(f_draw_rectangle, 100, 0, 199, 99, false);
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kViewDefs[] = {{"zvl_Object_obj_probe_Create_0", AsCompiled(&ViewsCreate)},
@@ -178,19 +174,10 @@ TEST(CamerasE2E, TwoViewsDrawThroughTheirOwnCamerasAndFollowAScriptedMove) {
 
 // ---- built-ins called from a running game's Step ----------------------------------------------
 
-std::function<void(CInstance*)> g_step;
-
-void StepRunner(CInstance* self, CInstance*, CCode*, RValue*) {
-    if (!g_step) return;
-    auto step = std::move(g_step);
-    g_step = nullptr;
-    step(self);
-}
-
-const CompiledFunctionDef kStepDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&StepRunner)}};
+const CompiledFunctionDef kStepDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)}};
 const CompiledFunctionTable kStepTable{kStepDefs, 1};
 
-class CamerasInGame : public ::testing::Test {
+class CamerasInGame : public StepProbeTest {
   protected:
     void Begin(std::vector<RoomViewRecord> views) {
         std::vector<std::vector<ObjectEventInfo>> events(4);
@@ -198,17 +185,6 @@ class CamerasInGame : public ::testing::Test {
         harness_ = std::make_unique<E2EHarness>(ViewGame(kStepTable, events, std::move(views), -1));
         ASSERT_TRUE(harness_->Start());
     }
-    // Runs f in the next Step of the probe.
-    void InStep(std::function<void(CInstance*)> f) {
-        bool ran = false;
-        g_step = [&](CInstance* self) {
-            f(self);
-            ran = true;
-        };
-        ASSERT_EQ(harness_->RunFrames(1), 1);
-        ASSERT_TRUE(ran);
-    }
-    std::unique_ptr<E2EHarness> harness_;
 };
 
 double Element(const Val& array, int32_t i) {

@@ -14,6 +14,7 @@
 #include "runner/world/collision/geometry.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/images.h"
 #include "tools/zvpack/lib/chunks.h"
 
@@ -31,21 +32,12 @@ struct Hit {
 struct World {
     int frame = 0;
     std::vector<Hit> hits;
-    std::function<void(CInstance*)> step;
 };
 World g_world;
 
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
-}
-
 void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
     ++g_world.frame;
-    if (!g_world.step) return;
-    auto step = std::move(g_world.step);
-    g_world.step = nullptr;
-    step(self);
+    StepProbe_Handler(self, nullptr, nullptr, nullptr);
 }
 void BallCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     self->SetVSpeed(4);
@@ -132,7 +124,7 @@ E2EOptions FallingGame() {
     return o;
 }
 
-class Collide : public ::testing::Test {
+class Collide : public StepProbeTest {
   protected:
     void SetUp() override {
         g_world = World{};
@@ -143,25 +135,12 @@ class Collide : public ::testing::Test {
         floor_ = harness_->FirstInstance("obj_floor");
         ASSERT_TRUE(ball_ && heavy_ && floor_);
     }
-    void TearDown() override {
-        harness_.reset();
-    }
-    void InStep(std::function<void(CInstance*)> f) {
-        bool ran = false;
-        g_world.step = [&](CInstance* self) {
-            f(self);
-            ran = true;
-        };
-        harness_->RunFrames(1);
-        EXPECT_TRUE(ran);
-    }
     std::vector<Hit> HitsOf(int frame) const {
         std::vector<Hit> out;
         for (const Hit& h : g_world.hits)
             if (h.frame == frame) out.push_back(h);
         return out;
     }
-    std::unique_ptr<E2EHarness> harness_;
     CInstance* ball_ = nullptr;
     CInstance* heavy_ = nullptr;
     CInstance* floor_ = nullptr;

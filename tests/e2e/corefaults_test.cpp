@@ -17,6 +17,7 @@
 #include "runner/core/value/convert.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 
 namespace e2e_corefaults {
 
@@ -54,11 +55,6 @@ void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
     Function_CallByIndex(self, self, *text.get(), 1, stringify, args);
     g_seen.returned = true;
     g_seen.text = RValue_StringText(&text) ? RValue_StringText(&text) : "";
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)}};

@@ -25,6 +25,7 @@
 #include "runner/core/value/value.h"
 #include "runner/shell/files/folders.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/tmln.h"
 
@@ -53,11 +54,6 @@ void CreateEvent(CInstance* self, CInstance*, CCode*, RValue*) {
         g_temporarySeen = folder ? folder : "";
         if (folder) std::ofstream(std::string(folder) + "/scratch.txt") << "scratch";
     }
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_a_Create_0", AsCompiled(&CreateEvent)}};

@@ -20,6 +20,7 @@
 #include "runner/debug/packet_buffer.h"
 #include "runner/net/handshake.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
 #include "tools/zvpack/lib/bytecode_asm.h"
 
 namespace debug_client {
@@ -28,43 +29,18 @@ namespace debug_client {
 // obj_probe's Create and Step events, and script k (named in scripts) is entry k + 2.
 inline E2EOptions BytecodeProbeGame(const char* displayName, const std::vector<BytecodeEntryInfo>& entries,
                                     const std::vector<std::string>& scripts) {
-    DataFileWriter w;
-    GeneralInfo g;
-    g.displayName = displayName;
-    g.releaseFlag = 0;  // the profiler and the link may run
-    g.roomOrder = {0};
-    Zvpack_WriteGEN8(w, g);
-    Zvpack_WriteOPTN(w, OptionsInfo{});
-    std::vector<std::optional<ScriptInfo>> scriptInfos;
+    static const CompiledFunctionTable kNoFunctions{nullptr, 0};
+    ProbeGameSetup setup;
+    setup.displayName = displayName;
+    setup.releaseFlag = 0;  // the profiler and the link may run
+    setup.lastInstanceId = 100000;
+    setup.bytecode = entries;
     for (size_t k = 0; k < scripts.size(); ++k)
-        scriptInfos.push_back(ScriptInfo{scripts[k], static_cast<int32_t>(k + 2)});
-    std::vector<std::string> strings;
-    BytecodeRefs refs;
-    std::string why;
-    if (!Zvpack_WriteBytecodeCODE(w, nullptr, entries, scripts, &strings, &refs, &why)) return E2EOptions{};
-    ObjectInfo probe;
-    probe.name = "obj_probe";
-    probe.events.resize(4);
-    probe.events[0] = {{0, 0}};  // Create
-    probe.events[3] = {{0, 1}};  // Step
-    Zvpack_WriteOBJT(w, 17, {probe});
-    Zvpack_WriteSCPT(w, scriptInfos);
-    RoomInfo room;
-    room.name = "rm_probe";
-    room.width = 160;
-    room.height = 120;
-    room.instances = {{0, 0, 0, 100001}};
-    LayerInfo layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instanceIds = {100001};
-    room.layers = {layer};
-    Zvpack_WriteROOM(w, {room});
-    Zvpack_WriteSTRG(w, strings);
-    Zvpack_WriteBytecodeRefs(w, refs);
-    E2EOptions o;
-    o.dataFile = w.Build();
-    return o;
+        setup.scripts.push_back(ScriptInfo{scripts[k], static_cast<int32_t>(k + 2)});
+    setup.probeEvents.resize(4);
+    setup.probeEvents[0] = {{0, 0}};  // Create
+    setup.probeEvents[3] = {{0, 1}};  // Step
+    return ProbeGameOptions(kNoFunctions, setup);
 }
 
 // The IDE's side: packets out, whole answers in. Reads wait for the runner's answer with a generous

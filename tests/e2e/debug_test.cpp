@@ -10,6 +10,7 @@
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 
 namespace e2e_debug {
 
@@ -62,11 +63,6 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Line(6);
     Call(f_show_debug_overlay, true, Value(), 9);
     self[v_overlay] = Call(f_is_debug_overlay_open);
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)}};

@@ -16,6 +16,7 @@
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 
 namespace e2e_dialogs {
 
@@ -24,17 +25,9 @@ namespace {
 constexpr int kEventOther = 7;
 
 struct Probe {
-    std::function<void(CInstance*)> step;
     std::vector<std::map<std::string, std::string>> dialogs;  // Dialog event maps, values as text
 };
 Probe g_probe;
-
-void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
-    if (!g_probe.step) return;
-    auto step = std::move(g_probe.step);
-    g_probe.step = nullptr;
-    step(self);
-}
 
 std::string AsText(const Val& v) {
     return v.Kind() == VALUE_STRING ? v.Text() : std::to_string(static_cast<long long>(v.Real()));
@@ -50,13 +43,8 @@ void ProbeDialog(CInstance* self, CInstance*, CCode*, RValue*) {
     g_probe.dialogs.push_back(result);
 }
 
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
-}
-
 const CompiledFunctionDef kDefs[] = {
-    {"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},
+    {"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)},
     {"zvl_Object_obj_probe_Other_63", AsCompiled(&ProbeDialog)},
 };
 const CompiledFunctionTable kTable{kDefs, 2};
@@ -69,7 +57,7 @@ DialogAnswer Ok(const std::string& text, const std::string& password = "") {
     return a;
 }
 
-class Dialogs : public ::testing::Test {
+class Dialogs : public StepProbeTest {
   protected:
     void SetUp() override {
         g_probe = Probe{};
@@ -82,17 +70,6 @@ class Dialogs : public ::testing::Test {
         ASSERT_TRUE(harness_->Start());
         Dialog_SetDriver(Dialog_ScriptedDriver(&script_));
     }
-    void TearDown() override { harness_.reset(); }
-    void InStep(std::function<void(CInstance*)> f) {
-        bool ran = false;
-        g_probe.step = [&](CInstance* self) {
-            f(self);
-            ran = true;
-        };
-        harness_->RunFrames(1);
-        EXPECT_TRUE(ran);
-    }
-    std::unique_ptr<E2EHarness> harness_;
     DialogScript script_;
 };
 

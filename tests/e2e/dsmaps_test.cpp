@@ -22,6 +22,7 @@
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 
 namespace e2e_dsmaps {
 
@@ -31,18 +32,10 @@ constexpr int kEventOther = 7;
 
 // What the probe does in its next Step, and what its asynchronous event read.
 struct Probe {
-    std::function<void(CInstance*)> step;
     std::vector<std::string> asyncSeen;
     int32_t asyncMapIndex = -2;
 };
 Probe g_probe;
-
-void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
-    if (!g_probe.step) return;
-    auto step = std::move(g_probe.step);
-    g_probe.step = nullptr;
-    step(self);
-}
 
 // An asynchronous save-load result: the map's "status" and "id" read through async_load.
 void ProbeAsync(CInstance* self, CInstance*, CCode*, RValue*) {
@@ -60,18 +53,13 @@ void ProbeAsync(CInstance* self, CInstance*, CCode*, RValue*) {
     g_probe.asyncSeen.push_back(std::to_string(Call(self, "ds_map_size", {map}).Real()));
 }
 
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
-}
-
 const CompiledFunctionDef kDefs[] = {
-    {"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},
+    {"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)},
     {"zvl_Object_obj_probe_Other_72", AsCompiled(&ProbeAsync)},
 };
 const CompiledFunctionTable kTable{kDefs, 2};
 
-class DsMaps : public ::testing::Test {
+class DsMaps : public StepProbeTest {
   protected:
     void SetUp() override {
         g_probe = Probe{};
@@ -83,18 +71,7 @@ class DsMaps : public ::testing::Test {
         harness_ = std::make_unique<E2EHarness>(ProbeGameOptions(kTable, setup));
         ASSERT_TRUE(harness_->Start());
     }
-    void TearDown() override { harness_.reset(); }
     // Runs f in the probe's next Step, as the probe's own code.
-    void InStep(std::function<void(CInstance*)> f) {
-        bool ran = false;
-        g_probe.step = [&](CInstance* self) {
-            f(self);
-            ran = true;
-        };
-        harness_->RunFrames(1);
-        EXPECT_TRUE(ran);
-    }
-    std::unique_ptr<E2EHarness> harness_;
 };
 
 TEST_F(DsMaps, StoreFormsAnswerByWhetherTheKeyWasThere) {

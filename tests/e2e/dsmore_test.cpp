@@ -20,21 +20,15 @@ namespace {
 
 const CompiledFunctionTable& kTable = StepProbe_Table();
 
-class DsMore : public ::testing::Test {
+class DsMore : public StepProbeTest {
   protected:
     void SetUp() override {
-        StepProbe_Reset();
         ProbeGameSetup setup;
         setup.displayName = "e2e ds more";
         harness_ = std::make_unique<E2EHarness>(ProbeGameOptions(kTable, setup));
         ASSERT_TRUE(harness_->Start());
     }
-    void TearDown() override { harness_.reset(); }
     // Runs f in the probe's next Step, as the probe's own code.
-    void InStep(std::function<void(CInstance*)> f) {
-        EXPECT_TRUE(StepProbe_Run(*harness_, std::move(f)));
-    }
-    std::unique_ptr<E2EHarness> harness_;
 };
 
 TEST_F(DsMore, GridCellsRegionsAndSearches) {

@@ -18,6 +18,7 @@
 #include "runner/world/run/run.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/step_probe.h"
 #include "tests/graphics/textured_glsl.h"
 #include "tools/zvpack/lib/glsl.h"
 #include "tools/zvpack/lib/chunks.h"
@@ -72,11 +73,6 @@ RValue* EffectConstructor(CInstance* self, CInstance*, RValue* result, int, RVal
         Self_AsObject(self)->AddValue(hook, &method.v, PROPERTY_ENUMERABLE | PROPERTY_WRITABLE);
     }
     return result;
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {

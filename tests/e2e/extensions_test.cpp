@@ -64,10 +64,9 @@ void WritePackages(DataFileWriter& w) {
     Zvpack_WriteEXTN(w, {p});
 }
 
-class Extensions : public ::testing::Test {
+class Extensions : public StepProbeTest {
   protected:
     void SetUp() override {
-        StepProbe_Reset();
         ProbeGameSetup setup;
         setup.displayName = "e2e extensions";
         setup.moreChunks = WritePackages;
@@ -79,9 +78,6 @@ class Extensions : public ::testing::Test {
         harness_ = std::make_unique<E2EHarness>(options);
         ASSERT_TRUE(harness_->Start());
     }
-    void TearDown() override { harness_.reset(); }
-    void InStep(std::function<void(CInstance*)> f) { EXPECT_TRUE(StepProbe_Run(*harness_, std::move(f))); }
-    std::unique_ptr<E2EHarness> harness_;
 };
 
 // Calls extension function `name` the way compiled code does: by its id through the gateway.

@@ -15,6 +15,7 @@
 #include "runner/graphics/texture/gpu_texture.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/font.h"
 
 namespace e2e_fonts {
@@ -75,11 +76,6 @@ void ProbeDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Call(f_draw_text, 156, 90, "Run");
     Call(f_draw_set_halign, 0);
     self[v_added_width] = Call(f_string_width, "Run");
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Draw_0", AsCompiled(&ProbeDraw)},

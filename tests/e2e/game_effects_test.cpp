@@ -118,24 +118,15 @@ void StartARun(E2EHarness& h) {
     ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {1}));
 }
 
-class GameEffects : public ::testing::Test {
+class GameEffects : public GameTest {
   public:
+    // The helpers below drive the fixture from outside.
+    using GameTest::GoTo;
+    using GameTest::h;
+    using GameTest::StartGame;
     void Begin(bool realGpu) {
-        harness = std::make_unique<E2EHarness>(ContentGame_BuiltByCommand(FixtureFolder(), realGpu));
-        ASSERT_TRUE(harness->Start()) << Console();
-        StartARun(*harness);
-    }
-    std::string Console() const {
-        std::string all;
-        if (harness)
-            for (const std::string& line : harness->ConsoleLines()) all += line + "\n";
-        return all;
-    }
-    // A room change takes effect at the end of the frame that asked for it.
-    void GoTo(int32_t room) {
-        Call(nullptr, "room_goto", {Val(room)});
-        ASSERT_EQ(harness->RunFrames(1), 1);
-        ASSERT_EQ(harness->CurrentRoom(), room);
+        ASSERT_NO_FATAL_FAILURE(StartGame(ContentGame_BuiltByCommand(FixtureFolder(), realGpu)));
+        StartARun(*h);
     }
     // The boss manager's wind set-up (the difficulty-0 boss: with the crosswind row), with the
     // generator pinned first.
@@ -157,14 +148,14 @@ class GameEffects : public ::testing::Test {
     void Screenshot(const char* name) {
         Call(nullptr, "screen_save", {Val(name)});
         std::string png;
-        if (harness->ReadSavedFile(name, &png)) std::ofstream(std::string("/tmp/") + name) << png;
+        if (h->ReadSavedFile(name, &png)) std::ofstream(std::string("/tmp/") + name) << png;
     }
 
     // The frame as straight RGBA bytes, also kept under /tmp for a look by eye.
     bool Frame(const char* name, std::vector<uint8_t>* rgba) {
         Screenshot(name);
         std::string png;
-        if (!harness->ReadSavedFile(name, &png)) return false;
+        if (!h->ReadSavedFile(name, &png)) return false;
         const fs::path path = fs::temp_directory_path() / ("zv_wind_" + std::to_string(::getpid()) + ".png");
         std::ofstream(path, std::ios::binary) << png;
         int32_t w = 0, h = 0;
@@ -173,8 +164,6 @@ class GameEffects : public ::testing::Test {
         fs::remove(path);
         return read;
     }
-
-    std::unique_ptr<E2EHarness> harness;
 };
 
 TEST_F(GameEffects, TheBossManagersWindBlowsThroughTheArena) {
@@ -199,7 +188,7 @@ TEST_F(GameEffects, TheBossManagersWindBlowsThroughTheArena) {
 
     // Frame by frame: one particle pass a frame, a particle every 100 ms, each with its trail.
     for (int frame = 1; frame <= 60; ++frame) {
-        ASSERT_EQ(harness->RunFrames(1), 1);
+        ASSERT_EQ(h->RunFrames(1), 1);
         ASSERT_EQ(Member(wind, "frame"), frame) << Console();
         // The 100 ms between births add up in sixtieths of a second, which may fall just short.
         const double due = std::floor(frame / 6.0 + 1e-9);
@@ -223,7 +212,7 @@ TEST_F(GameEffects, TheBossManagersWindBlowsThroughTheArena) {
 
     // A new crosswind shows in the next step.
     Call(nullptr, "fx_set_parameter", {fx, Val("param_wind_vector_x"), Val(-6.5)});
-    ASSERT_EQ(harness->RunFrames(1), 1);
+    ASSERT_EQ(h->RunFrames(1), 1);
     grid = MemberValue(wind, "force_grid");
     EXPECT_EQ(Element(grid, 0), -6.5);
     EXPECT_EQ(Element(grid, 126), -6.5);
@@ -235,23 +224,21 @@ TEST_F(GameEffects, TheBossManagersWindBlowsThroughTheArena) {
     EXPECT_EQ(Member(wind, "num_trails"), 0);
     EXPECT_EQ(Member(wind, "force_grid_sizex"), -1);
     EXPECT_EQ(Member(wind, "param_wind_vector_x"), -6.5);
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // Counts and positions of the wind after 120 frames with the generator pinned.
 std::vector<double> WindAfter(GameEffects& test, int32_t seed) {
     std::vector<double> seen;
-    test.harness.reset();
-    test.harness = std::make_unique<E2EHarness>(ContentGame_RealGame());
-    EXPECT_TRUE(test.harness->Start());
-    StartARun(*test.harness);
+    test.StartGame(ContentGame_RealGame());
+    StartARun(*test.h);
     Call(nullptr, "room_goto", {Val(static_cast<int32_t>(game::Arena))});
-    test.harness->RunFrames(1);
+    test.h->RunFrames(1);
     Call(nullptr, "random_set_seed", {Val(seed)});
     Val fx = Call(nullptr, "fx_create", {Val("_effect_windblown_particles")});
     Call(nullptr, "fx_set_parameter", {fx, Val("param_particle_spawn_time"), Val(0)});
     Call(nullptr, "layer_set_fx", {Val("WindEffect"), fx});
-    test.harness->RunFrames(120);
+    test.h->RunFrames(120);
     KKObjectBase* wind = Effect_GetHost(&fx.v);
     seen.push_back(Member(wind, "num_particles"));
     seen.push_back(Member(wind, "num_trails"));
@@ -282,12 +269,12 @@ TEST_F(GameEffects, APinnedSeedGivesTheSameWindTwice) {
 TEST_F(GameEffects, TheWindIsDrawnAfterItsWarmUp) {
     Begin(true);
     GoTo(game::Arena);
-    ASSERT_EQ(harness->RunFrames(2), 2);
+    ASSERT_EQ(h->RunFrames(2), 2);
     std::vector<uint8_t> before, after;
     ASSERT_TRUE(Frame("wind_before.png", &before));
     Val fx = WindSetUp(3);
     Call(nullptr, "fx_set_parameter", {fx, Val("param_warmup_frames"), Val(900)});
-    ASSERT_EQ(harness->RunFrames(2), 2);
+    ASSERT_EQ(h->RunFrames(2), 2);
     KKObjectBase* wind = Effect_GetHost(&fx.v);
     EXPECT_EQ(Member(wind, "num_particles"), 150);
     ASSERT_TRUE(Frame("wind_after_warmup.png", &after));
@@ -305,18 +292,18 @@ TEST_F(GameEffects, TheWindIsDrawnAfterItsWarmUp) {
     // The debug view adds the grid's arrows and, above 1, the blowers.
     Call(nullptr, "fx_set_parameter", {fx, Val("param_num_blowers"), Val(3)});
     Call(nullptr, "fx_set_parameter", {fx, Val("param_debug_grid"), Val(2)});
-    ASSERT_EQ(harness->RunFrames(2), 2);
+    ASSERT_EQ(h->RunFrames(2), 2);
     Screenshot("wind_debug_grid.png");
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 TEST_F(GameEffects, TheBlendLayerIsCompositedOntoWhatLiesBelow) {
     Begin(true);
     // Additive: the green layer's light on the red below it gives yellow.
     GoTo(kBlendAddRoom);
-    ASSERT_EQ(harness->RunFrames(2), 2);
+    ASSERT_EQ(h->RunFrames(2), 2);
     uint32_t pixel = 0;
-    ASSERT_TRUE(harness->Pixel(kMiddleX, kMiddleY, &pixel));
+    ASSERT_TRUE(h->Pixel(kMiddleX, kMiddleY, &pixel));
     EXPECT_TRUE(Near(pixel, 0xFF00FFFFu)) << std::hex << pixel << "\n" << Console();
     Val fx = Call(nullptr, "layer_get_fx", {Val("Glow")});
     KKObjectBase* blend = Effect_GetHost(&fx.v);
@@ -333,13 +320,13 @@ TEST_F(GameEffects, TheBlendLayerIsCompositedOntoWhatLiesBelow) {
     EXPECT_EQ(Member(blend, "surf_blend"), -1);
     EXPECT_EQ(Member(blend, "clonedcam"), -1);
     Call(nullptr, "fx_set_single_layer", {fx, Val(0)});
-    ASSERT_EQ(harness->RunFrames(2), 2);
-    ASSERT_TRUE(harness->Pixel(kMiddleX, kMiddleY, &pixel));
+    ASSERT_EQ(h->RunFrames(2), 2);
+    ASSERT_TRUE(h->Pixel(kMiddleX, kMiddleY, &pixel));
     EXPECT_TRUE(Near(pixel, 0xFF00FF00u)) << std::hex << pixel;
     EXPECT_EQ(Member(blend, "surf_blend"), -1);
     Call(nullptr, "fx_set_single_layer", {fx, Val(1)});
-    ASSERT_EQ(harness->RunFrames(2), 2);
-    ASSERT_TRUE(harness->Pixel(kMiddleX, kMiddleY, &pixel));
+    ASSERT_EQ(h->RunFrames(2), 2);
+    ASSERT_TRUE(h->Pixel(kMiddleX, kMiddleY, &pixel));
     EXPECT_TRUE(Near(pixel, 0xFF00FFFFu)) << std::hex << pixel;
     EXPECT_NE(Member(blend, "surf_blend"), -1);
     // Normal blending: the opaque green covers the red.
@@ -347,10 +334,10 @@ TEST_F(GameEffects, TheBlendLayerIsCompositedOntoWhatLiesBelow) {
     // The room end gave back the other room's surface and cameras.
     EXPECT_EQ(Member(blend, "surf_blend"), -1);
     EXPECT_EQ(Member(blend, "tempcam"), -1);
-    ASSERT_EQ(harness->RunFrames(2), 2);
-    ASSERT_TRUE(harness->Pixel(kMiddleX, kMiddleY, &pixel));
+    ASSERT_EQ(h->RunFrames(2), 2);
+    ASSERT_TRUE(h->Pixel(kMiddleX, kMiddleY, &pixel));
     EXPECT_TRUE(Near(pixel, 0xFF00FF00u)) << std::hex << pixel;
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // A windblown effect of the running game, made by the effects manager and never put on a layer, so
@@ -484,7 +471,7 @@ TEST_F(GameEffects, TrailsGrowARingOfRibbonSegments) {
     Val none = Invoke(wind, "spawn_trail", {Val(0), Val(10)});
     Invoke(wind, "add_trail_segment", {none, Val(0), Val(0)});
     EXPECT_EQ(Member(ValueAsObject(&none.v), "num_segs"), 0);
-    EXPECT_TRUE(harness->ConsoleHas("Trail has less than two segments and is unusable.")) << Console();
+    EXPECT_TRUE(h->ConsoleHas("Trail has less than two segments and is unusable.")) << Console();
     // The pass removes the empty ones and keeps the live.
     EXPECT_EQ(Member(wind, "num_trails"), 6);
     Invoke(wind, "update_trails");
@@ -608,7 +595,7 @@ TEST_F(GameEffects, TheStepWarmsUpFillsAndThinsThePopulation) {
     const double frame = Member(wind, "frame");
     Invoke(wind, "step");
     EXPECT_EQ(Member(wind, "frame"), frame);
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ FrameCount CountFrame(E2EHarness& h) {
     return f;
 }
 
-class FramePixels : public ::testing::Test {
+class FramePixels : public GameTest {
   protected:
     void SetUp() override { KKAL_SetOutputDeviceOpener(AudioTest_OpenHandMixedDevice); }
     void TearDown() override {
@@ -131,18 +131,10 @@ class FramePixels : public ::testing::Test {
         Clock_SetSource(nullptr, nullptr);
         KKAL_SetOutputDeviceOpener(nullptr);
     }
-    std::string Console() const {
-        std::string all;
-        if (h)
-            for (const std::string& line : h->ConsoleLines()) all += line + "\n";
-        return all;
-    }
     // Each room entered, left to settle, counted and shot.
     void Visit(int32_t room, const std::string& name, int settle, double mostScreens) {
         SCOPED_TRACE(name);
-        GameSteps_GotoRoom(room);
-        h->RunFrames(settle);
-        ASSERT_EQ(h->CurrentRoom(), room) << Console();
+        ASSERT_NO_FATAL_FAILURE(GoTo(room, settle));
         const FrameCount f = CountFrame(*h);
         std::printf("frame pixels %s: %.2f screens, %u draws into %u targets\n%s", name.c_str(), f.screens,
                     f.draws, f.targets, f.detail.c_str());
@@ -160,15 +152,13 @@ class FramePixels : public ::testing::Test {
                           kTimed;
         std::printf("frame cpu %s: %.1f ms\n", name.c_str(), ms);
     }
-    std::unique_ptr<E2EHarness> h;
 };
 
 TEST_F(FramePixels, EveryRoomDrawsItsPictureInFewPixels) {
     const GameSteps_FixedClock fixed(7, 2026, 3, 14);
     E2EOptions options = ContentGame_RealGame(true);
     options.handPacedStreams = true;
-    h = std::make_unique<E2EHarness>(options);
-    ASSERT_TRUE(h->Start()) << Console();
+    ASSERT_NO_FATAL_FAILURE(StartGame(options));
     Clock_SetSource([](void* harness) { return static_cast<E2EHarness*>(harness)->NowMicroseconds() * 1000; },
                     h.get());
     // The sound groups loaded, as the loading room leaves them.

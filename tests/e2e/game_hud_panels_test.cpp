@@ -25,13 +25,11 @@ namespace {
 
 using zv::Value;
 
-class HudPanels : public ::testing::Test {
+class HudPanels : public GameTest {
   protected:
     void TearDown() override { h.reset(); }
     void Begin(int32_t room, bool realGpu = false) {
-        h.reset();
-        h = std::make_unique<E2EHarness>(ContentGame_RealGame(realGpu));
-        ASSERT_TRUE(h->Start()) << Console();
+        ASSERT_NO_FATAL_FAILURE(StartGame(ContentGame_RealGame(realGpu)));
         h->RunFrames(1);
         manager = h->FirstInstance("GlobalManager");
         ASSERT_NE(manager, nullptr);
@@ -60,16 +58,6 @@ class HudPanels : public ::testing::Test {
         std::vector<double> values;
         for (int i = 0; i < n; ++i) values.push_back(100.0 * (i + 1));
         GameSteps_SetGlobalArray("ScoreObjective", values);
-    }
-    void GoTo(int32_t room) {
-        Run("room_goto", nullptr, {room});
-        h->RunFrames(1);
-        ASSERT_EQ(h->CurrentRoom(), room) << Console();
-    }
-    std::string Console() const {
-        std::string all;
-        for (const std::string& line : h->ConsoleLines()) all += line + "\n";
-        return all;
     }
     void Global(const char* name, const Value& value) { ASSERT_TRUE(h->SetGlobal(name, *value.raw())); }
     Value Run(const char* name, CInstance* self, std::vector<Value> args = {}) {
@@ -147,7 +135,6 @@ class HudPanels : public ::testing::Test {
         return s;
     }
 
-    std::unique_ptr<E2EHarness> h;
     CInstance* manager = nullptr;
 };
 

@@ -18,6 +18,7 @@
 #include "game/game_variables.h"
 #include "game/hud/screens/screens_functions.h"
 #include "game/support/script_toolkit.h"
+#include "platform/window/codes.h"
 #include "runner/audio/api/kkal.h"
 #include "runner/audio/base/clock.h"
 #include "runner/audio/voice/voice.h"
@@ -69,7 +70,7 @@ Value Obj(int32_t object) {
     return zv::AssetRef(REFTYPE_OBJECT, object);
 }
 
-class HudScreens : public ::testing::Test {
+class HudScreens : public GameTest {
   protected:
     // A device no thread mixes: a track started stays playing while the test looks at it.
     void SetUp() override { KKAL_SetOutputDeviceOpener(AudioTest_OpenHandMixedDevice); }
@@ -82,8 +83,7 @@ class HudScreens : public ::testing::Test {
     // The game started, its sound groups loaded, the fades on the harness's clock, and a new run in
     // the arena room with the dropper standing in it.
     void Begin(bool realGpu = false) {
-        h = std::make_unique<E2EHarness>(GameData(realGpu));
-        ASSERT_TRUE(h->Start()) << Console();
+        ASSERT_NO_FATAL_FAILURE(StartGame(GameData(realGpu)));
         Clock_SetSource(
             [](void* harness) { return static_cast<E2EHarness*>(harness)->NowMicroseconds() * 1000; },
             h.get());
@@ -112,12 +112,6 @@ class HudScreens : public ::testing::Test {
         Scope();
         return static_cast<bool>(B("audio_group_is_loaded", group));
     }
-    std::string Console() const {
-        std::string all;
-        if (h)
-            for (const std::string& line : h->ConsoleLines()) all += line + "\n";
-        return all;
-    }
     // A script scope on the game manager for reads and writes between frames; frames end it.
     void Scope() {
         scope.reset();
@@ -129,9 +123,7 @@ class HudScreens : public ::testing::Test {
     }
     void Goto(int32_t room) {
         scope.reset();
-        GameSteps_GotoRoom(room);
-        h->RunFrames(2);
-        ASSERT_EQ(h->CurrentRoom(), room) << Console();
+        ASSERT_NO_FATAL_FAILURE(GoTo(room, 2));
     }
     Value T(const char* key) {
         Scope();
@@ -163,7 +155,6 @@ class HudScreens : public ::testing::Test {
         return static_cast<bool>(B("layer_get_visible", layer));
     }
 
-    std::unique_ptr<E2EHarness> h;
     std::unique_ptr<zv::Script> scope;
     CInstance* manager = nullptr;
 };
@@ -173,8 +164,7 @@ class HudScreens : public ::testing::Test {
 class ScreensBeforeRun : public HudScreens {};
 
 TEST_F(ScreensBeforeRun, RoomsEnteredBeforeAnyRunShowNothingAndRaiseNoError) {
-    h = std::make_unique<E2EHarness>(GameData());
-    ASSERT_TRUE(h->Start()) << Console();
+    ASSERT_NO_FATAL_FAILURE(StartGame(GameData()));
     manager = h->FirstInstance("GlobalManager");
     ASSERT_NE(manager, nullptr);
     // (The shop and the inventory are reached from a run only: their offers are the run's.)
@@ -661,7 +651,7 @@ TEST_F(ScreensGoldRecap, TypesTheRoundsGoldAndThenShowsTheWayToTheShop) {
     GameSteps_SetInstanceReal(shop, "visible", 0);
     Frames(5);
     EXPECT_EQ(Real(shop, "visible"), 0);
-    h->PressKey(32);
+    h->PressKey(VK_SPACE);
     Frames(2);
     EXPECT_EQ(Real(shop, "visible"), 1);
     // A new recap types from the start, 0.6 characters a frame, and shows the button by itself.
@@ -701,7 +691,7 @@ TEST_F(ScreensGoldRecap, TheRecapTotalIsWhatTheRoundEndPaid) {
     ASSERT_EQ(h->CurrentRoom(), game::RoundEnd) << Console();
     const double paid = h->GlobalReal("Money") - before;
     EXPECT_GT(paid, 0);
-    h->PressKey(32);
+    h->PressKey(VK_SPACE);
     Frames(2);
     const std::string total =
         "[BigFont]\n\n" + T("tr_recap_total").Text() + Value(paid).Text() + "[c_white][coinsprite]";
@@ -946,7 +936,7 @@ TEST_F(ScreensPicture, GameOverDarkensTheArenaUnderItsTitleAndTheRecapsAreWritte
     GameSteps_SetGlobal("nbfamily", 2);
     GameSteps_SetGlobal("CountObject", 0);
     ASSERT_NO_FATAL_FAILURE(Goto(game::RoundEnd));
-    h->PressKey(32);
+    h->PressKey(VK_SPACE);
     Frames(3);
     Keep("goldrecap.ppm");
     lit = 0;

@@ -32,6 +32,7 @@
 #include "game/manager/manager_functions.h"
 #include "game/manager/menu_show.h"
 #include "game/support/script_toolkit.h"
+#include "platform/window/codes.h"
 #include "platform/window/window.h"
 #include "runner/audio/api/kkal.h"
 #include "runner/audio/voice/voice.h"
@@ -86,7 +87,7 @@ struct ManagerGameOptions {
     std::vector<std::pair<std::string, std::string>> files;  // beside the data file
 };
 
-class ManagerGame : public ::testing::Test {
+class ManagerGame : public GameTest {
   protected:
     void Begin(const ManagerGameOptions& how = {}) {
         // The game's data as the builder command makes it, once for every test; the test's own
@@ -97,27 +98,19 @@ class ManagerGame : public ::testing::Test {
         else
             options.files.erase("locale.csv");
         for (const auto& [name, bytes] : how.files) options.files[name] = bytes;
-        harness = std::make_unique<E2EHarness>(std::move(options));
-        ASSERT_TRUE(harness->Start()) << Console();
-        manager = harness->FirstInstance("GlobalManager");
+        ASSERT_NO_FATAL_FAILURE(StartGame(std::move(options)));
+        manager = h->FirstInstance("GlobalManager");
         ASSERT_NE(manager, nullptr) << Console();
     }
     // The loading screen makes the texture pages resident, then goes to the home menu.
     void RunToHome() {
         // Two steps a page (asked for, then confirmed); the game's content has a few hundred pages.
-        ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == game::Home; }, 2000))
-            << Console();
+        ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Home; }, 2000)) << Console();
     }
     // A new run as the home menu's play button starts it: the run's state set, the arena next.
     void StartRun() {
         zv::Script scope("test", manager, manager);
         zv::Call(zvl_Script_CreateGame, false);
-    }
-    std::string Console() const {
-        std::string all;
-        if (harness)
-            for (const std::string& line : harness->ConsoleLines()) all += line + "\n";
-        return all;
     }
     // Runs a compiled script as the manager would, between frames.
     template <class... A>
@@ -145,20 +138,19 @@ class ManagerGame : public ::testing::Test {
     }
     std::string Saved(const std::string& name) {
         std::string bytes;
-        return harness->ReadSavedFile(name, &bytes) ? bytes : "<missing>";
+        return h->ReadSavedFile(name, &bytes) ? bytes : "<missing>";
     }
 
-    std::unique_ptr<E2EHarness> harness;
     CInstance* manager = nullptr;
 };
 
 TEST_F(ManagerGame, FirstStartWithoutFilesGivesEveryDefault) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     // The manager's own variables.
-    EXPECT_EQ(harness->InstanceReal(manager, "mouse_joint"), -4);
-    EXPECT_EQ(harness->InstanceReal(manager, "fps_history_max"), 60);
-    EXPECT_EQ(harness->InstanceReal(manager, "fps_threshold"), 55);
-    EXPECT_EQ(harness->InstanceReal(manager, "avg_fps"), 60);
+    EXPECT_EQ(h->InstanceReal(manager, "mouse_joint"), -4);
+    EXPECT_EQ(h->InstanceReal(manager, "fps_history_max"), 60);
+    EXPECT_EQ(h->InstanceReal(manager, "fps_threshold"), 55);
+    EXPECT_EQ(h->InstanceReal(manager, "avg_fps"), 60);
     const std::pair<const char*, double> numbers[] = {
         {"fpsnum", 60},
         {"perf", 0},
@@ -189,7 +181,7 @@ TEST_F(ManagerGame, FirstStartWithoutFilesGivesEveryDefault) {
         {"TotalObjectEaten", 0},
         {"TimeUltimateRecord", 0},
     };
-    for (const auto& [name, value] : numbers) EXPECT_EQ(harness->GlobalReal(name), value) << name;
+    for (const auto& [name, value] : numbers) EXPECT_EQ(h->GlobalReal(name), value) << name;
     const std::pair<const CompiledNameEntry*, bool> flags[] = {
         {&g_VAR_vsync, false},
         {&g_VAR_fpsshown, false},
@@ -277,10 +269,10 @@ TEST_F(ManagerGame, WithoutTheTableKeysShowAndOneErrorLineIsPrinted) {
     ASSERT_NO_FATAL_FAILURE(Begin(how));
     EXPECT_EQ(Run(zvl_Script_Text, "tr_plain").Text(), "tr_plain");
     int lines = 0;
-    for (const std::string& line : harness->ConsoleLines())
+    for (const std::string& line : h->ConsoleLines())
         if (line.find("locale.csv is missing") != std::string::npos) ++lines;
     EXPECT_EQ(lines, 1) << Console();
-    EXPECT_TRUE(harness->Running());
+    EXPECT_TRUE(h->Running());
 }
 
 TEST_F(ManagerGame, PieceDescriptionsComeFromTheTable) {
@@ -288,8 +280,8 @@ TEST_F(ManagerGame, PieceDescriptionsComeFromTheTable) {
     zv::Script scope("test", manager, manager);
     auto object = [](const char* name) { return zv::Call(f_asset_get_index, name); };
     EXPECT_EQ(zv::Call(zvl_Script_TextDataGive, object("Cherry")).Text(), "Cherry 2/3/0");
-    EXPECT_EQ(harness->InstanceString(manager, "_tex"), "tr_cherry");
-    EXPECT_EQ(harness->InstanceReal(manager, "_eat"), 3);
+    EXPECT_EQ(h->InstanceString(manager, "_tex"), "tr_cherry");
+    EXPECT_EQ(h->InstanceReal(manager, "_eat"), 3);
     zv::global[g_VAR_WhaleEffect] = 3;
     EXPECT_EQ(zv::Call(zvl_Script_TextDataGive, object("Whale")).Text(), "Whale three");
     zv::global[g_VAR_bannedfamily] = 2;
@@ -297,11 +289,11 @@ TEST_F(ManagerGame, PieceDescriptionsComeFromTheTable) {
     EXPECT_EQ(zv::Call(zvl_Script_TextDataGive, object("Triangle5")).Text(), "tr_tri5");
     EXPECT_EQ(zv::Call(zvl_Script_TextDataGive, object("LuckMedal")).Text(), "Luck");
     EXPECT_EQ(zv::Call(zvl_Script_TextDataGive, object("Watermelon")).Text(), "tr_watermelon");
-    EXPECT_EQ(harness->InstanceReal(manager, "_eat"), 150);
+    EXPECT_EQ(h->InstanceReal(manager, "_eat"), 150);
     // Outside the table, and no argument at all.
     EXPECT_EQ(zv::Call(zvl_Script_TextDataGive, object("GlobalManager")).Text(), "Nothing");
     EXPECT_EQ(zv::Call(zvl_Script_TextDataGive).Text(), "Nothing");
-    EXPECT_EQ(harness->InstanceReal(manager, "_con"), 0);
+    EXPECT_EQ(h->InstanceReal(manager, "_con"), 0);
 }
 
 }  // namespace
@@ -392,8 +384,8 @@ TEST_F(ManagerGame, SaveFilesHoldTheJsonTextAndAZeroByte) {
     const std::string saved = Saved("0playerdata.save");
     EXPECT_EQ(SortedSave(saved), SortedSave(player + '\0'));
     // The line quotes the start of the text and its size.
-    EXPECT_TRUE(harness->ConsoleHas("Player Data saved: " + saved.substr(0, 400) + "... (" +
-                                    std::to_string(saved.size() - 1) + " bytes)"));
+    EXPECT_TRUE(h->ConsoleHas("Player Data saved: " + saved.substr(0, 400) + "... (" +
+                              std::to_string(saved.size() - 1) + " bytes)"));
     // Read back: the medal is an object again and the 64-bit integer whole.
     Event(zvl_Object_GlobalManager_Other_2);
     zv::Script scope("test", manager, manager);
@@ -585,14 +577,14 @@ TEST_F(ManagerGame, LoadersReadWhatTheFilesHoldAndKeepTheRest) {
         "0devicedata_damaged.device", "0playerdata_damaged.save"};
     for (const LoadCase& c : cases) {
         for (const char* name : every) LoadSave_DeleteSaveFile(name);
-        for (const SavedFile& f : c.files) ASSERT_TRUE(harness->WriteSavedFile(f.name, f.bytes)) << f.name;
-        const size_t before = harness->ConsoleLines().size();
+        for (const SavedFile& f : c.files) ASSERT_TRUE(h->WriteSavedFile(f.name, f.bytes)) << f.name;
+        const size_t before = h->ConsoleLines().size();
         Event(zvl_Object_GlobalManager_Other_2);
         EXPECT_EQ(Global(*c.global).Real(), c.want) << c.what << "\n" << Console();
         if (c.logged) {
             bool seen = false;
-            for (size_t i = before; i < harness->ConsoleLines().size(); ++i)
-                seen = seen || harness->ConsoleLines()[i].find(c.logged) != std::string::npos;
+            for (size_t i = before; i < h->ConsoleLines().size(); ++i)
+                seen = seen || h->ConsoleLines()[i].find(c.logged) != std::string::npos;
             EXPECT_TRUE(seen) << c.what << ": no line with " << c.logged << "\n" << Console();
         }
         // What was read is saved whole and reads back the same; a good copy is never replaced.
@@ -603,33 +595,31 @@ TEST_F(ManagerGame, LoadersReadWhatTheFilesHoldAndKeepTheRest) {
                 EXPECT_EQ(Saved(f.name), f.bytes) << c.what;
             }
         }
-        const size_t saved = harness->ConsoleLines().size();
+        const size_t saved = h->ConsoleLines().size();
         Event(zvl_Object_GlobalManager_Other_2);
         EXPECT_EQ(Global(*c.global).Real(), c.want) << c.what << " saved and read again";
-        for (size_t i = saved; i < harness->ConsoleLines().size(); ++i)
-            EXPECT_EQ(harness->ConsoleLines()[i].find("Save error"), std::string::npos) << c.what;
+        for (size_t i = saved; i < h->ConsoleLines().size(); ++i)
+            EXPECT_EQ(h->ConsoleLines()[i].find("Save error"), std::string::npos) << c.what;
     }
     // A line quotes a few hundred characters of what it reports, and its size.
-    EXPECT_TRUE(
-        harness->ConsoleHas("_savecursorspeed holds " + std::string(400, 'b') + "... (900000 bytes)"));
-    for (const std::string& line : harness->ConsoleLines())
-        EXPECT_LT(line.size(), 2000u) << line.substr(0, 200);
+    EXPECT_TRUE(h->ConsoleHas("_savecursorspeed holds " + std::string(400, 'b') + "... (900000 bytes)"));
+    for (const std::string& line : h->ConsoleLines()) EXPECT_LT(line.size(), 2000u) << line.substr(0, 200);
     // The prefix move: the unprefixed file moves once read, unless the prefixed one is there.
     for (const char* name : every) LoadSave_DeleteSaveFile(name);
-    ASSERT_TRUE(harness->WriteSavedFile("playerdata.save", "{\"_musicvol\":0.2}"));
+    ASSERT_TRUE(h->WriteSavedFile("playerdata.save", "{\"_musicvol\":0.2}"));
     Event(zvl_Object_GlobalManager_Other_2);
     EXPECT_EQ(Saved("playerdata.save"), "<missing>");
     EXPECT_EQ(Saved("0playerdata.save"), "{\"_musicvol\":0.2}");
-    ASSERT_TRUE(harness->WriteSavedFile("playerdata.save", "{\"_soundvol\":0.1}"));
+    ASSERT_TRUE(h->WriteSavedFile("playerdata.save", "{\"_soundvol\":0.1}"));
     Event(zvl_Object_GlobalManager_Other_2);
     EXPECT_EQ(Saved("playerdata.save"), "{\"_soundvol\":0.1}");
     EXPECT_EQ(Saved("0playerdata.save"), "{\"_musicvol\":0.2}");
-    EXPECT_TRUE(harness->Running());
+    EXPECT_TRUE(h->Running());
 }
 
 TEST_F(ManagerGame, TheSafeguardKeepsTheLastGoodVersionAndOtherSlotsStayAlone) {
     ASSERT_NO_FATAL_FAILURE(Begin());
-    ASSERT_TRUE(harness->WriteSavedFile("0playerdata_1.save", "slot one"));
+    ASSERT_TRUE(h->WriteSavedFile("0playerdata_1.save", "slot one"));
     Run(zvl_Script_SavePlayerData);
     const std::string first = Saved("0playerdata.save");
     EXPECT_EQ(Saved("0playerdata_safeguard.save"), "<missing>");
@@ -639,7 +629,7 @@ TEST_F(ManagerGame, TheSafeguardKeepsTheLastGoodVersionAndOtherSlotsStayAlone) {
     const std::string second = Saved("0playerdata.save");
     EXPECT_NE(second.find("\"_soundvol\":0.75"), std::string::npos);
     // A damaged main file never replaces the good copy.
-    ASSERT_TRUE(harness->WriteSavedFile("0playerdata.save", "{\"_soundvol\":0."));
+    ASSERT_TRUE(h->WriteSavedFile("0playerdata.save", "{\"_soundvol\":0."));
     Run(zvl_Script_SavePlayerData);
     EXPECT_EQ(Saved("0playerdata_safeguard.save"), first);
     // Slot 2: its own file and copy; slot 0's and slot 1's files are untouched.
@@ -653,7 +643,7 @@ TEST_F(ManagerGame, TheSafeguardKeepsTheLastGoodVersionAndOtherSlotsStayAlone) {
     // No slot: nothing written, and no "saved".
     SetGlobal(g_VAR_active_save, 5);
     Run(zvl_Script_SavePlayerData);
-    EXPECT_TRUE(harness->ConsoleHas("Player Data not saved: 5 is no save slot"));
+    EXPECT_TRUE(h->ConsoleHas("Player Data not saved: 5 is no save slot"));
 }
 
 // The path of a save-area name, and its removal whatever it is.
@@ -710,17 +700,17 @@ TEST_F(ManagerGame, AProgressFileTheGameCannotReadIsKeptAsideAndItsSafeguardRead
         for (const char* name :
              {"0playerdata.save", "0playerdata_safeguard.save", "0playerdata_damaged.save"})
             RemoveSaved(name);
-        ASSERT_TRUE(harness->WriteSavedFile("0playerdata_safeguard.save", good));
+        ASSERT_TRUE(h->WriteSavedFile("0playerdata_safeguard.save", good));
         ASSERT_NO_FATAL_FAILURE(c.make(SavePath("0playerdata.save")));
-        const size_t before = harness->ConsoleLines().size();
+        const size_t before = h->ConsoleLines().size();
         Event(zvl_Object_GlobalManager_Other_2);
         EXPECT_EQ(Global(g_VAR_soundvol).Real(), 0.25) << c.what << "\n" << Console();
         EXPECT_EQ(Global(g_VAR_difficultyunlocked).Real(), 0) << c.what;
         bool said = false;
-        for (size_t i = before; i < harness->ConsoleLines().size(); ++i)
-            said = said || harness->ConsoleLines()[i].find("0playerdata.save is damaged ("s + c.why +
-                                                           "); reading 0playerdata_safeguard.save") !=
-                               std::string::npos;
+        for (size_t i = before; i < h->ConsoleLines().size(); ++i)
+            said = said ||
+                   h->ConsoleLines()[i].find("0playerdata.save is damaged ("s + c.why +
+                                             "); reading 0playerdata_safeguard.save") != std::string::npos;
         EXPECT_TRUE(said) << c.what << "\n" << Console();
         EXPECT_TRUE(
             std::filesystem::exists(std::filesystem::symlink_status(SavePath("0playerdata_damaged.save"))))
@@ -739,17 +729,16 @@ TEST_F(ManagerGame, AProgressFileTheGameCannotReadIsKeptAsideAndItsSafeguardRead
 TEST_F(ManagerGame, AFileThatCannotBeReadNorKeptAsideIsNeverWrittenOver) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     // A folder where the file should be, and another where it would be kept aside.
-    ASSERT_TRUE(harness->WriteSavedFile("0playerdata.save/inside", "x"));
-    ASSERT_TRUE(harness->WriteSavedFile("0playerdata_damaged.save/inside", "y"));
-    const size_t before = harness->ConsoleLines().size();
+    ASSERT_TRUE(h->WriteSavedFile("0playerdata.save/inside", "x"));
+    ASSERT_TRUE(h->WriteSavedFile("0playerdata_damaged.save/inside", "y"));
+    const size_t before = h->ConsoleLines().size();
     Run(zvl_Script_SavePlayerData);
-    EXPECT_TRUE(
-        harness->ConsoleHas("Save error: 0playerdata.save cannot be read (it is a folder, not a file)"))
+    EXPECT_TRUE(h->ConsoleHas("Save error: 0playerdata.save cannot be read (it is a folder, not a file)"))
         << Console();
-    EXPECT_TRUE(harness->ConsoleHas(
-        "Save error: 0playerdata.save is not written over, as it could not be kept aside"));
-    for (size_t i = before; i < harness->ConsoleLines().size(); ++i)
-        EXPECT_EQ(harness->ConsoleLines()[i].find("Player Data saved"), std::string::npos);
+    EXPECT_TRUE(
+        h->ConsoleHas("Save error: 0playerdata.save is not written over, as it could not be kept aside"));
+    for (size_t i = before; i < h->ConsoleLines().size(); ++i)
+        EXPECT_EQ(h->ConsoleLines()[i].find("Player Data saved"), std::string::npos);
     EXPECT_EQ(Saved("0playerdata.save/inside"), "x");
     // A value no save holds leaves the file as it stands, and says so.
     RemoveSaved("0playerdata.save");
@@ -757,7 +746,7 @@ TEST_F(ManagerGame, AFileThatCannotBeReadNorKeptAsideIsNeverWrittenOver) {
     const std::string whole = Saved("0playerdata.save");
     SetGlobal(g_VAR_TotalObjectEaten, std::nan(""));
     Run(zvl_Script_SavePlayerData);
-    EXPECT_TRUE(harness->ConsoleHas("Save error: 0playerdata.save is not written: _totalobjecteaten is NaN"))
+    EXPECT_TRUE(h->ConsoleHas("Save error: 0playerdata.save is not written: _totalobjecteaten is NaN"))
         << Console();
     EXPECT_EQ(Saved("0playerdata.save"), whole);
 }
@@ -801,7 +790,7 @@ TEST_F(ManagerGame, AKilledSaverNeverLeavesAnUnreadableFile) {
         waitpid(child, &status, 0);
         close(ready[0]);
         Run(zvl_Script_LoadDeviceData);
-        EXPECT_FALSE(harness->ConsoleHas("is damaged")) << Console();
+        EXPECT_FALSE(h->ConsoleHas("is damaged")) << Console();
         const double fps = Global(g_VAR_fpsnum).Real();
         EXPECT_TRUE(fps >= 30 && fps < 230) << fps;
     }
@@ -819,17 +808,17 @@ TEST_F(ManagerGame, AParsableFileOfTheWrongFamilyIsKeptAsideAndTheSafeguardRead)
         for (const char* name :
              {"0playerdata.save", "0playerdata_safeguard.save", "0playerdata_damaged.save"})
             LoadSave_DeleteSaveFile(name);
-        ASSERT_TRUE(harness->WriteSavedFile("0playerdata.save", std::string(text) + nul));
-        ASSERT_TRUE(harness->WriteSavedFile("0playerdata_safeguard.save", good));
-        ASSERT_TRUE(harness->WriteSavedFile("0playerdata.save.tmp-a1B2c3", "{\"_soundvol\":0.5"));
+        ASSERT_TRUE(h->WriteSavedFile("0playerdata.save", std::string(text) + nul));
+        ASSERT_TRUE(h->WriteSavedFile("0playerdata_safeguard.save", good));
+        ASSERT_TRUE(h->WriteSavedFile("0playerdata.save.tmp-a1B2c3", "{\"_soundvol\":0.5"));
         SetGlobal(g_VAR_soundvol, 0.5);
-        const size_t before = harness->ConsoleLines().size();
+        const size_t before = h->ConsoleLines().size();
         Event(zvl_Object_GlobalManager_Other_2);
         EXPECT_EQ(Global(g_VAR_soundvol).Real(), 0.25) << text;
         EXPECT_EQ(Global(g_VAR_musicvol).Real(), 0.75) << text;
         bool said = false;
-        for (size_t i = before; i < harness->ConsoleLines().size(); ++i)
-            said = said || harness->ConsoleLines()[i].find(
+        for (size_t i = before; i < h->ConsoleLines().size(); ++i)
+            said = said || h->ConsoleLines()[i].find(
                                "0playerdata.save is damaged (it holds none of the "
                                "file's keys)") != std::string::npos;
         EXPECT_TRUE(said) << text << "\n" << Console();
@@ -840,8 +829,8 @@ TEST_F(ManagerGame, AParsableFileOfTheWrongFamilyIsKeptAsideAndTheSafeguardRead)
         EXPECT_NE(Saved("0playerdata.save").find("\"_soundvol\":0.25"), std::string::npos);
     }
     // The device settings file is as strict: a progress file copied over it is no settings file.
-    ASSERT_TRUE(harness->WriteSavedFile("0devicedata.device", good));
-    ASSERT_TRUE(harness->WriteSavedFile("0devicedata_safeguard.device", "{\"_fpsnum\":90.0}" + nul));
+    ASSERT_TRUE(h->WriteSavedFile("0devicedata.device", good));
+    ASSERT_TRUE(h->WriteSavedFile("0devicedata_safeguard.device", "{\"_fpsnum\":90.0}" + nul));
     Event(zvl_Object_GlobalManager_Other_2);
     EXPECT_EQ(Global(g_VAR_fpsnum).Real(), 90);
     EXPECT_EQ(Saved("0devicedata_damaged.device"), good);
@@ -865,7 +854,7 @@ TEST_F(ManagerGame, ObjectListsAreWrittenByNameAndOldNumbersStillLoad) {
         << saved;
     EXPECT_NE(saved.find("\"_unlocksPassive\":[\"@ref object(Triangle33)\"]"), std::string::npos) << saved;
     // Both forms read back as the same objects.
-    ASSERT_TRUE(harness->WriteSavedFile(
+    ASSERT_TRUE(h->WriteSavedFile(
         "0playerdata.save",
         "{\"_unlocksItems\":[" + std::to_string(game::Strawberry) + ".0,\"@ref object(Apple)\"]}"));
     Event(zvl_Object_GlobalManager_Other_2);
@@ -880,18 +869,18 @@ TEST_F(ManagerGame, ObjectListsAreWrittenByNameAndOldNumbersStillLoad) {
 // the run state still round 1's) continues round 1 whole, pieces and money together.
 TEST_F(ManagerGame, ARunCutBetweenItsTwoFilesContinuesTheRoundBeforeWhole) {
     ASSERT_NO_FATAL_FAILURE(Begin());
-    harness->RunFrames(1);
-    manager = harness->FirstInstance("GlobalManager");
+    h->RunFrames(1);
+    manager = h->FirstInstance("GlobalManager");
     StartRun();
-    harness->RunFrames(1);
-    ASSERT_EQ(harness->CurrentRoom(), game::Arena);
+    h->RunFrames(1);
+    ASSERT_EQ(h->CurrentRoom(), game::Arena);
     const auto saveRound = [&](int cherries, double money) {
         {
             zv::Script scope("test", manager, manager);
             zv::With(zv::AssetRef(REFTYPE_OBJECT, game::CirclesBehavior),
                      [&] { zv::Call(f_instance_destroy); });
         }
-        harness->RunFrames(1);
+        h->RunFrames(1);
         zv::Script scope("test", manager, manager);
         for (int i = 0; i < cherries; ++i)
             zv::Call(f_instance_create_layer, 760 + 150 * i, 300, "Instances",
@@ -904,33 +893,34 @@ TEST_F(ManagerGame, ARunCutBetweenItsTwoFilesContinuesTheRoundBeforeWhole) {
     saveRound(2, 22);
     ASSERT_EQ(Saved("0saveddatagame_safeguard.save"), round1State);
     // Killed after the pieces file replaced its predecessor, before the run state did.
-    ASSERT_TRUE(harness->WriteSavedFile("0saveddatagame.save", round1State));
+    ASSERT_TRUE(h->WriteSavedFile("0saveddatagame.save", round1State));
     const auto load = [&] {
         {
             zv::Script scope("test", manager, manager);
             zv::Call(zvl_Script_LoadGameStatus);
         }
-        harness->RunFrames(1);
+        h->RunFrames(1);
     };
     load();
-    EXPECT_EQ(harness->InstanceCount("Cherry"), 1) << Console();
+    EXPECT_EQ(h->InstanceCount("Cherry"), 1) << Console();
     EXPECT_EQ(Global(g_VAR_Money).Real(), 11);
     // The fall back to the safeguards is told in the log.
-    EXPECT_TRUE(harness->ConsoleHas("Save error: the run's pieces and state were saved at different "
-                                    "times; the pair is read from their safeguards"))
+    EXPECT_TRUE(
+        h->ConsoleHas("Save error: the run's pieces and state were saved at different "
+                      "times; the pair is read from their safeguards"))
         << Console();
     // Whole files saved together read as they are.
     saveRound(2, 22);
     load();
-    EXPECT_EQ(harness->InstanceCount("Cherry"), 2);
+    EXPECT_EQ(h->InstanceCount("Cherry"), 2);
     EXPECT_EQ(Global(g_VAR_Money).Real(), 22);
     // A damaged run state: the pair of safeguards, again one round.
     saveRound(3, 33);
     saveRound(2, 22);
-    ASSERT_TRUE(harness->WriteSavedFile("0saveddatagame.save", "{\"_money\":"));
+    ASSERT_TRUE(h->WriteSavedFile("0saveddatagame.save", "{\"_money\":"));
     load();
     EXPECT_EQ(Global(g_VAR_Money).Real(), 33);
-    EXPECT_EQ(harness->InstanceCount("Cherry"), 3);
+    EXPECT_EQ(h->InstanceCount("Cherry"), 3);
     EXPECT_EQ(Saved("0saveddatagame_damaged.save"), "{\"_money\":");
     // A named pipe in place of the pieces file is no file: never waited on, the pair of safeguards
     // again.
@@ -940,8 +930,8 @@ TEST_F(ManagerGame, ARunCutBetweenItsTwoFilesContinuesTheRoundBeforeWhole) {
     ASSERT_EQ(mkfifo(SavePath("0savedgame.save").c_str(), 0644), 0);
     load();
     EXPECT_EQ(Global(g_VAR_Money).Real(), 44);
-    EXPECT_EQ(harness->InstanceCount("Cherry"), 4);
-    EXPECT_TRUE(harness->ConsoleHas("0savedgame.save is damaged (it is a named pipe, not a file)"));
+    EXPECT_EQ(h->InstanceCount("Cherry"), 4);
+    EXPECT_TRUE(h->ConsoleHas("0savedgame.save is damaged (it is a named pipe, not a file)"));
 }
 
 // A new run's first save keeps no copy of an earlier run's files (a run abandoned for a new game): a
@@ -950,23 +940,23 @@ TEST_F(ManagerGame, ANewRunsFirstSaveKeepsNoCopyOfAnEarlierRun) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     const std::string nul(1, '\0');
     for (const char* name : {"0saveddatagame.save", "0saveddatagame_safeguard.save"})
-        ASSERT_TRUE(harness->WriteSavedFile(name, "{\"_money\":99.0,\"_lives\":1.0}" + nul));
+        ASSERT_TRUE(h->WriteSavedFile(name, "{\"_money\":99.0,\"_lives\":1.0}" + nul));
     for (const char* name : {"0savedgame.save", "0savedgame_safeguard.save"})
-        ASSERT_TRUE(harness->WriteSavedFile(name, "[{\"obj\":\"Melon\",\"x\":900.0,\"y\":600.0}]" + nul));
-    harness->RunFrames(1);
-    manager = harness->FirstInstance("GlobalManager");
+        ASSERT_TRUE(h->WriteSavedFile(name, "[{\"obj\":\"Melon\",\"x\":900.0,\"y\":600.0}]" + nul));
+    h->RunFrames(1);
+    manager = h->FirstInstance("GlobalManager");
     StartRun();
-    harness->RunFrames(1);
-    ASSERT_EQ(harness->CurrentRoom(), game::Arena);
+    h->RunFrames(1);
+    ASSERT_EQ(h->CurrentRoom(), game::Arena);
     SetGlobal(g_VAR_Money, 5);
     Run(zvl_Script_SaveGameStatus);
     EXPECT_EQ(Saved("0saveddatagame_safeguard.save"), "<missing>");
     EXPECT_EQ(Saved("0savedgame_safeguard.save"), "<missing>");
-    ASSERT_TRUE(harness->WriteSavedFile("0saveddatagame.save", "{\"_money\":"));
+    ASSERT_TRUE(h->WriteSavedFile("0saveddatagame.save", "{\"_money\":"));
     Run(zvl_Script_LoadGameStatus);
-    harness->RunFrames(1);
+    h->RunFrames(1);
     EXPECT_EQ(Global(g_VAR_Money).Real(), 5);
-    EXPECT_EQ(harness->InstanceCount("Melon"), 0);
+    EXPECT_EQ(h->InstanceCount("Melon"), 0);
 }
 
 }  // namespace
@@ -985,14 +975,14 @@ class ButtonGame : public ManagerGame {
   protected:
     void SetUp() override { KKAL_SetOutputDeviceOpener(AudioTest_OpenHandMixedDevice); }
     void TearDown() override {
-        harness.reset();
+        h.reset();
         KKAL_SetOutputDeviceOpener(nullptr);
     }
     // The loading screen hands over to the home menu, where the buttons are made.
     void BeginAtHome() {
         ASSERT_NO_FATAL_FAILURE(Begin());
         ASSERT_NO_FATAL_FAILURE(RunToHome());
-        harness->RunFrames(1);
+        h->RunFrames(1);
         ClearTheHomePage();
     }
     // The home page's own buttons stand where the tests put theirs: hidden and inactive.
@@ -1003,9 +993,9 @@ class ButtonGame : public ManagerGame {
     }
     CInstance* MakeButton(double x, double y) {
         zv::Script scope("test", manager, manager);
-        const std::vector<CInstance*> before = harness->Instances("ButtonTemplate");
+        const std::vector<CInstance*> before = h->Instances("ButtonTemplate");
         zv::Call(f_instance_create_depth, x, y, 0, zv::AssetRef(REFTYPE_OBJECT, game::ButtonTemplate));
-        for (CInstance* b : harness->Instances("ButtonTemplate"))
+        for (CInstance* b : h->Instances("ButtonTemplate"))
             if (std::find(before.begin(), before.end(), b) == before.end()) return b;
         return nullptr;
     }
@@ -1019,8 +1009,8 @@ TEST_F(ButtonGame, TheMouseClicksOnReleaseOverTheButton) {
     ASSERT_NO_FATAL_FAILURE(BeginAtHome());
     CInstance* button = MakeButton(400, 300);
     ASSERT_NE(button, nullptr);
-    harness->RunFrames(1);
-    EXPECT_EQ(harness->InstanceString(button, "desc"), "tr_default");
+    h->RunFrames(1);
+    EXPECT_EQ(h->InstanceString(button, "desc"), "tr_default");
     EXPECT_EQ(Sprite(button), game::ButtonIdle);
     struct Case {
         const char* what;
@@ -1034,34 +1024,34 @@ TEST_F(ButtonGame, TheMouseClicksOnReleaseOverTheButton) {
         {"pressed and released over", 400, 400, 1, game::ButtonPressed},
     };
     for (const Case& c : cases) {
-        harness->RunFrames(10);
+        h->RunFrames(10);
         const int before = Clicks();
         // Input reaches the step a frame after it is delivered.
-        harness->MouseMove(c.pressX, 300);
-        harness->MouseButton(1, true);
-        harness->RunFrames(2);
+        h->MouseMove(c.pressX, 300);
+        h->MouseButton(1, true);
+        h->RunFrames(2);
         EXPECT_EQ(Sprite(button), c.spriteWhileHeld) << c.what;
-        harness->MouseMove(c.releaseX, 300);
-        harness->RunFrames(2);
-        harness->MouseButton(1, false);
-        harness->RunFrames(2);
+        h->MouseMove(c.releaseX, 300);
+        h->RunFrames(2);
+        h->MouseButton(1, false);
+        h->RunFrames(2);
         EXPECT_EQ(Clicks() - before, c.clicks) << c.what;
         EXPECT_EQ(Sprite(button), c.releaseX == 400 ? game::ButtonHovered : game::ButtonIdle) << c.what;
-        harness->MouseMove(1000, 300);
+        h->MouseMove(1000, 300);
     }
     // Two buttons under the pointer both click on one release.
     MakeButton(420, 310);
-    harness->RunFrames(10);
+    h->RunFrames(10);
     const int before = Clicks();
-    harness->Click(410, 305);
-    harness->RunFrames(2);
+    h->Click(410, 305);
+    h->RunFrames(2);
     EXPECT_EQ(Clicks() - before, 2);
     // The click is a sound of the effects' group (group 1): the Sound volume scales it.
     auto clickGain = [&](double volume) {
         Run(f_audio_group_set_gain, 1, volume, 0);
-        harness->RunFrames(30);
-        harness->Click(410, 305);
-        harness->RunFrames(1);
+        h->RunFrames(30);
+        h->Click(410, 305);
+        h->RunFrames(1);
         float gain = -1;
         for (const AudioNoise* noise : g_Voices.noises)
             if (noise && noise->active && noise->asset == game::snd_confirm) gain = noise->GetGain();
@@ -1082,36 +1072,36 @@ TEST_F(ButtonGame, WithTheGamepadFace1ClicksOnceWhereTheCursorIs) {
         ASSERT_NE(button, nullptr);
         // The mouse rests away from the button: in gamepad mode its place is ignored. (Moving it
         // would hand the game back to the mouse.) The home menu's own cursor goes to the button.
-        harness->MouseMove(1000, 300);
-        harness->RunFrames(2);
-        ASSERT_TRUE(pad.SteerCursor(*harness, 400, 300));
-        harness->RunFrames(2);
+        h->MouseMove(1000, 300);
+        h->RunFrames(2);
+        ASSERT_TRUE(pad.SteerCursor(*h, 400, 300));
+        h->RunFrames(2);
         EXPECT_TRUE(Global(g_VAR_controlleractive));
         EXPECT_EQ(Sprite(button), game::ButtonHovered);
         int before = Clicks();
         pad.Set(SDL_CONTROLLER_BUTTON_A, true);
-        harness->RunFrames(1);
+        h->RunFrames(1);
         EXPECT_EQ(Clicks() - before, 1);
         EXPECT_EQ(Sprite(button), game::ButtonPressed);
-        harness->RunFrames(5);
+        h->RunFrames(5);
         EXPECT_EQ(Clicks() - before, 1);  // held: no second click
         pad.Set(SDL_CONTROLLER_BUTTON_A, false);
-        harness->RunFrames(1);
+        h->RunFrames(1);
         // Mouse mode again: the press that finds the game in mouse mode clicks nothing, though the
         // cursor hands the game back to the pad on it; the mouse works once it moves.
         SetGlobal(g_VAR_controlleractive, false);
-        harness->RunFrames(10);
+        h->RunFrames(10);
         EXPECT_EQ(Sprite(button), game::ButtonIdle);
         before = Clicks();
         pad.Set(SDL_CONTROLLER_BUTTON_A, true);
-        harness->RunFrames(2);
+        h->RunFrames(2);
         pad.Set(SDL_CONTROLLER_BUTTON_A, false);
         EXPECT_EQ(Clicks() - before, 0);
         EXPECT_TRUE(Global(g_VAR_controlleractive));
-        harness->Click(400, 300);
-        harness->RunFrames(2);
+        h->Click(400, 300);
+        h->RunFrames(2);
         EXPECT_EQ(Clicks() - before, 1);
-        harness.reset();
+        h.reset();
     }
 }
 
@@ -1119,14 +1109,14 @@ TEST_F(ButtonGame, TheLabelIsFittedToTheButton) {
     ASSERT_NO_FATAL_FAILURE(BeginAtHome());
     CInstance* button = MakeButton(400, 300);
     ASSERT_NE(button, nullptr);
-    harness->RunFrames(2);
+    h->RunFrames(2);
     zv::Script scope("test", button, button);
     Value label = zv::self[g_VAR__text];
     const double shortWidth = zv::textlib::Invoke(label, zv::textlib::v_get_width).Real();
     EXPECT_GT(shortWidth, 0);
     EXPECT_LE(shortWidth, 300);
     zv::self[g_VAR_desc] = std::string(200, 'W');
-    harness->RunFrames(2);
+    h->RunFrames(2);
     label = zv::self[g_VAR__text];
     // Scaled down to the box 20 pixels narrower than the button.
     const double fit = Value(label[zv::textlib::v___scale_to_box_scale]).Real();
@@ -1179,19 +1169,19 @@ namespace {
 
 TEST_F(ManagerGame, TheLoadingScreenHandsOverAndTheRoomsLeftAreRemembered) {
     ASSERT_NO_FATAL_FAILURE(Begin());
-    EXPECT_EQ(harness->CurrentRoom(), game::Loading);
+    EXPECT_EQ(h->CurrentRoom(), game::Loading);
     ASSERT_NO_FATAL_FAILURE(RunToHome());
-    manager = harness->FirstInstance("GlobalManager");
+    manager = h->FirstInstance("GlobalManager");
     ASSERT_NE(manager, nullptr);
-    EXPECT_EQ(harness->InstanceCount("LoadingGame"), 0);
+    EXPECT_EQ(h->InstanceCount("LoadingGame"), 0);
     // The watchdog starts sampling 180 steps after the home menu is entered.
     auto sampling = [&] {
         zv::Script scope("test", manager, manager);
         return static_cast<bool>(Value(zv::self[g_VAR_start_fps]));
     };
-    harness->RunFrames(178);
+    h->RunFrames(178);
     EXPECT_FALSE(sampling());
-    harness->RunFrames(3);
+    h->RunFrames(3);
     EXPECT_TRUE(sampling());
     auto go = [&](int32_t room) {
         if (room == game::Arena) {
@@ -1200,8 +1190,8 @@ TEST_F(ManagerGame, TheLoadingScreenHandsOverAndTheRoomsLeftAreRemembered) {
             zv::Script scope("test", manager, manager);
             zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, room));
         }
-        harness->RunFrames(1);
-        ASSERT_EQ(harness->CurrentRoom(), room) << Console();
+        h->RunFrames(1);
+        ASSERT_EQ(h->CurrentRoom(), room) << Console();
     };
     struct Step {
         int32_t room;
@@ -1257,29 +1247,29 @@ TEST_F(ManagerGame, TheArenaPicturesAreMadeWhenAnArenaFirstDrawsThem) {
         EXPECT_EQ(static_cast<size_t>(madePages(group)),
                   TextureGroup_FindByName(group, nullptr)->textures.size())
             << group;
-    harness->RunFrames(120);
+    h->RunFrames(120);
     EXPECT_EQ(madePages("tg_arena_shapes"), 0);
     StartRun();
-    harness->RunFrames(3);
-    ASSERT_EQ(harness->CurrentRoom(), game::Arena) << Console();
+    h->RunFrames(3);
+    ASSERT_EQ(h->CurrentRoom(), game::Arena) << Console();
     EXPECT_EQ(madePages("tg_arena_shapes"), 1);
 }
 
 TEST_F(ManagerGame, TheWatchdogMeasuresSixtyFramesOnceAndPicksThePreset) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     ASSERT_NO_FATAL_FAILURE(RunToHome());
-    manager = harness->FirstInstance("GlobalManager");
+    manager = h->FirstInstance("GlobalManager");
     auto samples = [&] {
         zv::Script scope("test", manager, manager);
         return zv::Call(f_array_length, zv::self[g_VAR_fps_history]).Int();
     };
-    harness->RunFrames(180);
+    h->RunFrames(180);
     EXPECT_EQ(Global(g_VAR_perf).Real(), 0);
     EXPECT_GT(samples(), 0);
-    harness->RunFrames(70);
+    h->RunFrames(70);
     EXPECT_EQ(samples(), 60);
     EXPECT_NE(Global(g_VAR_perf).Real(), 0);
-    harness->RunFrames(10);
+    h->RunFrames(10);
     EXPECT_EQ(samples(), 60);  // decided: no more samples
     // The decision by the average.
     const std::pair<double, double> table[] = {{55, 3}, {54.9, 2}, {40, 2}, {39.9, 1}, {120, 3}};
@@ -1297,22 +1287,22 @@ TEST_F(ManagerGame, TheWatchdogMeasuresSixtyFramesOnceAndPicksThePreset) {
 
 TEST_F(ManagerGame, TheArenaKeepsTheBestScoreOfTheDifficultyOrChallenge) {
     ASSERT_NO_FATAL_FAILURE(Begin());
-    harness->RunFrames(1);
-    manager = harness->FirstInstance("GlobalManager");
+    h->RunFrames(1);
+    manager = h->FirstInstance("GlobalManager");
     StartRun();
     SetGlobal(g_VAR_Score, 120);
-    harness->RunFrames(2);
-    ASSERT_EQ(harness->CurrentRoom(), game::Arena);
+    h->RunFrames(2);
+    ASSERT_EQ(h->CurrentRoom(), game::Arena);
     auto record = [&](const char* key) {
         zv::Script scope("test", manager, manager);
         return zv::Call(f_variable_struct_get, zv::global[g_VAR_DatasRecord], key).Real();
     };
     EXPECT_EQ(record("highscore-1"), 120);
     SetGlobal(g_VAR_Score, 130);
-    harness->RunFrames(1);
+    h->RunFrames(1);
     EXPECT_EQ(record("highscore-1"), 130);
     SetGlobal(g_VAR_Score, 100);
-    harness->RunFrames(1);
+    h->RunFrames(1);
     EXPECT_EQ(record("highscore-1"), 130);
     SetGlobal(g_VAR_id_challenge, 4);
     {
@@ -1321,7 +1311,7 @@ TEST_F(ManagerGame, TheArenaKeepsTheBestScoreOfTheDifficultyOrChallenge) {
     }
     for (const auto& [score, best] : {std::pair{3000, 5000}, {5000, 5000}, {5001, 5001}}) {
         SetGlobal(g_VAR_Score, score);
-        harness->RunFrames(1);
+        h->RunFrames(1);
         EXPECT_EQ(record("highscore_chal4"), best) << score;
     }
 }
@@ -1332,17 +1322,17 @@ namespace {
 
 TEST_F(ManagerGame, HotkeysWalkTheRooms) {
     ASSERT_NO_FATAL_FAILURE(Begin());
-    harness->RunFrames(1);
-    manager = harness->FirstInstance("GlobalManager");
+    h->RunFrames(1);
+    manager = h->FirstInstance("GlobalManager");
     // The walk plays inside a run.
     StartRun();
-    harness->RunFrames(1);
+    h->RunFrames(1);
     auto go = [&](int32_t room) {
         {
             zv::Script scope("test", manager, manager);
             zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, room));
         }
-        harness->RunFrames(1);
+        h->RunFrames(1);
     };
     struct Case {
         int32_t from;
@@ -1360,54 +1350,54 @@ TEST_F(ManagerGame, HotkeysWalkTheRooms) {
         {game::Home, 'A', game::Home},
     };
     for (const Case& c : walk) {
-        if (harness->CurrentRoom() != c.from) go(c.from);
-        ASSERT_EQ(harness->CurrentRoom(), c.from);
-        harness->PressKey(c.key);
-        harness->RunFrames(2);
-        EXPECT_EQ(harness->CurrentRoom(), c.to) << c.from << " key " << c.key;
+        if (h->CurrentRoom() != c.from) go(c.from);
+        ASSERT_EQ(h->CurrentRoom(), c.from);
+        h->PressKey(c.key);
+        h->RunFrames(2);
+        EXPECT_EQ(h->CurrentRoom(), c.to) << c.from << " key " << c.key;
     }
     // Escape in the shop keeps it for the way back.
     go(game::Shop);
-    harness->PressKey(27);
-    harness->RunFrames(2);
-    EXPECT_EQ(harness->CurrentRoom(), game::Pause);
+    h->PressKey(VK_ESCAPE);
+    h->RunFrames(2);
+    EXPECT_EQ(h->CurrentRoom(), game::Pause);
     // The tutorial: D opens the inventory at step 9 (10), D closes it (11).
     go(game::Arena);
     SetGlobal(g_VAR_difficulty, -1);
     SetGlobal(g_VAR_tutorialstep, 9);
-    harness->PressKey('D');
-    harness->RunFrames(2);
-    EXPECT_EQ(harness->CurrentRoom(), game::Inventory);
-    harness->PressKey('D');
-    harness->RunFrames(2);
+    h->PressKey('D');
+    h->RunFrames(2);
+    EXPECT_EQ(h->CurrentRoom(), game::Inventory);
+    h->PressKey('D');
+    h->RunFrames(2);
     EXPECT_EQ(Global(g_VAR_tutorialstep).Real(), 11);
-    EXPECT_EQ(harness->CurrentRoom(), game::Arena);
+    EXPECT_EQ(h->CurrentRoom(), game::Arena);
     // F3 twice gives the interface back; F4 makes a 0 true.
-    harness->PressKey(114);
-    harness->RunFrames(1);
+    h->PressKey(VK_F1 + 2);
+    h->RunFrames(1);
     EXPECT_FALSE(Global(g_VAR_visibilily_ui));
-    harness->PressKey(114);
-    harness->RunFrames(1);
+    h->PressKey(VK_F1 + 2);
+    h->RunFrames(1);
     EXPECT_TRUE(Global(g_VAR_visibilily_ui));
     SetGlobal(g_VAR_visibility_tips, 0);
-    harness->PressKey(115);
-    harness->RunFrames(1);
+    h->PressKey(VK_F4);
+    h->RunFrames(1);
     EXPECT_TRUE(Global(g_VAR_visibility_tips));
     // F5 in challenge 3 in the shop: a new run in the same challenge, played in the arena. (The
     // new run itself puts the arena back at the centre wherever it starts.)
     go(game::Shop);
     SetGlobal(g_VAR_id_challenge, 3);
     SetGlobal(g_VAR_Score, 50);
-    harness->PressKey(116);
-    harness->RunFrames(2);
+    h->PressKey(VK_F1 + 4);
+    h->RunFrames(2);
     EXPECT_EQ(Global(g_VAR_id_challenge).Real(), 3);
     EXPECT_EQ(Global(g_VAR_Score).Real(), 0);
-    EXPECT_EQ(harness->CurrentRoom(), game::Arena);
+    EXPECT_EQ(h->CurrentRoom(), game::Arena);
     // In the arena: the arena at the centre again.
     go(game::Arena);
     SetGlobal(g_VAR_arenax, 17);
-    harness->PressKey(116);
-    harness->RunFrames(1);
+    h->PressKey(VK_F1 + 4);
+    h->RunFrames(1);
     EXPECT_EQ(Global(g_VAR_arenax).Real(), 960);
 }
 
@@ -1444,10 +1434,10 @@ TEST_F(ManagerPlatform, TheWorkingFontsFollowThePlatformsLanguageAndTheHandheld)
              {kSteamHandheldVariable, c.handheld ? std::optional<std::string>(c.handheld) : std::nullopt},
              {"LC_ALL", c.userLocale}});
         ASSERT_NO_FATAL_FAILURE(Begin());
-        EXPECT_EQ(harness->GlobalReal("locale"), c.locale);
-        EXPECT_EQ(harness->GlobalReal("fontsize"), c.fontsize);
-        EXPECT_EQ(harness->GlobalReal("ratio"), c.ratio);
-        EXPECT_EQ(harness->GlobalReal("controllertype"), c.controllertype);
+        EXPECT_EQ(h->GlobalReal("locale"), c.locale);
+        EXPECT_EQ(h->GlobalReal("fontsize"), c.fontsize);
+        EXPECT_EQ(h->GlobalReal("ratio"), c.ratio);
+        EXPECT_EQ(h->GlobalReal("controllertype"), c.controllertype);
         // A font is told from another by its glyph count and line height.
         auto signature = [&](const std::string& name) {
             zv::Script scope("test", manager, manager);
@@ -1467,7 +1457,7 @@ TEST_F(ManagerPlatform, TheWorkingFontsFollowThePlatformsLanguageAndTheHandheld)
         if (std::string(c.b) != "B_Medium") {
             EXPECT_NE(signature(c.b), signature("B_Medium"));
         }
-        harness.reset();
+        h.reset();
     }
 }
 
@@ -1476,24 +1466,23 @@ TEST_F(ManagerPlatform, TheWorkingFontsFollowThePlatformsLanguageAndTheHandheld)
 TEST_F(ManagerPlatform, AScreenshotRequestWritesOnePngAndHandsItOver) {
     ScopedEnvironment env({{kSteamAccountVariable, "77"}, {kSteamScreenshotVariable, "3"}});
     E2EOptions options = ContentGame_RealGame(true);
-    harness = std::make_unique<E2EHarness>(std::move(options));
-    ASSERT_TRUE(harness->Start()) << Console();
-    harness->RunFrames(6);
+    ASSERT_NO_FATAL_FAILURE(StartGame(std::move(options)));
+    h->RunFrames(6);
     std::vector<std::string> handed;
-    for (const std::string& line : harness->ConsoleLines())
+    for (const std::string& line : h->ConsoleLines())
         if (line.rfind("Platform: screenshot ", 0) == 0) handed.push_back(line);
     ASSERT_EQ(handed.size(), 1u) << Console();
     const std::string& line = handed[0];
     const size_t nameEnd = line.find(" handed over");
     const std::string name = line.substr(21, nameEnd - 21);
     EXPECT_TRUE(std::regex_match(name, std::regex(R"(Brannic_memory\d{1,3}(\.\d+)?\.png)"))) << name;
-    manager = harness->FirstInstance("GlobalManager");
+    manager = h->FirstInstance("GlobalManager");
     ASSERT_NE(manager, nullptr);
     const std::string size =
         "(" + Run(f_window_get_width).Text() + "x" + Run(f_window_get_height).Text() + ")";
     EXPECT_NE(line.find(size), std::string::npos) << line;
     std::string png;
-    ASSERT_TRUE(harness->ReadSavedFile(name, &png));
+    ASSERT_TRUE(h->ReadSavedFile(name, &png));
     int32_t w = 0, h = 0;
     void* pixels = Image_DecodePNG(png.data(), png.size(), &w, &h, false);
     ASSERT_NE(pixels, nullptr);
@@ -1512,7 +1501,7 @@ TEST_F(ManagerPlatform, AScreenshotRequestWritesOnePngAndHandsItOver) {
 TEST_F(ManagerPlatform, TheLogoPieceJittersAndTheMenuFloorIsSometimesMissing) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     ASSERT_NO_FATAL_FAILURE(RunToHome());
-    CInstance* piece = harness->FirstInstance("Logo_Storvik_SecondE");
+    CInstance* piece = h->FirstInstance("Logo_Storvik_SecondE");
     ASSERT_NE(piece, nullptr) << Console();
     {
         zv::Script scope("test", piece, piece);
@@ -1542,33 +1531,32 @@ TEST_F(ManagerPlatform, TheGamepadPicksUpUnderItsCursorInAMenu) {
         ASSERT_NO_FATAL_FAILURE(Begin());
         ASSERT_NO_FATAL_FAILURE(RunToHome());
         GameSteps_Pad::FocusWindow();
-        auto joint = [&] { return harness->InstanceReal(manager, "mouse_joint"); };
+        auto joint = [&] { return h->InstanceReal(manager, "mouse_joint"); };
         // The home menu's own cursor goes there by the stick; a piece is put under it.
         auto pressAt = [&](double x, double y) {
-            ASSERT_TRUE(pad.SteerCursor(*harness, x, y));
+            ASSERT_TRUE(pad.SteerCursor(*h, x, y));
             {
                 zv::Script scope("test", manager, manager);
                 zv::Call(f_instance_create_depth, x, y, 0, zv::AssetRef(REFTYPE_OBJECT, game::Cherry));
             }
             pad.Set(SDL_CONTROLLER_BUTTON_A, true);
-            harness->RunFrames(1);
+            h->RunFrames(1);
         };
         pressAt(1200, 400);
         EXPECT_NE(joint(), -4) << Console();
         pad.Set(SDL_CONTROLLER_BUTTON_A, false);
-        harness->RunFrames(1);
+        h->RunFrames(1);
         EXPECT_EQ(joint(), -4);
-        harness.reset();
+        h.reset();
     }
 }
 
 TEST_F(ManagerGame, TheFrameRateIsDrawnWhenShown) {
     E2EOptions options = ContentGame_RealGame(true);
     options.files["locale.csv"] = kLocaleCsv;
-    harness = std::make_unique<E2EHarness>(std::move(options));
-    ASSERT_TRUE(harness->Start()) << Console();
-    harness->RunFrames(2);
-    manager = harness->FirstInstance("GlobalManager");
+    ASSERT_NO_FATAL_FAILURE(StartGame(std::move(options)));
+    h->RunFrames(2);
+    manager = h->FirstInstance("GlobalManager");
     ASSERT_NE(manager, nullptr);
     // Light pixels where the text goes, the bottom-left corner: the room there is dark, the text white.
     auto lightPixels = [&] {
@@ -1576,7 +1564,7 @@ TEST_F(ManagerGame, TheFrameRateIsDrawnWhenShown) {
         for (int y = 1044; y < 1076; ++y)
             for (int x = 80; x < 240; ++x) {
                 uint32_t rgba = 0;
-                if (harness->Pixel(x, y, &rgba) && (rgba & 0xFF) > 200 && ((rgba >> 8) & 0xFF) > 200 &&
+                if (h->Pixel(x, y, &rgba) && (rgba & 0xFF) > 200 && ((rgba >> 8) & 0xFF) > 200 &&
                     ((rgba >> 16) & 0xFF) > 200)
                     ++n;
             }
@@ -1584,7 +1572,7 @@ TEST_F(ManagerGame, TheFrameRateIsDrawnWhenShown) {
     };
     EXPECT_EQ(lightPixels(), 0);
     SetGlobal(g_VAR_fpsshown, true);
-    harness->RunFrames(2);
+    h->RunFrames(2);
     EXPECT_GT(lightPixels(), 20) << Console();
 }
 
@@ -1596,11 +1584,11 @@ TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
     std::map<std::string, std::string> files;
     {
         ASSERT_NO_FATAL_FAILURE(Begin());
-        harness->RunFrames(1);
-        manager = harness->FirstInstance("GlobalManager");
+        h->RunFrames(1);
+        manager = h->FirstInstance("GlobalManager");
         StartRun();
-        harness->RunFrames(1);
-        ASSERT_EQ(harness->CurrentRoom(), game::Arena);
+        h->RunFrames(1);
+        ASSERT_EQ(h->CurrentRoom(), game::Arena);
         zv::Script scope("test", manager, manager);
         const std::pair<const char*, double> pieces[] = {{"Cherry", 100}, {"GolfBall", 200}, {"USB", 300}};
         for (const auto& [name, x] : pieces) {
@@ -1639,36 +1627,35 @@ TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
                                    ",{\"obj\":\"GlobalManager\",\"x\":1,\"y\":2},[[]],\"text\",null" +
                                    ",{\"obj\":\"Brick\",\"x\":900.0,\"y\":178496.0}]";
         files["0saveddatagame.save"] = Saved("0saveddatagame.save");
-        harness.reset();
+        h.reset();
     }
     ASSERT_NO_FATAL_FAILURE(Begin());
-    for (const auto& [name, bytes] : files) ASSERT_TRUE(harness->WriteSavedFile(name, bytes));
-    harness->RunFrames(1);
-    manager = harness->FirstInstance("GlobalManager");
+    for (const auto& [name, bytes] : files) ASSERT_TRUE(h->WriteSavedFile(name, bytes));
+    h->RunFrames(1);
+    manager = h->FirstInstance("GlobalManager");
     // A run continued: a new run whose arena, on entering, loads the saved one.
     SetGlobal(g_VAR_loadgame, true);
     StartRun();
-    harness->RunFrames(1);
-    ASSERT_EQ(harness->CurrentRoom(), game::Arena) << Console();
+    h->RunFrames(1);
+    ASSERT_EQ(h->CurrentRoom(), game::Arena) << Console();
     zv::Script scope("test", manager, manager);
-    EXPECT_EQ(harness->InstanceCount("Cherry"), 1);
-    EXPECT_EQ(harness->InstanceCount("GolfBall"), 1);
-    EXPECT_EQ(harness->InstanceCount("USB"), 1);
-    EXPECT_EQ(harness->InstanceCount("GlobalManager"), 1);
+    EXPECT_EQ(h->InstanceCount("Cherry"), 1);
+    EXPECT_EQ(h->InstanceCount("GolfBall"), 1);
+    EXPECT_EQ(h->InstanceCount("USB"), 1);
+    EXPECT_EQ(h->InstanceCount("GlobalManager"), 1);
     int skipped = 0;
-    for (const std::string& line : harness->ConsoleLines())
+    for (const std::string& line : h->ConsoleLines())
         skipped += line.find("0savedgame.save: a record that is no piece at a place was skipped: ") !=
                    std::string::npos;
     EXPECT_EQ(skipped, 4) << Console();
     for (const char* record : {"[[]]", "\"text\"", "null"})
-        EXPECT_TRUE(harness->ConsoleHas("a record that is no piece at a place was skipped: "s + record))
-            << record;
-    EXPECT_TRUE(harness->ConsoleHas("a piece that had fallen out of the arena was left out"));
-    EXPECT_EQ(harness->InstanceCount("Brick"), 0);
-    CInstance* ball = harness->FirstInstance("GolfBall");
-    EXPECT_EQ(harness->InstanceReal(ball, "x"), 200);
-    EXPECT_EQ(harness->InstanceReal(ball, "speedx"), 2);
-    EXPECT_EQ(harness->InstanceReal(harness->FirstInstance("USB"), "usbtrigger"), 2);
+        EXPECT_TRUE(h->ConsoleHas("a record that is no piece at a place was skipped: "s + record)) << record;
+    EXPECT_TRUE(h->ConsoleHas("a piece that had fallen out of the arena was left out"));
+    EXPECT_EQ(h->InstanceCount("Brick"), 0);
+    CInstance* ball = h->FirstInstance("GolfBall");
+    EXPECT_EQ(h->InstanceReal(ball, "x"), 200);
+    EXPECT_EQ(h->InstanceReal(ball, "speedx"), 2);
+    EXPECT_EQ(h->InstanceReal(h->FirstInstance("USB"), "usbtrigger"), 2);
     EXPECT_EQ(zv::Call(f_random_get_seed).Real(), 12345);
     EXPECT_EQ(Value(zv::global[g_VAR_Score]).Real(), 4500);
     EXPECT_EQ(Value(zv::global[g_VAR_deck]).Text().find("ref object"), 2u);
@@ -1688,12 +1675,12 @@ namespace {
 TEST_F(ManagerGame, ThePointerPicksUpPiecesInTheMenusOnly) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     ASSERT_NO_FATAL_FAILURE(RunToHome());
-    manager = harness->FirstInstance("GlobalManager");
+    manager = h->FirstInstance("GlobalManager");
     auto make = [&](const char* name, double x, double y) {
         zv::Script scope("test", manager, manager);
         zv::Call(f_instance_create_depth, x, y, 0, zv::Call(f_asset_get_index, name));
     };
-    auto joint = [&] { return harness->InstanceReal(manager, "mouse_joint"); };
+    auto joint = [&] { return h->InstanceReal(manager, "mouse_joint"); };
     // The pointer's body follows the mouse, as the arena's cursor sets it up (no gamepad).
     SetGlobal(g_VAR_controlleractive, false);
     make("MousePhysicsTest", 960, 100);
@@ -1710,19 +1697,19 @@ TEST_F(ManagerGame, ThePointerPicksUpPiecesInTheMenusOnly) {
                           {nullptr, 1600, false}};
     for (const Case& c : cases) {
         if (c.thing) make(c.thing, c.x, 500);
-        harness->MouseMove(c.x, 500);
-        harness->MouseButton(1, true);
-        harness->RunFrames(2);
+        h->MouseMove(c.x, 500);
+        h->MouseButton(1, true);
+        h->RunFrames(2);
         EXPECT_EQ(joint() != -4, c.grabs) << c.x;
-        harness->MouseButton(1, false);
-        harness->RunFrames(2);
+        h->MouseButton(1, false);
+        h->RunFrames(2);
         EXPECT_EQ(joint(), -4) << c.x;
     }
     // A second grab lets the first go; leaving the room forgets the rope.
     make("Cherry", 600, 500);
-    harness->MouseMove(600, 500);
-    harness->MouseButton(1, true);
-    harness->RunFrames(2);
+    h->MouseMove(600, 500);
+    h->MouseButton(1, true);
+    h->RunFrames(2);
     const double first = joint();
     {
         // The shop is entered within a run.
@@ -1730,47 +1717,47 @@ TEST_F(ManagerGame, ThePointerPicksUpPiecesInTheMenusOnly) {
         zv::Call(zvl_Script_CreateGame, 0);
         zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, game::Shop));
     }
-    harness->RunFrames(1);
+    h->RunFrames(1);
     EXPECT_EQ(joint(), -4);
     EXPECT_NE(first, -4);
-    harness->MouseButton(1, false);
-    harness->RunFrames(2);
+    h->MouseButton(1, false);
+    h->RunFrames(2);
     // The shop never allows it, and a release there deletes nothing.
     make("Cherry", 400, 500);
-    harness->MouseButton(1, true);
-    harness->RunFrames(2);
+    h->MouseButton(1, true);
+    h->RunFrames(2);
     EXPECT_EQ(joint(), -4);
-    harness->MouseButton(1, false);
-    harness->RunFrames(2);
-    EXPECT_FALSE(harness->ConsoleHas("physics world representation")) << Console();
+    h->MouseButton(1, false);
+    h->RunFrames(2);
+    EXPECT_FALSE(h->ConsoleHas("physics world representation")) << Console();
 }
 
 TEST_F(ManagerGame, TheMenuShowBurstFollowsTheRoll) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     ASSERT_NO_FATAL_FAILURE(RunToHome());
-    manager = harness->FirstInstance("GlobalManager");
+    manager = h->FirstInstance("GlobalManager");
     // Objects not in the data file yet are reported and skipped: made + skipped is the burst.
     auto burst = [&](int roll) {
-        const int before = harness->InstanceCount();
+        const int before = h->InstanceCount();
         int skipped = 0;
-        const size_t lines = harness->ConsoleLines().size();
+        const size_t lines = h->ConsoleLines().size();
         {
             zv::Script scope("test", manager, manager);
             Manager_MenuShowBurst(roll);
         }
-        for (size_t i = lines; i < harness->ConsoleLines().size(); ++i)
-            if (harness->ConsoleLines()[i].find("Menu show: no object") != std::string::npos) ++skipped;
-        return harness->InstanceCount() - before + skipped;
+        for (size_t i = lines; i < h->ConsoleLines().size(); ++i)
+            if (h->ConsoleLines()[i].find("Menu show: no object") != std::string::npos) ++skipped;
+        return h->InstanceCount() - before + skipped;
     };
     const std::pair<int, int> sizes[] = {{74, 50}, {75, 100}, {84, 100}, {89, 100},
                                          {94, 4},  {95, 70},  {100, 70}};
     for (const auto& [roll, size] : sizes) EXPECT_EQ(burst(roll), size) << roll;
     // The fixed quartet: one whale and one watermelon among them.
-    const int whales = harness->InstanceCount("Whale");
+    const int whales = h->InstanceCount("Whale");
     burst(90);
-    EXPECT_EQ(harness->InstanceCount("Whale"), whales + 1);
-    for (CInstance* made : harness->Instances("Cherry")) {
-        const double x = harness->InstanceReal(made, "x"), y = harness->InstanceReal(made, "y");
+    EXPECT_EQ(h->InstanceCount("Whale"), whales + 1);
+    for (CInstance* made : h->Instances("Cherry")) {
+        const double x = h->InstanceReal(made, "x"), y = h->InstanceReal(made, "y");
         EXPECT_TRUE(x >= 800 && x <= 1700 && y >= -5000 && y <= -100) << x << ", " << y;
     }
     // An instance placed in the menu makes its burst half a second later.
@@ -1778,11 +1765,11 @@ TEST_F(ManagerGame, TheMenuShowBurstFollowsTheRoll) {
         zv::Script scope("test", manager, manager);
         zv::Call(f_instance_create_depth, 0, 0, 0, zv::Call(f_asset_get_index, "MenuFunThingy"));
     }
-    const int before = harness->InstanceCount();
-    harness->RunFrames(29);
-    EXPECT_EQ(harness->InstanceCount(), before);
-    harness->RunFrames(2);
-    EXPECT_TRUE(harness->InstanceCount() > before || harness->ConsoleHas("Menu show: no object"));
+    const int before = h->InstanceCount();
+    h->RunFrames(29);
+    EXPECT_EQ(h->InstanceCount(), before);
+    h->RunFrames(2);
+    EXPECT_TRUE(h->InstanceCount() > before || h->ConsoleHas("Menu show: no object"));
 }
 
 // The burst falls onto the menu's invisible floor, between its two invisible posts, and comes to
@@ -1794,55 +1781,54 @@ TEST_F(ManagerGame, TheMenuShowBurstComesToRestOnTheMenuFloor) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     ASSERT_NO_FATAL_FAILURE(RunToHome());
     // Each part of the wall is missing on one visit in twenty: come back until all three are there.
-    auto walls = [&] { return harness->InstanceCount("WallInvisibleMenu"); };
+    auto walls = [&] { return h->InstanceCount("WallInvisibleMenu"); };
     for (int visit = 0; visit < 10 && walls() < 3; ++visit) {
         GameSteps_GotoRoom(game::Credits);
-        harness->RunFrames(2);
+        h->RunFrames(2);
         GameSteps_GotoRoom(game::Home);
-        harness->RunFrames(2);
+        h->RunFrames(2);
     }
     ASSERT_EQ(walls(), 3);
     // The pile's box: between the posts, above the floor (the widest part).
     double left = 1e9, right = -1e9, top = 0, widest = 0;
-    for (CInstance* wall : harness->Instances("WallInvisibleMenu")) {
-        const double l = harness->InstanceReal(wall, "bbox_left"),
-                     r = harness->InstanceReal(wall, "bbox_right");
+    for (CInstance* wall : h->Instances("WallInvisibleMenu")) {
+        const double l = h->InstanceReal(wall, "bbox_left"), r = h->InstanceReal(wall, "bbox_right");
         left = std::min(left, l);
         right = std::max(right, r);
         if (r - l > widest) {
             widest = r - l;
-            top = harness->InstanceReal(wall, "bbox_top");
+            top = h->InstanceReal(wall, "bbox_top");
         }
     }
     // The room's own burst, half a second in, of a size of its own roll, makes way for a mixed one
     // of fifty pieces.
-    harness->RunFrames(40);
+    h->RunFrames(40);
     {
         zv::Script scope("test", manager, manager);
         zv::Call(f_instance_destroy, zv::AssetRef(REFTYPE_OBJECT, game::CirclesBehavior), false);
     }
-    harness->RunFrames(1);
+    h->RunFrames(1);
     {
         zv::Script scope("test", manager, manager);
         Manager_MenuShowBurst(74);
     }
     auto pieces = [&] {
         std::vector<CInstance*> out;
-        for (CInstance* inst : harness->Instances())
+        for (CInstance* inst : h->Instances())
             if (GameSteps_Descends(inst, game::CirclesBehavior)) out.push_back(inst);
         return out;
     };
     const size_t made = pieces().size();
     ASSERT_EQ(made, 50u);
-    harness->RunFrames(480);
+    h->RunFrames(480);
     // A piece or two may spill over a post; the pile stays, at rest, right of the buttons.
     // A pile of circles keeps settling a little for a long time: most pieces are still, none falls.
     size_t resting = 0, still = 0;
     for (CInstance* p : pieces()) {
-        const double x = harness->InstanceReal(p, "x"), y = harness->InstanceReal(p, "y");
+        const double x = h->InstanceReal(p, "x"), y = h->InstanceReal(p, "y");
         if (!(x > left && x < right && y > 0 && y < top)) continue;
         ++resting;
-        const double fall = std::abs(harness->InstanceReal(p, "phy_speed_y"));
+        const double fall = std::abs(h->InstanceReal(p, "phy_speed_y"));
         if (fall < 1.0) ++still;
         EXPECT_LT(fall, 5.0) << x << ", " << y;
     }
@@ -1851,11 +1837,11 @@ TEST_F(ManagerGame, TheMenuShowBurstComesToRestOnTheMenuFloor) {
     EXPECT_GE(still * 4, resting * 3) << still << " of " << resting;
     EXPECT_GE(left, 700);
     // The home menu's buttons stand left of the pile.
-    for (CInstance* inst : harness->Instances())
+    for (CInstance* inst : h->Instances())
         if (GameSteps_Descends(inst, game::ButtonTemplate)) {
-            EXPECT_LT(harness->InstanceReal(inst, "bbox_right"), left) << inst->object->name;
+            EXPECT_LT(h->InstanceReal(inst, "bbox_right"), left) << inst->object->name;
         }
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 }  // namespace
@@ -1866,12 +1852,11 @@ namespace {
 TEST_F(ButtonGame, TheLabelFollowsTheHeightCorrection) {
     E2EOptions options = ContentGame_RealGame(true);
     options.files["locale.csv"] = kLocaleCsv;
-    harness = std::make_unique<E2EHarness>(std::move(options));
-    ASSERT_TRUE(harness->Start()) << Console();
-    manager = harness->FirstInstance("GlobalManager");
+    ASSERT_NO_FATAL_FAILURE(StartGame(std::move(options)));
+    manager = h->FirstInstance("GlobalManager");
     ASSERT_NO_FATAL_FAILURE(RunToHome());
-    harness->RunFrames(1);
-    manager = harness->FirstInstance("GlobalManager");
+    h->RunFrames(1);
+    manager = h->FirstInstance("GlobalManager");
     ClearTheHomePage();
     CInstance* button = MakeButton(400, 300);
     ASSERT_NE(button, nullptr);
@@ -1885,17 +1870,17 @@ TEST_F(ButtonGame, TheLabelFollowsTheHeightCorrection) {
         for (int row = y - 8; row <= y + 8; ++row)
             for (int x = 300; x < 500; ++x) {
                 uint32_t rgba = 0;
-                if (harness->Pixel(x, row, &rgba) && (rgba & 0xFF) > 200 && ((rgba >> 8) & 0xFF) > 200 &&
+                if (h->Pixel(x, row, &rgba) && (rgba & 0xFF) > 200 && ((rgba >> 8) & 0xFF) > 200 &&
                     ((rgba >> 16) & 0xFF) > 200)
                     ++n;
             }
         return n;
     };
-    harness->RunFrames(2);
+    h->RunFrames(2);
     EXPECT_GT(whiteAround(300), 10);
     EXPECT_EQ(whiteAround(340), 0);
     SetGlobal(g_VAR_correctheightUI, -40);
-    harness->RunFrames(2);
+    h->RunFrames(2);
     EXPECT_EQ(whiteAround(300), 0);
     EXPECT_GT(whiteAround(340), 10);
 }

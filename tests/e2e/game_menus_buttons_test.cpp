@@ -10,7 +10,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "game/game_scripts.h"
 #include "game/game_variables.h"
 #include "game/support/script_toolkit.h"
+#include "platform/window/codes.h"
 #include "platform/window/window.h"
 #include "runner/audio/api/kkal.h"
 #include "runner/audio/voice/voice.h"
@@ -41,15 +41,6 @@ const E2EOptions& GameData() {
     return options;
 }
 
-// The numbers of an array's text form, in order.
-std::vector<double> Numbers(const std::string& text) {
-    std::vector<double> out;
-    static const std::regex number(R"(-?[0-9]+(\.[0-9]+)?)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
-        out.push_back(std::stod(it->str()));
-    return out;
-}
-
 // The click sounds started and still playing.
 int Clicks() {
     int n = 0;
@@ -58,7 +49,7 @@ int Clicks() {
     return n;
 }
 
-class MenuButtons : public ::testing::Test {
+class MenuButtons : public GameTest {
   protected:
     void SetUp() override { KKAL_SetOutputDeviceOpener(AudioTest_OpenHandMixedDevice); }
     void TearDown() override {
@@ -69,8 +60,7 @@ class MenuButtons : public ::testing::Test {
     void Begin(uint32_t seed = 7) {
         h.reset();
         clock = std::make_unique<GameSteps_FixedClock>(seed, 2026, 3, 14);
-        h = std::make_unique<E2EHarness>(GameData());
-        ASSERT_TRUE(h->Start()) << Console();
+        ASSERT_NO_FATAL_FAILURE(StartGame(GameData()));
         manager = h->FirstInstance("GlobalManager");
         ASSERT_NE(manager, nullptr) << Console();
         GameSteps_SetGlobal("difficulty", 0);
@@ -88,17 +78,8 @@ class MenuButtons : public ::testing::Test {
         h->RunFrames(2);
         ASSERT_EQ(h->CurrentRoom(), game::Arena) << Console();
     }
-    void GoTo(int32_t room) {
-        GameSteps_GotoRoom(room);
-        h->RunFrames(2);
-        ASSERT_EQ(h->CurrentRoom(), room) << Console();
-    }
-    std::string Console() const {
-        std::string all;
-        if (h)
-            for (const std::string& line : h->ConsoleLines()) all += line + "\n";
-        return all;
-    }
+    // Rooms are looked at one frame after they were entered.
+    void GoTo(int32_t room) { ASSERT_NO_FATAL_FAILURE(GameTest::GoTo(room, 2)); }
     Value Global(const CompiledNameEntry& name) {
         zv::Script scope("test", manager, manager);
         return zv::global[name];
@@ -113,7 +94,7 @@ class MenuButtons : public ::testing::Test {
         return array;
     }
     std::vector<double> Numbers(const char* global) {
-        return e2e_game_menus_buttons::Numbers(GameSteps_GlobalText(global));
+        return GameSteps_Numbers(GameSteps_GlobalText(global));
     }
     // The button's click, as its Step raises it.
     void Click(CInstance* button) {
@@ -164,7 +145,6 @@ class MenuButtons : public ::testing::Test {
     bool NoErrors() const { return !h->ConsoleHas("ERROR") && !h->ConsoleHas("error in"); }
 
     std::unique_ptr<GameSteps_FixedClock> clock;
-    std::unique_ptr<E2EHarness> h;
     CInstance* manager = nullptr;
 };
 
@@ -502,7 +482,7 @@ TEST_F(MenuButtons, TheRoundEndButtonWaitsForItsGatesAndRunsThePassives) {
         h->RunFrames(2);
         EXPECT_EQ(h->InstanceReal(button, "image_alpha"), g.alpha);
         if (g.mouse) h->Click(static_cast<int>(bx), static_cast<int>(by));
-        h->PressKey(32);
+        h->PressKey(VK_SPACE);
         Click(button);
         h->RunFrames(2);
         EXPECT_EQ(Global(g_VAR_Money).Real(), 0);
@@ -573,7 +553,7 @@ TEST_F(MenuButtons, TheRoundEndButtonWaitsForItsGatesAndRunsThePassives) {
     open();
     SetGlobal(g_VAR_nbfamilyunlocked, 4);
     SetGlobal(g_VAR_deck, Array({}));
-    h->PressKey(32);
+    h->PressKey(VK_SPACE);
     h->RunFrames(2);
     EXPECT_EQ(h->CurrentRoom(), game::RoundEnd);
     EXPECT_EQ(Global(g_VAR_Money).Real(), 5 + 2);
@@ -662,7 +642,7 @@ TEST_F(MenuButtons, ShopAccessChoosesTheShopAndWaitsInThePassiveShop) {
         SetGlobal(g_VAR_costpassive, 1);
         SetGlobal(g_VAR_CountObject, 3);
         SetGlobal(g_VAR_nbfamily, 2);
-        h->PressKey(32);
+        h->PressKey(VK_SPACE);
         h->RunFrames(2);
         ASSERT_EQ(h->CurrentRoom(), game::RoundEnd);
         {
@@ -674,7 +654,7 @@ TEST_F(MenuButtons, ShopAccessChoosesTheShopAndWaitsInThePassiveShop) {
         CInstance* button = h->FirstInstance("B_AccessShop");
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(h->InstanceString(button, "desc"), "tr_b_goshop");
-        h->PressKey(32);
+        h->PressKey(VK_SPACE);
         h->RunFrames(2);
         EXPECT_EQ(h->CurrentRoom(), c.room);
         EXPECT_EQ(Global(g_VAR_costpassive).Real(), c.room == game::PassiveShop ? 4 : 1);

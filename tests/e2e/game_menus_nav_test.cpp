@@ -34,13 +34,12 @@ const E2EOptions& GameData() {
     return options;
 }
 
-class MenusNav : public ::testing::Test {
+class MenusNav : public GameTest {
   protected:
     void Begin(int year = 2027, int month = 1, int day = 2) {
         h.reset();
         clock = std::make_unique<GameSteps_FixedClock>(7u, year, month, day);
-        h = std::make_unique<E2EHarness>(GameData());
-        ASSERT_TRUE(h->Start()) << Console();
+        ASSERT_NO_FATAL_FAILURE(StartGame(GameData()));
         // The loading screen's texture pages matter to no menu: straight to the main menu.
         h->RunFrames(1);
         manager = h->FirstInstance("GlobalManager");
@@ -51,12 +50,6 @@ class MenusNav : public ::testing::Test {
     void TearDown() override {
         h.reset();
         clock.reset();
-    }
-    std::string Console() const {
-        std::string all;
-        if (h)
-            for (const std::string& line : h->ConsoleLines()) all += line + "\n";
-        return all;
     }
     bool NoErrors() const {
         return !h->ConsoleHas("ERROR") && !h->ConsoleHas("error in") && !h->ConsoleHas("not set");
@@ -80,8 +73,7 @@ class MenusNav : public ::testing::Test {
         ASSERT_TRUE(h->RunScript("event_user", instance, {*zero.raw()}));
     }
     void Goto(int32_t room) {
-        GameSteps_GotoRoom(room);
-        ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == room; }, 10)) << room;
+        ASSERT_NO_FATAL_FAILURE(GoTo(room));
         // The mouse has the pointer again, whatever a test did with the pad.
         Set("controlleractive", 0);
         h->RunFrames(1);
@@ -129,7 +121,6 @@ class MenusNav : public ::testing::Test {
     }
 
     std::unique_ptr<GameSteps_FixedClock> clock;
-    std::unique_ptr<E2EHarness> h;
     CInstance* manager = nullptr;
 };
 

@@ -36,16 +36,15 @@ namespace {
 
 constexpr int32_t kWhole = static_cast<int32_t>(0x80000000u);
 
-class GamePiecesItems : public ::testing::Test {
+class GamePiecesItems : public GameTest {
   protected:
     void SetUp() override {
-        harness = std::make_unique<E2EHarness>(ContentGame_RealGame());
-        ASSERT_TRUE(harness->Start()) << Console();
-        ASSERT_EQ(harness->RunFrames(1), 1);
-        CInstance* manager = harness->FirstInstance("GlobalManager");
+        ASSERT_NO_FATAL_FAILURE(StartGame(ContentGame_RealGame()));
+        ASSERT_EQ(h->RunFrames(1), 1);
+        CInstance* manager = h->FirstInstance("GlobalManager");
         ASSERT_NE(manager, nullptr);
         ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {0}));
-        Enter(game::Arena);
+        GoTo(game::Arena, 2);
         SetGlobal("createstate", 1);
         SetGlobal("Score", 0);
         SetGlobal("deck", zv::Value::Array({}));
@@ -54,16 +53,6 @@ class GamePiecesItems : public ::testing::Test {
         datas[g_VAR_NbCreated] = 0;
         datas[g_VAR_NbPlayed] = 0;
         SetGlobal("Datas", datas);
-    }
-    void Enter(int32_t room) {
-        Room_RequestGoto(room);
-        harness->RunFrames(2);
-        ASSERT_EQ(harness->CurrentRoom(), room) << Console();
-    }
-    std::string Console() const {
-        std::string all;
-        for (const std::string& line : harness->ConsoleLines()) all += line + "\n";
-        return all;
     }
     static void SetGlobal(const char* name, zv::Value value) {
         const int32_t id = Variable_FindInstanceVarId(name);
@@ -92,13 +81,12 @@ class GamePiecesItems : public ::testing::Test {
     void Clear() {
         for (const char* object :
              {"Coins", "Brick", "Bomb", "TNT", "Cherry", "Strawberry", "Donut", "Triangle15", "Triangle39"})
-            for (CInstance* made : harness->Instances(object)) Instance_Destroy(made);
+            for (CInstance* made : h->Instances(object)) Instance_Destroy(made);
     }
-    int Count(const char* object) const { return harness->InstanceCount(object); }
+    int Count(const char* object) const { return h->InstanceCount(object); }
     double NbDestroy() const { return datas[g_VAR_NbDestroy].Real(); }
-    void NoErrors() const { EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console(); }
+    void NoErrors() const { EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console(); }
 
-    std::unique_ptr<E2EHarness> harness;
     zv::Value datas;  // the run's statistics, shared with the global
 };
 
@@ -125,13 +113,13 @@ TEST_F(GamePiecesItems, TntClearsTheRoomButItsExceptions) {
         CInstance* tnt = Make("TNT", 1100, 700);
         EXPECT_EQ(GameSteps_InstanceReal(tnt, "alarm[0]"), 180);
         GameSteps_SetInstanceReal(tnt, "alarm[0]", 1);
-        harness->RunFrames(1);
+        h->RunFrames(1);
         EXPECT_EQ(Count("TNT"), 1);
         EXPECT_EQ(Count("Coins"), 0);
         EXPECT_EQ(Count("Brick"), c.bricksGuarded ? 1 : 0);
         EXPECT_EQ(Count("Bomb"), 2);
         const double cleared = c.coins + (c.bricksGuarded ? 0 : 1);
-        EXPECT_EQ(harness->GlobalReal("Score"), c.score);
+        EXPECT_EQ(h->GlobalReal("Score"), c.score);
         EXPECT_EQ(NbDestroy(), cleared + 1);
         EXPECT_GT(GameSteps_InstanceReal(second, "alarm[0]"), 0);  // still on its own fuse
         Clear();
@@ -155,12 +143,12 @@ TEST_F(GamePiecesItems, BombClearsItsCircleAfterThreeSeconds) {
         Make("TNT", 960, 690);
         Make("Bomb", 1050, 520);
         GameSteps_SetInstanceReal(bomb, "alarm[0]", 1);
-        harness->RunFrames(1);
+        h->RunFrames(1);
         EXPECT_EQ(Count("Coins"), 1);
         EXPECT_EQ(Count("TNT"), 1);
         EXPECT_EQ(Count("Bomb"), 1);
         EXPECT_EQ(NbDestroy(), 3);
-        EXPECT_EQ(harness->GlobalReal("Score"), paid ? 6 : 0);
+        EXPECT_EQ(h->GlobalReal("Score"), paid ? 6 : 0);
         Clear();
     }
     NoErrors();
@@ -169,7 +157,7 @@ TEST_F(GamePiecesItems, BombClearsItsCircleAfterThreeSeconds) {
 // Outside the arena room the blasters never arm, and the items neither leave the deck, grant
 // deleters, pay points nor add lives; the heart is priced 5 there while its passive says so.
 TEST_F(GamePiecesItems, ItemsOutsideTheArenaDoNothing) {
-    Enter(game::Shop);
+    GoTo(game::Shop, 2);
     SetGlobal("deck", Deck(game::Bullet, game::ChristmasBall));
     SetGlobal("deleter", 0);
     SetGlobal("Lives", 3);
@@ -179,12 +167,12 @@ TEST_F(GamePiecesItems, ItemsOutsideTheArenaDoNothing) {
     EXPECT_EQ(GameSteps_InstanceReal(Make("Eyeball"), "alarm[4]"), -1);
     Make("Bullet");
     Make("ChristmasBall");
-    EXPECT_EQ(harness->InstanceReal(Make("Heart", 960, 300), "objcost"), 5);  // its label drawn there
+    EXPECT_EQ(h->InstanceReal(Make("Heart", 960, 300), "objcost"), 5);  // its label drawn there
     EXPECT_EQ(DeckText(), TextOf(game::Bullet, game::ChristmasBall));
-    EXPECT_EQ(harness->GlobalReal("deleter"), 0);
-    EXPECT_EQ(harness->GlobalReal("Score"), 0);
-    EXPECT_EQ(harness->GlobalReal("Lives"), 3);
-    harness->RunFrames(200);
+    EXPECT_EQ(h->GlobalReal("deleter"), 0);
+    EXPECT_EQ(h->GlobalReal("Score"), 0);
+    EXPECT_EQ(h->GlobalReal("Lives"), 3);
+    h->RunFrames(200);
     EXPECT_EQ(Count("TNT"), 1);
     EXPECT_EQ(Count("Eyeball"), 1);
     NoErrors();
@@ -197,7 +185,7 @@ TEST_F(GamePiecesItems, PlayedItemsLeaveTheDeck) {
     SetGlobal("deck", Deck(game::Coins, game::Bullet, game::Cherry, game::Bullet));
     Instance_Destroy(Make("Bullet"));
     EXPECT_EQ(DeckText(), TextOf(game::Coins, game::Cherry, game::Bullet));
-    EXPECT_EQ(harness->GlobalReal("deleter"), 1);
+    EXPECT_EQ(h->GlobalReal("deleter"), 1);
     SetGlobal("deck", Deck(game::Coins, game::Cherry));
     Instance_Destroy(Make("Bullet"));
     EXPECT_EQ(DeckText(), TextOf(game::Coins, game::Cherry));
@@ -220,9 +208,9 @@ TEST_F(GamePiecesItems, PlayedItemsLeaveTheDeck) {
 TEST_F(GamePiecesItems, ChristmasBallArrivalPoints) {
     double least = 1000, most = -1000;
     for (int n = 0; n < 150; ++n) {
-        const double before = harness->GlobalReal("Score");
+        const double before = h->GlobalReal("Score");
         Instance_Destroy(Make("ChristmasBall"));
-        const double paid = harness->GlobalReal("Score") - before;
+        const double paid = h->GlobalReal("Score") - before;
         least = std::min(least, paid);
         most = std::max(most, paid);
     }
@@ -231,16 +219,16 @@ TEST_F(GamePiecesItems, ChristmasBallArrivalPoints) {
     Make("Triangle13", 100, 100);
     least = 1000;
     for (int n = 0; n < 300; ++n) {
-        const double before = harness->GlobalReal("Score");
+        const double before = h->GlobalReal("Score");
         Instance_Destroy(Make("ChristmasBall"));
-        least = std::min(least, harness->GlobalReal("Score") - before);
+        least = std::min(least, h->GlobalReal("Score") - before);
     }
     EXPECT_LT(least, 0);
     EXPECT_GE(least, -25);
     SetGlobal("createstate", 0);
-    const double before = harness->GlobalReal("Score");
+    const double before = h->GlobalReal("Score");
     Make("ChristmasBall");
-    EXPECT_EQ(harness->GlobalReal("Score"), before);
+    EXPECT_EQ(h->GlobalReal("Score"), before);
     NoErrors();
 }
 
@@ -249,13 +237,13 @@ TEST_F(GamePiecesItems, ChristmasBallArrivalPoints) {
 TEST_F(GamePiecesItems, DonutLiftsTheTouchedPiece) {
     Make("Cherry", 960, 600);
     Make("Donut", 960, 470);
-    ASSERT_TRUE(harness->RunUntil([&] { return Count("Strawberry") == 1; }, 120)) << Console();
+    ASSERT_TRUE(h->RunUntil([&] { return Count("Strawberry") == 1; }, 120)) << Console();
     EXPECT_EQ(Count("Cherry"), 0);
     EXPECT_EQ(Count("Donut"), 0);
     Clear();
     Make("Coins", 960, 600);
     Make("Donut", 960, 515);
-    harness->RunFrames(60);
+    h->RunFrames(60);
     EXPECT_EQ(Count("Donut"), 1);
     EXPECT_EQ(Count("Coins"), 1);
     NoErrors();
@@ -265,15 +253,15 @@ TEST_F(GamePiecesItems, DonutLiftsTheTouchedPiece) {
 TEST_F(GamePiecesItems, HeartAddsALifeAndMergesUnderTriangle35) {
     SetGlobal("Lives", 3);
     CInstance* heart = Make("Heart", 700, 500);
-    EXPECT_EQ(harness->GlobalReal("Lives"), 4);
+    EXPECT_EQ(h->GlobalReal("Lives"), 4);
     SetGlobal("createstate", 0);  // a restored heart counts as well
     Make("Heart", 1300, 500);
-    EXPECT_EQ(harness->GlobalReal("Lives"), 5);
-    harness->RunFrames(1);
-    EXPECT_EQ(harness->InstanceString(heart, "futureobject"), "None");
+    EXPECT_EQ(h->GlobalReal("Lives"), 5);
+    h->RunFrames(1);
+    EXPECT_EQ(h->InstanceString(heart, "futureobject"), "None");
     Make("Triangle35", 100, 100);
-    harness->RunFrames(1);
-    EXPECT_EQ(harness->InstanceString(heart, "futureobject"), "Heart");
+    h->RunFrames(1);
+    EXPECT_EQ(h->InstanceString(heart, "futureobject"), "Heart");
     NoErrors();
 }
 
@@ -282,19 +270,19 @@ TEST_F(GamePiecesItems, HeartAddsALifeAndMergesUnderTriangle35) {
 TEST_F(GamePiecesItems, DartSticksAndPaysWhenItsPieceGoes) {
     CInstance* passive = Make("Triangle9", 960, 555);
     CInstance* dart = Make("Dart", 960, 500);
-    harness->RunFrames(5);
-    EXPECT_FALSE(harness->InstanceReal(dart, "hascollide"));
+    h->RunFrames(5);
+    EXPECT_FALSE(h->InstanceReal(dart, "hascollide"));
     Instance_Destroy(passive);
     CInstance* coin = Make("Coins", 960, 580);
-    ASSERT_TRUE(harness->RunUntil([&] { return harness->InstanceReal(dart, "hascollide") != 0; }, 120));
-    harness->RunFrames(10);
+    ASSERT_TRUE(h->RunUntil([&] { return h->InstanceReal(dart, "hascollide") != 0; }, 120));
+    h->RunFrames(10);
     EXPECT_EQ(Count("Dart"), 1);
-    EXPECT_EQ(harness->GlobalReal("Score"), 0);
+    EXPECT_EQ(h->GlobalReal("Score"), 0);
     Instance_Destroy(coin);
-    harness->RunFrames(1);
+    h->RunFrames(1);
     EXPECT_EQ(Count("Dart"), 0);
-    EXPECT_GE(harness->GlobalReal("Score"), 1);
-    EXPECT_LE(harness->GlobalReal("Score"), 20);
+    EXPECT_GE(h->GlobalReal("Score"), 1);
+    EXPECT_LE(h->GlobalReal("Score"), 20);
     NoErrors();
 }
 
@@ -304,14 +292,14 @@ TEST_F(GamePiecesItems, EyeballsCopyADrawnPiece) {
     SetGlobal("deck", Deck(game::Cherry));
     CInstance* eye = Make("Eyeball");
     EXPECT_EQ(GameSteps_InstanceReal(eye, "alarm[4]"), 30);
-    harness->RunFrames(31);
+    h->RunFrames(31);
     EXPECT_EQ(Count("Eyeball"), 0);
     EXPECT_EQ(Count("Cherry"), 1);
     Clear();
 
     SetGlobal("deck", Deck(game::Eyeball, game::LuckMedal, game::Triangle9));
     CInstance* stuck = Make("Eyeball");
-    harness->RunFrames(60);
+    h->RunFrames(60);
     EXPECT_EQ(Count("Eyeball"), 1);
     EXPECT_GT(GameSteps_InstanceReal(stuck, "alarm[4]"), 0);
     EXPECT_LE(GameSteps_InstanceReal(stuck, "alarm[4]"), 2);
@@ -320,7 +308,7 @@ TEST_F(GamePiecesItems, EyeballsCopyADrawnPiece) {
     Make("Triangle30", 100, 100);
     SetGlobal("deck", Deck(game::Coins));
     Make("Eyeball");
-    harness->RunFrames(31);
+    h->RunFrames(31);
     EXPECT_EQ(Count("Eyeball"), 0);
     EXPECT_EQ(Count("Coins"), 1);
     EXPECT_EQ(DeckText(), TextOf(game::Coins, game::Coins));
@@ -329,10 +317,10 @@ TEST_F(GamePiecesItems, EyeballsCopyADrawnPiece) {
     SetGlobal("UnlockListItems", Deck(game::GoldenEyeball, game::GoldenEyeball));
     CInstance* golden = Make("GoldenEyeball");
     EXPECT_EQ(GameSteps_InstanceReal(golden, "alarm[4]"), 60);
-    harness->RunFrames(70);
+    h->RunFrames(70);
     EXPECT_EQ(Count("GoldenEyeball"), 1);
     SetGlobal("UnlockListItems", Deck(game::Cherry));
-    harness->RunFrames(3);
+    h->RunFrames(3);
     EXPECT_EQ(Count("GoldenEyeball"), 0);
     EXPECT_EQ(Count("Cherry"), 1);
     NoErrors();
@@ -352,11 +340,11 @@ TEST_F(GamePiecesItems, LettersTurnAtTheirRates) {
         for (const Case& c : {Case{"JLetter", 6}, Case{"LLetter", 150}, Case{"ILetter", 30}}) {
             SCOPED_TRACE(std::string(c.letter) + (fast ? " Triangle31" : ""));
             CInstance* letter = Make(c.letter, 960, 300);
-            if (std::string(c.letter) == "ILetter") letter = harness->FirstInstance("ILetter");
+            if (std::string(c.letter) == "ILetter") letter = h->FirstInstance("ILetter");
             ASSERT_NE(letter, nullptr);
             const double start = GameSteps_InstanceReal(letter, "phy_rotation");
             const double y = GameSteps_InstanceReal(letter, "y");
-            harness->RunFrames(20);
+            h->RunFrames(20);
             const double turned = GameSteps_InstanceReal(letter, "phy_rotation") - start;
             EXPECT_NEAR(turned, c.perSecond * (fast ? 1.5 : 1) / 3, 0.01);
             if (std::string(c.letter) != "ILetter") {
@@ -368,7 +356,7 @@ TEST_F(GamePiecesItems, LettersTurnAtTheirRates) {
     }
     CInstance* s = Make("SLetter", 960, 300);
     const double start = GameSteps_InstanceReal(s, "phy_rotation");
-    harness->RunFrames(10);
+    h->RunFrames(10);
     EXPECT_LT(GameSteps_InstanceReal(s, "phy_rotation"), start - 0.9);  // at least 0.1 a step, backwards
     EXPECT_GT(GameSteps_InstanceReal(s, "y"), 300);
     NoErrors();
@@ -388,15 +376,15 @@ TEST_F(GamePiecesItems, SameLettersMergeWithDoubledPoints) {
         for (const char* passive : c.passives) owned.push_back(Make(passive, 100, 100 + 40 * owned.size()));
         Make("JLetter", 960, 400);
         Make("JLetter", 960, 480);
-        ASSERT_TRUE(harness->RunUntil([&] { return Count("ZLetter") == 1; }, 120)) << Console();
+        ASSERT_TRUE(h->RunUntil([&] { return Count("ZLetter") == 1; }, 120)) << Console();
         EXPECT_EQ(Count("JLetter"), 0);
-        EXPECT_EQ(harness->GlobalReal("Score"), c.score);
-        for (CInstance* made : harness->Instances("ZLetter")) Instance_Destroy(made);
+        EXPECT_EQ(h->GlobalReal("Score"), c.score);
+        for (CInstance* made : h->Instances("ZLetter")) Instance_Destroy(made);
         for (CInstance* passive : owned) Instance_Destroy(passive);
     }
     Make("JLetter", 960, 400);
     Make("LLetter", 960, 540);
-    harness->RunFrames(60);
+    h->RunFrames(60);
     EXPECT_EQ(Count("JLetter"), 1);
     EXPECT_EQ(Count("LLetter"), 1);
     NoErrors();
@@ -412,7 +400,7 @@ TEST_F(GamePiecesItems, ILettersTakeTheMarkersAndScoreTheirContacts) {
     EXPECT_EQ(Count("ILetter"), spots);
     Make("ILetter", 960, 200);
     EXPECT_EQ(Count("ILetter"), spots);
-    for (CInstance* letter : harness->Instances("ILetter")) Instance_Destroy(letter);
+    for (CInstance* letter : h->Instances("ILetter")) Instance_Destroy(letter);
 
     SetGlobal("Score", 0);
     CInstance* spot = Make("ILetterSpot", 960, 600);
@@ -420,11 +408,11 @@ TEST_F(GamePiecesItems, ILettersTakeTheMarkersAndScoreTheirContacts) {
     CInstance* bar = Make("ILetter");
     EXPECT_EQ(GameSteps_InstanceReal(bar, "phy_position_y"), 600);
     Make("Coins", 960, 540);
-    ASSERT_TRUE(harness->RunUntil([&] { return harness->GlobalReal("Score") > 0; }, 60));
-    EXPECT_EQ(harness->GlobalReal("Score"), 10);
-    EXPECT_TRUE(harness->InstanceReal(bar, "bounce"));
-    harness->RunFrames(20);
-    EXPECT_EQ(harness->GlobalReal("Score"), 10);  // cooling down
+    ASSERT_TRUE(h->RunUntil([&] { return h->GlobalReal("Score") > 0; }, 60));
+    EXPECT_EQ(h->GlobalReal("Score"), 10);
+    EXPECT_TRUE(h->InstanceReal(bar, "bounce"));
+    h->RunFrames(20);
+    EXPECT_EQ(h->GlobalReal("Score"), 10);  // cooling down
     NoErrors();
 }
 
@@ -511,7 +499,7 @@ TEST_F(GamePiecesItems, CodeBuiltBodiesAreBoundOnceAfterRoomChangesAndLoads) {
     const Case cases[] = {{"JLetter", 2}, {"LLetter", 2}, {"SLetter", 5},
                           {"TLetter", 2}, {"ZLetter", 2}, {"BikeWheel", 2}};
     const auto bound = [&](const char* piece) -> size_t {
-        CInstance* made = harness->FirstInstance(piece);
+        CInstance* made = h->FirstInstance(piece);
         return made && made->physicsObject ? made->physicsObject->fixtures.size() : 0;
     };
     const auto check = [&](const char* when) {
@@ -523,18 +511,18 @@ TEST_F(GamePiecesItems, CodeBuiltBodiesAreBoundOnceAfterRoomChangesAndLoads) {
         Make(c.piece, x, 300);
         x += 230;
     }
-    harness->RunFrames(1);
+    h->RunFrames(1);
     check("made");
-    Enter(game::Shop);
-    Enter(game::Arena);
+    GoTo(game::Shop, 2);
+    GoTo(game::Arena, 2);
     check("back from the shop");
-    CInstance* manager = harness->FirstInstance("GlobalManager");
+    CInstance* manager = h->FirstInstance("GlobalManager");
     ASSERT_NE(manager, nullptr);
-    ASSERT_TRUE(harness->RunScript("SaveGameStatus", manager)) << Console();
-    Enter(game::Shop);
+    ASSERT_TRUE(h->RunScript("SaveGameStatus", manager)) << Console();
+    GoTo(game::Shop, 2);
     SetGlobal("loadgame", 1);
-    Enter(game::Arena);
-    ASSERT_EQ(harness->GlobalReal("loadgame"), 0);
+    GoTo(game::Arena, 2);
+    ASSERT_EQ(h->GlobalReal("loadgame"), 0);
     check("restored by a load");
     NoErrors();
 }
@@ -544,20 +532,20 @@ TEST_F(GamePiecesItems, CodeBuiltBodiesAreBoundOnceAfterRoomChangesAndLoads) {
 TEST_F(GamePiecesItems, TAndZLettersFollowTheRunAndTheDropper) {
     datas[g_VAR_NbPlayed] = 7;
     CInstance* t = Make("TLetter", 960, 500);
-    harness->RunFrames(1);
+    h->RunFrames(1);
     EXPECT_DOUBLE_EQ(GameSteps_InstanceReal(t, "phy_rotation"), 105);
     CInstance* fast = Make("Triangle31", 100, 100);
-    harness->RunFrames(1);
+    h->RunFrames(1);
     EXPECT_DOUBLE_EQ(GameSteps_InstanceReal(t, "phy_rotation"), 157.5);
     Instance_Destroy(fast);
     Instance_Destroy(t);
 
-    CInstance* cloud = harness->FirstInstance("Cloud");
+    CInstance* cloud = h->FirstInstance("Cloud");
     ASSERT_NE(cloud, nullptr);
-    CInstance* z = Make("ZLetter", harness->InstanceReal(cloud, "x"), 600);
-    harness->RunFrames(1);
-    const double dx = harness->InstanceReal(cloud, "x") - GameSteps_InstanceReal(z, "phy_position_x");
-    const double dy = harness->InstanceReal(cloud, "y") - GameSteps_InstanceReal(z, "phy_position_y");
+    CInstance* z = Make("ZLetter", h->InstanceReal(cloud, "x"), 600);
+    h->RunFrames(1);
+    const double dx = h->InstanceReal(cloud, "x") - GameSteps_InstanceReal(z, "phy_position_x");
+    const double dy = h->InstanceReal(cloud, "y") - GameSteps_InstanceReal(z, "phy_position_y");
     double direction = std::atan2(-dy, dx) * 180 / M_PI;
     if (direction < 0) direction += 360;
     EXPECT_NEAR(direction, 90, 1);
@@ -568,8 +556,8 @@ TEST_F(GamePiecesItems, TAndZLettersFollowTheRunAndTheDropper) {
     Make("Triangle32", 100, 140);
     Make("TLetter", 960, 400);
     Make("TLetter", 960, 600);
-    ASSERT_TRUE(harness->RunUntil([&] { return Count("TLetter") == 0; }, 120)) << Console();
-    EXPECT_EQ(harness->GlobalReal("Score"), 400);
+    ASSERT_TRUE(h->RunUntil([&] { return Count("TLetter") == 0; }, 120)) << Console();
+    EXPECT_EQ(h->GlobalReal("Score"), 400);
     EXPECT_EQ(Count("ILetter"), 1);
     NoErrors();
 }

@@ -34,19 +34,18 @@ namespace {
 
 constexpr int32_t kWhole = static_cast<int32_t>(0x80000000u);
 
-class GamePieces : public ::testing::Test {
+class GamePieces : public GameTest {
   protected:
     void SetUp() override {
-        harness = std::make_unique<E2EHarness>(ContentGame_RealGame());
-        ASSERT_TRUE(harness->Start()) << Console();
+        ASSERT_NO_FATAL_FAILURE(StartGame(ContentGame_RealGame()));
         // A new run's state, as the menus start one (it asks for the arena room itself).
-        ASSERT_EQ(harness->RunFrames(1), 1);
-        CInstance* manager = harness->FirstInstance("GlobalManager");
+        ASSERT_EQ(h->RunFrames(1), 1);
+        CInstance* manager = h->FirstInstance("GlobalManager");
         ASSERT_NE(manager, nullptr);
         ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {0}));
         Room_RequestGoto(game::Arena);
-        harness->RunFrames(2);
-        ASSERT_EQ(harness->CurrentRoom(), game::Arena) << Console();
+        h->RunFrames(2);
+        ASSERT_EQ(h->CurrentRoom(), game::Arena) << Console();
         SetGlobal("createstate", 1);
         SetGlobal("Score", 0);
         datas = zv::Value::Struct();
@@ -54,11 +53,6 @@ class GamePieces : public ::testing::Test {
         datas[g_VAR_NbCreated] = 0;
         datas[g_VAR_NbPlayed] = 0;
         SetGlobal("Datas", datas);
-    }
-    std::string Console() const {
-        std::string all;
-        for (const std::string& line : harness->ConsoleLines()) all += line + "\n";
-        return all;
     }
     static void SetGlobal(const char* name, zv::Value value) {
         const int32_t id = Variable_FindInstanceVarId(name);
@@ -72,7 +66,7 @@ class GamePieces : public ::testing::Test {
         return Instance_CreateLayerByName(index, static_cast<float>(x), static_cast<float>(y), "Instances",
                                           nullptr);
     }
-    int Count(const char* object) const { return harness->InstanceCount(object); }
+    int Count(const char* object) const { return h->InstanceCount(object); }
     int DiscoBalls() const {
         int all = 0;
         for (const char* colour :
@@ -95,7 +89,7 @@ class GamePieces : public ::testing::Test {
     bool StepUntil(Test test, int frames = 240) {
         for (int n = 0; n < frames; ++n) {
             if (test()) return true;
-            harness->RunFrames(1);
+            h->RunFrames(1);
         }
         return test();
     }
@@ -116,8 +110,8 @@ class GamePieces : public ::testing::Test {
                                    "ElephantMedal", "Ladybugs",      "Triangle16",    "Triangle36",
                                    "BlackHole",     "Bomb",          "Meteorites",    "WhiteDiscoball",
                                    "BlueDiscoball", "PinkDiscoball", "GoldDiscoball", "RainbowDiscoball"})
-            for (CInstance* piece : harness->Instances(object)) Instance_Destroy(piece);
-        harness->RunFrames(1);
+            for (CInstance* piece : h->Instances(object)) Instance_Destroy(piece);
+        h->RunFrames(1);
     }
     static zv::Value Global(const char* name) {
         RValue value{};
@@ -128,7 +122,6 @@ class GamePieces : public ::testing::Test {
         return static_cast<int>(zv::Call(f_array_length, array).Real());
     }
 
-    std::unique_ptr<E2EHarness> harness;
     zv::Value datas;  // the run's statistics, shared with the global
 };
 
@@ -164,7 +157,7 @@ TEST_F(GamePieces, MoonShowersSpanTheirRange) {
         EXPECT_EQ(most, c.most);
         if (passive) Instance_Destroy(passive);
     }
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 TEST_F(GamePieces, EarthClearsTheMeteoritesAndPaysForThemUnderTriangle10) {
@@ -172,11 +165,11 @@ TEST_F(GamePieces, EarthClearsTheMeteoritesAndPaysForThemUnderTriangle10) {
     Make("Triangle10");
     CInstance* earth = Make("Earth");
     EXPECT_EQ(Count("Meteorites"), 0);
-    EXPECT_EQ(harness->GlobalReal("Score"), 15);
-    EXPECT_EQ(harness->InstanceReal(earth, "nbmeteorites"), 5);
+    EXPECT_EQ(h->GlobalReal("Score"), 15);
+    EXPECT_EQ(h->InstanceReal(earth, "nbmeteorites"), 5);
     // No meteorites: nothing to pay, and a restored earth clears nothing.
     Make("Earth");
-    EXPECT_EQ(harness->GlobalReal("Score"), 15);
+    EXPECT_EQ(h->GlobalReal("Score"), 15);
     Make("Meteorites");
     SetGlobal("createstate", 0);
     Make("Earth");
@@ -195,7 +188,7 @@ TEST_F(GamePieces, BlackHoleUnderTriangle11RainsTwoOfEveryOrdinaryDeckPiece) {
     EXPECT_EQ(Count("Pluton"), 2);
     EXPECT_EQ(Count("BlackHole"), 2);
     EXPECT_EQ(Count("Triangle9"), 0);
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 TEST_F(GamePieces, BlackHoleSwallowsOrdinaryPiecesForTheirPrice) {
@@ -226,11 +219,11 @@ TEST_F(GamePieces, BlackHoleSwallowsOrdinaryPiecesForTheirPrice) {
         }
         if (c.swallowed) score += 7;
         EXPECT_EQ(Count(c.piece), before - (c.swallowed ? 1 : 0));
-        EXPECT_EQ(harness->GlobalReal("Score"), score);
+        EXPECT_EQ(h->GlobalReal("Score"), score);
         if (guard) Instance_Destroy(guard);
     }
     EXPECT_EQ(datas[g_VAR_NbDestroy].Int(), 4);
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // Any two disco balls that touch become one of the higher colour, scoring both merge points.
@@ -251,11 +244,11 @@ TEST_F(GamePieces, DiscoBallsMergeIntoTheHigherColour) {
         Self_SetReal(b, g_VAR_combinepoints, 6);
         ASSERT_TRUE(StepUntil([&] { return DiscoBalls() == 1; }));
         score += 10;
-        EXPECT_EQ(harness->GlobalReal("Score"), score);
+        EXPECT_EQ(h->GlobalReal("Score"), score);
         EXPECT_EQ(Count(c.made), 1);
         Clear();
     }
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // A meteorite touching a disco ball is absorbed into that colour only under Triangle16.
@@ -270,11 +263,11 @@ TEST_F(GamePieces, DiscoBallsAbsorbMeteoritesUnderTriangle16) {
             StepUntil([&] { return Count("Meteorites") == 0; }, 120);
             EXPECT_EQ(Count("Meteorites"), triangle16 ? 0 : 1);
             EXPECT_EQ(Count(colour), 1);
-            EXPECT_EQ(harness->GlobalReal("Score"), triangle16 ? 6 : 0);
+            EXPECT_EQ(h->GlobalReal("Score"), triangle16 ? 6 : 0);
             Clear();
         }
     }
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // Once white, blue, pink and gold are all out, the gold ball's step turns every disco ball into a
@@ -283,21 +276,21 @@ TEST_F(GamePieces, AGoldDiscoBallTurnsAFullSetIntoRainbows) {
     Make("WhiteDiscoball", 360, 300);
     Make("BlueDiscoball", 660, 300);
     Make("PinkDiscoball", 960, 300);
-    harness->RunFrames(1);
+    h->RunFrames(1);
     EXPECT_EQ(Count("RainbowDiscoball"), 0);  // no gold yet
     Make("GoldDiscoball", 1260, 300);
     Make("BlueDiscoball", 1560, 300);
-    harness->RunFrames(1);
+    h->RunFrames(1);
     EXPECT_EQ(Count("RainbowDiscoball"), 5);
     EXPECT_EQ(DiscoBalls(), 5);
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // The shop prices blue, pink and gold only while a reroll costs its base 2.
 TEST_F(GamePieces, DiscoBallsShopPriceFollowsTheRerollPrice) {
     Room_RequestGoto(game::Shop);
-    harness->RunFrames(2);
-    ASSERT_EQ(harness->CurrentRoom(), game::Shop);
+    h->RunFrames(2);
+    ASSERT_EQ(h->CurrentRoom(), game::Shop);
     struct Case {
         const char* colour;
         double reroll, price;
@@ -307,7 +300,7 @@ TEST_F(GamePieces, DiscoBallsShopPriceFollowsTheRerollPrice) {
           Case{"BlueDiscoball", 1, 0}, Case{"GoldDiscoball", 1, 0}}) {
         SCOPED_TRACE(c.colour);
         SetGlobal("costreroll", c.reroll);
-        EXPECT_EQ(harness->InstanceReal(Make(c.colour), "objcost"), c.price);
+        EXPECT_EQ(h->InstanceReal(Make(c.colour), "objcost"), c.price);
     }
     // Disco balls in the shop never merge.
     CInstance* a = Make("BlueDiscoball");
@@ -340,24 +333,22 @@ TEST_F(GamePieces, SportBallsSpawnOnceAtTheirFirstArenaTouch) {
         for (const char* passive : c.passives) Passive(passive);
         CInstance* ball = Make(c.ball, 960, 300);
         const double created = datas[g_VAR_NbCreated].Real();
-        ASSERT_TRUE(StepUntil([&] { return harness->InstanceReal(ball, "firstwallhit") == 1; }));
+        ASSERT_TRUE(StepUntil([&] { return h->InstanceReal(ball, "firstwallhit") == 1; }));
         EXPECT_EQ(Count(c.item), c.made);
         EXPECT_EQ(datas[g_VAR_NbCreated].Real() - created, c.made);
-        for (CInstance* item : harness->Instances(c.item))
-            EXPECT_EQ(harness->InstanceReal(item, "invoked") == 1, c.gift);
+        for (CInstance* item : h->Instances(c.item)) EXPECT_EQ(h->InstanceReal(item, "invoked") == 1, c.gift);
         if (!c.gift && std::string(c.item) == "Cherry") {
             // Spawned 3 above the centre, on the ball's line.
-            EXPECT_NEAR(harness->InstanceReal(harness->FirstInstance("Cherry"), "x"),
-                        harness->InstanceReal(ball, "x"), 40);
+            EXPECT_NEAR(h->InstanceReal(h->FirstInstance("Cherry"), "x"), h->InstanceReal(ball, "x"), 40);
         }
         if (c.gift) {                // items never merge: a ball resting on the arena spawns no more
-            harness->RunFrames(20);  // (an eyeball turns into a deck piece after 30)
+            h->RunFrames(20);        // (an eyeball turns into a deck piece after 30)
             EXPECT_EQ(Count(c.item), c.made);
         }
-        EXPECT_EQ(harness->GlobalReal("Score"), 0);  // no bonus without Triangle41
+        EXPECT_EQ(h->GlobalReal("Score"), 0);  // no bonus without Triangle41
         Clear();
     }
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // Under Triangle41 each first touch of the run scores the next number, twice under Triangle23.
@@ -365,13 +356,13 @@ TEST_F(GamePieces, FirstTouchBonusEscalatesThroughTheRun) {
     Passive("Triangle41");
     Passive("Triangle23");
     CInstance* first = Make("RugbyBall", 760, 300);
-    ASSERT_TRUE(StepUntil([&] { return harness->InstanceReal(first, "firstwallhit") == 1; }));
-    EXPECT_EQ(harness->GlobalReal("Score"), 3);
+    ASSERT_TRUE(StepUntil([&] { return h->InstanceReal(first, "firstwallhit") == 1; }));
+    EXPECT_EQ(h->GlobalReal("Score"), 3);
     CInstance* second = Make("YogaBall", 1160, 300);
-    ASSERT_TRUE(StepUntil([&] { return harness->InstanceReal(second, "firstwallhit") == 1; }));
-    EXPECT_EQ(harness->GlobalReal("Score"), 10);
-    EXPECT_EQ(harness->GlobalReal("firstwallpoints"), 4);
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    ASSERT_TRUE(StepUntil([&] { return h->InstanceReal(second, "firstwallhit") == 1; }));
+    EXPECT_EQ(h->GlobalReal("Score"), 10);
+    EXPECT_EQ(h->GlobalReal("firstwallpoints"), 4);
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // The strike: every piece whose mask reaches the strip under a new bowling ball goes, but for
@@ -404,7 +395,7 @@ TEST_F(GamePieces, BowlingBallStrikesTheColumnBeneathIt) {
     const zv::Value epic = Global("Circle_Epic");
     for (int i = 0; i < Length(epic); ++i) pins += epic[i].Real() == game::BowlingPin ? 1 : 0;
     EXPECT_EQ(pins, 1);
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // The bowling ball's first touch gives passives from the front of ObjectList, never its item; a list
@@ -420,19 +411,19 @@ TEST_F(GamePieces, BowlingBallGivesPassivesFromTheListAtItsFirstTouch) {
         SCOPED_TRACE(std::to_string(c.listed) + std::to_string(c.triangle23));
         Passive("Triangle25");  // owned: the list alone decides
         if (c.triangle23) Passive("Triangle23");
-        harness->RunFrames(1);
+        h->RunFrames(1);
         SetGlobal("ObjectList", c.listed ? zv::Value::Array({zv::Value::Handle(game::Triangle9),
                                                              zv::Value::Handle(game::Triangle10)})
                                          : zv::Value(0));
         CInstance* ball = Make("BowlingBall", 960, 300);
-        ASSERT_TRUE(StepUntil([&] { return harness->InstanceReal(ball, "firstwallhit") == 1; }));
+        ASSERT_TRUE(StepUntil([&] { return h->InstanceReal(ball, "firstwallhit") == 1; }));
         EXPECT_EQ(Count("Triangle9"), c.listed ? 1 : 0);
         EXPECT_EQ(Count("Triangle10"), c.listed && c.triangle23 ? 1 : 0);
         EXPECT_EQ(Count("Eyeball") + Count("Car"), 0);
         EXPECT_EQ(Count("Triangle25"), 1);
         if (c.listed) {
             EXPECT_EQ(Length(Global("ObjectList")), c.left);
-            EXPECT_EQ(harness->InstanceReal(harness->FirstInstance("Triangle9"), "invoked"), 1);
+            EXPECT_EQ(h->InstanceReal(h->FirstInstance("Triangle9"), "invoked"), 1);
         } else {
             EXPECT_EQ(Global("ObjectList").Real(), 0);  // untouched
             SetGlobal("ObjectList", zv::Value::Array({}));
@@ -444,14 +435,14 @@ TEST_F(GamePieces, BowlingBallGivesPassivesFromTheListAtItsFirstTouch) {
     for (int n = 0; n < 12; ++n) {
         SetGlobal("ObjectList", zv::Value::Array({zv::Value::Handle(game::Triangle9)}));
         CInstance* ball = Make("BowlingBall", 960, 300);
-        ASSERT_TRUE(StepUntil([&] { return harness->InstanceReal(ball, "firstwallhit") == 1; }));
+        ASSERT_TRUE(StepUntil([&] { return h->InstanceReal(ball, "firstwallhit") == 1; }));
         gave25 += Count("Triangle25");
         EXPECT_EQ(Count("Triangle25") + Count("Triangle9"), 1);
         Clear();
     }
     EXPECT_GT(gave25, 0);
     EXPECT_LT(gave25, 12);
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // A bowling ball's gifts are made at its centre, inside it, and come out of it inside the arena: none
@@ -462,19 +453,19 @@ TEST_F(GamePieces, ABowlingBallsGiftsComeOutInsideTheArena) {
         Passive("Triangle25");  // owned: the list alone gives
         Passive("Triangle23");  // a second gift
         for (int n = 0; n < pile; ++n) Make("Cherry", 700 + (n % 8) * 70, 560 + (n / 8) * 70);
-        harness->RunFrames(60);
+        h->RunFrames(60);
         SetGlobal("Lives", 5);
         SetGlobal("ObjectList", zv::Value::Array({zv::Value::Handle(game::Triangle9),
                                                   zv::Value::Handle(game::Triangle10)}));
         // Over the pile, beside a wall, so that its first touch of the arena comes while it lies on the pile.
         CInstance* ball = Make("BowlingBall", pile ? 740 : 960, 120);
-        ASSERT_TRUE(StepUntil([&] { return harness->InstanceReal(ball, "firstwallhit") == 1; }));
-        harness->RunFrames(300);
-        EXPECT_EQ(harness->GlobalReal("Lives"), 5);
+        ASSERT_TRUE(StepUntil([&] { return h->InstanceReal(ball, "firstwallhit") == 1; }));
+        h->RunFrames(300);
+        EXPECT_EQ(h->GlobalReal("Lives"), 5);
         for (const char* gift : {"Triangle9", "Triangle10"}) {
-            CInstance* made = harness->FirstInstance(gift);
+            CInstance* made = h->FirstInstance(gift);
             ASSERT_NE(made, nullptr) << gift;
-            const double x = harness->InstanceReal(made, "x"), y = harness->InstanceReal(made, "y");
+            const double x = h->InstanceReal(made, "x"), y = h->InstanceReal(made, "y");
             EXPECT_TRUE(x > 565 && x < 1355 && y > 100 && y < 1000)
                 << gift << " lies at (" << x << ", " << y << ")";
         }
@@ -487,17 +478,17 @@ TEST_F(GamePieces, ABowlingBallsGiftsComeOutInsideTheArena) {
 TEST_F(GamePieces, TheBikeWheelLandingOnAFullArenaThrowsNothingOut) {
     SetGlobal("combinenumber", 0);
     for (int n = 0; n < 90; ++n) Make("Cherry", 660 + (n % 10) * 64, 260 + (n / 10) * 64);
-    harness->RunFrames(120);
+    h->RunFrames(120);
     const int before = Count("Cherry") + Count("Strawberry") + Count("Raisin");
     SetGlobal("Lives", 5);
     Passive("Triangle33");
     ASSERT_TRUE(StepUntil([&] { return Count("BikeWheel") == 1; }));
-    harness->RunFrames(400);
-    EXPECT_EQ(harness->GlobalReal("Lives"), 5);
+    h->RunFrames(400);
+    EXPECT_EQ(h->GlobalReal("Lives"), 5);
     int inside = 0;
     for (const char* piece : {"Cherry", "Strawberry", "Raisin", "BikeWheel"})
-        for (CInstance* p : harness->Instances(piece)) {
-            const double x = harness->InstanceReal(p, "x"), y = harness->InstanceReal(p, "y");
+        for (CInstance* p : h->Instances(piece)) {
+            const double x = h->InstanceReal(p, "x"), y = h->InstanceReal(p, "y");
             inside += x > 565 && x < 1355 && y < 1000;
             EXPECT_TRUE(x > 565 && x < 1355 && y < 1000) << piece << " lies at (" << x << ", " << y << ")";
         }
@@ -513,10 +504,10 @@ TEST_F(GamePieces, BowlingPinsHitByABowlingBallScoreFifty) {
     Make("BowlingPin", 940, 820);
     Make("BowlingPin", 990, 820);
     ASSERT_TRUE(StepUntil([&] { return Count("BowlingPin") == 0; }));
-    EXPECT_EQ(harness->GlobalReal("Score"), 100);
-    EXPECT_EQ(harness->GlobalReal("BowlingBallDestroy"), 2);
+    EXPECT_EQ(h->GlobalReal("Score"), 100);
+    EXPECT_EQ(h->GlobalReal("BowlingBallDestroy"), 2);
     EXPECT_EQ(Count("BowlingBall"), 1);
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // ---- storage media: groups by count, advanced by their timers -----------------------------------
@@ -543,20 +534,20 @@ TEST_F(GamePiecesCounts, StorageGroupsAdvanceIntoTheNextMedium) {
         if (c.triangle1) Passive("Triangle1");
         SetGlobal("Score", 0);
         CInstance* first = Make(c.medium, 700, 700);
-        const double points = harness->InstanceReal(first, "combinepoints");
+        const double points = h->InstanceReal(first, "combinepoints");
         for (int n = 1; n < c.made; ++n) Make(c.medium, 700 + n * 180, 700);
-        harness->RunFrames(60);  // one second: not yet
+        h->RunFrames(60);  // one second: not yet
         EXPECT_EQ(Count(c.medium), c.made);
-        harness->RunFrames(40);
+        h->RunFrames(40);
         EXPECT_EQ(Count(c.medium), c.made - c.consumed);
         EXPECT_EQ(Count(c.product), c.consumed ? 1 : 0);
-        EXPECT_EQ(harness->GlobalReal("Score"), c.consumed ? points : 0);
+        EXPECT_EQ(h->GlobalReal("Score"), c.consumed ? points : 0);
         if (c.consumed) {
             EXPECT_EQ(points, c.points);
         }
         Clear();
     }
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // A group broken before its timer runs out advances nothing, and without Triangle1 nothing re-arms.
@@ -564,10 +555,10 @@ TEST_F(GamePiecesCounts, StorageTimerFindingTooFewDoesNothing) {
     std::vector<CInstance*> disks;
     for (int n = 0; n < 4; ++n) disks.push_back(Make("FloppyDisk", 700 + n * 150, 700));
     Instance_Destroy(disks[0]);
-    harness->RunFrames(200);
+    h->RunFrames(200);
     EXPECT_EQ(Count("FloppyDisk"), 3);
     EXPECT_EQ(Count("Cassette"), 0);
-    EXPECT_EQ(harness->GlobalReal("Score"), 0);
+    EXPECT_EQ(h->GlobalReal("Score"), 0);
 }
 
 // A USB turns every ordinary piece into a floppy disk dropped from above, once, 1.5 seconds after
@@ -582,18 +573,18 @@ TEST_F(GamePiecesCounts, UsbConvertsOrdinaryPiecesIntoFloppyDisks) {
         Make("EvilWheel", 1250, 700);
         Make("Triangle9", 600, 600);
         CInstance* usb = Make("USB", 960, 200);
-        EXPECT_EQ(harness->InstanceReal(usb, "usbtrigger"), 1);
-        harness->RunFrames(80);
+        EXPECT_EQ(h->InstanceReal(usb, "usbtrigger"), 1);
+        h->RunFrames(80);
         EXPECT_EQ(Count("Cherry"), 1);  // 1.33 s: not yet
-        harness->RunFrames(20);
+        h->RunFrames(20);
         EXPECT_EQ(Count("Cherry") + Count("Saturn"), 0);
         EXPECT_EQ(Count("Brick"), triangle39 ? 1 : 0);
         EXPECT_EQ(Count("EvilWheel"), 1);
         EXPECT_EQ(Count("Triangle9"), 1);
         EXPECT_EQ(Count("USB"), 1);
         EXPECT_EQ(Count("FloppyDisk"), triangle39 ? 2 : 3);
-        EXPECT_EQ(harness->InstanceReal(usb, "usbtrigger"), 0);
-        harness->RunFrames(100);  // once only
+        EXPECT_EQ(h->InstanceReal(usb, "usbtrigger"), 0);
+        h->RunFrames(100);  // once only
         EXPECT_EQ(Count("FloppyDisk"), triangle39 ? 2 : 3);
         Clear();
     }
@@ -601,11 +592,11 @@ TEST_F(GamePiecesCounts, UsbConvertsOrdinaryPiecesIntoFloppyDisks) {
     SetGlobal("createstate", 0);
     Make("Cherry", 700, 700);
     CInstance* restored = Make("USB", 960, 200);
-    EXPECT_EQ(harness->InstanceReal(restored, "usbtrigger"), 0);
-    harness->RunFrames(100);
+    EXPECT_EQ(h->InstanceReal(restored, "usbtrigger"), 0);
+    h->RunFrames(100);
     EXPECT_EQ(Count("Cherry"), 1);
     EXPECT_EQ(Count("FloppyDisk"), 0);
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // ---- vehicles: kinds evolving by count ----------------------------------------------------------
@@ -613,19 +604,19 @@ TEST_F(GamePiecesCounts, UsbConvertsOrdinaryPiecesIntoFloppyDisks) {
 // A kind that reaches its count turns 1.15 seconds later, its pieces nearest the bottom centre first.
 TEST_F(GamePiecesCounts, TramsEvolveIntoMetrosByCount) {
     for (int n = 0; n < 15; ++n) Make("Tram", 620 + n * 45, 700);
-    harness->RunFrames(90);
+    h->RunFrames(90);
     EXPECT_EQ(Count("Metro"), 0);
     for (int n = 15; n < 17; ++n) Make("Tram", 620 + (n - 15) * 45, 600);
-    harness->RunFrames(60);
+    h->RunFrames(60);
     EXPECT_EQ(Count("Tram"), 17);  // 1 s: not yet
-    harness->RunFrames(30);
+    h->RunFrames(30);
     EXPECT_EQ(Count("Tram"), 1);
     EXPECT_EQ(Count("Metro"), 16);
-    EXPECT_EQ(harness->GlobalReal("Score"), 20);
+    EXPECT_EQ(h->GlobalReal("Score"), 20);
     EXPECT_EQ(datas[g_VAR_NbCreated].Real(), 16);
-    harness->RunFrames(60);  // the 17th's alarm finds one tram
+    h->RunFrames(60);  // the 17th's alarm finds one tram
     EXPECT_EQ(Count("Metro"), 16);
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // 64 bikes make one train at the arena for 100 points, widening the arena; sport balls count and
@@ -643,15 +634,15 @@ TEST_F(GamePiecesCounts, BikesMakeOneTrainAtTheArena) {
         SetGlobal("WhaleCreate", 0);
         for (int n = 0; n < c.balls; ++n) Parked("GolfBall", 400 + n * 80, 100);
         for (int n = 0; n < c.bikes; ++n) Make("Bike", 700 + (n % 9) * 60, 500 - (n / 9) * 60);
-        harness->RunFrames(80);
+        h->RunFrames(80);
         EXPECT_EQ(Count("Bike"), c.left);
         EXPECT_EQ(Count("Train"), c.trains);
         EXPECT_EQ(Count("GolfBall") >= c.balls, true);
-        EXPECT_EQ(harness->GlobalReal("Score"), c.trains ? 100 : 0);
-        EXPECT_EQ(harness->GlobalReal("WhaleCreate"), c.trains ? 1 : 0);
+        EXPECT_EQ(h->GlobalReal("Score"), c.trains ? 100 : 0);
+        EXPECT_EQ(h->GlobalReal("WhaleCreate"), c.trains ? 1 : 0);
         Clear();
     }
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // At difficulty 5 the arena is Arena_6: the train that 64 bikes make swaps it for Arena_6_Large in
@@ -660,13 +651,13 @@ TEST_F(GamePiecesCounts, BikesMakeOneTrainAtTheArena) {
 TEST_F(GamePiecesCounts, ATrainSwapsArena6ForItsLargeFormInPlace) {
     SetGlobal("difficulty", 5);
     SetGlobal("WhaleCreate", false);
-    ASSERT_TRUE(GameSteps_RunScript("WallManagement", harness->FirstInstance("GlobalManager")));
+    ASSERT_TRUE(GameSteps_RunScript("WallManagement", h->FirstInstance("GlobalManager")));
     ASSERT_EQ(Count("Arena_6"), 1);
-    CInstance* arena = harness->FirstInstance("Arena_6");
+    CInstance* arena = h->FirstInstance("Arena_6");
     GameSteps_SetInstanceReal(arena, "phy_rotation", 12);
     GameSteps_SetInstanceReal(arena, "phy_position_x", 975);
     GameSteps_SetInstanceReal(arena, "phy_position_y", 548);
-    harness->RunFrames(1);
+    h->RunFrames(1);
     const double rotation = GameSteps_InstanceReal(arena, "phy_rotation");
     const double x = GameSteps_InstanceReal(arena, "phy_position_x");
     const double y = GameSteps_InstanceReal(arena, "phy_position_y");
@@ -678,24 +669,24 @@ TEST_F(GamePiecesCounts, ATrainSwapsArena6ForItsLargeFormInPlace) {
     SetGlobal("createstate", 1);
     EXPECT_EQ(Count("Arena_6"), 1);
     EXPECT_EQ(Count("Arena_6_Large"), 0);
-    EXPECT_EQ(harness->GlobalReal("WhaleCreate"), 0);
+    EXPECT_EQ(h->GlobalReal("WhaleCreate"), 0);
     Clear();
 
     for (int n = 0; n < 64; ++n) Make("Bike", 700 + (n % 9) * 60, 500 - (n / 9) * 60);
-    harness->RunFrames(80);
+    h->RunFrames(80);
     EXPECT_EQ(Count("Bike"), 0);
     EXPECT_EQ(Count("Train"), 1);
     EXPECT_EQ(Count("Arena_6"), 0);
     ASSERT_EQ(Count("Arena_6_Large"), 1);
-    CInstance* large = harness->FirstInstance("Arena_6_Large");
+    CInstance* large = h->FirstInstance("Arena_6_Large");
     EXPECT_NEAR(GameSteps_InstanceReal(large, "phy_rotation"), rotation, 1e-3);
     EXPECT_NEAR(GameSteps_InstanceReal(large, "phy_position_x"), x, 1e-3);
     EXPECT_NEAR(GameSteps_InstanceReal(large, "phy_position_y"), y, 1e-3);
-    EXPECT_EQ(harness->GlobalReal("WhaleCreate"), 1);
-    CInstance* cloud = harness->FirstInstance("Cloud");
-    EXPECT_EQ(harness->InstanceReal(cloud, "_min_ship_pos"), 50);
-    EXPECT_EQ(harness->InstanceReal(cloud, "_max_ship_pos"), 1870);
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_EQ(h->GlobalReal("WhaleCreate"), 1);
+    CInstance* cloud = h->FirstInstance("Cloud");
+    EXPECT_EQ(h->InstanceReal(cloud, "_min_ship_pos"), 50);
+    EXPECT_EQ(h->InstanceReal(cloud, "_max_ship_pos"), 1870);
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // Under Triangle28 a car turns the ordinary piece it touches into a car; never a vehicle.
@@ -710,7 +701,7 @@ TEST_F(GamePiecesCounts, CarsConvertWhatTheyTouchUnderTriangle28) {
     ASSERT_TRUE(StepUntil([&] { return Count("Cherry") == 0; }));
     EXPECT_EQ(Count("Car"), 3);
     EXPECT_EQ(Count("Bus"), 1);
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // ---- wheels -------------------------------------------------------------------------------------
@@ -720,16 +711,14 @@ TEST_F(GamePiecesMeals, BikeWheelGrowsWithTheRunsAbsorptions) {
     for (const double absorbed : {0.0, 2.0, 10.0, 100.0}) {
         SetGlobal("combinenumber", absorbed);
         CInstance* wheel = Make("BikeWheel", 960, 300);
-        EXPECT_NEAR(harness->InstanceReal(wheel, "image_xscale"), (300 + 10 * absorbed) / 520, 1e-6)
-            << absorbed;
-        EXPECT_NEAR(harness->InstanceReal(wheel, "image_yscale"), (300 + 10 * absorbed) / 520, 1e-6)
-            << absorbed;
+        EXPECT_NEAR(h->InstanceReal(wheel, "image_xscale"), (300 + 10 * absorbed) / 520, 1e-6) << absorbed;
+        EXPECT_NEAR(h->InstanceReal(wheel, "image_yscale"), (300 + 10 * absorbed) / 520, 1e-6) << absorbed;
         Instance_Destroy(wheel);
     }
     Room_RequestGoto(game::Shop);
-    harness->RunFrames(2);
-    EXPECT_NEAR(harness->InstanceReal(Make("BikeWheel", 960, 300), "image_xscale"), 320.0 / 520, 1e-6);
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    h->RunFrames(2);
+    EXPECT_NEAR(h->InstanceReal(Make("BikeWheel", 960, 300), "image_xscale"), 320.0 / 520, 1e-6);
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // A wheel or baby wheel falling on a bike wheel becomes one bike wheel for 20 points, counted in
@@ -739,21 +728,21 @@ TEST_F(GamePiecesMeals, BikeWheelAbsorbsWheelsAndBabyWheels) {
     Make("BikeWheel", 960, 700);
     Make("Wheel", 960, 300);
     ASSERT_TRUE(StepUntil([&] { return Count("Wheel") == 0; }));
-    harness->RunFrames(1);
+    h->RunFrames(1);
     EXPECT_EQ(Count("BikeWheel"), 1);
-    EXPECT_EQ(harness->GlobalReal("Score"), 20);
-    EXPECT_EQ(harness->GlobalReal("combinenumber"), 1);
+    EXPECT_EQ(h->GlobalReal("Score"), 20);
+    EXPECT_EQ(h->GlobalReal("combinenumber"), 1);
     Make("BabyWheel", 960, 200);
     ASSERT_TRUE(StepUntil([&] { return Count("BabyWheel") == 0; }));
-    harness->RunFrames(1);
+    h->RunFrames(1);
     EXPECT_EQ(Count("BikeWheel"), 1);
-    EXPECT_EQ(harness->GlobalReal("Score"), 40);
-    EXPECT_EQ(harness->GlobalReal("combinenumber"), 2);
+    EXPECT_EQ(h->GlobalReal("Score"), 40);
+    EXPECT_EQ(h->GlobalReal("combinenumber"), 2);
     Make("Wheel", 700, 700);
     Make("Wheel", 700, 600);
-    harness->RunFrames(60);
+    h->RunFrames(60);
     EXPECT_EQ(Count("Wheel"), 2);
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // ---- watermelon and whale -----------------------------------------------------------------------
@@ -764,7 +753,7 @@ TEST_F(GamePiecesMeals, WatermelonBonusAndTheElephantsMeal) {
     SetGlobal("deleter", 0);
     SetGlobal("createstate", 0);
     Make("Watermelon", 700, 300);
-    EXPECT_EQ(harness->GlobalReal("deleter"), 0);
+    EXPECT_EQ(h->GlobalReal("deleter"), 0);
     EXPECT_EQ(Count("Heart"), 0);
     Clear();
     SetGlobal("createstate", 1);
@@ -778,12 +767,12 @@ TEST_F(GamePiecesMeals, WatermelonBonusAndTheElephantsMeal) {
         EXPECT_EQ(Count("Heart"), 2);
         ASSERT_TRUE(StepUntil([&] { return Count("Watermelon") == 0; }));
         EXPECT_EQ(Count("Elephant"), 1);
-        EXPECT_EQ(harness->GlobalReal("Score"), triangle6 ? 300 : 150);
+        EXPECT_EQ(h->GlobalReal("Score"), triangle6 ? 300 : 150);
         EXPECT_EQ(Count("ElephantMedal"), triangle6 ? 0 : 1);  // granted once
         Clear();
     }
-    EXPECT_EQ(harness->GlobalReal("deleter"), 2);
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_EQ(h->GlobalReal("deleter"), 2);
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // The whale eats only this run's prey; under "whale" one of two touching whales remains, rewarded once.
@@ -809,24 +798,24 @@ TEST_F(GamePiecesMeals, WhaleEatsThisRunsPrey) {
         StepUntil(
             [&] { return Count("Whale") + Count(c.prey) < 2 + (std::string(c.prey) == "Whale" ? 1 : 0); },
             120);
-        harness->RunFrames(5);
+        h->RunFrames(5);
         EXPECT_EQ(Count("Whale"), 1);
         if (std::string(c.prey) != "Whale") {
             EXPECT_EQ(Count(c.prey), c.eaten ? 0 : 1);
         }
-        EXPECT_EQ(harness->GlobalReal("Score"), c.score);
-        EXPECT_EQ(harness->GlobalReal("Money"), c.money);
-        EXPECT_EQ(harness->GlobalReal("Lives"), c.lives);
+        EXPECT_EQ(h->GlobalReal("Score"), c.score);
+        EXPECT_EQ(h->GlobalReal("Money"), c.money);
+        EXPECT_EQ(h->GlobalReal("Lives"), c.lives);
         // A heart eaten shows the lives it gave: +2, or +4 under Triangle6.
         if (c.effect == 6 && c.eaten) {
             std::vector<double> shown;
-            for (CInstance* popup : harness->Instances("HeartTextDraw"))
-                shown.push_back(harness->InstanceReal(popup, "scoreval"));
+            for (CInstance* popup : h->Instances("HeartTextDraw"))
+                shown.push_back(h->InstanceReal(popup, "scoreval"));
             EXPECT_NE(std::find(shown.begin(), shown.end(), c.triangle6 ? 4 : 2), shown.end());
         }
         Clear();
     }
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // Under "blackhole" and "trains" the whale eats that piece for 999 or 1500, doubled under Triangle6,
@@ -857,14 +846,14 @@ TEST_F(GamePiecesMeals, WhaleEatsBlackHolesAndTrains) {
         CInstance* whale = Make("Whale", 960, 780);
         Make(c.prey, 960, 450);
         SetGlobal("createstate", 1);
-        const double whalePrice = harness->InstanceReal(whale, "objcost");
+        const double whalePrice = h->InstanceReal(whale, "objcost");
         ASSERT_TRUE(StepUntil([&] { return Count(c.prey) == 0; }, 120));
-        harness->RunFrames(2);
+        h->RunFrames(2);
         const bool hole = c.effect == 1;
         EXPECT_EQ(Count("Whale"), hole ? 0 : 1);
-        EXPECT_EQ(harness->GlobalReal("Score"), c.reward + (hole ? whalePrice : 0));
-        EXPECT_EQ(harness->GlobalReal("animalseaten"), 1);
-        EXPECT_EQ(harness->GlobalReal("TotalObjectEaten"), 11);
+        EXPECT_EQ(h->GlobalReal("Score"), c.reward + (hole ? whalePrice : 0));
+        EXPECT_EQ(h->GlobalReal("animalseaten"), 1);
+        EXPECT_EQ(h->GlobalReal("TotalObjectEaten"), 11);
         EXPECT_EQ(datas[g_VAR_NbDestroy].Real(), hole ? 2 : 1);
         EXPECT_EQ(platform.records.stats["nbfruiteaten"], c.platformUp ? 11 : 0);
         EXPECT_EQ(platform.records.achievements["ACHIEVEMENT_01"], hole && c.platformUp);
@@ -877,12 +866,12 @@ TEST_F(GamePiecesMeals, WhaleEatsBlackHolesAndTrains) {
     SetGlobal("Score", 0);
     CInstance* whale = Make("Whale", 500, 300);
     CInstance* hole = Make("BlackHole", 1400, 300);
-    const double whalePrice = harness->InstanceReal(whale, "objcost");
+    const double whalePrice = h->InstanceReal(whale, "objcost");
     zvl_Object_BlackHole_Collision_CirclesBehavior(hole, whale, nullptr, nullptr);
     zvl_Object_Whale_Collision_CirclesBehavior(whale, hole, nullptr, nullptr);
     EXPECT_EQ(Count("Whale") + Count("BlackHole"), 0);
-    EXPECT_EQ(harness->GlobalReal("Score"), 999 + whalePrice);
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_EQ(h->GlobalReal("Score"), 999 + whalePrice);
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // Under "bombs" the whale eats a bomb and blows up every piece but the passives and medals, itself
@@ -913,7 +902,7 @@ TEST_F(GamePiecesMeals, WhaleEatingABombBlastsTheArena) {
         const double before = pieces();
         Make("Bomb", 960, 450);
         ASSERT_TRUE(StepUntil([&] { return Count("Bomb") == 0; }, 120));
-        harness->RunFrames(1);
+        h->RunFrames(1);
         const double blasted = datas[g_VAR_NbDestroy].Real() - 2;
         EXPECT_EQ(pieces(), 0);
         EXPECT_EQ(Count("Whale") + Count("Cherry") + Count("Saturn") + Count("Ladybugs"), 0);
@@ -925,15 +914,15 @@ TEST_F(GamePiecesMeals, WhaleEatingABombBlastsTheArena) {
         } else {
             EXPECT_EQ(blasted, before);
         }
-        EXPECT_EQ(harness->GlobalReal("Score"), 25 * blasted);
-        EXPECT_EQ(harness->GlobalReal("animalseaten"), 1);
-        EXPECT_EQ(harness->GlobalReal("TotalObjectEaten"), 10);  // the platform's own count moves
+        EXPECT_EQ(h->GlobalReal("Score"), 25 * blasted);
+        EXPECT_EQ(h->GlobalReal("animalseaten"), 1);
+        EXPECT_EQ(h->GlobalReal("TotalObjectEaten"), 10);  // the platform's own count moves
         EXPECT_EQ(platform.records.stats["nbfruiteaten"], 5);
         Clear();
-        for (CInstance* medal : harness->Instances("ElephantMedal")) Instance_Destroy(medal);
+        for (CInstance* medal : h->Instances("ElephantMedal")) Instance_Destroy(medal);
     }
     Steam_SetDriver(nullptr);
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // Under "passives" the whale eats the passive items that fall on it, counting them down; the last of
@@ -952,29 +941,28 @@ TEST_F(GamePiecesMeals, WhaleEatsPassivesTowardsATriangle36) {
     Make("Triangle9", 960, 450);
     ASSERT_TRUE(StepUntil([&] { return Count("Triangle9") == 0; }, 120));
     EXPECT_EQ(Count("Triangle36"), 1);
-    EXPECT_EQ(harness->GlobalReal("NbPassiveEaten"), 9);
-    EXPECT_NEAR(harness->InstanceReal(harness->FirstInstance("Triangle36"), "x"),
-                harness->InstanceReal(whale, "x"), 1);
-    EXPECT_EQ(harness->GlobalReal("animalseaten"), 1);
-    EXPECT_EQ(harness->GlobalReal("TotalObjectEaten"), 10);
-    EXPECT_EQ(harness->GlobalReal("Score"), 0);
-    harness->RunFrames(60);  // the new passive rests against the whale
+    EXPECT_EQ(h->GlobalReal("NbPassiveEaten"), 9);
+    EXPECT_NEAR(h->InstanceReal(h->FirstInstance("Triangle36"), "x"), h->InstanceReal(whale, "x"), 1);
+    EXPECT_EQ(h->GlobalReal("animalseaten"), 1);
+    EXPECT_EQ(h->GlobalReal("TotalObjectEaten"), 10);
+    EXPECT_EQ(h->GlobalReal("Score"), 0);
+    h->RunFrames(60);  // the new passive rests against the whale
     EXPECT_EQ(Count("Triangle36"), 1);
     // The Triangle36 rains bombs, hearts and baubles; they are cleared so the next passive falls
     // straight onto the whale's shoulder, away from the Triangle36.
-    CInstance* triangle36 = harness->FirstInstance("Triangle36");
-    ASSERT_TRUE(harness->SetInstanceVar(triangle36, "generaterequirement", *zv::Value(0).raw()));
+    CInstance* triangle36 = h->FirstInstance("Triangle36");
+    ASSERT_TRUE(h->SetInstanceVar(triangle36, "generaterequirement", *zv::Value(0).raw()));
     for (const char* rained : {"Bomb", "Heart", "ChristmasBall"})
-        for (CInstance* piece : harness->Instances(rained)) Instance_Destroy(piece);
-    harness->RunFrames(1);
-    const double whaleX = harness->InstanceReal(whale, "x");
-    const double side = harness->InstanceReal(triangle36, "x") > whaleX ? -1 : 1;
-    Make("Triangle10", whaleX + side * 100, harness->InstanceReal(whale, "y") - 250);
+        for (CInstance* piece : h->Instances(rained)) Instance_Destroy(piece);
+    h->RunFrames(1);
+    const double whaleX = h->InstanceReal(whale, "x");
+    const double side = h->InstanceReal(triangle36, "x") > whaleX ? -1 : 1;
+    Make("Triangle10", whaleX + side * 100, h->InstanceReal(whale, "y") - 250);
     ASSERT_TRUE(StepUntil([&] { return Count("Triangle10") == 0; }, 120));
-    EXPECT_EQ(harness->GlobalReal("NbPassiveEaten"), 8);
+    EXPECT_EQ(h->GlobalReal("NbPassiveEaten"), 8);
     EXPECT_EQ(Count("Triangle36"), 1);
     EXPECT_EQ(Count("Whale"), 1);
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // ---- meals --------------------------------------------------------------------------------------
@@ -1003,11 +991,11 @@ TEST_F(GamePiecesMeals, AnimalsEatTheirFruit) {
         StepUntil([&] { return Count(c.fruit) == 0; }, 120);
         EXPECT_EQ(Count(c.fruit), c.eaten ? 0 : 1);
         EXPECT_EQ(Count(c.animal), 1);
-        EXPECT_EQ(harness->GlobalReal("Score"), c.points);
-        EXPECT_EQ(harness->GlobalReal("animalseaten"), c.eaten ? 1 : 0);
+        EXPECT_EQ(h->GlobalReal("Score"), c.points);
+        EXPECT_EQ(h->GlobalReal("animalseaten"), c.eaten ? 1 : 0);
         Clear();
     }
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // With Triangle18 and Triangle4 owned, a meal brings first one of the four small fruits, then 2 to 10
@@ -1027,34 +1015,34 @@ TEST_F(GamePiecesMeals, Triangle18AndTriangle4AddAFruitAndLadybugsToAMeal) {
         EXPECT_EQ(Count("Melon"), 0);
         std::vector<CInstance*> made;
         for (const char* fruit : small) {
-            for (CInstance* piece : harness->Instances(fruit)) {
+            for (CInstance* piece : h->Instances(fruit)) {
                 fruits.insert(fruit);
                 made.push_back(piece);
             }
         }
         ASSERT_EQ(made.size(), 1u);
-        const std::vector<CInstance*> ladybugs = harness->Instances("Ladybugs");
+        const std::vector<CInstance*> ladybugs = h->Instances("Ladybugs");
         swarms.insert(static_cast<int>(ladybugs.size()));
         for (CInstance* ladybug : ladybugs) EXPECT_GT(ladybug->id, made.front()->id);  // the fruit first
         made.insert(made.end(), ladybugs.begin(), ladybugs.end());
         for (CInstance* piece : made) Instance_Destroy(piece);
-        harness->RunFrames(1);
+        h->RunFrames(1);
     }
     EXPECT_EQ(fruits.size(), small.size());
     EXPECT_EQ(swarms, (std::set<int>{2, 3, 4, 5, 6, 7, 8, 9, 10}));
-    EXPECT_EQ(harness->GlobalReal("animalseaten"), kMeals);
-    EXPECT_EQ(harness->GlobalReal("Score"), 70 * kMeals);
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_EQ(h->GlobalReal("animalseaten"), kMeals);
+    EXPECT_EQ(h->GlobalReal("Score"), 70 * kMeals);
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // A melon made in play gives one deleter charge; one rebuilt from a save gives none.
 TEST_F(GamePiecesMeals, MelonMadeInPlayGivesADeleterCharge) {
     SetGlobal("deleter", 0);
     Make("Melon", 960, 300);
-    EXPECT_EQ(harness->GlobalReal("deleter"), 1);
+    EXPECT_EQ(h->GlobalReal("deleter"), 1);
     SetGlobal("createstate", 0);
     Make("Melon", 600, 300);
-    EXPECT_EQ(harness->GlobalReal("deleter"), 1);
+    EXPECT_EQ(h->GlobalReal("deleter"), 1);
 }
 
 }  // namespace

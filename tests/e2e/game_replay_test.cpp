@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "content_ids/game.h"
+#include "platform/window/codes.h"
 #include "runner/graphics/device/startup.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object.h"
@@ -39,7 +40,6 @@ namespace e2e_game_replay {
 namespace {
 
 constexpr int kPictureEvery = 500;
-constexpr int kVkSpace = 32;
 constexpr int kPadA = 0;  // SDL's first face button
 constexpr uint32_t kRecordingSeed = 5;
 
@@ -269,9 +269,9 @@ TEST_F(GameReplay, AWholeRunPlaysBackFromItsInputAloneAndAnotherDataFileIsRefuse
             ASSERT_TRUE(d.WaitForRoom(game::RoundEnd, 30));
             ++seen.recaps;
             d.Frames(20);
-            d.PressKey(kVkSpace);  // the recap's lines at once
+            d.PressKey(VK_SPACE);  // the recap's lines at once
             d.Frames(65);          // the door takes a use a second after it shows
-            d.PressKey(kVkSpace);  // on to the shop
+            d.PressKey(VK_SPACE);  // on to the shop
             ASSERT_TRUE(d.RunUntil(
                 [&] { return h.CurrentRoom() == game::Shop || h.CurrentRoom() == game::PassiveShop; }, 30));
             d.Frames(60);  // the shelf comes in and the leave button wakes

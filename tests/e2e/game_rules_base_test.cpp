@@ -39,7 +39,7 @@ const E2EOptions& GameData(bool realGpu) {
     return realGpu ? withGpu : options;
 }
 
-class RulesBase : public ::testing::Test {
+class RulesBase : public GameTest {
   protected:
     // The output device is mixed by no thread: a sound played stays playing until a test stops it,
     // however slowly the machine runs.
@@ -49,9 +49,7 @@ class RulesBase : public ::testing::Test {
         KKAL_SetOutputDeviceOpener(nullptr);
     }
     void Begin(int32_t room, bool realGpu = false) {
-        h.reset();  // one runner at a time
-        h = std::make_unique<E2EHarness>(GameData(realGpu));
-        ASSERT_TRUE(h->Start()) << Console();
+        ASSERT_NO_FATAL_FAILURE(StartGame(GameData(realGpu)));
         // The sound groups load on a thread of their own: the popups' sounds are there to play.
         for (int frame = 0; frame < 600; ++frame) {
             if (static_cast<bool>(Run("audio_group_is_loaded", nullptr, {game::audiogroup_sfx}))) break;
@@ -94,16 +92,6 @@ class RulesBase : public ::testing::Test {
         Global("scoreobjectiveid", 0);
         GoTo(room);
     }
-    void GoTo(int32_t room) {
-        Run("room_goto", nullptr, {room});
-        h->RunFrames(1);
-        ASSERT_EQ(h->CurrentRoom(), room) << Console();
-    }
-    std::string Console() const {
-        std::string all;
-        for (const std::string& line : h->ConsoleLines()) all += line + "\n";
-        return all;
-    }
     void Global(const char* name, const Value& value) { ASSERT_TRUE(h->SetGlobal(name, *value.raw())); }
     Value Run(const char* name, CInstance* self, std::vector<Value> args = {}) {
         std::vector<RValue> raw;
@@ -137,8 +125,6 @@ class RulesBase : public ::testing::Test {
             for (CInstance* inst : h->Instances(object)) Run("instance_destroy", inst);
         h->RunFrames(1);
     }
-
-    std::unique_ptr<E2EHarness> h;
 };
 
 // ---- the piece base -------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "tests/e2e/audio_game.h"
 #include "tests/e2e/content_game.h"
 #include "tests/e2e/ds_probe.h"
+#include "tests/e2e/game_steps.h"
 #include "tests/e2e/harness.h"
 
 namespace e2e_game_rules_dropper {
@@ -32,7 +33,7 @@ constexpr int kMaxShip = 1260;
 constexpr int kShipY = 102;
 constexpr int kNoone = -4;
 
-class DropperGame : public ::testing::Test {
+class DropperGame : public GameTest {
   protected:
     void Start(bool realGpu = false) {
         // The game's data file is built once for every test of the program.
@@ -42,23 +43,17 @@ class DropperGame : public ::testing::Test {
         // The output device is mixed by no thread: a sound played stays playing until a test stops
         // it, however slowly the machine runs.
         KKAL_SetOutputDeviceOpener(AudioTest_OpenHandMixedDevice);
-        harness = std::make_unique<E2EHarness>(std::move(these));
-        ASSERT_TRUE(harness->Start()) << Console();
+        ASSERT_NO_FATAL_FAILURE(StartGame(std::move(these)));
     }
     void SetUp() override { Start(); }
     void TearDown() override {
-        harness.reset();
+        h.reset();
         KKAL_SetOutputDeviceOpener(nullptr);
     }
 
-    std::string Console() const {
-        std::string all;
-        for (const std::string& line : harness->ConsoleLines()) all += line + "\n";
-        return all;
-    }
     int ConsoleCount(const std::string& text) const {
         int n = 0;
-        for (const std::string& line : harness->ConsoleLines()) n += line.find(text) != std::string::npos;
+        for (const std::string& line : h->ConsoleLines()) n += line.find(text) != std::string::npos;
         return n;
     }
 
@@ -94,7 +89,7 @@ class DropperGame : public ::testing::Test {
         Run("variable_instance_set", {RefOf(instance), Val(name), value});
         ASSERT_EQ(Run("variable_instance_get", {RefOf(instance), Val(name)}).Real(), value.Real()) << name;
     }
-    double Get(CInstance* instance, const char* name) const { return harness->InstanceReal(instance, name); }
+    double Get(CInstance* instance, const char* name) const { return h->InstanceReal(instance, name); }
     Val Make(double x, double y, int object) {
         return Run("instance_create_layer", {Val(x), Val(y), Val("Instances"), Val(object)});
     }
@@ -107,10 +102,10 @@ class DropperGame : public ::testing::Test {
         // The sound groups load on a thread of their own: the feedback sounds are there to play.
         for (int frame = 0;
              frame < 600 && Run("audio_group_is_loaded", {Val(game::audiogroup_sfx)}).Real() < 0.5; ++frame)
-            harness->RunFrames(1);
-        CInstance* manager = harness->FirstInstance("GlobalManager");
+            h->RunFrames(1);
+        CInstance* manager = h->FirstInstance("GlobalManager");
         ASSERT_NE(manager, nullptr);
-        ASSERT_TRUE(harness->RunScript("CreateGame", manager, {Val(0).v})) << Console();
+        ASSERT_TRUE(h->RunScript("CreateGame", manager, {Val(0).v})) << Console();
         SetGlobal("Lives", Val(3));
         SetGlobal("deckTemporary", Pile({"Cherry", "Cherry", "Cherry", "Cherry", "Cherry"}));
         SetGlobal("deckPlayed", Json("[]"));
@@ -137,33 +132,27 @@ class DropperGame : public ::testing::Test {
     void EnterArena() {
         NewRunGlobals();
         GoTo(game::Arena);
-        cloud = harness->FirstInstance("Cloud");
+        cloud = h->FirstInstance("Cloud");
         ASSERT_NE(cloud, nullptr);
         Set(cloud, "_min_ship_pos", Val(kMinShip));
         Set(cloud, "_max_ship_pos", Val(kMaxShip));
     }
-    void GoTo(int room) {
-        Run("room_goto", {Val(room)});
-        harness->RunFrames(1);
-        ASSERT_EQ(harness->CurrentRoom(), room) << Console();
-    }
     // The mouse moved far enough to be the pointer again, then to (x, y), and a step that follows
     // it: the window's messages reach the mouse's position at the end of the frame they arrive in.
     void MouseTo(int x, int y) {
-        harness->MouseMove(x > 100 ? x - 50 : x + 50, y);
-        harness->RunFrames(1);
-        harness->MouseMove(x, y);
-        harness->RunFrames(2);
+        h->MouseMove(x > 100 ? x - 50 : x + 50, y);
+        h->RunFrames(1);
+        h->MouseMove(x, y);
+        h->RunFrames(2);
     }
     // A click of the button at (x, y), and the frame whose events see it.
     void Press(int x, int y, int button = 1) {
-        harness->Click(x, y, button);
-        harness->RunFrames(1);
+        h->Click(x, y, button);
+        h->RunFrames(1);
     }
     double Played() { return Member(Global("Datas"), "NbPlayed"); }
     double PileLength() { return Run("array_length", {Global("deckTemporary")}).Real(); }
 
-    std::unique_ptr<E2EHarness> harness;
     CInstance* cloud = nullptr;
 };
 
@@ -191,8 +180,8 @@ TEST_F(DropperGame, DropsAcrossTheRangeFollowTheMouseWithinTheLimits) {
         EXPECT_LE(bob, 30);
         Press(c.mouseX, 600);
         ++dropped;
-        ASSERT_EQ(harness->InstanceCount("Cherry"), 1) << Console();
-        CInstance* piece = harness->FirstInstance("Cherry");
+        ASSERT_EQ(h->InstanceCount("Cherry"), 1) << Console();
+        CInstance* piece = h->FirstInstance("Cherry");
         EXPECT_EQ(Get(piece, "xstart"), c.shipX);
         EXPECT_NEAR(Get(piece, "ystart"), kShipY + bob + 30, 1.0)
             << "the bobbing of the step before the press";
@@ -211,7 +200,7 @@ TEST_F(DropperGame, EmptyPileNoLivesAndButtonsDropNothing) {
     SetGlobal("deckTemporary", Json("[]"));
     MouseTo(800, 600);
     Press(800, 600);
-    EXPECT_EQ(harness->InstanceCount("Cherry"), 0);
+    EXPECT_EQ(h->InstanceCount("Cherry"), 0);
     EXPECT_EQ(Played(), 0);
     EXPECT_FALSE(Playing(game::snd_drop));
     MouseTo(900, 600);
@@ -220,26 +209,26 @@ TEST_F(DropperGame, EmptyPileNoLivesAndButtonsDropNothing) {
     SetGlobal("deckTemporary", Pile({"Cherry", "Cherry"}));
     SetGlobal("Lives", Val(0));
     Press(900, 600);
-    EXPECT_EQ(harness->InstanceCount("Cherry"), 0);
+    EXPECT_EQ(h->InstanceCount("Cherry"), 0);
 
     SetGlobal("Lives", Val(1));
     // At 0 lives the game-over screen took the buttons away; with a life back it returns them.
-    harness->RunFrames(2);
+    h->RunFrames(2);
     // With the interface hidden the pause button stands inert, so its press leaves the arena open.
     SetGlobal("visibilily_ui", Val(0));
     for (const char* button : {"B_PauseButton", "B_Inventory", "B_Wiki"}) {
-        CInstance* b = harness->FirstInstance(button);
+        CInstance* b = h->FirstInstance(button);
         ASSERT_NE(b, nullptr) << button;
         const int x = static_cast<int>(Get(b, "x")), y = static_cast<int>(Get(b, "y"));
         MouseTo(x, y);
         Press(x, y);
-        EXPECT_EQ(harness->InstanceCount("Cherry"), 0) << button;
+        EXPECT_EQ(h->InstanceCount("Cherry"), 0) << button;
     }
     // The codex button opened the codex; the arena keeps its state.
     GoTo(game::Arena);
     EXPECT_EQ(PileLength(), 2);
     Press(1850, 400);
-    EXPECT_EQ(harness->InstanceCount("Cherry"), 1) << "beside the buttons the press drops";
+    EXPECT_EQ(h->InstanceCount("Cherry"), 1) << "beside the buttons the press drops";
 }
 
 // The world's gravity by round: read from a falling piece's speed after a few steps, whose two
@@ -267,10 +256,10 @@ TEST_F(DropperGame, GravityFollowsTheRoundAndTheSaturns) {
         DestroyAll(game::Cherry);
         // Apart by more than a Saturn's width: two touching Saturns merge.
         for (int i = 0; i < c.saturns; ++i) Make(100 + 300 * i, 900, game::Saturn);
-        harness->RunFrames(1);
+        h->RunFrames(1);
         Make(960, 400, game::Cherry);
-        harness->RunFrames(5);
-        CInstance* piece = harness->FirstInstance("Cherry");
+        h->RunFrames(5);
+        CInstance* piece = h->FirstInstance("Cherry");
         ASSERT_NE(piece, nullptr);
         const double vx = Get(piece, "phy_linear_velocity_x"), vy = Get(piece, "phy_linear_velocity_y");
         ASSERT_GT(vy, 0);
@@ -289,8 +278,8 @@ TEST_F(DropperGame, VerticalDropperFollowsThePointersHeight) {
     EXPECT_EQ(Get(cloud, "y"), 1000);
     SetGlobal("deckTemporary", Pile({"Cherry"}));
     Press(300, 1000);
-    ASSERT_EQ(harness->InstanceCount("Cherry"), 1);
-    EXPECT_EQ(Get(harness->FirstInstance("Cherry"), "xstart"), 960);
+    ASSERT_EQ(h->InstanceCount("Cherry"), 1);
+    EXPECT_EQ(Get(h->FirstInstance("Cherry"), "xstart"), 960);
 }
 
 // The boss round: its last piece starts the final countdown; with difficulty 4 the boss drops the
@@ -303,19 +292,19 @@ TEST_F(DropperGame, BossRoundCountdownAndBossDrops) {
     EXPECT_EQ(Get(cloud, "finalcountdown"), -1);
     MouseTo(900, 600);
     Press(900, 600);
-    EXPECT_EQ(harness->InstanceCount("Cherry"), 1);
+    EXPECT_EQ(h->InstanceCount("Cherry"), 1);
     EXPECT_NE(Get(cloud, "finalcountdown"), -1);
     EXPECT_GT(Run("sequence_instance_exists", {Val(game::Sequence3)}).Real(), 0.5);
     Press(900, 600);
-    EXPECT_EQ(harness->InstanceCount("Cherry"), 1) << "the empty pile of the boss round drops nothing";
+    EXPECT_EQ(h->InstanceCount("Cherry"), 1) << "the empty pile of the boss round drops nothing";
 
-    CInstance* boss = harness->FirstInstance("BossManager");
+    CInstance* boss = h->FirstInstance("BossManager");
     ASSERT_NE(boss, nullptr);
     SetGlobal("difficulty", Val(4));
     SetGlobal("deckTemporary", Pile({"Cherry", "Cherry"}));
     ASSERT_EQ(Call(boss, "alarm_get", {Val(1)}).Real(), -1);
     Press(900, 600);
-    EXPECT_EQ(harness->InstanceCount("Cherry"), 1);
+    EXPECT_EQ(h->InstanceCount("Cherry"), 1);
     EXPECT_EQ(PileLength(), 2);
     EXPECT_EQ(Call(boss, "alarm_get", {Val(1)}).Real(), 1) << "the boss's alarm woken";
     Call(boss, "alarm_set", {Val(1), Val(50)});
@@ -335,7 +324,7 @@ TEST_F(DropperGame, BossesMoveTheDropperThemselves) {
     double x = Get(cloud, "x");
     bool moved = false;
     for (int i = 0; i < 60; ++i) {
-        harness->RunFrames(1);
+        h->RunFrames(1);
         const double now = Get(cloud, "x");
         EXPECT_LE(std::abs(now - x), 10 + 1e-9);
         moved |= now != x;
@@ -347,7 +336,7 @@ TEST_F(DropperGame, BossesMoveTheDropperThemselves) {
     SetGlobal("difficulty", Val(0));
     SetGlobal("id_challenge", Val(10));
     SetGlobal("bossdailyid", Val(1));
-    harness->RunFrames(1);
+    h->RunFrames(1);
     const double y = Get(cloud, "y");
     EXPECT_GE(y, -600);
     EXPECT_LE(y, 122);
@@ -360,7 +349,7 @@ TEST_F(DropperGame, RoomStartShowsTheButtonsAndLayers) {
     NewRunGlobals();
     GoTo(game::Arena);
     for (const char* button : {"B_Wiki", "B_Inventory"})
-        EXPECT_EQ(Get(harness->FirstInstance(button), "visible"), 1) << button;
+        EXPECT_EQ(Get(h->FirstInstance(button), "visible"), 1) << button;
     EXPECT_GT(Run("layer_get_visible", {Val("UI_Managers")}).Real(), 0.5);
     EXPECT_GT(Run("layer_get_visible", {Val("Buttons")}).Real(), 0.5);
     EXPECT_LT(Run("layer_get_visible", {Val("Buttons_1")}).Real(), 0.5);
@@ -379,11 +368,11 @@ TEST_F(DropperGame, FinalCountdownSurvivesOnlyTheBossRoundsOwnRoomStart) {
     ASSERT_TRUE(counting());
     constexpr int ev_other = 7, ev_room_start = 4;
     Call(cloud, "event_perform", {Val(ev_other), Val(ev_room_start)});
-    harness->RunFrames(1);
+    h->RunFrames(1);
     EXPECT_TRUE(counting()) << "the boss round goes on";
     SetGlobal("scoreobjectiveid", Val(14));
     Call(cloud, "event_perform", {Val(ev_other), Val(ev_room_start)});
-    harness->RunFrames(1);
+    h->RunFrames(1);
     EXPECT_FALSE(counting()) << "a new round ends it";
 }
 
@@ -392,10 +381,10 @@ TEST_F(DropperGame, Triangle24AddsADiscoBallEverySeventhDrop) {
     EnterArena();
     // Owned, and kept still beside the arena.
     Make(100, 1000, game::Triangle24);
-    Set(harness->FirstInstance("Triangle24"), "phy_active", Val(0));
+    Set(h->FirstInstance("Triangle24"), "phy_active", Val(0));
     auto balls = [&] {
-        return harness->InstanceCount("WhiteDiscoball") + harness->InstanceCount("BlueDiscoball") +
-               harness->InstanceCount("PinkDiscoball") + harness->InstanceCount("GoldDiscoball");
+        return h->InstanceCount("WhiteDiscoball") + h->InstanceCount("BlueDiscoball") +
+               h->InstanceCount("PinkDiscoball") + h->InstanceCount("GoldDiscoball");
     };
     MouseTo(900, 600);
     int expected = 0, made = 0;
@@ -417,14 +406,14 @@ TEST_F(DropperGame, Triangle24AddsADiscoBallEverySeventhDrop) {
 TEST_F(DropperGame, TutorialDropsAdvanceTheTutorial) {
     EnterArena();
     SetGlobal("difficulty", Val(-1));
-    CInstance* inventory = harness->FirstInstance("B_Inventory");
+    CInstance* inventory = h->FirstInstance("B_Inventory");
     Set(inventory, "visible", Val(0));
     MouseTo(900, 600);
     for (auto [from, to] : {std::pair{0, 1}, {8, 9}, {13, 14}, {5, 5}}) {
         SetGlobal("tutorialstep", Val(from));
         SetGlobal("deckTemporary", Pile({"Cherry"}));
         Press(900, 600);
-        EXPECT_EQ(harness->GlobalReal("tutorialstep"), to) << from;
+        EXPECT_EQ(h->GlobalReal("tutorialstep"), to) << from;
     }
     EXPECT_EQ(Get(inventory, "visible"), 1);
 }
@@ -443,7 +432,7 @@ TEST_F(DropperGame, RoomStartGiftsAndSaveAndRoomEndSnapshot) {
     };
     Make(960, 300, game::Cherry);
     Make(700, 300, game::Cherry);
-    harness->RunFrames(1);
+    h->RunFrames(1);
     GoTo(game::Shop);
     {
         // Let go before the next frames: a value the test holds is no root of the collector, so the
@@ -466,7 +455,7 @@ TEST_F(DropperGame, RoomStartGiftsAndSaveAndRoomEndSnapshot) {
     for (const Gift& gift : {Gift{14, "Bomb"}, Gift{15, "Heart"}, Gift{98, "Coins"}}) {
         SCOPED_TRACE(gift.roll);
         // An owned passive lies in the arena, which the game keeps while the shop is open.
-        if (harness->CurrentRoom() != game::Arena) GoTo(game::Arena);
+        if (h->CurrentRoom() != game::Arena) GoTo(game::Arena);
         const Val passive = Make(100, 100, game::Triangle34);
         Run("variable_instance_set", {passive, Val("phy_active"), Val(0)});
         GoTo(game::Shop);
@@ -476,15 +465,15 @@ TEST_F(DropperGame, RoomStartGiftsAndSaveAndRoomEndSnapshot) {
         const int saves = ConsoleCount("Game saved!");
         Run("random_set_seed", {Val(seed)});
         GoTo(game::Arena);
-        EXPECT_EQ(harness->InstanceCount(gift.object), 5);
-        harness->RunFrames(3);
+        EXPECT_EQ(h->InstanceCount(gift.object), 5);
+        h->RunFrames(3);
         EXPECT_EQ(ConsoleCount("Game saved!"), saves + 1) << "saved once";
         Run("instance_destroy", {passive});
         SetGlobal("lastactiveroom", Val(-1));
     }
     // The arena is kept between visits: every gift is still there.
-    EXPECT_EQ(harness->InstanceCount("Bomb"), 5);
-    EXPECT_EQ(harness->InstanceCount("Heart"), 5);
+    EXPECT_EQ(h->InstanceCount("Bomb"), 5);
+    EXPECT_EQ(h->InstanceCount("Heart"), 5);
 
     // An empty arena leaves an empty snapshot.
     for (int o : {game::Bomb, game::Heart, game::Coins, game::Cherry, game::Triangle34}) DestroyAll(o);
@@ -501,8 +490,8 @@ TEST_F(DropperGame, RoomStartInTheLateTutorial) {
     SetGlobal("tutorialstep", Val(12));
     SetGlobal("difficultyunlocked", Val(-1));
     GoTo(game::Arena);
-    EXPECT_EQ(harness->GlobalReal("tutorialstep"), 13);
-    EXPECT_EQ(harness->GlobalReal("difficultyunlocked"), 0);
+    EXPECT_EQ(h->GlobalReal("tutorialstep"), 13);
+    EXPECT_EQ(h->GlobalReal("difficultyunlocked"), 0);
 }
 
 // Entering from the continue button loads the saved run before the walls are placed.
@@ -510,13 +499,13 @@ TEST_F(DropperGame, RoomStartLoadsTheSavedRun) {
     NewRunGlobals();
     GoTo(game::Arena);
     // A saved run to load: the manager reports each file it reads.
-    ASSERT_TRUE(harness->RunScript("SaveGameStatus", harness->FirstInstance("GlobalManager"))) << Console();
+    ASSERT_TRUE(h->RunScript("SaveGameStatus", h->FirstInstance("GlobalManager"))) << Console();
     GoTo(game::Shop);
     SetGlobal("loadgame", Val(1));
     GoTo(game::Arena);
     const int loads = ConsoleCount("Game load!");
     EXPECT_GT(loads, 0);
-    EXPECT_EQ(harness->GlobalReal("loadgame"), 0);
+    EXPECT_EQ(h->GlobalReal("loadgame"), 0);
     GoTo(game::Shop);
     GoTo(game::Arena);
     EXPECT_EQ(ConsoleCount("Game load!"), loads) << "once";
@@ -526,17 +515,17 @@ class DeleterGame : public DropperGame {
   protected:
     // Past the second after room start in which presses are ignored.
     void PastTheDelay() {
-        harness->AdvanceClock(1'100'000);
-        harness->RunFrames(1);
+        h->AdvanceClock(1'100'000);
+        h->RunFrames(1);
     }
     void RightClick(int x, int y) {
-        harness->MouseMove(x, y);
-        harness->RunFrames(1);
+        h->MouseMove(x, y);
+        h->RunFrames(1);
         Press(x, y, 2);
     }
     void LeftClick(int x, int y) {
-        harness->MouseMove(x, y);
-        harness->RunFrames(1);
+        h->MouseMove(x, y);
+        h->RunFrames(1);
         Press(x, y, 1);
     }
     double Destroyed() { return Member(Global("Datas"), "NbDestroy"); }
@@ -544,7 +533,7 @@ class DeleterGame : public DropperGame {
     // deleter reads its counts.
     CInstance* PlaceSpawner() {
         Make(960, 800, game::InventorySpawner);
-        return harness->FirstInstance("InventorySpawner");
+        return h->FirstInstance("InventorySpawner");
     }
 };
 
@@ -555,7 +544,7 @@ TEST_F(DeleterGame, ArenaRemovalsSpendCharges) {
     SetGlobal("deleter", Val(3));
     Make(500, 700, game::Bomb);
     RightClick(500, 700);
-    EXPECT_EQ(harness->InstanceCount("Bomb"), 1) << "the first second after room start";
+    EXPECT_EQ(h->InstanceCount("Bomb"), 1) << "the first second after room start";
     EXPECT_FALSE(Playing(game::snd_refuse));
     PastTheDelay();
 
@@ -588,14 +577,14 @@ TEST_F(DeleterGame, ArenaRemovalsSpendCharges) {
         const Val piece = Make(500, 700, c.object);
         SetGlobal("deleter", Val(c.charges));
         const double destroyed = Destroyed();
-        const int scoreTexts = harness->InstanceCount("DeleterTextDraw");
+        const int scoreTexts = h->InstanceCount("DeleterTextDraw");
         RightClick(500, 700);
         EXPECT_EQ(Run("instance_exists", {piece}).Real() < 0.5, c.removed);
-        EXPECT_EQ(harness->GlobalReal("deleter"), c.chargesAfter);
+        EXPECT_EQ(h->GlobalReal("deleter"), c.chargesAfter);
         EXPECT_EQ(Destroyed(), destroyed + (c.removed ? 1 : 0));
         EXPECT_EQ(Playing(game::snd_confirm), c.removed);
         EXPECT_EQ(Playing(game::snd_refuse), !c.removed);
-        EXPECT_EQ(harness->InstanceCount("DeleterTextDraw"),
+        EXPECT_EQ(h->InstanceCount("DeleterTextDraw"),
                   scoreTexts + (c.charges == c.chargesAfter && c.removed ? 1 : 0))
             << "the refund's popup";
         Run("audio_stop_all");  // the sounds play on the audio device's clock, not the frames'
@@ -605,7 +594,7 @@ TEST_F(DeleterGame, ArenaRemovalsSpendCharges) {
     SetGlobal("deleter", Val(2));
     RightClick(300, 300);
     EXPECT_TRUE(Playing(game::snd_refuse));
-    EXPECT_EQ(harness->GlobalReal("deleter"), 2);
+    EXPECT_EQ(h->GlobalReal("deleter"), 2);
     Run("audio_stop_all");
     // Held still, so that the distances stay those of the test.
     const Val piece = Make(500, 700, game::Bomb);
@@ -664,14 +653,14 @@ TEST_F(DeleterGame, ShopRemovalsCostMoney) {
         SetGlobal("deck", std::string(c.deckBefore) == "Bomb" ? Pile({"Bomb"}) : Pile({"Bomb", "Bomb"}));
         DestroyAll(game::Bomb);
         const Val piece = Make(800, 700, game::Bomb);
-        const double spent = harness->GlobalReal("DataGoldSpentGame");
+        const double spent = h->GlobalReal("DataGoldSpentGame");
         LeftClick(800, 700);
         EXPECT_EQ(Run("instance_exists", {piece}).Real() > 0.5, c.kept);
         const bool paid = c.moneyAfter >= 0;
-        EXPECT_EQ(harness->GlobalReal("Money"), paid ? c.moneyAfter : c.money);
+        EXPECT_EQ(h->GlobalReal("Money"), paid ? c.moneyAfter : c.money);
         EXPECT_EQ(Names(Global("deck")), c.deckAfter);
-        EXPECT_EQ(harness->GlobalReal("DataGoldSpentGame"), spent + (paid ? 1 : 0));
-        EXPECT_EQ(harness->GlobalReal("tutorialstep"), c.tutorialAfter);
+        EXPECT_EQ(h->GlobalReal("DataGoldSpentGame"), spent + (paid ? 1 : 0));
+        EXPECT_EQ(h->GlobalReal("tutorialstep"), c.tutorialAfter);
         EXPECT_EQ(Playing(game::snd_refuse), !paid);
         Run("audio_stop_all");  // the game's sounds outlast a case
     }
@@ -693,7 +682,7 @@ TEST_F(DeleterGame, ShopRemovalsCostMoney) {
     const double price = Run("variable_instance_get", {high, Val("objcost")}).Real();
     LeftClick(800, 400);
     EXPECT_FALSE(Playing(game::snd_refuse));
-    EXPECT_EQ(harness->GlobalReal("Money"), 10 - price) << "the purchase's price only, no deleter's fee";
+    EXPECT_EQ(h->GlobalReal("Money"), 10 - price) << "the purchase's price only, no deleter's fee";
 }
 
 // A piece on the inventory whose kind the deck no longer holds takes nothing else out of the deck.
@@ -744,7 +733,7 @@ class CursorGame : public DropperGame {
     void Button(SDL_GameControllerButton button, bool down) {
         SDL_JoystickSetVirtualButton(pad_, button, down);
     }
-    bool PadActive() { return harness->GlobalReal("controlleractive") > 0.5; }
+    bool PadActive() { return h->GlobalReal("controlleractive") > 0.5; }
 
     int index_ = -1;
     SDL_Joystick* pad_ = nullptr;
@@ -755,7 +744,7 @@ class CursorGame : public DropperGame {
 // pixels in a step.
 TEST_F(CursorGame, StickTriggerDeadZoneAndTheMouseSwitch) {
     EnterArena();
-    CInstance* cursor = harness->FirstInstance("CursorController");
+    CInstance* cursor = h->FirstInstance("CursorController");
     ASSERT_NE(cursor, nullptr);
     EXPECT_TRUE(PadActive()) << "the gamepad cursor is the pointer from the start";
     EXPECT_EQ(Get(cursor, "_x"), 960);
@@ -763,44 +752,44 @@ TEST_F(CursorGame, StickTriggerDeadZoneAndTheMouseSwitch) {
     MouseTo(400, 500);
     EXPECT_FALSE(PadActive());
     Stick(0.15, 0);
-    harness->RunFrames(2);
+    h->RunFrames(2);
     EXPECT_FALSE(PadActive()) << "inside the dead zone the stick reads 0";
     EXPECT_EQ(Get(cursor, "_x"), 960);
 
     Stick(1, 0);
-    harness->RunFrames(1);
+    h->RunFrames(1);
     EXPECT_TRUE(PadActive());
     double x = Get(cursor, "_x");
-    harness->RunFrames(1);
+    h->RunFrames(1);
     EXPECT_EQ(Get(cursor, "_x"), x + 10);
     Trigger(true);
-    harness->RunFrames(1);
+    h->RunFrames(1);
     EXPECT_EQ(Get(cursor, "_x"), x + 25);
     Trigger(false);
 
     // Half a deflection beyond the zone's edge moves half as fast as a full one... at least slower.
     Stick(0.6, 0);
     x = Get(cursor, "_x");
-    harness->RunFrames(1);
+    h->RunFrames(1);
     EXPECT_GT(Get(cursor, "_x"), x);
     EXPECT_LT(Get(cursor, "_x"), x + 10);
 
     Stick(-1, 0);
     Set(cursor, "_x", Val(0));
-    harness->RunFrames(2);
+    h->RunFrames(2);
     EXPECT_EQ(Get(cursor, "_x"), 0) << "held left at the edge";
     Stick(0, 0);
 
     // The mouse: exactly 6 pixels keep the gamepad, a longer move hands the pointer over.
-    harness->MouseMove(406, 500);
-    harness->RunFrames(2);
+    h->MouseMove(406, 500);
+    h->RunFrames(2);
     EXPECT_TRUE(PadActive());
-    harness->MouseMove(412, 501);
-    harness->RunFrames(2);
+    h->MouseMove(412, 501);
+    h->RunFrames(2);
     EXPECT_FALSE(PadActive());
-    CInstance* body = harness->FirstInstance("MousePhysicsTest");
+    CInstance* body = h->FirstInstance("MousePhysicsTest");
     ASSERT_NE(body, nullptr);
-    harness->RunFrames(1);
+    h->RunFrames(1);
     EXPECT_EQ(Get(body, "phy_position_x"), 412) << "the pointer body follows the mouse";
     EXPECT_EQ(Get(body, "phy_position_y"), 501);
 }
@@ -809,27 +798,27 @@ TEST_F(CursorGame, StickTriggerDeadZoneAndTheMouseSwitch) {
 // gamepad drop and a mouse press in one step drop two.
 TEST_F(CursorGame, FaceButtonDropsAtTheCursor) {
     EnterArena();
-    CInstance* cursor = harness->FirstInstance("CursorController");
+    CInstance* cursor = h->FirstInstance("CursorController");
     Set(cursor, "_x", Val(1000));
-    harness->RunFrames(2);
+    h->RunFrames(2);
     EXPECT_TRUE(PadActive());
     EXPECT_EQ(Get(cloud, "x"), 1000);
-    CInstance* body = harness->FirstInstance("MousePhysicsTest");
+    CInstance* body = h->FirstInstance("MousePhysicsTest");
     EXPECT_EQ(Get(body, "phy_position_x"), 1000) << "the pointer body follows the cursor";
     Button(SDL_CONTROLLER_BUTTON_A, true);
-    harness->RunFrames(1);
+    h->RunFrames(1);
     Button(SDL_CONTROLLER_BUTTON_A, false);
-    ASSERT_EQ(harness->InstanceCount("Cherry"), 1) << Console();
-    EXPECT_EQ(Get(harness->FirstInstance("Cherry"), "xstart"), 1000);
+    ASSERT_EQ(h->InstanceCount("Cherry"), 1) << Console();
+    EXPECT_EQ(Get(h->FirstInstance("Cherry"), "xstart"), 1000);
     EXPECT_EQ(Played(), 1);
 
     // The mouse's press reaches the events a frame after its message, the pad's in the frame it is read.
-    harness->MouseButton(1, true);
-    harness->RunFrames(1);
+    h->MouseButton(1, true);
+    h->RunFrames(1);
     Button(SDL_CONTROLLER_BUTTON_A, true);
-    harness->RunFrames(1);
+    h->RunFrames(1);
     Button(SDL_CONTROLLER_BUTTON_A, false);
-    harness->MouseButton(1, false);
+    h->MouseButton(1, false);
     // The two pieces start at one place and merge at once: the drops are counted instead.
     EXPECT_EQ(Played(), 3) << "a mouse and a gamepad press in one step drop two";
 }
@@ -839,12 +828,12 @@ TEST_F(DropperGame, DeathLinePlacesItselfAndEndsTheShake) {
     NewRunGlobals();
     SetGlobal("correctheightUI", Val(40));
     GoTo(game::Arena);
-    CInstance* line = harness->FirstInstance("DeathLine");
+    CInstance* line = h->FirstInstance("DeathLine");
     ASSERT_NE(line, nullptr);
     EXPECT_NEAR(Get(line, "phy_position_y"), 1060, 1e-3);
     Call(line, "alarm_set", {Val(7), Val(1)});
-    harness->RunFrames(2);
-    EXPECT_TRUE(harness->Running());
+    h->RunFrames(2);
+    EXPECT_TRUE(h->Running());
     EXPECT_EQ(Run("layer_get_fx", {Val("ScreenShake")}).Real(), -1) << "no shake left on the layer";
 }
 
@@ -855,8 +844,8 @@ TEST_F(DropperGame, APieceLeavingTheArenaAnywhereCostsALife) {
     SetGlobal("Lives", Val(10));
     const double xs[] = {-900, 60, 300, 1700, 1880, 2900};
     for (const double x : xs) Make(x, 900, game::Cherry);
-    harness->RunFrames(120);
-    EXPECT_EQ(harness->InstanceCount("Cherry"), 0);
+    h->RunFrames(120);
+    EXPECT_EQ(h->InstanceCount("Cherry"), 0);
     EXPECT_EQ(Global("Lives").Real(), 10 - static_cast<double>(std::size(xs)));
 }
 
@@ -868,7 +857,7 @@ class DropperPicture : public DropperGame {
     void SetUp() override { Start(true); }
     uint32_t At(int x, int y) {
         uint32_t p = 0;
-        EXPECT_TRUE(harness->Pixel(x, y, &p));
+        EXPECT_TRUE(h->Pixel(x, y, &p));
         return p;
     }
     static bool Near(uint32_t rgba, int r, int g, int b, int tolerance = 24) {
@@ -897,14 +886,14 @@ class DropperPicture : public DropperGame {
 TEST_F(DropperPicture, DISABLED_DropperNextPieceCounterLivesAndTooltip) {
     EnterArena();
     Set(cloud, "_max_ship_pos", Val(1800));
-    Set(harness->FirstInstance("UIManager"), "tooltip_id", Val(kNoone));
+    Set(h->FirstInstance("UIManager"), "tooltip_id", Val(kNoone));
     SetGlobal("deckTemporary", Pile({"Cherry", "Eyeball", "Cherry"}));
     // The pointer on the next piece, the dropper near the right edge.
     const int x = 1750;
     const int y = kShipY + 45;
     MouseTo(x, y);
     ASSERT_EQ(Get(cloud, "x"), x);
-    harness->RunFrames(1);
+    h->RunFrames(1);
     Keep("dropper.ppm", 420);
 
     // Three life icons from x 89, 40 pixels apart.
@@ -930,14 +919,14 @@ TEST_F(DropperPicture, DISABLED_DropperNextPieceCounterLivesAndTooltip) {
     // An eyeball next with the eye-phobia setting: the eye-free picture.
     SetGlobal("deckTemporary", Pile({"Eyeball"}));
     SetGlobal("ommetaphobia", Val(1));
-    harness->RunFrames(1);
+    h->RunFrames(1);
     const double bob2 = Get(cloud, "_variation_ui_object_secoupe");
     const uint32_t eyeball = At(x - 25, static_cast<int>(kShipY + bob2 + 30 + 10));
     EXPECT_TRUE(Near(eyeball, 0xF0, 0xF0, 0xF0, 40)) << std::hex << eyeball;
 
     // A bomb in the arena gets its ring of radius 100.
     Make(400, 700, game::Bomb);
-    harness->RunFrames(1);
+    h->RunFrames(1);
     Keep("dropper_bomb.ppm", 820);
     int ring = 0;
     for (int py = 596; py <= 604; ++py) ring += !Near(At(400, py), 0x1A, 0x0F, 0x1F, 8);
@@ -953,14 +942,14 @@ TEST_F(DropperPicture, DISABLED_DropperNextPieceCounterLivesAndTooltip) {
     Press(900, y);
     EXPECT_TRUE(Near(At(89, 60), 0xFF, 0x3C, 0x6E, 40)) << "counting down: the lives still show";
     Run("layer_sequence_headpos", {Val(Get(cloud, "finalcountdown")), Val(179)});
-    harness->RunFrames(3);
+    h->RunFrames(3);
     ASSERT_GT(Run("layer_sequence_is_finished", {Val(Get(cloud, "finalcountdown"))}).Real(), 0.5);
     EXPECT_FALSE(Near(At(89, 60), 0xFF, 0x3C, 0x6E, 40)) << "the countdown over: no lives";
     SetGlobal("scoreobjectiveid", Val(1));
 
     // From 9 lives on: the number in the text's markup at (64, 32), no icons.
     SetGlobal("Lives", Val(9));
-    harness->RunFrames(2);
+    h->RunFrames(2);
     Keep("dropper_9_lives.ppm", 150);
     EXPECT_FALSE(Near(At(89 + 40 * 2, 60), 0xFF, 0x3C, 0x6E, 40));
     int lit = 0;

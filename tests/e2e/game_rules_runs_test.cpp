@@ -8,7 +8,6 @@
 #include <map>
 #include <ostream>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -31,42 +30,23 @@ const E2EOptions& GameData() {
     return options;
 }
 
-// The numbers of an array's text form, in order ("[ 3,4 ]" gives 3, 4).
-std::vector<double> Numbers(const std::string& text) {
-    std::vector<double> out;
-    static const std::regex number(R"(-?[0-9]+(\.[0-9]+)?)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
-        out.push_back(std::stod(it->str()));
-    return out;
-}
-
-int CountOf(const std::vector<double>& values, double value) {
-    return static_cast<int>(std::count(values.begin(), values.end(), value));
-}
-
 std::vector<double> Sorted(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values;
 }
 
-class RulesRuns : public ::testing::Test {
+class RulesRuns : public GameTest {
   protected:
     // Starts the game with randomize fixed to seed, and the globals the game manager sets at start.
     void Begin(int64_t seed = 1, int year = 0, int month = 0, int day = 0) {
         h.reset();
         clock = std::make_unique<GameSteps_FixedClock>(static_cast<uint32_t>(seed), year, month, day);
-        h = std::make_unique<E2EHarness>(GameData());
-        ASSERT_TRUE(h->Start()) << Console();
+        ASSERT_NO_FATAL_FAILURE(StartGame(GameData()));
         GameSteps_SetGlobal("difficulty", 0);
         GameSteps_SetGlobal("diffobjective", 0);
         GameSteps_SetGlobalObjects("UnlockListMedals", {});
         GameSteps_SetGlobalStruct("DataAllTime", {{"Reroll", 0}});
         GameSteps_SetGlobal("fpsnum", 60);
-    }
-    std::string Console() const {
-        std::string all;
-        for (const std::string& line : h->ConsoleLines()) all += line + "\n";
-        return all;
     }
     // A caller for the scripts, as the buttons and the game manager are.
     CInstance* Caller() {
@@ -82,7 +62,7 @@ class RulesRuns : public ::testing::Test {
     // medal already earned in this run.
     void NoMedalBehindTheTestsBack() {
         std::vector<double> medals = Array("UnlockListMedals");
-        if (CountOf(medals, game::TutoMedal) == 0) medals.push_back(game::TutoMedal);
+        if (GameSteps_CountOf(medals, game::TutoMedal) == 0) medals.push_back(game::TutoMedal);
         GameSteps_SetGlobalObjects("UnlockListMedals", medals);
         GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {game::TutoMedal});
     }
@@ -95,7 +75,9 @@ class RulesRuns : public ::testing::Test {
         ASSERT_EQ(h->CurrentRoom(), game::Arena) << Console();
         if (!h->FirstInstance("Cloud")) GameSteps_CreateInstance("Cloud", 960, 100);
     }
-    std::vector<double> Array(const char* global) const { return Numbers(GameSteps_GlobalText(global)); }
+    std::vector<double> Array(const char* global) const {
+        return GameSteps_Numbers(GameSteps_GlobalText(global));
+    }
     static const std::vector<std::string>& ArenaNames() {
         static const std::vector<std::string> names = {
             "Arena_1",       "Arena_2",        "Arena_3",       "Arena_4",       "Arena_5",
@@ -117,7 +99,6 @@ class RulesRuns : public ::testing::Test {
     }
 
     std::unique_ptr<GameSteps_FixedClock> clock;
-    std::unique_ptr<E2EHarness> h;
 };
 
 // ---- Wave ---------------------------------------------------------------------------------------
@@ -202,7 +183,8 @@ TEST_F(RulesRuns, ANewRunWithoutMedalsHasTheBasePoolsADeckOfTwoPairsAndARare) {
         EXPECT_EQ(h->GlobalReal("epicluck"), 101);
         EXPECT_EQ(h->GlobalReal("arenax"), 960);
         EXPECT_EQ(h->GlobalReal("arenay"), 540);
-        EXPECT_EQ(Numbers(GameSteps_GlobalText("Datas")), (std::vector<double>{0, 0, 0, 0, 0, 0, 0}))
+        EXPECT_EQ(GameSteps_Numbers(GameSteps_GlobalText("Datas")),
+                  (std::vector<double>{0, 0, 0, 0, 0, 0, 0}))
             << GameSteps_GlobalText("Datas");
         EXPECT_NE(GameSteps_GlobalText("Datas").find("MedalsList : [ 0 ]"), std::string::npos)
             << GameSteps_GlobalText("Datas");
@@ -222,8 +204,8 @@ TEST_F(RulesRuns, DifficultySixAddsTwoBricksAndTheObjectiveSettingPicksItsRow) {
     Run("CreateGame", {1});
     const std::vector<double> deck = Array("deck");
     EXPECT_EQ(deck.size(), 7u);
-    EXPECT_EQ(CountOf(deck, game::Brick), 2);
-    EXPECT_EQ(CountOf(Array("Circle_Common"), game::Brick), 1);
+    EXPECT_EQ(GameSteps_CountOf(deck, game::Brick), 2);
+    EXPECT_EQ(GameSteps_CountOf(Array("Circle_Common"), game::Brick), 1);
     EXPECT_EQ(Array("ObjectList").back(), game::Triangle39);
     EXPECT_EQ(Array("ScoreObjective"),
               (std::vector<double>{0, 10, 20, 40, 80, 150, 300, 500, 800, 1300, 2000, 3500, 5000}));
@@ -259,9 +241,9 @@ TEST_F(RulesRuns, MedalsAddTheirPiecesAndTheEyeballNeverStartsInTheDeck) {
         for (const int32_t item : {game::Triangle14, game::Triangle1, game::Triangle2, game::Triangle3,
                                    game::Triangle20, game::Triangle30, game::Triangle23, game::Triangle41,
                                    game::Triangle27, game::Triangle28, game::Triangle29, game::Triangle37})
-            EXPECT_EQ(CountOf(offer, item), 1) << item;
+            EXPECT_EQ(GameSteps_CountOf(offer, item), 1) << item;
         EXPECT_EQ(h->GlobalReal("nbfamilyunlocked"), 6);
-        EXPECT_EQ(CountOf(Array("deck"), game::Eyeball), 0);
+        EXPECT_EQ(GameSteps_CountOf(Array("deck"), game::Eyeball), 0);
         const double whale = h->GlobalReal("WhaleEffect");
         EXPECT_TRUE(whale >= 1 && whale <= 7) << whale;
         EXPECT_TRUE(NoErrors()) << Console();
@@ -315,7 +297,7 @@ TEST_F(Challenges, OneIsADeckOfOneEyeballWithFifteenInTheArena) {
     EXPECT_EQ(Array("deckTemporary"), (std::vector<double>{game::Eyeball}));
     EXPECT_EQ(Count("Eyeball"), 15);
     EXPECT_EQ(Count("Triangle20"), 1);
-    EXPECT_EQ(CountOf(Array("ObjectList"), game::Triangle20), 0);
+    EXPECT_EQ(GameSteps_CountOf(Array("ObjectList"), game::Triangle20), 0);
     EXPECT_TRUE(NoErrors()) << Console();
 }
 
@@ -351,8 +333,8 @@ TEST_F(Challenges, FourHasAFixedDrawPileAndThreeBlackHoles) {
     EXPECT_EQ(Array("deckTemporary"), pile);
     EXPECT_EQ(Count("BlackHole"), 3);
     const std::vector<double> offer = Array("ObjectList");
-    EXPECT_EQ(CountOf(offer, game::Triangle39), 0);
-    EXPECT_EQ(CountOf(offer, game::Triangle11), 0);
+    EXPECT_EQ(GameSteps_CountOf(offer, game::Triangle39), 0);
+    EXPECT_EQ(GameSteps_CountOf(offer, game::Triangle11), 0);
     EXPECT_EQ(offer.size(), 14u);
 }
 
@@ -362,7 +344,7 @@ TEST_F(Challenges, FiveTurnsTheDropperVerticalAndEightIsBricksInTwoArenas) {
     Start(8, 1);
     EXPECT_EQ(Array("deck"), (std::vector<double>(4, game::Brick)));
     EXPECT_EQ(Array("deckTemporary"), (std::vector<double>(4, game::Brick)));
-    EXPECT_EQ(CountOf(Array("Circle_Common"), game::Brick), 1);
+    EXPECT_EQ(GameSteps_CountOf(Array("Circle_Common"), game::Brick), 1);
     EXPECT_EQ(Count("Arena_2"), 1);
     EXPECT_EQ(Count("Arena_Aux"), 1);
     EXPECT_EQ(Arenas(), 2);
@@ -815,143 +797,145 @@ struct DailyCase {
 };
 
 const DailyCase kDailyCases[] = {
-    {2026,
-     12,
-     15,
-     -1,
-     9,
-     5,
-     5,
-     1,
-     1,
-     0,
-     0,
-     {game::Ladybugs, game::Cherry, game::WhiteDiscoball, game::JLetter, game::Bus},
-     {game::Mouse, game::Strawberry, game::BlueDiscoball, game::ZLetter, game::Car},
-     {game::Cat, game::Raisin, game::PinkDiscoball, game::SLetter},
-     {game::Dog, game::Apple, game::GoldDiscoball, game::LLetter},
-     {game::Triangle7, game::Triangle8, game::Triangle4, game::Triangle5, game::Triangle6, game::Triangle18,
-      game::Triangle17, game::Triangle24, game::Triangle31, game::Triangle32, game::Triangle40,
-      game::Triangle27, game::Triangle28, game::Triangle19, game::Triangle22, game::Triangle26},
-     {game::Bus, game::JLetter, game::Bus, game::JLetter, game::ZLetter},
-     {}},  // families animals, disco, fruits, letter, transports
-    {2027,
-     1,
-     2,
-     -1,
-     10,
-     5,
-     10,
-     3,
-     5,
-     0,
-     0,
-     {game::Ladybugs, game::Cherry, game::Pluton, game::FloppyDisk, game::WhiteDiscoball, game::GolfBall,
-      game::Bus},
-     {game::Mouse, game::Strawberry, game::Moon, game::BlueDiscoball, game::BillardBall, game::Car},
-     {game::Cat, game::Raisin, game::Earth, game::Cassette, game::PinkDiscoball, game::TennisBall},
-     {game::Dog, game::Apple, game::Saturn, game::VHS, game::GoldDiscoball, game::BasketBall},
-     {game::Triangle7,  game::Triangle8,  game::Triangle4,  game::Triangle5,  game::Triangle6,
-      game::Triangle18, game::Triangle9,  game::Triangle10, game::Triangle11, game::Triangle1,
-      game::Triangle2,  game::Triangle3,  game::Triangle2,  game::Triangle16, game::Triangle17,
-      game::Triangle24, game::Triangle23, game::Triangle41, game::Triangle27, game::Triangle28,
-      game::Triangle29, game::Triangle37, game::Triangle19, game::Triangle22, game::Triangle26,
-      game::Triangle21, game::Triangle33, game::Triangle35},
-     {game::GoldenEyeball, game::GoldenEyeball, game::GoldenEyeball, game::GoldenEyeball,
-      game::GoldenEyeball},
-     {}},  // families animals, celestials, disco, fruits, sports, storage, transports
-    {2027,
-     2,
-     1,
-     -1,
-     10,
-     5,
-     10,
-     3,
-     5,
-     0,
-     0,
-     {game::Ladybugs, game::Cherry, game::Pluton, game::FloppyDisk, game::WhiteDiscoball, game::GolfBall,
-      game::Bus},
-     {game::Mouse, game::Strawberry, game::Moon, game::BlueDiscoball, game::BillardBall, game::Car},
-     {game::Cat, game::Raisin, game::Earth, game::Cassette, game::PinkDiscoball, game::TennisBall},
-     {game::Dog, game::Apple, game::Saturn, game::VHS, game::GoldDiscoball, game::BasketBall},
-     {game::Triangle7,  game::Triangle8,  game::Triangle4,  game::Triangle5,  game::Triangle6,
-      game::Triangle18, game::Triangle9,  game::Triangle10, game::Triangle11, game::Triangle1,
-      game::Triangle2,  game::Triangle3,  game::Triangle2,  game::Triangle16, game::Triangle17,
-      game::Triangle24, game::Triangle23, game::Triangle41, game::Triangle27, game::Triangle28,
-      game::Triangle29, game::Triangle37, game::Triangle19, game::Triangle22, game::Triangle26,
-      game::Triangle21, game::Triangle33, game::Triangle35},
-     {game::GoldenEyeball, game::GoldenEyeball, game::GoldenEyeball, game::GoldenEyeball,
-      game::GoldenEyeball},
-     {}},  // families animals, celestials, disco, fruits, sports, storage, transports
-    {2026,
-     3,
-     8,
-     game::ElephantMedal,
-     1,
-     4,
-     8,
-     4,
-     5,
-     0,
-     0,
-     {game::Cherry, game::Pluton, game::FloppyDisk, game::Bus},
-     {game::Strawberry, game::Moon, game::Car},
-     {game::Raisin, game::Earth, game::Cassette},
-     {game::Apple, game::Saturn, game::VHS},
-     {game::Triangle7, game::Triangle11, game::Triangle27, game::Triangle19, game::Triangle2, game::Triangle8,
-      game::Triangle10, game::Triangle26, game::Triangle28, game::Triangle9, game::Triangle1, game::Triangle2,
-      game::Triangle3},
-     {game::FloppyDisk, game::Car, game::FloppyDisk, game::Cherry, game::Cherry},
-     {game::Triangle22}},  // families celestials, fruits, storage, transports
-    {2026,
-     8,
-     30,
-     -1,
-     15,
-     4,
-     2,
-     4,
-     5,
-     0,
-     0,
-     {game::Ladybugs, game::FloppyDisk, game::WhiteDiscoball, game::GolfBall, game::Bus},
-     {game::Mouse, game::BlueDiscoball, game::BillardBall, game::Car},
-     {game::Cat, game::Cassette, game::PinkDiscoball, game::TennisBall},
-     {game::Dog, game::VHS, game::GoldDiscoball, game::BasketBall},
-     {game::Triangle1, game::Triangle2, game::Triangle3, game::Triangle2, game::Triangle17, game::Triangle24,
-      game::Triangle23, game::Triangle41, game::Triangle27, game::Triangle28, game::Triangle29,
-      game::Triangle37, game::Triangle19, game::Triangle22, game::Triangle26, game::Triangle21,
-      game::Triangle33, game::Triangle35},
-     {game::Car, game::Bus, game::WhiteDiscoball, game::Bus, game::WhiteDiscoball},
-     {game::VHS, game::VHS}},  // families animals, disco, sports, storage, transports
-    {2026,
-     5,
-     5,
-     -1,
-     8,
-     3,
-     7,
-     1,
-     5,
-     0,
-     0,
-     {game::Ladybugs, game::Cherry, game::Pluton, game::WhiteDiscoball, game::JLetter, game::GolfBall,
-      game::Bus},
-     {game::Mouse, game::Strawberry, game::Moon, game::BlueDiscoball, game::ZLetter, game::BillardBall,
-      game::Car},
-     {game::Cat, game::Raisin, game::Earth, game::PinkDiscoball, game::SLetter, game::TennisBall},
-     {game::Dog, game::Bear, game::Apple, game::Ananas, game::Saturn, game::Jupiter, game::GoldDiscoball,
-      game::RainbowDiscoball, game::LLetter, game::OLetter, game::BasketBall, game::RugbyBall},
-     {game::Triangle7,  game::Triangle8,  game::Triangle4,  game::Triangle5,  game::Triangle6,
-      game::Triangle18, game::Triangle9,  game::Triangle10, game::Triangle11, game::Triangle2,
-      game::Triangle16, game::Triangle17, game::Triangle24, game::Triangle31, game::Triangle32,
-      game::Triangle40, game::Triangle23, game::Triangle41, game::Triangle27, game::Triangle28,
-      game::Triangle29, game::Triangle37, game::Triangle19, game::Triangle22, game::Triangle26,
-      game::Triangle21, game::Triangle33, game::Triangle35},
-     {game::Pluton, game::Pluton, game::Moon, game::Cherry, game::Cherry},
-     {}},  // families animals, celestials, disco, fruits, letter, sports, transports
+    {.year = 2026,
+     .month = 12,
+     .day = 15,
+     .medal = -1,
+     .rule = 9,
+     .map = 5,
+     .money = 5,
+     .boss = 1,
+     .lives = 1,
+     .score = 0,
+     .round = 0,
+     .common = {game::Ladybugs, game::Cherry, game::WhiteDiscoball, game::JLetter, game::Bus},
+     .rare = {game::Mouse, game::Strawberry, game::BlueDiscoball, game::ZLetter, game::Car},
+     .epic = {game::Cat, game::Raisin, game::PinkDiscoball, game::SLetter},
+     .legendary = {game::Dog, game::Apple, game::GoldDiscoball, game::LLetter},
+     .offer = {game::Triangle7, game::Triangle8, game::Triangle4, game::Triangle5, game::Triangle6,
+               game::Triangle18, game::Triangle17, game::Triangle24, game::Triangle31, game::Triangle32,
+               game::Triangle40, game::Triangle27, game::Triangle28, game::Triangle19, game::Triangle22,
+               game::Triangle26},
+     .deck = {game::Bus, game::JLetter, game::Bus, game::JLetter, game::ZLetter},
+     .spawned = {}},  // families animals, disco, fruits, letter, transports
+    {.year = 2027,
+     .month = 1,
+     .day = 2,
+     .medal = -1,
+     .rule = 10,
+     .map = 5,
+     .money = 10,
+     .boss = 3,
+     .lives = 5,
+     .score = 0,
+     .round = 0,
+     .common = {game::Ladybugs, game::Cherry, game::Pluton, game::FloppyDisk, game::WhiteDiscoball,
+                game::GolfBall, game::Bus},
+     .rare = {game::Mouse, game::Strawberry, game::Moon, game::BlueDiscoball, game::BillardBall, game::Car},
+     .epic = {game::Cat, game::Raisin, game::Earth, game::Cassette, game::PinkDiscoball, game::TennisBall},
+     .legendary = {game::Dog, game::Apple, game::Saturn, game::VHS, game::GoldDiscoball, game::BasketBall},
+     .offer = {game::Triangle7,  game::Triangle8,  game::Triangle4,  game::Triangle5,  game::Triangle6,
+               game::Triangle18, game::Triangle9,  game::Triangle10, game::Triangle11, game::Triangle1,
+               game::Triangle2,  game::Triangle3,  game::Triangle2,  game::Triangle16, game::Triangle17,
+               game::Triangle24, game::Triangle23, game::Triangle41, game::Triangle27, game::Triangle28,
+               game::Triangle29, game::Triangle37, game::Triangle19, game::Triangle22, game::Triangle26,
+               game::Triangle21, game::Triangle33, game::Triangle35},
+     .deck = {game::GoldenEyeball, game::GoldenEyeball, game::GoldenEyeball, game::GoldenEyeball,
+              game::GoldenEyeball},
+     .spawned = {}},  // families animals, celestials, disco, fruits, sports, storage, transports
+    {.year = 2027,
+     .month = 2,
+     .day = 1,
+     .medal = -1,
+     .rule = 10,
+     .map = 5,
+     .money = 10,
+     .boss = 3,
+     .lives = 5,
+     .score = 0,
+     .round = 0,
+     .common = {game::Ladybugs, game::Cherry, game::Pluton, game::FloppyDisk, game::WhiteDiscoball,
+                game::GolfBall, game::Bus},
+     .rare = {game::Mouse, game::Strawberry, game::Moon, game::BlueDiscoball, game::BillardBall, game::Car},
+     .epic = {game::Cat, game::Raisin, game::Earth, game::Cassette, game::PinkDiscoball, game::TennisBall},
+     .legendary = {game::Dog, game::Apple, game::Saturn, game::VHS, game::GoldDiscoball, game::BasketBall},
+     .offer = {game::Triangle7,  game::Triangle8,  game::Triangle4,  game::Triangle5,  game::Triangle6,
+               game::Triangle18, game::Triangle9,  game::Triangle10, game::Triangle11, game::Triangle1,
+               game::Triangle2,  game::Triangle3,  game::Triangle2,  game::Triangle16, game::Triangle17,
+               game::Triangle24, game::Triangle23, game::Triangle41, game::Triangle27, game::Triangle28,
+               game::Triangle29, game::Triangle37, game::Triangle19, game::Triangle22, game::Triangle26,
+               game::Triangle21, game::Triangle33, game::Triangle35},
+     .deck = {game::GoldenEyeball, game::GoldenEyeball, game::GoldenEyeball, game::GoldenEyeball,
+              game::GoldenEyeball},
+     .spawned = {}},  // families animals, celestials, disco, fruits, sports, storage, transports
+    {.year = 2026,
+     .month = 3,
+     .day = 8,
+     .medal = game::ElephantMedal,
+     .rule = 1,
+     .map = 4,
+     .money = 8,
+     .boss = 4,
+     .lives = 5,
+     .score = 0,
+     .round = 0,
+     .common = {game::Cherry, game::Pluton, game::FloppyDisk, game::Bus},
+     .rare = {game::Strawberry, game::Moon, game::Car},
+     .epic = {game::Raisin, game::Earth, game::Cassette},
+     .legendary = {game::Apple, game::Saturn, game::VHS},
+     .offer = {game::Triangle7, game::Triangle11, game::Triangle27, game::Triangle19, game::Triangle2,
+               game::Triangle8, game::Triangle10, game::Triangle26, game::Triangle28, game::Triangle9,
+               game::Triangle1, game::Triangle2, game::Triangle3},
+     .deck = {game::FloppyDisk, game::Car, game::FloppyDisk, game::Cherry, game::Cherry},
+     .spawned = {game::Triangle22}},  // families celestials, fruits, storage, transports
+    {.year = 2026,
+     .month = 8,
+     .day = 30,
+     .medal = -1,
+     .rule = 15,
+     .map = 4,
+     .money = 2,
+     .boss = 4,
+     .lives = 5,
+     .score = 0,
+     .round = 0,
+     .common = {game::Ladybugs, game::FloppyDisk, game::WhiteDiscoball, game::GolfBall, game::Bus},
+     .rare = {game::Mouse, game::BlueDiscoball, game::BillardBall, game::Car},
+     .epic = {game::Cat, game::Cassette, game::PinkDiscoball, game::TennisBall},
+     .legendary = {game::Dog, game::VHS, game::GoldDiscoball, game::BasketBall},
+     .offer = {game::Triangle1, game::Triangle2, game::Triangle3, game::Triangle2, game::Triangle17,
+               game::Triangle24, game::Triangle23, game::Triangle41, game::Triangle27, game::Triangle28,
+               game::Triangle29, game::Triangle37, game::Triangle19, game::Triangle22, game::Triangle26,
+               game::Triangle21, game::Triangle33, game::Triangle35},
+     .deck = {game::Car, game::Bus, game::WhiteDiscoball, game::Bus, game::WhiteDiscoball},
+     .spawned = {game::VHS, game::VHS}},  // families animals, disco, sports, storage, transports
+    {.year = 2026,
+     .month = 5,
+     .day = 5,
+     .medal = -1,
+     .rule = 8,
+     .map = 3,
+     .money = 7,
+     .boss = 1,
+     .lives = 5,
+     .score = 0,
+     .round = 0,
+     .common = {game::Ladybugs, game::Cherry, game::Pluton, game::WhiteDiscoball, game::JLetter,
+                game::GolfBall, game::Bus},
+     .rare = {game::Mouse, game::Strawberry, game::Moon, game::BlueDiscoball, game::ZLetter,
+              game::BillardBall, game::Car},
+     .epic = {game::Cat, game::Raisin, game::Earth, game::PinkDiscoball, game::SLetter, game::TennisBall},
+     .legendary = {game::Dog, game::Bear, game::Apple, game::Ananas, game::Saturn, game::Jupiter,
+                   game::GoldDiscoball, game::RainbowDiscoball, game::LLetter, game::OLetter,
+                   game::BasketBall, game::RugbyBall},
+     .offer = {game::Triangle7,  game::Triangle8,  game::Triangle4,  game::Triangle5,  game::Triangle6,
+               game::Triangle18, game::Triangle9,  game::Triangle10, game::Triangle11, game::Triangle2,
+               game::Triangle16, game::Triangle17, game::Triangle24, game::Triangle31, game::Triangle32,
+               game::Triangle40, game::Triangle23, game::Triangle41, game::Triangle27, game::Triangle28,
+               game::Triangle29, game::Triangle37, game::Triangle19, game::Triangle22, game::Triangle26,
+               game::Triangle21, game::Triangle33, game::Triangle35},
+     .deck = {game::Pluton, game::Pluton, game::Moon, game::Cherry, game::Cherry},
+     .spawned = {}},  // families animals, celestials, disco, fruits, letter, sports, transports
 };
 
 void PrintTo(const DailyCase& c, std::ostream* os) {
@@ -1004,9 +988,10 @@ TEST_P(DailyRuns, TheDateGivesTheRunTheModelDraws) {
     for (const double piece : c.spawned) {
         int made = 0;
         for (CInstance* instance : h->Instances())
-            if (Numbers(GameSteps_InstanceText(instance, "object_index")) == std::vector<double>{piece})
+            if (GameSteps_Numbers(GameSteps_InstanceText(instance, "object_index")) ==
+                std::vector<double>{piece})
                 ++made;
-        EXPECT_EQ(made, CountOf(c.spawned, piece)) << piece;
+        EXPECT_EQ(made, GameSteps_CountOf(c.spawned, piece)) << piece;
     }
     if (c.rule == 1) {
         CInstance* placed = h->Instances().back();

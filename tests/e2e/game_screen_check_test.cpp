@@ -199,7 +199,7 @@ constexpr int kTypingFrames = 900;  // the longest a typist may take to type its
 constexpr double kMinContrast = 4.5;
 constexpr int32_t kMinInk = 20;  // pixels of ink below which a text counts as not shown yet
 
-class ScreenCheck : public ::testing::Test {
+class ScreenCheck : public GameTest {
   protected:
     void TearDown() override {
         DrawProbe_Remove();
@@ -212,8 +212,7 @@ class ScreenCheck : public ::testing::Test {
         shape_ = shape;
         realGpu_ = realGpu;
         clock = std::make_unique<GameSteps_FixedClock>(11u, 2027, 3, 4);
-        h = std::make_unique<E2EHarness>(GameData(realGpu));
-        ASSERT_TRUE(h->Start()) << Console();
+        ASSERT_NO_FATAL_FAILURE(StartGame(GameData(realGpu)));
         // The loading screen first, as a player sees it.
         h->RunFrames(3);
         shots.push_back(Capture("loading"));
@@ -262,12 +261,6 @@ class ScreenCheck : public ::testing::Test {
         shape_ = shape;
     }
 
-    std::string Console() const {
-        std::string all;
-        if (h)
-            for (const std::string& line : h->ConsoleLines()) all += line + "\n";
-        return all;
-    }
     int ScreenHeight() const { return kShapeHeights[shape_]; }
     double CameraY() const { return h->GlobalReal("correctheightUI"); }
 
@@ -944,7 +937,6 @@ class ScreenCheck : public ::testing::Test {
     }
 
     std::unique_ptr<GameSteps_FixedClock> clock;
-    std::unique_ptr<E2EHarness> h;
     std::vector<Shot> shots;
     std::vector<std::vector<uint8_t>> thumbs;
     int thumbW = 0, thumbH = 0;

@@ -41,31 +41,28 @@ namespace {
 
 using zv::Value;
 
-class SettingsGame : public ::testing::Test {
+class SettingsGame : public GameTest {
   protected:
     void Begin(const std::vector<std::pair<std::string, std::string>>& files = {}, bool realGpu = false) {
         E2EOptions options = ContentGame_RealGame(realGpu);
         for (const auto& [name, bytes] : files) options.files[name] = bytes;
-        harness = std::make_unique<E2EHarness>(std::move(options));
-        ASSERT_TRUE(harness->Start()) << Console();
+        ASSERT_NO_FATAL_FAILURE(StartGame(std::move(options)));
         ASSERT_NO_FATAL_FAILURE(RunToHome());
     }
     void RunToHome() {
-        ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == game::Home; }, 2000))
-            << Console();
-        manager = harness->FirstInstance("GlobalManager");
+        ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Home; }, 2000)) << Console();
+        manager = h->FirstInstance("GlobalManager");
         ASSERT_NE(manager, nullptr);
     }
     void GoTo(int32_t room) {
-        GameSteps_GotoRoom(room);
-        ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == room; }, 10)) << Console();
-        harness->MouseMove(5, 1075);
-        harness->RunFrames(2);
+        ASSERT_NO_FATAL_FAILURE(GameTest::GoTo(room));
+        h->MouseMove(5, 1075);
+        h->RunFrames(2);
     }
     // A click on the first instance of the object (dx, dy from its position): the release fires it
     // on the next step.
     void ClickOn(const char* object, int dx = 0, int dy = 0) {
-        CInstance* button = harness->FirstInstance(object);
+        CInstance* button = h->FirstInstance(object);
         ASSERT_NE(button, nullptr) << object;
         // The window shows the camera's view, which the view-shape button makes taller.
         double top = 0, height = 1080;
@@ -78,18 +75,12 @@ class SettingsGame : public ::testing::Test {
         }
         // A taller view keeps its shape in the 16:9 window, narrower and centred between bars.
         const double scale = 1080 / height;
-        const int x = static_cast<int>(960 + (harness->InstanceReal(button, "x") + dx - 960) * scale);
-        const int y = static_cast<int>((harness->InstanceReal(button, "y") + dy - top) * scale);
-        harness->Click(x, y);
-        harness->RunFrames(2);
-        harness->MouseMove(5, 1075);
-        harness->RunFrames(1);
-    }
-    std::string Console() const {
-        std::string all;
-        if (harness)
-            for (const std::string& line : harness->ConsoleLines()) all += line + "\n";
-        return all;
+        const int x = static_cast<int>(960 + (h->InstanceReal(button, "x") + dx - 960) * scale);
+        const int y = static_cast<int>((h->InstanceReal(button, "y") + dy - top) * scale);
+        h->Click(x, y);
+        h->RunFrames(2);
+        h->MouseMove(5, 1075);
+        h->RunFrames(1);
     }
     Value Global(const CompiledNameEntry& name) {
         zv::Script scope("test", manager, manager);
@@ -106,8 +97,8 @@ class SettingsGame : public ::testing::Test {
         return zv::Call(function, args...);
     }
     std::string Desc(const char* object) {
-        CInstance* button = harness->FirstInstance(object);
-        return button ? harness->InstanceString(button, "desc") : "<none>";
+        CInstance* button = h->FirstInstance(object);
+        return button ? h->InstanceString(button, "desc") : "<none>";
     }
     // sprite_index as a number (-1 for none).
     double SpriteOf(CInstance* instance) {
@@ -116,7 +107,7 @@ class SettingsGame : public ::testing::Test {
     }
     std::string Saved(const std::string& name) {
         std::string bytes;
-        return harness->ReadSavedFile(name, &bytes) ? bytes : "<missing>";
+        return h->ReadSavedFile(name, &bytes) ? bytes : "<missing>";
     }
     // A member of a saved file read back as JSON (the file ends in a zero byte); undefined when the
     // file or the member is missing.
@@ -147,7 +138,6 @@ class SettingsGame : public ::testing::Test {
         return Builtin("camera_get_view_height", zv::BuiltinValue(camera, 0)).Real();
     }
 
-    std::unique_ptr<E2EHarness> harness;
     CInstance* manager = nullptr;
 };
 
@@ -164,7 +154,7 @@ TEST_F(SettingsGame, TheShortcutsAndTheResetQuestionAreShown) {
     const auto frame = [&] {
         seen.clear();
         DrawProbe_Install([](const DrawProbeText& t, void*) { seen.push_back(t); }, nullptr, false);
-        harness->RunFrames(1);
+        h->RunFrames(1);
         DrawProbe_Remove();
     };
     const auto find = [&](const std::string& text) -> const DrawProbeText* {
@@ -184,9 +174,9 @@ TEST_F(SettingsGame, TheShortcutsAndTheResetQuestionAreShown) {
     frame();
     const DrawProbeText* question = find("Reset the save?");
     ASSERT_NE(question, nullptr) << "the confirmation asks nothing";
-    CInstance* yes = harness->FirstInstance("B_ConfirmDeleteData");
+    CInstance* yes = h->FirstInstance("B_ConfirmDeleteData");
     ASSERT_NE(yes, nullptr);
-    EXPECT_LT(question->bottom, harness->InstanceReal(yes, "bbox_top"));
+    EXPECT_LT(question->bottom, h->InstanceReal(yes, "bbox_top"));
     // Each language asks it with its own question marks: a space before it in French, the opening
     // mark in Spanish, the full-width one in Chinese and Japanese.
     const char* const questions[] = {"Effacer la sauvegarde ?", "\xE5\x88\xA0\xE9\x99\xA4\xE6\xAD\xA4\xE5\xAD\x98\xE6\xA1\xA3\xEF\xBC\x9F",
@@ -250,7 +240,7 @@ TEST_F(SettingsGame, EachButtonCyclesItsSettingAndLabel) {
     for (const bool flag : {false, true}) {
         SetGlobal(g_VAR_vsync, flag);
         SetGlobal(g_VAR_fpsshown, flag);
-        harness->RunFrames(1);
+        h->RunFrames(1);
         EXPECT_EQ(Desc("B_Vsync"), flag ? "tr_vsynctrue" : "tr_vsyncfalse");
         EXPECT_EQ(Desc("B_FPS"), flag ? "[look_d]" : "[disabled]");
         ClickOn("B_Vsync");
@@ -259,7 +249,7 @@ TEST_F(SettingsGame, EachButtonCyclesItsSettingAndLabel) {
         EXPECT_EQ(static_cast<bool>(Global(g_VAR_fpsshown)), !flag);
     }
     SetGlobal(g_VAR_fullscreenstatus, 0);
-    harness->RunFrames(600);
+    h->RunFrames(600);
     EXPECT_FALSE(static_cast<bool>(Builtin("window_get_fullscreen")));
     // The toggles of comfort: the labels change in the click itself.
     for (const bool flag : {true, false}) {
@@ -283,8 +273,8 @@ TEST_F(SettingsGame, EachButtonCyclesItsSettingAndLabel) {
             EXPECT_TRUE(static_cast<bool>(
                 Builtin("font_exists", Builtin("asset_get_index", std::string(display) + family))))
                 << display << family;
-    EXPECT_FALSE(harness->ConsoleHas("not recognised")) << Console();
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("not recognised")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 TEST_F(SettingsGame, ViewShapeMovesTheCameraAndTheHandheldLosesTheControllerChoice) {
@@ -301,24 +291,24 @@ TEST_F(SettingsGame, ViewShapeMovesTheCameraAndTheHandheldLosesTheControllerChoi
         EXPECT_EQ(Builtin("camera_get_view_y", zv::BuiltinValue(camera, 0)).Real(), lifts[i]);
     }
     SetGlobal(g_VAR_ratio, 3);
-    harness->RunFrames(1);
+    h->RunFrames(1);
     EXPECT_EQ(Desc("B_Resolution"), "tr_960");
     ClickOn("B_Resolution");
     EXPECT_EQ(Global(g_VAR_ratio).Real(), 0);
     // The handheld's prompts: the button and the name go before either is drawn.
     SetGlobal(g_VAR_controllertype, 3);
-    harness->RunFrames(1);
-    EXPECT_EQ(harness->InstanceCount("B_Controller"), 0);
-    EXPECT_EQ(harness->InstanceCount("UI_ControllerTypeLabel"), 0);
+    h->RunFrames(1);
+    EXPECT_EQ(h->InstanceCount("B_Controller"), 0);
+    EXPECT_EQ(h->InstanceCount("UI_ControllerTypeLabel"), 0);
     EXPECT_EQ(Global(g_VAR_controllertype).Real(), 3);
     // The one-object panel, made here as in a room of its own, draws at every view shape.
     ASSERT_NE(GameSteps_CreateInstance("UI_Settings", 300, 300), nullptr);
     for (const int controller : {3, 1}) {
         SetGlobal(g_VAR_controllertype, controller);
         ClickOn("B_Resolution");
-        harness->RunFrames(2);
+        h->RunFrames(2);
     }
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // The settings left by the close button or the back button, opened from the main menu or from the
@@ -345,19 +335,19 @@ TEST_F(SettingsGame, LeavingByTheCrossOrTheBackButtonSavesAndGoesBackWhereTheyWe
                 ClickOn(leave, 26, -26);
             else
                 ClickOn(leave);
-            ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == from; }, 5)) << Console();
+            ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == from; }, 5)) << Console();
             EXPECT_EQ(SavedMember("0devicedata.device", "_perf").Real(), perf);
             EXPECT_EQ(SavedMember("0devicedata.device", "_ratio").Real(), ratio);
             EXPECT_EQ(static_cast<bool>(SavedMember("0devicedata.device", "_savevibrations")), vibration);
             EXPECT_EQ(SavedMember("0playerdata.save", "_language").Real(), locale);
             EXPECT_EQ(SavedMember("0playerdata.save", "_musicvol").Real(), 0.25);
-            harness->RunFrames(1);
+            h->RunFrames(1);
             EXPECT_EQ(ViewHeight(), heights[static_cast<int>(ratio)]);
             const std::map<std::string, bool> quality = QualityLayers();
             EXPECT_EQ(quality.at("Background"), perf == 3) << perf;
             EXPECT_EQ(quality.at("Background_Pic"), perf != 3) << perf;
         }
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // Every setting changed in the room, the room left, the game restarted in process: each value comes
@@ -385,7 +375,7 @@ TEST_F(SettingsGame, EverySettingChangedComesBackAppliedAfterARestart) {
     // The values the clicks chose, from the defaults.
     EXPECT_EQ(before, (std::vector<double>{0, 4, 1, 1, 120, 2, 90, 1, 2, 3, 2, 1.2, 0, 1, 0.25, 0.75}));
     ClickOn("Cross", 26, -26);
-    ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == game::Home; }, 5)) << Console();
+    ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Home; }, 5)) << Console();
     EXPECT_EQ(SavedMember("0devicedata.device", "_fpsnum").Real(), 120);
     EXPECT_EQ(SavedMember("0devicedata.device", "_phyperf").Real(), 90);
     EXPECT_EQ(SavedMember("0playerdata.save", "_language").Real(), 3);
@@ -398,10 +388,10 @@ TEST_F(SettingsGame, EverySettingChangedComesBackAppliedAfterARestart) {
     Builtin("audio_group_set_gain", 2, 1, 0);
     DisplayDevice.vsync = false;
     DisplayDevice.multisampleLevel = 0;
-    ASSERT_TRUE(harness->RunScript("game_restart", nullptr));
-    harness->RunFrames(1);
+    ASSERT_TRUE(h->RunScript("game_restart", nullptr));
+    h->RunFrames(1);
     ASSERT_NO_FATAL_FAILURE(RunToHome());
-    harness->RunFrames(2);
+    h->RunFrames(2);
     for (size_t i = 0; i < before.size(); ++i)
         EXPECT_NEAR(Global(*kept[i]).Real(), before[i], 1e-9) << kept[i]->name;
     EXPECT_EQ(Builtin("game_get_speed", 0).Real(), 120);
@@ -425,14 +415,14 @@ TEST_F(SettingsGame, EverySettingChangedComesBackAppliedAfterARestart) {
     EXPECT_EQ(signature("MidFont"), signature("MidFont_Russian"));
     // A run's arena steps its physics at the chosen rate, with the medium quality's layers.
     ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {0}));
-    ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == game::Arena; }, 5));
-    harness->RunFrames(1);
+    ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Arena; }, 5));
+    h->RunFrames(1);
     ASSERT_NE(Run_Room->physics, nullptr);
     EXPECT_EQ(Run_Room->physics->updateSpeed, 90);
     EXPECT_EQ(QualityLayers().at("FractalNoise"), true);
     EXPECT_EQ(QualityLayers().at("Wall0"), false);
     DisplayDevice.multisampleSupport = support;
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // The two backgrounds on screen: the plain one is a vertical gradient, alike along a row; the
@@ -443,8 +433,8 @@ TEST_F(SettingsGame, TheQualityLevelDrawsThePictureOrThePlainBackground) {
     // Two points of one row, in the glow and far from it; the empty room draws nothing over them.
     auto rowVaries = [&] {
         uint32_t glow = 0, plain = 0;
-        EXPECT_TRUE(harness->Pixel(360, 240, &glow));
-        EXPECT_TRUE(harness->Pixel(1600, 240, &plain));
+        EXPECT_TRUE(h->Pixel(360, 240, &glow));
+        EXPECT_TRUE(h->Pixel(1600, 240, &plain));
         int most = 0;
         for (int shift = 0; shift < 24; shift += 8)
             most = std::max(most, std::abs(static_cast<int>((glow >> shift) & 0xFF) -
@@ -462,7 +452,7 @@ TEST_F(SettingsGame, TheQualityLevelDrawsThePictureOrThePlainBackground) {
         else
             EXPECT_GE(rowVaries(), 12) << "level " << level << ": the picture";
     }
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // Each quality level's column in the arena, laid on by the manager when the room starts; the
@@ -470,7 +460,7 @@ TEST_F(SettingsGame, TheQualityLevelDrawsThePictureOrThePlainBackground) {
 TEST_F(SettingsGame, EachQualityLevelShowsItsColumnOfLayers) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {0}));
-    ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == game::Arena; }, 5));
+    ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Arena; }, 5));
     // Quality never chosen: the room as it is made, every effect on.
     using Column = std::map<std::string, bool>;
     const Column asMade = QualityLayers();
@@ -524,7 +514,7 @@ TEST_F(SettingsGame, EachQualityLevelShowsItsColumnOfLayers) {
         EXPECT_EQ(Global(g_VAR_perf).Real(), level);
         EXPECT_EQ(QualityLayers(), (Column{{"Background", level == 3}, {"Background_Pic", level != 3}}));
     }
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // Held, a volume button moves its volume every frame and its group's gain with it, silently; at its
@@ -532,35 +522,34 @@ TEST_F(SettingsGame, EachQualityLevelShowsItsColumnOfLayers) {
 TEST_F(SettingsGame, HeldVolumeButtonsStepEveryFrameAndVanishAtTheirEnd) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     ASSERT_NO_FATAL_FAILURE(GoTo(game::Settings));
-    CInstance* down = harness->FirstInstance("B_DecreaseMusic");
+    CInstance* down = h->FirstInstance("B_DecreaseMusic");
     ASSERT_NE(down, nullptr);
-    const int x = static_cast<int>(harness->InstanceReal(down, "x"));
-    const int y = static_cast<int>(harness->InstanceReal(down, "y"));
+    const int x = static_cast<int>(h->InstanceReal(down, "x"));
+    const int y = static_cast<int>(h->InstanceReal(down, "y"));
     const double clicksBefore =
         Builtin("audio_is_playing", zv::AssetRef(REFTYPE_SOUND, game::snd_confirm)).Real();
-    harness->MouseMove(x, y);
-    harness->RunFrames(1);
-    harness->MouseButton(1, true);
-    harness->RunFrames(10);
+    h->MouseMove(x, y);
+    h->RunFrames(1);
+    h->MouseButton(1, true);
+    h->RunFrames(10);
     // Input reaches the step a frame after it is delivered.
     EXPECT_NEAR(Global(g_VAR_musicvol).Real(), 0.5 - 9.5 * 0.002, 0.0011);
     EXPECT_NEAR(Builtin("audio_group_get_gain", 2).Real(), Global(g_VAR_musicvol).Real(), 1e-6);
     EXPECT_EQ(Builtin("audio_is_playing", zv::AssetRef(REFTYPE_SOUND, game::snd_confirm)).Real(),
               clicksBefore);
-    harness->RunFrames(260);
+    h->RunFrames(260);
     EXPECT_NEAR(Global(g_VAR_musicvol).Real(), 0, 1e-6);
     EXPECT_EQ(SpriteOf(down), -1);
-    harness->MouseButton(1, false);
-    harness->RunFrames(1);
+    h->MouseButton(1, false);
+    h->RunFrames(1);
     // The opposite button brings it back one step a frame.
-    CInstance* up = harness->FirstInstance("B_IncreaseMusic");
-    harness->MouseMove(static_cast<int>(harness->InstanceReal(up, "x")),
-                       static_cast<int>(harness->InstanceReal(up, "y")));
-    harness->RunFrames(1);
-    harness->MouseButton(1, true);
-    harness->RunFrames(5);
-    harness->MouseButton(1, false);
-    harness->RunFrames(2);
+    CInstance* up = h->FirstInstance("B_IncreaseMusic");
+    h->MouseMove(static_cast<int>(h->InstanceReal(up, "x")), static_cast<int>(h->InstanceReal(up, "y")));
+    h->RunFrames(1);
+    h->MouseButton(1, true);
+    h->RunFrames(5);
+    h->MouseButton(1, false);
+    h->RunFrames(2);
     EXPECT_NEAR(Global(g_VAR_musicvol).Real(), 4.5 * 0.002, 0.0011);
     EXPECT_EQ(SpriteOf(down), game::spr_arrow_left);
     EXPECT_NEAR(Global(g_VAR_soundvol).Real(), 0.5, 1e-9);
@@ -588,7 +577,7 @@ class QualityUpkeepGame : public SettingsGame {
     };
     int64_t FrameCost(const Machine& m) {
         int64_t cost = 8000;
-        if (harness->CurrentRoom() != game::Arena) return cost;
+        if (h->CurrentRoom() != game::Arena) return cost;
         for (const auto& [layer, on] : QualityLayers()) {
             if (!on) continue;
             const std::string name = layer;
@@ -602,14 +591,14 @@ class QualityUpkeepGame : public SettingsGame {
     // Frames on the machine for the given span of its clock; answers the frames a second of the last
     // second.
     double Play(const Machine& m, double seconds) {
-        const int64_t end = harness->NowMicroseconds() + static_cast<int64_t>(seconds * 1e6);
+        const int64_t end = h->NowMicroseconds() + static_cast<int64_t>(seconds * 1e6);
         std::vector<int64_t> starts;
-        while (harness->NowMicroseconds() < end) {
-            starts.push_back(harness->NowMicroseconds());
-            harness->AdvanceClock(FrameCost(m));
-            if (harness->RunFrames(1) != 1) break;
+        while (h->NowMicroseconds() < end) {
+            starts.push_back(h->NowMicroseconds());
+            h->AdvanceClock(FrameCost(m));
+            if (h->RunFrames(1) != 1) break;
         }
-        const int64_t now = harness->NowMicroseconds();
+        const int64_t now = h->NowMicroseconds();
         return static_cast<double>(std::count_if(starts.begin(), starts.end(),
                                                  [&](int64_t t) { return t >= now - 1'000'000; }));
     }
@@ -627,7 +616,7 @@ TEST_F(QualityUpkeepGame, TheArenaEndsAtTheHighestQualityThatHolds30FramesASecon
     Play(machines[1], 6);
     ASSERT_EQ(Global(g_VAR_perf).Real(), 3) << Console();
     ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {0}));
-    ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == game::Arena; }, 5));
+    ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Arena; }, 5));
     const std::map<int, std::vector<const char*>> shownAt = {
         {1, {"Wall0"}}, {2, {"FractalNoise"}}, {3, {"Ripples", "NoiseEffect", "FractalNoise", "Posterize", "DeathLine"}}};
     for (const Machine& m : machines) {
@@ -638,8 +627,8 @@ TEST_F(QualityUpkeepGame, TheArenaEndsAtTheHighestQualityThatHolds30FramesASecon
         if (m.expected == 3) {
             // One long frame (a file written, a page made) is no sign of a slow machine.
             Play(m, 2);
-            harness->AdvanceClock(1'500'000);
-            harness->RunFrames(1);
+            h->AdvanceClock(1'500'000);
+            h->RunFrames(1);
         }
         const double rate = Play(m, 20);
         EXPECT_EQ(Global(g_VAR_perf).Real(), m.expected) << m.name;
@@ -651,7 +640,7 @@ TEST_F(QualityUpkeepGame, TheArenaEndsAtTheHighestQualityThatHolds30FramesASecon
         std::vector<std::string> wanted(shownAt.at(m.expected).begin(), shownAt.at(m.expected).end());
         std::sort(wanted.begin(), wanted.end());
         EXPECT_EQ(shown, wanted) << m.name;
-        EXPECT_EQ(harness->CurrentRoom(), game::Arena) << m.name;
+        EXPECT_EQ(h->CurrentRoom(), game::Arena) << m.name;
     }
 }
 
@@ -667,26 +656,24 @@ TEST_F(SettingsPadGame, TheGamepadCursorHoldsAVolumeButton) {
         focus.kind = OsInputEvent::FocusGained;
         OsWindow_InjectInput(g_MainWindow.window, focus);
         ASSERT_NO_FATAL_FAILURE(GoTo(game::Settings));
-        CInstance* up = harness->FirstInstance("B_IncreaseSound");
-        CInstance* cursor = harness->FirstInstance("CursorController");
+        CInstance* up = h->FirstInstance("B_IncreaseSound");
+        CInstance* cursor = h->FirstInstance("CursorController");
         ASSERT_NE(up, nullptr);
         ASSERT_NE(cursor, nullptr);
         {
             zv::Script scope("test", manager, manager);
-            zv::Of(zv::AssetRef(REFTYPE_OBJECT, game::CursorController))[g_VAR__x] =
-                harness->InstanceReal(up, "x");
-            zv::Of(zv::AssetRef(REFTYPE_OBJECT, game::CursorController))[g_VAR__y] =
-                harness->InstanceReal(up, "y");
+            zv::Of(zv::AssetRef(REFTYPE_OBJECT, game::CursorController))[g_VAR__x] = h->InstanceReal(up, "x");
+            zv::Of(zv::AssetRef(REFTYPE_OBJECT, game::CursorController))[g_VAR__y] = h->InstanceReal(up, "y");
             zv::global[g_VAR_controlleractive] = true;
         }
-        harness->RunFrames(2);
+        h->RunFrames(2);
         SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1);
-        harness->RunFrames(10);
+        h->RunFrames(10);
         SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 0);
-        harness->RunFrames(2);
+        h->RunFrames(2);
         EXPECT_NEAR(Global(g_VAR_soundvol).Real(), 0.5 + 9.5 * 0.002, 0.0011);
         EXPECT_NEAR(Builtin("audio_group_get_gain", 1).Real(), Global(g_VAR_soundvol).Real(), 1e-6);
-        harness.reset();
+        h.reset();
     }
     SDL_JoystickClose(stick);
     SDL_JoystickDetachVirtual(pad);
@@ -698,7 +685,7 @@ TEST_F(SettingsPadGame, TheGamepadCursorHoldsAVolumeButton) {
 TEST_F(SaveSlotsGame, ASlotSwitchSavesTheChoiceAndRestartsOnThatSlot) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     ASSERT_NO_FATAL_FAILURE(GoTo(game::Settings));
-    EXPECT_EQ(SpriteOf(harness->FirstInstance("B_Save0Switch")), game::spr_button_selected);
+    EXPECT_EQ(SpriteOf(h->FirstInstance("B_Save0Switch")), game::spr_button_selected);
     ClickOn("B_Save0Switch");
     EXPECT_EQ(Saved("0devicedata.device"), "<missing>");
     SetGlobal(g_VAR_musicvol, 0.3);
@@ -718,12 +705,11 @@ TEST_F(SaveSlotsGame, DataDeletionWipesOnlyTheActiveSlot) {
     ASSERT_NO_FATAL_FAILURE(GoTo(game::Settings));
     for (const int shown : {1, 0, 1}) {
         ClickOn("B_ResetData");
-        EXPECT_EQ(harness->InstanceCount("B_ConfirmDeleteData"), shown);
-        EXPECT_EQ(harness->InstanceCount("B_CancelDeleteData"), shown);
+        EXPECT_EQ(h->InstanceCount("B_ConfirmDeleteData"), shown);
+        EXPECT_EQ(h->InstanceCount("B_CancelDeleteData"), shown);
     }
     ClickOn("B_CancelDeleteData");
-    EXPECT_EQ(harness->InstanceCount("B_ConfirmDeleteData") + harness->InstanceCount("B_CancelDeleteData"),
-              0);
+    EXPECT_EQ(h->InstanceCount("B_ConfirmDeleteData") + h->InstanceCount("B_CancelDeleteData"), 0);
     // Slot 1 with its progress and its run, and slot 0's files beside them.
     SetGlobal(g_VAR_active_save, 1);
     SetGlobal(g_VAR_soundvol, 0.2);
@@ -733,9 +719,9 @@ TEST_F(SaveSlotsGame, DataDeletionWipesOnlyTheActiveSlot) {
         zv::Call(zvl_Script_SavePlayerData);
         zv::Call(zvl_Script_SavePlayerData);  // a safeguard copy too
     }
-    ASSERT_TRUE(harness->WriteSavedFile("0savedgame_1.save", "[]"));
-    ASSERT_TRUE(harness->WriteSavedFile("0playerdata_1.save.tmp-x1Y2z3", "{\"_soundvol\":0.2"));
-    ASSERT_TRUE(harness->WriteSavedFile("0playerdata.save", "{}"));
+    ASSERT_TRUE(h->WriteSavedFile("0savedgame_1.save", "[]"));
+    ASSERT_TRUE(h->WriteSavedFile("0playerdata_1.save.tmp-x1Y2z3", "{\"_soundvol\":0.2"));
+    ASSERT_TRUE(h->WriteSavedFile("0playerdata.save", "{}"));
     ASSERT_NE(Saved("0playerdata_1.save"), "<missing>");
     ClickOn("B_ResetData");
     ClickOn("B_ConfirmDeleteData");
@@ -749,7 +735,7 @@ TEST_F(SaveSlotsGame, DataDeletionWipesOnlyTheActiveSlot) {
     // nothing of the deleted progress back.
     EXPECT_EQ(Saved("0playerdata_1_safeguard.save"), "<missing>");
     EXPECT_EQ(Saved("0playerdata_1.save.tmp-x1Y2z3"), "<missing>");
-    ASSERT_TRUE(harness->WriteSavedFile("0playerdata_1.save", "{\"_soundvol\":0."));
+    ASSERT_TRUE(h->WriteSavedFile("0playerdata_1.save", "{\"_soundvol\":0."));
     {
         zv::Script scope("test", manager, manager);
         zv::Call(zvl_Script_LoadPlayerData);
@@ -759,11 +745,11 @@ TEST_F(SaveSlotsGame, DataDeletionWipesOnlyTheActiveSlot) {
 
 TEST_F(SaveSlotsGame, UnlockAllAddsEveryObjectOnceAfterWhatWasThere) {
     ASSERT_NO_FATAL_FAILURE(Begin());
-    EXPECT_EQ(harness->InstanceCount("B_CheatUnlockAll"), 0);
+    EXPECT_EQ(h->InstanceCount("B_CheatUnlockAll"), 0);
     ASSERT_NO_FATAL_FAILURE(GoTo(game::Settings));
     // The developer tools stand only in a developer build's rooms.
-    EXPECT_EQ(harness->InstanceCount("B_CheatUnlockAll"), 0);
-    EXPECT_EQ(harness->InstanceCount("B_TestResetAchievements"), 0);
+    EXPECT_EQ(h->InstanceCount("B_CheatUnlockAll"), 0);
+    EXPECT_EQ(h->InstanceCount("B_TestResetAchievements"), 0);
     SetGlobal(g_VAR_difficultyunlocked, 7);
     {
         zv::Script scope("test", manager, manager);
@@ -790,16 +776,15 @@ TEST_F(CodexGame, ADeveloperBuildPlacesTheDeveloperTools) {
     ASSERT_TRUE(
         ContentCommand_Build(E2E_ZvpackCommand(), ContentGame_Folder("game"), &options, &error, "-developer"))
         << error;
-    harness = std::make_unique<E2EHarness>(std::move(options));
-    ASSERT_TRUE(harness->Start()) << Console();
+    ASSERT_NO_FATAL_FAILURE(StartGame(std::move(options)));
     ASSERT_NO_FATAL_FAILURE(RunToHome());
-    EXPECT_EQ(harness->InstanceCount("B_CheatUnlockAll"), 1);
+    EXPECT_EQ(h->InstanceCount("B_CheatUnlockAll"), 1);
     ASSERT_NO_FATAL_FAILURE(GoTo(game::Settings));
-    EXPECT_EQ(harness->InstanceCount("B_CheatUnlockAll"), 1);
-    EXPECT_EQ(harness->InstanceCount("B_TestResetAchievements"), 1);
+    EXPECT_EQ(h->InstanceCount("B_CheatUnlockAll"), 1);
+    EXPECT_EQ(h->InstanceCount("B_TestResetAchievements"), 1);
     EXPECT_EQ(Desc("B_TestResetAchievements"), "reset achievements");
     ClickOn("B_TestResetAchievements");
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // The codex pages wrap both ways; each page's own button is marked and inert; the family cards take
@@ -808,29 +793,29 @@ TEST_F(CodexGame, CodexPagesWrapAndMarkThePageShown) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     ASSERT_NO_FATAL_FAILURE(GoTo(game::Unlocks));
     std::vector<std::string> families;
-    for (CInstance* card : harness->Instances("UI_Family"))
-        families.push_back(harness->InstanceString(card, "namefamily"));
+    for (CInstance* card : h->Instances("UI_Family"))
+        families.push_back(h->InstanceString(card, "namefamily"));
     EXPECT_EQ(families, (std::vector<std::string>{"tr_animals", "tr_fruits"}));
     ClickOn("B_PreviousWiki");
-    harness->RunFrames(1);
-    EXPECT_EQ(harness->CurrentRoom(), game::Unlocks_Child_5);
+    h->RunFrames(1);
+    EXPECT_EQ(h->CurrentRoom(), game::Unlocks_Child_5);
     ClickOn("B_NextWiki");
-    harness->RunFrames(1);
-    EXPECT_EQ(harness->CurrentRoom(), game::Unlocks);
+    h->RunFrames(1);
+    EXPECT_EQ(h->CurrentRoom(), game::Unlocks);
     ClickOn("B_NextWiki");
-    harness->RunFrames(1);
-    EXPECT_EQ(harness->CurrentRoom(), game::Unlocks_Child_0);
-    EXPECT_EQ(SpriteOf(harness->FirstInstance("B_Page2Wiki")), game::spr_button_selected);
+    h->RunFrames(1);
+    EXPECT_EQ(h->CurrentRoom(), game::Unlocks_Child_0);
+    EXPECT_EQ(SpriteOf(h->FirstInstance("B_Page2Wiki")), game::spr_button_selected);
     ClickOn("B_Page2Wiki");
-    harness->RunFrames(1);
-    EXPECT_EQ(harness->CurrentRoom(), game::Unlocks_Child_0);
+    h->RunFrames(1);
+    EXPECT_EQ(h->CurrentRoom(), game::Unlocks_Child_0);
     ClickOn("B_Page7Wiki");
-    harness->RunFrames(1);
-    EXPECT_EQ(harness->CurrentRoom(), game::Unlocks_Child_5);
+    h->RunFrames(1);
+    EXPECT_EQ(h->CurrentRoom(), game::Unlocks_Child_5);
     ClickOn("B_WikiHome");
-    harness->RunFrames(1);
-    EXPECT_EQ(harness->CurrentRoom(), game::Unlocks);
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    h->RunFrames(1);
+    EXPECT_EQ(h->CurrentRoom(), game::Unlocks);
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // Each codex page lays out its entries under its header cards: the pieces of the page's two families
@@ -864,9 +849,9 @@ TEST_F(CodexGame, EachPageShowsItsEntriesUnderItsCards) {
         ASSERT_NO_FATAL_FAILURE(GoTo(page.room));
         // Seen once the page has settled, and again five seconds on: nothing rolls out of its place.
         for (const int frames : {120, 300}) {
-            harness->RunFrames(frames);
+            h->RunFrames(frames);
             std::map<std::string, int> counted;
-            for (CInstance* entry : harness->Instances()) {
+            for (CInstance* entry : h->Instances()) {
                 const CObject* object = Object_Get(entry->objectIndex);
                 if (!object || object->parentIndex < 0) continue;
                 const std::string family = Object_GetName(object->parentIndex);
@@ -876,7 +861,7 @@ TEST_F(CodexGame, EachPageShowsItsEntriesUnderItsCards) {
                                                  [&](const auto& f) { return family == f.first; }) > 0;
                 if (!left && !right) continue;
                 ++counted[family];
-                const double x = harness->InstanceReal(entry, "x"), y = harness->InstanceReal(entry, "y");
+                const double x = h->InstanceReal(entry, "x"), y = h->InstanceReal(entry, "y");
                 EXPECT_GT(y, 430) << family << " under the cards";
                 EXPECT_LT(y, 940) << family << " above the shelf and the page buttons";
                 if (page.right.empty()) {
@@ -892,15 +877,15 @@ TEST_F(CodexGame, EachPageShowsItsEntriesUnderItsCards) {
                 for (const auto& [family, pieces] : list) EXPECT_EQ(counted[family], pieces) << family;
         }
         std::vector<std::string> cards;
-        for (CInstance* card : harness->Instances("UI_Family")) {
+        for (CInstance* card : h->Instances("UI_Family")) {
             zv::Script scope("test", card, card);
-            const std::string key = harness->InstanceString(card, "namefamily");
+            const std::string key = h->InstanceString(card, "namefamily");
             cards.push_back(zv::Call(zvl_Script_Text, key + "2").Text());
             EXPECT_FALSE(zv::Call(zvl_Script_Text, key).Text().empty()) << key;
         }
         EXPECT_EQ(cards, page.cards);
     }
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 // The codex button opens the first page; from a shop it keeps the shop, and in the tutorial it
@@ -912,20 +897,20 @@ TEST_F(CodexGame, TheCodexButtonKeepsAShopAndAdvancesTheTutorial) {
     SetGlobal(g_VAR_difficulty, -1);
     SetGlobal(g_VAR_tutorialstep, 12);
     // The shop's own codex button, and a mark left on the shop to find it again.
-    CInstance* wiki = harness->FirstInstance("B_Wiki");
+    CInstance* wiki = h->FirstInstance("B_Wiki");
     ASSERT_NE(wiki, nullptr);
     // (A kept room keeps its instances themselves.)
-    GameSteps_SetInstanceReal(harness->FirstInstance("ItemSpot"), "x", 555);
-    harness->RunFrames(1);
+    GameSteps_SetInstanceReal(h->FirstInstance("ItemSpot"), "x", 555);
+    h->RunFrames(1);
     ClickOn("B_Wiki");
-    harness->RunFrames(1);
-    EXPECT_EQ(harness->CurrentRoom(), game::Unlocks);
+    h->RunFrames(1);
+    EXPECT_EQ(h->CurrentRoom(), game::Unlocks);
     EXPECT_EQ(Global(g_VAR_tutorialstep).Real(), 13);
     // The shop was kept: going back finds its instances as they were left.
     ASSERT_NO_FATAL_FAILURE(GoTo(game::Shop));
-    ASSERT_EQ(harness->InstanceCount("B_Wiki"), 1);
-    EXPECT_EQ(harness->FirstInstance("B_Wiki"), wiki);
-    EXPECT_EQ(harness->InstanceReal(harness->FirstInstance("ItemSpot"), "x"), 555);
+    ASSERT_EQ(h->InstanceCount("B_Wiki"), 1);
+    EXPECT_EQ(h->FirstInstance("B_Wiki"), wiki);
+    EXPECT_EQ(h->InstanceReal(h->FirstInstance("ItemSpot"), "x"), 555);
 }
 
 // The codex from the keyboard and the gamepad: W opens the first page from a play room and closes
@@ -935,66 +920,66 @@ class CodexPadGame : public SettingsGame {
   protected:
     // The runner goes before the pad it reads.
     void TearDown() override {
-        harness.reset();
+        h.reset();
         pad.reset();
     }
     std::unique_ptr<GameSteps_Pad> pad = std::make_unique<GameSteps_Pad>();
 };
 TEST_F(CodexPadGame, TheWKeyAndTheShouldersOpenAndPageTheCodex) {
     ASSERT_TRUE(pad->Attached()) << SDL_GetError();
-    auto press = [&](SDL_GameControllerButton button) { pad->Press(*harness, button); };
+    auto press = [&](SDL_GameControllerButton button) { pad->Press(*h, button); };
     auto key = [&](int vk) {
-        harness->PressKey(vk);
-        harness->RunFrames(2);
+        h->PressKey(vk);
+        h->RunFrames(2);
     };
     ASSERT_NO_FATAL_FAILURE(Begin());
     GameSteps_Pad::FocusWindow();
     ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {0}));
-    ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == game::Arena; }, 5));
-    harness->RunFrames(1);
+    ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Arena; }, 5));
+    h->RunFrames(1);
     key('W');
-    EXPECT_EQ(harness->CurrentRoom(), game::Unlocks);
+    EXPECT_EQ(h->CurrentRoom(), game::Unlocks);
     key('W');
-    EXPECT_EQ(harness->CurrentRoom(), game::Arena);
+    EXPECT_EQ(h->CurrentRoom(), game::Arena);
     press(SDL_CONTROLLER_BUTTON_Y);
-    EXPECT_EQ(harness->CurrentRoom(), game::Unlocks);
+    EXPECT_EQ(h->CurrentRoom(), game::Unlocks);
     // Forward through every page and round to the first; back from the first to the last.
     for (int32_t page = game::Unlocks_Child_0; page <= game::Unlocks_Child_5; ++page) {
         press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
-        EXPECT_EQ(harness->CurrentRoom(), page);
+        EXPECT_EQ(h->CurrentRoom(), page);
     }
     press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
-    EXPECT_EQ(harness->CurrentRoom(), game::Unlocks);
+    EXPECT_EQ(h->CurrentRoom(), game::Unlocks);
     press(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
-    EXPECT_EQ(harness->CurrentRoom(), game::Unlocks_Child_5);
+    EXPECT_EQ(h->CurrentRoom(), game::Unlocks_Child_5);
     press(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
-    EXPECT_EQ(harness->CurrentRoom(), game::Unlocks_Child_4);
+    EXPECT_EQ(h->CurrentRoom(), game::Unlocks_Child_4);
     // The face button closes the codex from any page, back to the room it was opened from.
     press(SDL_CONTROLLER_BUTTON_Y);
-    EXPECT_EQ(harness->CurrentRoom(), game::Arena);
+    EXPECT_EQ(h->CurrentRoom(), game::Arena);
     press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
-    EXPECT_EQ(harness->CurrentRoom(), game::Inventory);
+    EXPECT_EQ(h->CurrentRoom(), game::Inventory);
     key(27);
-    EXPECT_EQ(harness->CurrentRoom(), game::Arena);
+    EXPECT_EQ(h->CurrentRoom(), game::Arena);
     // From a shop the codex keeps the shop; a page turned, Escape goes back to it as it was.
     ASSERT_NO_FATAL_FAILURE(GoTo(game::Shop));
-    CInstance* marker = harness->FirstInstance("B_Wiki");
+    CInstance* marker = h->FirstInstance("B_Wiki");
     key('W');
-    EXPECT_EQ(harness->CurrentRoom(), game::Unlocks);
+    EXPECT_EQ(h->CurrentRoom(), game::Unlocks);
     press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
-    EXPECT_EQ(harness->CurrentRoom(), game::Unlocks_Child_0);
+    EXPECT_EQ(h->CurrentRoom(), game::Unlocks_Child_0);
     key(27);
-    EXPECT_EQ(harness->CurrentRoom(), game::Shop);
-    ASSERT_EQ(harness->InstanceCount("B_Wiki"), 1);
-    EXPECT_EQ(harness->FirstInstance("B_Wiki"), marker);
+    EXPECT_EQ(h->CurrentRoom(), game::Shop);
+    ASSERT_EQ(h->InstanceCount("B_Wiki"), 1);
+    EXPECT_EQ(h->FirstInstance("B_Wiki"), marker);
     // In the tutorial, opening the codex at step 12 completes that step.
     ASSERT_NO_FATAL_FAILURE(GoTo(game::Arena));
     SetGlobal(g_VAR_difficulty, -1);
     SetGlobal(g_VAR_tutorialstep, 12);
     press(SDL_CONTROLLER_BUTTON_Y);
-    EXPECT_EQ(harness->CurrentRoom(), game::Unlocks);
+    EXPECT_EQ(h->CurrentRoom(), game::Unlocks);
     EXPECT_EQ(Global(g_VAR_tutorialstep).Real(), 13);
-    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,28 +27,14 @@ namespace e2e_game_shop_passives {
 
 namespace {
 
-// The numbers of an array's text form, in order ("[ 3,4 ]" gives 3, 4).
-std::vector<double> Numbers(const std::string& text) {
-    std::vector<double> out;
-    static const std::regex number(R"(-?[0-9]+(\.[0-9]+)?)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
-        out.push_back(std::stod(it->str()));
-    return out;
-}
-
-int CountOf(const std::vector<double>& values, double value) {
-    return static_cast<int>(std::count(values.begin(), values.end(), value));
-}
-
 std::vector<double> Objects(std::initializer_list<int32_t> objects) {
     return std::vector<double>(objects.begin(), objects.end());
 }
 
-class ShopPassives : public ::testing::Test {
+class ShopPassives : public GameTest {
   protected:
     void SetUp() override {
-        h = std::make_unique<E2EHarness>(ContentGame_RealGame());
-        ASSERT_TRUE(h->Start()) << Console();
+        ASSERT_NO_FATAL_FAILURE(StartGame(ContentGame_RealGame()));
         ASSERT_EQ(h->RunFrames(1), 1);
         CInstance* manager = h->FirstInstance("GlobalManager");
         ASSERT_NE(manager, nullptr);
@@ -73,11 +58,6 @@ class ShopPassives : public ::testing::Test {
         GameSteps_SetGlobal("tutorialstep", 0);
         Goto(game::Arena);
     }
-    std::string Console() const {
-        std::string all;
-        for (const std::string& line : h->ConsoleLines()) all += line + "\n";
-        return all;
-    }
     void Goto(int32_t room) {
         GameSteps_GotoRoom(room);
         h->RunFrames(2);
@@ -100,7 +80,9 @@ class ShopPassives : public ::testing::Test {
         EXPECT_TRUE(h->RunScript(name, self, raw, &out)) << name << "\n" << Console();
         return zv::Value::Adopt(out);
     }
-    std::vector<double> Array(const char* global) const { return Numbers(GameSteps_GlobalText(global)); }
+    std::vector<double> Array(const char* global) const {
+        return GameSteps_Numbers(GameSteps_GlobalText(global));
+    }
     double Global(const char* name) const { return h->GlobalReal(name); }
     double Real(CInstance* instance, const char* variable) const {
         return GameSteps_InstanceReal(instance, variable);
@@ -123,7 +105,6 @@ class ShopPassives : public ::testing::Test {
         for (CInstance* instance : All("PassiveParent")) Instance_DestroyWithoutEvent(instance);
     }
 
-    std::unique_ptr<E2EHarness> h;
     zv::Value datas;
 };
 
@@ -227,7 +208,7 @@ TEST_F(ShopPassives, ADroppedPassiveIsUnlockedOnceLeavesTheDeckAndReturnsToTheOf
     ASSERT_TRUE(
         GameSteps_RunScript("Generate", h->FirstInstance("GlobalManager"), {double(game::Triangle9)}));
     EXPECT_EQ(Array("deck"), Objects({game::Triangle9}));
-    EXPECT_EQ(CountOf(Array("UnlockListPassive"), game::Triangle9), 0);
+    EXPECT_EQ(GameSteps_CountOf(Array("UnlockListPassive"), game::Triangle9), 0);
     // The whale's passive never goes to the offer list.
     CInstance* whale = Make(game::Triangle36);
     const std::vector<double> offers = Array("ObjectList");
@@ -590,7 +571,7 @@ TEST_F(ShopPassives, TheMedalManagerEarnsTheTutorialMedalThenOneFeatMedalARun) {
     // The unlocked list is kept without repeats.
     GameSteps_SetGlobalArray("UnlockListItems", Objects({game::Cherry, game::Cherry, game::Dog}));
     h->RunFrames(1);
-    EXPECT_EQ(CountOf(Array("UnlockListItems"), game::Cherry), 1);
+    EXPECT_EQ(GameSteps_CountOf(Array("UnlockListItems"), game::Cherry), 1);
     EXPECT_TRUE(NoErrors()) << Console();
 }
 

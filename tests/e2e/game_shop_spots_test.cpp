@@ -25,6 +25,7 @@
 #include "runner/world/builtins/instance_ops.h"
 #include "tests/e2e/audio_game.h"
 #include "tests/e2e/content_game.h"
+#include "tests/e2e/game_steps.h"
 #include "tests/e2e/harness.h"
 #include "textlib/support/names.h"
 
@@ -39,7 +40,7 @@ const E2EOptions& GameData() {
     return options;
 }
 
-class ShopSpots : public ::testing::Test {
+class ShopSpots : public GameTest {
   protected:
     void SetUp() override { KKAL_SetOutputDeviceOpener(AudioTest_OpenHandMixedDevice); }
     void TearDown() override {
@@ -48,9 +49,7 @@ class ShopSpots : public ::testing::Test {
     }
     // A run as a new run sets it, the pools empty unless a test fills them, then the room.
     void Begin(int32_t room, const std::function<void()>& before = {}) {
-        h.reset();
-        h = std::make_unique<E2EHarness>(GameData());
-        ASSERT_TRUE(h->Start()) << Console();
+        ASSERT_NO_FATAL_FAILURE(StartGame(GameData()));
         for (int frame = 0; frame < 600; ++frame) {
             if (static_cast<bool>(Run("audio_group_is_loaded", nullptr, {game::audiogroup_sfx}))) break;
             h->RunFrames(1);
@@ -90,16 +89,9 @@ class ShopSpots : public ::testing::Test {
         GoTo(room);
     }
     void GoTo(int32_t room) {
-        Run("room_goto", nullptr, {room});
-        h->RunFrames(1);
-        ASSERT_EQ(h->CurrentRoom(), room) << Console();
+        ASSERT_NO_FATAL_FAILURE(GameTest::GoTo(room));
         // The shop rooms keep still while a test looks at them.
         Run("physics_world_gravity", nullptr, {0, 0});
-    }
-    std::string Console() const {
-        std::string all;
-        for (const std::string& line : h->ConsoleLines()) all += line + "\n";
-        return all;
     }
     void Global(const char* name, const Value& value) { ASSERT_TRUE(h->SetGlobal(name, *value.raw())); }
     void GlobalList(const char* name, std::initializer_list<int32_t> objects) {
@@ -181,8 +173,6 @@ class ShopSpots : public ::testing::Test {
         h->PressKey(key);
         h->RunFrames(1);
     }
-
-    std::unique_ptr<E2EHarness> h;
 };
 
 // ---- the shelf's spots --------------------------------------------------------------------------

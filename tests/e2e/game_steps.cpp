@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <regex>
+#include <utility>
 
 #include "game/game_table.h"
 #include "game/support/asset_refs.h"
@@ -155,6 +158,34 @@ double GameSteps_InstanceReal(CInstance* instance, const char* variable) {
 
 void GameSteps_GotoRoom(int32_t room) {
     Room_RequestGoto(room);
+}
+
+std::vector<double> GameSteps_Numbers(const std::string& text) {
+    std::vector<double> out;
+    static const std::regex number(R"(-?[0-9]+(\.[0-9]+)?)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
+        out.push_back(std::stod(it->str()));
+    return out;
+}
+
+int GameSteps_CountOf(const std::vector<double>& values, double value) {
+    return static_cast<int>(std::count(values.begin(), values.end(), value));
+}
+
+std::string GameTest::Console() const {
+    return h ? h->ConsoleText() : "";
+}
+
+void GameTest::StartGame(E2EOptions options) {
+    h.reset();  // one runner at a time
+    h = std::make_unique<E2EHarness>(std::move(options));
+    ASSERT_TRUE(h->Start()) << Console();
+}
+
+void GameTest::GoTo(int32_t room, int frames) {
+    GameSteps_GotoRoom(room);
+    h->RunFrames(frames);
+    ASSERT_EQ(h->CurrentRoom(), room) << Console();
 }
 
 bool GameSteps_Descends(const CInstance* instance, int32_t object) {

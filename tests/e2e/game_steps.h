@@ -3,10 +3,15 @@
 // seed randomize applies. Use them on a started harness (E2EHarness) of the game's data.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/e2e/harness.h"
 
 class CInstance;
 
@@ -14,6 +19,11 @@ class CInstance;
 // result's text form goes to result. False when the game has no such script.
 bool GameSteps_RunScript(const char* name, CInstance* self, const std::vector<double>& arguments = {},
                          std::string* result = nullptr);
+
+// The numbers of an array's text form, in order ("[ 3,4 ]" gives 3, 4).
+std::vector<double> GameSteps_Numbers(const std::string& text);
+// How many of values are value.
+int GameSteps_CountOf(const std::vector<double>& values, double value);
 
 // A global's text form as string() gives it (arrays "[ 1,2 ]", structs "{ a : 1 }"); "" when unset.
 std::string GameSteps_GlobalText(const char* variable);
@@ -46,7 +56,21 @@ class GameSteps_FixedClock {
     GameSteps_FixedClock& operator=(const GameSteps_FixedClock&) = delete;
 };
 
-class E2EHarness;
+// The game tests' fixture: the one started game (h), its console for failure messages, and the
+// room change a test waits for.
+class GameTest : public ::testing::Test {
+  protected:
+    void TearDown() override { h.reset(); }
+    // Every console line so far, one a line; "" before a game was made.
+    std::string Console() const;
+    // Ends the last game, then starts one of these options; the test fails when it did not start.
+    void StartGame(E2EOptions options);
+    // Asks for the room as room_goto does, runs frames, and fails the test when the room was not
+    // entered by then.
+    void GoTo(int32_t room, int frames = 1);
+
+    std::unique_ptr<E2EHarness> h;
+};
 
 // A virtual gamepad in slot 0 while it lives, with the window focused so that the runner reads it.
 class GameSteps_Pad {

@@ -20,6 +20,7 @@
 #include "runner/shell/window/main_window.h"
 #include "tests/e2e/audio_game.h"
 #include "tests/e2e/content_game.h"
+#include "tests/e2e/game_steps.h"
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/content.h"
 
@@ -35,97 +36,90 @@ E2EOptions GameOptions(bool realGpu = false) {
 
 constexpr int kVkN = 'N';
 
-class TestGame : public ::testing::Test {
+class TestGame : public GameTest {
   protected:
     void SetUp() override {
-        harness = std::make_unique<E2EHarness>(GameOptions());
-        ASSERT_TRUE(harness->Start()) << Console();
-        ASSERT_EQ(harness->CurrentRoom(), 0);
-        counter = harness->FirstInstance("obj_counter");
+        ASSERT_NO_FATAL_FAILURE(StartGame(GameOptions()));
+        ASSERT_EQ(h->CurrentRoom(), 0);
+        counter = h->FirstInstance("obj_counter");
         ASSERT_NE(counter, nullptr);
     }
-    std::string Console() const {
-        std::string all;
-        for (const std::string& line : harness->ConsoleLines()) all += line + "\n";
-        return all;
-    }
-    double Counter(const char* variable) const { return harness->InstanceReal(counter, variable); }
+    double Counter(const char* variable) const { return h->InstanceReal(counter, variable); }
 
-    std::unique_ptr<E2EHarness> harness;
     CInstance* counter = nullptr;
 };
 
 TEST_F(TestGame, EveryFrameIsOneStepOfTheCounter) {
     const double before = Counter("steps");
-    ASSERT_EQ(harness->RunFrames(25), 25);
+    ASSERT_EQ(h->RunFrames(25), 25);
     EXPECT_EQ(Counter("steps"), before + 25);
     // The parent's Create ran through event_inherited before the child's.
-    EXPECT_EQ(harness->InstanceString(counter, "kind"), "base");
+    EXPECT_EQ(h->InstanceString(counter, "kind"), "base");
 }
 
 TEST_F(TestGame, TheCodeRunAtGameStartSetsAGlobal) {
-    EXPECT_EQ(harness->GlobalString("title"), kTitle.c_str());
+    EXPECT_EQ(h->GlobalString("title"), kTitle.c_str());
 }
 
 TEST_F(TestGame, SparksAreMadeAndDestroyEachOther) {
     const double before = Counter("steps");
-    harness->RunFrames(static_cast<int>(4 * kSparkEvery - before));
+    h->RunFrames(static_cast<int>(4 * kSparkEvery - before));
     EXPECT_EQ(Counter("sparks_made"), 4);
     // A spark lives fewer steps than the time between two, so at most one is alive.
-    EXPECT_LE(harness->InstanceCount("obj_spark"), 1);
-    harness->RunFrames(kSparkLife + 1);
-    EXPECT_EQ(harness->InstanceCount("obj_spark"), 0);
+    EXPECT_LE(h->InstanceCount("obj_spark"), 1);
+    h->RunFrames(kSparkLife + 1);
+    EXPECT_EQ(h->InstanceCount("obj_spark"), 0);
     EXPECT_EQ(Counter("sparks_destroyed"), 4);
 }
 
 TEST_F(TestGame, TheCounterSavesProgressAndGoesToTheNextRoom) {
     int frames = 0;
-    ASSERT_TRUE(harness->RunUntil(
+    ASSERT_TRUE(h->RunUntil(
         [&] {
             ++frames;
-            return harness->CurrentRoom() == 1;
+            return h->CurrentRoom() == 1;
         },
         kStepsInFirstRoom + 10))
         << Console();
     EXPECT_GE(frames, kStepsInFirstRoom - 1);
-    EXPECT_EQ(harness->InstanceCount("obj_counter"), 0);
-    CInstance* goal = harness->FirstInstance("obj_goal");
+    EXPECT_EQ(h->InstanceCount("obj_counter"), 0);
+    CInstance* goal = h->FirstInstance("obj_goal");
     ASSERT_NE(goal, nullptr);
-    EXPECT_EQ(harness->InstanceReal(goal, "saved"), 1);
+    EXPECT_EQ(h->InstanceReal(goal, "saved"), 1);
 
     std::string saved;
-    ASSERT_TRUE(harness->ReadSavedFile(kProgressFile.c_str(), &saved)) << harness->SaveFolder();
+    ASSERT_TRUE(h->ReadSavedFile(kProgressFile.c_str(), &saved)) << h->SaveFolder();
     EXPECT_EQ(saved, "left rm_first after " + std::to_string(kStepsInFirstRoom) + " steps, " +
                          std::to_string(kStepsInFirstRoom / kSparkEvery) +
                          " sparks\r\n");  // the text files' line end
 
-    const double goalSteps = harness->InstanceReal(goal, "steps");
-    harness->RunFrames(3);
-    EXPECT_EQ(harness->InstanceReal(goal, "steps"), goalSteps + 3);
+    const double goalSteps = h->InstanceReal(goal, "steps");
+    h->RunFrames(3);
+    EXPECT_EQ(h->InstanceReal(goal, "steps"), goalSteps + 3);
 }
 
 TEST_F(TestGame, AHeldKeyIsSeenByTheStepHandlerEveryStep) {
-    harness->KeyDown(VK_SPACE);
-    harness->RunFrames(3);
-    harness->KeyUp(VK_SPACE);
-    harness->RunFrames(2);
+    h->KeyDown(VK_SPACE);
+    h->RunFrames(3);
+    h->KeyUp(VK_SPACE);
+    h->RunFrames(2);
     EXPECT_EQ(Counter("held_steps"), 3);
 }
 
 TEST_F(TestGame, KeyPressHandlersRunOncePerPress) {
-    harness->KeyDown(VK_SPACE);
-    harness->RunFrames(3);
-    harness->KeyUp(VK_SPACE);
-    harness->RunFrames(1);
+    h->KeyDown(VK_SPACE);
+    h->RunFrames(3);
+    h->KeyUp(VK_SPACE);
+    h->RunFrames(1);
     EXPECT_EQ(Counter("keys_seen"), 1);
-    harness->PressKey(VK_SPACE);
-    harness->RunFrames(1);
+    h->PressKey(VK_SPACE);
+    h->RunFrames(1);
     EXPECT_EQ(Counter("keys_seen"), 2);
 
-    harness->PressKey(kVkN);
-    harness->RunFrames(1);
-    EXPECT_EQ(harness->CurrentRoom(), 1);
-    EXPECT_NE(harness->FirstInstance("obj_goal"), nullptr);
+    h->PressKey(kVkN);
+    h->RunFrames(1);
+    EXPECT_EQ(h->CurrentRoom(), 1);
+    EXPECT_NE(h->FirstInstance("obj_goal"), nullptr);
 }
 
 // Pixels of the drawn rooms: the counter's box over the room's colour, then the goal's box with the

@@ -20,6 +20,7 @@
 #include "game/game_builtins.h"
 #include "game/game_scripts.h"
 #include "game/support/script_toolkit.h"
+#include "platform/window/codes.h"
 #include "runner/shell/input/io_state.h"
 #include "runner/shell/support/csv.h"
 #include "tests/e2e/content_game.h"
@@ -400,7 +401,7 @@ std::string Plain(const std::string& text) {
     return std::regex_replace(text, tag, "");
 }
 
-class GameTexts : public ::testing::Test {
+class GameTexts : public GameTest {
   protected:
     void TearDown() override {
         h.reset();
@@ -408,8 +409,7 @@ class GameTexts : public ::testing::Test {
     }
     // The game started, the language English, the mouse the pointer.
     void Begin() {
-        h = std::make_unique<E2EHarness>(ContentGame_RealGame());
-        ASSERT_TRUE(h->Start()) << Console();
+        ASSERT_NO_FATAL_FAILURE(StartGame(ContentGame_RealGame()));
         h->RunFrames(1);
         manager = h->FirstInstance("GlobalManager");
         ASSERT_NE(manager, nullptr);
@@ -440,12 +440,6 @@ class GameTexts : public ::testing::Test {
         h->RunFrames(1);
     }
     void Global(const char* name, const Value& value) { ASSERT_TRUE(h->SetGlobal(name, *value.raw())); }
-    std::string Console() const {
-        std::string all;
-        if (h)
-            for (const std::string& line : h->ConsoleLines()) all += line + "\n";
-        return all;
-    }
     Value Run(const char* name, std::vector<Value> args = {}) {
         std::vector<RValue> raw;
         for (const Value& a : args) raw.push_back(*a.raw());
@@ -503,7 +497,6 @@ class GameTexts : public ::testing::Test {
         return {x, y};
     }
 
-    std::unique_ptr<E2EHarness> h;
     std::unique_ptr<GameSteps_FixedClock> clock;
     CInstance* manager = nullptr;
 };
@@ -570,7 +563,7 @@ TEST_F(GameTexts, TheGoldRecapShowsEachAmountAfterItsLabelAndThePenaltyPieces) {
         GameSteps_SetGlobal("CountObject", c.count);
         GameSteps_SetGlobal("NbMalusInfinitemode", c.malus);
         ASSERT_NO_FATAL_FAILURE(Goto(game::RoundEnd));
-        h->PressKey(32);  // Space: the whole text at once
+        h->PressKey(VK_SPACE);  // the whole text at once
         h->RunFrames(2);
         std::string shown;
         EXPECT_TRUE(Reads(c.reads, &shown)) << shown;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "content_ids/game.h"
+#include "platform/window/codes.h"
 #include "runner/graphics/draw/draw_probe.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object.h"
@@ -36,9 +37,7 @@ namespace e2e_game_walk {
 
 namespace {
 
-constexpr int vk_space = 32;
-constexpr int vk_escape = 27;
-constexpr int vk_f5 = 116;
+constexpr int kVkF5 = VK_F1 + 4;
 
 const char* const kRoomNames[] = {"Loading",
                                   "Home",
@@ -85,9 +84,9 @@ struct Action {
             case Button:
                 return object + (ordinal ? "#" + std::to_string(ordinal) : "");
             case Key:
-                return code == vk_escape  ? "Esc"
-                       : code == vk_space ? "Space"
-                       : code == vk_f5    ? "F5"
+                return code == VK_ESCAPE  ? "Esc"
+                       : code == VK_SPACE ? "Space"
+                       : code == kVkF5    ? "F5"
                                           : std::string("key ") + static_cast<char>(code);
             case Pad:
                 switch (code) {
@@ -398,7 +397,7 @@ class GameWalk : public ::testing::Test {
                 out.push_back(PadAction(b));
             out.push_back(KindAction(Action::Trigger));
         } else {
-            for (int k : std::vector<int>{vk_escape, 'A', 'D', 'W', vk_space, 'R', 'L', vk_f5})
+            for (int k : std::vector<int>{VK_ESCAPE, 'A', 'D', 'W', VK_SPACE, 'R', 'L', kVkF5})
                 out.push_back(KeyAction(k));
         }
         return out;
@@ -430,7 +429,7 @@ class GameWalk : public ::testing::Test {
                     h->RunFrames(620);
                     continue;
                 }
-                Do(pad ? PadAction(SDL_CONTROLLER_BUTTON_START) : KeyAction(vk_escape));
+                Do(pad ? PadAction(SDL_CONTROLLER_BUTTON_START) : KeyAction(VK_ESCAPE));
                 h->RunFrames(2);
                 if (Node() == here) return false;
             }
@@ -646,7 +645,7 @@ TEST_F(GameWalk, RunsFromEveryStartArePausedContinuedEndedAndLeft) {
     for (const char* side : {"B_TRAILER", "B_Credits"}) {
         ASSERT_TRUE(GoHome());
         ASSERT_TRUE(step(ButtonAction(side), side == std::string("B_TRAILER") ? "TitleCard" : "Credits"));
-        ASSERT_TRUE(step(KeyAction(vk_escape), "Pause"));
+        ASSERT_TRUE(step(KeyAction(VK_ESCAPE), "Pause"));
         EXPECT_EQ(h->InstanceCount("B_ContinueGame"), 0);
         ASSERT_TRUE(step(ButtonAction("B_GoHomeMenu"), "Home"));
     }
@@ -656,7 +655,7 @@ TEST_F(GameWalk, RunsFromEveryStartArePausedContinuedEndedAndLeft) {
         SCOPED_TRACE(what);
         ASSERT_TRUE(GoHome());
         ASSERT_TRUE(Reach(start, start.back().second)) << Node();
-        ASSERT_TRUE(step(KeyAction(vk_escape), "Pause/RunKept"));
+        ASSERT_TRUE(step(KeyAction(VK_ESCAPE), "Pause/RunKept"));
         // The pause room's buttons stand apart: a click on one is never a click on two.
         {
             std::vector<CInstance*> buttons;
@@ -675,7 +674,7 @@ TEST_F(GameWalk, RunsFromEveryStartArePausedContinuedEndedAndLeft) {
         if (playRound) {
             ASSERT_TRUE(step(KindAction(Action::Drop), "Arena/PileSpent"));
             ASSERT_TRUE(step(ButtonAction("B_EndRound"), "RoundEnd"));
-            ASSERT_TRUE(step(KeyAction(vk_space), "RoundEnd/DoorOpen"));
+            ASSERT_TRUE(step(KeyAction(VK_SPACE), "RoundEnd/DoorOpen"));
             ASSERT_TRUE(step(ButtonAction("B_AccessShop"), "Shop"));
             ASSERT_TRUE(step(ButtonAction("B_PauseButton"), "Pause/RunKept"));
             ASSERT_TRUE(step(ButtonAction("B_ContinueGame"), "Shop"));
@@ -686,7 +685,7 @@ TEST_F(GameWalk, RunsFromEveryStartArePausedContinuedEndedAndLeft) {
             for (int round = 1; round < 5 && !passives && !Aborted(); ++round) {
                 ASSERT_TRUE(step(KindAction(Action::Drop), "Arena/PileSpent"));
                 ASSERT_TRUE(step(ButtonAction("B_EndRound"), "RoundEnd"));
-                ASSERT_TRUE(step(KeyAction(vk_space), "RoundEnd/DoorOpen"));
+                ASSERT_TRUE(step(KeyAction(VK_SPACE), "RoundEnd/DoorOpen"));
                 h->RunFrames(62);  // the recap's door takes a use a second after it shows
                 Do(ButtonAction("B_AccessShop"));
                 h->RunFrames(2);
@@ -709,9 +708,9 @@ TEST_F(GameWalk, RunsFromEveryStartArePausedContinuedEndedAndLeft) {
         ASSERT_TRUE(step(ButtonAction("B_EndGame"), afterEnd));
         if (afterEnd == "Credits") {
             // Before going on: the pause room has no run to return to.
-            ASSERT_TRUE(step(KeyAction(vk_escape), "Pause"));
+            ASSERT_TRUE(step(KeyAction(VK_ESCAPE), "Pause"));
             EXPECT_EQ(h->InstanceCount("B_ContinueGame"), 0);
-            ASSERT_TRUE(step(KeyAction(vk_escape), "Pause"));  // Escape does nothing there
+            ASSERT_TRUE(step(KeyAction(VK_ESCAPE), "Pause"));  // Escape does nothing there
             ASSERT_TRUE(step(ButtonAction("B_GoHomeMenu"), "Home"));
             return;
         }
@@ -755,7 +754,7 @@ TEST_F(GameWalk, RunsFromEveryStartArePausedContinuedEndedAndLeft) {
         EXPECT_EQ(h->GlobalReal("pdeck_rare"), 1);
         ASSERT_TRUE(step(ButtonAction("B_Start"), "Arena"));
         EXPECT_EQ(PileLength(), 2);
-        ASSERT_TRUE(step(KeyAction(vk_escape), "Pause/RunKept"));
+        ASSERT_TRUE(step(KeyAction(VK_ESCAPE), "Pause/RunKept"));
         ASSERT_TRUE(step(ButtonAction("B_ContinueGame"), "Arena"));
         ASSERT_TRUE(step(KindAction(Action::Lose), "Arena/RunOver"));
         ASSERT_TRUE(step(ButtonAction("B_EndGame"), "Recap"));
@@ -778,7 +777,7 @@ TEST_F(GameWalk, RunsFromEveryStartArePausedContinuedEndedAndLeft) {
         ASSERT_TRUE(step(ButtonAction("B_GoHomeMenu"), "Home"));
         // The credits again, from the menu: Escape's pause room has no run to go back to.
         ASSERT_TRUE(step(ButtonAction("B_Credits"), "Credits"));
-        ASSERT_TRUE(step(KeyAction(vk_escape), "Pause"));
+        ASSERT_TRUE(step(KeyAction(VK_ESCAPE), "Pause"));
         EXPECT_EQ(h->InstanceCount("B_ContinueGame"), 0);
         ASSERT_TRUE(step(ButtonAction("B_GoHomeMenu"), "Home"));
     }
@@ -800,7 +799,7 @@ TEST_F(GameWalk, ACodexPieceThePointerRestsOnShowsItsTooltipWithItsAllTimeCounte
     EXPECT_EQ(h->InstanceCount("UIManager"), 1) << "the home menu";
     ASSERT_TRUE(
         Reach({{ButtonAction("B_NewGame"), "Home/Launch"}, {ButtonAction("B_Start"), "Arena"}}, "Arena"));
-    ASSERT_TRUE(Do(KeyAction(vk_escape)));
+    ASSERT_TRUE(Do(KeyAction(VK_ESCAPE)));
     ASSERT_EQ(Node(), "Pause/RunKept");
     EXPECT_EQ(h->InstanceCount("UIManager"), 1) << "the pause room";
     ASSERT_TRUE(Do(ButtonAction("B_ContinueGame")));
@@ -876,7 +875,7 @@ TEST_F(GameWalk, ARunContinuedAfterItsMedalShowsTheMedalsUnlocksAtItsRecap) {
               "[ ref object " + std::to_string(game::RealityMedal) + " ]");
     // Round over, through the shop and back: the run is saved on the arena's return.
     ASSERT_TRUE(step(ButtonAction("B_EndRound"), "RoundEnd"));
-    ASSERT_TRUE(step(KeyAction(vk_space), "RoundEnd/DoorOpen"));
+    ASSERT_TRUE(step(KeyAction(VK_SPACE), "RoundEnd/DoorOpen"));
     ASSERT_TRUE(step(ButtonAction("B_AccessShop"), "Shop"));
     ASSERT_TRUE(step(ButtonAction("B_QuitShop"), "Arena"));
     h->RunFrames(5);
@@ -894,7 +893,7 @@ TEST_F(GameWalk, ARunContinuedAfterItsMedalShowsTheMedalsUnlocksAtItsRecap) {
     ASSERT_TRUE(found) << "no run saved";
     EXPECT_NE(saved.find("@ref object(RealityMedal)"), std::string::npos) << saved.substr(0, 400);
     // Left for the home menu, then continued from there.
-    ASSERT_TRUE(step(KeyAction(vk_escape), "Pause/RunKept"));
+    ASSERT_TRUE(step(KeyAction(VK_ESCAPE), "Pause/RunKept"));
     ASSERT_TRUE(step(ButtonAction("B_GoHomeMenu"), "Home"));
     ASSERT_TRUE(step(ButtonAction("B_ContinueGame"), "Arena"));
     h->RunFrames(10);
@@ -993,7 +992,7 @@ TEST_F(GameWalk, TheShopKeepsTheLargestDeckItShowsOnItsShelf) {
     auto throughTheRound = [&] {
         ASSERT_TRUE(step(KindAction(Action::Drop), "Arena/PileSpent"));
         ASSERT_TRUE(step(ButtonAction("B_EndRound"), "RoundEnd"));
-        ASSERT_TRUE(step(KeyAction(vk_space), "RoundEnd/DoorOpen"));
+        ASSERT_TRUE(step(KeyAction(VK_SPACE), "RoundEnd/DoorOpen"));
         h->RunFrames(62);  // the recap's door takes a use a second after it shows
         ASSERT_TRUE(step(ButtonAction("B_AccessShop"), "Shop"));
     };
@@ -1003,7 +1002,7 @@ TEST_F(GameWalk, TheShopKeepsTheLargestDeckItShowsOnItsShelf) {
     h->RunFrames(62);
     ASSERT_TRUE(step(ButtonAction("B_QuitShop"), "Arena"));  // the run is saved on the way back
     h->RunFrames(5);
-    ASSERT_TRUE(step(KeyAction(vk_escape), "Pause/RunKept"));
+    ASSERT_TRUE(step(KeyAction(VK_ESCAPE), "Pause/RunKept"));
     ASSERT_TRUE(step(ButtonAction("B_GoHomeMenu"), "Home"));
     // The saved run's deck: fifty legendary pieces of the run's pools, the largest a shop sells (an
     // apple is 192 pixels across, a dog and Saturn 160); one cherry left to drop; gold for the offers.
@@ -1128,7 +1127,7 @@ TEST_F(GameWalk, ARunFromAnEmptyDeckAreaEndsItsRoundAtOnceAndLeavesTheShopWithRe
     // this player), none for families in the deck, 2 for an arena without two pieces alike.
     ASSERT_TRUE(step(ButtonAction("B_EndRound"), "RoundEnd"));
     EXPECT_EQ(h->GlobalReal("Money") - moneyBefore, 5 + 2);
-    ASSERT_TRUE(step(KeyAction(vk_space), "RoundEnd/DoorOpen"));
+    ASSERT_TRUE(step(KeyAction(VK_SPACE), "RoundEnd/DoorOpen"));
     h->RunFrames(62);
     ASSERT_TRUE(step(ButtonAction("B_AccessShop"), "Shop"));
     EXPECT_EQ(GameSteps_GlobalText("deck"), "[  ]");

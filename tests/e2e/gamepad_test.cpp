@@ -17,6 +17,7 @@
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 
 namespace e2e_gamepad {
 
@@ -27,18 +28,10 @@ constexpr int kEventOther = 7;
 constexpr int kSystemEvent = 75;
 
 struct Probe {
-    std::function<void(CInstance*)> step;
     std::vector<std::string> events;  // "event_type pad_index"
     std::vector<int> joystick;        // the old joystick events raised, by subtype
 };
 Probe g_probe;
-
-void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
-    if (!g_probe.step) return;
-    auto step = std::move(g_probe.step);
-    g_probe.step = nullptr;
-    step(self);
-}
 
 void ProbeSystem(CInstance* self, CInstance*, CCode*, RValue*) {
     RValue load;
@@ -55,11 +48,6 @@ void ProbeSystem(CInstance* self, CInstance*, CCode*, RValue*) {
         std::to_string(static_cast<int>(Call(self, "ds_map_find_value", {map, Val("pad_index")}).Real())));
 }
 
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
-}
-
 // The old-style joystick events of joystick 1: stick left, and button 1.
 template <int Subtype>
 void ProbeJoystick(CInstance*, CInstance*, CCode*, RValue*) {
@@ -67,7 +55,7 @@ void ProbeJoystick(CInstance*, CInstance*, CCode*, RValue*) {
 }
 
 const CompiledFunctionDef kDefs[] = {
-    {"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},
+    {"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)},
     {"zvl_Object_obj_probe_Other_75", AsCompiled(&ProbeSystem)},
     {"zvl_Object_obj_probe_Mouse_16", AsCompiled(&ProbeJoystick<16>)},
     {"zvl_Object_obj_probe_Mouse_21", AsCompiled(&ProbeJoystick<21>)},
@@ -96,7 +84,7 @@ struct VirtualPad {
     SDL_Joystick* joystick = nullptr;
 };
 
-class Gamepads : public ::testing::Test {
+class Gamepads : public StepProbeTest {
   protected:
     void SetUp() override {
         g_probe = Probe{};
@@ -127,17 +115,7 @@ class Gamepads : public ::testing::Test {
         joystick_.reset();
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
     }
-    void InStep(std::function<void(CInstance*)> f) {
-        bool ran = false;
-        g_probe.step = [&](CInstance* self) {
-            f(self);
-            ran = true;
-        };
-        harness_->RunFrames(1);
-        EXPECT_TRUE(ran);
-    }
     std::unique_ptr<VirtualPad> controller_, joystick_;
-    std::unique_ptr<E2EHarness> harness_;
 };
 
 TEST_F(Gamepads, VirtualDevicesReachTheBuiltins) {

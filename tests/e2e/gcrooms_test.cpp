@@ -15,6 +15,7 @@
 #include "runner/world/layer.h"
 #include "runner/world/room.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
 
 namespace e2e_gcrooms {
@@ -80,11 +81,6 @@ void ReaderStep(CInstance* self, CInstance*, CCode*, RValue*) {
         ConstructValueReal(&room, 1);
         Script_CallBuiltin(roomGoto, self, self, &result, {&room});
     }
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {

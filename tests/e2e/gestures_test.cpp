@@ -16,6 +16,7 @@
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/images.h"
 
@@ -44,11 +45,6 @@ void ProbeGesture(CInstance* self, CInstance*, CCode*, RValue*) {
             std::string(key) + "=" + std::to_string(static_cast<int>(std::lround(v.Real() * scale))) + ",";
     }
     g_seen.push_back(line);
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {

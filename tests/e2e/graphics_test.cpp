@@ -11,6 +11,7 @@
 #include "runner/graphics/state/render_state.h"
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/shdr.h"
 
@@ -29,11 +30,6 @@ void DrawQuad(CInstance*, CInstance*, CCode*, RValue*) {
     GR_Texture_DrawQuad(GR_GetWhiteTexture(), corners, 0, 0, 1, 1, white);
     KKC_ShaderReset();
     RenderStateManager::SetRenderState(kRS_FogColour, 0);
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_quad_Draw_0", AsCompiled(&DrawQuad)}};

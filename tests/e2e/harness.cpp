@@ -551,6 +551,12 @@ const std::vector<std::string>& E2EHarness::ConsoleLines() const {
     return state_->lines;
 }
 
+std::string E2EHarness::ConsoleText() const {
+    std::string all;
+    for (const std::string& line : state_->lines) all += line + "\n";
+    return all;
+}
+
 bool E2EHarness::ConsoleHas(const std::string& text) const {
     std::lock_guard<std::recursive_mutex> lock(Console_OutputLock());
     for (const std::string& line : state_->lines)

@@ -106,6 +106,7 @@ class E2EHarness {
     // Console lines of every console since start (output, debug and verbose), line by line.
     const std::vector<std::string>& ConsoleLines() const;
     bool ConsoleHas(const std::string& text) const;  // some line contains text
+    std::string ConsoleText() const;                 // every line, one a line: for failure messages
 
     // The folder the data file and its side files live in, and the save area (a temporary folder).
     const std::string& GameFolder() const;

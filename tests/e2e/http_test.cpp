@@ -15,6 +15,7 @@
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 #include "tests/shell/local_http_server.h"
 
 namespace e2e_http {
@@ -24,18 +25,10 @@ namespace {
 constexpr int kEventOther = 7;
 
 struct Probe {
-    std::function<void(CInstance*)> step;
     std::vector<std::map<std::string, std::string>> http;  // final HTTP results, values as text
     std::vector<std::pair<double, double>> saveLoad;       // (id, status)
 };
 Probe g_probe;
-
-void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
-    if (!g_probe.step) return;
-    auto step = std::move(g_probe.step);
-    g_probe.step = nullptr;
-    step(self);
-}
 
 Val AsyncLoad(CInstance* self) {
     Val map;
@@ -68,19 +61,14 @@ void ProbeSaveLoad(CInstance* self, CInstance*, CCode*, RValue*) {
                                   Call(self, "ds_map_find_value", {map, Val("status")}).Real());
 }
 
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
-}
-
 const CompiledFunctionDef kDefs[] = {
-    {"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},
+    {"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)},
     {"zvl_Object_obj_probe_Other_62", AsCompiled(&ProbeHttp)},
     {"zvl_Object_obj_probe_Other_72", AsCompiled(&ProbeSaveLoad)},
 };
 const CompiledFunctionTable kTable{kDefs, 3};
 
-class HttpZip : public ::testing::Test {
+class HttpZip : public StepProbeTest {
   protected:
     void SetUp() override {
         g_probe = Probe{};
@@ -92,16 +80,6 @@ class HttpZip : public ::testing::Test {
         harness_ = std::make_unique<E2EHarness>(ProbeGameOptions(kTable, setup));
         ASSERT_TRUE(harness_->Start());
     }
-    void TearDown() override { harness_.reset(); }
-    void InStep(std::function<void(CInstance*)> f) {
-        bool ran = false;
-        g_probe.step = [&](CInstance* self) {
-            f(self);
-            ran = true;
-        };
-        harness_->RunFrames(1);
-        EXPECT_TRUE(ran);
-    }
     // Frames until the condition holds; the requests run on threads, so this counts frames, not time.
     template <typename Pred>
     bool Until(Pred pred) {
@@ -112,7 +90,6 @@ class HttpZip : public ::testing::Test {
             if (r.at("id") == std::to_string(static_cast<long long>(id))) return &r;
         return nullptr;
     }
-    std::unique_ptr<E2EHarness> harness_;
 };
 
 TEST_F(HttpZip, RequestsAnswerThroughTheHttpEvent) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "game/support/script_toolkit.h"
+#include "platform/window/codes.h"
 #include "runner/core/variable/builtin_catalogue.h"
 #include "platform/window/window.h"
 #include "runner/core/value/value.h"
@@ -30,6 +31,7 @@
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 
 namespace e2e_input_recording {
 
@@ -68,11 +70,6 @@ void ProbeSystem(CInstance* self, CInstance*, CCode*, RValue*) {
     const Val type = Call(self, "ds_map_find_value", {map, Val("type")});
     if (type.Kind() == VALUE_STRING && type.Text() == "ReplayPlaybackStopped")
         g_probe.system.push_back(type.Text());
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {
@@ -230,8 +227,6 @@ ScriptBuiltin f_keyboard_check_pressed("keyboard_check_pressed");
 ScriptBuiltin f_mouse_check_button_pressed("mouse_check_button_pressed");
 ScriptBuiltin f_window_mouse_get_x("window_mouse_get_x");
 
-constexpr int kVkLeft = 37, kVkRight = 39;
-
 // Step, in the terse form:
 //   x += (keyboard_check(vk_right) - keyboard_check(vk_left)) * 3;
 //   if (mouse_check_button_pressed(mb_left)) y = window_mouse_get_x() / 4;
@@ -240,7 +235,7 @@ void StreamStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     using namespace zv;
     Script script("zvl_Object_obj_probe_Step_0", inSelf, inOther);
     Line(1);
-    self.x() += (Call(f_keyboard_check, kVkRight) - Call(f_keyboard_check, kVkLeft)) * 3;
+    self.x() += (Call(f_keyboard_check, VK_RIGHT) - Call(f_keyboard_check, VK_LEFT)) * 3;
     Line(2);
     if (Call(f_mouse_check_button_pressed, 1)) self.y() = Call(f_window_mouse_get_x) / 4;
     Line(3);
@@ -293,9 +288,9 @@ TEST_F(InputStreamE2E, APlayedBackSessionReachesTheSameStateFrameByFrame) {
     {
         auto harness = Start({"-record", file_});
         recorded.push_back(Frame(*harness));
-        harness->KeyDown(kVkRight);
+        harness->KeyDown(VK_RIGHT);
         for (int i = 0; i < 4; ++i) recorded.push_back(Frame(*harness));
-        harness->KeyUp(kVkRight);
+        harness->KeyUp(VK_RIGHT);
         harness->MouseMove(120, 100);
         harness->MouseButton(1, true);
         recorded.push_back(Frame(*harness));
@@ -303,9 +298,9 @@ TEST_F(InputStreamE2E, APlayedBackSessionReachesTheSameStateFrameByFrame) {
         harness->KeyDown(kKeyA);
         for (int i = 0; i < 2; ++i) recorded.push_back(Frame(*harness));
         harness->KeyUp(kKeyA);
-        harness->KeyDown(kVkLeft);
+        harness->KeyDown(VK_LEFT);
         for (int i = 0; i < 2; ++i) recorded.push_back(Frame(*harness));
-        harness->KeyUp(kVkLeft);
+        harness->KeyUp(VK_LEFT);
         recorded.push_back(Frame(*harness));
     }
     EXPECT_EQ(recorded.front(), "40.000000 50.000000 0.000000");

@@ -98,18 +98,12 @@ E2EOptions LayersGame() {
     return o;
 }
 
-class Layers : public ::testing::Test {
+class Layers : public StepProbeTest {
   protected:
     void SetUp() override {
-        StepProbe_Reset();
         harness_ = std::make_unique<E2EHarness>(LayersGame());
         ASSERT_TRUE(harness_->Start());
     }
-    void TearDown() override { harness_.reset(); }
-    void InStep(std::function<void(CInstance*)> f) {
-        EXPECT_TRUE(StepProbe_Run(*harness_, std::move(f)));
-    }
-    std::unique_ptr<E2EHarness> harness_;
 };
 
 int32_t IndexOf(const Val& v) {

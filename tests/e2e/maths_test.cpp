@@ -8,6 +8,7 @@
 #include "runner/core/function/function.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 
 namespace e2e_maths {
 
@@ -95,11 +96,6 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     const Value wr = Call(f_weak_ref_create, -1);
     self[v_alive] = Call(f_weak_ref_alive, wr);
     self[v_any] = Call(f_typeof, Call(f_weak_ref_any_alive, Value::Array({wr, 5})));
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)}};

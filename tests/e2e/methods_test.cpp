@@ -9,6 +9,7 @@
 #include "runner/core/function/function.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 
 namespace e2e_methods {
 
@@ -93,11 +94,6 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Line(7);
     Value decoded = Call(f_json_parse, ("{\"h\":\"@ref ds_map(" + number + ")\"}").c_str());
     self[v_member] = Call(f_typeof, decoded[v_h]);
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},

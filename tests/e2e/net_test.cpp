@@ -22,6 +22,7 @@
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 #include "tests/net/loopback_port.h"
 
 namespace e2e_net {
@@ -34,17 +35,9 @@ constexpr int kTcp = 0, kUdp = 1, kWs = 6;
 using EventMap = std::map<std::string, std::string>;
 
 struct Probe {
-    std::function<void(CInstance*)> step;
     std::vector<EventMap> events;
 };
 Probe g_probe;
-
-void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
-    if (!g_probe.step) return;
-    auto step = std::move(g_probe.step);
-    g_probe.step = nullptr;
-    step(self);
-}
 
 // Every key of the map as text; "buffer" gives the bytes of the buffer it names.
 void ProbeNetworking(CInstance* self, CInstance*, CCode*, RValue*) {
@@ -66,18 +59,13 @@ void ProbeNetworking(CInstance* self, CInstance*, CCode*, RValue*) {
     g_probe.events.push_back(e);
 }
 
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
-}
-
 const CompiledFunctionDef kDefs[] = {
-    {"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},
+    {"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)},
     {"zvl_Object_obj_probe_Other_68", AsCompiled(&ProbeNetworking)},
 };
 const CompiledFunctionTable kTable{kDefs, 2};
 
-class Networking : public ::testing::Test {
+class Networking : public StepProbeTest {
   protected:
     void SetUp() override {
         g_probe = Probe{};
@@ -94,15 +82,6 @@ class Networking : public ::testing::Test {
     void TearDown() override {
         harness_.reset();
         g_NetworkSettings = NetworkSettings{};
-    }
-    void InStep(std::function<void(CInstance*)> f) {
-        bool ran = false;
-        g_probe.step = [&](CInstance* self) {
-            f(self);
-            ran = true;
-        };
-        harness_->RunFrames(1);
-        EXPECT_TRUE(ran);
     }
     // Frames until an event matches; the traffic is real, so this counts frames, not time.
     // A copy: later events may move the list.
@@ -130,7 +109,6 @@ class Networking : public ::testing::Test {
                    e.at(key) == value;
         };
     }
-    std::unique_ptr<E2EHarness> harness_;
 };
 
 TEST_F(Networking, TcpServerAndClientExchangePacketsWithTheirEvents) {

@@ -64,11 +64,10 @@ const CompiledFunctionDef kDefs[] = {
 };
 const CompiledFunctionTable kTable{kDefs, 2};
 
-class Recording : public ::testing::Test {
+class Recording : public StepProbeTest {
   protected:
     void SetUp() override {
         g_recorded.clear();
-        StepProbe_Reset();
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         ProbeGameSetup setup;
         setup.displayName = "e2e recording";
@@ -82,8 +81,6 @@ class Recording : public ::testing::Test {
         harness_.reset();
         g_recorded.clear();
     }
-    void InStep(std::function<void(CInstance*)> f) { EXPECT_TRUE(StepProbe_Run(*harness_, std::move(f))); }
-    std::unique_ptr<E2EHarness> harness_;
 };
 
 TEST_F(Recording, TheDummyCaptureDeviceRecordsSilenceIntoEvents) {

@@ -16,6 +16,7 @@
 #include "runner/library/general/general.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/images.h"
 
 namespace e2e_overlay2 {
@@ -33,11 +34,6 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Line(1);
     if (self[v_steps].Get().IsUndefined()) self[v_steps] = 0;
     self[v_steps] += 1;
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)}};

@@ -33,6 +33,7 @@
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/images.h"
 
 namespace e2e_overlay {
@@ -148,11 +149,6 @@ void ScrBump(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script("zvl_Script_scr_bump", inSelf, inOther);
     Line(1);
     With(0, [&] { self[v_bumps] += 1; });
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},

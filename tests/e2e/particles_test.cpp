@@ -15,6 +15,7 @@
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/images.h"
 #include "tools/zvpack/lib/psys.h"
 
@@ -22,21 +23,7 @@ namespace e2e_particles {
 
 namespace {
 
-std::function<void(CInstance*)> g_step;
-
-void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
-    if (!g_step) return;
-    auto step = std::move(g_step);
-    g_step = nullptr;
-    step(self);
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
-}
-
-const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)}};
+const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)}};
 const CompiledFunctionTable kTable{kDefs, 1};
 
 constexpr uint32_t kBlack = 0xFF000000u;
@@ -63,10 +50,9 @@ void WriteAssets(DataFileWriter& w) {
     Zvpack_WritePSYS(w, {ps});
 }
 
-class ParticlesE2E : public ::testing::Test {
+class ParticlesE2E : public StepProbeTest {
   protected:
     void SetUp() override {
-        g_step = nullptr;
         ProbeGameSetup setup;
         setup.windowFitsRoom = true;
         setup.displayName = "e2e particles";
@@ -78,22 +64,11 @@ class ParticlesE2E : public ::testing::Test {
         harness_ = std::make_unique<E2EHarness>(std::move(o));
         ASSERT_TRUE(harness_->Start());
     }
-    void TearDown() override { harness_.reset(); }
-    void InStep(std::function<void(CInstance*)> f) {
-        bool ran = false;
-        g_step = [&](CInstance* self) {
-            f(self);
-            ran = true;
-        };
-        harness_->RunFrames(1);
-        EXPECT_TRUE(ran);
-    }
     uint32_t Pixel(int x, int y) {
         uint32_t rgba = 0;
         EXPECT_TRUE(harness_->Pixel(x, y, &rgba));
         return rgba;
     }
-    std::unique_ptr<E2EHarness> harness_;
 };
 
 TEST_F(ParticlesE2E, AScriptBurstsParticlesThatTheRoomDraws) {
@@ -296,7 +271,7 @@ TEST(ParticlesShapeE2E, AnEmbeddedImageReplacesTheBuiltInShape) {
     o.realGpu = true;
     E2EHarness h(std::move(o));
     ASSERT_TRUE(h.Start());
-    g_step = [](CInstance* self) {
+    StepProbe_Pending() = [](CInstance* self) {
         Val system = Call(self, "part_system_create");
         Val type = Call(self, "part_type_create");
         Call(self, "part_type_shape", {type, Val(2)});

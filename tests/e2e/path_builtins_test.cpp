@@ -22,10 +22,9 @@ Val PathRef(int index) {
     return Val::Kind(VALUE_REF, (uint64_t{REFTYPE_PATH} << 32) | static_cast<uint32_t>(index));
 }
 
-class PathBuiltins : public ::testing::Test {
+class PathBuiltins : public StepProbeTest {
   protected:
     void SetUp() override {
-        StepProbe_Reset();
         DrawProbe_Closure() = nullptr;
         ProbeGameSetup setup;
         setup.windowFitsRoom = true;
@@ -51,11 +50,7 @@ class PathBuiltins : public ::testing::Test {
         DrawProbe_Closure() = nullptr;
         harness_.reset();
     }
-    void InStep(std::function<void(CInstance*)> f) {
-        EXPECT_TRUE(StepProbe_Run(*harness_, std::move(f)));
-    }
 
-    std::unique_ptr<E2EHarness> harness_;
     CInstance* probe_ = nullptr;
 };
 

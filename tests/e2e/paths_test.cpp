@@ -26,10 +26,9 @@ Val PathRef(int index) {
     return Val::Kind(VALUE_REF, (uint64_t{REFTYPE_PATH} << 32) | static_cast<uint32_t>(index));
 }
 
-class Paths : public ::testing::Test {
+class Paths : public StepProbeTest {
   protected:
     void SetUp() override {
-        StepProbe_Reset();
         ProbeGameSetup setup;
         setup.displayName = "e2e paths";
         setup.roomWidth = 320;
@@ -44,13 +43,8 @@ class Paths : public ::testing::Test {
         probe_ = harness_->FirstInstance("obj_probe");
         ASSERT_NE(probe_, nullptr);
     }
-    void TearDown() override { harness_.reset(); }
-    void InStep(std::function<void(CInstance*)> f) {
-        EXPECT_TRUE(StepProbe_Run(*harness_, std::move(f)));
-    }
     double Var(const char* name) const { return harness_->InstanceReal(probe_, name); }
 
-    std::unique_ptr<E2EHarness> harness_;
     CInstance* probe_ = nullptr;
 };
 

@@ -16,6 +16,7 @@
 #include "runner/world/physics/physics_install.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/images.h"
 
@@ -36,11 +37,6 @@ struct Trace {
     std::vector<std::string> lines;  // what happened, frame by frame
 };
 Trace g_trace;
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
-}
 
 int KindOf(const CInstance* inst) {
     return inst->objectIndex - kPiece0;

@@ -11,6 +11,7 @@
 #include "runner/world/physics/physics_world.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/images.h"
 
@@ -31,11 +32,6 @@ struct Seen {
     std::string error;
 };
 Seen g_seen;
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
-}
 
 // A static box whose top face is the floor, across the room.
 void FloorCreate(CInstance* self, CInstance*, CCode*, RValue*) {

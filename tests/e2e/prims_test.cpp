@@ -13,6 +13,7 @@
 #include "runner/graphics/page/texture_page.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 
 namespace e2e_prims {
 
@@ -73,11 +74,6 @@ void ProbeDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Call(f_gpu_set_blendmode, 0);
     Call(f_draw_set_colour, 0xFFFFFF);
     Call(f_draw_line_width, 0, 70, 80, 70, 3);
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Draw_0", AsCompiled(&ProbeDraw)}};

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/bytecode_asm.h"
@@ -56,12 +59,13 @@ inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const Pro
     g.releaseFlag = setup.releaseFlag;
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteOPTN(w, setup.options);
-    std::vector<std::string> strings;
+    std::vector<std::string> strings, scriptNames;
+    for (const std::optional<ScriptInfo>& s : setup.scripts) scriptNames.push_back(s ? s->name : "");
     BytecodeRefs refs;
     std::string why;
     if (setup.bytecode.empty())
         Zvpack_WriteCompiledCODE(w, table);
-    else if (!Zvpack_WriteBytecodeCODE(w, &table, setup.bytecode, {}, &strings, &refs, &why))
+    else if (!Zvpack_WriteBytecodeCODE(w, &table, setup.bytecode, scriptNames, &strings, &refs, &why))
         return E2EOptions{};  // the harness then has no game to start
     ObjectInfo probe;
     probe.name = "obj_probe";

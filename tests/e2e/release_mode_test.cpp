@@ -11,6 +11,7 @@
 #include "runner/shell/support/release_mode.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 
 namespace e2e_release_mode {
 
@@ -44,11 +45,6 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Call(f_ds_grid_set, g, 1, 1, 7);
     self[v_inside] = Call(f_ds_grid_get, g, 1, 1);
     Call(f_zvl_release_mode, false);
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)}};

@@ -31,11 +31,6 @@ RValue* ScrDouble(CInstance*, CInstance*, RValue* result, int argc, RValue** arg
     return result;
 }
 
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
-}
-
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)},
                                      {"zvl_Script_scr_double", AsCompiled(&ScrDouble)}};
 const CompiledFunctionTable kTable{kDefs, 2};
@@ -107,19 +102,12 @@ uint32_t RefType(const Val& v) {
     return static_cast<uint32_t>(v.v.bits >> 32);
 }
 
-class Resources : public ::testing::Test {
+class Resources : public StepProbeTest {
   protected:
     void SetUp() override {
-        StepProbe_Reset();
         harness_ = std::make_unique<E2EHarness>(ResourceGame());
         ASSERT_TRUE(harness_->Start());
     }
-    void TearDown() override { harness_.reset(); }
-    void InStep(std::function<void(CInstance*)> f) {
-        EXPECT_TRUE(StepProbe_Run(*harness_, std::move(f)));
-    }
-
-    std::unique_ptr<E2EHarness> harness_;
 };
 
 }  // namespace

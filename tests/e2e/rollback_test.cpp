@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/codes.h"
 #include "runner/core/call/call.h"
 #include "runner/core/gc/object_base.h"
 #include "runner/core/value/convert.h"
@@ -22,6 +23,7 @@
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 
 namespace e2e_rollback {
 
@@ -31,7 +33,6 @@ constexpr int kEventOther = 7;
 constexpr int kObjPlayer = 1, kObjBox = 2, kObjChaos = 3;
 
 struct Game {
-    std::function<void(CInstance*)> step;  // the probe's next Step runs it once
     int starts = 0;
     std::vector<int64_t> events;
     int boxSteps = 0;
@@ -49,13 +50,6 @@ Val Builtin(CInstance* self, const char* name) {
     Val v;
     EXPECT_TRUE(BuiltinVar_Read(self, BuiltinVar_FindIndex(name), ARRAY_INDEX_NONE, &v.v)) << name;
     return v;
-}
-
-void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
-    if (!g_game.step) return;
-    auto step = std::move(g_game.step);
-    g_game.step = nullptr;
-    step(self);
 }
 
 // The rollback start event: the first one makes the managed boxes, each holding a struct that refers
@@ -110,13 +104,8 @@ void ChaosStep(CInstance* self, CInstance*, CCode*, RValue*) {
     self->AddNumber("chaos", ++g_game.chaosCounter, 0);
 }
 
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
-}
-
 const CompiledFunctionDef kDefs[] = {
-    {"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},
+    {"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)},
     {"zvl_Object_obj_probe_Other_77", AsCompiled(&ProbeStart)},
     {"zvl_Object_obj_probe_Other_78", AsCompiled(&ProbeEvent)},
     {"zvl_Object_obj_player_Step_0", AsCompiled(&PlayerStep)},
@@ -134,7 +123,7 @@ ObjectInfo Managed(const char* name, int32_t code) {
     return o;
 }
 
-class Rollback : public ::testing::Test {
+class Rollback : public StepProbeTest {
   protected:
     void SetUp() override {
         g_game = Game{};
@@ -147,18 +136,7 @@ class Rollback : public ::testing::Test {
         harness_ = std::make_unique<E2EHarness>(ProbeGameOptions(kTable, setup));
         ASSERT_TRUE(harness_->Start());
     }
-    void TearDown() override { harness_.reset(); }
-    void InStep(std::function<void(CInstance*)> f) {
-        bool ran = false;
-        g_game.step = [&](CInstance* self) {
-            f(self);
-            ran = true;
-        };
-        harness_->RunFrames(1);
-        EXPECT_TRUE(ran);
-    }
     int64_t CurrentFrame() { return static_cast<int64_t>(Builtin(nullptr, "rollback_current_frame").Real()); }
-    std::unique_ptr<E2EHarness> harness_;
 };
 
 TEST_F(Rollback, SyncTestRunsSixHundredFramesWithReSimulationAndStaysInSync) {
@@ -170,9 +148,9 @@ TEST_F(Rollback, SyncTestRunsSixHundredFramesWithReSimulationAndStaysInSync) {
     EXPECT_TRUE(harness_->ConsoleHas("Starting in local synctest mode, all events will fire twice."));
     EXPECT_TRUE(
         harness_->ConsoleHas("Warning: Function rollback_create_game is called from an unmanaged instance."));
-    harness_->KeyDown(39);  // right: player 0 moves right
+    harness_->KeyDown(VK_RIGHT);  // player 0 moves right
     harness_->RunFrames(600);
-    harness_->KeyUp(39);
+    harness_->KeyUp(VK_RIGHT);
     harness_->RunFrames(1);
 
     const int64_t frames = CurrentFrame();
@@ -236,9 +214,9 @@ TEST_F(Rollback, SinglePlayerSessionRunsWithoutRollingBack) {
     });
     EXPECT_TRUE(harness_->ConsoleHas("Starting in single player mode."));
     harness_->RunFrames(300);
-    harness_->KeyDown(39);
+    harness_->KeyDown(VK_RIGHT);
     harness_->RunFrames(300);
-    harness_->KeyUp(39);
+    harness_->KeyUp(VK_RIGHT);
     const int64_t frames = CurrentFrame();
     EXPECT_GE(frames, 595);
     // Each frame is simulated once.

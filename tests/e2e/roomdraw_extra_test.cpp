@@ -21,6 +21,7 @@
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/room_pixels.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/images.h"
 
@@ -43,11 +44,6 @@ void DrawTiles(CInstance* self, CInstance*, CCode*, RValue*) {
     const Val map = Call(self, "layer_tilemap_get_id", {Call(self, "layer_get_id", {Val("TilesA")})});
     Call(self, "draw_tilemap", {map, Val(0), Val(16)});
     Call(self, "draw_tile", {Val(0), Val(static_cast<double>(kMirror | 1)), Val(0), Val(48), Val(24)});
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 void DrawGui(CInstance*, CInstance*, CCode*, RValue*) {

@@ -19,6 +19,7 @@
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/room_pixels.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/images.h"
 
@@ -42,11 +43,6 @@ void Record(CInstance* self, CInstance*, CCode*, RValue*) {
 RValue* LayerScript(CInstance*, CInstance*, RValue* result, int, RValue**) {
     g_events.push_back("L" + std::to_string(event_number) + ":" + std::to_string(event_object));
     return result;
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {

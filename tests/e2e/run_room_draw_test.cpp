@@ -7,6 +7,7 @@
 
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
 
 namespace e2e_run_room_draw {
@@ -20,11 +21,6 @@ void Draw(CInstance* self, CInstance*, CCode*, RValue*) {
 }
 void DrawGui(CInstance* self, CInstance*, CCode*, RValue*) {
     g_drawn.push_back("gui " + std::to_string(self->id));
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {

@@ -14,6 +14,7 @@
 #include "runner/library/buffer/buffer_manager.h"
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
 
 namespace e2e_savestate {
@@ -42,27 +43,14 @@ ScriptBuiltin f_camera_get_view_x("camera_get_view_x");
 constexpr int32_t kObjThing = 1;
 constexpr int32_t kThingA = 100002, kThingB = 100003;
 
-std::function<void(CInstance*)> g_step;
 int g_creates = 0;
 
 // The controller's Step runs what the test queued, once.
-void ControllerStep(CInstance* self, CInstance*, CCode*, RValue*) {
-    if (!g_step) return;
-    auto step = std::move(g_step);
-    g_step = nullptr;
-    step(self);
-}
-
 void ThingCreate(CInstance*, CInstance*, CCode*, RValue*) {
     ++g_creates;
 }
 
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
-}
-
-const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_ctl_Step_0", AsCompiled(&ControllerStep)},
+const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_ctl_Step_0", AsCompiled(&StepProbe_Handler)},
                                      {"zvl_Object_obj_thing_Create_0", AsCompiled(&ThingCreate)}};
 CompiledNameEntry* const kFunctions[] = {&f_game_save.entry,
                                          &f_game_load.entry,
@@ -127,33 +115,25 @@ E2EOptions TwoRoomGame() {
     return o;
 }
 
-class SaveStateE2E : public ::testing::Test {
+class SaveStateE2E : public StepProbeTest {
   protected:
     void SetUp() override {
-        g_step = nullptr;
         g_creates = 0;
-        h_ = std::make_unique<E2EHarness>(TwoRoomGame());
-        ASSERT_TRUE(h_->Start());
-        ASSERT_EQ(h_->RunFrames(1), 1);
-    }
-    void TearDown() override { g_step = nullptr; }
-
-    // Runs f in the next Step of the controller.
-    void InStep(std::function<void(CInstance*)> f) {
-        g_step = std::move(f);
-        ASSERT_EQ(h_->RunFrames(1), 1);
-        ASSERT_FALSE(g_step) << "the controller did not step";
+        harness_ = std::make_unique<E2EHarness>(TwoRoomGame());
+        ASSERT_TRUE(harness_->Start());
+        ASSERT_EQ(harness_->RunFrames(1), 1);
     }
 
     // The things and their hp, the globals, the room and the camera's x, as one comparable text.
     std::string Snapshot() {
-        std::string s = "room " + std::to_string(h_->CurrentRoom());
-        for (CInstance* inst : h_->Instances("obj_thing"))
+        std::string s = "room " + std::to_string(harness_->CurrentRoom());
+        for (CInstance* inst : harness_->Instances("obj_thing"))
             s += " | thing " + std::to_string(inst->id) + " at " +
-                 std::to_string(h_->InstanceReal(inst, "x")) + " hp " +
-                 std::to_string(h_->InstanceReal(inst, "hp"));
-        s += " | gold " + std::to_string(h_->GlobalReal("gold")) + " title " + h_->GlobalString("title");
-        if (h_->CurrentRoom() == 0) {
+                 std::to_string(harness_->InstanceReal(inst, "x")) + " hp " +
+                 std::to_string(harness_->InstanceReal(inst, "hp"));
+        s += " | gold " + std::to_string(harness_->GlobalReal("gold")) + " title " +
+             harness_->GlobalString("title");
+        if (harness_->CurrentRoom() == 0) {
             double camX = -1;
             InStep([&](CInstance*) { camX = Call(f_camera_get_view_x, Call(f_view_get_camera, 0)).Real(); });
             s += " | camera x " + std::to_string(camX);
@@ -174,7 +154,7 @@ class SaveStateE2E : public ::testing::Test {
 
     // Changes everything the save holds, without leaving the room.
     void ChangeEverything() {
-        h_->FirstInstance("obj_thing")->SetPosition(90, 90);
+        harness_->FirstInstance("obj_thing")->SetPosition(90, 90);
         InStep([](CInstance*) {
             Call(f_instance_destroy, kThingB);
             Call(f_instance_create_depth, 50, 50, 0, kObjThing);
@@ -204,44 +184,42 @@ class SaveStateE2E : public ::testing::Test {
         if (!bytes.empty())
             BufferManager_WriteBytes(buffer, bytes.data(), static_cast<int64_t>(bytes.size()));
         InStep([&](CInstance*) { Call(f_game_load_buffer, buffer); });
-        ASSERT_EQ(h_->RunFrames(1), 1);
+        ASSERT_EQ(harness_->RunFrames(1), 1);
         BufferManager_FreeBuffer(buffer);
     }
-
-    std::unique_ptr<E2EHarness> h_;
 };
 
 TEST_F(SaveStateE2E, AFileSaveIsLoadedBackAtTheNextFrameWithoutEvents) {
     PrepareSavedState();
-    h_->FirstInstance("obj_thing")->SetPosition(20, 10);
+    harness_->FirstInstance("obj_thing")->SetPosition(20, 10);
     const std::string saved = Snapshot();
     InStep([](CInstance*) { Call(f_game_save, "slot.sav"); });
     std::string file;
-    ASSERT_TRUE(h_->ReadSavedFile("slot.sav", &file));
+    ASSERT_TRUE(harness_->ReadSavedFile("slot.sav", &file));
     EXPECT_GT(file.size(), 100u);
 
     ChangeEverything();
     EXPECT_NE(Snapshot(), saved);
     InStep([](CInstance*) { Call(f_room_goto, 1); });
-    ASSERT_EQ(h_->RunFrames(1), 1);
-    ASSERT_EQ(h_->CurrentRoom(), 1);
+    ASSERT_EQ(harness_->RunFrames(1), 1);
+    ASSERT_EQ(harness_->CurrentRoom(), 1);
     const int createsBefore = g_creates;
 
     // The load waits for the next frame body: the script still sees the room it is in.
     double roomSeen = -1;
     InStep([&](CInstance*) {
         Call(f_game_load, "slot.sav");
-        roomSeen = h_->CurrentRoom();
+        roomSeen = harness_->CurrentRoom();
     });
     EXPECT_EQ(roomSeen, 1);
-    ASSERT_EQ(h_->RunFrames(1), 1);
+    ASSERT_EQ(harness_->RunFrames(1), 1);
     EXPECT_EQ(Snapshot(), saved);
     EXPECT_EQ(g_creates, createsBefore) << "no create events run during a load";
-    EXPECT_EQ(h_->InstanceCount("obj_ctl"), 1);
+    EXPECT_EQ(harness_->InstanceCount("obj_ctl"), 1);
 
     // The loaded room goes on running: its instances step and can be found by id.
     InStep([](CInstance*) { Of(kThingB)[v_hp] = 10; });
-    EXPECT_EQ(h_->InstanceReal(h_->Instances("obj_thing").back(), "hp"), 10);
+    EXPECT_EQ(harness_->InstanceReal(harness_->Instances("obj_thing").back(), "hp"), 10);
 }
 
 TEST_F(SaveStateE2E, ABufferSaveRoundTripsAndTheScriptKeepsItsBuffer) {
@@ -255,7 +233,7 @@ TEST_F(SaveStateE2E, ABufferSaveRoundTripsAndTheScriptKeepsItsBuffer) {
     ChangeEverything();
     double exists = 0;
     InStep([&](CInstance*) { Call(f_game_load_buffer, buffer); });
-    ASSERT_EQ(h_->RunFrames(1), 1);
+    ASSERT_EQ(harness_->RunFrames(1), 1);
     EXPECT_EQ(Snapshot(), saved);
     InStep([&](CInstance*) { exists = Call(f_buffer_exists, buffer).Real(); });
     EXPECT_EQ(exists, 1);
@@ -267,9 +245,9 @@ TEST_F(SaveStateE2E, ABufferSaveRoundTripsAndTheScriptKeepsItsBuffer) {
         Call(f_game_load_buffer, buffer);
         Call(f_buffer_delete, buffer);
     });
-    ASSERT_EQ(h_->RunFrames(1), 1);
+    ASSERT_EQ(harness_->RunFrames(1), 1);
     EXPECT_TRUE(
-        h_->ConsoleHas("WARNING: No buffer available for " + std::to_string(static_cast<int>(buffer))));
+        harness_->ConsoleHas("WARNING: No buffer available for " + std::to_string(static_cast<int>(buffer))));
     EXPECT_EQ(Snapshot(), changed);
 }
 
@@ -292,7 +270,7 @@ TEST_F(SaveStateE2E, TruncatedAndDamagedSavesLeaveTheGameAsItWas) {
         SCOPED_TRACE(cut);
         LoadBytes(bytes.substr(0, cut));
         EXPECT_EQ(Snapshot(), changed);
-        EXPECT_TRUE(h_->ConsoleHas("WARNING: Game load failed"));
+        EXPECT_TRUE(harness_->ConsoleHas("WARNING: Game load failed"));
     }
 
     // A virtual-key count far beyond the data, after rooms that read whole.
@@ -301,7 +279,7 @@ TEST_F(SaveStateE2E, TruncatedAndDamagedSavesLeaveTheGameAsItWas) {
     std::memcpy(&damaged[bytes.size() - vkBlock + 4], &huge, 4);
     LoadBytes(damaged);
     EXPECT_EQ(Snapshot(), changed);
-    EXPECT_TRUE(h_->ConsoleHas("the virtual key count does not fit the data"));
+    EXPECT_TRUE(harness_->ConsoleHas("the virtual key count does not fit the data"));
 
     // The intact bytes still load.
     LoadBytes(bytes);
@@ -310,7 +288,7 @@ TEST_F(SaveStateE2E, TruncatedAndDamagedSavesLeaveTheGameAsItWas) {
 
 TEST_F(SaveStateE2E, MissingFilesAndSecondLoadsAreRefusedWithWarnings) {
     InStep([](CInstance*) { Call(f_game_load, "nothing.sav"); });
-    EXPECT_TRUE(h_->ConsoleHas("WARNING: Game load failed,  not found"));
+    EXPECT_TRUE(harness_->ConsoleHas("WARNING: Game load failed,  not found"));
 
     PrepareSavedState();
     const std::string saved = Snapshot();
@@ -320,8 +298,8 @@ TEST_F(SaveStateE2E, MissingFilesAndSecondLoadsAreRefusedWithWarnings) {
         Call(f_game_load, "one.sav");
         Call(f_game_load, "one.sav");
     });
-    EXPECT_TRUE(h_->ConsoleHas("WARNING: Load game being ignored due to load game already queued"));
-    ASSERT_EQ(h_->RunFrames(1), 1);
+    EXPECT_TRUE(harness_->ConsoleHas("WARNING: Load game being ignored due to load game already queued"));
+    ASSERT_EQ(harness_->RunFrames(1), 1);
     EXPECT_EQ(Snapshot(), saved);
 }
 

@@ -17,6 +17,7 @@
 #include "runner/world/run/run.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/content.h"
 
 namespace {
@@ -56,10 +57,6 @@ INSTANCE_HANDLER(WatchStep, "inst:step")
 INSTANCE_HANDLER(WatchEnd, "inst:end")
 INSTANCE_HANDLER(WatchSystem, "inst:system")
 #undef INSTANCE_HANDLER
-
-CompiledFunction AsCompiled(RValue* (*f)(CInstance*, CInstance*, RValue*, int, RValue**)) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(f));
-}
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Script_Mark", AsCompiled(&ScrMark)},
                                      {"zvl_Object_obj_watch_Step_1", AsCompiled(&WatchBegin)},

@@ -24,6 +24,7 @@
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 #include "tests/shell/video_clip.h"
 #include "tests/shell/websocket_server.h"
 
@@ -34,20 +35,12 @@ namespace {
 constexpr int kEventOther = 7;
 constexpr int kWss = 7;
 
-std::function<void(CInstance*)> g_step;
 // Networking events: the socket and the bytes of each data event (type 3).
 struct Received {
     int socket = -1;
     std::string bytes;
 };
 std::vector<Received> g_received;
-
-void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
-    if (!g_step) return;
-    auto step = std::move(g_step);
-    g_step = nullptr;
-    step(self);
-}
 
 void ProbeNetworking(CInstance* self, CInstance*, CCode*, RValue*) {
     Val map;
@@ -61,25 +54,19 @@ void ProbeNetworking(CInstance* self, CInstance*, CCode*, RValue*) {
     g_received.push_back(r);
 }
 
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
-}
-
 const CompiledFunctionDef kDefs[] = {
-    {"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},
+    {"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)},
     {"zvl_Object_obj_probe_Other_68", AsCompiled(&ProbeNetworking)},
 };
 const CompiledFunctionTable kTable{kDefs, 2};
 
-class ServicesGame : public ::testing::Test {
+class ServicesGame : public StepProbeTest {
   protected:
     void StartGame(E2EOptions options) {
         harness_ = std::make_unique<E2EHarness>(std::move(options));
         ASSERT_TRUE(harness_->Start());
     }
     static E2EOptions Options(const char* name) {
-        g_step = nullptr;
         g_received.clear();
         ProbeGameSetup setup;
         setup.displayName = name;
@@ -87,15 +74,6 @@ class ServicesGame : public ::testing::Test {
         setup.probeEvents[3] = {{0, 0}};
         setup.probeEvents[kEventOther] = {{68, 1}};
         return ProbeGameOptions(kTable, setup);
-    }
-    void InStep(std::function<void(CInstance*)> f) {
-        bool ran = false;
-        g_step = [&](CInstance* self) {
-            f(self);
-            ran = true;
-        };
-        harness_->RunFrames(1);
-        EXPECT_TRUE(ran);
     }
     // Frames until pred holds; the traffic is real, so this counts frames, not time.
     bool Await(const std::function<bool()>& pred) {
@@ -112,7 +90,6 @@ class ServicesGame : public ::testing::Test {
         for (char c : text) Call(self, "buffer_write", {buffer, Val(1), Val(static_cast<int>(c))});
         return buffer;
     }
-    std::unique_ptr<E2EHarness> harness_;
 };
 
 TEST_F(ServicesGame, ASecureWebSocketTalksToATlsServerAndDropsAHugeFrame) {

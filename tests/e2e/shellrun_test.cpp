@@ -60,6 +60,7 @@
 #include "runner/world/run/run.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/images.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "runner/graphics/font/font.h"
@@ -124,11 +125,6 @@ void ProbeSaveLoad(CInstance* self, CInstance*, CCode*, RValue*) {
 template <int Subtype>
 void ProbeMouse(CInstance*, CInstance*, CCode*, RValue*) {
     ++g_seen.mouse[Subtype];
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 // Mouse subtypes the probe has: held, no button, pressed, released under the cursor; enter, leave;
@@ -206,11 +202,7 @@ class ShellRun : public ::testing::Test {
         ASSERT_TRUE(harness_->Start()) << Console();
         ASSERT_EQ(harness_->CurrentRoom(), 0);
     }
-    std::string Console() const {
-        std::string all;
-        for (const std::string& line : harness_->ConsoleLines()) all += line + "\n";
-        return all;
-    }
+    std::string Console() const { return harness_->ConsoleText(); }
     void TearDown() override {
         harness_.reset();
         g_seen.jobDone = nullptr;

@@ -20,6 +20,7 @@
 #include "runner/sprites/sprite_load.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/shdr.h"
 #include "tests/shell/local_http_server.h"
 #include "tests/skeleton/hero_sprite.h"
@@ -52,11 +53,6 @@ void ProbeImageLoaded(CInstance* self, CInstance*, CCode*, RValue*) {
 
 void ProbeDraw(CInstance* self, CInstance*, CCode*, RValue*) {
     if (g_draw) g_draw(self);
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Create_0", AsCompiled(&ProbeCreate)},

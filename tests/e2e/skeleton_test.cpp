@@ -9,6 +9,7 @@
 #include "game/support/script_toolkit.h"
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/step_probe.h"
 #include "tests/skeleton/hero_sprite.h"
 
 namespace e2e_skeleton {
@@ -169,11 +170,6 @@ void WalkerEvent(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     self[v_ev_int] = Call(f_find_value, data, "integer");
     self[v_ev_string] = Call(f_find_value, data, "string");
     self[v_ev_track] = Call(f_find_value, data, "track");
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {

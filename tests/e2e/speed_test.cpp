@@ -9,6 +9,7 @@
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 
 namespace e2e_speed {
 
@@ -73,11 +74,6 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
         self[v_later] = GcFrame();
         Call(f_gc_enable, true);
     }
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)}};

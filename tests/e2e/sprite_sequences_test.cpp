@@ -18,6 +18,7 @@
 #include "runner/sprites/sprite.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/content.h"
 
 namespace e2e_sprite_sequences {
@@ -54,10 +55,6 @@ RValue* TrioBroadcast(CInstance* self, CInstance*, RValue* result, int, RValue**
     const Val type = Call(self, "ds_map_find_value", {Val(AsyncLoadMap), Val("event_type")});
     g_messages.push_back(message.Text() + "@" + type.Text());
     return result;
-}
-
-CompiledFunction AsCompiled(RValue* (*f)(CInstance*, CInstance*, RValue*, int, RValue**)) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(f));
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Script_Blink", AsCompiled(&ScrBlink)},

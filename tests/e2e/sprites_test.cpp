@@ -15,6 +15,7 @@
 #include "runner/shell/async/async_queue.h"
 #include "runner/sprites/sprite.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/content.h"
 #include "tools/zvpack/lib/images.h"
@@ -82,11 +83,6 @@ void BoxStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     self[v_info_mask] = info[v_use_mask];
     Line(3);
     self[v_copy_frames] = Call(f_sprite_get_info, self[v_copy])[v_num_subimages];
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_box_Draw_0", AsCompiled(&BoxDraw)},

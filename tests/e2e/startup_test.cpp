@@ -20,6 +20,7 @@
 #include "runner/world/run/run.h"
 #include "runner/shell/frame/frame_driver.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
 
 namespace e2e_startup {
@@ -45,11 +46,6 @@ void CountClick(CInstance*, CInstance*, CCode*, RValue*) {
 }
 void CountSpace(CInstance*, CInstance*, CCode*, RValue*) {
     ++g_spaces;
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {

@@ -5,9 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "tests/e2e/harness.h"
+
+// A test's handler as an entry of its compiled-function table.
+template <typename F>
+CompiledFunction AsCompiled(F* function) {
+    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
+}
 
 inline std::function<void(CInstance*)>& StepProbe_Pending() {
     static std::function<void(CInstance*)> pending;
@@ -38,11 +45,21 @@ inline bool StepProbe_Run(E2EHarness& harness, std::function<void(CInstance*)> f
     return ran;
 }
 
+// A test over one started game whose Step handler is StepProbe_Handler: InStep runs the test's
+// code in the next frame. SetUp starts harness_; its end shuts the game down.
+class StepProbeTest : public ::testing::Test {
+  protected:
+    StepProbeTest() { StepProbe_Reset(); }
+    ~StepProbeTest() override { StepProbe_Reset(); }
+    void TearDown() override { harness_.reset(); }
+    void InStep(std::function<void(CInstance*)> f) { EXPECT_TRUE(StepProbe_Run(*harness_, std::move(f))); }
+    std::unique_ptr<E2EHarness> harness_;
+};
+
 // The compiled functions of a game whose probe has only that Step handler.
 inline const CompiledFunctionTable& StepProbe_Table() {
     static const CompiledFunctionDef defs[] = {
-        {"zvl_Object_obj_probe_Step_0",
-         reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(&StepProbe_Handler))}};
+        {"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)}};
     static const CompiledFunctionTable table{defs, 1};
     return table;
 }
@@ -60,10 +77,8 @@ inline void DrawProbe_Handler(CInstance* self, CInstance*, CCode*, RValue*) {
 // handler (entry 1); list them as probe events 3 and 8.
 inline const CompiledFunctionTable& StepDrawProbe_Table() {
     static const CompiledFunctionDef defs[] = {
-        {"zvl_Object_obj_probe_Step_0",
-         reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(&StepProbe_Handler))},
-        {"zvl_Object_obj_probe_Draw_0",
-         reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(&DrawProbe_Handler))}};
+        {"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)},
+        {"zvl_Object_obj_probe_Draw_0", AsCompiled(&DrawProbe_Handler)}};
     static const CompiledFunctionTable table{defs, 2};
     return table;
 }

@@ -8,6 +8,7 @@
 #include "runner/core/function/function.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 
 namespace e2e_strings {
 
@@ -186,11 +187,6 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     int32_t setter = -1;
     Function_FindIdByName("variable_global_set", &setter);
     Call(f_string_foreach, "p\xE2\x82\xACq", setter, 3, -3);
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)}};

@@ -14,6 +14,7 @@
 #include "runner/sprites/sprite.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 #include "tests/graphics/textured_glsl.h"
 #include "tools/zvpack/lib/glsl.h"
 #include "tools/zvpack/lib/shdr.h"
@@ -95,11 +96,6 @@ void ProbeDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
         run.screenPixel = Call(f_draw_getpixel, 12, 12).Real();
         run.screenPixelExt = Call(f_draw_getpixel_ext, 12, 12).Real();
     }
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Draw_0", AsCompiled(&ProbeDraw)}};

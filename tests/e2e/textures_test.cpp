@@ -13,6 +13,7 @@
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/images.h"
 
@@ -20,22 +21,12 @@ namespace e2e_textures {
 
 namespace {
 
-std::function<void(CInstance*)> g_step;
-
 // Falls a pixel a frame until the ground tilemap is right below.
 void FallerStep(CInstance* self, CInstance*, CCode*, RValue*) {
     Val map = Call(self, "layer_tilemap_get_id", {Call(self, "layer_get_id", {Val("Ground")})});
     if (Call(self, "place_meeting", {Val(self->x), Val(self->y + 1), map}).Real() == 0)
         self->SetPosition(self->x, self->y + 1);
-    if (!g_step) return;
-    auto step = std::move(g_step);
-    g_step = nullptr;
-    step(self);
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
+    StepProbe_Handler(self, nullptr, nullptr, nullptr);
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_faller_Step_0", AsCompiled(&FallerStep)}};
@@ -164,24 +155,12 @@ E2EOptions TexturesGame() {
     return o;
 }
 
-class Textures : public ::testing::Test {
+class Textures : public StepProbeTest {
   protected:
     void SetUp() override {
-        g_step = nullptr;
         harness_ = std::make_unique<E2EHarness>(TexturesGame());
         ASSERT_TRUE(harness_->Start());
     }
-    void TearDown() override { harness_.reset(); }
-    void InStep(std::function<void(CInstance*)> f) {
-        bool ran = false;
-        g_step = [&](CInstance* self) {
-            f(self);
-            ran = true;
-        };
-        harness_->RunFrames(1);
-        EXPECT_TRUE(ran);
-    }
-    std::unique_ptr<E2EHarness> harness_;
 };
 
 std::vector<double> Numbers(const Val& array) {

@@ -21,11 +21,6 @@ RValue* ScrTick(CInstance*, CInstance*, RValue* result, int, RValue**) {
     return result;
 }
 
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
-}
-
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)},
                                      {"zvl_Script_scr_tick", AsCompiled(&ScrTick)}};
 const CompiledFunctionTable kTable{kDefs, 2};

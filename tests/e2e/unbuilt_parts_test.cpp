@@ -112,46 +112,15 @@ out:
 )";
 
 E2EOptions MachineGame() {
-    DataFileWriter w;
-    GeneralInfo g;
-    g.displayName = "e2e machine";
-    g.roomOrder = {0};
-    Zvpack_WriteGEN8(w, g);
-    Zvpack_WriteOPTN(w, OptionsInfo{});
-    const std::vector<std::optional<ScriptInfo>> scripts = {
-        ScriptInfo{"inject", 0}, ScriptInfo{"left_queued", 1}, ScriptInfo{"kind_of", 2},
-        ScriptInfo{"running_self", 3}, ScriptInfo{"bare_struct", 4}};
-    std::vector<std::string> scriptNames;
-    for (const auto& s : scripts) scriptNames.push_back(s->name);
-    std::vector<std::string> strings;
-    BytecodeRefs refs;
-    std::string why;
-    EXPECT_TRUE(Zvpack_WriteBytecodeCODE(w, &kMachineTable, {{"bc_create", kMachineCreate, 4, 0}},
-                                         scriptNames, &strings, &refs, &why))
-        << why;
-    ObjectInfo probe;
-    probe.name = "obj_probe";
-    probe.events.resize(1);
-    probe.events[0] = {{0, 5}};  // Create: the bytecode entry
-    Zvpack_WriteOBJT(w, 17, {probe});
-    Zvpack_WriteSCPT(w, scripts);
-    RoomInfo room;
-    room.name = "rm_probe";
-    room.width = 160;
-    room.height = 120;
-    room.instances = {{0, 0, 0, 100001}};
-    LayerInfo layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instanceIds = {100001};
-    room.layers = {layer};
-    Zvpack_WriteROOM(w, {room});
-    Zvpack_WriteSTRG(w, strings);
-    Zvpack_WriteBytecodeRefs(w, refs);
-    E2EOptions o;
-    o.dataFile = w.Build();
-    o.functions = &kMachineTable;
-    return o;
+    ProbeGameSetup setup;
+    setup.displayName = "e2e machine";
+    setup.lastInstanceId = 100000;
+    setup.scripts = {ScriptInfo{"inject", 0}, ScriptInfo{"left_queued", 1}, ScriptInfo{"kind_of", 2},
+                     ScriptInfo{"running_self", 3}, ScriptInfo{"bare_struct", 4}};
+    setup.bytecode = {{"bc_create", kMachineCreate, 4, 0}};
+    setup.probeEvents.resize(1);
+    setup.probeEvents[0] = {{0, 5}};  // Create: the bytecode entry
+    return ProbeGameOptions(kMachineTable, setup);
 }
 
 TEST(UnbuiltPartsE2E, ABytecodeLoopPumpsTheWindowAndAnswersTheVariableLayer) {

@@ -12,6 +12,7 @@
 #include "game/support/script_toolkit.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 #include "tests/graphics/textured_glsl.h"
 #include "tools/zvpack/lib/glsl.h"
 #include "tools/zvpack/lib/images.h"
@@ -53,11 +54,6 @@ void Draw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Call(f_shader_reset);
     Line(6);
     Call(f_draw_sprite, kPaged, 0, 40, 50);
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Draw_0", AsCompiled(&Draw)}};

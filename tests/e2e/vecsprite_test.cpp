@@ -8,6 +8,7 @@
 
 #include "game/support/script_toolkit.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
 
 namespace e2e_vecsprite {
@@ -78,11 +79,6 @@ void DrawGui(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script("zvl_Object_obj_shapes_Draw_64", inSelf, inOther);
     Line(1);
     Call(f_draw_sprite, kClip, 0, 2, 50);
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_shapes_Draw_0", AsCompiled(&Draw)},

@@ -17,6 +17,7 @@
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 #include "tests/shell/video_clip.h"
 
 namespace e2e_video {
@@ -26,15 +27,7 @@ namespace {
 constexpr int kEventOther = 7;
 constexpr int64_t kTenth = 100'000;  // microseconds: one frame of the clip
 
-std::function<void(CInstance*)> g_step;
 std::vector<std::string> g_social;  // "type" of each Social event, in order
-
-void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
-    if (!g_step) return;
-    auto step = std::move(g_step);
-    g_step = nullptr;
-    step(self);
-}
 
 void ProbeSocial(CInstance* self, CInstance*, CCode*, RValue*) {
     Val map;
@@ -42,13 +35,8 @@ void ProbeSocial(CInstance* self, CInstance*, CCode*, RValue*) {
     g_social.push_back(Call(self, "ds_map_find_value", {map, Val("type")}).Text());
 }
 
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
-}
-
 const CompiledFunctionDef kDefs[] = {
-    {"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},
+    {"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)},
     {"zvl_Object_obj_probe_Other_70", AsCompiled(&ProbeSocial)},
 };
 const CompiledFunctionTable kTable{kDefs, 2};
@@ -68,10 +56,9 @@ struct Drawn {
     int32_t surface = -2;
 };
 
-class Video : public ::testing::Test {
+class Video : public StepProbeTest {
   protected:
     void SetUp() override {
-        g_step = nullptr;
         g_social.clear();
         // Whatever an earlier test opened, this game starts as a process that has played no video.
         VideoLibrary_ResetFileNames();
@@ -92,15 +79,6 @@ class Video : public ::testing::Test {
         harness_.reset();
         VideoLibrary_ResetFileNames();
         Video_SetDecodeWait(20'000);
-    }
-    void InStep(std::function<void(CInstance*)> f) {
-        bool ran = false;
-        g_step = [&](CInstance* self) {
-            f(self);
-            ran = true;
-        };
-        harness_->RunFrames(1);
-        EXPECT_TRUE(ran);
     }
     double Real(const char* name, std::vector<Val> args = {}) {
         double v = 0;
@@ -140,7 +118,6 @@ class Video : public ::testing::Test {
         }
         return out;
     }
-    std::unique_ptr<E2EHarness> harness_;
 };
 
 TEST_F(Video, PlaysDrawsPausesSeeksAndEnds) {

@@ -18,6 +18,7 @@
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 
 namespace e2e_wallpaper {
 
@@ -26,17 +27,10 @@ namespace {
 constexpr int kEventOther = 7;
 
 struct Probe {
-    std::function<void(CInstance*)> step;
     int configChanged = 0;
     int subscriptionData = 0;
 } g_probe;
 
-void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
-    if (!g_probe.step) return;
-    auto step = std::move(g_probe.step);
-    g_probe.step = nullptr;
-    step(self);
-}
 void ProbeConfigChanged(CInstance*, CInstance*, CCode*, RValue*) {
     ++g_probe.configChanged;
 }
@@ -44,18 +38,14 @@ void ProbeSubscriptionData(CInstance*, CInstance*, CCode*, RValue*) {
     ++g_probe.subscriptionData;
 }
 
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
-}
 const CompiledFunctionDef kDefs[] = {
-    {"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},
+    {"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)},
     {"zvl_Object_obj_probe_Other_79", AsCompiled(&ProbeConfigChanged)},
     {"zvl_Object_obj_probe_Other_81", AsCompiled(&ProbeSubscriptionData)},
 };
 const CompiledFunctionTable kTable{kDefs, 3};
 
-class WallpaperLink : public ::testing::Test {
+class WallpaperLink : public StepProbeTest {
   protected:
     void SetUp() override {
         g_probe = Probe{};
@@ -99,15 +89,6 @@ class WallpaperLink : public ::testing::Test {
         close(listener_);
     }
 
-    void InStep(std::function<void(CInstance*)> f) {
-        bool ran = false;
-        g_probe.step = [&](CInstance* self) {
-            f(self);
-            ran = true;
-        };
-        harness_->RunFrames(1);
-        EXPECT_TRUE(ran);
-    }
     // Every whole packet the runner has sent so far.
     std::vector<std::string> Received() {
         char chunk[4096];
@@ -142,7 +123,6 @@ class WallpaperLink : public ::testing::Test {
 
     int listener_ = -1, host_ = -1;
     std::string pending_;
-    std::unique_ptr<E2EHarness> harness_;
 };
 
 TEST_F(WallpaperLink, ConfigurationAndSubscriptionsTravelBothWays) {

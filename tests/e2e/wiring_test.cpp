@@ -65,11 +65,6 @@ void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
     }
 }
 
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
-}
-
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)}};
 const CompiledFunctionTable kTable{kDefs, 1};
 
@@ -90,11 +85,7 @@ class Wiring : public ::testing::Test {
         ASSERT_TRUE(harness_->Start()) << Console();
         ASSERT_EQ(harness_->CurrentRoom(), 0);
     }
-    std::string Console() const {
-        std::string all;
-        for (const std::string& line : harness_->ConsoleLines()) all += line + "\n";
-        return all;
-    }
+    std::string Console() const { return harness_->ConsoleText(); }
     void Focus(bool gained) {
         OsInputEvent e;
         e.kind = gained ? OsInputEvent::FocusGained : OsInputEvent::FocusLost;

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <initializer_list>
 #include <vector>
 
 #include "platform/gpu/gpu.h"
@@ -47,6 +46,20 @@ struct Vertex {
 };
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+// One reference of a device object, dropped when the holder goes or at Reset. The device calls that
+// hand an object out, or take an array of them, get the address of p.
+template <typename T>
+struct Owned {
+    Owned(T* object = nullptr) : p(object) {}
+    ~Owned() { Gpu_SafeRelease(p); }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    void Reset() { Gpu_SafeRelease(p); }
+    operator T*() const { return p; }
+    T* operator->() const { return p; }
+    T* p = nullptr;
+};
 
 class GlDeviceTest : public ::testing::Test {
   protected:
@@ -210,8 +223,8 @@ class GlDeviceTest : public ::testing::Test {
         d.cpuAccess = kGpuCpuRead;
         d.sampleCount = 1;
         d.mipLevels = 1;
-        GpuTexture2D* staging = nullptr;
-        EXPECT_EQ(dev_->CreateTexture2D(d, nullptr, &staging), kGpu_Ok);
+        Owned<GpuTexture2D> staging;
+        EXPECT_EQ(dev_->CreateTexture2D(d, nullptr, &staging.p), kGpu_Ok);
         dev_->CopySubresourceRegion(staging, 0, 0, 0, 0, t, 0, nullptr);
         GpuMapped m;
         EXPECT_EQ(dev_->Map(staging, 0, GpuMap::Read, &m), kGpu_Ok);
@@ -220,7 +233,6 @@ class GlDeviceTest : public ::testing::Test {
             std::memcpy(&out[size_t{y} * d.width], static_cast<uint8_t*>(m.data) + size_t{y} * m.rowPitch,
                         d.width * 4);
         dev_->Unmap(staging, 0);
-        staging->Release();
         return out;
     }
 
@@ -245,9 +257,9 @@ class GlDeviceTest : public ::testing::Test {
 GpuDevice* GlDeviceTest::dev_ = nullptr;
 
 TEST_F(GlDeviceTest, ClearAndDrawKeepRowZeroAtTheTop) {
-    GpuTexture2D* target = MakeTarget(8, 8);
-    GpuRenderTargetView* rtv = nullptr;
-    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv), kGpu_Ok);
+    Owned<GpuTexture2D> target = MakeTarget(8, 8);
+    Owned<GpuRenderTargetView> rtv;
+    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv.p), kGpu_Ok);
     const float red[4] = {1, 0, 0, 1};
     dev_->ClearRenderTargetView(rtv, red);
     // Clip-space y = +1 is the top: the upper half goes green.
@@ -259,14 +271,12 @@ TEST_F(GlDeviceTest, ClearAndDrawKeepRowZeroAtTheTop) {
     std::vector<uint32_t> px = Read(target);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) ExpectNear(px[y * 8 + x], y < 4 ? 0xFF00FF00 : 0xFF0000FF, 0, "pixel");
-    rtv->Release();
-    target->Release();
 }
 
 TEST_F(GlDeviceTest, ViewportScissorAndMatrixPlaceTheDraw) {
-    GpuTexture2D* target = MakeTarget(8, 8);
-    GpuRenderTargetView* rtv = nullptr;
-    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv), kGpu_Ok);
+    Owned<GpuTexture2D> target = MakeTarget(8, 8);
+    Owned<GpuRenderTargetView> rtv;
+    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv.p), kGpu_Ok);
     const float black[4] = {0, 0, 0, 1};
     dev_->ClearRenderTargetView(rtv, black);
     std::vector<Vertex> v;
@@ -276,7 +286,7 @@ TEST_F(GlDeviceTest, ViewportScissorAndMatrixPlaceTheDraw) {
     // Viewport: the top-left 4 x 4 quarter; scissor: its left two columns.
     GpuViewport vp{0, 0, 4, 4, 0, 1};
     dev_->RSSetViewports(1, &vp);
-    GpuRasterizerState* scissored = SetScissor(GpuRect{0, 0, 2, 8});
+    Owned<GpuRasterizerState> scissored = SetScissor(GpuRect{0, 0, 2, 8});
     dev_->Draw(6, 0);
     std::vector<uint32_t> px = Read(target);
     for (int y = 0; y < 8; ++y)
@@ -296,25 +306,22 @@ TEST_F(GlDeviceTest, ViewportScissorAndMatrixPlaceTheDraw) {
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
             ExpectNear(px[y * 8 + x], (x >= 6 && y >= 6) ? 0xFFFFFFFF : 0xFF000000, 0, "matrix");
-    scissored->Release();
-    rtv->Release();
-    target->Release();
 }
 
 TEST_F(GlDeviceTest, ClockwiseOnScreenIsTheFrontFace) {
-    GpuTexture2D* target = MakeTarget(4, 4);
-    GpuRenderTargetView* rtv = nullptr;
-    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv), kGpu_Ok);
+    Owned<GpuTexture2D> target = MakeTarget(4, 4);
+    Owned<GpuRenderTargetView> rtv;
+    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv.p), kGpu_Ok);
     const float black[4] = {0, 0, 0, 1};
     GpuRasterizerDesc rd;  // cull back, clockwise front: the defaults
-    GpuRasterizerState* cullBack = nullptr;
-    ASSERT_EQ(dev_->CreateRasterizerState(rd, &cullBack), kGpu_Ok);
+    Owned<GpuRasterizerState> cullBack;
+    ASSERT_EQ(dev_->CreateRasterizerState(rd, &cullBack.p), kGpu_Ok);
     rd.cull = GpuCull::Front;
-    GpuRasterizerState* cullFront = nullptr;
-    ASSERT_EQ(dev_->CreateRasterizerState(rd, &cullFront), kGpu_Ok);
+    Owned<GpuRasterizerState> cullFront;
+    ASSERT_EQ(dev_->CreateRasterizerState(rd, &cullFront.p), kGpu_Ok);
     rd.frontCounterClockwise = true;
-    GpuRasterizerState* cullFrontCcw = nullptr;
-    ASSERT_EQ(dev_->CreateRasterizerState(rd, &cullFrontCcw), kGpu_Ok);
+    Owned<GpuRasterizerState> cullFrontCcw;
+    ASSERT_EQ(dev_->CreateRasterizerState(rd, &cullFrontCcw.p), kGpu_Ok);
     struct Case {
         const char* name;
         bool clockwise;
@@ -344,11 +351,6 @@ TEST_F(GlDeviceTest, ClockwiseOnScreenIsTheFrontFace) {
         dev_->Draw(3, 0);
         ExpectNear(Read(target)[5], c.want, 0, c.name);
     }
-    cullFrontCcw->Release();
-    cullFront->Release();
-    cullBack->Release();
-    rtv->Release();
-    target->Release();
 }
 
 TEST_F(GlDeviceTest, SampledTextureKeepsItsRowsAndBlendingMixes) {
@@ -357,14 +359,14 @@ TEST_F(GlDeviceTest, SampledTextureKeepsItsRowsAndBlendingMixes) {
     GpuTextureDesc td;
     td.width = td.height = 2;
     GpuSubresourceData init{texels, 8, 16};
-    GpuTexture2D* tex = nullptr;
-    ASSERT_EQ(dev_->CreateTexture2D(td, &init, &tex), kGpu_Ok);
-    GpuShaderResourceView* srv = nullptr;
-    ASSERT_EQ(dev_->CreateShaderResourceView(tex, nullptr, &srv), kGpu_Ok);
-    GpuTexture2D* target = MakeTarget(2, 2);
-    GpuRenderTargetView* rtv = nullptr;
-    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv), kGpu_Ok);
-    GpuSamplerState* point = BindTexturedQuad(srv, rtv, 2, 2);
+    Owned<GpuTexture2D> tex;
+    ASSERT_EQ(dev_->CreateTexture2D(td, &init, &tex.p), kGpu_Ok);
+    Owned<GpuShaderResourceView> srv;
+    ASSERT_EQ(dev_->CreateShaderResourceView(tex, nullptr, &srv.p), kGpu_Ok);
+    Owned<GpuTexture2D> target = MakeTarget(2, 2);
+    Owned<GpuRenderTargetView> rtv;
+    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv.p), kGpu_Ok);
+    Owned<GpuSamplerState> point = BindTexturedQuad(srv, rtv, 2, 2);
     dev_->Draw(6, 0);
     std::vector<uint32_t> px = Read(target);
     for (int i = 0; i < 4; ++i) ExpectNear(px[i], texels[i], 0, "texel");
@@ -376,8 +378,8 @@ TEST_F(GlDeviceTest, SampledTextureKeepsItsRowsAndBlendingMixes) {
     bd.enable = true;
     bd.srcBlend = GpuBlend::SrcAlpha;
     bd.destBlend = GpuBlend::InvSrcAlpha;
-    GpuBlendState* blend = nullptr;
-    ASSERT_EQ(dev_->CreateBlendState(bd, &blend), kGpu_Ok);
+    Owned<GpuBlendState> blend;
+    ASSERT_EQ(dev_->CreateBlendState(bd, &blend.p), kGpu_Ok);
     dev_->OMSetBlendState(blend, nullptr, 0xFFFFFFFF);
     std::vector<Vertex> v;
     Quad(v, -1, -1, 1, 1, 0x80FFFFFF);
@@ -388,27 +390,21 @@ TEST_F(GlDeviceTest, SampledTextureKeepsItsRowsAndBlendingMixes) {
     ExpectNear(px[0], 0x807F7FFF, 2, "blend over red");
     ExpectNear(px[3], 0x80FFFFFF, 2, "blend over white");
     dev_->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFF);
-    blend->Release();
-    point->Release();
-    rtv->Release();
-    target->Release();
-    srv->Release();
-    tex->Release();
 }
 
 TEST_F(GlDeviceTest, DepthTestAndDepthReadBack) {
-    GpuTexture2D* target = MakeTarget(4, 4);
-    GpuRenderTargetView* rtv = nullptr;
-    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv), kGpu_Ok);
-    GpuTexture2D* depth = MakeDepth(4, 4);
+    Owned<GpuTexture2D> target = MakeTarget(4, 4);
+    Owned<GpuRenderTargetView> rtv;
+    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv.p), kGpu_Ok);
+    Owned<GpuTexture2D> depth = MakeDepth(4, 4);
     ASSERT_NE(depth, nullptr);
-    GpuDepthStencilView* dsv = nullptr;
-    ASSERT_EQ(dev_->CreateDepthStencilView(depth, nullptr, &dsv), kGpu_Ok);
+    Owned<GpuDepthStencilView> dsv;
+    ASSERT_EQ(dev_->CreateDepthStencilView(depth, nullptr, &dsv.p), kGpu_Ok);
     const float black[4] = {0, 0, 0, 1};
     dev_->ClearRenderTargetView(rtv, black);
     dev_->ClearDepthStencilView(dsv, kGpuClearDepth | kGpuClearStencil, 1.0f, 0);
-    GpuDepthStencilState* less = nullptr;
-    ASSERT_EQ(dev_->CreateDepthStencilState(GpuDepthStencilDesc(), &less), kGpu_Ok);
+    Owned<GpuDepthStencilState> less;
+    ASSERT_EQ(dev_->CreateDepthStencilState(GpuDepthStencilDesc(), &less.p), kGpu_Ok);
     std::vector<Vertex> v;
     Quad(v, -1, -1, 1, 1, 0xFF00FF00, 0.25f);  // near, green
     Quad(v, -1, -1, 1, 1, 0xFF0000FF, 0.75f);  // far, red: hidden
@@ -425,25 +421,20 @@ TEST_F(GlDeviceTest, DepthTestAndDepthReadBack) {
     dev_->OMSetRenderTargets(0, nullptr, nullptr);
     dev_->UpdateSubresource(depth, 0, nullptr, up.data(), 16, 64);
     EXPECT_EQ(Read(depth)[7] & 0xFFFFFFu, 0xFFFFFFu);
-    less->Release();
-    dsv->Release();
-    depth->Release();
-    rtv->Release();
-    target->Release();
 }
 
 // Depth-stencil clears wait until a draw tests depth or the texels are read: the clear a draw without
 // depth test leaves alone is still there for the next draw that tests, and for a read.
 TEST_F(GlDeviceTest, PutOffDepthClearsHoldForTheDrawsAndReadsThatNeedThem) {
-    GpuTexture2D* target = MakeTarget(4, 4);
-    GpuRenderTargetView* rtv = nullptr;
-    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv), kGpu_Ok);
-    GpuTexture2D* depth = MakeDepth(4, 4);
+    Owned<GpuTexture2D> target = MakeTarget(4, 4);
+    Owned<GpuRenderTargetView> rtv;
+    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv.p), kGpu_Ok);
+    Owned<GpuTexture2D> depth = MakeDepth(4, 4);
     ASSERT_NE(depth, nullptr);
-    GpuDepthStencilView* dsv = nullptr;
-    ASSERT_EQ(dev_->CreateDepthStencilView(depth, nullptr, &dsv), kGpu_Ok);
-    GpuDepthStencilState* less = nullptr;
-    ASSERT_EQ(dev_->CreateDepthStencilState(GpuDepthStencilDesc(), &less), kGpu_Ok);
+    Owned<GpuDepthStencilView> dsv;
+    ASSERT_EQ(dev_->CreateDepthStencilView(depth, nullptr, &dsv.p), kGpu_Ok);
+    Owned<GpuDepthStencilState> less;
+    ASSERT_EQ(dev_->CreateDepthStencilState(GpuDepthStencilDesc(), &less.p), kGpu_Ok);
     const float black[4] = {0, 0, 0, 1};
     dev_->ClearRenderTargetView(rtv, black);
     std::vector<Vertex> v;
@@ -464,21 +455,17 @@ TEST_F(GlDeviceTest, PutOffDepthClearsHoldForTheDrawsAndReadsThatNeedThem) {
     dev_->ClearDepthStencilView(dsv, kGpuClearDepth, 0.75f, 0);
     EXPECT_NEAR(double(Read(depth)[5] & 0xFFFFFF) / 16777215.0, 0.75, 1e-5);
     dev_->OMSetRenderTargets(0, nullptr, nullptr);
-    less->Release();
-    dsv->Release();
-    depth->Release();
-    rtv->Release();
-    target->Release();
 }
 
 // Colour clears wait the same way; a copy over the whole texture takes the clear's place, a copy over
 // part of it does not.
 TEST_F(GlDeviceTest, PutOffColourClearsGiveWayOnlyToWholeCopies) {
-    GpuTexture2D* source = MakeTarget(4, 4);
-    GpuTexture2D* target = MakeTarget(4, 4);
-    GpuRenderTargetView *sourceView = nullptr, *targetView = nullptr;
-    ASSERT_EQ(dev_->CreateRenderTargetView(source, nullptr, &sourceView), kGpu_Ok);
-    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &targetView), kGpu_Ok);
+    Owned<GpuTexture2D> source = MakeTarget(4, 4);
+    Owned<GpuTexture2D> target = MakeTarget(4, 4);
+    Owned<GpuRenderTargetView> sourceView;
+    Owned<GpuRenderTargetView> targetView;
+    ASSERT_EQ(dev_->CreateRenderTargetView(source, nullptr, &sourceView.p), kGpu_Ok);
+    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &targetView.p), kGpu_Ok);
     const float green[4] = {0, 1, 0, 1}, red[4] = {1, 0, 0, 1}, blue[4] = {0, 0, 1, 1};
     dev_->ClearRenderTargetView(sourceView, green);
     dev_->ClearRenderTargetView(targetView, red);
@@ -492,18 +479,14 @@ TEST_F(GlDeviceTest, PutOffColourClearsGiveWayOnlyToWholeCopies) {
     ExpectNear(px[15], 0xFF0000FF, 0, "the cleared rest");
     dev_->ClearRenderTargetView(targetView, blue);
     ExpectNear(Read(target)[5], 0xFFFF0000, 0, "a clear read back");
-    targetView->Release();
-    sourceView->Release();
-    target->Release();
-    source->Release();
 }
 
 // A target about to be covered whole drops the clear still put off, and only that: a clear already
 // made stays, and no clear is counted for the dropped one.
 TEST_F(GlDeviceTest, ADiscardedTargetSkipsItsPutOffClearOnly) {
-    GpuTexture2D* target = MakeTarget(4, 4);
-    GpuRenderTargetView* view = nullptr;
-    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &view), kGpu_Ok);
+    Owned<GpuTexture2D> target = MakeTarget(4, 4);
+    Owned<GpuRenderTargetView> view;
+    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &view.p), kGpu_Ok);
     const float green[4] = {0, 1, 0, 1}, red[4] = {1, 0, 0, 1};
     dev_->ClearRenderTargetView(view, green);
     ExpectNear(Read(target)[5], 0xFF00FF00, 0, "the clear made by the read");
@@ -515,18 +498,16 @@ TEST_F(GlDeviceTest, ADiscardedTargetSkipsItsPutOffClearOnly) {
     ExpectNear(Read(target)[5], 0xFF00FF00, 0, "nothing to drop");
     dev_->SetPixelCounting(false);
     for (const GpuPixelCount& c : dev_->TakePixelCounts()) EXPECT_EQ(c.clears, 0u);
-    view->Release();
-    target->Release();
 }
 
 TEST_F(GlDeviceTest, MultisampledTargetResolves) {
     uint32_t levels = 0;
     ASSERT_EQ(dev_->CheckMultisampleQualityLevels(GpuFormat::R8G8B8A8_UNorm, 4, &levels), kGpu_Ok);
     if (levels == 0) GTEST_SKIP() << "no 4x multisampling here";
-    GpuTexture2D* ms = MakeTarget(4, 4, 4);
-    GpuTexture2D* single = MakeTarget(4, 4);
-    GpuRenderTargetView* rtv = nullptr;
-    ASSERT_EQ(dev_->CreateRenderTargetView(ms, nullptr, &rtv), kGpu_Ok);
+    Owned<GpuTexture2D> ms = MakeTarget(4, 4, 4);
+    Owned<GpuTexture2D> single = MakeTarget(4, 4);
+    Owned<GpuRenderTargetView> rtv;
+    ASSERT_EQ(dev_->CreateRenderTargetView(ms, nullptr, &rtv.p), kGpu_Ok);
     const float blue[4] = {0, 0, 1, 1};
     dev_->ClearRenderTargetView(rtv, blue);
     std::vector<Vertex> v;
@@ -538,9 +519,6 @@ TEST_F(GlDeviceTest, MultisampledTargetResolves) {
     std::vector<uint32_t> px = Read(single);
     ExpectNear(px[0], 0xFFFFFFFF, 0, "left");
     ExpectNear(px[3], 0xFFFF0000, 0, "right");
-    rtv->Release();
-    single->Release();
-    ms->Release();
 }
 
 TEST_F(GlDeviceTest, RefusalsCarryAReason) {
@@ -559,23 +537,22 @@ TEST_F(GlDeviceTest, RefusalsCarryAReason) {
     GpuTextureDesc huge;
     huge.width = kGpuMaxTextureSize + 1;
     huge.height = 1;
-    GpuTexture2D* t = nullptr;
-    EXPECT_EQ(dev_->CreateTexture2D(huge, nullptr, &t), kGpu_InvalidArg);
+    Owned<GpuTexture2D> t;
+    EXPECT_EQ(dev_->CreateTexture2D(huge, nullptr, &t.p), kGpu_InvalidArg);
     GpuTextureDesc plain;
     plain.width = plain.height = 4;
-    ASSERT_EQ(dev_->CreateTexture2D(plain, nullptr, &t), kGpu_Ok);
+    ASSERT_EQ(dev_->CreateTexture2D(plain, nullptr, &t.p), kGpu_Ok);
     GpuRenderTargetView* rtv = nullptr;
     EXPECT_EQ(dev_->CreateRenderTargetView(t, nullptr, &rtv), kGpu_InvalidArg);
     GpuMapped m;
     EXPECT_EQ(dev_->Map(t, 0, GpuMap::Read, &m), kGpu_InvalidArg);
-    t->Release();
 }
 
 TEST_F(GlDeviceTest, DynamicBufferAppendsWithoutOverwrite) {
     // Two batches in one buffer: the second is appended behind the first and drawn from its offset.
-    GpuTexture2D* target = MakeTarget(4, 4);
-    GpuRenderTargetView* rtv = nullptr;
-    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv), kGpu_Ok);
+    Owned<GpuTexture2D> target = MakeTarget(4, 4);
+    Owned<GpuRenderTargetView> rtv;
+    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv.p), kGpu_Ok);
     const float black[4] = {0, 0, 0, 1};
     dev_->ClearRenderTargetView(rtv, black);
     std::vector<Vertex> left, right;
@@ -594,8 +571,6 @@ TEST_F(GlDeviceTest, DynamicBufferAppendsWithoutOverwrite) {
     std::vector<uint32_t> px = Read(target);
     ExpectNear(px[0], 0xFF0000FF, 0, "first batch");
     ExpectNear(px[3], 0xFF00FF00, 0, "second batch");
-    rtv->Release();
-    target->Release();
 }
 
 TEST_F(GlDeviceTest, TextureFormatsSampleWithTheirChannelOrder) {
@@ -614,9 +589,9 @@ TEST_F(GlDeviceTest, TextureFormatsSampleWithTheirChannelOrder) {
         {"r16f", GpuFormat::R16_Float, {0x00, 0x38}, 0xFF000080},  // 0.5
         {"r32f", GpuFormat::R32_Float, {0x00, 0x00, 0x80, 0x3F}, 0xFF0000FF},
     };
-    GpuTexture2D* target = MakeTarget(1, 1);
-    GpuRenderTargetView* rtv = nullptr;
-    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv), kGpu_Ok);
+    Owned<GpuTexture2D> target = MakeTarget(1, 1);
+    Owned<GpuRenderTargetView> rtv;
+    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv.p), kGpu_Ok);
     std::vector<Vertex> v;
     Quad(v, -1, -1, 1, 1, 0xFFFFFFFF);
     Upload(v);
@@ -631,20 +606,16 @@ TEST_F(GlDeviceTest, TextureFormatsSampleWithTheirChannelOrder) {
         td.width = td.height = 1;
         td.format = c.format;
         GpuSubresourceData init{c.texel.data(), uint32_t(c.texel.size()), uint32_t(c.texel.size())};
-        GpuTexture2D* tex = nullptr;
-        ASSERT_EQ(dev_->CreateTexture2D(td, &init, &tex), kGpu_Ok) << c.name;
-        GpuShaderResourceView* srv = nullptr;
-        ASSERT_EQ(dev_->CreateShaderResourceView(tex, nullptr, &srv), kGpu_Ok);
-        dev_->PSSetShaderResources(0, 1, &srv);
+        Owned<GpuTexture2D> tex;
+        ASSERT_EQ(dev_->CreateTexture2D(td, &init, &tex.p), kGpu_Ok) << c.name;
+        Owned<GpuShaderResourceView> srv;
+        ASSERT_EQ(dev_->CreateShaderResourceView(tex, nullptr, &srv.p), kGpu_Ok);
+        dev_->PSSetShaderResources(0, 1, &srv.p);
         dev_->Draw(6, 0);
         ExpectNear(Read(target)[0], c.want, 1, c.name);
         GpuShaderResourceView* none = nullptr;
         dev_->PSSetShaderResources(0, 1, &none);
-        srv->Release();
-        tex->Release();
     }
-    rtv->Release();
-    target->Release();
 }
 
 TEST_F(GlDeviceTest, CopiesAndBoxUpdatesMoveTheRightTexels) {
@@ -654,9 +625,10 @@ TEST_F(GlDeviceTest, CopiesAndBoxUpdatesMoveTheRightTexels) {
     td.width = td.height = 4;
     td.bindFlags = kGpuBindShaderResource | kGpuBindRenderTarget;
     GpuSubresourceData initA{a.data(), 16, 64}, initZero{zero.data(), 16, 64};
-    GpuTexture2D *src = nullptr, *dst = nullptr;
-    ASSERT_EQ(dev_->CreateTexture2D(td, &initA, &src), kGpu_Ok);
-    ASSERT_EQ(dev_->CreateTexture2D(td, &initZero, &dst), kGpu_Ok);
+    Owned<GpuTexture2D> src;
+    Owned<GpuTexture2D> dst;
+    ASSERT_EQ(dev_->CreateTexture2D(td, &initA, &src.p), kGpu_Ok);
+    ASSERT_EQ(dev_->CreateTexture2D(td, &initZero, &dst.p), kGpu_Ok);
     GpuBox box{1, 2, 0, 3, 4, 1};  // the 2 x 2 block at (1, 2)
     dev_->CopySubresourceRegion(dst, 0, 0, 0, 0, src, 0, &box);
     const uint32_t one = 0xFFABCDEF;
@@ -675,13 +647,10 @@ TEST_F(GlDeviceTest, CopiesAndBoxUpdatesMoveTheRightTexels) {
     sd.usage = GpuUsage::Staging;
     sd.bindFlags = 0;
     sd.cpuAccess = kGpuCpuRead | kGpuCpuWrite;
-    GpuTexture2D* staging = nullptr;
-    ASSERT_EQ(dev_->CreateTexture2D(sd, &initA, &staging), kGpu_Ok);
+    Owned<GpuTexture2D> staging;
+    ASSERT_EQ(dev_->CreateTexture2D(sd, &initA, &staging.p), kGpu_Ok);
     dev_->CopyResource(dst, staging);
     EXPECT_EQ(Read(dst), a);
-    staging->Release();
-    dst->Release();
-    src->Release();
 }
 
 // Render targets may be kept in the window's byte order: copies between them and textures kept the
@@ -693,12 +662,12 @@ TEST_F(GlDeviceTest, TargetsAndPlainTexturesCopyAndSampleTheSameTexels) {
     GpuTextureDesc plainDesc;
     plainDesc.width = plainDesc.height = 4;
     GpuSubresourceData init{a.data(), 16, 64};
-    GpuTexture2D* plain = nullptr;
-    ASSERT_EQ(dev_->CreateTexture2D(plainDesc, &init, &plain), kGpu_Ok);
-    GpuTexture2D* target = MakeTarget(4, 4);
+    Owned<GpuTexture2D> plain;
+    ASSERT_EQ(dev_->CreateTexture2D(plainDesc, &init, &plain.p), kGpu_Ok);
+    Owned<GpuTexture2D> target = MakeTarget(4, 4);
     dev_->CopySubresourceRegion(target, 0, 0, 0, 0, plain, 0, nullptr);
     EXPECT_EQ(Read(target), a);
-    GpuTexture2D* back = MakeTarget(4, 4);
+    Owned<GpuTexture2D> back = MakeTarget(4, 4);
     dev_->CopySubresourceRegion(back, 0, 0, 0, 0, target, 0, nullptr);
     EXPECT_EQ(Read(back), a);
     // Back into the plain texture: a box, landing at (2, 1).
@@ -713,40 +682,33 @@ TEST_F(GlDeviceTest, TargetsAndPlainTexturesCopyAndSampleTheSameTexels) {
 
     // The target drawn 1:1 into another with a point sampler; a target made between two draws
     // changes nothing the second one samples.
-    GpuShaderResourceView* srv = nullptr;
-    ASSERT_EQ(dev_->CreateShaderResourceView(target, nullptr, &srv), kGpu_Ok);
-    GpuRenderTargetView* rtv = nullptr;
-    ASSERT_EQ(dev_->CreateRenderTargetView(back, nullptr, &rtv), kGpu_Ok);
-    GpuSamplerState* point = BindTexturedQuad(srv, rtv, 4, 4);
+    Owned<GpuShaderResourceView> srv;
+    ASSERT_EQ(dev_->CreateShaderResourceView(target, nullptr, &srv.p), kGpu_Ok);
+    Owned<GpuRenderTargetView> rtv;
+    ASSERT_EQ(dev_->CreateRenderTargetView(back, nullptr, &rtv.p), kGpu_Ok);
+    Owned<GpuSamplerState> point = BindTexturedQuad(srv, rtv, 4, 4);
     const float black[4] = {0, 0, 0, 1};
     dev_->ClearRenderTargetView(rtv, black);
     dev_->Draw(6, 0);
-    GpuTexture2D* between = MakeTarget(8, 8);
+    Owned<GpuTexture2D> between = MakeTarget(8, 8);
     dev_->Draw(6, 0);
     EXPECT_EQ(Read(back), a);
     const float zeroUse[4] = {0, 0, 0, 0};
     dev_->UpdateSubresource(pixel_, 0, nullptr, zeroUse, 0, 0);
-    between->Release();
-    point->Release();
-    rtv->Release();
-    srv->Release();
-    back->Release();
-    target->Release();
-    plain->Release();
 }
 
 TEST_F(GlDeviceTest, BoundObjectsStayAliveUntilUnbound) {
     // The renderer may let go of a target it left bound; drawing into it must still be safe.
-    GpuTexture2D* target = MakeTarget(4, 4);
-    GpuRenderTargetView* rtv = nullptr;
-    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv), kGpu_Ok);
+    Owned<GpuTexture2D> target = MakeTarget(4, 4);
+    Owned<GpuRenderTargetView> rtv;
+    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv.p), kGpu_Ok);
     std::vector<Vertex> v;
     Quad(v, -1, -1, 1, 1, 0xFFFFFFFF);
     Upload(v);
     Bind(rtv, 4, 4);
-    rtv->Release();
+    rtv.Reset();
     EXPECT_EQ(target->RefCount(), 2);  // the creator's and the bound view's
-    target->Release();
+    target.Reset();
     dev_->Draw(6, 0);
     dev_->OMSetRenderTargets(0, nullptr, nullptr);  // the last references go here
 }
@@ -762,25 +724,26 @@ TEST(GlSwapChain, PresentsIntoAWindowAndResizes) {
     sd.window = w;
     sd.width = 32;
     sd.height = 16;
-    GpuSwapChain* sc = nullptr;
-    ASSERT_EQ(dev->CreateSwapChain(sd, &sc), kGpu_Ok);
-    GpuTexture2D* back = nullptr;
-    ASSERT_EQ(dev->SwapChainGetBuffer(sc, &back), kGpu_Ok);
+    Owned<GpuSwapChain> sc;
+    ASSERT_EQ(dev->CreateSwapChain(sd, &sc.p), kGpu_Ok);
+    Owned<GpuTexture2D> back;
+    ASSERT_EQ(dev->SwapChainGetBuffer(sc, &back.p), kGpu_Ok);
     EXPECT_EQ(back->Desc().width, 32u);
-    GpuRenderTargetView* rtv = nullptr;
-    ASSERT_EQ(dev->CreateRenderTargetView(back, nullptr, &rtv), kGpu_Ok);
+    Owned<GpuRenderTargetView> rtv;
+    ASSERT_EQ(dev->CreateRenderTargetView(back, nullptr, &rtv.p), kGpu_Ok);
     const float c[4] = {0, 1, 0, 1};
     dev->ClearRenderTargetView(rtv, c);
     EXPECT_EQ(dev->SwapChainPresent(sc, 0), kGpu_Ok);
     // Resizing while the buffer is still held is refused, as the swap chain cannot replace it.
     EXPECT_EQ(dev->SwapChainResizeBuffers(sc, 1, 64, 32, GpuFormat::B8G8R8A8_UNorm), kGpu_InvalidCall);
-    rtv->Release();
-    back->Release();
+    rtv.Reset();
+    back.Reset();
     EXPECT_EQ(dev->SwapChainResizeBuffers(sc, 1, 64, 32, GpuFormat::B8G8R8A8_UNorm), kGpu_Ok);
-    ASSERT_EQ(dev->SwapChainGetBuffer(sc, &back), kGpu_Ok);
+    ASSERT_EQ(dev->SwapChainGetBuffer(sc, &back.p), kGpu_Ok);
     EXPECT_EQ(back->Desc().width, 64u);
-    back->Release();
-    sc->Release();
+    // The device's objects go before it, and it before its window.
+    back.Reset();
+    sc.Reset();
     delete dev;
     SDL_DestroyWindow(w);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -834,11 +797,11 @@ SDL_Window* GlWindowTest::window_ = nullptr;
 // row 0 is its bottom), with viewports counted from the top as everywhere else, and the present shows
 // it without a copy.
 TEST_F(GlWindowTest, TheBufferIsTheWindowTheRightWayUp) {
-    GpuTexture2D* back = nullptr;
-    GpuSwapChain* sc = MakeSwapChain(&back);
+    Owned<GpuTexture2D> back;
+    Owned<GpuSwapChain> sc = MakeSwapChain(&back.p);
     ASSERT_NE(back, nullptr);
-    GpuRenderTargetView* rtv = nullptr;
-    ASSERT_EQ(dev_->CreateRenderTargetView(back, nullptr, &rtv), kGpu_Ok);
+    Owned<GpuRenderTargetView> rtv;
+    ASSERT_EQ(dev_->CreateRenderTargetView(back, nullptr, &rtv.p), kGpu_Ok);
     const float red[4] = {1, 0, 0, 1};
     dev_->ClearRenderTargetView(rtv, red);
     std::vector<Vertex> v;
@@ -866,20 +829,17 @@ TEST_F(GlWindowTest, TheBufferIsTheWindowTheRightWayUp) {
     EXPECT_EQ(dev_->SwapChainGetDepthBuffer(sc, &depth), kGpu_NotFound);
     EXPECT_EQ(depth, nullptr);
     dev_->OMSetRenderTargets(0, nullptr, nullptr);
-    rtv->Release();
-    back->Release();
-    sc->Release();
 }
 
 // A texture copied into the window's buffer shows there the right way up, as the window's rows
 // count from its bottom.
 TEST_F(GlWindowTest, ATextureCopiedIntoTheWindowShowsTheRightWayUp) {
-    GpuTexture2D* back = nullptr;
-    GpuSwapChain* sc = MakeSwapChain(&back);
+    Owned<GpuTexture2D> back;
+    Owned<GpuSwapChain> sc = MakeSwapChain(&back.p);
     ASSERT_NE(back, nullptr);
-    GpuTexture2D* frame = MakeTarget(32, 16);
-    GpuRenderTargetView* rtv = nullptr;
-    ASSERT_EQ(dev_->CreateRenderTargetView(frame, nullptr, &rtv), kGpu_Ok);
+    Owned<GpuTexture2D> frame = MakeTarget(32, 16);
+    Owned<GpuRenderTargetView> rtv;
+    ASSERT_EQ(dev_->CreateRenderTargetView(frame, nullptr, &rtv.p), kGpu_Ok);
     const float white[4] = {1, 1, 1, 1};  // unlike anything the window held before
     dev_->ClearRenderTargetView(rtv, white);
     std::vector<Vertex> v;
@@ -894,10 +854,6 @@ TEST_F(GlWindowTest, ATextureCopiedIntoTheWindowShowsTheRightWayUp) {
     ExpectNear(WindowPixel(31, 0), 0xFFFFFFFF, 0, "the window's bottom right");
     ExpectNear(WindowPixel(0, 15), 0xFF00FF00, 0, "the window's top left");
     dev_->OMSetRenderTargets(0, nullptr, nullptr);
-    rtv->Release();
-    frame->Release();
-    back->Release();
-    sc->Release();
 }
 
 // A device on an off-screen window made with alpha, depth and stencil: such a window keeps its pixels
@@ -931,54 +887,51 @@ class GlScreenWindowTest : public GlWindowTest {
         Quad(v, -1, -1, 1, 1, 0xFFFFFFFF, 0.05f);  // white, only inside the scissor rectangle
         Upload(v);
         Bind(rtv, 32, 16, dsv);
-        GpuDepthStencilState* less = nullptr;
-        ASSERT_EQ(dev_->CreateDepthStencilState(GpuDepthStencilDesc(), &less), kGpu_Ok);
+        Owned<GpuDepthStencilState> less;
+        ASSERT_EQ(dev_->CreateDepthStencilState(GpuDepthStencilDesc(), &less.p), kGpu_Ok);
         dev_->OMSetDepthStencilState(less, 0);
         dev_->Draw(12, 0);
         GpuBlendDesc bd;
         bd.enable = true;
         bd.srcBlend = bd.srcBlendAlpha = GpuBlend::SrcAlpha;
         bd.destBlend = bd.destBlendAlpha = GpuBlend::InvSrcAlpha;
-        GpuBlendState* blend = nullptr;
-        ASSERT_EQ(dev_->CreateBlendState(bd, &blend), kGpu_Ok);
+        Owned<GpuBlendState> blend;
+        ASSERT_EQ(dev_->CreateBlendState(bd, &blend.p), kGpu_Ok);
         dev_->OMSetBlendState(blend, nullptr, 0xFFFFFFFF);
         dev_->Draw(3, 12);
         dev_->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFF);
-        GpuRasterizerState* scissor = SetScissor(GpuRect{3, 2, 9, 5});
+        Owned<GpuRasterizerState> scissor = SetScissor(GpuRect{3, 2, 9, 5});
         dev_->Draw(6, 15);
         dev_->RSSetState(noCull_);
-        scissor->Release();
-        blend->Release();
-        less->Release();
     }
 };
 
 TEST_F(GlScreenWindowTest, TheWindowsOwnBuffersDrawLikeATextureAndKeepTheirPixelsAcrossPresents) {
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") != 0) GTEST_SKIP() << "an on-screen window";
-    GpuTexture2D* back = nullptr;
-    GpuSwapChain* sc = MakeSwapChain(&back);
+    Owned<GpuTexture2D> back;
+    Owned<GpuSwapChain> sc = MakeSwapChain(&back.p);
     ASSERT_NE(back, nullptr);
-    GpuTexture2D* windowDepth = nullptr;
-    ASSERT_EQ(dev_->SwapChainGetDepthBuffer(sc, &windowDepth), kGpu_Ok);
+    Owned<GpuTexture2D> windowDepth;
+    ASSERT_EQ(dev_->SwapChainGetDepthBuffer(sc, &windowDepth.p), kGpu_Ok);
     ASSERT_NE(windowDepth, nullptr);
-    GpuRenderTargetView* windowRtv = nullptr;
-    GpuDepthStencilView* windowDsv = nullptr;
-    ASSERT_EQ(dev_->CreateRenderTargetView(back, nullptr, &windowRtv), kGpu_Ok);
-    ASSERT_EQ(dev_->CreateDepthStencilView(windowDepth, nullptr, &windowDsv), kGpu_Ok);
+    Owned<GpuRenderTargetView> windowRtv;
+    Owned<GpuDepthStencilView> windowDsv;
+    ASSERT_EQ(dev_->CreateRenderTargetView(back, nullptr, &windowRtv.p), kGpu_Ok);
+    ASSERT_EQ(dev_->CreateDepthStencilView(windowDepth, nullptr, &windowDsv.p), kGpu_Ok);
 
-    GpuTexture2D* target = MakeTarget(32, 16);
-    GpuTexture2D* depth = MakeDepth(32, 16);
+    Owned<GpuTexture2D> target = MakeTarget(32, 16);
+    Owned<GpuTexture2D> depth = MakeDepth(32, 16);
     ASSERT_NE(depth, nullptr);
-    GpuRenderTargetView* rtv = nullptr;
-    GpuDepthStencilView* dsv = nullptr;
-    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv), kGpu_Ok);
-    ASSERT_EQ(dev_->CreateDepthStencilView(depth, nullptr, &dsv), kGpu_Ok);
+    Owned<GpuRenderTargetView> rtv;
+    Owned<GpuDepthStencilView> dsv;
+    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv.p), kGpu_Ok);
+    ASSERT_EQ(dev_->CreateDepthStencilView(depth, nullptr, &dsv.p), kGpu_Ok);
 
     DrawScene(rtv, dsv);
     DrawScene(windowRtv, windowDsv);
     const std::vector<uint32_t> want = Read(target);
     // Read back in the texture's byte order, through a copy into one.
-    GpuTexture2D* copy = MakeTarget(32, 16);
+    Owned<GpuTexture2D> copy = MakeTarget(32, 16);
     dev_->CopySubresourceRegion(copy, 0, 0, 0, 0, back, 0, nullptr);
     EXPECT_EQ(Read(copy), want);
     ExpectNear(want[0], 0x80996633, 1, "the clear, its alpha kept");
@@ -995,17 +948,15 @@ TEST_F(GlScreenWindowTest, TheWindowsOwnBuffersDrawLikeATextureAndKeepTheirPixel
     // An off-screen window's surface keeps the size it was made with: told a new size, the window has
     // no buffers to draw into at that size.
     dev_->OMSetRenderTargets(0, nullptr, nullptr);
-    windowDsv->Release();
-    windowRtv->Release();
-    windowDepth->Release();
-    back->Release();
+    windowDsv.Reset();
+    windowRtv.Reset();
+    windowDepth.Reset();
+    back.Reset();
     SDL_SetWindowSize(window_, 64, 32);
     ASSERT_EQ(dev_->SwapChainResizeBuffers(sc, 1, 64, 32, GpuFormat::B8G8R8A8_UNorm), kGpu_Ok);
     GpuTexture2D* resizedDepth = nullptr;
     EXPECT_EQ(dev_->SwapChainGetDepthBuffer(sc, &resizedDepth), kGpu_NotFound);
     EXPECT_EQ(resizedDepth, nullptr);
-
-    for (GpuObject* o : std::initializer_list<GpuObject*>{copy, dsv, rtv, depth, target, sc}) o->Release();
 }
 
 TEST(GlDeviceStartup, AWindowWithoutOpenGlGivesAClearError) {

@@ -22,9 +22,7 @@ namespace textprobe {
 
 // Every console line so far, one text.
 inline std::string Console(const E2EHarness& h) {
-    std::string all;
-    for (const std::string& line : h.ConsoleLines()) all += line + "\n";
-    return all;
+    return h.ConsoleText();
 }
 
 // How many console lines contain text.

@@ -107,9 +107,7 @@ void BM_BytecodeSumLoop(benchmark::State& state) {
     std::vector<uint8_t> bytes;
     CCode* code = MakeCode(p.words, &bytes, 2, 0);
     for (auto _ : state) {
-        RValue result;
-        result.flags = 0;
-        ConstructValueUnset(&result);
+        RValue result = MakeUnset();
         VM_Execute(code, nullptr, nullptr, &result, nullptr, 0, nullptr);
         if (result.real != 49999995000000.0) state.SkipWithError("wrong sum");
         benchmark::DoNotOptimize(result);
@@ -160,12 +158,8 @@ void BM_BytecodeFibonacci27(benchmark::State& state) {
     code->flags |= CODE_FLAG_NO_LOCALS;
     Script_GetRecord(0)->code = code;
     for (auto _ : state) {
-        RValue arg;
-        arg.flags = 0;
-        ConstructValueReal(&arg, 27);
-        RValue result;
-        result.flags = 0;
-        ConstructValueUnset(&result);
+        RValue arg = MakeReal(27);
+        RValue result = MakeUnset();
         VM_Execute(code, nullptr, nullptr, &result, nullptr, 1, &arg);
         if (result.real != 196418.0) state.SkipWithError("wrong fibonacci");
         benchmark::DoNotOptimize(result);

@@ -15,13 +15,11 @@ void AddTwo(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
 
 struct Arguments {
     Arguments() {
-        a.flags = b.flags = 0;
-        ConstructValueReal(&a, 1.0);
-        ConstructValueReal(&b, 2.0);
+        a = MakeReal(1.0);
+        b = MakeReal(2.0);
         pointers[0] = &a;
         pointers[1] = &b;
-        result.flags = 0;
-        ConstructValueReal(&result, 0.0);
+        result = MakeReal(0.0);
     }
     RValue a, b, result;
     RValue* pointers[2];
@@ -60,13 +58,9 @@ constexpr int32_t kMemberId = 100003;
 
 void BM_VariableReadById(benchmark::State& state) {
     KKObjectBase object;
-    RValue value;
-    value.flags = 0;
-    ConstructValueReal(&value, 4.0);
+    RValue value = MakeReal(4.0);
     Variable_SetOnObject(&object, kMemberId, ARRAY_INDEX_NONE, &value);
-    RValue result;
-    result.flags = 0;
-    ConstructValueUnset(&result);
+    RValue result = MakeUnset();
     for (auto _ : state) {
         Variable_GetFromObject(&object, kMemberId, ARRAY_INDEX_NONE, &result, false, false);
         benchmark::DoNotOptimize(result);
@@ -76,9 +70,7 @@ BENCHMARK(BM_VariableReadById);
 
 void BM_VariableWriteById(benchmark::State& state) {
     KKObjectBase object;
-    RValue value;
-    value.flags = 0;
-    ConstructValueReal(&value, 4.0);
+    RValue value = MakeReal(4.0);
     for (auto _ : state) {
         Variable_SetOnObject(&object, kMemberId, ARRAY_INDEX_NONE, &value);
         value.real += 1.0;
@@ -95,9 +87,7 @@ bool ReadConstant(CInstance*, int32_t, RValue* result) {
 void BM_BuiltinVariableRead(benchmark::State& state) {
     BuiltinVar_SetGroupRegistrars(nullptr, [] { BuiltinVar_Register("room_speed", ReadConstant, nullptr); });
     BuiltinVar_InitTable();
-    RValue result;
-    result.flags = 0;
-    ConstructValueUnset(&result);
+    RValue result = MakeUnset();
     for (auto _ : state) {
         BuiltinVar_Read(nullptr, 0, ARRAY_INDEX_NONE, &result);
         benchmark::DoNotOptimize(result);

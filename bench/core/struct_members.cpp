@@ -38,9 +38,7 @@ struct World {
 
 void BM_StructMemberReadById(benchmark::State& state) {
     World world;
-    RValue result;
-    result.flags = 0;
-    ConstructValueUnset(&result);
+    RValue result = MakeUnset();
     int i = 0;
     for (auto _ : state) {
         Variable_GetFromObject(world.value.obj, world.ids[i++ & 7], ARRAY_INDEX_NONE, &result, false, false);
@@ -51,9 +49,7 @@ BENCHMARK(BM_StructMemberReadById);
 
 void BM_StructMemberWriteById(benchmark::State& state) {
     World world;
-    RValue value;
-    value.flags = 0;
-    ConstructValueReal(&value, 1);
+    RValue value = MakeReal(1);
     int i = 0;
     for (auto _ : state) {
         value.real += 1;
@@ -76,9 +72,7 @@ BENCHMARK(BM_StructMemberGetByName);
 
 void BM_StructMemberPutByName(benchmark::State& state) {
     World world;
-    RValue value;
-    value.flags = 0;
-    ConstructValueReal(&value, 1);
+    RValue value = MakeReal(1);
     int i = 0;
     for (auto _ : state) {
         value.real += 1;

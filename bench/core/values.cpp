@@ -9,15 +9,11 @@
 namespace {
 
 RValue MakeCounted(int which) {
-    RValue v;
-    v.flags = 0;
-    ConstructValueUnset(&v);
+    RValue v = MakeUnset();
     if (which == VALUE_STRING) {
         RValue_InitString(&v, "a benchmark string");
     } else if (which == VALUE_ARRAY) {
-        RValue one;
-        one.flags = 0;
-        ConstructValueReal(&one, 1.0);
+        RValue one = MakeReal(1.0);
         Array_SetElementInValue(&v, &one, nullptr, 3);
     } else {
         static KKObjectBase object;
@@ -43,7 +39,6 @@ BENCHMARK(BM_CopyRelease)->Arg(VALUE_STRING)->Arg(VALUE_ARRAY)->Arg(VALUE_OBJECT
 void BM_Assign(benchmark::State& state) {
     int which = static_cast<int>(state.range(0));
     RValue a = MakeCounted(which), b = MakeCounted(which), dest;
-    dest.flags = 0;
     ConstructValueCopy(&dest, &a);
     bool flip = false;
     for (auto _ : state) {
@@ -57,9 +52,7 @@ BENCHMARK(BM_Assign)->Arg(VALUE_STRING)->Arg(VALUE_ARRAY)->Arg(VALUE_OBJECT);
 
 // The uncounted path: a real copied and released.
 void BM_CopyReleaseReal(benchmark::State& state) {
-    RValue source;
-    source.flags = 0;
-    ConstructValueReal(&source, 2.5);
+    RValue source = MakeReal(2.5);
     for (auto _ : state) {
         RValue copy;
         ConstructValueCopy(&copy, &source);
@@ -74,13 +67,9 @@ BENCHMARK(BM_CopyReleaseReal);
 void BM_ArrayAppend(benchmark::State& state) {
     const auto count = static_cast<int32_t>(state.range(0));
     for (auto _ : state) {
-        RValue array;
-        array.flags = 0;
-        ConstructValueUnset(&array);
+        RValue array = MakeUnset();
         for (int32_t i = 0; i < count; ++i) {
-            RValue item;
-            item.flags = 0;
-            ConstructValueReal(&item, i);
+            RValue item = MakeReal(i);
             Array_SetElementInValue(&array, &item, nullptr, i);
         }
         benchmark::DoNotOptimize(array.arr->items);
@@ -102,10 +91,7 @@ void BM_ShortestText(benchmark::State& state) {
 BENCHMARK(BM_ShortestText);
 
 void BM_RealTextForm(benchmark::State& state) {
-    RValue values[2];
-    for (RValue& v : values) v.flags = 0;
-    ConstructValueReal(&values[0], 12345.0);
-    ConstructValueReal(&values[1], 0.1);
+    RValue values[2] = {MakeReal(12345.0), MakeReal(0.1)};
     TextCursor cursor;
     TextCursor_Init(&cursor, 256);
     size_t i = 0;

@@ -24,9 +24,7 @@ BuiltinFunction Builtin(const char* name) {
 }
 
 RValue Real(double d) {
-    RValue v;
-    v.flags = 0;
-    ConstructValueReal(&v, d);
+    RValue v = MakeReal(d);
     return v;
 }
 
@@ -40,9 +38,7 @@ RValue Text(const char* text) {
 
 // An array value of the given elements (the elements are copied in).
 RValue ArrayOf(std::vector<RValue>& items) {
-    RValue array;
-    array.flags = 0;
-    ConstructValueUnset(&array);
+    RValue array = MakeUnset();
     for (size_t i = items.size(); i-- > 0;)
         Array_SetElementInValue(&array, &items[i], nullptr, static_cast<int32_t>(i));
     return array;

@@ -1072,9 +1072,7 @@ void InstallMotionGridServices() {
     g_MotionGridDsHooks.setReal = [](int32_t index, int32_t x, int32_t y, double value) {
         CDS_Grid* grid = DsGridTable().Get(index);
         if (!grid || !grid->Inside(x, y)) return;
-        RValue real;
-        real.flags = 0;
-        ConstructValueReal(&real, value);
+        RValue real = MakeReal(value);
         grid->Store(grid->Cell(x, y), &real);
     };
     g_DsMotionGridHooks.size = [](int32_t index, int32_t* columns, int32_t* rows) {

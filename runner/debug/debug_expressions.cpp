@@ -154,8 +154,7 @@ bool Debug_ReadExpression(PacketReader* in, bool watch, CompiledExpression* out)
 
 bool Debug_EvaluateCode(const CompiledExpression& expression, RValue* result) {
     FreeValueIfCounted(result);
-    result->flags = 0;
-    ConstructValueUnset(result);
+    *result = MakeUnset();
     if (!expression.runnable) {
         SetText(result, "Unable to evaluate");
         return false;
@@ -224,9 +223,7 @@ void Debug_CmdWatches(PacketReader* in, PacketWriter* out) {
             const uint32_t id = in->U32();
             CompiledExpression expression;
             if (!Debug_ReadExpression(in, true, &expression)) break;
-            RValue value;
-            value.flags = 0;
-            ConstructValueUnset(&value);
+            RValue value = MakeUnset();
             Debug_EvaluateCode(expression, &value);
             out->WriteU32(id);
             DebugWrite_Value(out, &value);
@@ -242,9 +239,7 @@ bool Debug_EvaluateCondition(const std::vector<uint8_t>& condition) {
     PacketReader in(condition.data(), condition.size());
     CompiledExpression expression;
     if (!Debug_ReadExpression(&in, false, &expression)) return true;
-    RValue value;
-    value.flags = 0;
-    ConstructValueUnset(&value);
+    RValue value = MakeUnset();
     const bool ok = Debug_EvaluateCode(expression, &value);
     bool holds = true;
     if (ok) {

@@ -147,9 +147,7 @@ void DebugWrite_StructDump(PacketWriter* out, KKObjectBase* object, bool on) {
             if (RValue_Kind(value) == VALUE_UNDEFINED) {
                 DebugWrite_Value(out, value);
             } else {
-                RValue read;
-                read.flags = 0;
-                ConstructValueUnset(&read);
+                RValue read = MakeUnset();
                 // An accessor's getter may fail: the member then reads unset, the answer goes on.
                 ErrorSuppressScope quiet;
                 try {

@@ -39,10 +39,7 @@ void NetworkEvent_Data(int32_t socketId, int32_t bufferId, uint32_t size, const 
     DsMap_AddReal(map, "id", socketId);
     DsMap_AddReal(map, "size", size);
     if (e.owner) DsMap_AddReal(map, "server", e.owner->id);
-    RValue buffer{};
-    buffer.bits = (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_BUFFER)) << 32) |
-                  static_cast<uint32_t>(bufferId);
-    buffer.kind = VALUE_REF;
+    RValue buffer = MakeRef(REFTYPE_BUFFER, bufferId);
     DsMap_AddValue(map, "buffer", &buffer);
     DsMap_AddString(map, "ip", s ? s->ip : "");
     DsMap_AddReal(map, "port", s ? s->port : 0);

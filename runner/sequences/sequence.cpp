@@ -698,9 +698,7 @@ void Sequence_AdvanceInstances(double gameSpeed) {
     for (const QueuedMoment& m : moments) {
         CSequenceInstance* inst = SequenceManager::GetInstance(m.instance);
         if (!inst) continue;
-        RValue result;
-        result.flags = 0;
-        ConstructValueUnset(&result);
+        RValue result = MakeUnset();
         Script_Run(kScriptIdBase + m.script, Object_AsSelf(inst), Object_AsSelf(inst), 0, &result, nullptr);
         FreeValueIfCounted(&result);
     }

@@ -423,10 +423,7 @@ void F_SpriteGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
 
 void ResultSpriteRef(RValue& result, int32_t index) {
     FreeValueIfCounted(&result);
-    result.flags = 0;
-    result.bits =
-        (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_SPRITE)) << 32) | static_cast<uint32_t>(index);
-    result.kind = VALUE_REF;
+    result = MakeRef(REFTYPE_SPRITE, index);
 }
 
 // removeback, smooth, xorig, yorig from argument `first` on.

@@ -185,9 +185,7 @@ void RunMoment(const SpriteBroadcast& b) {
     } else {
         self = Object_AsSelf(g_pGlobalObject);
     }
-    RValue result;
-    result.flags = 0;
-    ConstructValueUnset(&result);
+    RValue result = MakeUnset();
     Script_Run(kScriptIdBase + b.script, self, self, 0, &result, nullptr);
     FreeValueIfCounted(&result);
 }

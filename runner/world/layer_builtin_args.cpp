@@ -32,9 +32,7 @@ int32_t Layer_ElementIdByName(const CLayer* layer, const char* name, uint32_t ki
 
 void LayerResult_Ref(RValue& result, int32_t type, int32_t index) {
     FreeValueIfCounted(&result);
-    result.flags = 0;
-    result.bits = (static_cast<uint64_t>(static_cast<uint32_t>(type)) << 32) | static_cast<uint32_t>(index);
-    result.kind = VALUE_REF;
+    result = MakeRef(type, index);
 }
 
 int32_t Layer_AddCreatedElement(CRoom* room, CLayer* layer, CLayerElementBase* element) {

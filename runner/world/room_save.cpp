@@ -211,9 +211,7 @@ void ApplyLayer(CRoom* room, const SavedLayer& s) {
     layer->vspeed = s.vspeed;
     layer->visible = s.visible;
     layer->dynamic = s.dynamic;
-    RValue v;
-    v.flags = 0;
-    ConstructValueReal(&v, s.beginScript);
+    RValue v = MakeReal(s.beginScript);
     layer->SetBeginScript(&v);
     ConstructValueReal(&v, s.endScript);
     layer->SetEndScript(&v);

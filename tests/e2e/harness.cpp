@@ -144,8 +144,7 @@ bool ReadValue(CInstance* inst, const char* variable, RValue* out) {
     for (const auto& f : fields)
         if (std::strcmp(f.name, variable) == 0) {
             FreeValueIfCounted(out);
-            out->flags = 0;
-            ConstructValueReal(out, f.value);
+            *out = MakeReal(f.value);
             return true;
         }
     if (builtin >= 0) return RValue_Kind(out) != VALUE_UNDEFINED;
@@ -480,7 +479,6 @@ bool E2EHarness::SetGlobal(const char* variable, const RValue& value) {
     const int32_t id = Variable_FindOrAddInstanceVar(variable);
     if (id < 0) return false;
     RValue copy;
-    copy.flags = 0;
     ConstructValueCopy(&copy, &value);
     Variable_SetGlobal(id, static_cast<int32_t>(0x80000000u), &copy);
     FreeValueIfCounted(&copy);
@@ -488,9 +486,7 @@ bool E2EHarness::SetGlobal(const char* variable, const RValue& value) {
 }
 
 bool E2EHarness::SetGlobal(const char* variable, double value) {
-    RValue v;
-    v.flags = 0;
-    ConstructValueReal(&v, value);
+    RValue v = MakeReal(value);
     return SetGlobal(variable, v);
 }
 
@@ -509,7 +505,6 @@ bool E2EHarness::SetInstanceVar(CInstance* instance, const char* variable, const
     const int32_t id = Variable_FindOrAddInstanceVar(variable);
     if (id < 0) return false;
     RValue copy;
-    copy.flags = 0;
     ConstructValueCopy(&copy, &value);
     const bool done =
         Variable_SetOnObject(Self_AsObject(instance), id, static_cast<int32_t>(0x80000000u), &copy);
@@ -523,7 +518,6 @@ bool E2EHarness::RunScript(const char* name, CInstance* instance, const std::vec
     if (id < 0 && !Function_FindIdByName(name, &id)) return false;
     std::vector<RValue> copies(args.size());
     for (size_t i = 0; i < args.size(); ++i) {
-        copies[i].flags = 0;
         ConstructValueCopy(&copies[i], &args[i]);
     }
     RValue out;

@@ -46,9 +46,7 @@ inline BuiltinResult CallBuiltin(const char* name, std::vector<RValue> args = {}
 // A reference value of a type and index, as handles reach built-ins.
 inline RValue RefArg(int32_t type, int32_t index) {
     RValue v;
-    v.flags = 0;
-    v.kind = VALUE_REF;
-    v.bits = (static_cast<uint64_t>(static_cast<uint32_t>(type)) << 32) | static_cast<uint32_t>(index);
+    v = MakeRef(type, index);
     return v;
 }
 

@@ -57,9 +57,7 @@ TEST_F(AssetLookup, TheEarlierKindWinsAndNamesNeedTheirType) {
     EXPECT_EQ(type, ASSET_SOUND) << "sounds are searched before rooms";
     EXPECT_EQ(Asset_FindByName("missing", &type), -1);
 
-    RValue ref;
-    ref.flags = 0;
-    ConstructValueUnset(&ref);
+    RValue ref = MakeUnset();
     Asset_RefByName("missing", &ref);
     EXPECT_EQ(RValue_Kind(&ref), static_cast<uint32_t>(VALUE_REAL));
     EXPECT_EQ(ref.real, -1);

@@ -79,9 +79,7 @@ TEST(MathsReference, BuiltinsAgreeWithPythonsMathModule) {
         const Case& c = kCases[i];
         std::vector<RValue> args;
         for (double d : c.args) {
-            RValue v;
-            v.flags = 0;
-            ConstructValueReal(&v, d);
+            RValue v = MakeReal(d);
             args.push_back(v);
         }
         RValue result;

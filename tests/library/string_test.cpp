@@ -259,9 +259,7 @@ RValue Str(const char* text) {
     return v;
 }
 RValue Num(double d) {
-    RValue v;
-    v.flags = 0;
-    ConstructValueReal(&v, d);
+    RValue v = MakeReal(d);
     return v;
 }
 

@@ -162,9 +162,7 @@ TEST_F(EventStages, DeferredCallsRunOnceInQueueOrder) {
         ConstructValueReal(out, 7);
         return true;
     };
-    RValue callable;
-    callable.flags = 0;
-    ConstructValueUnset(&callable);
+    RValue callable = MakeUnset();
     Method_Create(&callable, RecordArgument, nullptr);
     Async_QueueDeferredCall(&callable, MemoryManager_StrDup("[7]"));
     Async_QueueDeferredCall(&callable, nullptr);

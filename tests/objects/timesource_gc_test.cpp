@@ -28,12 +28,8 @@ TEST_F(TimeSourceGCTest, SourceKeepsItsMethodAndArgumentsAliveUntilDestroyed) {
     RValue callback;
     callback.flags = 0;
     Method_Create(&callback, Nothing, nullptr);
-    RValue args;
-    args.flags = 0;
-    ConstructValueUnset(&args);
-    RValue item;
-    item.flags = 0;
-    ConstructValueReal(&item, 3);
+    RValue args = MakeUnset();
+    RValue item = MakeReal(3);
     Array_SetElement(&args, &item, nullptr, 0);
     CWeakRef* method = Watch(callback.obj);
     CConfigurableTimeSource* s =

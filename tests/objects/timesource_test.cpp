@@ -44,12 +44,8 @@ class TimeSourceTest : public ::testing::Test {
     }
     // An argument array holding one number, as a script would pass it.
     RValue Args(double tag) {
-        RValue a;
-        a.flags = 0;
-        ConstructValueUnset(&a);
-        RValue n;
-        n.flags = 0;
-        ConstructValueReal(&n, tag);
+        RValue a = MakeUnset();
+        RValue n = MakeReal(tag);
         Array_SetElement(&a, &n, nullptr, 0);
         return a;
     }
@@ -162,12 +158,8 @@ TEST_F(TimeSourceTest, PauseAndResumeWalkTheSubtree) {
 
 TEST_F(TimeSourceTest, BadConfigurationsRaise) {
     SuppressErrors = true;
-    RValue notCallable;
-    notCallable.flags = 0;
-    ConstructValueReal(&notCallable, -7);
-    RValue notArray;
-    notArray.flags = 0;
-    ConstructValueReal(&notArray, 1);
+    RValue notCallable = MakeReal(-7);
+    RValue notArray = MakeReal(1);
     struct Case {
         double period;
         uint32_t units;

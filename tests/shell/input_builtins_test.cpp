@@ -30,8 +30,7 @@ class InputBuiltins : public InputWindow {
     const RValue& Call(const char* name, std::vector<double> reals = {}) {
         std::vector<RValue> args(reals.size());
         for (size_t i = 0; i < reals.size(); ++i) {
-            args[i].flags = 0;
-            ConstructValueReal(&args[i], reals[i]);
+            args[i] = MakeReal(reals[i]);
         }
         return CallWith(name, args);
     }

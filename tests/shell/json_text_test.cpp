@@ -120,15 +120,11 @@ class JsonTextTest : public ObjectModelTest {
         return c;
     }
     static RValue Int64(int64_t i) {
-        RValue v;
-        v.flags = 0;
-        ConstructValueInt64(&v, i);
+        RValue v = MakeInt64(i);
         return v;
     }
     static RValue Bool(bool b) {
-        RValue v;
-        v.flags = 0;
-        ConstructValueBool(&v, b);
+        RValue v = MakeBool(b);
         return v;
     }
 

@@ -28,9 +28,7 @@ class RoomSave : public LayerFixture {
         r->views[2].cameraID = 4;
         CLayer* tiles = Layer_CreateLayer(r, 10, "Tiles");
         tiles->xoffset = 1.5f;
-        RValue script;
-        script.flags = 0;
-        ConstructValueReal(&script, 7);
+        RValue script = MakeReal(7);
         tiles->SetBeginScript(&script);
         auto* map = Layer_NewTilemapElement();
         map->tileset_index = 2;

@@ -56,9 +56,7 @@ int32_t CaptionIndex(const char* name) {
 }
 
 void WriteCaption(IBuffer* b, const char* name) {
-    RValue v;
-    v.flags = 0;
-    ConstructValueUnset(&v);
+    RValue v = MakeUnset();
     const int32_t index = CaptionIndex(name);
     if (index >= 0) BuiltinVar_Read(nullptr, index, ARRAY_INDEX_NONE, &v);
     b->WriteString(RValue_Kind(&v) == VALUE_STRING && v.str ? v.str->text : "");
@@ -77,9 +75,7 @@ void SetCaption(const char* name, const std::string& text) {
 
 int32_t CursorSprite() {
     const int32_t index = BuiltinVar_FindIndex("cursor_sprite");
-    RValue v;
-    v.flags = 0;
-    ConstructValueReal(&v, -1);
+    RValue v = MakeReal(-1);
     if (index >= 0) BuiltinVar_Read(nullptr, index, ARRAY_INDEX_NONE, &v);
     const int32_t sprite = ToS32(RValue_ToReal(&v));
     FreeValueIfCounted(&v);

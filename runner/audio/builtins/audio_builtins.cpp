@@ -20,8 +20,7 @@ void ResultInt32(RValue& result, int32_t value) {
 
 void ResultBool(RValue& result, bool value) {
     FreeValueIfCounted(&result);
-    result.flags = 0;
-    ConstructValueBool(&result, value ? 1 : 0);
+    result = MakeBool(value ? 1 : 0);
 }
 
 void ResultString(RValue& result, const char* text) {

@@ -85,8 +85,7 @@ void F_AudioPlaySoundOn(RValue& result, CInstance*, CInstance*, int32_t argc, RV
 
 // A member of a struct, or false when absent; the value is a bit copy (nothing to release).
 bool Member(KKObjectBase* obj, const char* name, RValue* out) {
-    out->flags = 0;
-    ConstructValueUnset(out);
+    *out = MakeUnset();
     Object_GetProperty(obj, out, name);
     const uint32_t kind = RValue_Kind(out);
     return kind != VALUE_UNSET;

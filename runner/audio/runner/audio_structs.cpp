@@ -252,8 +252,7 @@ const ObjectPropertyEntry kBusHooks[] = {
 RValue* AudioEffectStruct_GetType(CInstance* self, CInstance*, RValue* result, int, RValue**) {
     AudioEffectStruct* fx = EffectOf(self);
     FreeValueIfCounted(result);
-    result->flags = 0;
-    ConstructValueFromInt(result, fx ? fx->type : -1);
+    *result = MakeReal(fx ? fx->type : -1);
     return result;
 }
 RValue* AudioEffectStruct_GetBypass(CInstance* self, CInstance*, RValue* result, int, RValue**) {
@@ -322,9 +321,7 @@ std::vector<ObjectPropertyEntry> HooksOf(int32_t type) {
 double OptionValue(KKObjectBase* options, const EffectParamInfo& row) {
     double value = row.defaultValue;
     if (options && Object_HasProperty(options, row.name)) {
-        RValue v;
-        v.flags = 0;
-        ConstructValueUnset(&v);
+        RValue v = MakeUnset();
         Object_GetPropertyValue(options, &v, row.name);
         value = ToReal(&v);
     }
@@ -504,9 +501,7 @@ EQEffectStruct::EQEffectStruct(KKObjectBase* options) : AudioEffectStruct(AUDIO_
     for (int32_t b = 0; b < kEQBands; ++b) {
         KKObjectBase* given = nullptr;
         if (options) {
-            RValue v;
-            v.flags = 0;
-            ConstructValueUnset(&v);
+            RValue v = MakeUnset();
             Object_GetProperty(options, &v, kBandNames[b]);
             if (RValue_Kind(&v) == VALUE_OBJECT) given = v.obj;
         }

@@ -611,9 +611,7 @@ VM_HANDLER(DoPush) {
     } else {
         at = sp - 16;
     }
-    RValue result;
-    result.flags = 0;
-    ConstructValueUnset(&result);
+    RValue result = MakeUnset();
     g_ArrayIndexError.raised = 0;
     g_InstanceNotFound = false;
     const bool ok = ReadVariable(state, ref, &result, targetValue, key);
@@ -717,8 +715,7 @@ uint8_t* DeleteVariable(VMState* state, const VarRef& ref, uint8_t* targetValue,
         }
         sp -= 16;
         RValue* out = VM_Value(sp);
-        out->flags = 0;
-        ConstructValueBool(out, undefined ? 1 : 0);
+        *out = MakeBool(undefined ? 1 : 0);
         return sp;
     }
     if (ref.target >= 0) {
@@ -842,8 +839,7 @@ VM_HANDLER(DoPop) {
     if (form == VT_VARIABLE) {
         if (valueType == VT_DELETE) return DeleteVariable(state, ref, targetValue, key, sp);
         if (valueType == VT_UNSET) {
-            value.flags = 0;
-            ConstructValueUnset(&value);
+            value = MakeUnset();
         } else {
             const uint32_t size = VMType_SlotSize(valueType);
             VM_Need(state, sp, size);
@@ -1191,9 +1187,7 @@ VM_HANDLER(DoBreak) {
             int32_t index;
             bool element;
             RValue* container = IndexedContainer(state, &sp, &index, &element);
-            RValue result;
-            result.flags = 0;
-            ConstructValueUnset(&result);
+            RValue result = MakeUnset();
             g_ArrayIndexError.raised = 0;
             const bool ok = Variable_GetIndexed(&result, container, VM_Self(state), index, false, false);
             const int32_t length =

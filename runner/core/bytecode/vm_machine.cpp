@@ -192,7 +192,6 @@ bool CatchHere(VMState* s, const RValue* thrown, uint8_t** sp) {
     StackTraceHead = s->traces.empty() ? StackTraceHead : &s->traces.back();
     uint8_t* at = At(s, r->stackPosition) - 16;
     RValue* slot = VM_Value(at);
-    slot->flags = 0;
     ConstructValueCopy(slot, thrown);
     AssignValue(&g_CurrentException, thrown);
     g_ExceptionPending = r->catchPosition < 0;
@@ -267,8 +266,7 @@ void RunLoopWith(VMState* s, uint8_t** spOut) {
                 uint8_t* above = VM_PopFrame(sp, s);
                 sp = above - 16;
                 RValue* result = VM_Value(sp);
-                result->flags = 0;
-                ConstructValueReal(result, 0.0);
+                *result = MakeReal(0.0);
             }
             *spOut = sp;
             return;

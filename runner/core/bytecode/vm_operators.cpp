@@ -602,8 +602,7 @@ VM_HANDLER(DoNeg) {
             if (s) ReleaseStringRecord(s);
             uint8_t* at = sp - 8;
             RValue* v = VM_Value(at);
-            v->flags = 0;
-            ConstructValueReal(v, -d);
+            *v = MakeReal(-d);
             return at;
         }
         case VT_VARIABLE: {
@@ -670,8 +669,7 @@ VM_HANDLER(DoNot) {
             if (s) ReleaseStringRecord(s);
             uint8_t* at = sp - 8;
             RValue* v = VM_Value(at);
-            v->flags = 0;
-            ConstructValueReal(v, NotReal(d));
+            *v = MakeReal(NotReal(d));
             return at;
         }
         case VT_VARIABLE: {
@@ -956,8 +954,7 @@ VM_HANDLER(DoConvIntToVar) {
     const int32_t i = VM_Read<int32_t>(sp);
     uint8_t* at = sp - 12;
     RValue* v = VM_Value(at);
-    v->flags = 0;
-    ConstructValueReal(v, static_cast<double>(i));
+    *v = MakeReal(static_cast<double>(i));
     return at;
 }
 

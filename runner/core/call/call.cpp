@@ -208,9 +208,7 @@ bool Method_CreateForFunctionId(int32_t id, RValue* out) {
 
 RValue* Method_Call(CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* callee,
                     RValue** args) {
-    RValue temporary;
-    temporary.flags = 0;
-    ConstructValueUnset(&temporary);
+    RValue temporary = MakeUnset();
     const uint32_t kind = RValue_Kind(callee);
     if (kind == VALUE_REF && static_cast<int32_t>(callee->i64 >> 32) != REFTYPE_SCRIPT) {
         Error_Raise("argument is not a method, unable to call");

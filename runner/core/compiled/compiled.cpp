@@ -97,8 +97,7 @@ RValue* Produce(RValue* dst, Op op) {
 }
 
 void ConstructReal(RValue* dst, double d) {
-    dst->flags = 0;
-    ConstructValueReal(dst, d);
+    *dst = MakeReal(d);
 }
 
 int32_t Sign(double d) {
@@ -598,9 +597,7 @@ bool AgainstInt(const RValue* a, int32_t n) {
 }
 template <Comparison Cmp>
 bool AgainstInt64(const RValue* a, int64_t n) {
-    RValue b;
-    b.flags = 0;
-    ConstructValueInt64(&b, n);
+    RValue b = MakeInt64(n);
     return Cmp(a, &b);
 }
 template <Comparison Cmp>

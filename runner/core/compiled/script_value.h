@@ -47,17 +47,14 @@ class Value {
     Value() { Clear(); }
     // Numbers are reals, as script literals are; 64-bit integers stay int64.
     Value(double d) {
-        v_.flags = 0;
-        ConstructValueReal(&v_, d);
+        v_ = MakeReal(d);
     }
     Value(int32_t i) : Value(static_cast<double>(i)) {}
     Value(int64_t i) {
-        v_.flags = 0;
-        ConstructValueInt64(&v_, i);
+        v_ = MakeInt64(i);
     }
     Value(bool b) {
-        v_.flags = 0;
-        ConstructValueBool(&v_, b ? 1 : 0);
+        v_ = MakeBool(b ? 1 : 0);
     }
     Value(const char* text);
     Value(const std::string& text) : Value(text.c_str()) {}

@@ -264,9 +264,7 @@ bool Error_ShowDialog(const char* text, bool canIgnore) {
 
 void Exception_ReportUnhandled(const RValue* thrown) {
     int32_t code;
-    RValue result;
-    result.flags = 0;
-    ConstructValueReal(&result, 1.0);
+    RValue result = MakeReal(1.0);
     if (g_ErrorHooks.callUnhandledHandler &&
         g_ErrorHooks.callUnhandledHandler(&UnhandledExceptionHandler, thrown, &result)) {
         // Nothing after the handler may raise.

@@ -16,15 +16,12 @@ struct VMState;
 class KKZVLException {
   public:
     KKZVLException() {
-        value.flags = 0;
-        ConstructValueUnset(&value);
+        value = MakeUnset();
     }
     explicit KKZVLException(const RValue* thrown) {
-        value.flags = 0;
         ConstructValueCopy(&value, thrown);
     }
     KKZVLException(const KKZVLException& other) {
-        value.flags = 0;
         ConstructValueCopy(&value, &other.value);
     }
     KKZVLException& operator=(const KKZVLException& other) {

@@ -29,9 +29,7 @@ int32_t Low32(const RValue* v) {
 
 // Struct and numeric-looking text arguments go through the script-object number conversion.
 RValue ToNumber(const RValue* v, bool int64Hex) {
-    RValue number;
-    number.flags = 0;
-    ConstructValueUnset(&number);
+    RValue number = MakeUnset();
     F_JS_ToNumber(&number, v, int64Hex);
     if (RValue_IsCounted(&number)) {
         FreeValue(&number);
@@ -258,8 +256,7 @@ RValue* Arg_GetCallable(RValue* args, int32_t i, CInstance* self, CInstance* oth
                            static_cast<int32_t>(static_cast<uint64_t>(v->i64) >> 32) == REFTYPE_SCRIPT;
     if ((number || scriptRef) && g_hooks.makeMethod) {
         auto* method = static_cast<RValue*>(Nursery_Alloc(sizeof(RValue)));
-        method->flags = 0;
-        ConstructValueUnset(method);
+        *method = MakeUnset();
         g_hooks.makeMethod(method, self, other, RValue_ToInt32(v));
         return method;
     }

@@ -998,13 +998,29 @@ void GC_WaitForThread() {
 
 // ---- the pass ----------------------------------------------------------------------------
 
-void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
-    GCState& s = g_GCState;
-    GCObjectTable& t = g_GCObjectTable;
-    if (!g_GCSettings.generationalOn) {
-        s.stepCompleted = true;
-        return;
+namespace {
+
+// One step of a pass: the generation, whether the step runs to the end, and its clock.
+struct PassStep {
+    int32_t g;
+    bool forced;
+    int64_t start;
+    int64_t deadline;
+    int32_t interval;  // slots or items between reads of the clock
+
+    void Charge(int64_t now) const { g_GCGenerations[g].traversalTime += now - start; }
+    // True (the time charged) when `walked` slots in, the clock is read and the budget is spent.
+    bool OutOfTime(int32_t walked) const {
+        if (forced || walked % interval != 0) return false;
+        int64_t now = GC_Now();
+        if (now <= deadline) return false;
+        Charge(now);
+        return true;
     }
+};
+
+// A pass starts on a clear mark bitmap; one under way keeps its marks and grows with the table.
+void SizeMarkBitmap(const GCState& s, const GCObjectTable& t) {
     size_t words = (static_cast<size_t>(t.capacity) + 31) / 32;
     if (s.phase == GCPhase::Idle) {
         g_Bitmap.assign(words, 0);
@@ -1014,47 +1030,48 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
     g_GCMarkBitmap = g_Bitmap.data();
     const int32_t bitmapBits = static_cast<int32_t>(g_Bitmap.size() * 32);
     g_GCMarkBitmapBits = std::min(bitmapBits, t.capacity);
+}
 
-    int64_t start = GC_Now();
-    int64_t deadline = start + g_GCSettings.timeBudget;
-    if (s.phase == GCPhase::Idle) {
-        if (g < 0 || g >= GC_GENERATION_COUNT) return;
-        AfterSweepSlice(INT64_MAX);
-        ++s.pass;
-        s.collectingGeneration = g;
-        g_GCGenerations[g].traversalTime = 0;
-        int32_t first = INT32_MAX, end = 0;
-        for (int32_t k = 0; k <= g; ++k) {
-            first = std::min(first, g_GCGenerations[k].minSlot);
-            end = std::max(end, g_GCGenerations[k].maxSlot + 1);
-        }
-        s.sweepFirst = first == INT32_MAX ? 0 : first;
-        s.sweepEnd = std::max(end, s.sweepFirst);
-        for (size_t i = g_ResumeIndex; i < g_MarkStack.size(); ++i)
-            if (g_MarkStack[i].obj && g_MarkStack[i].scan < 0)
-                g_MarkStack[i].obj->flags &= ~OBJECT_FLAG_ON_MARK_STACK;
-        g_MarkStack.clear();
-        // Room for about every object in the table, made while the stack is empty: growing it during
-        // marking would copy it whole into fresh memory inside one step.
-        const size_t expected = static_cast<size_t>(std::max(g_GCObjectTable.count, 0)) * 5 / 4;
-        if (g_MarkStack.capacity() < expected) g_MarkStack.reserve(expected);
-        g_ResumeIndex = 0;
-        DropScans();
-        s.phase = GCPhase::Marking;
-        s.touchedCount = 0;
-        s.markBound = g;
-        g_PassAgeNoted = 0;
-        // The remembered set is walked a chunk per mark item, like any large container.
-        ScanRemembered(nullptr);
-        // The global scope and the root container are roots whoever made them.
-        GC_PushOnMarkStack(g_pGlobalObject, true);
-        GC_PushOnMarkStack(g_GCRootContainer, true);
-        GCGeneration& gen = g_GCGenerations[g];
-        gen.rootCount = 0;
-        if (GC_ExtraRootsHook)
-            for (int32_t which = 0; which < 3; ++which) AddPassRoot(gen, GC_ExtraRootsHook(which));
+// The slots to sweep, an empty mark stack and the roots on it.
+void BeginPass(GCState& s, int32_t g) {
+    AfterSweepSlice(INT64_MAX);
+    ++s.pass;
+    s.collectingGeneration = g;
+    g_GCGenerations[g].traversalTime = 0;
+    int32_t first = INT32_MAX, end = 0;
+    for (int32_t k = 0; k <= g; ++k) {
+        first = std::min(first, g_GCGenerations[k].minSlot);
+        end = std::max(end, g_GCGenerations[k].maxSlot + 1);
     }
+    s.sweepFirst = first == INT32_MAX ? 0 : first;
+    s.sweepEnd = std::max(end, s.sweepFirst);
+    for (size_t i = g_ResumeIndex; i < g_MarkStack.size(); ++i)
+        if (g_MarkStack[i].obj && g_MarkStack[i].scan < 0) g_MarkStack[i].obj->flags &= ~OBJECT_FLAG_ON_MARK_STACK;
+    g_MarkStack.clear();
+    // Room for about every object in the table, made while the stack is empty: growing it during
+    // marking would copy it whole into fresh memory inside one step.
+    const size_t expected = static_cast<size_t>(std::max(g_GCObjectTable.count, 0)) * 5 / 4;
+    if (g_MarkStack.capacity() < expected) g_MarkStack.reserve(expected);
+    g_ResumeIndex = 0;
+    DropScans();
+    s.phase = GCPhase::Marking;
+    s.touchedCount = 0;
+    s.markBound = g;
+    g_PassAgeNoted = 0;
+    // The remembered set is walked a chunk per mark item, like any large container.
+    ScanRemembered(nullptr);
+    // The global scope and the root container are roots whoever made them.
+    GC_PushOnMarkStack(g_pGlobalObject, true);
+    GC_PushOnMarkStack(g_GCRootContainer, true);
+    GCGeneration& gen = g_GCGenerations[g];
+    gen.rootCount = 0;
+    if (GC_ExtraRootsHook)
+        for (int32_t which = 0; which < 3; ++which) AddPassRoot(gen, GC_ExtraRootsHook(which));
+}
 
+// Works the mark stack; false (the time charged) when the step ends first. *items counts the
+// entries taken.
+bool MarkSlice(GCState& s, const GCObjectTable& t, const PassStep& p, int32_t* items) {
     // Marking keeps pace with allocation: each step owes mark items in proportion to the objects
     // made lately. What a step owes joins what earlier steps left undone, and a step in debt goes
     // on past its budget by at most one budget more, so the clock is read as often as ever and the
@@ -1065,10 +1082,8 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
         s.markDebt += static_cast<int64_t>(s.workEstimate);
     }
     s.lastObjectCount = t.count;
-    const int64_t debtDeadline = deadline + g_GCSettings.timeBudget;
+    const int64_t debtDeadline = p.deadline + g_GCSettings.timeBudget;
 
-    const int32_t interval = std::max(1, g_GCSettings.timeCheckInterval);
-    int32_t items = 0;
     // Items since the clock was last read; a chunk of a large container's children counts as one
     // item per kChildrenPerItem children.
     constexpr int64_t kChildrenPerItem = 16;
@@ -1083,96 +1098,93 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
             entry.obj->GCMark(g_GCMarkBitmap, g_GCMarkBitmapBits);
             entry.obj->flags &= ~OBJECT_FLAG_ON_MARK_STACK;
         }
-        ++items;
+        ++*items;
         sinceCheck += 1 + g_ScanWork / kChildrenPerItem;
-        if (!forced && sinceCheck >= interval) {
+        if (!p.forced && sinceCheck >= p.interval) {
             sinceCheck = 0;
             int64_t now = GC_Now();
-            if (now > deadline && (items >= s.markDebt || now > debtDeadline)) {
-                s.markDebt = std::max<int64_t>(0, s.markDebt - items);
-                g_GCGenerations[g].traversalTime += now - start;
-                return;
+            if (now > p.deadline && (*items >= s.markDebt || now > debtDeadline)) {
+                s.markDebt = std::max<int64_t>(0, s.markDebt - *items);
+                p.Charge(now);
+                return false;
             }
         }
     }
     s.markDebt = 0;  // marking is done: nothing is owed to it
+    return true;
+}
 
-    if (s.phase == GCPhase::Marking) {
-        // Marking is done. What follows starts on a budget of its own rather than after one spent.
-        if (!forced && items > 0) {
-            int64_t now = GC_Now();
-            if (now > deadline) {
-                g_GCGenerations[g].traversalTime += now - start;
-                return;
-            }
-        }
-        if (ThreadActive()) {
-            if (!ThreadCaughtUp()) {
-                if (!forced) return;
-                GC_WaitForThread();
-            }
-            // A large batch's counts are released over several steps.
-            if (!ProcessDecrefSlice(forced ? INT64_MAX : deadline)) {
-                g_GCGenerations[g].traversalTime += GC_Now() - start;
-                return;
-            }
-        }
-        g_GCSettings.threadInUse = g_GCSettings.threadWanted;
-        s.markBound = 5;
-        DropScans();
-        if (s.disposeVariableId < 0) s.disposeVariableId = Variable_FindIdByNameAndKind("@@Dispose@@", 0);
-        g_Finish = FinishState{};
-        g_Finish.cursor = s.sweepFirst;
-        s.phase = GCPhase::Sweeping;
-    }
-
-    // Dispose and sweep walk the pass's slots a slice at a time, checking the clock every `interval`
-    // slots; the next step resumes where this one stopped.
-    FinishState& f = g_Finish;
-    auto outOfTime = [&](int32_t walked) {
-        if (forced || walked % interval != 0) return false;
+// From marking to sweeping once the freeing thread has caught up and released what it was handed;
+// false when the step ends first.
+bool EndMarking(GCState& s, const PassStep& p, int32_t items) {
+    // What follows starts on a budget of its own rather than after one spent.
+    if (!p.forced && items > 0) {
         int64_t now = GC_Now();
-        if (now <= deadline) return false;
-        g_GCGenerations[g].traversalTime += now - start;
-        return true;
-    };
-    const int32_t sweepEnd = std::min(s.sweepEnd, t.capacity);
-    int32_t walked = 0;
-
-    // Dispose stage: methods of unreachable objects run before anything is freed.
-    if (!f.sweeping) {
-        const int32_t disposeMemberId =
-            g_GCSettings.callDisposeOnFree ? Variable_FindIdByNameAndKind("dispose", 0) : -1;
-        while (f.cursor < sweepEnd) {
-            const int32_t slot = f.cursor;
-            const uint32_t word = g_Bitmap[slot >> 5];
-            if (word == 0xFFFFFFFFu) {
-                f.cursor = (slot | 31) + 1;  // every object of the word is alive
-            } else {
-                KKObjectBase* obj = t.slots[slot];
-                if (obj && !(word & (1u << (slot & 31))) && obj->generation <= g &&
-                    !(obj->flags & OBJECT_FLAG_DISPOSED) && RunDisposeMethods(obj, disposeMemberId))
-                    f.disposed = true;
-                ++f.cursor;
-            }
-            if (outOfTime(++walked)) return;
+        if (now > p.deadline) {
+            p.Charge(now);
+            return false;
         }
-        if (f.disposed) {
-            s.phase = GCPhase::SweepPostponed;
-            s.sweepFirst = s.sweepEnd = 0;
-            return;
-        }
-        f.sweeping = true;
-        f.cursor = s.sweepFirst;
-        f.tableCount = t.count;
-        // Room for all the sweep may take, made before it starts: growing the batch while sweeping
-        // would copy it whole into fresh memory inside one step.
-        g_FreeBatch.reserve(g_FreeBatch.size() + static_cast<size_t>(std::max(t.count, 0)));
-        g_GCGenerations[g].objectsCollected = 0;
     }
+    if (ThreadActive()) {
+        if (!ThreadCaughtUp()) {
+            if (!p.forced) return false;
+            GC_WaitForThread();
+        }
+        // A large batch's counts are released over several steps.
+        if (!ProcessDecrefSlice(p.forced ? INT64_MAX : p.deadline)) {
+            p.Charge(GC_Now());
+            return false;
+        }
+    }
+    g_GCSettings.threadInUse = g_GCSettings.threadWanted;
+    s.markBound = 5;
+    DropScans();
+    if (s.disposeVariableId < 0) s.disposeVariableId = Variable_FindIdByNameAndKind("@@Dispose@@", 0);
+    g_Finish = FinishState{};
+    g_Finish.cursor = s.sweepFirst;
+    s.phase = GCPhase::Sweeping;
+    return true;
+}
 
-    // Sweep.
-    GCGeneration& gen = g_GCGenerations[g];
+// Dispose stage: methods of unreachable objects run before anything is freed. False when the step
+// ends first, or when a method ran and the sweep waits for the next pass.
+bool DisposeSlice(GCState& s, const GCObjectTable& t, const PassStep& p, int32_t sweepEnd, int32_t* walked) {
+    FinishState& f = g_Finish;
+    const int32_t disposeMemberId = g_GCSettings.callDisposeOnFree ? Variable_FindIdByNameAndKind("dispose", 0) : -1;
+    while (f.cursor < sweepEnd) {
+        const int32_t slot = f.cursor;
+        const uint32_t word = g_Bitmap[slot >> 5];
+        if (word == 0xFFFFFFFFu) {
+            f.cursor = (slot | 31) + 1;  // every object of the word is alive
+        } else {
+            KKObjectBase* obj = t.slots[slot];
+            if (obj && !(word & (1u << (slot & 31))) && obj->generation <= p.g &&
+                !(obj->flags & OBJECT_FLAG_DISPOSED) && RunDisposeMethods(obj, disposeMemberId))
+                f.disposed = true;
+            ++f.cursor;
+        }
+        if (p.OutOfTime(++*walked)) return false;
+    }
+    if (f.disposed) {
+        s.phase = GCPhase::SweepPostponed;
+        s.sweepFirst = s.sweepEnd = 0;
+        return false;
+    }
+    f.sweeping = true;
+    f.cursor = s.sweepFirst;
+    f.tableCount = t.count;
+    // Room for all the sweep may take, made before it starts: growing the batch while sweeping
+    // would copy it whole into fresh memory inside one step.
+    g_FreeBatch.reserve(g_FreeBatch.size() + static_cast<size_t>(std::max(t.count, 0)));
+    g_GCGenerations[p.g].objectsCollected = 0;
+    return true;
+}
+
+// Takes the unmarked objects of the pass's generations into the free batch; false when the step
+// ends first.
+bool SweepSlice(const GCObjectTable& t, const PassStep& p, int32_t sweepEnd, int32_t* walked) {
+    FinishState& f = g_Finish;
+    GCGeneration& gen = g_GCGenerations[p.g];
     while (f.cursor < sweepEnd && f.live + f.seen < f.tableCount) {
         const int32_t slot = f.cursor;
         const uint32_t word = g_Bitmap[slot >> 5];
@@ -1184,11 +1196,10 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
             ++f.live;
         } else if (KKObjectBase* obj = t.slots[slot]) {
             ++f.seen;
-            if (obj->generation <= g) {
+            if (obj->generation <= p.g) {
                 if (obj->gcSlot != slot) {
                     if (MainConsole)
-                        MainConsole->Output("Entry in wrong slot - entry = %d, actual = %d\n", obj->gcSlot,
-                                            slot);
+                        MainConsole->Output("Entry in wrong slot - entry = %d, actual = %d\n", obj->gcSlot, slot);
                 }
                 if (obj->flags & OBJECT_FLAG_REMEMBERED) ForgetEverywhere(obj);
                 obj->ClearWeakRefs();
@@ -1199,45 +1210,42 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
             }
         }
         if (word != 0xFFFFFFFFu) ++f.cursor;
-        if (outOfTime(++walked)) return;
+        if (p.OutOfTime(++*walked)) return false;
     }
-    const int32_t live = f.live;
-    int32_t lastSwept = s.sweepEnd;
-    if (!g_FreeBatch.empty()) {
-        if (ThreadActive())
-            HandBatchToThread();
-        else
-            StartLocalFreeing();
-    } else {
-        s.collectionTime.store(0, std::memory_order_relaxed);
-    }
+    return true;
+}
 
-    // Remembered sets move up one generation, over this step and the next ones.
+// Remembered sets move up one generation, over this step and the next ones.
+void MoveRememberedSetsUp(int32_t g) {
     for (int32_t k = 0; k <= g - 2; ++k) {
         PtrHashMap*& set = g_GCGenerations[k].rememberedSet;
         if (!set || set->used == 0) continue;
         g_MoveUps.push_back(MoveUp{set, k + 1, 0, set->removals});
         set = new PtrHashMap(16);
     }
+}
 
-    // Promotion and compaction, spread over later steps when the budget runs out.
-    if (g > 1 || (live > 0 && static_cast<double>(lastSwept - s.sweepFirst) / live > 2.0)) {
-        CompactState& c = g_Compact;
-        c.g = g;
-        c.cursor = INT32_MAX;
-        c.end = -1;
-        for (int32_t k = 0; k <= g; ++k) {
-            c.cursor = std::min(c.cursor, g_GCGenerations[k].minSlot);
-            c.end = std::max(c.end, g_GCGenerations[k].maxSlot);
-            g_GCGenerations[k].minSlot = INT32_MAX;
-            g_GCGenerations[k].maxSlot = -1;
-        }
-        c.placed = c.cursor - 1;
-        c.lastFinal = -1;
-        c.active = c.cursor != INT32_MAX;
+// Promotion and compaction, spread over later steps when the budget runs out.
+void PlanCompaction(const GCState& s, int32_t g, int32_t live, int32_t lastSwept) {
+    if (!(g > 1 || (live > 0 && static_cast<double>(lastSwept - s.sweepFirst) / live > 2.0))) return;
+    CompactState& c = g_Compact;
+    c.g = g;
+    c.cursor = INT32_MAX;
+    c.end = -1;
+    for (int32_t k = 0; k <= g; ++k) {
+        c.cursor = std::min(c.cursor, g_GCGenerations[k].minSlot);
+        c.end = std::max(c.end, g_GCGenerations[k].maxSlot);
+        g_GCGenerations[k].minSlot = INT32_MAX;
+        g_GCGenerations[k].maxSlot = -1;
     }
+    c.placed = c.cursor - 1;
+    c.lastFinal = -1;
+    c.active = c.cursor != INT32_MAX;
+}
 
-    // Statistics.
+// The generation's figures of this pass, and the baselines the scheduler compares later passes with.
+void NoteStatistics(const GCState& s, int32_t g, int32_t frame) {
+    GCGeneration& gen = g_GCGenerations[g];
     if (gen.lastCollectedFrame == -1) {
         gen.collectedBaseline = gen.objectsCollected;
         gen.touchedBaseline = s.touchedCount;
@@ -1257,7 +1265,51 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
     gen.maxAge = g_PassAgeNoted;
     gen.lastCollectedFrame = frame;
     gen.objectsTouched = s.touchedCount;
-    gen.traversalTime += GC_Now() - start;
+}
+
+}  // namespace
+
+void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
+    GCState& s = g_GCState;
+    GCObjectTable& t = g_GCObjectTable;
+    if (!g_GCSettings.generationalOn) {
+        s.stepCompleted = true;
+        return;
+    }
+    SizeMarkBitmap(s, t);
+    int64_t start = GC_Now();
+    int64_t deadline = start + g_GCSettings.timeBudget;
+    if (s.phase == GCPhase::Idle) {
+        if (g < 0 || g >= GC_GENERATION_COUNT) return;
+        BeginPass(s, g);
+    }
+    const PassStep step{g, forced, start, deadline, std::max(1, g_GCSettings.timeCheckInterval)};
+
+    int32_t items = 0;
+    if (!MarkSlice(s, t, step, &items)) return;
+    if (s.phase == GCPhase::Marking && !EndMarking(s, step, items)) return;
+
+    // Dispose and sweep walk the pass's slots a slice at a time, checking the clock every
+    // `interval` slots; the next step resumes where this one stopped.
+    const int32_t sweepEnd = std::min(s.sweepEnd, t.capacity);
+    int32_t walked = 0;
+    if (!g_Finish.sweeping && !DisposeSlice(s, t, step, sweepEnd, &walked)) return;
+    if (!SweepSlice(t, step, sweepEnd, &walked)) return;
+
+    const int32_t live = g_Finish.live;
+    int32_t lastSwept = s.sweepEnd;
+    if (!g_FreeBatch.empty()) {
+        if (ThreadActive())
+            HandBatchToThread();
+        else
+            StartLocalFreeing();
+    } else {
+        s.collectionTime.store(0, std::memory_order_relaxed);
+    }
+    MoveRememberedSetsUp(g);
+    PlanCompaction(s, g, live, lastSwept);
+    NoteStatistics(s, g, frame);
+    step.Charge(GC_Now());
 
     s.stepCompleted = true;
     s.phase = GCPhase::Idle;

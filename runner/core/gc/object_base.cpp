@@ -140,8 +140,7 @@ RValue* KKObjectBase::FindOrAddMember(int32_t id) {
         // The accessor's value, not the accessor: a temporary that lives until the frame ends.
         auto* temp = static_cast<RValue*>(Nursery_Alloc(sizeof(RValue)));
         if (!temp) return cell;
-        temp->flags = 0;
-        ConstructValueUnset(temp);
+        *temp = MakeUnset();
         Value_ReadThroughProperty(temp, cell, Object_AsSelf(this), ARRAY_INDEX_NONE);
         return temp;
     }
@@ -517,10 +516,8 @@ int32_t KKObjectBase_RecycledCount(int32_t kind) {
 // ---- method values ---------------------------------------------------------------------
 
 CScriptRef::CScriptRef(uint32_t count, uint32_t defaultKind) : KKObjectBase(count, defaultKind) {
-    value.flags = 0;
-    ConstructValueUnset(&value);
-    boundSelf.flags = 0;
-    ConstructValueUnset(&boundSelf);
+    value = MakeUnset();
+    boundSelf = MakeUnset();
     prototype = MethodPrototype_GetHook ? MethodPrototype_GetHook() : nullptr;
     GC_RegisterObject(this);
     objectKind = OBJECT_KIND_METHOD;

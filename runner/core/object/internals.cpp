@@ -47,9 +47,7 @@ RValue* ConstructorForScript(int32_t id) {
     if (!global || !shortName) return nullptr;
     RValue* cell = global->FindMember(shortName);
     if (cell && RValue_Kind(cell) != VALUE_UNSET) return cell;
-    RValue method;
-    method.flags = 0;
-    ConstructValueUnset(&method);
+    RValue method = MakeUnset();
     if (!Method_CreateForFunctionId(id, &method)) return nullptr;
     global->AddValue(shortName, &method, 0);
     FreeValueIfCounted(&method);
@@ -101,8 +99,7 @@ void F_NewZVLObject(RValue& result, CInstance* self, CInstance*, int32_t argc, R
         if (named) {
             constructor = named;
         } else {
-            numbered.flags = 0;
-            ConstructValueReal(&numbered, id);
+            numbered = MakeReal(id);
             constructor = &numbered;
         }
     }
@@ -151,7 +148,6 @@ void F_NewZVLArray(RValue& result, CInstance* self, CInstance*, int32_t argc, RV
     KKObjectBase* owner = self ? Self_AsObject(self) : reinterpret_cast<KKObjectBase*>(arr->holder);
     GC_PushWriteOwner(owner);
     for (int32_t i = argc - 1; i >= 0; --i) {
-        arr->items[i].flags = 0;
         ConstructValueCopy(&arr->items[i], &args[i]);
         if (KKObjectBase* held = ValueAsObject(&arr->items[i]))
             GC_WriteBarrier(reinterpret_cast<KKObjectBase*>(arr->holder), held);
@@ -192,9 +188,7 @@ void F_Fail(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) 
 void F_Typeof(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     FreeValueIfCounted(&result);
     result.flags = 0;
-    RValue unset;
-    unset.flags = 0;
-    ConstructValueUnset(&unset);
+    RValue unset = MakeUnset();
     RValue_InitString(&result, Value_TypeofName(argc > 0 && args ? &args[0] : &unset));
 }
 
@@ -233,9 +227,7 @@ void F_Delete(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args
 }
 
 void F_InstanceOf(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    RValue unset;
-    unset.flags = 0;
-    ConstructValueUnset(&unset);
+    RValue unset = MakeUnset();
     const RValue* rhs = argc > 0 && args ? &args[0] : &unset;
     const RValue* lhs = argc > 1 && args ? &args[1] : &unset;
     if (RValue_Kind(lhs) == VALUE_UNSET) {
@@ -247,8 +239,7 @@ void F_InstanceOf(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* 
         return;
     }
     FreeValueIfCounted(&result);
-    result.flags = 0;
-    ConstructValueBool(&result, 0);
+    result = MakeBool(0);
     if (RValue_Kind(rhs) != VALUE_OBJECT) {
         Error_Raise("Trying to look for instances of something which isn't an object");
         return;

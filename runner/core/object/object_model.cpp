@@ -65,9 +65,7 @@ void AppendMember(TextCursor* cursor, bool* first, const char* name, RValue* cel
         TextCursor_Append(cursor, "\"Warning: recursive struct found\"");
         return;
     }
-    RValue item;
-    item.flags = 0;
-    ConstructValueUnset(&item);
+    RValue item = MakeUnset();
     ValueReleaseGuard release{&item};
     Variable_GetIndexed(&item, cell, self, ARRAY_INDEX_NONE, false, false);
     ++g_TextVisited.depth;
@@ -347,9 +345,7 @@ void Struct_ToJsonMembers(const RValue* value, const JsonObjectSink& sink) {
             for (int32_t s : seen)
                 if (s == id) return;
             seen.push_back(id);
-            RValue item;
-            item.flags = 0;
-            ConstructValueUnset(&item);
+            RValue item = MakeUnset();
             Variable_GetIndexed(&item, cell, Object_AsSelf(object), ARRAY_INDEX_NONE, false, false);
             sink.add(sink.context, name, &item);
             FreeValueIfCounted(&item);

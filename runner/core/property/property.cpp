@@ -219,8 +219,7 @@ bool F_JS_Delete(KKObjectBase* object, RValue* result, const char* name, bool st
     }
     if (result) {
         FreeValueIfCounted(result);
-        result->flags = 0;
-        ConstructValueBool(result, answer ? 1 : 0);
+        *result = MakeBool(answer ? 1 : 0);
     }
     return answer;
 }
@@ -292,7 +291,6 @@ void F_JS_Get(KKObjectBase* object, RValue* result, const char* name) {
         if (SlotHasFunction(found.obj, 0)) F_JS_CallGetter(object, result, found.obj);
         return;
     }
-    result->flags = 0;
     ConstructValueCopy(result, &found);
 }
 
@@ -507,7 +505,6 @@ int F_JS_ToPrimitive(RValue* result, const RValue* value, int hint) {
     const uint32_t kind = RValue_Kind(value);
     if (JS_IsPrimitiveKind(kind)) {
         FreeValueIfCounted(result);
-        result->flags = 0;
         ConstructValueCopy(result, value);
         return CONVERSION_OK;
     }

@@ -105,13 +105,9 @@ void Property_Get(RValue* result, KKObjectBase* property, CInstance* self, int32
     CInstance* chosen;
     if (!Property_ChooseSelf(property, self, &chosen)) return;
     if (Self_AsObject(chosen)->objectKind == OBJECT_KIND_PROTOTYPE) return;
-    RValue arg;
-    arg.flags = 0;
-    ConstructValueInt64(&arg, index);
+    RValue arg = MakeInt64(index);
     RValue* args[1] = {&arg};
-    RValue got;
-    got.flags = 0;
-    ConstructValueUnset(&got);
+    RValue got = MakeUnset();
     getter(chosen, chosen, &got, 1, args);
     FreeValueIfCounted(result);
     *result = got;
@@ -296,13 +292,9 @@ void Value_WriteThroughProperty(RValue* element, RValue* source, CInstance* self
         }
         CInstance* chosen;
         if (!Property_ChooseSelf(property, self, &chosen)) return;
-        RValue indexArg;
-        indexArg.flags = 0;
-        ConstructValueInt64(&indexArg, index);
+        RValue indexArg = MakeInt64(index);
         RValue* args[2] = {source, &indexArg};
-        RValue scratch;
-        scratch.flags = 0;
-        ConstructValueUnset(&scratch);
+        RValue scratch = MakeUnset();
         setter(chosen, chosen, &scratch, 1, args);
         FreeValueIfCounted(&scratch);
         return;

@@ -5,9 +5,7 @@
 namespace {
 
 void WriteInteger(IBuffer* buffer, BufferDataType type, int64_t value) {
-    RValue v;
-    v.flags = 0;
-    ConstructValueInt64(&v, value);
+    RValue v = MakeInt64(value);
     buffer->Write(type, &v);
 }
 
@@ -19,9 +17,7 @@ bool WriteValue(const RValue* v, IBuffer* buffer, int depth) {
     switch (v->kind & VALUE_KIND_MASK) {
         case VALUE_REAL:
         case VALUE_BOOL: {
-            RValue d;
-            d.flags = 0;
-            ConstructValueReal(&d, v->real);
+            RValue d = MakeReal(v->real);
             buffer->Write(BUFFER_F64, &d);
             break;
         }
@@ -52,8 +48,7 @@ bool WriteValue(const RValue* v, IBuffer* buffer, int depth) {
 }
 
 bool ReadNumber(IBuffer* buffer, BufferDataType type, RValue* out) {
-    out->flags = 0;
-    ConstructValueUnset(out);
+    *out = MakeUnset();
     return buffer->Read(type, out) == 0;
 }
 

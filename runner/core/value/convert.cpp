@@ -24,8 +24,7 @@ const char* StringText(const RValue* v) {
 
 // A struct converted to a number by the script-object rules; false when it cannot be.
 bool Struct_ToNumber(const RValue* v, RValue* number) {
-    number->flags = 0;
-    ConstructValueUnset(number);
+    *number = MakeUnset();
     if (F_JS_ToNumber(number, v, false) != CONVERSION_OK || RValue_Kind(number) == VALUE_UNSET) {
         FreeValueIfCounted(number);
         return false;

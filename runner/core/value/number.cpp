@@ -139,9 +139,7 @@ int F_JS_ToNumber(RValue* result, const RValue* value, bool int64Hex) {
                 return CONVERSION_OK;
             }
             if (!JS_ToPrimitiveHook) return CONVERSION_FAILED;
-            RValue primitive;
-            primitive.flags = 0;
-            ConstructValueUnset(&primitive);
+            RValue primitive = MakeUnset();
             int code = JS_ToPrimitiveHook(&primitive, value, 0);
             if (code == CONVERSION_OK) {
                 // A primitive that is still a struct would loop forever.

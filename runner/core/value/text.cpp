@@ -101,9 +101,7 @@ void AppendArray(TextCursor* cursor, const RValue* v) {
     ++g_TextVisited.depth;
     for (int32_t i = 0; i < arr->length; ++i) {
         if (i) TextCursor_Append(cursor, ",");
-        RValue item;
-        item.flags = 0;
-        ConstructValueUnset(&item);
+        RValue item = MakeUnset();
         ValueReleaseGuard release{&item};
         Variable_GetIndexed(&item, const_cast<RValue*>(v), nullptr, i, false, false);
         RValue_AppendText(cursor, &item);
@@ -123,9 +121,7 @@ void AppendStruct(TextCursor* cursor, KKObjectBase* obj) {
     if (!RValue_NestingAllows(g_textNesting)) return;
     VisitScope scope(obj);
     if (!Struct_ToStringHook) return;
-    RValue text;
-    text.flags = 0;
-    ConstructValueUnset(&text);
+    RValue text = MakeUnset();
     ValueReleaseGuard release{&text};
     g_TextVisited.depth = 0;
     bool got = Struct_ToStringHook(obj, &text);

@@ -240,6 +240,48 @@ inline void SetValueToObject(RValue* v, KKObjectBase* obj) {
     v->kind = VALUE_OBJECT;
 }
 
+// Whole values with the flags word cleared, for a fresh slot or one already released:
+// `RValue v = MakeReal(1.0);`.
+inline RValue MakeUnset() {
+    RValue v;
+    v.flags = 0;
+    ConstructValueUnset(&v);
+    return v;
+}
+inline RValue MakeUndefined() {
+    RValue v;
+    v.flags = 0;
+    v.bits = 0;
+    v.kind = VALUE_UNDEFINED;
+    return v;
+}
+inline RValue MakeReal(double d) {
+    RValue v;
+    v.flags = 0;
+    ConstructValueReal(&v, d);
+    return v;
+}
+inline RValue MakeBool(uint8_t b) {
+    RValue v;
+    v.flags = 0;
+    ConstructValueBool(&v, b);
+    return v;
+}
+inline RValue MakeInt64(int64_t i) {
+    RValue v;
+    v.flags = 0;
+    ConstructValueInt64(&v, i);
+    return v;
+}
+// A reference: the reference type in the high word of the payload, the index in the low word.
+inline RValue MakeRef(ReferenceType type, int32_t index) {
+    RValue v;
+    v.bits = (static_cast<uint64_t>(static_cast<uint32_t>(type)) << 32) | static_cast<uint32_t>(index);
+    v.flags = 0;
+    v.kind = VALUE_REF;
+    return v;
+}
+
 // Assignments of a plain datum: release the destination, then write kind and payload.
 void AssignReal(RValue* v, double d);
 void AssignInt(RValue* v, int32_t i);

@@ -47,8 +47,7 @@ constexpr int32_t kOtherNoMoreHealth = 9;
 
 inline void SetReal(RValue* result, double d) {
     FreeValueIfCounted(result);
-    result->flags = 0;
-    ConstructValueReal(result, d);
+    *result = MakeReal(d);
 }
 inline void SetUndefined(RValue* result) {
     FreeValueIfCounted(result);
@@ -111,8 +110,7 @@ bool GetArgumentN(CInstance* self, int32_t index, RValue* result) {
         return true;
     }
     FreeValueIfCounted(result);
-    result->flags = 0;
-    ConstructValueUnset(result);
+    *result = MakeUnset();
     Variable_GetIndexed(result, &g_ScriptArguments[N], self, index, false, false);
     return true;
 }
@@ -256,8 +254,7 @@ bool GetProjectName(CInstance*, int32_t, RValue* result) {
 }
 bool GetWorkingDirectory(CInstance*, int32_t, RValue* result) {
     FreeValueIfCounted(result);
-    result->flags = 0;
-    ConstructValueUnset(result);
+    *result = MakeUnset();
     RValue_SetDirectory(result, BuiltinVar_WorkingDirectory());
     return true;
 }
@@ -273,8 +270,7 @@ bool GetProgramDirectory(CInstance*, int32_t, RValue* result) {
     const size_t cut = path.find_last_of("/\\");
     path = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
     FreeValueIfCounted(result);
-    result->flags = 0;
-    ConstructValueUnset(result);
+    *result = MakeUnset();
     RValue_SetDirectory(result, path.c_str());
     return true;
 }
@@ -299,7 +295,6 @@ bool GetCaption(CInstance*, int32_t, RValue* result) {
         return true;
     }
     FreeValueIfCounted(result);
-    result->flags = 0;
     ConstructValueCopy(result, Caption);
     return true;
 }
@@ -374,7 +369,6 @@ bool GetErrorLast(CInstance*, int32_t, RValue* result) {
     shared.str = LastErrorText;
     shared.kind = VALUE_STRING;
     FreeValueIfCounted(result);
-    result->flags = 0;
     ConstructValueCopy(result, &shared);
     return true;
 }
@@ -383,7 +377,6 @@ bool SetErrorLast(CInstance*, int32_t, RValue* value) {
     LastErrorText = nullptr;
     if (RValue_Kind(value) == VALUE_STRING && value->str) {
         RValue shared;
-        shared.flags = 0;
         ConstructValueCopy(&shared, value);
         LastErrorText = shared.str;
     }
@@ -696,10 +689,7 @@ void BuiltinVar_ResultReal(RValue* result, double value) {
 }
 void BuiltinVar_ResultRef(RValue* result, int32_t referenceType, int32_t index) {
     FreeValueIfCounted(result);
-    result->flags = 0;
-    result->bits =
-        (static_cast<uint64_t>(static_cast<uint32_t>(referenceType)) << 32) | static_cast<uint32_t>(index);
-    result->kind = VALUE_REF;
+    *result = MakeRef(referenceType, index);
 }
 void BuiltinVar_ResultUndefined(RValue* result) {
     SetUndefined(result);

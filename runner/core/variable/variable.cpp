@@ -639,9 +639,7 @@ uint8_t* Variable_GlobalFlags() {
 namespace {
 
 void WriteInt32(IBuffer* buffer, int32_t n) {
-    RValue v;
-    v.flags = 0;
-    ConstructValueReal(&v, n);
+    RValue v = MakeReal(n);
     buffer->Write(BUFFER_S32, &v);
 }
 
@@ -668,22 +666,16 @@ SavedGlobalsRead Variable_GlobalsReadStaged(IBuffer* buffer, SavedGlobals* saved
     // Values and flags arrive one at a time, so a count beyond the data stops at its end.
     bool ok = true;
     for (int32_t n = 0; ok && n < count; ++n) {
-        RValue loaded;
-        loaded.flags = 0;
-        ConstructValueUnset(&loaded);
+        RValue loaded = MakeUnset();
         ok = RValue_ReadFromBuffer(&loaded, buffer);
         saved->values.push_back(loaded);
     }
-    RValue word;
-    word.flags = 0;
-    ConstructValueUnset(&word);
+    RValue word = MakeUnset();
     ok = ok && buffer->Read(BUFFER_S32, &word) == 0;
     const int32_t flagCount = ok ? RValue_ToInt32(&word) : -1;
     ok = ok && flagCount >= 0;
     for (int32_t n = 0; ok && n < flagCount; ++n) {
-        RValue flag;
-        flag.flags = 0;
-        ConstructValueUnset(&flag);
+        RValue flag = MakeUnset();
         ok = buffer->Read(BUFFER_S32, &flag) == 0;
         if (ok) saved->flags.push_back(Arg_GetBool(&flag, 0) ? 1 : 0);
         FreeValueIfCounted(&flag);

@@ -289,10 +289,7 @@ int32_t DebugView_AddIndexedRef(int32_t base, int32_t indexRef) {
 
 void DebugView_MakeRefValue(RValue* result, int32_t index) {
     FreeValueIfCounted(result);
-    result->flags = 0;
-    result->bits =
-        (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_DBGREF)) << 32) | static_cast<uint32_t>(index);
-    result->kind = VALUE_REF;
+    *result = MakeRef(REFTYPE_DBGREF, index);
 }
 
 void DebugView_RegisterRefBuiltins() {

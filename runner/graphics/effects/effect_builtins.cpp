@@ -71,9 +71,7 @@ void F_FxGetSingleLayer(RValue& result, CInstance*, CInstance*, int32_t argc, RV
     if (!Begin(result, 0, argc == 1, "fx_get_single_layer")) return;
     EffectInstance* fx = FxArg(args, 0, "fx_get_single_layer", "parameter");
     if (!fx) return;
-    RValue flag;
-    flag.flags = 0;
-    ConstructValueUnset(&flag);
+    RValue flag = MakeUnset();
     if (fx->GetHostMember(kSingleLayerMember, &flag) && RValue_ToBool(&flag)) AssignReal(&result, 1);
     FreeValueIfCounted(&flag);
 }
@@ -88,9 +86,7 @@ void F_FxSetParameter(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
         return;
     }
     // More values than one make an array of them, in order.
-    RValue array;
-    array.flags = 0;
-    ConstructValueUnset(&array);
+    RValue array = MakeUnset();
     Extension_MakeArrayValue(&array, argc - 2,
                              [&](RValue* cell, int32_t i) { ConstructValueCopy(cell, &args[i + 2]); });
     fx->SetParameter(name, &array);

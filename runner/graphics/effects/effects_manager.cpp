@@ -53,8 +53,7 @@ void SetMember(KKObjectBase* object, const char* name, const RValue* value) {
 void ValueAt(int32_t type, const EffectValues& values, size_t i, RValue* out) {
     switch (type) {
         case kEffectParamFloat:
-            out->flags = 0;
-            ConstructValueReal(out, i < values.floats.size() ? values.floats[i] : 0.0f);
+            *out = MakeReal(i < values.floats.size() ? values.floats[i] : 0.0f);
             return;
         case kEffectParamInt:
             return MakeInt32(out, i < values.ints.size() ? values.ints[i] : 0);
@@ -78,8 +77,7 @@ void SetMemberFromValues(KKObjectBase* host, const char* name, int32_t type, int
         SetMember(host, name, &value);
         return;
     }
-    value.flags = 0;
-    ConstructValueUnset(&value);
+    value = MakeUnset();
     Extension_MakeArrayValue(
         &value, n, [&](RValue* cell, int32_t i) { ValueAt(type, values, static_cast<size_t>(i), cell); });
     SetMember(host, name, &value);
@@ -338,9 +336,7 @@ KKObjectBase* EffectsManager::NewScriptHost(const EffectDefinition* def, RValue*
         scriptInstance = new CInstance(0, 0, 0, g_InternalObjectIndex, false);
         GC_AddRoot(scriptInstance);
     }
-    RValue constructor;
-    constructor.flags = 0;
-    ConstructValueReal(&constructor, script);
+    RValue constructor = MakeReal(script);
     F_NewZVLObject(*holder, scriptInstance, scriptInstance, 1, &constructor);
     KKObjectBase* host = ValueAsObject(holder);
     if (host)
@@ -352,9 +348,7 @@ KKObjectBase* EffectsManager::NewScriptHost(const EffectDefinition* def, RValue*
 EffectInstance* EffectsManager::CreateInstance(const char* name) {
     if (!name) return nullptr;
     const EffectDefinition* def = FindDefinition(name);
-    RValue made;
-    made.flags = 0;
-    ConstructValueUnset(&made);
+    RValue made = MakeUnset();
     KKObjectBase* host = nullptr;
     if (def->type == kEffectTypeEffect) {
         host = NewScriptHost(def, &made);

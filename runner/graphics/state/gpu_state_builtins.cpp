@@ -685,8 +685,7 @@ void GetScissor(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
         RValue* cell = result.obj->FindOrAddMemberByName(kScissorKeys[i]);
         if (cell == nullptr) continue;
         FreeValueIfCounted(cell);
-        cell->flags = 0;
-        ConstructValueReal(cell, r[i]);
+        *cell = MakeReal(r[i]);
     }
 }
 
@@ -752,9 +751,7 @@ struct DsLock {
 };
 
 void MapAddNumber(int32_t map, const char* key, double value) {
-    RValue v;
-    v.flags = 0;
-    ConstructValueReal(&v, value);
+    RValue v = MakeReal(value);
     Json_Hooks().mapAdd(map, key, &v);
 }
 

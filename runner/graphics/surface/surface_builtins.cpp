@@ -64,10 +64,7 @@ bool ExistingSurface(RValue* a, int32_t i, int32_t* id) {
 
 void SetSurfaceRef(RValue& result, int32_t id) {
     FreeValueIfCounted(&result);
-    result.flags = 0;
-    result.bits =
-        (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_SURFACE)) << 32) | static_cast<uint32_t>(id);
-    result.kind = VALUE_REF;
+    result = MakeRef(REFTYPE_SURFACE, id);
 }
 
 // A positive float size as a whole number; sizes past any texture's become the largest int.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "runner/core/error/console.h"
@@ -437,19 +438,180 @@ bool GR_D3D_UpdateTextureRect(GPUTexture* texture, int32_t x, int32_t y, int32_t
     return true;
 }
 
+namespace {
+
+// Decoded page pixels, released on every exit.
+struct DecodedPixelsFree {
+    void operator()(void* pixels) const { ReadPNG_FreeImage(pixels); }
+};
+using DecodedPixels = std::unique_ptr<void, DecodedPixelsFree>;
+
+void MarkResident(GPUTexture* texture) {
+    if (texture->flags & kTexResident) return;
+    texture->flags |= kTexResident;
+    if (g_residencyHook) g_residencyHook(texture, true);
+}
+
+// The pixels of a page kept as its file: the pending ones a loader already decoded, else the file's
+// own image decoded now (into *decoded), or the raw texels after its header; null when damaged.
+const uint8_t* DecodeBlob(GPUTexture* texture, int32_t* w, int32_t* h, bool* whiteAlpha, DecodedPixels* decoded) {
+    *whiteAlpha = false;
+    bool scale = !(texture->flags & kTexFullSize);
+    void* pending = nullptr;
+    const ImageType type = g_pendingPixelsHook && g_pendingPixelsHook(texture, &pending, w, h, whiteAlpha)
+                               ? ImageType::None
+                               : TypeOf(texture->blob, texture->blobLength);
+    decoded->reset(pending);
+    const uint8_t* data = nullptr;
+    switch (type) {
+        case ImageType::Raw:
+            if (texture->blobLength >= 16 &&
+                texture->blobLength - 16 >= PixelBytes(texture->kind, texture->width, texture->height))
+                data = texture->blob + 16;
+            break;
+        case ImageType::Png:
+            decoded->reset(Image_DecodePNG(texture->blob, texture->blobLength, w, h, scale));
+            break;
+        case ImageType::Qoif:
+            decoded->reset(QoifImage_DecodePage(texture->blob, texture->blobLength, w, h, whiteAlpha));
+            break;
+        case ImageType::Gif:
+            decoded->reset(ReadGIF(texture->blob, texture->blobLength, w, h, false, true));
+            break;
+        case ImageType::Jpeg:
+            decoded->reset(Image_DecodeJPEG(texture->blob, texture->blobLength, w, h));
+            break;
+        case ImageType::Dds:
+            if (texture->kind == kFormatBC3 || texture->kind == kFormatBC7)
+                decoded->reset(Dds_CopyPayload(texture->blob, texture->blobLength, *w, *h));
+            break;
+        default:
+            break;
+    }
+    if (*decoded) data = static_cast<const uint8_t*>(decoded->get());
+    if (!data) {
+        // The header was read when the page was made; only now is the rest of it decoded.
+        *w = texture->width, *h = texture->height;
+        MainConsole->Output("Texture %d could not be decoded: its image data is damaged; it is drawn empty\n",
+                            texture->textureId);
+    }
+    return data;
+}
+
+// The depth buffer and its two views, multisampled when the display is.
+void CreateDepthTexture(GpuDevice* dev, GPUTexture* texture, GPUTextureObjects* o, uint32_t levels) {
+    GpuTextureDesc& d = o->desc;
+    d.format = GpuFormat::R24G8_Typeless;
+    d.bindFlags = kGpuBindDepthStencil | kGpuBindShaderResource;
+    GpuResult r;
+    if (DisplayDevice.multisampleLevel > 0) {
+        uint32_t q = 0;
+        r = dev->CheckMultisampleQualityLevels(d.format, DisplayDevice.multisampleLevel, &q);
+        GR_D3D_CheckResult(r, "GR_D3D_Device->CheckMultisampleQualityLevels", __FILE__, __LINE__);
+        if (q > 0) {
+            d.sampleCount = static_cast<uint32_t>(DisplayDevice.multisampleLevel);
+            texture->sampleCount = DisplayDevice.multisampleLevel;
+            o->flags |= kTexObjMultisampled;
+        }
+    }
+    r = dev->CreateTexture2D(d, nullptr, &o->texture);
+    GR_D3D_CheckResult(r, "GR_D3D_Device->CreateTexture2D", __FILE__, __LINE__);
+    if (!o->texture) return;
+    GpuDsvDesc dd;
+    r = dev->CreateDepthStencilView(o->texture, &dd, &o->dsv);
+    GR_D3D_CheckResult(r, "GR_D3D_Device->CreateDepthStencilView", __FILE__, __LINE__);
+    GpuSrvDesc sd;
+    sd.format = GpuFormat::R24_UNorm_X8_Typeless;
+    sd.mipLevels = levels;
+    r = dev->CreateShaderResourceView(o->texture, &sd, &o->srv);
+    GR_D3D_CheckResult(r, "GR_D3D_Device->CreateShaderResourceView", __FILE__, __LINE__);
+}
+
+// A render target draws into a multisampled twin when the display samples; else into itself.
+void PrepareRenderTarget(GpuDevice* dev, GPUTexture* texture, GPUTextureObjects* o) {
+    GpuTextureDesc& d = o->desc;
+    bool ms = false;
+    if (DisplayDevice.multisampleLevel > 0) {
+        uint32_t q = 0;
+        GpuResult r = dev->CheckMultisampleQualityLevels(d.format, DisplayDevice.multisampleLevel, &q);
+        GR_D3D_CheckResult(r, "GR_D3D_Device->CheckMultisampleQualityLevels", __FILE__, __LINE__);
+        if (q > 0) {
+            ms = true;
+            texture->sampleCount = DisplayDevice.multisampleLevel;
+            GpuTextureDesc md = d;
+            md.sampleCount = static_cast<uint32_t>(DisplayDevice.multisampleLevel);
+            md.bindFlags = kGpuBindRenderTarget;
+            r = dev->CreateTexture2D(md, nullptr, &o->msTexture);
+            GR_D3D_CheckResult(r, "GR_D3D_Device->CreateTexture2D", __FILE__, __LINE__);
+            o->flags |= kTexObjMultisampled;
+        }
+    }
+    if (!ms) d.bindFlags |= kGpuBindRenderTarget;
+}
+
+// The first level from the pixels and each further one halved from the level before; *levels
+// becomes the number made.
+void BuildLevels(const uint8_t* data, int32_t w, int32_t h, int channels, GPUTextureObjects* o, uint32_t* levels,
+                 std::vector<GpuSubresourceData>* init, std::vector<std::vector<uint8_t>>* mips) {
+    GpuTextureDesc& d = o->desc;
+    GpuSubresourceData s0;
+    s0.data = data;
+    s0.rowPitch = GpuFormat_RowPitch(d.format, d.width);
+    s0.slicePitch = s0.rowPitch * GpuFormat_Rows(d.format, d.height);
+    init->push_back(s0);
+    int32_t sw = w, sh = h;
+    const uint8_t* src = data;
+    for (uint32_t l = 1; l < *levels && (sw > 1 || sh > 1); ++l) {
+        int32_t dw = std::max(sw / 2, 1), dh = std::max(sh / 2, 1);
+        mips->emplace_back(static_cast<size_t>(dw) * dh * channels);
+        HalveLevel(src, sw, sh, mips->back().data(), dw, dh, channels);
+        src = mips->back().data();
+        sw = dw;
+        sh = dh;
+    }
+    d.mipLevels = *levels = static_cast<uint32_t>(1 + mips->size());
+    for (auto& m : *mips) init->push_back({m.data(), 0, 0});
+    for (size_t i = 1; i < init->size(); ++i) {
+        uint32_t lw = std::max<uint32_t>(d.width >> i, 1);
+        (*init)[i].rowPitch = lw * static_cast<uint32_t>(channels);
+    }
+    if (!mips->empty()) o->flags |= kTexObjMipsBuilt;
+}
+
+// A colour texture (from pixels, or empty as a render target) and its views.
+void CreateColourTexture(GpuDevice* dev, GPUTexture* texture, GPUTextureObjects* o, const uint8_t* data, int32_t w,
+                         int32_t h, int channels, uint32_t levels, bool renderTarget) {
+    GpuTextureDesc& d = o->desc;
+    if (renderTarget) PrepareRenderTarget(dev, texture, o);
+    std::vector<GpuSubresourceData> init;
+    std::vector<std::vector<uint8_t>> mips;
+    if (data) BuildLevels(data, w, h, channels, o, &levels, &init, &mips);
+    GpuResult r = dev->CreateTexture2D(d, init.empty() ? nullptr : init.data(), &o->texture);
+    GR_D3D_CheckResult(r, "GR_D3D_Device->CreateTexture2D", __FILE__, __LINE__);
+    if (!o->texture) return;
+    GpuSrvDesc sd;
+    sd.mipLevels = levels;
+    r = dev->CreateShaderResourceView(o->texture, &sd, &o->srv);
+    GR_D3D_CheckResult(r, "GR_D3D_Device->CreateShaderResourceView", __FILE__, __LINE__);
+    if (renderTarget) {
+        GpuTexture2D* target = o->msTexture ? o->msTexture : o->texture;
+        r = dev->CreateRenderTargetView(target, nullptr, &o->rtv);
+        GR_D3D_CheckResult(r, "GR_D3D_Device->CreateRenderTargetView", __FILE__, __LINE__);
+    }
+}
+
+}  // namespace
+
 bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, int32_t width, int32_t height,
                      bool whiteAlpha) {
     GpuDevice* dev = DisplayDevice.device;
     if (!texture || !dev) return false;
     if (const GPUTexture* twin = ResidentTwin(texture); twin && ShareTwin(texture, twin, mipMode)) {
-        if (!(texture->flags & kTexResident)) {
-            texture->flags |= kTexResident;
-            if (g_residencyHook) g_residencyHook(texture, true);
-        }
+        MarkResident(texture);
         return true;
     }
     const uint8_t* data = nullptr;
-    void* decoded = nullptr;
+    DecodedPixels decoded;
     int32_t w = texture->width, h = texture->height;
     if (texture->blob) {
         if (pixels) {
@@ -457,48 +619,7 @@ bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, i
             w = width;
             h = height;
         } else {
-            whiteAlpha = false;
-            bool scale = !(texture->flags & kTexFullSize);
-            void* pending = nullptr;
-            const ImageType type =
-                g_pendingPixelsHook && g_pendingPixelsHook(texture, &pending, &w, &h, &whiteAlpha)
-                    ? ImageType::None
-                    : TypeOf(texture->blob, texture->blobLength);
-            decoded = pending;
-            switch (type) {
-                case ImageType::Raw:
-                    if (texture->blobLength >= 16 &&
-                        texture->blobLength - 16 >=
-                            PixelBytes(texture->kind, texture->width, texture->height))
-                        data = texture->blob + 16;
-                    break;
-                case ImageType::Png:
-                    decoded = Image_DecodePNG(texture->blob, texture->blobLength, &w, &h, scale);
-                    break;
-                case ImageType::Qoif:
-                    decoded = QoifImage_DecodePage(texture->blob, texture->blobLength, &w, &h, &whiteAlpha);
-                    break;
-                case ImageType::Gif:
-                    decoded = ReadGIF(texture->blob, texture->blobLength, &w, &h, false, true);
-                    break;
-                case ImageType::Jpeg:
-                    decoded = Image_DecodeJPEG(texture->blob, texture->blobLength, &w, &h);
-                    break;
-                case ImageType::Dds:
-                    if (texture->kind == kFormatBC3 || texture->kind == kFormatBC7)
-                        decoded = Dds_CopyPayload(texture->blob, texture->blobLength, w, h);
-                    break;
-                default:
-                    break;
-            }
-            if (decoded) data = static_cast<const uint8_t*>(decoded);
-            if (!data) {
-                // The header was read when the page was made; only now is the rest of it decoded.
-                w = texture->width, h = texture->height;
-                MainConsole->Output(
-                    "Texture %d could not be decoded: its image data is damaged; it is drawn empty\n",
-                    texture->textureId);
-            }
+            data = DecodeBlob(texture, &w, &h, &whiteAlpha, &decoded);
         }
     } else if (texture->cpuCopy) {
         data = texture->cpuCopy;
@@ -509,13 +630,9 @@ bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, i
             "maximum "
             "allowable dimension (%d)\n",
             texture->width, texture->height, kSourceLimit);
-        if (decoded) ReadPNG_FreeImage(decoded);
         return false;
     }
-    if (w <= 0 || h <= 0) {
-        if (decoded) ReadPNG_FreeImage(decoded);
-        return false;
-    }
+    if (w <= 0 || h <= 0) return false;
     bool renderTarget = !data && !texture->blob && !(texture->flags & kTexDepthBuffer) && !texture->cpuCopy;
     bool depth = !data && (texture->flags & kTexDepthBuffer);
     GpuFormat format = GR_D3D_FormatToDXGI(texture->kind);
@@ -525,13 +642,12 @@ bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, i
         format = GpuFormat::A8_White;
     } else if (texture->blob && data && format == GpuFormat::R8G8B8A8_UNorm &&
                AlphaOfWhite(data, w, h, &alpha)) {
-        if (decoded) ReadPNG_FreeImage(decoded);
-        decoded = nullptr;
+        decoded.reset();
         data = alpha.data();
         format = GpuFormat::A8_White;
     }
     const int channels = format == GpuFormat::A8_White ? 1 : 4;
-    auto* o = new GPUTextureObjects;
+    auto o = std::make_unique<GPUTextureObjects>();
     if ((format == GpuFormat::R8G8B8A8_UNorm || format == GpuFormat::A8_White) && data)
         o->flags |= kTexObjMayMip;
     uint32_t levels = 1;
@@ -545,103 +661,17 @@ bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, i
     d.mipLevels = levels;
     d.format = format;
     d.bindFlags = kGpuBindShaderResource;
-    GpuResult r;
-    if (depth) {
-        d.format = GpuFormat::R24G8_Typeless;
-        d.bindFlags = kGpuBindDepthStencil | kGpuBindShaderResource;
-        if (DisplayDevice.multisampleLevel > 0) {
-            uint32_t q = 0;
-            r = dev->CheckMultisampleQualityLevels(d.format, DisplayDevice.multisampleLevel, &q);
-            GR_D3D_CheckResult(r, "GR_D3D_Device->CheckMultisampleQualityLevels", __FILE__, __LINE__);
-            if (q > 0) {
-                d.sampleCount = static_cast<uint32_t>(DisplayDevice.multisampleLevel);
-                texture->sampleCount = DisplayDevice.multisampleLevel;
-                o->flags |= kTexObjMultisampled;
-            }
-        }
-        r = dev->CreateTexture2D(d, nullptr, &o->texture);
-        GR_D3D_CheckResult(r, "GR_D3D_Device->CreateTexture2D", __FILE__, __LINE__);
-        if (o->texture) {
-            GpuDsvDesc dd;
-            r = dev->CreateDepthStencilView(o->texture, &dd, &o->dsv);
-            GR_D3D_CheckResult(r, "GR_D3D_Device->CreateDepthStencilView", __FILE__, __LINE__);
-            GpuSrvDesc sd;
-            sd.format = GpuFormat::R24_UNorm_X8_Typeless;
-            sd.mipLevels = levels;
-            r = dev->CreateShaderResourceView(o->texture, &sd, &o->srv);
-            GR_D3D_CheckResult(r, "GR_D3D_Device->CreateShaderResourceView", __FILE__, __LINE__);
-        }
-    } else {
-        if (renderTarget) {
-            bool ms = false;
-            if (DisplayDevice.multisampleLevel > 0) {
-                uint32_t q = 0;
-                r = dev->CheckMultisampleQualityLevels(format, DisplayDevice.multisampleLevel, &q);
-                GR_D3D_CheckResult(r, "GR_D3D_Device->CheckMultisampleQualityLevels", __FILE__, __LINE__);
-                if (q > 0) {
-                    ms = true;
-                    texture->sampleCount = DisplayDevice.multisampleLevel;
-                    GpuTextureDesc md = d;
-                    md.sampleCount = static_cast<uint32_t>(DisplayDevice.multisampleLevel);
-                    md.bindFlags = kGpuBindRenderTarget;
-                    r = dev->CreateTexture2D(md, nullptr, &o->msTexture);
-                    GR_D3D_CheckResult(r, "GR_D3D_Device->CreateTexture2D", __FILE__, __LINE__);
-                    o->flags |= kTexObjMultisampled;
-                }
-            }
-            if (!ms) d.bindFlags |= kGpuBindRenderTarget;
-        }
-        std::vector<GpuSubresourceData> init;
-        std::vector<std::vector<uint8_t>> mips;
-        if (data) {
-            GpuSubresourceData s0;
-            s0.data = data;
-            s0.rowPitch = GpuFormat_RowPitch(format, d.width);
-            s0.slicePitch = s0.rowPitch * GpuFormat_Rows(format, d.height);
-            init.push_back(s0);
-            int32_t sw = w, sh = h;
-            const uint8_t* src = data;
-            for (uint32_t l = 1; l < levels && (sw > 1 || sh > 1); ++l) {
-                int32_t dw = std::max(sw / 2, 1), dh = std::max(sh / 2, 1);
-                mips.emplace_back(static_cast<size_t>(dw) * dh * channels);
-                HalveLevel(src, sw, sh, mips.back().data(), dw, dh, channels);
-                src = mips.back().data();
-                sw = dw;
-                sh = dh;
-            }
-            d.mipLevels = levels = static_cast<uint32_t>(1 + mips.size());
-            for (auto& m : mips) init.push_back({m.data(), 0, 0});
-            for (size_t i = 1; i < init.size(); ++i) {
-                uint32_t lw = std::max<uint32_t>(d.width >> i, 1);
-                init[i].rowPitch = lw * static_cast<uint32_t>(channels);
-            }
-            if (!mips.empty()) o->flags |= kTexObjMipsBuilt;
-        }
-        r = dev->CreateTexture2D(d, init.empty() ? nullptr : init.data(), &o->texture);
-        GR_D3D_CheckResult(r, "GR_D3D_Device->CreateTexture2D", __FILE__, __LINE__);
-        if (o->texture) {
-            GpuSrvDesc sd;
-            sd.mipLevels = levels;
-            r = dev->CreateShaderResourceView(o->texture, &sd, &o->srv);
-            GR_D3D_CheckResult(r, "GR_D3D_Device->CreateShaderResourceView", __FILE__, __LINE__);
-            if (renderTarget) {
-                GpuTexture2D* target = o->msTexture ? o->msTexture : o->texture;
-                r = dev->CreateRenderTargetView(target, nullptr, &o->rtv);
-                GR_D3D_CheckResult(r, "GR_D3D_Device->CreateRenderTargetView", __FILE__, __LINE__);
-            }
-        }
-    }
-    if (decoded) ReadPNG_FreeImage(decoded);
+    if (depth)
+        CreateDepthTexture(dev, texture, o.get(), levels);
+    else
+        CreateColourTexture(dev, texture, o.get(), data, w, h, channels, levels, renderTarget);
+    decoded.reset();
     if (!o->texture) {
         Gpu_SafeRelease(o->msTexture);
-        delete o;
         return false;
     }
-    texture->objects = o;
-    if (!(texture->flags & kTexResident)) {
-        texture->flags |= kTexResident;
-        if (g_residencyHook) g_residencyHook(texture, true);
-    }
+    texture->objects = o.release();
+    MarkResident(texture);
     return true;
 }
 

@@ -14,10 +14,7 @@ namespace {
 
 void SetRef(RValue& result, int32_t index) {
     FreeValueIfCounted(&result);
-    result.flags = 0;
-    result.bits = (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_VERTEX_BUFFER)) << 32) |
-                  static_cast<uint32_t>(index);
-    result.kind = VALUE_REF;
+    result = MakeRef(REFTYPE_VERTEX_BUFFER, index);
 }
 
 int32_t BufferArg(RValue* args, int32_t i) {

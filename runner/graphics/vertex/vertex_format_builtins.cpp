@@ -74,10 +74,7 @@ void F_VertexFormatEnd(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
         return;
     }
     FreeValueIfCounted(&result);
-    result.flags = 0;
-    result.bits = (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_VERTEX_FORMAT)) << 32) |
-                  static_cast<uint32_t>(id);
-    result.kind = VALUE_REF;
+    result = MakeRef(REFTYPE_VERTEX_FORMAT, id);
 }
 
 void F_VertexFormatDelete(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {

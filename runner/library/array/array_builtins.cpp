@@ -114,9 +114,7 @@ struct SetNames {
 // The row element of a 2-D write, fetched for writing under the array's own stamp: the outer
 // array grows, and a row that is not an array becomes a new empty one.
 RValue* RowForWrite(RValue* arrayValue, CInstance* self, int32_t row, const SetNames& names) {
-    RValue slot;
-    slot.flags = 0;
-    ConstructValueUnset(&slot);
+    RValue slot = MakeUnset();
     IndexMissWatch watch;
     {
         OwnStamp stamp(arrayValue->arr);
@@ -306,9 +304,7 @@ void F_ArrayCreateExt(RValue& result, CInstance* self, CInstance* other, int32_t
     if (!Array_Resize(arr, size)) return;
     for (int32_t i = 0; i < size; ++i) arr->items[i].kind = VALUE_UNSET;
     for (int32_t i = 0; i < size; ++i) {
-        RValue index;
-        index.flags = 0;
-        ConstructValueFromInt(&index, i);
+        RValue index = MakeReal(i);
         RValue answer;
         answer.flags = 0;
         answer.kind = VALUE_UNDEFINED;

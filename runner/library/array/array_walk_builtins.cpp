@@ -33,7 +33,6 @@ RValue NewUndefined() {
 // A counted copy that is released when it goes out of scope.
 struct HeldCopy {
     explicit HeldCopy(const RValue* v) {
-        value.flags = 0;
         ConstructValueCopy(&value, v);
     }
     HeldCopy(const HeldCopy&) = delete;
@@ -55,8 +54,7 @@ bool HasArguments(int32_t argc, int32_t needed) {
 
 void ResultBool(RValue& result, bool b) {
     FreeValueIfCounted(&result);
-    result.flags = 0;
-    ConstructValueBool(&result, b ? 1 : 0);
+    result = MakeBool(b ? 1 : 0);
 }
 
 // The element at `index` when the array still has it.

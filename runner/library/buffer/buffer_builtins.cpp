@@ -20,10 +20,7 @@ void SetBufferRef(RValue& result, int32_t index) {
         return;
     }
     FreeValueIfCounted(&result);
-    result.flags = 0;
-    result.bits =
-        (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_BUFFER)) << 32) | static_cast<uint32_t>(index);
-    result.kind = VALUE_REF;
+    result = MakeRef(REFTYPE_BUFFER, index);
 }
 
 int32_t BufferIndexArg(RValue* args, int32_t i) {

@@ -13,9 +13,7 @@
 
 void Ds_MakeHandle(RValue& result, ReferenceType type, int32_t index) {
     FreeValueIfCounted(&result);
-    result.flags = 0;
-    result.bits = (static_cast<uint64_t>(static_cast<uint32_t>(type)) << 32) | static_cast<uint32_t>(index);
-    result.kind = VALUE_REF;
+    result = MakeRef(type, index);
 }
 
 void Ds_SetUndefined(RValue& result) {

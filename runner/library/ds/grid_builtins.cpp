@@ -285,12 +285,10 @@ void F_ToMpGrid(RValue&, CInstance* self, CInstance* other, int32_t argc, RValue
             if (!function) {
                 blocked = BlocksByValue(grid->Cell(x, y));
             } else {
-                RValue value, px, py, answer;
+                RValue value, answer;
                 ConstructValueCopy(&value, grid->Cell(x, y));
                 ValueReleaseGuard releaseValue{&value};
-                px.flags = py.flags = 0;
-                ConstructValueReal(&px, x);
-                ConstructValueReal(&py, y);
+                RValue px = MakeReal(x), py = MakeReal(y);
                 answer.flags = 0;
                 answer.kind = VALUE_UNDEFINED;
                 ValueReleaseGuard releaseAnswer{&answer};

@@ -73,7 +73,5 @@ void F_HandleParse(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*
     const auto index = static_cast<int32_t>(parsed);
     if (!Handle_IsValid(type, index)) return;
     FreeValueIfCounted(&result);
-    result.flags = 0;
-    result.bits = (static_cast<uint64_t>(static_cast<uint32_t>(type)) << 32) | static_cast<uint32_t>(index);
-    result.kind = VALUE_REF;
+    result = MakeRef(type, index);
 }

@@ -66,9 +66,7 @@ void SetUndefined(RValue& result) {
 
 void SetRef(RValue& result, int32_t type, int32_t index) {
     FreeValueIfCounted(&result);
-    result.flags = 0;
-    result.bits = (static_cast<uint64_t>(static_cast<uint32_t>(type)) << 32) | static_cast<uint32_t>(index);
-    result.kind = VALUE_REF;
+    result = MakeRef(type, index);
 }
 
 void SetText(RValue& result, const char* text) {
@@ -221,7 +219,6 @@ void F_MethodCall(RValue& result, CInstance* self, CInstance* other, int32_t arg
     std::vector<RValue> values(positions.size());
     std::vector<RValue*> pointers(positions.size());
     for (size_t i = 0; i < positions.size(); ++i) {
-        values[i].flags = 0;
         ConstructValueCopy(&values[i], &array->items[positions[i]]);
         pointers[i] = &values[i];
     }
@@ -340,6 +337,5 @@ void F_IsInstanceof(RValue& result, CInstance*, CInstance*, int32_t argc, RValue
         }
     }
     FreeValueIfCounted(&result);
-    result.flags = 0;
-    ConstructValueBool(&result, answer ? 1 : 0);
+    result = MakeBool(answer ? 1 : 0);
 }

@@ -63,10 +63,7 @@ int32_t Asset_FindByName(const char* name, int32_t* assetType) {
 
 void Asset_MakeRef(RValue* out, int32_t assetType, int32_t index) {
     FreeValueIfCounted(out);
-    out->flags = 0;
-    out->kind = VALUE_REF;
-    out->bits = (static_cast<uint64_t>(static_cast<uint32_t>(kAssetRefFamily | assetType)) << 32) |
-                static_cast<uint32_t>(index);
+    *out = MakeRef(kAssetRefFamily | assetType, index);
 }
 
 void Asset_ResultObject(RValue& result, KKObjectBase* object) {
@@ -77,8 +74,7 @@ void Asset_ResultObject(RValue& result, KKObjectBase* object) {
 
 void Asset_RefByName(const char* name, RValue* out) {
     FreeValueIfCounted(out);
-    out->flags = 0;
-    ConstructValueReal(out, -1.0);
+    *out = MakeReal(-1.0);
     int32_t type = -1;
     const int32_t index = Asset_FindByName(name, &type);
     if (index >= 0) Asset_MakeRef(out, type, index);

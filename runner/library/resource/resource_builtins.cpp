@@ -257,9 +257,7 @@ void F_RoomInstanceAdd(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
     const int32_t object = Arg_GetInt32(args, 3);
     const int32_t id = g_rooms.addInstance ? g_rooms.addInstance(room, x, y, object) : -1;
     FreeValueIfCounted(&result);
-    result.flags = 0;
-    result.kind = VALUE_REF;
-    result.bits = (uint64_t{REFTYPE_INSTANCE} << 32) | static_cast<uint32_t>(id);
+    result = MakeRef(REFTYPE_INSTANCE, id);
 }
 
 void F_RoomInstanceClear(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {

@@ -46,7 +46,6 @@ struct ArgumentCopies {
     std::vector<RValue> values;
     ArgumentCopies(const RValue* source, int32_t count) : values(static_cast<size_t>(count > 0 ? count : 0)) {
         for (size_t i = 0; i < values.size(); ++i) {
-            values[i].flags = 0;
             ConstructValueCopy(&values[i], &source[i]);
         }
     }
@@ -68,9 +67,7 @@ void Dispatch(RValue& result, CInstance* self, CInstance* other, int32_t id, int
         Error_Raise("Trying to execute non-existing script.");
         return;
     }
-    RValue answer;
-    answer.flags = 0;
-    ConstructValueUnset(&answer);
+    RValue answer = MakeUnset();
     ValueReleaseGuard guard{&answer};
     Script_Run(id, self, other, argc, &answer, args);
     FreeValueIfCounted(&result);

@@ -399,8 +399,7 @@ void F_StringForeach(RValue& result, CInstance* self, CInstance* other, int32_t 
         pass[0].flags = 0;
         pass[0].kind = VALUE_UNDEFINED;
         RValue_AssignString(&pass[0], t.substr(from, to - from).c_str());
-        pass[1].flags = 0;
-        ConstructValueReal(&pass[1], static_cast<double>(k + 1));
+        pass[1] = MakeReal(static_cast<double>(k + 1));
         ValueReleaseGuard keep{&pass[0]};
         RValue scratch;
         scratch.flags = 0;

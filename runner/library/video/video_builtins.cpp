@@ -26,9 +26,7 @@ DrawCache g_cache;
 constexpr int32_t kBufferFixed = 0;
 
 void SurfaceRef(RValue* cell, int32_t id) {
-    cell->flags = 0;
-    cell->bits = (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_SURFACE)) << 32) | static_cast<uint32_t>(id);
-    cell->kind = VALUE_REF;
+    *cell = MakeRef(REFTYPE_SURFACE, id);
 }
 
 // [first, surface, no surface]

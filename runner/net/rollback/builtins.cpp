@@ -27,8 +27,7 @@ bool Locked(const char* name) {
 
 void SetBoolResult(RValue& result, bool v) {
     FreeValueIfCounted(&result);
-    result.flags = 0;
-    ConstructValueBool(&result, v ? 1 : 0);
+    result = MakeBool(v ? 1 : 0);
 }
 
 int32_t TruncatedId(const RValue* v) {
@@ -326,20 +325,17 @@ ROLLBACK_BUILTIN(F_RollbackSyncOnFrame) {
 
 bool GetCurrentFrame(CInstance*, int32_t, RValue* result) {
     FreeValueIfCounted(result);
-    result->flags = 0;
-    ConstructValueInt64(result, g_Rollback.currentFrame);
+    *result = MakeInt64(g_Rollback.currentFrame);
     return true;
 }
 bool GetConfirmedFrame(CInstance*, int32_t, RValue* result) {
     FreeValueIfCounted(result);
-    result->flags = 0;
-    ConstructValueInt64(result, g_Rollback.session ? g_Rollback.session->GetConfirmedFrame() : -1);
+    *result = MakeInt64(g_Rollback.session ? g_Rollback.session->GetConfirmedFrame() : -1);
     return true;
 }
 bool GetEventId(CInstance*, int32_t, RValue* result) {
     FreeValueIfCounted(result);
-    result->flags = 0;
-    ConstructValueInt64(result, g_Rollback.eventId);
+    *result = MakeInt64(g_Rollback.eventId);
     return true;
 }
 bool GetEventParam(CInstance*, int32_t, RValue* result) {
@@ -359,8 +355,7 @@ bool GetEventParam(CInstance*, int32_t, RValue* result) {
 }
 bool GetGameRunning(CInstance*, int32_t, RValue* result) {
     FreeValueIfCounted(result);
-    result->flags = 0;
-    ConstructValueBool(result, g_Rollback.gameRunning ? 1 : 0);
+    *result = MakeBool(g_Rollback.gameRunning ? 1 : 0);
     return true;
 }
 bool GetApiServer(CInstance*, int32_t, RValue* result) {

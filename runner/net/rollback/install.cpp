@@ -14,10 +14,7 @@ namespace {
 double CallPad(const char* name, int32_t keycode) {
     int32_t id = -1;
     if (!Function_FindIdByName(name, &id)) return 0.0;
-    RValue args[2];
-    args[0].flags = args[1].flags = 0;
-    ConstructValueReal(&args[0], 0);
-    ConstructValueReal(&args[1], keycode);
+    RValue args[2] = {MakeReal(0), MakeReal(keycode)};
     RValue* pointers[2] = {&args[0], &args[1]};
     RValue result;
     result.flags = 0;

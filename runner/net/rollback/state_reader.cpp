@@ -165,9 +165,7 @@ bool RollbackRefMap::ReadValue(RollbackByteReader& buffer, CInstance* owner, KKO
                     break;
                 }
             }
-            value->bits =
-                (static_cast<uint64_t>(static_cast<uint32_t>(type)) << 32) | static_cast<uint32_t>(n);
-            value->kind = VALUE_REF;
+            *value = MakeRef(type, n);
             break;
         }
         default:
@@ -221,8 +219,7 @@ bool RollbackRefMap::ReadReference(RollbackByteReader& buffer, CInstance* owner,
                 args[0].flags = 0;
                 args[0].kind = VALUE_OBJECT;
                 args[0].obj = container;
-                args[1].flags = 0;
-                ConstructValueReal(&args[1], functionIndex);
+                args[1] = MakeReal(functionIndex);
                 RValue made;
                 made.flags = 0;
                 made.kind = VALUE_UNDEFINED;

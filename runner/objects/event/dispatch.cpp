@@ -67,9 +67,7 @@ bool RunsDuringRoomChange(int32_t type) {
 void CEvent::Run(CInstance* self, CInstance* other) {
     ArgumentRelativeScope relative;
     if (!code) return;
-    RValue scratch;
-    scratch.flags = 0;
-    ConstructValueUnset(&scratch);
+    RValue scratch = MakeUnset();
     struct Release {
         RValue* v;
         ~Release() { FreeValueIfCounted(v); }
@@ -142,9 +140,7 @@ void Event_PerformTimelineMoment(CInstance* instance, CInstance* other, int32_t 
     if (TimeLineEntry_IsScript(entry)) {
         int32_t script = TimeLineEntry_Script(entry);
         if (script < 100000) script += 100000;
-        RValue result;
-        result.flags = 0;
-        ConstructValueUnset(&result);
+        RValue result = MakeUnset();
         struct Release {
             RValue* v;
             ~Release() { FreeValueIfCounted(v); }

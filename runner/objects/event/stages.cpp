@@ -376,9 +376,7 @@ void Async_RunDeferredCalls() {
     g_DeferredHead = g_DeferredTail = nullptr;
     while (call) {
         DeferredCall* next = call->next;
-        RValue result;
-        result.flags = 0;
-        ConstructValueUnset(&result);
+        RValue result = MakeUnset();
         RValue* args[1] = {&call->argument};
         CInstance* global = reinterpret_cast<CInstance*>(g_pGlobalObject);
         Method_Call(global, global, &result, 1, &call->callable, args);
@@ -400,15 +398,11 @@ bool AsyncNumberDispatched(int32_t n) {
 
 void Async_QueueDeferredCall(const RValue* callable, char* jsonText) {
     DeferredCall* call = new DeferredCall{};
-    call->callable.flags = 0;
     ConstructValueCopy(&call->callable, callable);
-    call->argument.flags = 0;
-    ConstructValueReal(&call->argument, 0.0);
+    call->argument = MakeReal(0.0);
     if (jsonText) {
         if (g_EventStageHooks.jsonParseToValue) {
-            RValue parsed;
-            parsed.flags = 0;
-            ConstructValueUnset(&parsed);
+            RValue parsed = MakeUnset();
             if (g_EventStageHooks.jsonParseToValue(&parsed, jsonText)) call->argument = parsed;
         }
         MemoryManager_Free(jsonText, false);

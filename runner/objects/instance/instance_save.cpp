@@ -138,8 +138,7 @@ bool CInstance::Deserialise(IBuffer* b, bool addToLists) {
     for (int32_t i = 0; ok && i < rec.memberCount; ++i) {
         LoadedMember m{r.S32(), {}};
         if (!r.ok) break;
-        m.value.flags = 0;
-        ConstructValueUnset(&m.value);
+        m.value = MakeUnset();
         ok = RValue_ReadFromBuffer(&m.value, b);
         loaded.push_back(m);
     }

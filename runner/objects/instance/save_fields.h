@@ -9,9 +9,7 @@
 #include "runner/core/value/value.h"
 
 inline void WriteNumber(IBuffer* b, BufferDataType type, double value) {
-    RValue v;
-    v.flags = 0;
-    ConstructValueReal(&v, value);
+    RValue v = MakeReal(value);
     b->Write(type, &v);
 }
 inline void WriteS32(IBuffer* b, int32_t v) {
@@ -31,9 +29,7 @@ struct RecordReader {
 
     double Number(BufferDataType type) {
         if (!ok) return 0.0;
-        RValue v;
-        v.flags = 0;
-        ConstructValueUnset(&v);
+        RValue v = MakeUnset();
         if (buffer->Read(type, &v) != 0) {
             ok = false;
             return 0.0;

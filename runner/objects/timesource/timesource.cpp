@@ -336,9 +336,7 @@ void CConfigurableTimeSource::Fire() {
     } else {
         elapsed %= period;
     }
-    RValue result;
-    result.flags = 0;
-    ConstructValueUnset(&result);
+    RValue result = MakeUnset();
     KKObjectBase* global = g_pGlobalObject;
     // The flag must drop even when the callback throws.
     struct RunningFlag {

@@ -34,16 +34,12 @@ CTimeSource* FindSource(int32_t id) {
 
 void SetSourceResult(RValue& result, int32_t id) {
     FreeValueIfCounted(&result);
-    result.flags = 0;
-    result.bits =
-        (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_TIME_SOURCE)) << 32) | static_cast<uint32_t>(id);
-    result.kind = VALUE_REF;
+    result = MakeRef(REFTYPE_TIME_SOURCE, id);
 }
 
 void F_TimeSourceCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     FreeValueIfCounted(&result);
-    result.flags = 0;
-    ConstructValueReal(&result, -1.0);
+    result = MakeReal(-1.0);
     if (argc < 4 || argc > 7) {
         Error_Raise("time_source_create: 4-7 arguments are required");
         return;

@@ -42,8 +42,7 @@ bool Folder(RValue* result, const char* path) {
         return true;
     }
     FreeValueIfCounted(result);
-    result->flags = 0;
-    ConstructValueUnset(result);
+    *result = MakeUnset();
     RValue_SetDirectory(result, path);
     return true;
 }

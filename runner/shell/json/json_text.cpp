@@ -80,20 +80,6 @@ const void* MapToken(int32_t map) {
         static_cast<uintptr_t>(0x100000000ull + static_cast<uint32_t>(map)) * 2 + 1);
 }
 
-RValue MakeUnset() {
-    RValue v;
-    v.flags = 0;
-    ConstructValueUnset(&v);
-    return v;
-}
-RValue MakeUndefined() {
-    RValue v;
-    v.flags = 0;
-    v.bits = 0;
-    v.kind = VALUE_UNDEFINED;
-    return v;
-}
-
 bool Callable(const RValue* filter) {
     uint32_t kind = RValue_Kind(filter);
     return kind == VALUE_OBJECT && filter->obj && Object_IsFunction(filter->obj);
@@ -104,7 +90,6 @@ void ApplyFilter(const RValue* filter, const char* key, RValue* value) {
     RValue args[2];
     args[0].flags = 0;
     RValue_InitString(&args[0], key);
-    args[1].flags = 0;
     ConstructValueCopy(&args[1], value);
     struct Release {
         RValue* a;
@@ -240,8 +225,7 @@ void DecodeRef(RValue* result, const char* text) {
         return;
     }
     if (index < 0 || !g_hooks.referenceExists || !g_hooks.referenceExists(type, index)) return;
-    result->bits = (static_cast<uint64_t>(static_cast<uint32_t>(type)) << 32) | static_cast<uint32_t>(index);
-    result->kind = VALUE_REF;
+    *result = MakeRef(type, index);
 }
 
 // The value a JSON string stands for; decoding of "@" texts unless they are kept.
@@ -269,12 +253,10 @@ void ConvertTree(RValue* result, json_object* tree) {
             *result = MakeUndefined();
             return;
         case json_type_boolean:
-            result->flags = 0;
-            ConstructValueBool(result, json_object_get_boolean(tree) ? 1 : 0);
+            *result = MakeBool(json_object_get_boolean(tree) ? 1 : 0);
             return;
         case json_type_double:
-            result->flags = 0;
-            ConstructValueReal(result, json_object_get_double(tree));
+            *result = MakeReal(json_object_get_double(tree));
             return;
         case json_type_int: {
             int64_t i = json_object_get_int64(tree);
@@ -454,7 +436,6 @@ JsonCallScope::~JsonCallScope() {
 json_object* Json_ObjectFromValue(const char* key, const RValue* value) {
     if (Callable(&g_stringifyFilter)) {
         RValue filtered;
-        filtered.flags = 0;
         ConstructValueCopy(&filtered, value);
         ApplyFilter(&g_stringifyFilter, key, &filtered);
         json_object* out;

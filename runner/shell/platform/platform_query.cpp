@@ -77,9 +77,7 @@ bool StartsWithNoCase(const std::string& s, const char* prefix) {
 }
 
 void AddReal(int32_t map, const char* key, double d) {
-    RValue v;
-    v.flags = 0;
-    ConstructValueReal(&v, d);
+    RValue v = MakeReal(d);
     g_hooks.dsMapAdd(map, key, &v);
 }
 

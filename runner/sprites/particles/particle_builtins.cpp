@@ -16,15 +16,12 @@ namespace {
 
 void ResultRef(RValue& result, int32_t type, int32_t index) {
     FreeValueIfCounted(&result);
-    result.flags = 0;
-    result.bits = (static_cast<uint64_t>(static_cast<uint32_t>(type)) << 32) | static_cast<uint32_t>(index);
-    result.kind = VALUE_REF;
+    result = MakeRef(type, index);
 }
 
 void ResultBool(RValue& result, bool b) {
     FreeValueIfCounted(&result);
-    result.flags = 0;
-    ConstructValueBool(&result, b ? 1 : 0);
+    result = MakeBool(b ? 1 : 0);
 }
 
 // Handle arguments: the index, or -1 when it names nothing (after the argument error, should that

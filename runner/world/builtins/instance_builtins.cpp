@@ -16,10 +16,7 @@ constexpr int32_t kNoone = -4;
 
 void SetInstanceRef(RValue& result, int32_t id) {
     FreeValue(&result);
-    result.flags = 0;
-    result.bits =
-        (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_INSTANCE)) << 32) | static_cast<uint32_t>(id);
-    result.kind = VALUE_REF;
+    result = MakeRef(REFTYPE_INSTANCE, id);
 }
 
 // A found instance's reference, else the real -4.

@@ -142,10 +142,7 @@ void SetReference(RValue& result, const Hit& hit) {
         result = hit.tilemap;
         return;
     }
-    result.flags = 0;
-    result.bits = (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_INSTANCE)) << 32) |
-                  static_cast<uint32_t>(hit.inst->id);
-    result.kind = VALUE_REF;
+    result = MakeRef(REFTYPE_INSTANCE, hit.inst->id);
 }
 
 void SingleResult(RValue& result, const std::vector<Hit>& hits) {

@@ -126,9 +126,7 @@ void RunCode(CInstance* self, CInstance* other, CCode* code) {
         g_RunHooks.runCode(self, other, code);
         return;
     }
-    RValue result;
-    result.flags = 0;
-    ConstructValueUnset(&result);
+    RValue result = MakeUnset();
     Code_RunOrError(self, other, code, &result, 1);
     FreeValueIfCounted(&result);
 }

@@ -82,10 +82,7 @@ bool Begin(int32_t tilemap, const char* test, MapContext* c) {
 
 bool Hit(int32_t tilemap, int32_t list) {
     RValue ref;
-    ref.flags = 0;
-    ref.bits = (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_TILEMAP)) << 32) |
-               static_cast<uint32_t>(tilemap);
-    ref.kind = VALUE_REF;
+    ref = MakeRef(REFTYPE_TILEMAP, tilemap);
     Tileset_ListAdd(list, &ref);
     return true;
 }

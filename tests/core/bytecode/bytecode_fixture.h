@@ -180,15 +180,11 @@ class BytecodeTest : public CallTest {
         return v;
     }
     static RValue I64(int64_t i) {
-        RValue v;
-        v.flags = 0;
-        ConstructValueInt64(&v, i);
+        RValue v = MakeInt64(i);
         return v;
     }
     static RValue Bool(bool b) {
-        RValue v;
-        v.flags = 0;
-        ConstructValueBool(&v, b ? 1 : 0);
+        RValue v = MakeBool(b ? 1 : 0);
         return v;
     }
 

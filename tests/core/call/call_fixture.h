@@ -51,9 +51,7 @@ class CallTest : public ::testing::Test {
     }
 
     static RValue Real(double d) {
-        RValue v;
-        v.flags = 0;
-        ConstructValueReal(&v, d);
+        RValue v = MakeReal(d);
         return v;
     }
     static RValue Undefined() {

@@ -13,9 +13,7 @@ namespace test_core_operators {
 namespace {
 
 RValue Real(double d) {
-    RValue v;
-    v.flags = 0;
-    ConstructValueReal(&v, d);
+    RValue v = MakeReal(d);
     return v;
 }
 RValue I32(int32_t i) {
@@ -224,9 +222,7 @@ TEST(CompiledComparisons, FollowTheComparisonRules) {
     Held inf(Real(INFINITY)), inf2(Real(INFINITY)), nan(Real(NAN));
     EXPECT_TRUE(ValuesEqual(&inf, &inf2));
     EXPECT_FALSE(ValuesEqual(&nan, &five));
-    RValue unset;
-    unset.flags = 0;
-    ConstructValueUnset(&unset);
+    RValue unset = MakeUnset();
     EXPECT_EQ(capture.MessageOf([&] { ValuesEqual(&unset, &five); }), "Cannot compare unset variables");
 }
 

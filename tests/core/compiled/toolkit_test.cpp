@@ -65,9 +65,7 @@ class CompiledToolkit : public ::testing::Test {
         FreeValue(&tag);
     }
     RValue Call(RValue* (*fn)(CInstance*, CInstance*, RValue*, int, RValue**), double n) {
-        RValue count;
-        count.flags = 0;
-        ConstructValueReal(&count, n);
+        RValue count = MakeReal(n);
         RValue* args[] = {&count, &tag};
         RValue result{};
         result.kind = VALUE_UNDEFINED;

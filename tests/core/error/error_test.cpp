@@ -269,9 +269,7 @@ TEST_F(ErrorTest, ExceptionStructsAreReportedByTheirOwner) {
         out->Output("%s", "long message\n");
         return true;
     };
-    RValue thrown;
-    thrown.flags = 0;
-    ConstructValueReal(&thrown, 5);
+    RValue thrown = MakeReal(5);
     EXPECT_THROW(Exception_ReportUnhandled(&thrown), ProcessExit);
     EXPECT_EQ(LastText(), std::string(92, '#') + "\nlong message\n");
 }

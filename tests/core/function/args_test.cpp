@@ -126,9 +126,7 @@ TEST_F(ArgumentHelpers, StringsAndTextForms) {
     EXPECT_STREQ(Arg_GetString(&nullRecord, 0), "");
     RValue number = Real(12.0);
     EXPECT_STREQ(Arg_GetString(&number, 0), "12");
-    RValue unset;
-    unset.flags = 0;
-    ConstructValueUnset(&unset);
+    RValue unset = MakeUnset();
     EXPECT_EQ(errors.MessageOf([&] { Arg_GetString(&unset, 0); }),
               std::string("test_builtin argument 1 incorrect type (") + RValue_KindName(&unset) +
                   ") expecting a String (KKGS)");

@@ -139,8 +139,7 @@ TEST_F(FunctionTable, CallByIndexPassesBitCopiesAndKeepsTheCurrentEntryOnlyDurin
     std::vector<RValue> values(20);
     std::vector<RValue*> pointers;
     for (size_t i = 0; i < values.size(); ++i) {
-        values[i].flags = 0;
-        ConstructValueReal(&values[i], static_cast<double>(i) + 0.5);
+        values[i] = MakeReal(static_cast<double>(i) + 0.5);
         pointers.push_back(&values[i]);
     }
     RValue result;
@@ -166,9 +165,7 @@ TEST_F(FunctionTable, CallByIndexPassesBitCopiesAndKeepsTheCurrentEntryOnlyDurin
 TEST_F(FunctionTable, CallByIndexOutsideTheTableRaisesInsteadOfReadingPastIt) {
     RaiseCapture capture;
     Function_Register("one", Recorder, 0);
-    RValue result;
-    result.flags = 0;
-    ConstructValueReal(&result, 1.0);
+    RValue result = MakeReal(1.0);
     for (int32_t index : {-1, 1, 100003, 500000}) {
         EXPECT_EQ(
             capture.MessageOf([&] { Function_CallByIndex(nullptr, nullptr, result, 0, index, nullptr); }),
@@ -184,9 +181,7 @@ void Raiser(RValue&, CInstance*, CInstance*, int32_t, RValue*) {
 TEST_F(FunctionTable, ABuiltinThatRaisesLeavesNoCurrentEntryBehind) {
     RaiseCapture capture;
     Function_Register("raiser", Raiser, 0);
-    RValue result;
-    result.flags = 0;
-    ConstructValueReal(&result, 1.0);
+    RValue result = MakeReal(1.0);
     EXPECT_EQ(capture.MessageOf([&] { Function_CallByIndex(nullptr, nullptr, result, 0, 0, nullptr); }),
               "raised by raiser");
     EXPECT_EQ(Function_GetCurrentEntry(), nullptr);

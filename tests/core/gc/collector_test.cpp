@@ -47,13 +47,9 @@ TEST_F(Collector, ReleasesStringsAndArraysOfFreedObjects) {
     KKObjectBase* holderOwner = NewStruct();
     holderOwner->AddValue("name", &text, 7);
     // An array holding the string and an inner array.
-    RValue outer;
-    outer.flags = 0;
-    ConstructValueUnset(&outer);
+    RValue outer = MakeUnset();
     Array_SetElementInValue(&outer, &text, nullptr, 0);
-    RValue inner;
-    inner.flags = 0;
-    ConstructValueUnset(&inner);
+    RValue inner = MakeUnset();
     Array_SetElementInValue(&inner, &text, nullptr, 0);
     Array_SetElementInValue(&outer, &inner, nullptr, 1);
     holderOwner->AddValue("list", &outer, 7);
@@ -229,9 +225,7 @@ TEST_F(Collector, FreeingThreadGetsObjectsWhoseWeakRefsAreAlreadyCleared) {
     for (int i = 0; i < 200; ++i) {
         KKObjectBase* obj = NewStruct();
         obj->AddValue("text", &text, 7);
-        RValue list;
-        list.flags = 0;
-        ConstructValueUnset(&list);
+        RValue list = MakeUnset();
         Array_SetElementInValue(&list, &text, nullptr, 3);
         obj->AddValue("list", &list, 7);
         FreeValue(&list);
@@ -275,9 +269,7 @@ TEST_F(Collector, StepsKeepToTheirBudgetThroughMarkingDisposeAndSweep) {
         if (g_GCState.phase == GCPhase::Sweeping && watch->target == last) {
             sawCondemned = true;
             EXPECT_TRUE(GC_IsCondemned(last));
-            RValue ref;
-            ref.flags = 0;
-            ConstructValueUnset(&ref);
+            RValue ref = MakeUnset();
             CWeakRef::GetRefProperty(Object_AsSelf(watch), nullptr, &ref, 0, nullptr);
             EXPECT_EQ(RValue_Kind(&ref), VALUE_UNDEFINED);
         }
@@ -396,9 +388,7 @@ TEST_F(Collector, FreeingThreadLeavesStringAndArrayCountsToTheMainThread) {
     RValue text;
     text.flags = 0;
     RValue_InitString(&text, "counted");
-    RValue list;
-    list.flags = 0;
-    ConstructValueUnset(&list);
+    RValue list = MakeUnset();
     Array_SetElementInValue(&list, &text, nullptr, 0);
     GC_AddRoot(list.arr->holder);  // the array outlives the objects below
     KKObjectBase* slotted = KKObjectBase_New(2, VALUE_UNDEFINED, OBJECT_KIND_STRUCT, true);

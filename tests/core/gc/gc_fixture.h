@@ -36,9 +36,7 @@ class GCTest : public ::testing::Test {
         GC_SetClock([] { return clockNow_ += clockStep_; });
         GC_CallMethodHook = [](KKObjectBase* self, RValue* method) {
             auto* ref = static_cast<CScriptRef*>(method->obj);
-            RValue result;
-            result.flags = 0;
-            ConstructValueUnset(&result);
+            RValue result = MakeUnset();
             if (ref->compiled) ref->compiled(Object_AsSelf(self), Object_AsSelf(self), &result, 0, nullptr);
             FreeValueIfCounted(&result);
         };

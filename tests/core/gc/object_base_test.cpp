@@ -138,17 +138,13 @@ TEST_F(ObjectBase, WeakReferencesReadTheirTargetUntilItIsFreed) {
     int32_t refId = Variable_FindIdByName("ref");
     EXPECT_STREQ(ref->className, "WeakRef");
 
-    RValue got;
-    got.flags = 0;
-    ConstructValueUnset(&got);
+    RValue got = MakeUnset();
     Variable_GetIndexed(&got, ref->FindMapMember(refId), Object_AsSelf(ref), ARRAY_INDEX_NONE, false, false);
     EXPECT_EQ(got.kind, VALUE_OBJECT);
     EXPECT_EQ(got.obj, target);
     EXPECT_TRUE(errors.Raises([&] {
         CWeakRef::GetRefProperty(Object_AsSelf(ref), nullptr, &got, 1, nullptr);
-        RValue index;
-        index.flags = 0;
-        ConstructValueInt64(&index, 0);
+        RValue index = MakeInt64(0);
         RValue* args[1] = {&index};
         CWeakRef::GetRefProperty(Object_AsSelf(ref), nullptr, &got, 1, args);
     }));

@@ -39,9 +39,7 @@ class ObjectModelTest : public CallTest {
     }
     // `levels` structs, each holding the next under "next", with the real 1 innermost.
     static RValue NestedStructs(int levels) {
-        RValue v;
-        v.flags = 0;
-        ConstructValueReal(&v, 1);
+        RValue v = MakeReal(1);
         for (int i = 0; i < levels; ++i) {
             RValue outer = NewStruct();
             outer.obj->AddValue("next", &v, 0);
@@ -56,9 +54,7 @@ class ObjectModelTest : public CallTest {
         return v;
     }
     static std::string JSText(const RValue* v) {
-        RValue text;
-        text.flags = 0;
-        ConstructValueUnset(&text);
+        RValue text = MakeUnset();
         if (F_JS_ToString(&text, v) != CONVERSION_OK) return "<failed>";
         std::string s = RValue_StringText(&text) ? RValue_StringText(&text) : "<none>";
         FreeValueIfCounted(&text);

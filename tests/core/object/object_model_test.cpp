@@ -45,9 +45,7 @@ TEST_F(ObjectModel, TypeofNamesEveryKind) {
     null.kind = VALUE_NULL;
     ConstructValueBool(&flag, 1);
     RValue undefined = Undefined();
-    RValue unset;
-    unset.flags = 0;
-    ConstructValueUnset(&unset);
+    RValue unset = MakeUnset();
     const std::vector<std::pair<RValue*, const char*>> cases = {
         {&i64, "number"},        {&method, "function"},     {&null, "object"},
         {&array, "[[unknown]]"}, {&plain, "object"},        {&str, "string"},
@@ -196,9 +194,7 @@ TEST_F(Construction, NewOfAFunctionThatIsNoConstructorRaises) {
 }
 
 TEST_F(ObjectModel, MissingConstructorThrowsAReferenceError) {
-    RValue unset;
-    unset.flags = 0;
-    ConstructValueUnset(&unset);
+    RValue unset = MakeUnset();
     RValue result = Undefined();
     // With no try block anywhere the error travels on as itself, toward the unhandled report.
     KKObjectBase* thrown = nullptr;

@@ -106,9 +106,7 @@ TEST_F(Property, ToStringOfPrimitives) {
     i32.kind = VALUE_INT32;
     RValue null = Undefined();
     null.kind = VALUE_NULL;
-    RValue flag;
-    flag.flags = 0;
-    ConstructValueBool(&flag, 1);
+    RValue flag = MakeBool(1);
     RValue undefined = Undefined();
     EXPECT_EQ(JSText(&nan), "NaN");
     EXPECT_EQ(JSText(&inf), "-Infinity");
@@ -127,9 +125,7 @@ TEST_F(Property, AccessorPairsRunTheirGetterAndRefuseWritesWithoutSetter) {
     RValue getter;
     getter.flags = 0;
     SetValueToObject(&getter, Function_CreateObject(GetterGives7, 0, false));
-    RValue unset;
-    unset.flags = 0;
-    ConstructValueUnset(&unset);
+    RValue unset = MakeUnset();
     RValue args[2] = {unset, getter};  // setter first, then getter
     RValue pair = Undefined();
     F_NewProperty(pair, nullptr, nullptr, 2, args);

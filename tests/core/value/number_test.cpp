@@ -125,9 +125,7 @@ RValue ToNumber(const char* text, bool int64Hex = false, int* code = nullptr) {
     RValue s;
     s.flags = 0;
     RValue_InitString(&s, text);
-    RValue r;
-    r.flags = 0;
-    ConstructValueUnset(&r);
+    RValue r = MakeUnset();
     int c = F_JS_ToNumber(&r, &s, int64Hex);
     if (code) *code = c;
     FreeValue(&s);

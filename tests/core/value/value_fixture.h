@@ -12,13 +12,9 @@
 
 // `levels` arrays, each the only item of the one around it, with the real 1 innermost.
 inline RValue NestedArrays(int levels) {
-    RValue v;
-    v.flags = 0;
-    ConstructValueReal(&v, 1);
+    RValue v = MakeReal(1);
     for (int i = 0; i < levels; ++i) {
-        RValue outer;
-        outer.flags = 0;
-        ConstructValueUnset(&outer);
+        RValue outer = MakeUnset();
         Array_SetElementInValue(&outer, &v, nullptr, 0);
         FreeValueIfCounted(&v);
         v = outer;
@@ -42,9 +38,7 @@ class ValueTest : public ::testing::Test {
     }
 
     static RValue Real(double d) {
-        RValue v;
-        v.flags = 0;
-        ConstructValueReal(&v, d);
+        RValue v = MakeReal(d);
         return v;
     }
     static RValue Str(const char* text) {
@@ -54,9 +48,7 @@ class ValueTest : public ::testing::Test {
         return v;
     }
     static RValue Unset() {
-        RValue v;
-        v.flags = 0;
-        ConstructValueUnset(&v);
+        RValue v = MakeUnset();
         return v;
     }
     static RValue Of(uint32_t kind, uint64_t bits = 0) {

@@ -65,15 +65,11 @@ class Catalogue : public ::testing::Test {
     }
 
     static RValue Real(double d) {
-        RValue v;
-        v.flags = 0;
-        ConstructValueReal(&v, d);
+        RValue v = MakeReal(d);
         return v;
     }
     static RValue Read(const char* name, int32_t index = ARRAY_INDEX_NONE, CInstance* self = nullptr) {
-        RValue v;
-        v.flags = 0;
-        ConstructValueUnset(&v);
+        RValue v = MakeUnset();
         EXPECT_TRUE(BuiltinVar_Read(self, BuiltinVar_FindIndex(name), index, &v)) << name;
         return v;
     }

@@ -32,9 +32,7 @@ constexpr uint32_t kGreen = 0xFF00FF00u, kRoomColour = 0xFF000080u, kYellow = 0x
 std::vector<double> g_viewsDrawn;
 
 double ViewCurrent() {
-    RValue v;
-    v.flags = 0;
-    ConstructValueReal(&v, -1);
+    RValue v = MakeReal(-1);
     BuiltinVar_Read(nullptr, BuiltinVar_FindIndex("view_current"), ARRAY_INDEX_NONE, &v);
     const double d = RValue_ToReal(&v);
     FreeValueIfCounted(&v);
@@ -228,9 +226,7 @@ TEST(ApplicationSurfaceE2E, PortsAreScaledToFillTheSurfaceAndAViewSurfaceTakesIt
 TEST(ApplicationSurfaceE2E, CursorSpriteIsDrawnUnscaledAtTheMouse) {
     E2EHarness h(Game({}));
     ASSERT_TRUE(h.Start());
-    RValue sprite;
-    sprite.flags = 0;
-    ConstructValueReal(&sprite, 0);
+    RValue sprite = MakeReal(0);
     BuiltinVar_Write(nullptr, BuiltinVar_FindIndex("cursor_sprite"), ARRAY_INDEX_NONE, &sprite);
     h.MouseMove(300, 200);
     ASSERT_EQ(h.RunFrames(2), 2);

@@ -28,9 +28,7 @@ namespace e2e_audio_structs {
 namespace {
 
 RValue Real(double d) {
-    RValue v;
-    v.flags = 0;
-    ConstructValueReal(&v, d);
+    RValue v = MakeReal(d);
     return v;
 }
 

@@ -574,9 +574,7 @@ TEST_F(MainWindowTest, DisplayFrequencyBuiltInAnswersTheDisplaysRate) {
     Function_GetByIndex(id, &name, &call, &argc);
     ASSERT_NE(call, nullptr);
     EXPECT_EQ(argc, 0);
-    RValue result;
-    result.flags = 0;
-    ConstructValueUnset(&result);
+    RValue result = MakeUnset();
     call(result, nullptr, nullptr, 0, nullptr);
     EXPECT_EQ(result.real, 75.0);
     Function_FreeTable();

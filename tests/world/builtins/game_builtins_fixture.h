@@ -81,9 +81,7 @@ class GameBuiltinsTest : public EventWorld {
     }
 
     static RValue Real(double d) {
-        RValue v;
-        v.flags = 0;
-        ConstructValueReal(&v, d);
+        RValue v = MakeReal(d);
         return v;
     }
     static RValue Undefined() {
@@ -95,9 +93,7 @@ class GameBuiltinsTest : public EventWorld {
     }
     static RValue Ref(int32_t type, int32_t index) {
         RValue v;
-        v.flags = 0;
-        v.bits = (static_cast<uint64_t>(static_cast<uint32_t>(type)) << 32) | static_cast<uint32_t>(index);
-        v.kind = VALUE_REF;
+        v = MakeRef(type, index);
         return v;
     }
 

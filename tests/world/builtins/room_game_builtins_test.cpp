@@ -101,9 +101,7 @@ TEST_F(RoomGameBuiltins, GameEndSetsTheExitCodeEndsOnceAndSaysSo) {
     // game_end from the end-of-game code only sets the exit code.
     g_RunHooks.runEndOfGameCode = [] {
         ++endCodeRuns;
-        RValue seven;
-        seven.flags = 0;
-        ConstructValueReal(&seven, 7);
+        RValue seven = MakeReal(7);
         Compiled_GameEnd(1, &seven);
     };
     Call("game_end", {Real(3)});

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "game/arena/arena.h"
+#include "game/benchmark_arena/arena.h"
 #include "game/arenas/arenas.h"
 #include "game/game_builtins.h"
 #include "game/game_functions.h"

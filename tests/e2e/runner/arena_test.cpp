@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/arena/arena.h"
+#include "game/benchmark_arena/arena.h"
 #include "game/game_functions.h"
 #include "game/game_table.h"
 #include "tests/e2e/content_game.h"

@@ -1,5 +1,5 @@
 // obj_arena_manager: sets the scene up, drops pieces in, draws the score line and times the frames.
-#include "game/arena/arena.h"
+#include "game/benchmark_arena/arena.h"
 #include "game/game_builtins.h"
 #include "game/game_variables.h"
 #include "game/support/script_toolkit.h"

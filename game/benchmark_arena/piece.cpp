@@ -1,5 +1,5 @@
 // obj_arena_piece: a circle body of its tier's radius that merges with a touching piece of its tier.
-#include "game/arena/arena.h"
+#include "game/benchmark_arena/arena.h"
 #include "game/game_builtins.h"
 #include "game/game_variables.h"
 #include "game/support/script_toolkit.h"

@@ -224,7 +224,7 @@ TEST_F(GameContent, EveryRoomStartsAndRunsWithoutFaults) {
         Room_RequestGoto(room);
         ASSERT_EQ(h.RunFrames(1), 1);
         ASSERT_EQ(h.CurrentRoom(), room);
-        const CRoom* r = Run_Room;
+        const CRoom* r = g_RunRoom;
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->width, 1920);
         EXPECT_EQ(r->height, 1080);
@@ -353,7 +353,7 @@ TEST_F(GameContent, TheHomeMenuKeepsItsLogoClearAndItsLabelsApart) {
     Room_RequestGoto(game::Home);
     ASSERT_EQ(h.RunFrames(2), 2);
     ASSERT_EQ(h.CurrentRoom(), game::Home);
-    const CLayer* menu = Layer_FindByName(Run_Room, "BaseMenu");
+    const CLayer* menu = Layer_FindByName(g_RunRoom, "BaseMenu");
     ASSERT_NE(menu, nullptr);
     std::vector<std::string> labels;
     std::vector<Box> taken;
@@ -369,7 +369,7 @@ TEST_F(GameContent, TheHomeMenuKeepsItsLogoClearAndItsLabelsApart) {
     std::vector<std::string> sorted = labels;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "two buttons share a label";
-    const CLayer* logoLayer = Layer_FindByName(Run_Room, "Logo");
+    const CLayer* logoLayer = Layer_FindByName(g_RunRoom, "Logo");
     ASSERT_NE(logoLayer, nullptr);
     int logos = 0;
     for (const CLayerElementBase* e = logoLayer->first; e; e = e->next) {
@@ -534,7 +534,7 @@ TEST_F(GameContent, OurFiltersAreDefinedWithTheirShaders) {
     Room_RequestGoto(game::Arena);
     ASSERT_EQ(h.RunFrames(2), 2);
     for (const char* layer : {"Ripples", "NoiseEffect", "FractalNoise", "Posterize", "Wall0", "DeathLine"}) {
-        const CLayer* l = Layer_FindByName(Run_Room, layer);
+        const CLayer* l = Layer_FindByName(g_RunRoom, layer);
         ASSERT_NE(l, nullptr) << layer;
         EXPECT_NE(l->effectInfo, nullptr) << layer;
     }

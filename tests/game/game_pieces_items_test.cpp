@@ -422,8 +422,8 @@ TEST_F(GamePiecesItems, ILettersTakeTheMarkersAndScoreTheirContacts) {
 // convex too), and the library's own hull keeps every point. Bound to a letter in the arena, each
 // polygon keeps its points and its area.
 TEST_F(GamePiecesItems, LetterOutlinesAreValidPhysicsPolygons) {
-    ASSERT_TRUE(Run_Room && Run_Room->physics);
-    const float scale = Run_Room->physics->scale;
+    ASSERT_TRUE(g_RunRoom && g_RunRoom->physics);
+    const float scale = g_RunRoom->physics->scale;
     const std::vector<items::LetterOutline>& outlines = items::Letters_Outlines();
     std::vector<std::string> letters;
     for (const items::LetterOutline& outline : outlines) letters.emplace_back(outline.object);

@@ -269,7 +269,7 @@ class ScreenCheck : public GameTest {
     void ToWindow(double x, double y, int* wx, int* wy) const {
         float xoff = 0, yoff = 0;
         GR_Window_LetterboxOffsets(&xoff, &yoff);
-        const double shownW = GR_Window.windowWidth - 2 * xoff, shownH = GR_Window.windowHeight - 2 * yoff;
+        const double shownW = g_GRWindow.windowWidth - 2 * xoff, shownH = g_GRWindow.windowHeight - 2 * yoff;
         const double sw = ApplicationSurface.width > 0 ? ApplicationSurface.width : 1920;
         const double sh = ApplicationSurface.height > 0 ? ApplicationSurface.height : ScreenHeight();
         *wx = static_cast<int>(std::lround(xoff + x * shownW / sw));
@@ -464,7 +464,7 @@ class ScreenCheck : public GameTest {
 
     // The frame just drawn, at half its size, for the contact sheet: small text still reads there.
     void Thumbnail() {
-        int32_t w = GR_Window.windowWidth, hgt = GR_Window.windowHeight;
+        int32_t w = g_GRWindow.windowWidth, hgt = g_GRWindow.windowHeight;
         uint32_t kind = 0;
         uint8_t* px = GR_D3D_ReadScreenPixels(0, 0, &w, &hgt, &kind);
         if (px == nullptr) return;
@@ -489,7 +489,7 @@ class ScreenCheck : public GameTest {
     // The share of the view's extra rows (above and below the 1080-pixel room) that show the room's
     // plain colour in the window just drawn, rather than the background.
     double PlainRowsShare() {
-        int32_t w = GR_Window.windowWidth, hgt = GR_Window.windowHeight;
+        int32_t w = g_GRWindow.windowWidth, hgt = g_GRWindow.windowHeight;
         uint32_t kind = 0;
         uint8_t* px = GR_D3D_ReadScreenPixels(0, 0, &w, &hgt, &kind);
         if (px == nullptr) return 1;
@@ -534,7 +534,7 @@ class ScreenCheck : public GameTest {
         auto frame = [&](bool shown) {
             GameSteps_SetInstanceReal(arena, "visible", shown ? 1 : 0);
             h->RunFrames(1);
-            int32_t w = GR_Window.windowWidth, hgt = GR_Window.windowHeight;
+            int32_t w = g_GRWindow.windowWidth, hgt = g_GRWindow.windowHeight;
             uint32_t kind = 0;
             uint8_t* px = GR_D3D_ReadScreenPixels(0, 0, &w, &hgt, &kind);
             std::vector<uint8_t> copy;
@@ -544,7 +544,7 @@ class ScreenCheck : public GameTest {
         };
         const std::vector<uint8_t> with = frame(true), without = frame(false);
         GameSteps_SetInstanceReal(arena, "visible", 1);
-        const int w = GR_Window.windowWidth, hgt = GR_Window.windowHeight;
+        const int w = g_GRWindow.windowWidth, hgt = g_GRWindow.windowHeight;
         if (with.size() != static_cast<size_t>(w) * hgt * 4 || without.size() != with.size()) return drawn;
         const Box b = RoomBox(arena);
         int left = 0, top = 0, right = 0, bottom = 0;

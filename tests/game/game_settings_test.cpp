@@ -417,8 +417,8 @@ TEST_F(SettingsGame, EverySettingChangedComesBackAppliedAfterARestart) {
     ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {0}));
     ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Arena; }, 5));
     h->RunFrames(1);
-    ASSERT_NE(Run_Room->physics, nullptr);
-    EXPECT_EQ(Run_Room->physics->updateSpeed, 90);
+    ASSERT_NE(g_RunRoom->physics, nullptr);
+    EXPECT_EQ(g_RunRoom->physics->updateSpeed, 90);
     EXPECT_EQ(QualityLayers().at("FractalNoise"), true);
     EXPECT_EQ(QualityLayers().at("Wall0"), false);
     DisplayDevice.multisampleSupport = support;

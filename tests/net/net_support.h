@@ -88,14 +88,14 @@ class NetFixture : public ::testing::Test {
         g_NetworkSettings.bindAddress = "::ffff:127.0.0.1";
         g_RelySettings = RelySettings{};
         g_network_async_connect = false;
-        g_network_connect_timeout = 50000;
+        g_NetworkConnectTimeout = 50000;
         AsyncHooks hooks;
         hooks.destroyMap = DsMap_Destroy;
         hooks.freeBuffer = BufferManager_FreeBuffer;
         hooks.raiseOtherEvent = [](int32_t number) {
             if (number != ASYNC_NETWORKING) return;
             Event e;
-            CDS_Map* map = DsMap_Get(AsyncLoadMap);
+            CDS_Map* map = DsMap_Get(g_AsyncLoadMap);
             if (!map) return;
             map->ForEach([&](DsMapEntry* entry) {
                 const std::string key = RValue_StringText(&entry->key);

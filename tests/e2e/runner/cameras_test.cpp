@@ -311,9 +311,9 @@ TEST_F(CamerasInGame, DisplayAndWindowBuiltinsOverTheOffScreenWindow) {
         EXPECT_EQ(Call(self, "display_get_gui_width").Real(), 640);
         EXPECT_EQ(Call(self, "display_get_gui_height").Real(), 360);
         Call(self, "display_set_gui_maximise", {Val(2), Val(2)});
-        EXPECT_EQ(Call(self, "display_get_gui_width").Real(), GR_Window.windowWidth / 2);
+        EXPECT_EQ(Call(self, "display_get_gui_width").Real(), g_GRWindow.windowWidth / 2);
         Call(self, "display_set_gui_maximize", {Val(-1), Val(-1)});
-        EXPECT_EQ(Call(self, "display_get_gui_width").Real(), GR_Window.windowWidth);
+        EXPECT_EQ(Call(self, "display_get_gui_width").Real(), g_GRWindow.windowWidth);
 
         EXPECT_EQ(Call(self, "window_mouse_get_locked").Kind(), static_cast<uint32_t>(VALUE_BOOL));
         EXPECT_EQ(Call(self, "window_get_fullscreen").Kind(), static_cast<uint32_t>(VALUE_REAL));
@@ -327,8 +327,8 @@ TEST_F(CamerasInGame, DisplayAndWindowBuiltinsOverTheOffScreenWindow) {
 
         const Val position = Call(self, "application_get_position");
         EXPECT_EQ(Element(position, 0), 0);
-        EXPECT_EQ(Element(position, 2), GR_Window.windowWidth);
-        EXPECT_EQ(Element(position, 3), GR_Window.windowHeight);
+        EXPECT_EQ(Element(position, 2), g_GRWindow.windowWidth);
+        EXPECT_EQ(Element(position, 3), g_GRWindow.windowHeight);
         Call(self, "application_surface_enable", {Val(0)});
         EXPECT_EQ(Call(self, "application_surface_is_enabled").Real(), 0);
         Call(self, "application_surface_enable", {Val(1)});

@@ -118,14 +118,14 @@ TEST(DebugModalE2E, AShowErrorThatComesBackIsToldToTheIdeAndAResumeBringsTheWind
     EXPECT_EQ(caught, "100% done, %s %d");
     // Where no script can catch it the error form takes it and show_error returns: the IDE hears of it.
     const auto tablesExist = g_ErrorHooks.variableTablesExist;
-    const bool dialogs = ErrorDialogsEnabled;
+    const bool dialogs = g_ErrorDialogsEnabled;
     g_ErrorHooks.variableTablesExist = [] { return false; };
-    ErrorDialogsEnabled = false;
+    g_ErrorDialogsEnabled = false;
     ASSERT_TRUE(StepProbe_Run(*harness, [&](CInstance* self) {
         Call(self, "show_error", {Val("shown, not thrown"), Val(0)});
     }));
     g_ErrorHooks.variableTablesExist = tablesExist;
-    ErrorDialogsEnabled = dialogs;
+    g_ErrorDialogsEnabled = dialogs;
     EXPECT_TRUE(harness->ConsoleHas("shown, not thrown"));
     client.Send(1, StatusRequest());
     ASSERT_EQ(harness->RunFrames(1), 1);

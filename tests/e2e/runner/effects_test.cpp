@@ -256,7 +256,7 @@ std::vector<double> Numbers(const Val& array) {
 }
 
 bool EffectLayerListed(int32_t id) {
-    for (int32_t listed : Run_Room->effectLayers)
+    for (int32_t listed : g_RunRoom->effectLayers)
         if (listed == id) return true;
     return false;
 }
@@ -300,7 +300,7 @@ TEST(EffectsE2E, RoomFiltersAndScriptsChangeWhatIsDrawn) {
                   (std::vector<double>{0, 0, 1, 1}));
         Call(probe, "layer_set_fx", {Val("Boxes"), fx});
         Call(probe, "layer_set_fx", {Val("Boxes"), fx});
-        EXPECT_EQ(std::count(Run_Room->effectLayers.begin(), Run_Room->effectLayers.end(), kBoxesLayer), 1);
+        EXPECT_EQ(std::count(g_RunRoom->effectLayers.begin(), g_RunRoom->effectLayers.end(), kBoxesLayer), 1);
         ExpectFrame(h, kBlue, kBlack, "script tint");
 
         // Off: drawn as without an effect; on again for the layer alone.

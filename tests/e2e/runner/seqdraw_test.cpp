@@ -174,7 +174,7 @@ class SeqdrawE2E : public ::testing::Test {
     }
 
     CSequenceInstance* InstanceOf(int32_t element) {
-        CLayerElementBase* e = Layer_FindElementById(Run_Room, element, nullptr);
+        CLayerElementBase* e = Layer_FindElementById(g_RunRoom, element, nullptr);
         if (!e || e->type != eLayerElement_Sequence) return nullptr;
         return SequenceManager::GetInstance(static_cast<CLayerSequenceElement*>(e)->instanceIndex);
     }

@@ -534,6 +534,31 @@ TEST_F(GameTexts, TheRecapNamesEachNumberItShowsAndSetsTheRecordApart) {
               "Penalty pieces: 2",
               &shown))
         << shown;
+    // The boss round (a record here) by a word of its own after "round reached", not the round's name
+    // again.
+    GameSteps_SetGlobal("scoreobjectiveid", 13);
+    const struct {
+        int locale;
+        const char* line;
+    } bossLines[] = {
+        {0, "Round reached: Boss \xE2\x98\x85"},
+        {1, "Manche atteinte\xC2\xA0: celle du boss \xE2\x98\x85"},
+        {3, "\xD0\x94\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8\xD0\xB3\xD0\xBD\xD1\x83\xD1\x82 "
+            "\xD1\x80\xD0\xB0\xD1\x83\xD0\xBD\xD0\xB4: \xD1\x81 \xD0\xB1\xD0\xBE\xD1\x81\xD1\x81\xD0\xBE\xD0\xBC \xE2\x98\x85"},  // Достигнут раунд: с боссом
+        {5, "Ronda alcanzada: la del jefe \xE2\x98\x85"},
+    };
+    for (const auto& boss : bossLines) {
+        GameSteps_SetGlobal("locale", boss.locale);
+        h->RunFrames(1);
+        bool found = false;
+        shown.clear();
+        for (const std::string& text : Drawn()) {
+            found |= Plain(text).find(boss.line) != std::string::npos;
+            shown += "\n  <<" + Plain(text) + ">>";
+        }
+        EXPECT_TRUE(found) << boss.locale << shown;
+    }
+    GameSteps_SetGlobal("locale", 0);
 }
 
 TEST_F(GameTexts, TheGoldRecapShowsEachAmountAfterItsLabelAndThePenaltyPieces) {

@@ -19,6 +19,7 @@
 #include "content_ids/game.h"
 #include "game/game_builtins.h"
 #include "game/game_scripts.h"
+#include "game/settings/settings.h"
 #include "game/support/script_toolkit.h"
 #include "platform/window/codes.h"
 #include "runner/shell/input/io_state.h"
@@ -558,6 +559,52 @@ TEST_F(GameTexts, TheRecapNamesEachNumberItShowsAndSetsTheRecordApart) {
         }
         EXPECT_TRUE(found) << boss.locale << shown;
     }
+    GameSteps_SetGlobal("locale", 0);
+}
+
+// The medal explanation under the recap's medals, wrapped in its 450-pixel box, ends no paragraph on
+// a line of one glyph and its closing mark (the Chinese "具。" once): dropping the two leaves as many
+// lines. In Chinese and Japanese, each in the face the game draws it in.
+TEST_F(GameTexts, TheMedalExplanationLeavesNoGlyphAloneWithItsMarkOnALine) {
+    ASSERT_NO_FATAL_FAILURE(BeginRun());
+    ASSERT_NO_FATAL_FAILURE(Goto(game::Recap));
+    const auto lines = [&](const std::string& text) {
+        zv::Script scope("test", manager, manager);
+        const Value element = zv::Call(zvl_Script_vevizuri, Value(text), Value());
+        zv::textlib::Invoke(element, zv::textlib::v_fit_to_box, 450, 400);
+        return zv::textlib::Invoke(element, zv::textlib::v_get_line_count).Real();
+    };
+    const struct {
+        int locale;
+        const char* secondParagraph;  // how the text's second paragraph begins
+    } languages[] = {{2, "\xE4\xBB\x8E\xE7\x8E\xB0\xE5\x9C\xA8"},  // 从现在
+                     {7, "\xE3\x81\x93\xE3\x82\x8C\xE3\x81\x8B\xE3\x82\x89"}};  // これから
+    for (const auto& language : languages) {
+        GameSteps_SetGlobal("locale", language.locale);
+        {
+            zv::Script scope("test", manager, manager);
+            settings::BindDefaultFont(Value(language.locale));
+        }
+        h->RunFrames(1);
+        std::string text, shown;
+        for (const std::string& drawn : Drawn()) {
+            if (drawn.find(language.secondParagraph) != std::string::npos) text = drawn;
+            shown += "\n  <<" + drawn + ">>";
+        }
+        ASSERT_FALSE(text.empty()) << language.locale << shown;
+        const double whole = lines(text);
+        EXPECT_GE(whole, 3) << text;
+        // Each paragraph without its last two characters, both three-byte ones (a glyph and its mark).
+        for (size_t end = text.find('\n'); ; end = text.find('\n', end + 1)) {
+            const size_t stop = end == std::string::npos ? text.size() : end;
+            ASSERT_GE(stop, 6u);
+            const std::string shorter = text.substr(0, stop - 6) + text.substr(stop);
+            EXPECT_EQ(lines(shorter), whole) << "the last line of \"" << text.substr(0, stop) << "\" is its last glyph and mark";
+            if (end == std::string::npos) break;
+        }
+    }
+    zv::Script scope("test", manager, manager);
+    settings::BindDefaultFont(Value(0));
     GameSteps_SetGlobal("locale", 0);
 }
 

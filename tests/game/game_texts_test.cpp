@@ -105,6 +105,8 @@ const std::map<std::string, std::string> kFilled = {
     {"tr_ui_cost", "{a}"},
     {"tr_hintdeleters", "{a}"},
     {"tr_ui_objectivetitle", "{a}{b}"},
+    {"tr_ui_objectivetitle_one", "{a}{b}"},
+    {"tr_ui_objectivetitle_few", "{a}{b}"},
 };
 
 struct Table {
@@ -771,6 +773,42 @@ TEST_F(GameTexts, TheDailyChallengesObjectiveLineNamesTheScoreItReallyAsksFor) {
     ASSERT_EQ(h->GlobalReal("dailychallengeid"), 18);
     std::string shown;
     EXPECT_TRUE(Reads("Objective 12: reach 3000 points", &shown)) << shown;
+}
+
+// The objective line names its points in the number's plural form: French says "point" for 0 and 1,
+// English, Spanish and the others for 1 only, Russian has its three forms. The tutorial's first
+// objective of 0 as it stands, the others set.
+TEST_F(GameTexts, TheObjectiveLineNamesItsPointsInTheNumbersPluralForm) {
+    ASSERT_NO_FATAL_FAILURE(BeginRun());
+    const struct {
+        int locale;
+        double points;  // -1: the run's own first objective (0)
+        const char* line;
+    } cases[] = {
+        {1, -1, "Objectif 0\xC2\xA0: atteindre 0 point"},
+        {0, -1, "Objective 0: reach 0 points"},
+        {1, 1, "Objectif 0\xC2\xA0: atteindre 1 point"},
+        {1, 2, "Objectif 0\xC2\xA0: atteindre 2 points"},
+        {0, 1, "Objective 0: reach 1 point"},
+        {5, 1, "Objetivo 0: alcanza 1 punto"},
+        {5, 0, "Objetivo 0: alcanza 0 puntos"},
+        {3, 1, "\xD0\xA6\xD0\xB5\xD0\xBB\xD1\x8C 0: \xD0\xBD\xD0\xB0\xD0\xB1\xD1\x80\xD0\xB0\xD1\x82\xD1\x8C 1 "
+                "\xD0\xBE\xD1\x87\xD0\xBA\xD0\xBE"},  // Цель 0: набрать 1 очко
+        {3, 22, "\xD0\xA6\xD0\xB5\xD0\xBB\xD1\x8C 0: \xD0\xBD\xD0\xB0\xD0\xB1\xD1\x80\xD0\xB0\xD1\x82\xD1\x8C 22 "
+                 "\xD0\xBE\xD1\x87\xD0\xBA\xD0\xB0"},  // 22 очка
+        {3, 12, "\xD0\xA6\xD0\xB5\xD0\xBB\xD1\x8C 0: \xD0\xBD\xD0\xB0\xD0\xB1\xD1\x80\xD0\xB0\xD1\x82\xD1\x8C 12 "
+                 "\xD0\xBE\xD1\x87\xD0\xBA\xD0\xBE\xD0\xB2"},  // 12 очков
+        {3, 121, "\xD0\xA6\xD0\xB5\xD0\xBB\xD1\x8C 0: \xD0\xBD\xD0\xB0\xD0\xB1\xD1\x80\xD0\xB0\xD1\x82\xD1\x8C 121 "
+                  "\xD0\xBE\xD1\x87\xD0\xBA\xD0\xBE"},  // 121 очко
+    };
+    for (const auto& c : cases) {
+        if (c.points >= 0) GameSteps_SetGlobalArray("ScoreObjective", {c.points, 100, 200});
+        GameSteps_SetGlobal("locale", c.locale);
+        h->RunFrames(1);
+        std::string shown;
+        EXPECT_TRUE(Reads(c.line, &shown)) << c.line << shown;
+    }
+    GameSteps_SetGlobal("locale", 0);
 }
 
 // The shop's row of deck pieces is a removal for gold: its label says so, and a click on a piece

@@ -63,7 +63,11 @@ inline E2EOptions ContentGame_BuiltByCommand(const std::string& contentFolder, b
     return options;
 }
 
-// The real game (content/game).
-inline E2EOptions ContentGame_RealGame(bool realGpu = false) {
-    return ContentGame_BuiltByCommand(ContentGame_Folder("game"), realGpu);
+// The real game (content/game), built once a process and shared by reference: a test that changes
+// the options changes its own copy.
+inline const E2EOptions& ContentGame_RealGame(bool realGpu = false) {
+    static const E2EOptions recording = ContentGame_BuiltByCommand(ContentGame_Folder("game"));
+    if (!realGpu) return recording;
+    static const E2EOptions gpu = ContentGame_BuiltByCommand(ContentGame_Folder("game"), true);
+    return gpu;
 }

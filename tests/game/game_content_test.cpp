@@ -660,7 +660,7 @@ TEST(GameLocale, EveryKeyTheGamesCodeNamesHasARow) {
     static const std::regex literal("\"(tr_[A-Za-z0-9_]*)\"");
     int files = 0;
     for (const auto& entry :
-         std::filesystem::recursive_directory_iterator(ContentGame_Folder() + "/../game")) {
+         std::filesystem::recursive_directory_iterator(ContentGame_Folder("../game"))) {
         const std::string ext = entry.path().extension().string();
         if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
         ++files;

@@ -132,7 +132,7 @@ void CollectKeys(std::set<std::string>* whole, std::set<std::string>* stems) {
     static const std::regex literal("(Value\\()?\"(tr_[A-Za-z0-9_-]*)\"(_k)?(\\))?\\s*(\\+|#)?");
     static const std::regex comment("//[^\n]*");
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(ContentGame_Folder() + "/../game"))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ContentGame_Folder("../game")))
         if (entry.is_regular_file() &&
             (entry.path().extension() == ".cpp" || entry.path().extension() == ".h"))
             files.push_back(entry.path());
@@ -349,7 +349,7 @@ TEST(GameTextsTable, AValueTwoSettingsShareSuitsBothOfTheirNouns) {
     std::map<std::string, std::set<std::string>> buttonsOf;  // value key -> buttons that show it
     std::map<std::string, std::string> labelOf;              // lower-cased setting name -> label key
     for (const auto& entry :
-         std::filesystem::directory_iterator(ContentGame_Folder() + "/../game/settings")) {
+         std::filesystem::directory_iterator(ContentGame_Folder("../game/settings"))) {
         if (entry.path().extension() != ".cpp") continue;
         const std::string text = "\n" + ReadFile(entry.path().string());
         for (auto it = std::sregex_iterator(text.begin(), text.end(), labelMacro);

@@ -623,6 +623,11 @@ class GameWalk : public ::testing::Test {
     }
 
     void WalkEveryRoom(const WalkPart& part, GameSteps_Pad* withPad);
+    void WalkWithPad(const WalkPart& part) {
+        GameSteps_Pad gamepad;
+        ASSERT_TRUE(gamepad.Attached()) << SDL_GetError();
+        ASSERT_NO_FATAL_FAILURE(WalkEveryRoom(part, &gamepad));
+    }
 
     PlatformHooks saved;
     std::unique_ptr<GameSteps_FixedClock> clock;
@@ -686,27 +691,19 @@ TEST_F(GameWalk, TheCodexsLastPagesByMouseLeadOnAndBackHome) {
 }
 
 TEST_F(GameWalk, TheMenusByPadLeadOnAndBackHome) {
-    GameSteps_Pad gamepad;
-    ASSERT_TRUE(gamepad.Attached()) << SDL_GetError();
-    ASSERT_NO_FATAL_FAILURE(WalkEveryRoom(WalkPart::kMenus, &gamepad));
+    ASSERT_NO_FATAL_FAILURE(WalkWithPad(WalkPart::kMenus));
 }
 
 TEST_F(GameWalk, ARunsRoomsByPadLeadOnAndBackHome) {
-    GameSteps_Pad gamepad;
-    ASSERT_TRUE(gamepad.Attached()) << SDL_GetError();
-    ASSERT_NO_FATAL_FAILURE(WalkEveryRoom(WalkPart::kRun, &gamepad));
+    ASSERT_NO_FATAL_FAILURE(WalkWithPad(WalkPart::kRun));
 }
 
 TEST_F(GameWalk, TheCodexsFirstPagesByPadLeadOnAndBackHome) {
-    GameSteps_Pad gamepad;
-    ASSERT_TRUE(gamepad.Attached()) << SDL_GetError();
-    ASSERT_NO_FATAL_FAILURE(WalkEveryRoom(WalkPart::kCodexFirst, &gamepad));
+    ASSERT_NO_FATAL_FAILURE(WalkWithPad(WalkPart::kCodexFirst));
 }
 
 TEST_F(GameWalk, TheCodexsLastPagesByPadLeadOnAndBackHome) {
-    GameSteps_Pad gamepad;
-    ASSERT_TRUE(gamepad.Attached()) << SDL_GetError();
-    ASSERT_NO_FATAL_FAILURE(WalkEveryRoom(WalkPart::kCodexLast, &gamepad));
+    ASSERT_NO_FATAL_FAILURE(WalkWithPad(WalkPart::kCodexLast));
 }
 
 // Runs started from the menu, a challenge, the daily challenge and the deck room: each paused (the

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -564,9 +565,40 @@ TEST_F(GameTexts, TheRecapNamesEachNumberItShowsAndSetsTheRecordApart) {
     GameSteps_SetGlobal("locale", 0);
 }
 
-// The medal explanation under the recap's medals, wrapped in its 450-pixel box, ends no paragraph on
-// a line of one glyph and its closing mark (the Chinese "具。" once): dropping the two leaves as many
-// lines. In Chinese and Japanese, each in the face the game draws it in.
+// The paragraphs of a Chinese or Japanese text (between its line breaks, or between from and to
+// when given) whose last line holds only their last glyph and the closing marks after it: without
+// them the text, laid out by lines as it is drawn, takes fewer lines.
+std::vector<std::string> LonelyLastGlyphs(const std::string& text, const std::function<double(const std::string&)>& lines,
+                                          const std::string& from = "", const std::string& to = "\n") {
+    static const std::set<std::string> kClosing = {"\xE3\x80\x82", "\xEF\xBC\x8C", "\xE3\x80\x81",
+                                                   "\xEF\xBC\x9A", "\xEF\xBC\x9B", "\xEF\xBC\x81",
+                                                   "\xEF\xBC\x9F", "\xE2\x80\x9D", "\xE3\x80\x8D",
+                                                   "\xEF\xBC\x89"};  // 。，、：；！？”」）
+    const double whole = lines(text);
+    std::vector<std::string> lonely;
+    for (size_t begin = from.empty() ? 0 : text.find(from); begin != std::string::npos;) {
+        begin += from.size();
+        const size_t found = text.find(to, begin);
+        const size_t stop = found == std::string::npos ? text.size() : found;
+        // Back over the closing marks, then over one glyph.
+        size_t at = stop;
+        const auto back = [&] {
+            do --at;
+            while (at > begin && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+        };
+        back();
+        while (at > begin && kClosing.count(text.substr(at, 3))) back();
+        if (at > begin && lines(text.substr(0, at) + text.substr(stop)) < whole)
+            lonely.push_back(text.substr(begin, stop - begin));
+        if (found == std::string::npos || !from.empty()) break;
+        begin = found + to.size();
+    }
+    return lonely;
+}
+
+// The medal explanation under the recap's medals, fitted to its 450-pixel box, ends no paragraph on
+// a line of one glyph and its closing mark (the Chinese "具。" once). In Chinese and Japanese, each in
+// the face the game draws it in.
 TEST_F(GameTexts, TheMedalExplanationLeavesNoGlyphAloneWithItsMarkOnALine) {
     ASSERT_NO_FATAL_FAILURE(BeginRun());
     ASSERT_NO_FATAL_FAILURE(Goto(game::Recap));
@@ -594,20 +626,52 @@ TEST_F(GameTexts, TheMedalExplanationLeavesNoGlyphAloneWithItsMarkOnALine) {
             shown += "\n  <<" + drawn + ">>";
         }
         ASSERT_FALSE(text.empty()) << language.locale << shown;
-        const double whole = lines(text);
-        EXPECT_GE(whole, 3) << text;
-        // Each paragraph without its last two characters, both three-byte ones (a glyph and its mark).
-        for (size_t end = text.find('\n'); ; end = text.find('\n', end + 1)) {
-            const size_t stop = end == std::string::npos ? text.size() : end;
-            ASSERT_GE(stop, 6u);
-            const std::string shorter = text.substr(0, stop - 6) + text.substr(stop);
-            EXPECT_EQ(lines(shorter), whole) << "the last line of \"" << text.substr(0, stop) << "\" is its last glyph and mark";
-            if (end == std::string::npos) break;
-        }
+        EXPECT_GE(lines(text), 3) << text;
+        EXPECT_EQ(LonelyLastGlyphs(text, lines), std::vector<std::string>{}) << text;
     }
     zv::Script scope("test", manager, manager);
     settings::BindDefaultFont(Value(0));
     GameSteps_SetGlobal("locale", 0);
+}
+
+// The challenge cards' descriptions, wrapped at 350 pixels in the body font as the hovered card shows
+// them, end on more than one glyph and its marks (the Chinese "影”。" once). The language chosen in
+// the settings.
+TEST_F(GameTexts, TheChallengeHintsLeaveNoGlyphAloneWithItsMarksOnALine) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    GameSteps_SetGlobalObjects("UnlockListMedals", {game::TutoMedal, game::CompletionMedal});
+    GameSteps_SetGlobal("difficultyunlocked", 6);
+    const auto lines = [&](const std::string& text) {
+        zv::Script scope("test", manager, manager);
+        const Value element = zv::Call(zvl_Script_vevizuri, Value(text), Value());
+        zv::textlib::Invoke(element, zv::textlib::v_padding, 10, 5, 5, 5);
+        zv::textlib::Invoke(element, zv::textlib::v_wrap, 350);
+        return zv::textlib::Invoke(element, zv::textlib::v_get_line_count).Real();
+    };
+    for (int locale : {2, 7}) {
+        ASSERT_NO_FATAL_FAILURE(Goto(game::Settings));
+        for (int i = 0; i < 8 && h->GlobalReal("locale") != locale; ++i) {
+            const auto [x, y] = PointAt("B_Language");
+            h->Click(x, y);
+            h->RunFrames(2);
+        }
+        ASSERT_EQ(h->GlobalReal("locale"), locale);
+        ASSERT_NO_FATAL_FAILURE(Goto(game::Home));
+        const auto [cx, cy] = PointAt("B_Challenges");
+        h->Click(cx, cy);
+        h->RunFrames(2);
+        for (int card = 1; card <= 9; ++card) {
+            PointAt(("B_Challenge_" + std::to_string(card)).c_str());
+            std::string hint, shown;
+            for (const std::string& drawn : Drawn()) {
+                if (drawn.rfind("[NB]", 0) == 0 && drawn.find("[slant]") != std::string::npos) hint = drawn;
+                shown += "\n  <<" + drawn + ">>";
+            }
+            ASSERT_FALSE(hint.empty()) << "card " << card << shown;
+            EXPECT_EQ(LonelyLastGlyphs(hint, lines, "[NB]", "[NB][slant]"), std::vector<std::string>{})
+                << "language " << locale << ", card " << card;
+        }
+    }
 }
 
 TEST_F(GameTexts, TheGoldRecapShowsEachAmountAfterItsLabelAndThePenaltyPieces) {

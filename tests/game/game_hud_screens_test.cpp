@@ -42,18 +42,10 @@ using zv::Value;
 namespace {
 
 // The music's streams step with the frames: the tests follow tracks starting and stopping frame by frame.
-const E2EOptions& GameData(bool realGpu = false) {
-    static const E2EOptions options = [] {
-        E2EOptions o = ContentGame_RealGame();
-        o.handPacedStreams = true;
-        return o;
-    }();
-    static const E2EOptions withGpu = [] {
-        E2EOptions o = options;
-        o.realGpu = true;
-        return o;
-    }();
-    return realGpu ? withGpu : options;
+E2EOptions GameData(bool realGpu = false) {
+    E2EOptions options = ContentGame_RealGame(realGpu);
+    options.handPacedStreams = true;
+    return options;
 }
 
 // A built-in by name, in the current scope.

@@ -86,6 +86,12 @@ void GameSteps_SetGlobal(const char* variable, double value) {
     WriteGlobal(variable, zv::Value(value));
 }
 
+void GameSteps_SetGlobalValue(const char* variable, zv::Value value) {
+    const int32_t id = Variable_FindInstanceVarId(variable);
+    ASSERT_GE(id, 0) << variable;
+    Variable_SetGlobal(id, kWhole, value.raw());
+}
+
 void GameSteps_SetGlobalArray(const char* variable, const std::vector<double>& values) {
     zv::Value array = zv::Value::Array({});
     for (size_t i = 0; i < values.size(); ++i) array[static_cast<int32_t>(i)] = values[i];

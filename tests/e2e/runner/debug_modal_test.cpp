@@ -41,23 +41,9 @@ int ChooseNothing(const std::string&, const std::string&, const char* const*, in
 }
 const DialogDriver kIdeDriver{"ide", ChooseNothing, AskWhileTheIdeAsks, false};
 
-// How many queued lines of kind 1 a status answer carries with the text.
+// How many queued lines of kind 1 (general output) a status answer carries with the text.
 int GeneralLines(const std::vector<uint8_t>& answer, const std::string& text) {
-    PacketReader r(answer.data(), answer.size());
-    r.Skip(12 + 8);
-    const uint32_t samples = r.U32();
-    r.Skip(4 * size_t{samples} + 4 + 4 + 8);
-    uint16_t lines = 0;
-    r.Read(&lines);
-    int found = 0;
-    for (uint16_t i = 0; i < lines && !r.Failed(); ++i) {
-        uint16_t kind = 0;
-        r.Read(&kind);
-        std::string line;
-        r.String(&line);
-        if (kind == 1 && line == text) ++found;
-    }
-    return r.Failed() ? -1 : found;
+    return QueuedLines(answer, text, 1);
 }
 
 bool Holds(const std::vector<uint8_t>& bytes, const std::string& text) {

@@ -771,7 +771,7 @@ TEST_F(ScreensPostGame, RecapLinesAndNewRecordMarks) {
         GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {});
         ASSERT_NO_FATAL_FAILURE(Goto(game::Recap));
         const std::string round =
-            c.round == 13 ? T("tr_ui_tooltipboss").Text() : std::to_string(static_cast<int>(c.round));
+            c.round == 13 ? T("tr_endrecap_boss").Text() : std::to_string(static_cast<int>(c.round));
         std::string recap = "[Font2]" + T(c.victory ? "tr_ui_victory" : "tr_ui_gameover").Text() + "\n" +
                             Stat("[BigFont][c_white]", "tr_endrecap_1", round, c.round > c.maxRound) +
                             Stat("\n[/rainbow][BigFont][c_white]", "tr_endrecap_2",

@@ -28,7 +28,6 @@ namespace {
 
 using zv::Value;
 
-
 class RulesBase : public GameTest {
   protected:
     // The output device is mixed by no thread: a sound played stays playing until a test stops it,

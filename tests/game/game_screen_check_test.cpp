@@ -756,7 +756,9 @@ class ScreenCheck : public GameTest {
             ASSERT_NO_FATAL_FAILURE(Snap("room " + std::to_string(room)));
         }
         ASSERT_NO_FATAL_FAILURE(ShopHelp());
-        if (!realGpu_) ASSERT_NO_FATAL_FAILURE(ContinuedRunRecap());
+        if (!realGpu_) {
+            ASSERT_NO_FATAL_FAILURE(ContinuedRunRecap());
+        }
         ASSERT_NO_FATAL_FAILURE(RunEnds());
         struct Recap {
             const char* state;

@@ -593,6 +593,16 @@ bool E2EHarness::ReadSavedFile(const std::string& name, std::string* content) co
     return false;
 }
 
+void E2EHarness::SetRasterising(bool on) {
+    if (!state_->options.realGpu || !Running()) return;
+    // The driver's own switch: vertices are still worked, but every draw and clear is dropped before
+    // a pixel is touched. Each device makes a context of its own, so the next harness starts with it on.
+    using Toggle = void (*)(unsigned);
+    constexpr unsigned kRasterizerDiscard = 0x8C89;
+    auto toggle = reinterpret_cast<Toggle>(SDL_GL_GetProcAddress(on ? "glDisable" : "glEnable"));
+    if (toggle) toggle(kRasterizerDiscard);
+}
+
 bool E2EHarness::Pixel(int x, int y, uint32_t* rgba) const {
     if (!state_->options.realGpu || !rgba) return false;
     return GR_ReadPixel(x, y, rgba);

@@ -514,8 +514,9 @@ TEST_F(HudScreens, TheRecapsMedalsAndUnlocksComeToRestInView) {
         if (upright && Real(shelf, "bbox_bottom") >= floorTop) posts.push_back(shelf);
         // Every shelf drawn lies on the screen.
         Scope();
-        if (static_cast<bool>(B("layer_get_visible", Value(static_cast<double>(shelf->layerId)))))
+        if (static_cast<bool>(B("layer_get_visible", Value(static_cast<double>(shelf->layerId))))) {
             EXPECT_GE(Real(shelf, "bbox_top"), 0) << "a shelf drawn from " << Real(shelf, "bbox_top");
+        }
     }
     ASSERT_EQ(posts.size(), 2u);
     if (Real(posts[0], "x") > Real(posts[1], "x")) std::swap(posts[0], posts[1]);

@@ -216,6 +216,8 @@ class ScreenCheck : public GameTest {
         // The loading screen first, as a player sees it.
         h->RunFrames(3);
         shots.push_back(Capture("loading"));
+        // From here on only the frames looked at are rasterised (Capture, DrawnArena): the others are
+        // stepped to wait, and each frame looked at draws the whole screen again.
         GameSteps_GotoRoom(game::Home);
         ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Home; }, 10));
         h->SetGlobal("controlleractive", 0.0);
@@ -249,6 +251,13 @@ class ScreenCheck : public GameTest {
             ASSERT_EQ(h->GlobalReal("perf"), 1);
         }
         h->RunFrames(2);
+    }
+
+    // A frame whose pixels are looked at: rasterised on the real device, the frames after it not.
+    void RunDrawnFrame() {
+        h->SetRasterising(true);
+        h->RunFrames(1);
+        h->SetRasterising(false);
     }
 
     // In the settings room: the screen shape as a player chooses it, with the button.
@@ -325,7 +334,7 @@ class ScreenCheck : public GameTest {
         Shot shot;
         shot.state = state;
         DrawProbe_Install(Record, &shot.texts, realGpu_);
-        h->RunFrames(1);
+        RunDrawnFrame();
         const std::vector<const void*> drawn = DrawProbe_Instances();
         DrawProbe_Remove();
         const double cy = CameraY();
@@ -533,7 +542,7 @@ class ScreenCheck : public GameTest {
         drawn.object = ObjectName(arena);
         auto frame = [&](bool shown) {
             GameSteps_SetInstanceReal(arena, "visible", shown ? 1 : 0);
-            h->RunFrames(1);
+            RunDrawnFrame();
             int32_t w = g_GRWindow.windowWidth, hgt = g_GRWindow.windowHeight;
             uint32_t kind = 0;
             uint8_t* px = GR_D3D_ReadScreenPixels(0, 0, &w, &hgt, &kind);
@@ -747,7 +756,9 @@ class ScreenCheck : public GameTest {
             ASSERT_NO_FATAL_FAILURE(Snap("room " + std::to_string(room)));
         }
         ASSERT_NO_FATAL_FAILURE(ShopHelp());
-        if (!realGpu_) ASSERT_NO_FATAL_FAILURE(ContinuedRunRecap());
+        if (!realGpu_) {
+            ASSERT_NO_FATAL_FAILURE(ContinuedRunRecap());
+        }
         ASSERT_NO_FATAL_FAILURE(RunEnds());
         struct Recap {
             const char* state;

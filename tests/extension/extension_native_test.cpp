@@ -23,6 +23,7 @@
 #include "runner/shell/datafile/game_data.h"
 #include "tools/zvpack/lib/extn.h"
 #include "runner/core/extension/extension_chunk.h"
+#include "tests/core/console_lines.h"
 
 namespace test_extension_extension_native {
 
@@ -132,22 +133,13 @@ struct Values {
 };
 
 // Captures the console lines written while it lives.
-class ConsoleCapture : public tagIConsole {
+class ConsoleCapture : public ConsoleLines {
   public:
     ConsoleCapture() : main_(MainConsole), debug_(DebugConsole) { MainConsole = DebugConsole = this; }
     ~ConsoleCapture() override {
         MainConsole = main_;
         DebugConsole = debug_;
     }
-    void Output(const char* format, ...) override {
-        char line[2048];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(line, sizeof line, format, args);
-        va_end(args);
-        text += line;
-    }
-    std::string text;
 
   private:
     tagIConsole* main_;

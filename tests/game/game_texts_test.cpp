@@ -502,7 +502,6 @@ class GameTexts : public GameTest {
     }
 
     std::unique_ptr<GameSteps_FixedClock> clock;
-    CInstance* manager = nullptr;
 };
 
 TEST_F(GameTexts, TheRecapNamesEachNumberItShowsAndSetsTheRecordApart) {

@@ -50,8 +50,11 @@ function(zv_test target)
     # A deferred call reads its arguments when it runs: the target's name goes in as text.
     cmake_language(EVAL CODE "cmake_language(DEFER CALL zv_unity [[${target}]])")
   endif()
+  # Every game a test starts decodes its texture pages into fresh blocks of megabytes; on small
+  # pages each of those takes thousands of page faults, a third of the suite's time. The C library
+  # asks for huge pages for such blocks when told to.
   zv_test_suites(${target}
-    ENVIRONMENT "ZV_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8"
+    ENVIRONMENT "ZV_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8;GLIBC_TUNABLES=glibc.malloc.hugetlb=1"
                 ${ZT_ENVIRONMENT}
     FIXTURES ${ZT_FIXTURES} SPLIT ${ZT_SPLIT})
 endfunction()

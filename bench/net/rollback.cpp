@@ -36,7 +36,7 @@ struct Scene {
         if (!harness->Start()) return;
         for (int32_t i = 0; i < kInstances; ++i) {
             CInstance* inst =
-                Run_Room->CreateInstance(static_cast<float>(i % 40), static_cast<float>(i / 40), 1);
+                g_RunRoom->CreateInstance(static_cast<float>(i % 40), static_cast<float>(i / 40), 1);
             inst->AddNumber("n", i, 0);
             RValue data;
             data.flags = 0;

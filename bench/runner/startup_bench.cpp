@@ -121,10 +121,10 @@ void BM_PacedSecond(benchmark::State& state) {
     TimingSleepHooks sleep;
     sleep.pumpMessages = Win32_ProcessMessages;
     Timing_SetSleepHooks(sleep);
-    GR_Pacer.now = nullptr;
-    GR_Pacer.sleep = nullptr;
-    GR_Pacer.lastTime = GR_Pacer.previousTime = -1;
-    GR_Pacer.drift = 0;
+    g_GRPacer.now = nullptr;
+    g_GRPacer.sleep = nullptr;
+    g_GRPacer.lastTime = g_GRPacer.previousTime = -1;
+    g_GRPacer.drift = 0;
     GameSpeed_Restart();
     FrameDriver_Reset();
     harness.RunFrames(1);

@@ -22,8 +22,8 @@ inline bool BenchRenderer_Start(bool gl, int32_t width, int32_t height, std::str
     }();
     (void)video;
     SuppressErrors = true;
-    GR_Pacer.sleep = [](int64_t) {};
-    GR_Window = GR_WindowState{};
+    g_GRPacer.sleep = [](int64_t) {};
+    g_GRWindow = GR_WindowState{};
     GR_SetDepth(0);
     if (gl)
         GR_D3D_SetDeviceFactory([](void*, std::string* e) { return GpuDevice_CreateGL(nullptr, e); });

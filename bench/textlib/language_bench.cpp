@@ -22,7 +22,7 @@ namespace {
 
 std::string ContentFolder() {
     std::string here = __FILE__;
-    return here.substr(0, here.rfind("/bench/")) + "/content";
+    return here.substr(0, here.rfind("/bench/")) + "/content/testgame";
 }
 
 // A cached element of a 40-character text in the working bold font, laid out and marked drawn this

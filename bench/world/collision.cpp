@@ -44,7 +44,7 @@ struct BenchRoom {
         g_CollisionMaskHooks.mask = Mask;
         Collision_InstallHooks();
         CreateColPairs();
-        Run_Room = &room;
+        g_RunRoom = &room;
         const float side = 40.0f * std::sqrt(static_cast<float>(moverCount + staticCount));
         std::mt19937 rng(1);
         std::uniform_real_distribution<float> pos(0, side);
@@ -57,7 +57,7 @@ struct BenchRoom {
     }
     ~BenchRoom() {
         CollisionTrees_Free();
-        Run_Room = nullptr;
+        g_RunRoom = nullptr;
     }
 };
 

@@ -56,7 +56,7 @@ void OurWorld(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto room = std::make_unique<CRoom>();
-        Run_Room = room.get();
+        g_RunRoom = room.get();
         room->physics = new CPhysicsWorld(kScale, 60);
         CPhysicsFixture* edge = PhysicsFixture_Create();
         CInstance* wall = room->CreateInstance(0, 0, kWall);
@@ -77,7 +77,7 @@ void OurWorld(benchmark::State& state) {
         delete room->physics;
         room->physics = nullptr;
         room.reset();
-        Run_Room = nullptr;
+        g_RunRoom = nullptr;
         CollisionTrees_Free();
         state.ResumeTiming();
     }

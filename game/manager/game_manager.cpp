@@ -160,6 +160,8 @@ void zvl_Object_GlobalManager_Other_2(CInstance* inSelf, CInstance* inOther, CCo
     if (global[g_VAR_locale] == 7) settings::BindDisplayFonts("_JP"_k);
     Line(31);  // B and NB for the text size, in the language's column
     settings::BindBodyFonts(global[g_VAR_fontsize], settings::BodyFamily(global[g_VAR_locale]));
+    Line(32);  // the font of text without one
+    settings::BindDefaultFont(global[g_VAR_locale]);
     Line(34);  // vevizuri_refresh_everything();
     Call(zvl_Script_vevizuri_refresh_everything);
     Line(35);  // the first difficulty once the tutorial medal is owned

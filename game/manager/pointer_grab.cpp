@@ -75,7 +75,7 @@ void Manager_LetGo() {
     Line(40);  // if (mouse_joint) { physics_joint_delete(mouse_joint); mouse_joint = noone; }
     if (self[g_VAR_mouse_joint] == noone) return;
     // A room without a physics world has no joint to delete.
-    if (Run_Room && Run_Room->physics) Call(f_physics_joint_delete, self[g_VAR_mouse_joint]);
+    if (g_RunRoom && g_RunRoom->physics) Call(f_physics_joint_delete, self[g_VAR_mouse_joint]);
     self[g_VAR_mouse_joint] = noone;
 }
 

@@ -39,6 +39,14 @@ void BindDisplayFonts(const Value& suffix) {
     for (const Value& name : kDisplayFonts) CopyFont(name + suffix, name);
 }
 
+void BindDefaultFont(const Value& locale) {
+    // The fallback is a Chinese face: Japanese drawn in it shows the Chinese forms of its kanji. The
+    // Japanese face's line is taller than the fallback's at the same size: at 20 it is about as
+    // tall as the fallback's at 24, so the labels' boxes stay where they were. Elements made before keep
+    // the face they started in.
+    Call(zvl_Script_vevizuri_font_set_default, locale == 7 ? "NB_JP_Small"_k : "vevizuri_fallback_font"_k);
+}
+
 void DrawInterfaceText(const Value& text, const Value& x, const Value& y) {
     const Value element = Call(zvl_Script_vevizuri, text, Value());
     Invoke(element, textlib::v_draw, x, y - global[g_VAR_correctheightUI]);

@@ -16,9 +16,10 @@ void PreCreate(const Value& label) {
 // (90 pixels, so "Non" and "はい" fit at their font's size), side by side.
 constexpr double kPairScale = 0.28;
 // The question stands above the reset button and its pair, from the reset button's left edge (the
-// confirm box stands 240 pixels right of the reset button's middle, the button is 320 wide).
+// confirm box stands 240 pixels right of the reset button's middle, the button is 320 wide), high
+// enough that the Japanese face's taller line keeps clear of the buttons.
 constexpr int32_t kQuestionLeft = 400;
-constexpr int32_t kQuestionAbove = 90;
+constexpr int32_t kQuestionAbove = 92;
 
 void SlotStep(int slot) {
     Line(1);
@@ -137,7 +138,7 @@ void zvl_Object_B_ConfirmDeleteData_Draw_64(CInstance* inSelf, CInstance* inOthe
     Script script(__func__, inSelf, inOther);
     Line(1);
     Call(f_event_inherited);
-    Line(2);  // vevizuri(Text("tr_b_resetdata_question")).draw(x - 400, y - 90 - global.correctheightUI);
+    Line(2);  // vevizuri(Text("tr_b_resetdata_question")).draw(x - 400, y - 92 - global.correctheightUI);
     settings::DrawInterfaceText(Call(zvl_Script_Text, "tr_b_resetdata_question"_k), self.x() - kQuestionLeft,
                                 self.y() - kQuestionAbove);
 }

@@ -25,6 +25,10 @@ void BindBodyFonts(const zv::Value& size, const zv::Value& family);
 // The seven display fonts become copies of their sources with the suffix ("_ref", "_Chinese"...).
 void BindDisplayFonts(const zv::Value& suffix);
 
+// The font of text that names none (the buttons' labels): the Japanese face in Japanese, the
+// library's fallback face otherwise.
+void BindDefaultFont(const zv::Value& locale);
+
 // text's element drawn with its top-left corner at (x, y - global.correctheightUI).
 void DrawInterfaceText(const zv::Value& text, const zv::Value& x, const zv::Value& y);
 

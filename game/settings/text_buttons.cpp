@@ -109,6 +109,7 @@ void zvl_Object_B_Language_Other_10(CInstance* inSelf, CInstance* inOther, CCode
             settings::BindBodyFonts(global[g_VAR_fontsize], settings::BodyFamily(global[g_VAR_locale]));
             Line(4);
             settings::BindDisplayFonts(step.displaySuffix);
+            settings::BindDefaultFont(global[g_VAR_locale]);
         }
         break;
     }

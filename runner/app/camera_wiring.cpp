@@ -9,15 +9,15 @@
 namespace {
 
 bool RoomSize(int32_t* width, int32_t* height) {
-    if (!Run_Room) return false;
-    *width = Run_Room->width;
-    *height = Run_Room->height;
+    if (!g_RunRoom) return false;
+    *width = g_RunRoom->width;
+    *height = g_RunRoom->height;
     return true;
 }
 
 bool RoomViewCameras(int32_t ids[8]) {
-    if (!Run_Room) return false;
-    for (int i = 0; i < 8; ++i) ids[i] = Run_Room->views[i].cameraID;
+    if (!g_RunRoom) return false;
+    for (int i = 0; i < 8; ++i) ids[i] = g_RunRoom->views[i].cameraID;
     return true;
 }
 
@@ -37,8 +37,8 @@ int32_t CloneCamera(int32_t id, bool roomInstance) {
 }
 
 bool ViewInverseViewProjection(int32_t view, float matrix[16]) {
-    if (!Run_Room || view < 0 || view >= 8) return false;
-    CCamera* c = g_CameraManager.GetCamera(Run_Room->views[view].cameraID);
+    if (!g_RunRoom || view < 0 || view >= 8) return false;
+    CCamera* c = g_CameraManager.GetCamera(g_RunRoom->views[view].cameraID);
     if (!c) return false;
     if (c->dirty) c->Rebuild();
     c->GetInvViewProjMatrix(matrix);

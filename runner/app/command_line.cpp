@@ -223,15 +223,15 @@ void CommandLine_Parse(const char* text) {
 
 void CommandLine_Apply() {
     const CommandLineSettings& s = g_CommandLine;
-    ConsoleOutputFile = s.outputFile.empty() ? nullptr : s.outputFile.c_str();
-    ConsoleDebugOutputFile = s.debugOutputFile.empty() ? nullptr : s.debugOutputFile.c_str();
-    ConsoleOutputDebugString = s.outputDebugString;
+    g_ConsoleOutputFile = s.outputFile.empty() ? nullptr : s.outputFile.c_str();
+    g_ConsoleDebugOutputFile = s.debugOutputFile.empty() ? nullptr : s.debugOutputFile.c_str();
+    g_ConsoleOutputDebugString = s.outputDebugString;
     g_VMTrace = s.vmTrace;
     g_VMCallTrace = s.trace;
     InputStream_Configure(s.recording ? s.recordFile : std::string(), s.playback ? s.playbackFile : std::string());
     if (!s.debugOutputFile.empty()) Console_EnableTrace();
-    ErrorDialogsEnabled = !s.noErrors && !s.headless;
-    RunnerHeadless = s.headless;
+    g_ErrorDialogsEnabled = !s.noErrors && !s.headless;
+    g_RunnerHeadless = s.headless;
     Audio_SetEnabled(s.audio);
     g_GCSettings.enabled = !s.headless;
     g_GameDataSwitches.inAWindow = s.inAWindow;

@@ -16,7 +16,7 @@
 #include "runner/shell/files/save_area.h"
 
 CrashOptions g_CrashOptions;
-void (*Crash_ExitHook)(int code) = nullptr;
+void (*g_CrashExitHook)(int code) = nullptr;
 
 namespace {
 
@@ -34,7 +34,7 @@ struct PreparedReport {
 PreparedReport g_report;
 
 [[noreturn]] void EndProcess(int code) {
-    if (Crash_ExitHook) Crash_ExitHook(code);
+    if (g_CrashExitHook) g_CrashExitHook(code);
     _exit(code);
 }
 
@@ -116,7 +116,7 @@ void MakeFolders(const char* folder) {
 
 void WriteScriptStack(int fd) {
     int guard = 0;
-    for (const StackTraceFrame* f = StackTraceHead; f && guard < 4096; f = f->previous, ++guard)
+    for (const StackTraceFrame* f = g_StackTraceHead; f && guard < 4096; f = f->previous, ++guard)
         SafeLine()
             .Add(f->name ? f->name : "<unknown>")
             .Add(" (line ")
@@ -236,13 +236,13 @@ void Crash_Filter(int signal, siginfo_t* info, void*) {
     Write(1, "Exception detected during headless!\n");
     Write(1, "ZVL stack frame is!\n");
     int guard = 0;
-    for (const StackTraceFrame* f = StackTraceHead; f && guard < 4096; f = f->previous, ++guard) {
+    for (const StackTraceFrame* f = g_StackTraceHead; f && guard < 4096; f = f->previous, ++guard) {
         Write(1, f->name ? f->name : "<unknown>");
         Write(1, "\n");
     }
-    if (StackTraceHead && StackTraceHead->name) {
+    if (g_StackTraceHead && g_StackTraceHead->name) {
         Write(1, "Failing function is\n");
-        Write(1, StackTraceHead->name);
+        Write(1, g_StackTraceHead->name);
         Write(1, "\n");
     }
     CrashInfo crash{signal, info ? info->si_addr : nullptr};

@@ -84,8 +84,10 @@ void Startup_WireDebug(FrameDriverHooks* frame) {
     if (frame->frameStart != FrameStartWithProfiler) g_frameStartBefore = frame->frameStart;
     frame->frameStart = FrameStartWithProfiler;
     frame->endProfilerFrame = Profiler::FrameEnd;
-    VM_SourceLineHook = DebugInfo_LineAt;
-    VM_ListCodeHook = [](const char* label, const VMBuffer* buffer) { VM_ListCode(label, buffer, DebugConsole); };
+    g_VMSourceLineHook = DebugInfo_LineAt;
+    g_VMListCodeHook = [](const char* label, const VMBuffer* buffer) {
+        VM_ListCode(label, buffer, DebugConsole);
+    };
 
     Debug_InstallMachineHooks();
     frame->debuggerService = Debug_UpdateRemoteInterface;
@@ -98,7 +100,7 @@ void Startup_WireDebug(FrameDriverHooks* frame) {
             Debug_QueueOutput(kDebugOutputGameEvent, "Room switch from %s to %s", from ? from : "", to ? to : "");
     };
     g_ErrorHooks.debuggerTakesError = Debug_TakeError;
-    DebugOutput_Hook = QueueForDebugger;
+    g_DebugOutputHook = QueueForDebugger;
     g_DebugLinkHooks.processMessages = Win32_ProcessMessages;
     g_DebugLinkHooks.quitMessage = [] { return g_MainWindow.quitReceived; };
     g_DebugLinkHooks.restartGame = Game_RequestRestart;
@@ -114,19 +116,19 @@ void Startup_WireDebug(FrameDriverHooks* frame) {
     g_DebugLinkHooks.bringToFront = [] {
         if (!GR_Window_GetFullscreen()) Win32_BringWindowToFront();
     };
-    ConsoleEchoHook = Debug_AppendConsoleEcho;
-    DebugOutput_ModalBegin = [] {
+    g_ConsoleEchoHook = Debug_AppendConsoleEcho;
+    g_DebugOutputModalBegin = [] {
         g_modalServed = Debug_IsDebuggerConnected();
         if (g_modalServed) Debug_StartDebuggerThread();
     };
-    DebugOutput_ModalEnd = [] {
+    g_DebugOutputModalEnd = [] {
         if (g_modalServed) Debug_StopDebuggerThread();
         g_modalServed = false;
     };
 }
 
 void Startup_DebugInitRemoteInterface() {
-    Script_WaitForDebuggerHook = nullptr;
+    g_ScriptWaitForDebuggerHook = nullptr;
     const CommandLineSettings& c = g_CommandLine;
     if (c.debuggerPort < 0) {
         if ((c.debuggerWait || c.debuggerPingPort > 0) && MainConsole)
@@ -137,7 +139,7 @@ void Startup_DebugInitRemoteInterface() {
     if (c.debuggerPingPort > 0) Debug_StartPing(c.debuggerPingPort);
     Debug_SetWaitForDebugger(c.debuggerWait);
     // Script preparation then holds the game until the IDE has sent its breakpoints.
-    if (c.debuggerWait) Script_WaitForDebuggerHook = Debug_WaitForDebuggerStep;
+    if (c.debuggerWait) g_ScriptWaitForDebuggerHook = Debug_WaitForDebuggerStep;
 }
 
 void Startup_DebugRunStart() {

@@ -68,7 +68,7 @@ bool SpriteTexture(int32_t index, GPUTexture** texture, int32_t* width, int32_t*
 
 void Effects_Install() {
     EffectsWorldHooks& h = g_EffectsWorldHooks;
-    h.currentRoom = [] { return Run_Room; };
+    h.currentRoom = [] { return g_RunRoom; };
     h.firstLayer = [](CRoom* room) -> void* { return room ? room->firstLayer : nullptr; };
     h.nextLayer = [](void* layer) -> void* { return static_cast<CLayer*>(layer)->next; };
     h.findLayer = [](CRoom* room, int32_t id) -> void* { return room ? Layer_FindById(room, id) : nullptr; };

@@ -154,7 +154,7 @@ void Startup_WireExtensions() {
     Extension_Install();
     RunnerInterface_SetProvider(ProvideLibraryEntries);
     // Not in the object lists: the collector takes the instance once the call is over.
-    Extension_MakeSelfInstance = [](bool initialise) {
+    g_ExtensionMakeSelfInstance = [](bool initialise) {
         return new CInstance(0, 0, 0, initialise ? g_InternalObjectIndex : 0, false);
     };
     g_RunHooks.initExtensions = Extension_Initialize;

@@ -44,10 +44,10 @@ int32_t AddToLayer(CRoom* room, CLayer* layer, int32_t system) {
 
 // The first layer of the depth, or a new dynamic one.
 int32_t AddAtDepth(int32_t depth, int32_t system) {
-    if (!Run_Room) return -1;
-    CLayer* layer = Layer_FindAtDepth(Run_Room, depth, false);
-    if (!layer) layer = Layer_CreateDynamicLayer(Run_Room, depth);
-    return layer ? AddToLayer(Run_Room, layer, system) : -1;
+    if (!g_RunRoom) return -1;
+    CLayer* layer = Layer_FindAtDepth(g_RunRoom, depth, false);
+    if (!layer) layer = Layer_CreateDynamicLayer(g_RunRoom, depth);
+    return layer ? AddToLayer(g_RunRoom, layer, system) : -1;
 }
 
 bool Describe(const CLayer* layer, ParticleLayerInfo* out) {
@@ -73,25 +73,25 @@ void InstallWorld() {
         CLayer* layer = Layer_FindById(target, layerId);
         if (!layer) return -1;
         // A layer of a room that is not running: the system lives in the current room meanwhile.
-        if (target != Run_Room) return AddAtDepth(0, system);
-        return AddToLayer(Run_Room, layer, system);
+        if (target != g_RunRoom) return AddAtDepth(0, system);
+        return AddToLayer(g_RunRoom, layer, system);
     };
     hooks.addToNamedLayer = [](const char* name, int32_t depth, int32_t system) {
-        if (!Run_Room) return -1;
-        CLayer* layer = Layer_FindByName(Run_Room, name);
-        if (!layer) layer = Layer_CreateLayer(Run_Room, depth, name);
-        return layer ? AddToLayer(Run_Room, layer, system) : -1;
+        if (!g_RunRoom) return -1;
+        CLayer* layer = Layer_FindByName(g_RunRoom, name);
+        if (!layer) layer = Layer_CreateLayer(g_RunRoom, depth, name);
+        return layer ? AddToLayer(g_RunRoom, layer, system) : -1;
     };
     hooks.removeElement = [](int32_t elementId) {
         CLayer* layer = nullptr;
-        CLayerElementBase* e = Layer_FindElementById(Run_Room, elementId, &layer);
+        CLayerElementBase* e = Layer_FindElementById(g_RunRoom, elementId, &layer);
         if (!e || e->type != eLayerElement_ParticleSystem) return;
         static_cast<CLayerParticleElement*>(e)->systemIndex = -1;
-        Layer_RemoveElement(Run_Room, layer, e);
+        Layer_RemoveElement(g_RunRoom, layer, e);
     };
     hooks.elementLayer = [](int32_t elementId, ParticleLayerInfo* out) {
         CLayer* layer = nullptr;
-        return Layer_FindElementById(Run_Room, elementId, &layer) && Describe(layer, out);
+        return Layer_FindElementById(g_RunRoom, elementId, &layer) && Describe(layer, out);
     };
     hooks.layerById = [](int32_t id, ParticleLayerInfo* out) {
         return Describe(Layer_FindById(Layer_GetTargetRoom(), id), out);
@@ -107,9 +107,9 @@ void InstallWorld() {
         return layer ? layer->id : -1;
     };
     hooks.roomSize = [](int32_t* width, int32_t* height) {
-        if (!Run_Room) return false;
-        *width = Run_Room->width;
-        *height = Run_Room->height;
+        if (!g_RunRoom) return false;
+        *width = g_RunRoom->width;
+        *height = g_RunRoom->height;
         return true;
     };
     hooks.deltaMicroseconds = [] {

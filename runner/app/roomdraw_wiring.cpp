@@ -20,7 +20,7 @@ namespace {
 
 // The room keeps its layers by ascending depth; drawing starts at the deepest.
 const void* FirstLayer() {
-    return Run_Room ? Run_Room->lastLayer : nullptr;
+    return g_RunRoom ? g_RunRoom->lastLayer : nullptr;
 }
 
 void LayerInfo(const void* handle, RoomDrawLayer* out) {
@@ -250,7 +250,7 @@ void RoomDraw_Install() {
     h.drawSpriteTiled = DrawSpriteTiled;
     h.spriteFrameOpaque = SpriteFrameOpaque;
     h.forEachOldTile = ForEachOldTile;
-    h.layerScriptInstanceExists = [] { return Run_Room && Run_Room->layerScriptInstance; };
+    h.layerScriptInstanceExists = [] { return g_RunRoom && g_RunRoom->layerScriptInstance; };
     g_LayerDrawHooks.drawTilemap = DrawTilemapForScript;
     g_LayerDrawHooks.currentDrawDepth = GR_GetDepth;
 }

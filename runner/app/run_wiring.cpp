@@ -43,7 +43,7 @@ bool SpritePlayback(int32_t sprite, float* speed, int32_t* speedType) {
 }
 
 bool CurrentRoomForDrawing(RoomDrawRoom* out) {
-    const CRoom* room = Run_Room;
+    const CRoom* room = g_RunRoom;
     if (!room) return false;
     out->width = room->width;
     out->height = room->height;
@@ -72,7 +72,7 @@ bool CurrentRoomForDrawing(RoomDrawRoom* out) {
 }
 
 bool CurrentRoomSize(int32_t* width, int32_t* height) {
-    const CRoom* room = Run_Room;
+    const CRoom* room = g_RunRoom;
     if (!room) return false;
     *width = room->width;
     *height = room->height;
@@ -82,12 +82,12 @@ bool CurrentRoomSize(int32_t* width, int32_t* height) {
 // The current room as the view bookkeeping reads it (window-to-room mapping, display size).
 bool CurrentRoomForViews(bool* viewsEnabled, int32_t* width, int32_t* height) {
     if (!CurrentRoomSize(width, height)) return false;
-    *viewsEnabled = Run_Room->enableViews;
+    *viewsEnabled = g_RunRoom->enableViews;
     return true;
 }
 
 bool CurrentRoomView(int32_t index, RoomViewInfo* out) {
-    const CRoom* room = Run_Room;
+    const CRoom* room = g_RunRoom;
     if (!room || index < 0 || index >= 8) return false;
     const RoomView& v = room->views[index];
     *out = RoomViewInfo{v.visible,
@@ -106,16 +106,16 @@ bool CurrentRoomView(int32_t index, RoomViewInfo* out) {
 }
 
 bool RoomViewsEnabled() {
-    return Run_Room && Run_Room->enableViews;
+    return g_RunRoom && g_RunRoom->enableViews;
 }
 
 bool RoomViewVisible(int32_t view) {
-    return Run_Room && view >= 0 && view < 8 && Run_Room->views[view].visible;
+    return g_RunRoom && view >= 0 && view < 8 && g_RunRoom->views[view].visible;
 }
 
 // A view drawing into a surface of its own is no window view for the mouse.
 bool RoomViewVisibleOnScreen(int32_t view, int32_t* surfaceId) {
-    *surfaceId = RoomViewVisible(view) ? Run_Room->views[view].surfaceId : -1;
+    *surfaceId = RoomViewVisible(view) ? g_RunRoom->views[view].surfaceId : -1;
     return RoomViewVisible(view);
 }
 

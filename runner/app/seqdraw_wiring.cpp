@@ -58,5 +58,5 @@ void SequenceDraw_Install() {
     hooks.destroyParticleSystem = ParticleSystem_Destroy;
     hooks.drawParticleSystem = ParticleSystem_Draw;
     g_SequenceDrawHooks = hooks;
-    SequenceInstance_DestroyParticleSystem = ParticleSystem_Destroy;
+    g_SequenceInstanceDestroyParticleSystem = ParticleSystem_Destroy;
 }

@@ -184,7 +184,7 @@ void StartWindowLayer() {
 // chunk have been read (the window exists by then).
 void ApplyGameOptions() {
     g_MainWindow.config.optionsAllowSwitching = g_Options.altEnterTogglesFullScreen;
-    AbortOnErrorOption = g_Options.errorsAreFatal;
+    g_AbortOnErrorOption = g_Options.errorsAreFatal;
     // The command line wins; a margin neither names keeps the one the scheduler resolution chose.
     if (g_CommandLine.sleepMargin >= 0)
         Timing_SetSleepMargin(g_CommandLine.sleepMargin);
@@ -192,7 +192,7 @@ void ApplyGameOptions() {
         Timing_SetSleepMargin(g_PreGraphics.sleepMargin);
     g_PreGraphics.sleepMarginGiven = false;
     GR_Window_SetColour(g_Options.windowColour);
-    Instance_IntegerBounds = g_Options.collisionSetting;
+    g_InstanceIntegerBounds = g_Options.collisionSetting;
 }
 
 }  // namespace
@@ -297,7 +297,7 @@ void Run_Init() {
     Room_ResetDrawState();
     // The client area the last pass left would cap this pass's window (a restart into a game with a
     // larger window): the new window reports its own.
-    GR_Window.clientWidth = GR_Window.clientHeight = 0;
+    g_GRWindow.clientWidth = g_GRWindow.clientHeight = 0;
 }
 
 bool Runner_Init() {
@@ -497,7 +497,7 @@ void Runner_Shutdown() {
         g_DebugOverlay.openMask = 0;
         g_DebugOverlay.collapsedMask = 0;
         g_FrameDriver.timingMethod = TIMING_SLEEP_OR_SWAP;
-        GR_Pacer.timingMethod = TIMING_SLEEP_OR_SWAP;
+        g_GRPacer.timingMethod = TIMING_SLEEP_OR_SWAP;
         HighScore_Save();
         Steam_FlushAtShutdown();
         Gesture_FreeAll();
@@ -549,7 +549,7 @@ void Run_Reset() {
     g_GameFileName.clear();
     BuiltinVar_ResetWorkingDirectory();
     BuiltinCatalogue_State().gameId = 0;
-    g_pGlobalObject = nullptr;
+    g_GlobalObject = nullptr;
     GC_CollectNow();
     // Whatever the pass left behind goes with it, so the next pass starts as a new process would.
     GC_FreeAllObjects();

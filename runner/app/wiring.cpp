@@ -355,14 +355,14 @@ void AfterWalk() {
     // Compiled games name their globals as they run: the global scope takes members on demand.
     if (Variable_GlobalSlotCount() == 0) Variable_SetGlobalSlotCount(std::max(Variable_GlobalNameCount(), 1));
     // The global scope lives in the oldest generation for the whole run.
-    if (!g_pGlobalObject) {
+    if (!g_GlobalObject) {
         GC_SetAllocationGeneration(4);
         auto* global = new KKObjectBase(static_cast<uint32_t>(std::max(Variable_GlobalSlotCount(), 1)));
         GC_RegisterObject(global);
         GC_SetAllocationGeneration(0);
-        g_pGlobalObject = global;
+        g_GlobalObject = global;
     }
-    GC_SetupGlobalObject(g_pGlobalObject);
+    GC_SetupGlobalObject(g_GlobalObject);
     Sequence_AddRoots();
     Font_InitSdfShaders();
 }
@@ -724,7 +724,7 @@ void InstallObjectServices() {
     g_EventStageHooks.jsonParseToValue = Json_ParseToValue;
     g_EventStageHooks.noDirectInput = g_CommandLine.noDirectInput;
     g_EventStageHooks.joystickQuery = Gamepad_QueryOldJoystick;
-    g_RoomTableHooks.resetGuiDisplay = [] { GR_Gui = GuiTransformState{}; };
+    g_RoomTableHooks.resetGuiDisplay = [] { g_GRGui = GuiTransformState{}; };
 }
 
 // What a recorded run's playback compares after each frame: the random generator, the room, and the
@@ -733,9 +733,9 @@ void ReplayWorld(RunReplayWorld* out) {
     out->random = Hash_CRC32Bytes(&g_RandomState, static_cast<int32_t>(sizeof g_RandomState));
     out->room = g_Run.currentRoomIndex;
     out->instances.clear();
-    if (!Run_Room) return;
-    out->instances.reserve(static_cast<size_t>(std::max(Run_Room->active.count, 0)));
-    for (CInstance* inst = Run_Room->active.first; inst; inst = inst->roomNext)
+    if (!g_RunRoom) return;
+    out->instances.reserve(static_cast<size_t>(std::max(g_RunRoom->active.count, 0)));
+    for (CInstance* inst = g_RunRoom->active.first; inst; inst = inst->roomNext)
         out->instances.push_back({inst->id, inst->objectIndex, inst->x, inst->y});
 }
 
@@ -745,7 +745,7 @@ void InstallInputServices() {
     InputHooks input;
     input.mouseRoomX = GR_Window_GetMouseRoomX;
     input.mouseRoomY = GR_Window_GetMouseRoomY;
-    input.guiTransform = [] { return static_cast<const float*>(GR_Gui.inverseView); };
+    input.guiTransform = [] { return static_cast<const float*>(g_GRGui.inverseView); };
     input.graphicsDevice = [] { return static_cast<void*>(DisplayDevice.device); };
     input.streamOpen = InputStream_Open;
     input.streamClose = InputStream_Close;
@@ -888,7 +888,7 @@ void InstallSpriteServices() {
     g_RoomWorldHooks.spriteFrameCount = Sprite_FrameCountOf;
     g_InstanceWorldHooks.spriteIsSkeleton = Sprite_IsSkeleton;
     // The instance geometry places boxes; it reads masks and per-pixel tests from the sprites.
-    if (!Instance_ComputeBBoxHook) Instance_ComputeBBoxHook = Sprite_ComputeInstanceBBox;
+    if (!g_InstanceComputeBBoxHook) g_InstanceComputeBBoxHook = Sprite_ComputeInstanceBBox;
     InstallSpriteMasks();
     Skeleton_Install();
     Sprite_InstallImageRequests();
@@ -897,9 +897,9 @@ void InstallSpriteServices() {
     };
     SpriteHooks sprites;
     sprites.roomSize = [](int32_t* width, int32_t* height) {
-        if (!Run_Room) return false;
-        *width = Run_Room->width;
-        *height = Run_Room->height;
+        if (!g_RunRoom) return false;
+        *width = g_RunRoom->width;
+        *height = g_RunRoom->height;
         return true;
     };
     sprites.forEachRoomInstance = [](void (*visit)(CInstance*, void*), void* user) {
@@ -949,8 +949,8 @@ void InstallDebugServices() {
     debug.fonts = [](int32_t*, int32_t*) { return Font_CountLoaded(); };
     Particles_FillDebugHooks(&debug);
     debug.forEachRoomInstance = [](void (*visit)(CInstance*, void*), void* user) {
-        if (!Run_Room) return false;
-        for (CInstance* inst = Run_Room->active.first; inst; inst = inst->roomNext) visit(inst, user);
+        if (!g_RunRoom) return false;
+        for (CInstance* inst = g_RunRoom->active.first; inst; inst = inst->roomNext) visit(inst, user);
         return true;
     };
     DebugEvent_SetHooks(debug);
@@ -1116,8 +1116,8 @@ void AdvanceRealTimeSources(int64_t microseconds) {
 // The bytecode machine, reading string constants from the loaded game's string table.
 void InstallBytecodeMachine() {
     VM_Install();
-    VM_StringTableHook = GameData_StringTableText;
-    VM_BranchPumpHook = Win32_ProcessMessages;
+    g_VMStringTableHook = GameData_StringTableText;
+    g_VMBranchPumpHook = Win32_ProcessMessages;
 }
 
 }  // namespace
@@ -1286,7 +1286,7 @@ void Startup_InstallAll() {
     // Spare time before a frame (and before the vertical-blank wait) frees recycled objects.
     frame.trimFreeLists = KKObjectBase_TrimRecycled;
     frame.drawVirtualKeys = IO_DrawVirtualKeys;
-    GR_Pacer.idleWork = Run_TrimFreeLists;
+    g_GRPacer.idleWork = Run_TrimFreeLists;
     GR_FillFrameDriverHooks(&frame);
     Run_FillFrameDriverHooks(&frame);
     Startup_WireDebug(&frame);

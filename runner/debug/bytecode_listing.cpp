@@ -206,7 +206,8 @@ std::string VM_InstructionText(const uint8_t* code, uint32_t length, uint32_t of
                 break;
             }
             case 6: {
-                const char* text = VM_StringTableHook ? VM_StringTableHook(ReadAt<uint32_t>(operand)) : nullptr;
+                const char* text =
+                    g_VMStringTableHook ? g_VMStringTableHook(ReadAt<uint32_t>(operand)) : nullptr;
                 TextBuffer_AppendFormat(&b, "\"%s\"", text ? text : "");
                 break;
             }

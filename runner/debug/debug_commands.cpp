@@ -369,7 +369,7 @@ void Breakpoints(const uint8_t* packet, uint32_t length) {
 
 void Step(uint32_t mode) {
     VMDebugger& d = g_VMDebugger;
-    const VMState* state = g_pCurrentVMState;
+    const VMState* state = g_CurrentVMState;
     d.stepLine = state ? VM_CurrentSourceLine(state) : -1;
     d.stepSource = state ? state->sourceText : nullptr;
     d.stepDepth = state ? VM_TotalDepth() : 0;

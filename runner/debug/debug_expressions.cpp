@@ -159,7 +159,7 @@ bool Debug_EvaluateCode(const CompiledExpression& expression, RValue* result) {
         SetText(result, "Unable to evaluate");
         return false;
     }
-    VMState* frame = g_pCurrentVMState;
+    VMState* frame = g_CurrentVMState;
     CInstance* self = frame ? Object_AsSelf(frame->self) : nullptr;
     CInstance* other = frame ? Object_AsSelf(frame->other) : nullptr;
     if (!self) self = Scratch();
@@ -168,13 +168,13 @@ bool Debug_EvaluateCode(const CompiledExpression& expression, RValue* result) {
     // The evaluation settings: errors end the expression quietly, unset reads give undefined, and the
     // debugger-aware loop counts the instructions without serving the link or stopping for steps.
     const bool savedSuppress = SuppressErrors, savedRaised = SuppressedErrorRaised;
-    const bool savedDialogs = ErrorDialogsEnabled, savedBadRefs = g_VMBadRefsIgnore;
+    const bool savedDialogs = g_ErrorDialogsEnabled, savedBadRefs = g_VMBadRefsIgnore;
     const VMDebugger savedDebugger = g_VMDebugger;
     const std::vector<std::string>* savedStrings = g_strings;
-    const char* (*savedHook)(uint32_t) = VM_DebugStringHook;
+    const char* (*savedHook)(uint32_t) = g_VMDebugStringHook;
     SuppressErrors = true;
     SuppressedErrorRaised = false;
-    ErrorDialogsEnabled = false;
+    g_ErrorDialogsEnabled = false;
     g_VMBadRefsIgnore = true;
     g_VMDebugger.attached = true;
     g_VMDebugger.stepMode = -1;
@@ -184,7 +184,7 @@ bool Debug_EvaluateCode(const CompiledExpression& expression, RValue* result) {
     g_VMDebugger.rearm = nullptr;
     g_VMDebugger.budget = kExpressionBudget;
     g_strings = &expression.strings;
-    VM_DebugStringHook = ExpressionString;
+    g_VMDebugStringHook = ExpressionString;
 
     CCode code(-1, 0);
     code.flags = 0;
@@ -200,12 +200,12 @@ bool Debug_EvaluateCode(const CompiledExpression& expression, RValue* result) {
     }
     failed = failed || SuppressedErrorRaised;
 
-    g_pCurrentVMState = frame;
-    VM_DebugStringHook = savedHook;
+    g_CurrentVMState = frame;
+    g_VMDebugStringHook = savedHook;
     g_strings = savedStrings;
     g_VMDebugger = savedDebugger;
     g_VMBadRefsIgnore = savedBadRefs;
-    ErrorDialogsEnabled = savedDialogs;
+    g_ErrorDialogsEnabled = savedDialogs;
     SuppressedErrorRaised = savedRaised;
     SuppressErrors = savedSuppress;
     if (failed) SetText(result, "Unable to evaluate");

@@ -141,7 +141,7 @@ void HandleReceived() {
 // The code buffer and offset of an address: it must be the start of an instruction of a code
 // object's bytecode. Null otherwise.
 VMBuffer* FindInstruction(uint64_t address, uint32_t* offsetOut) {
-    for (CCode* code = g_pFirstCode; code; code = code->next) {
+    for (CCode* code = g_FirstCode; code; code = code->next) {
         VMBuffer* b = code->codeBuffer;
         if (!b || !b->data || b->size <= 0) continue;
         const auto base = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(b->data));

@@ -170,7 +170,7 @@ void DebugWrite_Globals(PacketWriter* out, bool on) {
     if (!on) return;
     const int32_t firstUnnamed = g_DebuggerLink.firstUnnamedVariable;
     const int32_t names = Variable_GlobalNameCount();
-    out->Patch(at, WriteMembers(out, g_pGlobalObject, [&](int32_t id, RValue* value) {
+    out->Patch(at, WriteMembers(out, g_GlobalObject, [&](int32_t id, RValue* value) {
                    if (id < kVariableIdBase) return false;
                    if (RValue_Kind(value) == VALUE_OBJECT && value->obj &&
                        (value->obj->objectKind == OBJECT_KIND_METHOD || value->obj->objectKind == 7))
@@ -189,9 +189,9 @@ void DebugWrite_Globals(PacketWriter* out, bool on) {
 
 void DebugWrite_RoomInstances(PacketWriter* out, bool on) {
     const size_t at = out->Placeholder();
-    if (!on || !Run_Room) return;
+    if (!on || !g_RunRoom) return;
     uint32_t count = 0;
-    for (CInstance* inst = Run_Room->active.first; inst; inst = inst->roomNext) {
+    for (CInstance* inst = g_RunRoom->active.first; inst; inst = inst->roomNext) {
         out->WriteU32(static_cast<uint32_t>(inst->id));
         out->WriteU32(static_cast<uint32_t>(inst->objectIndex));
         ++count;
@@ -296,7 +296,7 @@ void DebugWrite_CallStack(PacketWriter* out, const VMState* first, bool on) {
 void DebugWrite_PausedState(PacketWriter* out, int32_t flags) {
     const bool suppressed = SuppressErrors;
     SuppressErrors = true;
-    const VMState* s = g_pCurrentVMState;
+    const VMState* s = g_CurrentVMState;
     if (s) {
         out->WriteU64(CodeAddress(s->code));
         out->WriteU32(static_cast<uint32_t>(s->current));
@@ -476,7 +476,7 @@ void Debug_WriteGameData(PacketWriter* out) {
     out->WriteU32(0x434F4445u);
     out->WriteU32(static_cast<uint32_t>(g_CodeCount));
     int32_t written = 0;
-    for (CCode* code = g_pFirstCode; code; code = code->next) {
+    for (CCode* code = g_FirstCode; code; code = code->next) {
         out->WriteU32(static_cast<uint32_t>(code->codeIndex));
         out->WriteString(code->name);
         ++written;

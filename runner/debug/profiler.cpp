@@ -113,7 +113,7 @@ void PopSection(int64_t clock) {
 
 void BuildCodeNames() {
     g_state.codeNames.assign(static_cast<size_t>(std::max(g_CodeCount, 0)), std::string());
-    for (CCode* code = g_pFirstCode; code; code = code->next) {
+    for (CCode* code = g_FirstCode; code; code = code->next) {
         if (code->codeIndex >= 0 && code->codeIndex < static_cast<int32_t>(g_state.codeNames.size()) && code->name)
             g_state.codeNames[static_cast<size_t>(code->codeIndex)] = code->name;
     }

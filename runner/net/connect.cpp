@@ -12,7 +12,7 @@
 namespace {
 
 bool InTime(int64_t start, int64_t now) {
-    return (now - start) / 1000 <= g_network_connect_timeout;
+    return (now - start) / 1000 <= g_NetworkConnectTimeout;
 }
 
 }  // namespace

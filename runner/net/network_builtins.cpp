@@ -377,7 +377,7 @@ void F_NetworkSetConfig(RValue& result, CInstance*, CInstance*, int32_t argc, RV
     }
     if (!Arg_HasCount(argc, option == 5 ? 3 : 2)) return;
     if (option == 0) {
-        g_network_connect_timeout = Arg_GetInt32(args, 1);
+        g_NetworkConnectTimeout = Arg_GetInt32(args, 1);
         return;
     }
     if (option == 1) {

@@ -398,7 +398,7 @@ int64_t kkSocket::SendWebSocket(const void* data, uint32_t length, bool framed, 
 
 int kkSocket::ProcessZVSHandshake() {
     const int64_t now = Network_Now();
-    const bool timedOut = (now - handshakeStepStart) / 1000 > g_network_connect_timeout;
+    const bool timedOut = (now - handshakeStepStart) / 1000 > g_NetworkConnectTimeout;
     auto send = [&](const uint8_t* bytes, size_t size) {
         if (kind == 6 || kind == 7) {
             if (wsClient) wsClient->Send(bytes, size, false);

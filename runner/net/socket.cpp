@@ -26,7 +26,7 @@
 
 NetworkSettings g_NetworkSettings;
 bool g_network_async_connect = false;
-int32_t g_network_connect_timeout = 50000;
+int32_t g_NetworkConnectTimeout = 50000;
 bool g_SocketStarted = false;
 SocketTableEntry g_SocketTable[kSocketTableSize];
 
@@ -391,7 +391,7 @@ int kkSocket::Connect(const char* host, int32_t remotePort) {
         return 0;
     }
     int error = 0;
-    switch (ConnectReady(fd, g_network_connect_timeout, &error)) {
+    switch (ConnectReady(fd, g_NetworkConnectTimeout, &error)) {
         case 1:
             SetBlocking(fd, true);
             return 0;

@@ -64,7 +64,7 @@ int64_t Network_Now();
 
 // Module state of the connection driver.
 extern bool g_network_async_connect;
-extern int32_t g_network_connect_timeout;  // milliseconds
+extern int32_t g_NetworkConnectTimeout;  // milliseconds
 
 class kkServer;
 

@@ -78,7 +78,7 @@ class CSequenceInstance : public CSequenceBaseClass {
 };
 
 // Frees a particle system that a destroyed instance's particle track made (set at start-up).
-extern void (*SequenceInstance_DestroyParticleSystem)(int32_t system);
+extern void (*g_SequenceInstanceDestroyParticleSystem)(int32_t system);
 
 // The SEQN chunk: a u32 count and as many record offsets (0: empty slot). A record: the name (text
 // offset), playback (i32), playback speed (f32), its type (i32), the length (f32), the origin x and y

@@ -155,8 +155,8 @@ void QueueInstanceMoments(CInstance* inst, float from, float to) {
     CSequence* seq = SequenceOf(inst->spriteIndex);
     if (!seq) return;
     const auto* element =
-        Run_Room ? static_cast<const CLayerElementBase*>(Run_Room->instanceElementMap.Find(inst->id))
-                 : nullptr;
+        g_RunRoom ? static_cast<const CLayerElementBase*>(g_RunRoom->instanceElementMap.Find(inst->id))
+                  : nullptr;
     QueueCrossed(seq, from, to, element ? element->id : -1, inst->id);
 }
 
@@ -169,10 +169,10 @@ void Broadcast(const SpriteBroadcast& b) {
                                      {"message", b.message.c_str(), 0},
                                      {"element_id", nullptr, static_cast<double>(b.elementId)}};
     const int32_t map = hooks.createMapFromEntries(entries, 3);
-    const int32_t saved = AsyncLoadMap;
-    AsyncLoadMap = map;
+    const int32_t saved = g_AsyncLoadMap;
+    g_AsyncLoadMap = map;
     Event_PerformForAll(EVENT_OTHER, kOtherBroadcastMessage);
-    AsyncLoadMap = saved;
+    g_AsyncLoadMap = saved;
     if (hooks.destroyMap) hooks.destroyMap(map);
 }
 
@@ -183,7 +183,7 @@ void RunMoment(const SpriteBroadcast& b) {
         // An instance destroyed since the move misses its moment.
         if (!self || (self->instFlags & InstanceFlags::Destroyed)) return;
     } else {
-        self = Object_AsSelf(g_pGlobalObject);
+        self = Object_AsSelf(g_GlobalObject);
     }
     RValue result = MakeUnset();
     Script_Run(kScriptIdBase + b.script, self, self, 0, &result, nullptr);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "runner/core/containers/byte_view.h"
 #include "runner/graphics/image/image.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/sprites/sprite.h"
@@ -23,61 +24,49 @@ VectorData::~VectorData() {
 
 namespace {
 
-// A cursor over the payload; every read is checked and a failed read stops the whole load.
+// The shared cursor over the payload with the payload's own refusals; every read is checked and a
+// failed read stops the whole load.
 struct Reader {
-    const uint8_t* data;
-    size_t length;
-    size_t at = 0;
+    ByteCursor cursor;
     const char* failure = nullptr;
 
-    bool Has(size_t bytes) const { return at <= length && length - at >= bytes; }
+    Reader(const uint8_t* payload, size_t length) : cursor(ByteView(payload, length), 0) {}
+
+    const uint8_t* Here() const { return cursor.view.Image() + cursor.at; }
+    bool Has(size_t bytes) const { return cursor.Within(cursor.at, bytes); }
     bool Fail(const char* why) {
         if (!failure) failure = why;
         return false;
     }
-    bool Word(int32_t* out) {
-        if (!Has(4)) return Fail("the payload ends early");
-        std::memcpy(out, data + at, 4);
-        at += 4;
-        return true;
-    }
-    bool Float(float* out) {
-        if (!Has(4)) return Fail("the payload ends early");
-        std::memcpy(out, data + at, 4);
-        at += 4;
-        return true;
-    }
+    bool Word(int32_t* out) { return cursor.Next(out) || Fail("the payload ends early"); }
+    bool Float(float* out) { return cursor.Next(out) || Fail("the payload ends early"); }
     // A count whose elements of `size` bytes each must fit what is left.
     bool Count(int32_t* out, size_t size) {
         if (!Word(out)) return false;
-        if (*out < 0 || size_t(*out) > (length - at) / std::max<size_t>(size, 1))
+        if (*out < 0 || size_t(*out) > (cursor.end - cursor.at) / std::max<size_t>(size, 1))
             return Fail("a count does not fit");
         return true;
     }
-    bool Skip(size_t bytes) {
-        if (!Has(bytes)) return Fail("the payload ends early");
-        at += bytes;
-        return true;
-    }
-    bool Align4() { return Skip((4 - at % 4) % 4); }
+    bool Skip(size_t bytes) { return cursor.Bytes(bytes) || Fail("the payload ends early"); }
+    bool Align4() { return Skip((4 - cursor.at % 4) % 4); }
     bool Floats(std::vector<float>* out, size_t count) {
-        if (!Has(count * 4)) return Fail("the payload ends early");
+        const uint8_t* bytes = cursor.Bytes(count * 4);
+        if (!bytes) return Fail("the payload ends early");
         out->resize(count);
-        if (count) std::memcpy(out->data(), data + at, count * 4);
-        at += count * 4;
+        if (count) std::memcpy(out->data(), bytes, count * 4);
         return true;
     }
     // Indices stored one to a word, the low 16 bits used; each must name one of `limit` vertices.
     bool Indices(std::vector<uint16_t>* out, size_t count, size_t limit) {
-        if (!Has(count * 4)) return Fail("the payload ends early");
+        const uint8_t* bytes = cursor.Bytes(count * 4);
+        if (!bytes) return Fail("the payload ends early");
         out->resize(count);
         for (size_t i = 0; i < count; ++i) {
             uint32_t w;
-            std::memcpy(&w, data + at + i * 4, 4);
+            std::memcpy(&w, bytes + i * 4, 4);
             (*out)[i] = static_cast<uint16_t>(w & 0xFFFF);
             if ((*out)[i] >= limit) return Fail("a vertex index lies past its vertices");
         }
-        at += count * 4;
         return true;
     }
     // A 3 x 3 matrix of which the first two rows are kept, placed in a 4 x 4 one.
@@ -276,7 +265,7 @@ bool ReadItem(Reader& r, int32_t version, std::vector<VectorItem>& items, Vector
         if (sizes[0] < 0 || sizes[1] < 0 || sizes[2] < 0) return r.Fail("a negative blob size");
         const size_t total = size_t(sizes[0]) + size_t(sizes[1]) + size_t(sizes[2]);
         if (!r.Has(total)) return r.Fail("a bitmap lies past the payload");
-        const uint8_t* image = r.data + r.at;
+        const uint8_t* image = r.Here();
         DecodeBitmap(item, kind, width, height, image, size_t(sizes[0]), image + sizes[0], size_t(sizes[1]),
                      image + sizes[0] + sizes[1], size_t(sizes[2]), tables);
         return r.Skip(total) && r.Align4();
@@ -350,7 +339,7 @@ bool CSprite::LoadVectorData(const uint8_t* payload, size_t length, int32_t orig
         tableLength = head;
     }
     JpegTables tables;
-    if (r.Has(size_t(tableLength))) tables = JpegTables{r.data + r.at, size_t(tableLength)};
+    if (r.Has(size_t(tableLength))) tables = JpegTables{r.Here(), size_t(tableLength)};
     if (!r.Skip(size_t(tableLength)) || !r.Align4()) return fail();
     int32_t itemCount = 0;
     if (!r.Count(&itemCount, 8)) return fail();
@@ -409,7 +398,7 @@ bool CSprite::LoadVectorData(const uint8_t* payload, size_t length, int32_t orig
     for (int32_t i = 0; i < maskCount; ++i) {
         int32_t n = 0;
         if (!r.Count(&n, 1)) return fail();
-        codes.emplace_back(payload + r.at, size_t(n));
+        codes.emplace_back(r.Here(), size_t(n));
         if (!r.Skip(size_t(n)) || !r.Align4()) return fail();
     }
     s->vector = v;

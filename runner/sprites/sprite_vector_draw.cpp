@@ -306,7 +306,7 @@ void DrawObject(const FrameDraw& frame, const VectorDisplayObject& o, bool fring
         GR_GetMatrix(kMatrixWorldViewProj, wvp);
         GR_GetViewport(viewport);
         paint.fringeScale = VectorFringe_Scale(m, wvp, float(viewport[2]), float(viewport[3]),
-                                               GR_DrawSwitches.vectorAntialiasLevel);
+                                               g_GRDrawSwitches.vectorAntialiasLevel);
     }
     VectorShape_Draw(*frame.sprite, *frame.data, frame.data->items[size_t(o.item)], shape, paint);
 }
@@ -417,7 +417,7 @@ void CSprite::DrawVectorFrame(int32_t frame, float originX, float originY, float
                    .Then(Affine::From(rot))
                    .Then(Affine{1, 0, 0, 1, x, y});
     fd.solid = SolidFillTexture(*this);
-    const bool antialias = GR_DrawSwitches.vectorAntialias;
+    const bool antialias = g_GRDrawSwitches.vectorAntialias;
     StencilStates states;
     // Clipping shapes in force, and how many: later shapes show where the stencil holds that count.
     std::vector<const VectorDisplayObject*> clips;

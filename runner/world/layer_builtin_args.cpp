@@ -36,7 +36,7 @@ void LayerResult_Ref(RValue& result, int32_t type, int32_t index) {
 }
 
 int32_t Layer_AddCreatedElement(CRoom* room, CLayer* layer, CLayerElementBase* element) {
-    return Layer_AddElement(room, layer, element, room == Run_Room);
+    return Layer_AddElement(room, layer, element, room == g_RunRoom);
 }
 
 void LayerBuiltin_DestroyElement(RValue& result, int32_t argc, RValue* args, const char* name) {

@@ -283,7 +283,7 @@ void F_LayerAddInstance(RValue& result, CInstance*, CInstance*, int32_t argc, RV
     if (!layer) return Error_Raise("layer_add_instance() - could not find specified layer in current room");
     const int32_t id = Arg_GetInt32(args, 1);
     CRoom* room = Layer_GetTargetRoom();
-    if (room == Run_Room) {
+    if (room == g_RunRoom) {
         CInstance* inst = Instance_Find(id);
         if (!inst) return Error_Raise("layer_add_instance() - could not find specified instance");
         Layer_RemoveInstance(room, inst);

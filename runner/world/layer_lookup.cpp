@@ -12,11 +12,11 @@ int32_t layerTargetRoom = -1;
 uint32_t g_TilemapGlobalMask = 0x7FFFFFFF;
 
 CRoom* Layer_GetTargetRoom() {
-    if (layerTargetRoom == -1) return Run_Room;
+    if (layerTargetRoom == -1) return g_RunRoom;
     CRoom* live = Run_GetLiveRoom(layerTargetRoom);
     if (live && live->persistent) return live;
     if (CRoom* definition = Room_Get(layerTargetRoom)) return definition;
-    return Run_Room;
+    return g_RunRoom;
 }
 
 void Layer_SetMaxLayerId(int32_t id) {

@@ -17,7 +17,7 @@
 
 RoomWorldHooks g_RoomWorldHooks;
 int32_t g_RoomDataFormatVersion = 0;
-CRoom* Run_Room = nullptr;
+CRoom* g_RunRoom = nullptr;
 int32_t g_RoomDestroyedCount = 0;
 int32_t g_RoomPendingDestroyCount = 0;
 RollbackCreationState Rollback_CreationBlock;
@@ -79,8 +79,8 @@ CRoom::CRoom() {
 CRoom::~CRoom() {
     // Clean Up runs once for each instance still alive, with the room current meanwhile.
     if (g_RoomWorldHooks.performEvent) {
-        CRoom* previous = Run_Room;
-        Run_Room = this;
+        CRoom* previous = g_RunRoom;
+        g_RunRoom = this;
         for (RoomInstanceList* list : {&active, &deactivated}) {
             const uint32_t skip =
                 list == &active
@@ -92,7 +92,7 @@ CRoom::~CRoom() {
                     g_RoomWorldHooks.performEvent(inst, 12, 0);
                 }
         }
-        Run_Room = previous == this ? nullptr : previous;
+        g_RunRoom = previous == this ? nullptr : previous;
     }
     RemoveCarriedInstances();
     if (ownsRoomData) FreeInstanceTable();
@@ -103,7 +103,7 @@ CRoom::~CRoom() {
     layerMap.FreeSlots();
     elementMap.FreeSlots();
     instanceElementMap.FreeSlots();
-    if (Run_Room == this) Run_Room = nullptr;
+    if (g_RunRoom == this) g_RunRoom = nullptr;
     Room_SetLive(this, false);
 }
 
@@ -855,9 +855,9 @@ void HookFreeCameras(CRoom* room) {
     }
 }
 bool HookCurrentRoomLists(CInstance** firstActive, CInstance** firstDeactivated) {
-    if (!Run_Room) return false;
-    *firstActive = Run_Room->active.first;
-    *firstDeactivated = Run_Room->deactivated.first;
+    if (!g_RunRoom) return false;
+    *firstActive = g_RunRoom->active.first;
+    *firstDeactivated = g_RunRoom->deactivated.first;
     return true;
 }
 

@@ -301,7 +301,7 @@ extern int32_t g_RoomDestroyedCount;
 extern int32_t g_RoomPendingDestroyCount;
 
 // The current room (null when none runs).
-extern CRoom* Run_Room;
+extern CRoom* g_RunRoom;
 
 // Fills the room table's and instances' hooks with this area's rooms, and the room's own hooks
 // with the services of the lower areas (code objects, game speed).

@@ -220,7 +220,7 @@ void ApplyLayer(CRoom* room, const SavedLayer& s) {
     if (layer->HasBeginScript() || layer->HasEndScript()) room->EnsureLayerScriptInstance();
     layer->shaderID = s.shader;
     Layer_InsertLayer(room, layer);
-    const bool start = room == Run_Room;
+    const bool start = room == g_RunRoom;
     for (const CLayerBackground& b : s.backgrounds) {
         CLayerBackgroundElement* e = Layer_NewBackgroundElement();
         e->background = new CLayerBackground(b);

@@ -123,20 +123,6 @@ TEST(CapturePacketTest, SilenceUntilCapturingStarts) {
 // Scripted capture endpoints.
 std::vector<std::string> g_names;
 int32_t g_waiting = 0;
-PlatformAudioStream* NoOpen(const PlatformAudioFormat*, PlatformAudioFormat*) {
-    return nullptr;
-}
-void Close(PlatformAudioStream*) {}
-bool Start(PlatformAudioStream*) {
-    return true;
-}
-void Stop(PlatformAudioStream*) {}
-int32_t Queued(PlatformAudioStream*) {
-    return 0;
-}
-bool Queue(PlatformAudioStream*, const void*, int32_t) {
-    return true;
-}
 int32_t Enumerate(void (*each)(const char*, void*), void* user) {
     for (auto& n : g_names) each(n.c_str(), user);
     return int32_t(g_names.size());
@@ -158,8 +144,9 @@ int32_t Read(PlatformAudioStream*, void* dst, int32_t frames) {
     g_waiting -= n;
     return n;
 }
-const PlatformAudioDriver kCaptureDriver = {"capture", NoOpen,      Close, Start, Stop, Queued,   Queue,
-                                            Enumerate, OpenCapture, Close, Start, Stop, Captured, Read};
+const PlatformAudioDriver kCaptureDriver = {
+    "capture", NoStreamOpen, StreamClose, StreamStart, StreamStop, NothingQueued, QueueAccepted,
+    Enumerate, OpenCapture,  StreamClose, StreamStart, StreamStop, Captured,      Read};
 
 class CaptureDeviceTest : public DeviceTest {
   protected:

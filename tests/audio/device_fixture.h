@@ -9,12 +9,30 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/audio.h"
 #include "runner/audio/bus/bus_graph.h"
 #include "runner/audio/device/al.h"
 #include "runner/audio/device/alc_device.h"
 #include "runner/audio/device/playback_end_tracker.h"
 
 namespace devtest {
+
+// Stream calls of a scripted driver that do nothing and succeed, for the parts of it a test does not
+// look at; a playback stream opens as none.
+inline PlatformAudioStream* NoStreamOpen(const PlatformAudioFormat*, PlatformAudioFormat*) {
+    return nullptr;
+}
+inline void StreamClose(PlatformAudioStream*) {}
+inline bool StreamStart(PlatformAudioStream*) {
+    return true;
+}
+inline void StreamStop(PlatformAudioStream*) {}
+inline int32_t NothingQueued(PlatformAudioStream*) {
+    return 0;
+}
+inline bool QueueAccepted(PlatformAudioStream*, const void*, int32_t) {
+    return true;
+}
 
 // Log lines as "<level>|<text>".
 std::vector<std::string> Logs();

@@ -81,20 +81,6 @@ TEST_F(DeviceThreadsTest, NullDeviceThreadAgainstTheMainThread) {
 }
 
 int32_t g_frames = 0;
-PlatformAudioStream* NoOpen(const PlatformAudioFormat*, PlatformAudioFormat*) {
-    return nullptr;
-}
-void Close(PlatformAudioStream*) {}
-bool Start(PlatformAudioStream*) {
-    return true;
-}
-void Stop(PlatformAudioStream*) {}
-int32_t Queued(PlatformAudioStream*) {
-    return 0;
-}
-bool Queue(PlatformAudioStream*, const void*, int32_t) {
-    return true;
-}
 int32_t Enumerate(void (*each)(const char*, void*), void* user) {
     each("Mic", user);
     return 1;
@@ -115,8 +101,9 @@ int32_t Read(PlatformAudioStream*, void* dst, int32_t frames) {
     for (int32_t i = 0; i < frames * 2; ++i) static_cast<float*>(dst)[i] = 0.25f;
     return frames;
 }
-const PlatformAudioDriver kDriver = {"capture", NoOpen,      Close, Start, Stop, Queued,   Queue,
-                                     Enumerate, OpenCapture, Close, Start, Stop, Captured, Read};
+const PlatformAudioDriver kDriver = {"capture",     NoStreamOpen,  StreamClose, StreamStart, StreamStop,
+                                     NothingQueued, QueueAccepted, Enumerate,   OpenCapture, StreamClose,
+                                     StreamStart,   StreamStop,    Captured,    Read};
 
 TEST_F(DeviceThreadsTest, CaptureThreadAgainstTheReader) {
     PlatformAudio_SetDriver(&kDriver);

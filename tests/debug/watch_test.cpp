@@ -84,7 +84,7 @@ TEST_F(Watches, EachWatchIsAnsweredAndAFaultyOneOnlyFailsItself) {
     EXPECT_FALSE(SuppressErrors);
     EXPECT_FALSE(g_VMBadRefsIgnore);
     EXPECT_EQ(g_VMDebugger.budget, -1);
-    EXPECT_EQ(g_pCurrentVMState, nullptr);
+    EXPECT_EQ(g_CurrentVMState, nullptr);
 }
 
 TEST_F(Watches, DamagedRequestsAnswerAsFarAsTheyCanBeRead) {

@@ -1,5 +1,5 @@
-// A game of the project's content folders (content/, content/arena) built with zvpack against the
-// game's compiled functions, its side files laid beside the data file.
+// A game of the project's content folders (content/testgame, content/arena, content/game) built with
+// zvpack against the game's compiled functions, its side files laid beside the data file.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,8 +19,8 @@
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/game_names.h"
 
-// content/<sub> of the source tree ("" for content/ itself).
-inline std::string ContentGame_Folder(const std::string& sub = "") {
+// content/<sub> of the source tree ("../game" for the game's code).
+inline std::string ContentGame_Folder(const std::string& sub) {
     std::string root;
     if (const char* fixtures = std::getenv("ZV_FIXTURES")) {
         root = std::string(fixtures) + "/../../content";
@@ -28,7 +28,7 @@ inline std::string ContentGame_Folder(const std::string& sub = "") {
         root = __FILE__;
         root = root.substr(0, root.rfind("/tests/")) + "/content";
     }
-    return sub.empty() ? root : root + "/" + sub;
+    return root + "/" + sub;
 }
 
 inline E2EOptions ContentGame_Options(const std::string& folder, bool realGpu = false) {
@@ -63,7 +63,11 @@ inline E2EOptions ContentGame_BuiltByCommand(const std::string& contentFolder, b
     return options;
 }
 
-// The real game (content/game).
-inline E2EOptions ContentGame_RealGame(bool realGpu = false) {
-    return ContentGame_BuiltByCommand(ContentGame_Folder("game"), realGpu);
+// The real game (content/game), built once a process and shared by reference: a test that changes
+// the options changes its own copy.
+inline const E2EOptions& ContentGame_RealGame(bool realGpu = false) {
+    static const E2EOptions recording = ContentGame_BuiltByCommand(ContentGame_Folder("game"));
+    if (!realGpu) return recording;
+    static const E2EOptions gpu = ContentGame_BuiltByCommand(ContentGame_Folder("game"), true);
+    return gpu;
 }

@@ -215,6 +215,27 @@ inline bool StatusPaused(const std::vector<uint8_t>& answer) {
     return r.U32() == 77 && paused == 1;
 }
 
+// How many queued lines of kind `wanted` a status answer carries with the text; -1 when the answer is
+// cut short.
+inline int QueuedLines(const std::vector<uint8_t>& answer, const std::string& text,
+                       uint16_t wanted = kDebugOutputSurface) {
+    PacketReader r(answer.data(), answer.size());
+    r.Skip(12 + 8);
+    const uint32_t samples = r.U32();
+    r.Skip(4 * size_t{samples} + 4 + 4 + 8);
+    uint16_t lines = 0;
+    r.Read(&lines);
+    int found = 0;
+    for (uint16_t i = 0; i < lines && !r.Failed(); ++i) {
+        uint16_t kind = 0;
+        r.Read(&kind);
+        std::string line;
+        r.String(&line);
+        if (kind == wanted && line == text) ++found;
+    }
+    return r.Failed() ? -1 : found;
+}
+
 // Asks for the status until it says the game is held; false when the link closed or the game never
 // stopped.
 inline bool StatusUntilPaused(TestClient& client) {

@@ -266,8 +266,8 @@ E2EHarness::~E2EHarness() {
     GC_SetClock(nullptr);
     Timing_SetSleepHooks({});
     Dialog_SetDriver(nullptr);
-    GR_Pacer.now = nullptr;
-    GR_Pacer.sleep = nullptr;
+    g_GRPacer.now = nullptr;
+    g_GRPacer.sleep = nullptr;
     Splash_SetWait(nullptr);
     Splash_SetFolder("");
     Runner_SetProgramFolder("");
@@ -319,9 +319,9 @@ bool E2EHarness::Start() {
     sleep.pumpMessages = HarnessSpin;
     Timing_SetSleepHooks(sleep);
     Dialog_SetDriver(&kNoAnswer);
-    GR_Pacer = GR_FramePacer{};
-    GR_Pacer.now = HarnessClock;
-    GR_Pacer.sleep = HarnessWait;
+    g_GRPacer = GR_FramePacer{};
+    g_GRPacer.now = HarnessClock;
+    g_GRPacer.sleep = HarnessWait;
     Splash_SetWait([](int32_t milliseconds) { g_now += int64_t{milliseconds} * 1000; });
     Runner_SetProgramFolder(s.gameFolder);
     Splash_SetFolder(s.gameFolder);
@@ -420,15 +420,15 @@ void E2EHarness::AdvanceClock(int64_t microseconds) {
 }
 
 int32_t E2EHarness::CurrentRoom() const {
-    return Run_Room ? g_Run.currentRoomIndex : -1;
+    return g_RunRoom ? g_Run.currentRoomIndex : -1;
 }
 
 std::vector<CInstance*> E2EHarness::Instances(const char* objectName) const {
     std::vector<CInstance*> out;
-    if (!Run_Room) return out;
+    if (!g_RunRoom) return out;
     const int32_t object = objectName && *objectName ? Object_FindByName(objectName) : -1;
     if (objectName && *objectName && object < 0) return out;
-    for (CInstance* inst = Run_Room->active.first; inst; inst = inst->roomNext)
+    for (CInstance* inst = g_RunRoom->active.first; inst; inst = inst->roomNext)
         if (Live(inst) && (object < 0 || inst->objectIndex == object)) out.push_back(inst);
     return out;
 }
@@ -456,7 +456,7 @@ namespace {
 bool ReadGlobal(const char* variable, RValue* out) {
     out->flags = 0;
     out->kind = VALUE_UNDEFINED;
-    if (!variable || !g_pGlobalObject) return false;
+    if (!variable || !g_GlobalObject) return false;
     const int32_t id = Variable_FindInstanceVarId(variable);
     if (id < 0) return false;
     return Variable_GetGlobal(id, static_cast<int32_t>(0x80000000u), out, false, false);
@@ -474,7 +474,7 @@ std::string E2EHarness::GlobalString(const char* variable) const {
 }
 
 bool E2EHarness::SetGlobal(const char* variable, const RValue& value) {
-    if (!variable || !g_pGlobalObject) return false;
+    if (!variable || !g_GlobalObject) return false;
     // The compiled code's numbering, shared by instance and global variables.
     const int32_t id = Variable_FindOrAddInstanceVar(variable);
     if (id < 0) return false;
@@ -523,7 +523,7 @@ bool E2EHarness::RunScript(const char* name, CInstance* instance, const std::vec
     RValue out;
     out.flags = 0;
     out.kind = VALUE_UNDEFINED;
-    CInstance* self = instance ? instance : reinterpret_cast<CInstance*>(g_pGlobalObject);
+    CInstance* self = instance ? instance : reinterpret_cast<CInstance*>(g_GlobalObject);
     bool ran = false;
     try {
         ran = Script_Run(id, self, self, static_cast<int32_t>(copies.size()), &out,
@@ -591,6 +591,16 @@ bool E2EHarness::ReadSavedFile(const std::string& name, std::string* content) co
         return true;
     }
     return false;
+}
+
+void E2EHarness::SetRasterising(bool on) {
+    if (!state_->options.realGpu || !Running()) return;
+    // The driver's own switch: vertices are still worked, but every draw and clear is dropped before
+    // a pixel is touched. Each device makes a context of its own, so the next harness starts with it on.
+    using Toggle = void (*)(unsigned);
+    constexpr unsigned kRasterizerDiscard = 0x8C89;
+    auto toggle = reinterpret_cast<Toggle>(SDL_GL_GetProcAddress(on ? "glDisable" : "glEnable"));
+    if (toggle) toggle(kRasterizerDiscard);
 }
 
 bool E2EHarness::Pixel(int x, int y, uint32_t* rgba) const {

@@ -55,6 +55,11 @@ class E2EHarness {
     bool EndPass();
     // Runs up to n frames (stops early when the game ends); answers how many ran.
     int RunFrames(int n);
+    // Whether the frames run from now on are rasterised (the real device only; on at start). Off,
+    // the game's drawing runs and the device takes every call as before, but the driver shades and
+    // clears no pixel: frames stepped only to wait cost little. A surface drawn into in such a frame
+    // keeps what it held before, so a frame whose pixels are looked at is run rasterised.
+    void SetRasterising(bool on);
     // Runs frames until pred answers true or max frames ran; answers whether pred became true.
     template <typename Pred>
     bool RunUntil(Pred pred, int maxFrames = 600) {

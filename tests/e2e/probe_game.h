@@ -11,6 +11,7 @@
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/bytecode_asm.h"
 #include "tools/zvpack/lib/chunks.h"
+#include "tools/zvpack/lib/images.h"
 
 struct ProbeGameSetup {
     const char* displayName = "e2e probe";
@@ -46,6 +47,31 @@ struct ProbeGameSetup {
     // debugger link may attach).
     uint8_t releaseFlag = 1;
 };
+
+// A white texture page of size x size pixels, for a sprite drawn as a solid square.
+inline TexturePageInfo ProbeGame_WhitePage(int32_t size) {
+    const std::vector<uint8_t> pixels(static_cast<size_t>(size * size * 4), 0xFF);
+    TexturePageInfo page;
+    page.width = page.height = size;
+    page.data = Zvpack_EncodeQoif(pixels.data(), size, size, false);
+    return page;
+}
+
+// A solid square sprite whose one frame is the whole of the first texture page (a white page of its
+// size, written with the TXTR chunk), with a full collision mask: its TPAG and SPRT chunks.
+inline void ProbeGame_WriteWhiteSprite(DataFileWriter& w, const char* name, int16_t size,
+                                       int32_t origin = 0) {
+    const std::vector<uint8_t> pixels(static_cast<size_t>(size * size * 4), 0xFF);
+    const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, size, size, 0, 0, size, size, size, size, 0}});
+    SpriteInfo sprite;
+    sprite.name = name;
+    sprite.width = sprite.height = size;
+    sprite.originX = sprite.originY = origin;
+    sprite.bboxRight = sprite.bboxBottom = size - 1;
+    sprite.frames = {{"TPAG", at[0]}};
+    sprite.masks = {Zvpack_PackSpriteMask(pixels.data(), size, size, 0, 0, size - 1, size - 1)};
+    Zvpack_WriteSPRT(w, {sprite});
+}
 
 inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const ProbeGameSetup& setup) {
     DataFileWriter w;

@@ -29,6 +29,15 @@ inline bool NearColour(uint32_t rgba, uint32_t want, int tolerance = 2) {
     return true;
 }
 
+// Red, green, blue and alpha each within tolerance.
+inline bool NearRgba(uint32_t rgba, uint32_t want, int tolerance = 2) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int a = static_cast<int>((rgba >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
+        if (std::abs(a - b) > tolerance) return false;
+    }
+    return true;
+}
+
 inline uint32_t PixelAt(const E2EHarness& h, int x, int y) {
     uint32_t p = 0;
     EXPECT_TRUE(h.Pixel(x, y, &p)) << x << "," << y;

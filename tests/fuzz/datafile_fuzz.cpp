@@ -4,16 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runner/core/error/console.h"
 #include "runner/core/function/function.h"
 #include "runner/core/variable/varnames.h"
 #include "runner/shell/datafile/debug_file.h"
 #include "runner/shell/datafile/game_data.h"
+#include "tests/fuzz/quiet_consoles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool once = [] {
-        static DummyConsole quiet;
-        MainConsole = DebugConsole = TraceConsole = &quiet;
+        Fuzz_QuietConsoles();
         // A name the FUNC chunk can resolve, so the reference chains are walked too.
         Function_Register("show_debug_message", nullptr, -1);
         return true;

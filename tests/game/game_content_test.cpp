@@ -224,7 +224,7 @@ TEST_F(GameContent, EveryRoomStartsAndRunsWithoutFaults) {
         Room_RequestGoto(room);
         ASSERT_EQ(h.RunFrames(1), 1);
         ASSERT_EQ(h.CurrentRoom(), room);
-        const CRoom* r = Run_Room;
+        const CRoom* r = g_RunRoom;
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->width, 1920);
         EXPECT_EQ(r->height, 1080);
@@ -353,7 +353,7 @@ TEST_F(GameContent, TheHomeMenuKeepsItsLogoClearAndItsLabelsApart) {
     Room_RequestGoto(game::Home);
     ASSERT_EQ(h.RunFrames(2), 2);
     ASSERT_EQ(h.CurrentRoom(), game::Home);
-    const CLayer* menu = Layer_FindByName(Run_Room, "BaseMenu");
+    const CLayer* menu = Layer_FindByName(g_RunRoom, "BaseMenu");
     ASSERT_NE(menu, nullptr);
     std::vector<std::string> labels;
     std::vector<Box> taken;
@@ -369,7 +369,7 @@ TEST_F(GameContent, TheHomeMenuKeepsItsLogoClearAndItsLabelsApart) {
     std::vector<std::string> sorted = labels;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "two buttons share a label";
-    const CLayer* logoLayer = Layer_FindByName(Run_Room, "Logo");
+    const CLayer* logoLayer = Layer_FindByName(g_RunRoom, "Logo");
     ASSERT_NE(logoLayer, nullptr);
     int logos = 0;
     for (const CLayerElementBase* e = logoLayer->first; e; e = e->next) {
@@ -534,7 +534,7 @@ TEST_F(GameContent, OurFiltersAreDefinedWithTheirShaders) {
     Room_RequestGoto(game::Arena);
     ASSERT_EQ(h.RunFrames(2), 2);
     for (const char* layer : {"Ripples", "NoiseEffect", "FractalNoise", "Posterize", "Wall0", "DeathLine"}) {
-        const CLayer* l = Layer_FindByName(Run_Room, layer);
+        const CLayer* l = Layer_FindByName(g_RunRoom, layer);
         ASSERT_NE(l, nullptr) << layer;
         EXPECT_NE(l->effectInfo, nullptr) << layer;
     }
@@ -660,7 +660,7 @@ TEST(GameLocale, EveryKeyTheGamesCodeNamesHasARow) {
     static const std::regex literal("\"(tr_[A-Za-z0-9_]*)\"");
     int files = 0;
     for (const auto& entry :
-         std::filesystem::recursive_directory_iterator(ContentGame_Folder() + "/../game")) {
+         std::filesystem::recursive_directory_iterator(ContentGame_Folder("../game"))) {
         const std::string ext = entry.path().extension().string();
         if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
         ++files;
@@ -692,9 +692,10 @@ std::vector<uint32_t> CodePoints(const std::string& text) {
 }
 
 // Every character of a language's texts is in the faces its fonts are made from (content/game/fonts.json:
-// DejaVu Sans for the Latin and Cyrillic columns, WenQuanYi Micro Hei for Chinese and Japanese) or
-// in the text library's fallback font (WenQuanYi Micro Hei, which covers every language: the language
-// buttons name each language in its own script), so no text shows a missing-glyph box.
+// DejaVu Sans for the Latin and Cyrillic columns, WenQuanYi Micro Hei and Noto Sans CJK SC for Chinese,
+// Noto Sans CJK JP for Japanese) or in the text library's fallback font (WenQuanYi Micro Hei, which
+// covers every language: the language buttons name each language in its own script), so no text shows
+// a missing-glyph box.
 TEST(GameLocale, EveryCharacterIsInItsLanguagesFontsOrTheFallback) {
     const std::string text = ReadText(LocalePath());
     const CsvTable table = Csv_Parse(text.data(), text.size());
@@ -716,7 +717,10 @@ TEST(GameLocale, EveryCharacterIsInItsLanguagesFontsOrTheFallback) {
     } faces[] = {
         {"DejaVu Sans", "Book", {1, 2, 4, 5, 6, 7}},
         {"DejaVu Sans", "Bold", {1, 2, 4, 5, 6, 7}},
-        {"WenQuanYi Micro Hei", "", {3, 8}},
+        {"WenQuanYi Micro Hei", "", {3}},
+        {"Noto Sans CJK SC", "Bold", {3}},
+        {"Noto Sans CJK JP", "Regular", {8}},
+        {"Noto Sans CJK JP", "Bold", {8}},
     };
     for (const auto& f : faces) {
         FT_Face face = open(f.family, f.style);

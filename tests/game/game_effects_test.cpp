@@ -20,6 +20,7 @@
 #include "tests/e2e/ds_probe.h"
 #include "tests/game/game_steps.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/room_pixels.h"
 #include "tools/zvpack/lib/images.h"
 
 namespace e2e_game_effects {
@@ -100,13 +101,6 @@ std::vector<double> Numbers(const Val& array) {
     for (int32_t i = 0; array.Kind() == VALUE_ARRAY && i < array.v.arr->length; ++i)
         out.push_back(RValue_ToReal(&array.v.arr->items[i]));
     return out;
-}
-
-bool Near(uint32_t rgba, uint32_t want) {
-    for (int shift = 0; shift < 32; shift += 8)
-        if (std::abs(static_cast<int>((rgba >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > 2)
-            return false;
-    return true;
 }
 
 // Inside a run, as the play rooms are entered: the new run sets the globals their objects read at
@@ -304,7 +298,7 @@ TEST_F(GameEffects, TheBlendLayerIsCompositedOntoWhatLiesBelow) {
     ASSERT_EQ(h->RunFrames(2), 2);
     uint32_t pixel = 0;
     ASSERT_TRUE(h->Pixel(kMiddleX, kMiddleY, &pixel));
-    EXPECT_TRUE(Near(pixel, 0xFF00FFFFu)) << std::hex << pixel << "\n" << Console();
+    EXPECT_TRUE(NearRgba(pixel, 0xFF00FFFFu)) << std::hex << pixel << "\n" << Console();
     Val fx = Call(nullptr, "layer_get_fx", {Val("Glow")});
     KKObjectBase* blend = Effect_GetHost(&fx.v);
     ASSERT_NE(blend, nullptr);
@@ -322,12 +316,12 @@ TEST_F(GameEffects, TheBlendLayerIsCompositedOntoWhatLiesBelow) {
     Call(nullptr, "fx_set_single_layer", {fx, Val(0)});
     ASSERT_EQ(h->RunFrames(2), 2);
     ASSERT_TRUE(h->Pixel(kMiddleX, kMiddleY, &pixel));
-    EXPECT_TRUE(Near(pixel, 0xFF00FF00u)) << std::hex << pixel;
+    EXPECT_TRUE(NearRgba(pixel, 0xFF00FF00u)) << std::hex << pixel;
     EXPECT_EQ(Member(blend, "surf_blend"), -1);
     Call(nullptr, "fx_set_single_layer", {fx, Val(1)});
     ASSERT_EQ(h->RunFrames(2), 2);
     ASSERT_TRUE(h->Pixel(kMiddleX, kMiddleY, &pixel));
-    EXPECT_TRUE(Near(pixel, 0xFF00FFFFu)) << std::hex << pixel;
+    EXPECT_TRUE(NearRgba(pixel, 0xFF00FFFFu)) << std::hex << pixel;
     EXPECT_NE(Member(blend, "surf_blend"), -1);
     // Normal blending: the opaque green covers the red.
     GoTo(kBlendNormalRoom);
@@ -336,7 +330,7 @@ TEST_F(GameEffects, TheBlendLayerIsCompositedOntoWhatLiesBelow) {
     EXPECT_EQ(Member(blend, "tempcam"), -1);
     ASSERT_EQ(h->RunFrames(2), 2);
     ASSERT_TRUE(h->Pixel(kMiddleX, kMiddleY, &pixel));
-    EXPECT_TRUE(Near(pixel, 0xFF00FF00u)) << std::hex << pixel;
+    EXPECT_TRUE(NearRgba(pixel, 0xFF00FF00u)) << std::hex << pixel;
     EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 

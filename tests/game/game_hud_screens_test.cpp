@@ -42,18 +42,10 @@ using zv::Value;
 namespace {
 
 // The music's streams step with the frames: the tests follow tracks starting and stopping frame by frame.
-const E2EOptions& GameData(bool realGpu = false) {
-    static const E2EOptions options = [] {
-        E2EOptions o = ContentGame_RealGame();
-        o.handPacedStreams = true;
-        return o;
-    }();
-    static const E2EOptions withGpu = [] {
-        E2EOptions o = options;
-        o.realGpu = true;
-        return o;
-    }();
-    return realGpu ? withGpu : options;
+E2EOptions GameData(bool realGpu = false) {
+    E2EOptions options = ContentGame_RealGame(realGpu);
+    options.handPacedStreams = true;
+    return options;
 }
 
 // A built-in by name, in the current scope.
@@ -522,8 +514,9 @@ TEST_F(HudScreens, TheRecapsMedalsAndUnlocksComeToRestInView) {
         if (upright && Real(shelf, "bbox_bottom") >= floorTop) posts.push_back(shelf);
         // Every shelf drawn lies on the screen.
         Scope();
-        if (static_cast<bool>(B("layer_get_visible", Value(static_cast<double>(shelf->layerId)))))
+        if (static_cast<bool>(B("layer_get_visible", Value(static_cast<double>(shelf->layerId))))) {
             EXPECT_GE(Real(shelf, "bbox_top"), 0) << "a shelf drawn from " << Real(shelf, "bbox_top");
+        }
     }
     ASSERT_EQ(posts.size(), 2u);
     if (Real(posts[0], "x") > Real(posts[1], "x")) std::swap(posts[0], posts[1]);
@@ -779,7 +772,7 @@ TEST_F(ScreensPostGame, RecapLinesAndNewRecordMarks) {
         GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {});
         ASSERT_NO_FATAL_FAILURE(Goto(game::Recap));
         const std::string round =
-            c.round == 13 ? T("tr_ui_tooltipboss").Text() : std::to_string(static_cast<int>(c.round));
+            c.round == 13 ? T("tr_endrecap_boss").Text() : std::to_string(static_cast<int>(c.round));
         std::string recap = "[Font2]" + T(c.victory ? "tr_ui_victory" : "tr_ui_gameover").Text() + "\n" +
                             Stat("[BigFont][c_white]", "tr_endrecap_1", round, c.round > c.maxRound) +
                             Stat("\n[/rainbow][BigFont][c_white]", "tr_endrecap_2",

@@ -36,11 +36,6 @@ namespace {
 
 using zv::Value;
 
-const E2EOptions& GameData() {
-    static const E2EOptions options = ContentGame_RealGame();
-    return options;
-}
-
 // The click sounds started and still playing.
 int Clicks() {
     int n = 0;
@@ -60,7 +55,7 @@ class MenuButtons : public GameTest {
     void Begin(uint32_t seed = 7) {
         h.reset();
         clock = std::make_unique<GameSteps_FixedClock>(seed, 2026, 3, 14);
-        ASSERT_NO_FATAL_FAILURE(StartGame(GameData()));
+        ASSERT_NO_FATAL_FAILURE(StartGame(ContentGame_RealGame()));
         manager = h->FirstInstance("GlobalManager");
         ASSERT_NE(manager, nullptr) << Console();
         GameSteps_SetGlobal("difficulty", 0);

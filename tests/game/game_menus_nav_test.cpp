@@ -29,17 +29,12 @@ namespace e2e_game_menus_nav {
 
 namespace {
 
-const E2EOptions& GameData() {
-    static const E2EOptions options = ContentGame_RealGame();
-    return options;
-}
-
 class MenusNav : public GameTest {
   protected:
     void Begin(int year = 2027, int month = 1, int day = 2) {
         h.reset();
         clock = std::make_unique<GameSteps_FixedClock>(7u, year, month, day);
-        ASSERT_NO_FATAL_FAILURE(StartGame(GameData()));
+        ASSERT_NO_FATAL_FAILURE(StartGame(ContentGame_RealGame()));
         // The loading screen's texture pages matter to no menu: straight to the main menu.
         h->RunFrames(1);
         manager = h->FirstInstance("GlobalManager");

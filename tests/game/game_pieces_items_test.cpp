@@ -34,8 +34,6 @@ namespace e2e_game_pieces_items {
 
 namespace {
 
-constexpr int32_t kWhole = static_cast<int32_t>(0x80000000u);
-
 class GamePiecesItems : public GameTest {
   protected:
     void SetUp() override {
@@ -45,19 +43,14 @@ class GamePiecesItems : public GameTest {
         ASSERT_NE(manager, nullptr);
         ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {0}));
         GoTo(game::Arena, 2);
-        SetGlobal("createstate", 1);
-        SetGlobal("Score", 0);
-        SetGlobal("deck", zv::Value::Array({}));
+        GameSteps_SetGlobalValue("createstate", 1);
+        GameSteps_SetGlobalValue("Score", 0);
+        GameSteps_SetGlobalValue("deck", zv::Value::Array({}));
         datas = zv::Value::Struct();
         datas[g_VAR_NbDestroy] = 0;
         datas[g_VAR_NbCreated] = 0;
         datas[g_VAR_NbPlayed] = 0;
-        SetGlobal("Datas", datas);
-    }
-    static void SetGlobal(const char* name, zv::Value value) {
-        const int32_t id = Variable_FindInstanceVarId(name);
-        ASSERT_GE(id, 0) << name;
-        Variable_SetGlobal(id, kWhole, value.raw());
+        GameSteps_SetGlobalValue("Datas", datas);
     }
     template <typename... Objects>
     static zv::Value Deck(Objects... objects) {
@@ -67,7 +60,7 @@ class GamePiecesItems : public GameTest {
     static std::string DeckText() { return GameSteps_GlobalText("deck"); }
     template <typename... Objects>
     static std::string TextOf(Objects... objects) {
-        SetGlobal("temp", Deck(objects...));
+        GameSteps_SetGlobalValue("temp", Deck(objects...));
         return GameSteps_GlobalText("temp");
     }
     // An instance made in the current room; its Create runs at once.
@@ -102,7 +95,7 @@ TEST_F(GamePiecesItems, TntClearsTheRoomButItsExceptions) {
     for (const Case& c : {Case{nullptr, 12, false, 13}, Case{"Triangle15", 12, false, 65},
                           Case{"Triangle39", 12, true, 12}, Case{nullptr, 0, false, 1}}) {
         SCOPED_TRACE(std::string(c.passive ? c.passive : "no passive") + " " + std::to_string(c.coins));
-        SetGlobal("Score", 0);
+        GameSteps_SetGlobalValue("Score", 0);
         datas[g_VAR_NbDestroy] = 0;
         if (c.passive) Make(c.passive, 100, 100);
         for (int n = 0; n < c.coins; ++n) Make("Coins", 400 + (n % 6) * 200, 200 + (n / 6) * 200);
@@ -132,7 +125,7 @@ TEST_F(GamePiecesItems, TntClearsTheRoomButItsExceptions) {
 TEST_F(GamePiecesItems, BombClearsItsCircleAfterThreeSeconds) {
     for (const bool paid : {false, true}) {
         SCOPED_TRACE(paid ? "Triangle15" : "unpaid");
-        SetGlobal("Score", 0);
+        GameSteps_SetGlobalValue("Score", 0);
         datas[g_VAR_NbDestroy] = 0;
         if (paid) Make("Triangle15", 100, 100);
         CInstance* bomb = Make("Bomb", 960, 600);
@@ -158,10 +151,10 @@ TEST_F(GamePiecesItems, BombClearsItsCircleAfterThreeSeconds) {
 // deleters, pay points nor add lives; the heart is priced 5 there while its passive says so.
 TEST_F(GamePiecesItems, ItemsOutsideTheArenaDoNothing) {
     GoTo(game::Shop, 2);
-    SetGlobal("deck", Deck(game::Bullet, game::ChristmasBall));
-    SetGlobal("deleter", 0);
-    SetGlobal("Lives", 3);
-    SetGlobal("heartpassivecost", 1);
+    GameSteps_SetGlobalValue("deck", Deck(game::Bullet, game::ChristmasBall));
+    GameSteps_SetGlobalValue("deleter", 0);
+    GameSteps_SetGlobalValue("Lives", 3);
+    GameSteps_SetGlobalValue("heartpassivecost", 1);
     EXPECT_EQ(GameSteps_InstanceReal(Make("TNT"), "alarm[0]"), -1);
     EXPECT_EQ(GameSteps_InstanceReal(Make("Bomb"), "alarm[0]"), -1);
     EXPECT_EQ(GameSteps_InstanceReal(Make("Eyeball"), "alarm[4]"), -1);
@@ -181,12 +174,12 @@ TEST_F(GamePiecesItems, ItemsOutsideTheArenaDoNothing) {
 // A played item takes its first deck entry out; none when the deck holds none of it; about three
 // in ten under Triangle42.
 TEST_F(GamePiecesItems, PlayedItemsLeaveTheDeck) {
-    SetGlobal("deleter", 0);
-    SetGlobal("deck", Deck(game::Coins, game::Bullet, game::Cherry, game::Bullet));
+    GameSteps_SetGlobalValue("deleter", 0);
+    GameSteps_SetGlobalValue("deck", Deck(game::Coins, game::Bullet, game::Cherry, game::Bullet));
     Instance_Destroy(Make("Bullet"));
     EXPECT_EQ(DeckText(), TextOf(game::Coins, game::Cherry, game::Bullet));
     EXPECT_EQ(h->GlobalReal("deleter"), 1);
-    SetGlobal("deck", Deck(game::Coins, game::Cherry));
+    GameSteps_SetGlobalValue("deck", Deck(game::Coins, game::Cherry));
     Instance_Destroy(Make("Bullet"));
     EXPECT_EQ(DeckText(), TextOf(game::Coins, game::Cherry));
 
@@ -194,7 +187,7 @@ TEST_F(GamePiecesItems, PlayedItemsLeaveTheDeck) {
     const std::string empty = TextOf();
     int removed = 0;
     for (int n = 0; n < 300; ++n) {
-        SetGlobal("deck", Deck(game::Bullet));
+        GameSteps_SetGlobalValue("deck", Deck(game::Bullet));
         Instance_Destroy(Make("Bullet"));
         if (DeckText() == empty) ++removed;
     }
@@ -225,7 +218,7 @@ TEST_F(GamePiecesItems, ChristmasBallArrivalPoints) {
     }
     EXPECT_LT(least, 0);
     EXPECT_GE(least, -25);
-    SetGlobal("createstate", 0);
+    GameSteps_SetGlobalValue("createstate", 0);
     const double before = h->GlobalReal("Score");
     Make("ChristmasBall");
     EXPECT_EQ(h->GlobalReal("Score"), before);
@@ -251,10 +244,10 @@ TEST_F(GamePiecesItems, DonutLiftsTheTouchedPiece) {
 
 // A heart adds a life on every arrival in the arena room and merges only while Triangle35 is held.
 TEST_F(GamePiecesItems, HeartAddsALifeAndMergesUnderTriangle35) {
-    SetGlobal("Lives", 3);
+    GameSteps_SetGlobalValue("Lives", 3);
     CInstance* heart = Make("Heart", 700, 500);
     EXPECT_EQ(h->GlobalReal("Lives"), 4);
-    SetGlobal("createstate", 0);  // a restored heart counts as well
+    GameSteps_SetGlobalValue("createstate", 0);  // a restored heart counts as well
     Make("Heart", 1300, 500);
     EXPECT_EQ(h->GlobalReal("Lives"), 5);
     h->RunFrames(1);
@@ -289,7 +282,7 @@ TEST_F(GamePiecesItems, DartSticksAndPaysWhenItsPieceGoes) {
 // The eyeball becomes a piece of the deck in place, copies an item as a fresh instance, and keeps
 // trying every two frames while its draw is rejected; Triangle30 adds the draw to the deck.
 TEST_F(GamePiecesItems, EyeballsCopyADrawnPiece) {
-    SetGlobal("deck", Deck(game::Cherry));
+    GameSteps_SetGlobalValue("deck", Deck(game::Cherry));
     CInstance* eye = Make("Eyeball");
     EXPECT_EQ(GameSteps_InstanceReal(eye, "alarm[4]"), 30);
     h->RunFrames(31);
@@ -297,7 +290,7 @@ TEST_F(GamePiecesItems, EyeballsCopyADrawnPiece) {
     EXPECT_EQ(Count("Cherry"), 1);
     Clear();
 
-    SetGlobal("deck", Deck(game::Eyeball, game::LuckMedal, game::Triangle9));
+    GameSteps_SetGlobalValue("deck", Deck(game::Eyeball, game::LuckMedal, game::Triangle9));
     CInstance* stuck = Make("Eyeball");
     h->RunFrames(60);
     EXPECT_EQ(Count("Eyeball"), 1);
@@ -306,7 +299,7 @@ TEST_F(GamePiecesItems, EyeballsCopyADrawnPiece) {
     Instance_Destroy(stuck);
 
     Make("Triangle30", 100, 100);
-    SetGlobal("deck", Deck(game::Coins));
+    GameSteps_SetGlobalValue("deck", Deck(game::Coins));
     Make("Eyeball");
     h->RunFrames(31);
     EXPECT_EQ(Count("Eyeball"), 0);
@@ -314,12 +307,12 @@ TEST_F(GamePiecesItems, EyeballsCopyADrawnPiece) {
     EXPECT_EQ(DeckText(), TextOf(game::Coins, game::Coins));
     Clear();
 
-    SetGlobal("UnlockListItems", Deck(game::GoldenEyeball, game::GoldenEyeball));
+    GameSteps_SetGlobalValue("UnlockListItems", Deck(game::GoldenEyeball, game::GoldenEyeball));
     CInstance* golden = Make("GoldenEyeball");
     EXPECT_EQ(GameSteps_InstanceReal(golden, "alarm[4]"), 60);
     h->RunFrames(70);
     EXPECT_EQ(Count("GoldenEyeball"), 1);
-    SetGlobal("UnlockListItems", Deck(game::Cherry));
+    GameSteps_SetGlobalValue("UnlockListItems", Deck(game::Cherry));
     h->RunFrames(3);
     EXPECT_EQ(Count("GoldenEyeball"), 0);
     EXPECT_EQ(Count("Cherry"), 1);
@@ -371,7 +364,7 @@ TEST_F(GamePiecesItems, SameLettersMergeWithDoubledPoints) {
     };
     for (const Case& c : {Case{{}, 2}, Case{{"Triangle31"}, 4}, Case{{"Triangle31", "Triangle32"}, 8}}) {
         SCOPED_TRACE(c.passives.size());
-        SetGlobal("Score", 0);
+        GameSteps_SetGlobalValue("Score", 0);
         std::vector<CInstance*> owned;
         for (const char* passive : c.passives) owned.push_back(Make(passive, 100, 100 + 40 * owned.size()));
         Make("JLetter", 960, 400);
@@ -402,7 +395,7 @@ TEST_F(GamePiecesItems, ILettersTakeTheMarkersAndScoreTheirContacts) {
     EXPECT_EQ(Count("ILetter"), spots);
     for (CInstance* letter : h->Instances("ILetter")) Instance_Destroy(letter);
 
-    SetGlobal("Score", 0);
+    GameSteps_SetGlobalValue("Score", 0);
     CInstance* spot = Make("ILetterSpot", 960, 600);
     ASSERT_NE(spot, nullptr);
     CInstance* bar = Make("ILetter");
@@ -422,8 +415,8 @@ TEST_F(GamePiecesItems, ILettersTakeTheMarkersAndScoreTheirContacts) {
 // convex too), and the library's own hull keeps every point. Bound to a letter in the arena, each
 // polygon keeps its points and its area.
 TEST_F(GamePiecesItems, LetterOutlinesAreValidPhysicsPolygons) {
-    ASSERT_TRUE(Run_Room && Run_Room->physics);
-    const float scale = Run_Room->physics->scale;
+    ASSERT_TRUE(g_RunRoom && g_RunRoom->physics);
+    const float scale = g_RunRoom->physics->scale;
     const std::vector<items::LetterOutline>& outlines = items::Letters_Outlines();
     std::vector<std::string> letters;
     for (const items::LetterOutline& outline : outlines) letters.emplace_back(outline.object);
@@ -520,7 +513,7 @@ TEST_F(GamePiecesItems, CodeBuiltBodiesAreBoundOnceAfterRoomChangesAndLoads) {
     ASSERT_NE(manager, nullptr);
     ASSERT_TRUE(h->RunScript("SaveGameStatus", manager)) << Console();
     GoTo(game::Shop, 2);
-    SetGlobal("loadgame", 1);
+    GameSteps_SetGlobalValue("loadgame", 1);
     GoTo(game::Arena, 2);
     ASSERT_EQ(h->GlobalReal("loadgame"), 0);
     check("restored by a load");

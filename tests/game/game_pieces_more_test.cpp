@@ -42,11 +42,6 @@ struct RunRecord {
 
 class GamePiecesRun : public ::testing::Test {
   protected:
-    static void SetGlobal(const char* name, zv::Value value) {
-        const int32_t id = Variable_FindInstanceVarId(name);
-        ASSERT_GE(id, 0) << name;
-        Variable_SetGlobal(id, kWhole, value.raw());
-    }
     int Count(const char* object) const { return harness->InstanceCount(object); }
     double Played() const {
         RValue held{};
@@ -135,7 +130,7 @@ class GamePiecesRun : public ::testing::Test {
                 ASSERT_GE(object, 0) << plan[n].piece;
                 pile[static_cast<int32_t>(plan.size() - n)] = zv::Value::Handle(object);
             }
-            SetGlobal("deckTemporary", pile);
+            GameSteps_SetGlobalValue("deckTemporary", pile);
         }
 
         for (const Drop& drop : plan) {

@@ -46,18 +46,13 @@ class GamePieces : public GameTest {
         Room_RequestGoto(game::Arena);
         h->RunFrames(2);
         ASSERT_EQ(h->CurrentRoom(), game::Arena) << Console();
-        SetGlobal("createstate", 1);
-        SetGlobal("Score", 0);
+        GameSteps_SetGlobalValue("createstate", 1);
+        GameSteps_SetGlobalValue("Score", 0);
         datas = zv::Value::Struct();
         datas[g_VAR_NbDestroy] = 0;
         datas[g_VAR_NbCreated] = 0;
         datas[g_VAR_NbPlayed] = 0;
-        SetGlobal("Datas", datas);
-    }
-    static void SetGlobal(const char* name, zv::Value value) {
-        const int32_t id = Variable_FindInstanceVarId(name);
-        ASSERT_GE(id, 0) << name;
-        Variable_SetGlobal(id, kWhole, value.raw());
+        GameSteps_SetGlobalValue("Datas", datas);
     }
     // An instance made in the arena room; its Create runs at once.
     CInstance* Make(const char* object, double x = 960, double y = 500) {
@@ -143,7 +138,7 @@ TEST_F(GamePieces, MoonShowersSpanTheirRange) {
     for (const Case& c :
          {Case{nullptr, 1, 1, 4, 80}, Case{"Triangle9", 1, 2, 8, 300}, Case{nullptr, 0, 0, 0, 20}}) {
         SCOPED_TRACE(c.passive ? c.passive : "no passive");
-        SetGlobal("createstate", c.createstate);
+        GameSteps_SetGlobalValue("createstate", c.createstate);
         CInstance* passive = c.passive ? Make(c.passive) : nullptr;
         int least = 1000, most = -1;
         for (int n = 0; n < c.moons; ++n) {
@@ -171,13 +166,13 @@ TEST_F(GamePieces, EarthClearsTheMeteoritesAndPaysForThemUnderTriangle10) {
     Make("Earth");
     EXPECT_EQ(h->GlobalReal("Score"), 15);
     Make("Meteorites");
-    SetGlobal("createstate", 0);
+    GameSteps_SetGlobalValue("createstate", 0);
     Make("Earth");
     EXPECT_EQ(Count("Meteorites"), 1);
 }
 
 TEST_F(GamePieces, BlackHoleUnderTriangle11RainsTwoOfEveryOrdinaryDeckPiece) {
-    SetGlobal("deck",
+    GameSteps_SetGlobalValue("deck",
               zv::Value::Array({zv::Value::Handle(game::Saturn), zv::Value::Handle(game::Pluton),
                                 zv::Value::Handle(game::BlackHole), zv::Value::Handle(game::Triangle9)}));
     Make("BlackHole");
@@ -257,7 +252,7 @@ TEST_F(GamePieces, DiscoBallsAbsorbMeteoritesUnderTriangle16) {
         SCOPED_TRACE(colour);
         for (bool triangle16 : {false, true}) {
             if (triangle16) Passive("Triangle16");
-            SetGlobal("Score", 0);
+            GameSteps_SetGlobalValue("Score", 0);
             Self_SetReal(Make(colour, 960, 780), g_VAR_combinepoints, 5);
             Self_SetReal(Make("Meteorites", 960, 450), g_VAR_combinepoints, 5);
             StepUntil([&] { return Count("Meteorites") == 0; }, 120);
@@ -299,7 +294,7 @@ TEST_F(GamePieces, DiscoBallsShopPriceFollowsTheRerollPrice) {
          {Case{"BlueDiscoball", 2, 3}, Case{"PinkDiscoball", 2, 5}, Case{"GoldDiscoball", 2, 10},
           Case{"BlueDiscoball", 1, 0}, Case{"GoldDiscoball", 1, 0}}) {
         SCOPED_TRACE(c.colour);
-        SetGlobal("costreroll", c.reroll);
+        GameSteps_SetGlobalValue("costreroll", c.reroll);
         EXPECT_EQ(h->InstanceReal(Make(c.colour), "objcost"), c.price);
     }
     // Disco balls in the shop never merge.
@@ -412,7 +407,7 @@ TEST_F(GamePieces, BowlingBallGivesPassivesFromTheListAtItsFirstTouch) {
         Passive("Triangle25");  // owned: the list alone decides
         if (c.triangle23) Passive("Triangle23");
         h->RunFrames(1);
-        SetGlobal("ObjectList", c.listed ? zv::Value::Array({zv::Value::Handle(game::Triangle9),
+        GameSteps_SetGlobalValue("ObjectList", c.listed ? zv::Value::Array({zv::Value::Handle(game::Triangle9),
                                                              zv::Value::Handle(game::Triangle10)})
                                          : zv::Value(0));
         CInstance* ball = Make("BowlingBall", 960, 300);
@@ -426,14 +421,14 @@ TEST_F(GamePieces, BowlingBallGivesPassivesFromTheListAtItsFirstTouch) {
             EXPECT_EQ(h->InstanceReal(h->FirstInstance("Triangle9"), "invoked"), 1);
         } else {
             EXPECT_EQ(Global("ObjectList").Real(), 0);  // untouched
-            SetGlobal("ObjectList", zv::Value::Array({}));
+            GameSteps_SetGlobalValue("ObjectList", zv::Value::Array({}));
         }
         Clear();
     }
     // Without Triangle25 owned, half the balls give it first; the listed passive still comes.
     int gave25 = 0;
     for (int n = 0; n < 12; ++n) {
-        SetGlobal("ObjectList", zv::Value::Array({zv::Value::Handle(game::Triangle9)}));
+        GameSteps_SetGlobalValue("ObjectList", zv::Value::Array({zv::Value::Handle(game::Triangle9)}));
         CInstance* ball = Make("BowlingBall", 960, 300);
         ASSERT_TRUE(StepUntil([&] { return h->InstanceReal(ball, "firstwallhit") == 1; }));
         gave25 += Count("Triangle25");
@@ -454,8 +449,8 @@ TEST_F(GamePieces, ABowlingBallsGiftsComeOutInsideTheArena) {
         Passive("Triangle23");  // a second gift
         for (int n = 0; n < pile; ++n) Make("Cherry", 700 + (n % 8) * 70, 560 + (n / 8) * 70);
         h->RunFrames(60);
-        SetGlobal("Lives", 5);
-        SetGlobal("ObjectList", zv::Value::Array({zv::Value::Handle(game::Triangle9),
+        GameSteps_SetGlobalValue("Lives", 5);
+        GameSteps_SetGlobalValue("ObjectList", zv::Value::Array({zv::Value::Handle(game::Triangle9),
                                                   zv::Value::Handle(game::Triangle10)}));
         // Over the pile, beside a wall, so that its first touch of the arena comes while it lies on the pile.
         CInstance* ball = Make("BowlingBall", pile ? 740 : 960, 120);
@@ -476,11 +471,11 @@ TEST_F(GamePieces, ABowlingBallsGiftsComeOutInsideTheArena) {
 // Triangle33 brings a bike wheel (300 pixels across at a run's start) down from above the arena onto a
 // full arena: the pieces it lands on stay inside, no life is lost.
 TEST_F(GamePieces, TheBikeWheelLandingOnAFullArenaThrowsNothingOut) {
-    SetGlobal("combinenumber", 0);
+    GameSteps_SetGlobalValue("combinenumber", 0);
     for (int n = 0; n < 90; ++n) Make("Cherry", 660 + (n % 10) * 64, 260 + (n / 10) * 64);
     h->RunFrames(120);
     const int before = Count("Cherry") + Count("Strawberry") + Count("Raisin");
-    SetGlobal("Lives", 5);
+    GameSteps_SetGlobalValue("Lives", 5);
     Passive("Triangle33");
     ASSERT_TRUE(StepUntil([&] { return Count("BikeWheel") == 1; }));
     h->RunFrames(400);
@@ -499,7 +494,7 @@ TEST_F(GamePieces, TheBikeWheelLandingOnAFullArenaThrowsNothingOut) {
 
 // Pins knocked by a falling bowling ball score 50 each and count for the medals.
 TEST_F(GamePieces, BowlingPinsHitByABowlingBallScoreFifty) {
-    SetGlobal("ObjectList", zv::Value::Array({}));
+    GameSteps_SetGlobalValue("ObjectList", zv::Value::Array({}));
     Make("BowlingBall", 960, 200);  // made first, so its strike misses the pins
     Make("BowlingPin", 940, 820);
     Make("BowlingPin", 990, 820);
@@ -532,7 +527,7 @@ TEST_F(GamePiecesCounts, StorageGroupsAdvanceIntoTheNextMedium) {
         SCOPED_TRACE(std::string(c.medium) + " x" + std::to_string(c.made) +
                      (c.triangle1 ? " Triangle1" : ""));
         if (c.triangle1) Passive("Triangle1");
-        SetGlobal("Score", 0);
+        GameSteps_SetGlobalValue("Score", 0);
         CInstance* first = Make(c.medium, 700, 700);
         const double points = h->InstanceReal(first, "combinepoints");
         for (int n = 1; n < c.made; ++n) Make(c.medium, 700 + n * 180, 700);
@@ -589,7 +584,7 @@ TEST_F(GamePiecesCounts, UsbConvertsOrdinaryPiecesIntoFloppyDisks) {
         Clear();
     }
     // Restored by a load, a USB whose conversion had run stays quiet.
-    SetGlobal("createstate", 0);
+    GameSteps_SetGlobalValue("createstate", 0);
     Make("Cherry", 700, 700);
     CInstance* restored = Make("USB", 960, 200);
     EXPECT_EQ(h->InstanceReal(restored, "usbtrigger"), 0);
@@ -630,8 +625,8 @@ TEST_F(GamePiecesCounts, BikesMakeOneTrainAtTheArena) {
     for (const Case& c : {Case{63, 0, false, 63, 0}, Case{70, 0, false, 6, 1}, Case{61, 3, true, 0, 1}}) {
         SCOPED_TRACE(std::to_string(c.bikes) + " bikes, " + std::to_string(c.balls) + " balls");
         if (c.triangle29) Passive("Triangle29");
-        SetGlobal("Score", 0);
-        SetGlobal("WhaleCreate", 0);
+        GameSteps_SetGlobalValue("Score", 0);
+        GameSteps_SetGlobalValue("WhaleCreate", 0);
         for (int n = 0; n < c.balls; ++n) Parked("GolfBall", 400 + n * 80, 100);
         for (int n = 0; n < c.bikes; ++n) Make("Bike", 700 + (n % 9) * 60, 500 - (n / 9) * 60);
         h->RunFrames(80);
@@ -649,8 +644,8 @@ TEST_F(GamePiecesCounts, BikesMakeOneTrainAtTheArena) {
 // place, at the angle and position the old one had, and widens the dropper's range; a train restored
 // from a save swaps nothing.
 TEST_F(GamePiecesCounts, ATrainSwapsArena6ForItsLargeFormInPlace) {
-    SetGlobal("difficulty", 5);
-    SetGlobal("WhaleCreate", false);
+    GameSteps_SetGlobalValue("difficulty", 5);
+    GameSteps_SetGlobalValue("WhaleCreate", false);
     ASSERT_TRUE(GameSteps_RunScript("WallManagement", h->FirstInstance("GlobalManager")));
     ASSERT_EQ(Count("Arena_6"), 1);
     CInstance* arena = h->FirstInstance("Arena_6");
@@ -664,9 +659,9 @@ TEST_F(GamePiecesCounts, ATrainSwapsArena6ForItsLargeFormInPlace) {
     ASSERT_NEAR(rotation, 12, 1e-3);
     ASSERT_NEAR(x, 975, 1e-3);
 
-    SetGlobal("createstate", 0);
+    GameSteps_SetGlobalValue("createstate", 0);
     Make("Train", 960, 300);
-    SetGlobal("createstate", 1);
+    GameSteps_SetGlobalValue("createstate", 1);
     EXPECT_EQ(Count("Arena_6"), 1);
     EXPECT_EQ(Count("Arena_6_Large"), 0);
     EXPECT_EQ(h->GlobalReal("WhaleCreate"), 0);
@@ -709,7 +704,7 @@ TEST_F(GamePiecesCounts, CarsConvertWhatTheyTouchUnderTriangle28) {
 // A bike wheel's size follows the run's absorptions in the arena room, 320 anywhere else.
 TEST_F(GamePiecesMeals, BikeWheelGrowsWithTheRunsAbsorptions) {
     for (const double absorbed : {0.0, 2.0, 10.0, 100.0}) {
-        SetGlobal("combinenumber", absorbed);
+        GameSteps_SetGlobalValue("combinenumber", absorbed);
         CInstance* wheel = Make("BikeWheel", 960, 300);
         EXPECT_NEAR(h->InstanceReal(wheel, "image_xscale"), (300 + 10 * absorbed) / 520, 1e-6) << absorbed;
         EXPECT_NEAR(h->InstanceReal(wheel, "image_yscale"), (300 + 10 * absorbed) / 520, 1e-6) << absorbed;
@@ -724,7 +719,7 @@ TEST_F(GamePiecesMeals, BikeWheelGrowsWithTheRunsAbsorptions) {
 // A wheel or baby wheel falling on a bike wheel becomes one bike wheel for 20 points, counted in
 // the run; two wheels never merge.
 TEST_F(GamePiecesMeals, BikeWheelAbsorbsWheelsAndBabyWheels) {
-    SetGlobal("combinenumber", 0);
+    GameSteps_SetGlobalValue("combinenumber", 0);
     Make("BikeWheel", 960, 700);
     Make("Wheel", 960, 300);
     ASSERT_TRUE(StepUntil([&] { return Count("Wheel") == 0; }));
@@ -750,18 +745,18 @@ TEST_F(GamePiecesMeals, BikeWheelAbsorbsWheelsAndBabyWheels) {
 // A watermelon made in play brings a deleter charge and two hearts; an elephant eats it for 150,
 // 300 under Triangle6, granting the elephant medal once the tutorial's is owned.
 TEST_F(GamePiecesMeals, WatermelonBonusAndTheElephantsMeal) {
-    SetGlobal("deleter", 0);
-    SetGlobal("createstate", 0);
+    GameSteps_SetGlobalValue("deleter", 0);
+    GameSteps_SetGlobalValue("createstate", 0);
     Make("Watermelon", 700, 300);
     EXPECT_EQ(h->GlobalReal("deleter"), 0);
     EXPECT_EQ(Count("Heart"), 0);
     Clear();
-    SetGlobal("createstate", 1);
-    SetGlobal("UnlockListMedals", zv::Value::Array({zv::Value::Handle(game::TutoMedal)}));
-    SetGlobal("UnlocksMedalsRecap", zv::Value::Array({}));
+    GameSteps_SetGlobalValue("createstate", 1);
+    GameSteps_SetGlobalValue("UnlockListMedals", zv::Value::Array({zv::Value::Handle(game::TutoMedal)}));
+    GameSteps_SetGlobalValue("UnlocksMedalsRecap", zv::Value::Array({}));
     for (bool triangle6 : {false, true}) {
         if (triangle6) Passive("Triangle6");
-        SetGlobal("Score", 0);
+        GameSteps_SetGlobalValue("Score", 0);
         Make("Elephant", 960, 780);
         Make("Watermelon", 960, 420);
         EXPECT_EQ(Count("Heart"), 2);
@@ -789,12 +784,12 @@ TEST_F(GamePiecesMeals, WhaleEatsThisRunsPrey) {
                           Case{0, "Coins", false, false, 0, 0, 3}}) {
         SCOPED_TRACE(std::string(c.prey) + " under " + std::to_string(c.effect));
         if (c.triangle6) Passive("Triangle6");
-        SetGlobal("WhaleEffect", c.effect);
-        SetGlobal("Score", 0);
-        SetGlobal("Money", 0);
+        GameSteps_SetGlobalValue("WhaleEffect", c.effect);
+        GameSteps_SetGlobalValue("Score", 0);
+        GameSteps_SetGlobalValue("Money", 0);
         Make("Whale", 960, 780);
         Make(c.prey, 960, 450);
-        SetGlobal("Lives", 3);  // after the prey: a heart's arrival adds a life of its own
+        GameSteps_SetGlobalValue("Lives", 3);  // after the prey: a heart's arrival adds a life of its own
         StepUntil(
             [&] { return Count("Whale") + Count(c.prey) < 2 + (std::string(c.prey) == "Whale" ? 1 : 0); },
             120);
@@ -837,15 +832,15 @@ TEST_F(GamePiecesMeals, WhaleEatsBlackHolesAndTrains) {
         platform.up = c.platformUp;
         platform.records = SteamRecords{};
         if (c.triangle6) Passive("Triangle6");
-        SetGlobal("WhaleEffect", c.effect);
-        SetGlobal("Score", 0);
-        SetGlobal("animalseaten", 0);
-        SetGlobal("TotalObjectEaten", 10);
+        GameSteps_SetGlobalValue("WhaleEffect", c.effect);
+        GameSteps_SetGlobalValue("Score", 0);
+        GameSteps_SetGlobalValue("animalseaten", 0);
+        GameSteps_SetGlobalValue("TotalObjectEaten", 10);
         datas[g_VAR_NbDestroy] = 0;
-        SetGlobal("createstate", 0);  // a train that widens nothing
+        GameSteps_SetGlobalValue("createstate", 0);  // a train that widens nothing
         CInstance* whale = Make("Whale", 960, 780);
         Make(c.prey, 960, 450);
-        SetGlobal("createstate", 1);
+        GameSteps_SetGlobalValue("createstate", 1);
         const double whalePrice = h->InstanceReal(whale, "objcost");
         ASSERT_TRUE(StepUntil([&] { return Count(c.prey) == 0; }, 120));
         h->RunFrames(2);
@@ -862,8 +857,8 @@ TEST_F(GamePiecesMeals, WhaleEatsBlackHolesAndTrains) {
     Steam_SetDriver(nullptr);
     // The contact's other order: the black hole's side swallows the whale first, and the whale's side
     // still eats the black hole.
-    SetGlobal("WhaleEffect", 1);
-    SetGlobal("Score", 0);
+    GameSteps_SetGlobalValue("WhaleEffect", 1);
+    GameSteps_SetGlobalValue("Score", 0);
     CInstance* whale = Make("Whale", 500, 300);
     CInstance* hole = Make("BlackHole", 1400, 300);
     const double whalePrice = h->InstanceReal(whale, "objcost");
@@ -883,10 +878,10 @@ TEST_F(GamePiecesMeals, WhaleEatingABombBlastsTheArena) {
     for (const bool triangle4 : {false, true}) {
         SCOPED_TRACE(triangle4 ? "Triangle4" : "no ladybugs");
         if (triangle4) Passive("Triangle4");
-        SetGlobal("WhaleEffect", 5);
-        SetGlobal("Score", 0);
-        SetGlobal("animalseaten", 0);
-        SetGlobal("TotalObjectEaten", 10);
+        GameSteps_SetGlobalValue("WhaleEffect", 5);
+        GameSteps_SetGlobalValue("Score", 0);
+        GameSteps_SetGlobalValue("animalseaten", 0);
+        GameSteps_SetGlobalValue("TotalObjectEaten", 10);
         platform.records.stats["nbfruiteaten"] = 4;
         datas[g_VAR_NbDestroy] = 0;
         Make("Cherry", 700, 800);
@@ -929,10 +924,10 @@ TEST_F(GamePiecesMeals, WhaleEatingABombBlastsTheArena) {
 // the count leaves a Triangle36 where the whale is and the count starts again at 9. A Triangle36 is
 // never eaten.
 TEST_F(GamePiecesMeals, WhaleEatsPassivesTowardsATriangle36) {
-    SetGlobal("WhaleEffect", 7);
-    SetGlobal("NbPassiveEaten", 1);
-    SetGlobal("animalseaten", 0);
-    SetGlobal("TotalObjectEaten", 10);
+    GameSteps_SetGlobalValue("WhaleEffect", 7);
+    GameSteps_SetGlobalValue("NbPassiveEaten", 1);
+    GameSteps_SetGlobalValue("animalseaten", 0);
+    GameSteps_SetGlobalValue("TotalObjectEaten", 10);
     CInstance* whale = Make("Whale", 960, 780);
     {
         zv::Script scope("sprite", whale, whale);
@@ -984,8 +979,8 @@ TEST_F(GamePiecesMeals, AnimalsEatTheirFruit) {
         SCOPED_TRACE(std::string(c.fruit) + " on " + c.animal +
                      (c.passive ? std::string(" ") + c.passive : ""));
         if (c.passive) Passive(c.passive);
-        SetGlobal("Score", 0);
-        SetGlobal("animalseaten", 0);
+        GameSteps_SetGlobalValue("Score", 0);
+        GameSteps_SetGlobalValue("animalseaten", 0);
         Make(c.animal, 960, 780);
         Make(c.fruit, 960, 500);
         StepUntil([&] { return Count(c.fruit) == 0; }, 120);
@@ -1003,7 +998,7 @@ TEST_F(GamePiecesMeals, AnimalsEatTheirFruit) {
 TEST_F(GamePiecesMeals, Triangle18AndTriangle4AddAFruitAndLadybugsToAMeal) {
     Passive("Triangle18");
     Passive("Triangle4");
-    SetGlobal("animalseaten", 0);
+    GameSteps_SetGlobalValue("animalseaten", 0);
     CInstance* bear = Make("Bear", 960, 800);
     const std::vector<const char*> small = {"Strawberry", "Raisin", "Cherry", "Apple"};
     std::set<std::string> fruits;
@@ -1037,10 +1032,10 @@ TEST_F(GamePiecesMeals, Triangle18AndTriangle4AddAFruitAndLadybugsToAMeal) {
 
 // A melon made in play gives one deleter charge; one rebuilt from a save gives none.
 TEST_F(GamePiecesMeals, MelonMadeInPlayGivesADeleterCharge) {
-    SetGlobal("deleter", 0);
+    GameSteps_SetGlobalValue("deleter", 0);
     Make("Melon", 960, 300);
     EXPECT_EQ(h->GlobalReal("deleter"), 1);
-    SetGlobal("createstate", 0);
+    GameSteps_SetGlobalValue("createstate", 0);
     Make("Melon", 600, 300);
     EXPECT_EQ(h->GlobalReal("deleter"), 1);
 }

@@ -28,17 +28,6 @@ namespace {
 
 using zv::Value;
 
-// The game's data is built once for every test here.
-const E2EOptions& GameData(bool realGpu) {
-    static E2EOptions options = ContentGame_RealGame();
-    static E2EOptions withGpu = [] {
-        E2EOptions o = options;
-        o.realGpu = true;
-        return o;
-    }();
-    return realGpu ? withGpu : options;
-}
-
 class RulesBase : public GameTest {
   protected:
     // The output device is mixed by no thread: a sound played stays playing until a test stops it,
@@ -49,7 +38,7 @@ class RulesBase : public GameTest {
         KKAL_SetOutputDeviceOpener(nullptr);
     }
     void Begin(int32_t room, bool realGpu = false) {
-        ASSERT_NO_FATAL_FAILURE(StartGame(GameData(realGpu)));
+        ASSERT_NO_FATAL_FAILURE(StartGame(ContentGame_RealGame(realGpu)));
         // The sound groups load on a thread of their own: the popups' sounds are there to play.
         for (int frame = 0; frame < 600; ++frame) {
             if (static_cast<bool>(Run("audio_group_is_loaded", nullptr, {game::audiogroup_sfx}))) break;

@@ -36,14 +36,10 @@ constexpr int kNoone = -4;
 class DropperGame : public GameTest {
   protected:
     void Start(bool realGpu = false) {
-        // The game's data file is built once for every test of the program.
-        static const E2EOptions options = ContentGame_RealGame();
-        E2EOptions these = options;
-        these.realGpu = realGpu;
         // The output device is mixed by no thread: a sound played stays playing until a test stops
         // it, however slowly the machine runs.
         KKAL_SetOutputDeviceOpener(AudioTest_OpenHandMixedDevice);
-        ASSERT_NO_FATAL_FAILURE(StartGame(std::move(these)));
+        ASSERT_NO_FATAL_FAILURE(StartGame(ContentGame_RealGame(realGpu)));
     }
     void SetUp() override { Start(); }
     void TearDown() override {

@@ -24,12 +24,6 @@ namespace e2e_game_rules_runs {
 
 namespace {
 
-// The data file is built once for the whole program.
-const E2EOptions& GameData() {
-    static const E2EOptions options = ContentGame_RealGame();
-    return options;
-}
-
 std::vector<double> Sorted(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values;
@@ -41,7 +35,7 @@ class RulesRuns : public GameTest {
     void Begin(int64_t seed = 1, int year = 0, int month = 0, int day = 0) {
         h.reset();
         clock = std::make_unique<GameSteps_FixedClock>(static_cast<uint32_t>(seed), year, month, day);
-        ASSERT_NO_FATAL_FAILURE(StartGame(GameData()));
+        ASSERT_NO_FATAL_FAILURE(StartGame(ContentGame_RealGame()));
         GameSteps_SetGlobal("difficulty", 0);
         GameSteps_SetGlobal("diffobjective", 0);
         GameSteps_SetGlobalObjects("UnlockListMedals", {});

@@ -216,6 +216,8 @@ class ScreenCheck : public GameTest {
         // The loading screen first, as a player sees it.
         h->RunFrames(3);
         shots.push_back(Capture("loading"));
+        // From here on only the frames looked at are rasterised (Capture, DrawnArena): the others are
+        // stepped to wait, and each frame looked at draws the whole screen again.
         GameSteps_GotoRoom(game::Home);
         ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Home; }, 10));
         h->SetGlobal("controlleractive", 0.0);
@@ -251,6 +253,13 @@ class ScreenCheck : public GameTest {
         h->RunFrames(2);
     }
 
+    // A frame whose pixels are looked at: rasterised on the real device, the frames after it not.
+    void RunDrawnFrame() {
+        h->SetRasterising(true);
+        h->RunFrames(1);
+        h->SetRasterising(false);
+    }
+
     // In the settings room: the screen shape as a player chooses it, with the button.
     void ChooseShape(int shape) {
         for (int i = 0; i < 3 && h->GlobalReal("ratio") != shape; ++i) {
@@ -269,7 +278,7 @@ class ScreenCheck : public GameTest {
     void ToWindow(double x, double y, int* wx, int* wy) const {
         float xoff = 0, yoff = 0;
         GR_Window_LetterboxOffsets(&xoff, &yoff);
-        const double shownW = GR_Window.windowWidth - 2 * xoff, shownH = GR_Window.windowHeight - 2 * yoff;
+        const double shownW = g_GRWindow.windowWidth - 2 * xoff, shownH = g_GRWindow.windowHeight - 2 * yoff;
         const double sw = ApplicationSurface.width > 0 ? ApplicationSurface.width : 1920;
         const double sh = ApplicationSurface.height > 0 ? ApplicationSurface.height : ScreenHeight();
         *wx = static_cast<int>(std::lround(xoff + x * shownW / sw));
@@ -325,7 +334,7 @@ class ScreenCheck : public GameTest {
         Shot shot;
         shot.state = state;
         DrawProbe_Install(Record, &shot.texts, realGpu_);
-        h->RunFrames(1);
+        RunDrawnFrame();
         const std::vector<const void*> drawn = DrawProbe_Instances();
         DrawProbe_Remove();
         const double cy = CameraY();
@@ -464,7 +473,7 @@ class ScreenCheck : public GameTest {
 
     // The frame just drawn, at half its size, for the contact sheet: small text still reads there.
     void Thumbnail() {
-        int32_t w = GR_Window.windowWidth, hgt = GR_Window.windowHeight;
+        int32_t w = g_GRWindow.windowWidth, hgt = g_GRWindow.windowHeight;
         uint32_t kind = 0;
         uint8_t* px = GR_D3D_ReadScreenPixels(0, 0, &w, &hgt, &kind);
         if (px == nullptr) return;
@@ -489,7 +498,7 @@ class ScreenCheck : public GameTest {
     // The share of the view's extra rows (above and below the 1080-pixel room) that show the room's
     // plain colour in the window just drawn, rather than the background.
     double PlainRowsShare() {
-        int32_t w = GR_Window.windowWidth, hgt = GR_Window.windowHeight;
+        int32_t w = g_GRWindow.windowWidth, hgt = g_GRWindow.windowHeight;
         uint32_t kind = 0;
         uint8_t* px = GR_D3D_ReadScreenPixels(0, 0, &w, &hgt, &kind);
         if (px == nullptr) return 1;
@@ -533,8 +542,8 @@ class ScreenCheck : public GameTest {
         drawn.object = ObjectName(arena);
         auto frame = [&](bool shown) {
             GameSteps_SetInstanceReal(arena, "visible", shown ? 1 : 0);
-            h->RunFrames(1);
-            int32_t w = GR_Window.windowWidth, hgt = GR_Window.windowHeight;
+            RunDrawnFrame();
+            int32_t w = g_GRWindow.windowWidth, hgt = g_GRWindow.windowHeight;
             uint32_t kind = 0;
             uint8_t* px = GR_D3D_ReadScreenPixels(0, 0, &w, &hgt, &kind);
             std::vector<uint8_t> copy;
@@ -544,7 +553,7 @@ class ScreenCheck : public GameTest {
         };
         const std::vector<uint8_t> with = frame(true), without = frame(false);
         GameSteps_SetInstanceReal(arena, "visible", 1);
-        const int w = GR_Window.windowWidth, hgt = GR_Window.windowHeight;
+        const int w = g_GRWindow.windowWidth, hgt = g_GRWindow.windowHeight;
         if (with.size() != static_cast<size_t>(w) * hgt * 4 || without.size() != with.size()) return drawn;
         const Box b = RoomBox(arena);
         int left = 0, top = 0, right = 0, bottom = 0;
@@ -747,7 +756,9 @@ class ScreenCheck : public GameTest {
             ASSERT_NO_FATAL_FAILURE(Snap("room " + std::to_string(room)));
         }
         ASSERT_NO_FATAL_FAILURE(ShopHelp());
-        if (!realGpu_) ASSERT_NO_FATAL_FAILURE(ContinuedRunRecap());
+        if (!realGpu_) {
+            ASSERT_NO_FATAL_FAILURE(ContinuedRunRecap());
+        }
         ASSERT_NO_FATAL_FAILURE(RunEnds());
         struct Recap {
             const char* state;

@@ -353,6 +353,48 @@ TEST_F(SettingsGame, LeavingByTheCrossOrTheBackButtonSavesAndGoesBackWhereTheyWe
 // Every setting changed in the room, the room left, the game restarted in process: each value comes
 // back from the files and is applied again on start (speed, physics rate, display reset, window mode,
 // view shape, quality, fonts, volumes).
+// Labels name no font of their own. In Japanese they are drawn in the Japanese face, not in the
+// library's fallback, a Chinese face whose kanji take their Chinese forms (the dog in the 戻 of
+// "戻る"); the other languages keep the fallback. Chosen with the button, and after a restart.
+TEST_F(SettingsGame, ButtonLabelsAreDrawnInTheirLanguagesFace) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_NO_FATAL_FAILURE(GoTo(game::Settings));
+    // The face family of the font a button's drawn label starts in.
+    const auto face = [&](const char* object) -> std::string {
+        CInstance* button = h->FirstInstance(object);
+        if (button == nullptr) return "<no " + std::string(object) + ">";
+        Value font;
+        {
+            zv::Script scope("test", button, button);
+            const Value label = zv::self[g_VAR__text];
+            font = label[zv::textlib::v___starting_font];
+        }
+        return Builtin("font_get_fontname", Builtin("asset_get_index", font)).Text();
+    };
+    const std::string fallback = "WenQuanYi Micro Hei";
+    EXPECT_EQ(face("B_Language"), fallback);
+    // English to Chinese, Russian, Portuguese, Spanish, Italian, Japanese, then French.
+    const char* const faces[] = {"WenQuanYi Micro Hei", "WenQuanYi Micro Hei", "WenQuanYi Micro Hei",
+                                 "WenQuanYi Micro Hei", "WenQuanYi Micro Hei", "Noto Sans CJK JP",
+                                 "WenQuanYi Micro Hei"};
+    for (int click = 0; click < 7; ++click) {
+        ClickOn("B_Language");
+        EXPECT_EQ(face("B_Language"), faces[click]) << "click " << click + 1;
+        EXPECT_EQ(face("B_ResetData"), faces[click]) << "click " << click + 1;
+    }
+    // Japanese chosen and saved; the game starts again in it.
+    for (int click = 0; click < 7; ++click) ClickOn("B_Language");
+    ASSERT_EQ(Global(g_VAR_locale).Real(), 7);
+    ClickOn("Cross", 26, -26);
+    ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Home; }, 5)) << Console();
+    ASSERT_TRUE(h->RunScript("game_restart", nullptr));
+    h->RunFrames(1);
+    ASSERT_NO_FATAL_FAILURE(RunToHome());
+    h->RunFrames(2);
+    EXPECT_EQ(face("B_Settings"), "Noto Sans CJK JP");
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
+}
+
 TEST_F(SettingsGame, EverySettingChangedComesBackAppliedAfterARestart) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     ASSERT_NO_FATAL_FAILURE(GoTo(game::Settings));
@@ -417,8 +459,8 @@ TEST_F(SettingsGame, EverySettingChangedComesBackAppliedAfterARestart) {
     ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {0}));
     ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Arena; }, 5));
     h->RunFrames(1);
-    ASSERT_NE(Run_Room->physics, nullptr);
-    EXPECT_EQ(Run_Room->physics->updateSpeed, 90);
+    ASSERT_NE(g_RunRoom->physics, nullptr);
+    EXPECT_EQ(g_RunRoom->physics->updateSpeed, 90);
     EXPECT_EQ(QualityLayers().at("FractalNoise"), true);
     EXPECT_EQ(QualityLayers().at("Wall0"), false);
     DisplayDevice.multisampleSupport = support;

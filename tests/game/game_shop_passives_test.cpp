@@ -51,7 +51,7 @@ class ShopPassives : public GameTest {
         datas = zv::Value::Struct();
         datas[g_VAR_NbDestroy] = 0;
         datas[g_VAR_NbCreated] = 0;
-        SetGlobal("Datas", datas);
+        GameSteps_SetGlobalValue("Datas", datas);
         GameSteps_SetGlobalStruct("DataAllTime", {{"Reroll", 0}});
         GameSteps_SetGlobal("loadgame", 0);
         GameSteps_SetGlobal("fruit1", 0);
@@ -62,11 +62,6 @@ class ShopPassives : public GameTest {
         GameSteps_GotoRoom(room);
         h->RunFrames(2);
         ASSERT_EQ(h->CurrentRoom(), room) << Console();
-    }
-    static void SetGlobal(const char* name, zv::Value value) {
-        const int32_t id = Variable_FindInstanceVarId(name);
-        ASSERT_GE(id, 0) << name;
-        Variable_SetGlobal(id, static_cast<int32_t>(0x80000000u), value.raw());
     }
     CInstance* Make(int32_t object, double x = 960, double y = 500) {
         return Instance_CreateLayerByName(object, static_cast<float>(x), static_cast<float>(y), "Instances",

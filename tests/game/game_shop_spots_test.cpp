@@ -35,11 +35,6 @@ namespace {
 
 using zv::Value;
 
-const E2EOptions& GameData() {
-    static E2EOptions options = ContentGame_RealGame();
-    return options;
-}
-
 class ShopSpots : public GameTest {
   protected:
     void SetUp() override { KKAL_SetOutputDeviceOpener(AudioTest_OpenHandMixedDevice); }
@@ -49,7 +44,7 @@ class ShopSpots : public GameTest {
     }
     // A run as a new run sets it, the pools empty unless a test fills them, then the room.
     void Begin(int32_t room, const std::function<void()>& before = {}) {
-        ASSERT_NO_FATAL_FAILURE(StartGame(GameData()));
+        ASSERT_NO_FATAL_FAILURE(StartGame(ContentGame_RealGame()));
         for (int frame = 0; frame < 600; ++frame) {
             if (static_cast<bool>(Run("audio_group_is_loaded", nullptr, {game::audiogroup_sfx}))) break;
             h->RunFrames(1);

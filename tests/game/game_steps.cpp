@@ -35,7 +35,7 @@ constexpr int32_t kWhole = static_cast<int32_t>(0x80000000u);
 
 void WriteGlobal(const char* variable, zv::Value value) {
     const int32_t id = Variable_FindInstanceVarId(variable);
-    if (id >= 0 && g_pGlobalObject) Variable_SetGlobal(id, kWhole, value.raw());
+    if (id >= 0 && g_GlobalObject) Variable_SetGlobal(id, kWhole, value.raw());
 }
 
 // "alarm[1]" as the name and the element; a plain name as itself and the whole variable.
@@ -76,7 +76,7 @@ bool GameSteps_RunScript(const char* name, CInstance* self, const std::vector<do
 
 std::string GameSteps_GlobalText(const char* variable) {
     const int32_t id = Variable_FindInstanceVarId(variable);
-    if (id < 0 || !g_pGlobalObject) return std::string();
+    if (id < 0 || !g_GlobalObject) return std::string();
     zv::Value held;
     if (!Variable_GetGlobal(id, kWhole, held.raw(), false, false)) return std::string();
     return held.IsUndefined() ? std::string() : held.Text();
@@ -84,6 +84,12 @@ std::string GameSteps_GlobalText(const char* variable) {
 
 void GameSteps_SetGlobal(const char* variable, double value) {
     WriteGlobal(variable, zv::Value(value));
+}
+
+void GameSteps_SetGlobalValue(const char* variable, zv::Value value) {
+    const int32_t id = Variable_FindInstanceVarId(variable);
+    ASSERT_GE(id, 0) << variable;
+    Variable_SetGlobal(id, kWhole, value.raw());
 }
 
 void GameSteps_SetGlobalArray(const char* variable, const std::vector<double>& values) {
@@ -112,7 +118,7 @@ void GameSteps_SetGlobalStruct(const char* variable, const std::map<std::string,
 
 CInstance* GameSteps_CreateInstance(const char* object, double x, double y, const char* layer) {
     const int32_t index = Object_FindByName(object);
-    if (!Run_Room || index < 0) return nullptr;
+    if (!g_RunRoom || index < 0) return nullptr;
     return Instance_CreateLayerByName(index, static_cast<float>(x), static_cast<float>(y), layer, nullptr);
 }
 

@@ -14,6 +14,9 @@
 #include "tests/e2e/harness.h"
 
 class CInstance;
+namespace zv {
+class Value;
+}
 
 // Runs the game's script zvl_Script_<name> with self as self and other and number arguments; the
 // result's text form goes to result. False when the game has no such script.
@@ -28,6 +31,8 @@ int GameSteps_CountOf(const std::vector<double>& values, double value);
 // A global's text form as string() gives it (arrays "[ 1,2 ]", structs "{ a : 1 }"); "" when unset.
 std::string GameSteps_GlobalText(const char* variable);
 void GameSteps_SetGlobal(const char* variable, double value);
+// Any value into a global; fails the test when the game has no such global.
+void GameSteps_SetGlobalValue(const char* variable, zv::Value value);
 void GameSteps_SetGlobalArray(const char* variable, const std::vector<double>& values);
 // An array of object references, as the scripts' object constants and the saved lists are.
 void GameSteps_SetGlobalObjects(const char* variable, const std::vector<double>& objects);

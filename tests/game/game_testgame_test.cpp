@@ -31,7 +31,7 @@ namespace {
 using namespace testgame;
 
 E2EOptions GameOptions(bool realGpu = false) {
-    return ContentGame_Options(ContentGame_Folder(), realGpu);
+    return ContentGame_Options(ContentGame_Folder("testgame"), realGpu);
 }
 
 constexpr int kVkN = 'N';

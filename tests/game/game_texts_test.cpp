@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "content_ids/game.h"
 #include "game/game_builtins.h"
 #include "game/game_scripts.h"
+#include "game/settings/settings.h"
 #include "game/support/script_toolkit.h"
 #include "platform/window/codes.h"
 #include "runner/shell/input/io_state.h"
@@ -104,6 +106,8 @@ const std::map<std::string, std::string> kFilled = {
     {"tr_ui_cost", "{a}"},
     {"tr_hintdeleters", "{a}"},
     {"tr_ui_objectivetitle", "{a}{b}"},
+    {"tr_ui_objectivetitle_one", "{a}{b}"},
+    {"tr_ui_objectivetitle_few", "{a}{b}"},
 };
 
 struct Table {
@@ -129,7 +133,7 @@ void CollectKeys(std::set<std::string>* whole, std::set<std::string>* stems) {
     static const std::regex literal("(Value\\()?\"(tr_[A-Za-z0-9_-]*)\"(_k)?(\\))?\\s*(\\+|#)?");
     static const std::regex comment("//[^\n]*");
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(ContentGame_Folder() + "/../game"))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ContentGame_Folder("../game")))
         if (entry.is_regular_file() &&
             (entry.path().extension() == ".cpp" || entry.path().extension() == ".h"))
             files.push_back(entry.path());
@@ -346,7 +350,7 @@ TEST(GameTextsTable, AValueTwoSettingsShareSuitsBothOfTheirNouns) {
     std::map<std::string, std::set<std::string>> buttonsOf;  // value key -> buttons that show it
     std::map<std::string, std::string> labelOf;              // lower-cased setting name -> label key
     for (const auto& entry :
-         std::filesystem::directory_iterator(ContentGame_Folder() + "/../game/settings")) {
+         std::filesystem::directory_iterator(ContentGame_Folder("../game/settings"))) {
         if (entry.path().extension() != ".cpp") continue;
         const std::string text = "\n" + ReadFile(entry.path().string());
         for (auto it = std::sregex_iterator(text.begin(), text.end(), labelMacro);
@@ -534,6 +538,140 @@ TEST_F(GameTexts, TheRecapNamesEachNumberItShowsAndSetsTheRecordApart) {
               "Penalty pieces: 2",
               &shown))
         << shown;
+    // The boss round (a record here) by a word of its own after "round reached", not the round's name
+    // again.
+    GameSteps_SetGlobal("scoreobjectiveid", 13);
+    const struct {
+        int locale;
+        const char* line;
+    } bossLines[] = {
+        {0, "Round reached: Boss \xE2\x98\x85"},
+        {1, "Manche atteinte\xC2\xA0: celle du boss \xE2\x98\x85"},
+        {3, "\xD0\x94\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8\xD0\xB3\xD0\xBD\xD1\x83\xD1\x82 "
+            "\xD1\x80\xD0\xB0\xD1\x83\xD0\xBD\xD0\xB4: \xD1\x81 \xD0\xB1\xD0\xBE\xD1\x81\xD1\x81\xD0\xBE\xD0\xBC \xE2\x98\x85"},  // Достигнут раунд: с боссом
+        {5, "Ronda alcanzada: la del jefe \xE2\x98\x85"},
+    };
+    for (const auto& boss : bossLines) {
+        GameSteps_SetGlobal("locale", boss.locale);
+        h->RunFrames(1);
+        bool found = false;
+        shown.clear();
+        for (const std::string& text : Drawn()) {
+            found |= Plain(text).find(boss.line) != std::string::npos;
+            shown += "\n  <<" + Plain(text) + ">>";
+        }
+        EXPECT_TRUE(found) << boss.locale << shown;
+    }
+    GameSteps_SetGlobal("locale", 0);
+}
+
+// The paragraphs of a Chinese or Japanese text (between its line breaks, or between from and to
+// when given) whose last line holds only their last glyph and the closing marks after it: without
+// them the text, laid out by lines as it is drawn, takes fewer lines.
+std::vector<std::string> LonelyLastGlyphs(const std::string& text, const std::function<double(const std::string&)>& lines,
+                                          const std::string& from = "", const std::string& to = "\n") {
+    static const std::set<std::string> kClosing = {"\xE3\x80\x82", "\xEF\xBC\x8C", "\xE3\x80\x81",
+                                                   "\xEF\xBC\x9A", "\xEF\xBC\x9B", "\xEF\xBC\x81",
+                                                   "\xEF\xBC\x9F", "\xE2\x80\x9D", "\xE3\x80\x8D",
+                                                   "\xEF\xBC\x89"};  // 。，、：；！？”」）
+    const double whole = lines(text);
+    std::vector<std::string> lonely;
+    for (size_t begin = from.empty() ? 0 : text.find(from); begin != std::string::npos;) {
+        begin += from.size();
+        const size_t found = text.find(to, begin);
+        const size_t stop = found == std::string::npos ? text.size() : found;
+        // Back over the closing marks, then over one glyph.
+        size_t at = stop;
+        const auto back = [&] {
+            do --at;
+            while (at > begin && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+        };
+        back();
+        while (at > begin && kClosing.count(text.substr(at, 3))) back();
+        if (at > begin && lines(text.substr(0, at) + text.substr(stop)) < whole)
+            lonely.push_back(text.substr(begin, stop - begin));
+        if (found == std::string::npos || !from.empty()) break;
+        begin = found + to.size();
+    }
+    return lonely;
+}
+
+// The medal explanation under the recap's medals, fitted to its 450-pixel box, ends no paragraph on
+// a line of one glyph and its closing mark (the Chinese "具。" once). In Chinese and Japanese, each in
+// the face the game draws it in.
+TEST_F(GameTexts, TheMedalExplanationLeavesNoGlyphAloneWithItsMarkOnALine) {
+    ASSERT_NO_FATAL_FAILURE(BeginRun());
+    ASSERT_NO_FATAL_FAILURE(Goto(game::Recap));
+    const auto lines = [&](const std::string& text) {
+        zv::Script scope("test", manager, manager);
+        const Value element = zv::Call(zvl_Script_vevizuri, Value(text), Value());
+        zv::textlib::Invoke(element, zv::textlib::v_fit_to_box, 450, 400);
+        return zv::textlib::Invoke(element, zv::textlib::v_get_line_count).Real();
+    };
+    const struct {
+        int locale;
+        const char* secondParagraph;  // how the text's second paragraph begins
+    } languages[] = {{2, "\xE4\xBB\x8E\xE7\x8E\xB0\xE5\x9C\xA8"},  // 从现在
+                     {7, "\xE3\x81\x93\xE3\x82\x8C\xE3\x81\x8B\xE3\x82\x89"}};  // これから
+    for (const auto& language : languages) {
+        GameSteps_SetGlobal("locale", language.locale);
+        {
+            zv::Script scope("test", manager, manager);
+            settings::BindDefaultFont(Value(language.locale));
+        }
+        h->RunFrames(1);
+        std::string text, shown;
+        for (const std::string& drawn : Drawn()) {
+            if (drawn.find(language.secondParagraph) != std::string::npos) text = drawn;
+            shown += "\n  <<" + drawn + ">>";
+        }
+        ASSERT_FALSE(text.empty()) << language.locale << shown;
+        EXPECT_GE(lines(text), 3) << text;
+        EXPECT_EQ(LonelyLastGlyphs(text, lines), std::vector<std::string>{}) << text;
+    }
+    zv::Script scope("test", manager, manager);
+    settings::BindDefaultFont(Value(0));
+    GameSteps_SetGlobal("locale", 0);
+}
+
+// The challenge cards' descriptions, wrapped at 350 pixels in the body font as the hovered card shows
+// them, end on more than one glyph and its marks (the Chinese "影”。" once). The language chosen in
+// the settings.
+TEST_F(GameTexts, TheChallengeHintsLeaveNoGlyphAloneWithItsMarksOnALine) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    GameSteps_SetGlobalObjects("UnlockListMedals", {game::TutoMedal, game::CompletionMedal});
+    GameSteps_SetGlobal("difficultyunlocked", 6);
+    const auto lines = [&](const std::string& text) {
+        zv::Script scope("test", manager, manager);
+        const Value element = zv::Call(zvl_Script_vevizuri, Value(text), Value());
+        zv::textlib::Invoke(element, zv::textlib::v_padding, 10, 5, 5, 5);
+        zv::textlib::Invoke(element, zv::textlib::v_wrap, 350);
+        return zv::textlib::Invoke(element, zv::textlib::v_get_line_count).Real();
+    };
+    for (int locale : {2, 7}) {
+        ASSERT_NO_FATAL_FAILURE(Goto(game::Settings));
+        for (int i = 0; i < 8 && h->GlobalReal("locale") != locale; ++i) {
+            const auto [x, y] = PointAt("B_Language");
+            h->Click(x, y);
+            h->RunFrames(2);
+        }
+        ASSERT_EQ(h->GlobalReal("locale"), locale);
+        ASSERT_NO_FATAL_FAILURE(Goto(game::Home));
+        const auto [cx, cy] = PointAt("B_Challenges");
+        h->Click(cx, cy);
+        h->RunFrames(2);
+        for (int card = 1; card <= 9; ++card) {
+            PointAt(("B_Challenge_" + std::to_string(card)).c_str());
+            std::string hint, shown;
+            for (const std::string& drawn : Drawn()) {
+                if (drawn.rfind("[NB]", 0) == 0 && drawn.find("[slant]") != std::string::npos) hint = drawn;
+                shown += "\n  <<" + drawn + ">>";
+            }
+            ASSERT_FALSE(hint.empty()) << "card " << card << shown;
+            EXPECT_EQ(LonelyLastGlyphs(hint, lines, "[NB]", "[NB][slant]"), std::vector<std::string>{})
+                << "language " << locale << ", card " << card;
+        }
+    }
 }
 
 TEST_F(GameTexts, TheGoldRecapShowsEachAmountAfterItsLabelAndThePenaltyPieces) {
@@ -699,6 +837,42 @@ TEST_F(GameTexts, TheDailyChallengesObjectiveLineNamesTheScoreItReallyAsksFor) {
     ASSERT_EQ(h->GlobalReal("dailychallengeid"), 18);
     std::string shown;
     EXPECT_TRUE(Reads("Objective 12: reach 3000 points", &shown)) << shown;
+}
+
+// The objective line names its points in the number's plural form: French says "point" for 0 and 1,
+// English, Spanish and the others for 1 only, Russian has its three forms. The tutorial's first
+// objective of 0 as it stands, the others set.
+TEST_F(GameTexts, TheObjectiveLineNamesItsPointsInTheNumbersPluralForm) {
+    ASSERT_NO_FATAL_FAILURE(BeginRun());
+    const struct {
+        int locale;
+        double points;  // -1: the run's own first objective (0)
+        const char* line;
+    } cases[] = {
+        {1, -1, "Objectif 0\xC2\xA0: atteindre 0 point"},
+        {0, -1, "Objective 0: reach 0 points"},
+        {1, 1, "Objectif 0\xC2\xA0: atteindre 1 point"},
+        {1, 2, "Objectif 0\xC2\xA0: atteindre 2 points"},
+        {0, 1, "Objective 0: reach 1 point"},
+        {5, 1, "Objetivo 0: alcanza 1 punto"},
+        {5, 0, "Objetivo 0: alcanza 0 puntos"},
+        {3, 1, "\xD0\xA6\xD0\xB5\xD0\xBB\xD1\x8C 0: \xD0\xBD\xD0\xB0\xD0\xB1\xD1\x80\xD0\xB0\xD1\x82\xD1\x8C 1 "
+                "\xD0\xBE\xD1\x87\xD0\xBA\xD0\xBE"},  // Цель 0: набрать 1 очко
+        {3, 22, "\xD0\xA6\xD0\xB5\xD0\xBB\xD1\x8C 0: \xD0\xBD\xD0\xB0\xD0\xB1\xD1\x80\xD0\xB0\xD1\x82\xD1\x8C 22 "
+                 "\xD0\xBE\xD1\x87\xD0\xBA\xD0\xB0"},  // 22 очка
+        {3, 12, "\xD0\xA6\xD0\xB5\xD0\xBB\xD1\x8C 0: \xD0\xBD\xD0\xB0\xD0\xB1\xD1\x80\xD0\xB0\xD1\x82\xD1\x8C 12 "
+                 "\xD0\xBE\xD1\x87\xD0\xBA\xD0\xBE\xD0\xB2"},  // 12 очков
+        {3, 121, "\xD0\xA6\xD0\xB5\xD0\xBB\xD1\x8C 0: \xD0\xBD\xD0\xB0\xD0\xB1\xD1\x80\xD0\xB0\xD1\x82\xD1\x8C 121 "
+                  "\xD0\xBE\xD1\x87\xD0\xBA\xD0\xBE"},  // 121 очко
+    };
+    for (const auto& c : cases) {
+        if (c.points >= 0) GameSteps_SetGlobalArray("ScoreObjective", {c.points, 100, 200});
+        GameSteps_SetGlobal("locale", c.locale);
+        h->RunFrames(1);
+        std::string shown;
+        EXPECT_TRUE(Reads(c.line, &shown)) << c.line << shown;
+    }
+    GameSteps_SetGlobal("locale", 0);
 }
 
 // The shop's row of deck pieces is a removal for gold: its label says so, and a click on a piece

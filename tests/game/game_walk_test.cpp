@@ -1,7 +1,8 @@
 // The walk: the real game started at its home menu and walked from room to room with real input
 // only (the mouse at the drawn buttons, keys, the pad through its stick and buttons), once with the
-// mouse and once with the pad. From every room it reaches it tries every button and key, and checks
-// that nothing aborts, that a way leads back to the home menu and that the pause room can be left.
+// mouse and once with the pad, each walk in parts (the menus, a run's rooms, the codex's pages). From
+// every room it reaches it tries every button and key, and checks that nothing aborts, that a way
+// leads back to the home menu and that the pause room can be left.
 // Then runs started from the menu, the deck room, a challenge and the daily challenge are paused,
 // continued, played through a round, won or lost, and their recap left. The graph walked is printed.
 // Two steps are not input: the walk plays as a player whose progress holds every medal and level,
@@ -141,6 +142,38 @@ Action KindAction(Action::Kind kind) {
     a.kind = kind;
     return a;
 }
+
+// A part of the walk, so that ctest runs the parts side by side: the nodes whose every action it
+// tries, and its entries, each with its path from the home menu (real input: the step and the node
+// it leads to). Together the parts try every node the walk reaches.
+struct WalkPart {
+    std::set<std::string> nodes;
+    std::vector<std::pair<std::string, std::vector<std::pair<Action, std::string>>>> entries;
+
+    static const WalkPart kMenus, kRun, kCodexFirst, kCodexLast;
+    static bool Walked(const std::string& node) {
+        for (const WalkPart* part : {&kMenus, &kRun, &kCodexFirst, &kCodexLast})
+            if (part->nodes.count(node)) return true;
+        return false;
+    }
+};
+const std::vector<std::pair<Action, std::string>> kIntoTheArena = {{ButtonAction("B_NewGame"), "Home/Launch"},
+                                                                    {ButtonAction("B_Start"), "Arena"}};
+std::vector<std::pair<Action, std::string>> IntoTheCodex(const char* page = nullptr, const char* node = nullptr) {
+    std::vector<std::pair<Action, std::string>> path = kIntoTheArena;
+    path.push_back({ButtonAction("B_Wiki"), "Unlocks"});
+    if (page) path.push_back({ButtonAction(page), node});
+    return path;
+}
+const WalkPart WalkPart::kMenus = {
+    {"Home", "Home/Launch", "Home/Challenges", "Settings", "TitleCard", "Credits", "Pause"}, {{"Home", {}}}};
+const WalkPart WalkPart::kRun = {{"Arena", "Arena/PileSpent", "Arena/RunOver", "ArenaView", "Inventory",
+                                  "Pause/RunKept", "RoundEnd", "RoundEnd/DoorOpen", "Shop", "Recap", "DeckEdit"},
+                                 {{"Arena", kIntoTheArena}}};
+const WalkPart WalkPart::kCodexFirst = {{"Unlocks", "Unlocks_Child_0", "Unlocks_Child_1", "Unlocks_Child_2"},
+                                        {{"Unlocks", IntoTheCodex()}}};
+const WalkPart WalkPart::kCodexLast = {{"Unlocks_Child_3", "Unlocks_Child_4", "Unlocks_Child_5"},
+                                       {{"Unlocks_Child_3", IntoTheCodex("B_Page5Wiki", "Unlocks_Child_3")}}};
 
 struct Target {
     std::string object;
@@ -411,17 +444,24 @@ class GameWalk : public ::testing::Test {
             if (Node() == "Home") return true;
             const std::string here = Node();
             bool moved = false;
-            for (const char* way :
-                 {"B_GoHomeMenu", "B_BackHomeMenu", "B_EndGame", "B_CreditsEndGame", "Cross", "B_Back"}) {
-                // A room come back to may take a few frames to show its buttons' ways again.
-                for (int attempt = 0; attempt < 2 && !moved; ++attempt) {
-                    if (attempt) h->RunFrames(20);
-                    if (!Find(Targets(), way)) continue;
+            const char* const ways[] = {"B_GoHomeMenu", "B_BackHomeMenu", "B_EndGame", "B_CreditsEndGame",
+                                        "Cross",        "B_Back"};
+            const auto shown = [&](const char* way) { return Find(Targets(), way) != nullptr; };
+            // A room come back to may take a few frames to show its buttons' ways again: up to 20,
+            // until one shows; a way that did not lead on is tried once more 20 frames later.
+            h->RunUntil([&] { return std::any_of(std::begin(ways), std::end(ways), shown); }, 20);
+            for (int attempt = 0; attempt < 2 && !moved; ++attempt) {
+                if (attempt) {
+                    if (!std::any_of(std::begin(ways), std::end(ways), shown)) break;
+                    h->RunFrames(20);
+                }
+                for (const char* way : ways) {
+                    if (!shown(way)) continue;
                     Do(ButtonAction(way));
                     h->RunFrames(2);
                     moved = Node() != here;
+                    if (moved) break;
                 }
-                if (moved) break;
             }
             if (!moved) {
                 // The credits' way on rises into view ten seconds after a won run.
@@ -488,11 +528,17 @@ class GameWalk : public ::testing::Test {
         h->RunFrames(1);
     }
 
-    // The breadth-first walk of the room graph: every action of every node reached, from a fresh
-    // arrival at the node by its path; the graph is kept as node -> action -> node.
-    void Walk(std::map<std::string, std::map<std::string, std::string>>* graph) {
-        std::map<std::string, Path> paths{{"Home", {}}};
-        std::deque<std::string> queue{"Home"};
+    // The breadth-first walk of the part's rooms: every action of every node of the part reached,
+    // from a fresh arrival at the node by its path; the graph is kept as node -> action -> node. The
+    // walk starts at the part's entries (each reached by real input from the home menu) and follows
+    // the exits that lead to the part's own nodes.
+    void Walk(const WalkPart& part, std::map<std::string, std::map<std::string, std::string>>* graph) {
+        std::map<std::string, Path> paths;
+        std::deque<std::string> queue;
+        for (const auto& [node, path] : part.entries) {
+            paths[node] = path;
+            queue.push_back(node);
+        }
         std::set<std::string> done;
         while (!queue.empty()) {
             const std::string node = queue.front();
@@ -540,7 +586,11 @@ class GameWalk : public ::testing::Test {
                 const std::string to = Node();
                 if (to == node) continue;
                 (*graph)[node][next.Name()] = to;
-                if (!paths.count(to)) {
+                // Another part walks the rooms that are not this part's; a room no part walks fails.
+                EXPECT_TRUE(WalkPart::Walked(to)) << (pad ? "[pad] " : "[mouse] ") << node << " -> "
+                                                  << next.Name() << " leads to " << to
+                                                  << ", which no part of the walk tries";
+                if (!paths.count(to) && part.nodes.count(to)) {
                     Path longer = path;
                     longer.push_back({next, to});
                     paths[to] = longer;
@@ -572,7 +622,12 @@ class GameWalk : public ::testing::Test {
         return out.str();
     }
 
-    void WalkEveryRoom(GameSteps_Pad* withPad);
+    void WalkEveryRoom(const WalkPart& part, GameSteps_Pad* withPad);
+    void WalkWithPad(const WalkPart& part) {
+        GameSteps_Pad gamepad;
+        ASSERT_TRUE(gamepad.Attached()) << SDL_GetError();
+        ASSERT_NO_FATAL_FAILURE(WalkEveryRoom(part, &gamepad));
+    }
 
     PlatformHooks saved;
     std::unique_ptr<GameSteps_FixedClock> clock;
@@ -580,34 +635,42 @@ class GameWalk : public ::testing::Test {
     GameSteps_Pad* pad = nullptr;
 };
 
-// The walk with the pad in hand (null: the mouse and keys), from a fresh start.
-void GameWalk::WalkEveryRoom(GameSteps_Pad* withPad) {
+// A part of the walk with the pad in hand (null: the mouse and keys), from a fresh start.
+void GameWalk::WalkEveryRoom(const WalkPart& part, GameSteps_Pad* withPad) {
     pad = withPad;
     std::map<std::string, std::map<std::string, std::string>> graph;
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(OpenEverything());
-    ASSERT_NO_FATAL_FAILURE(Walk(&graph));
+    ASSERT_NO_FATAL_FAILURE(Walk(part, &graph));
     std::cout << (pad ? "The walk with the pad" : "The walk with the mouse and keys") << " (rooms x exits):\n"
               << Print(graph);
     std::cout << "Left alone:";
     for (const auto& [object, why] : kLeftAlone) std::cout << " " << object << " (" << why << ")";
     std::cout << "\n";
-    // Every room the game's buttons and keys lead to is reached.
+    // Every room the game's buttons and keys lead to is reached (by the part that walks it).
     for (const char* node :
          {"Home", "Home/Launch", "Home/Challenges", "Arena", "Pause", "Settings", "TitleCard", "Credits",
           "RoundEnd", "Shop", "Inventory", "ArenaView", "Unlocks", "Unlocks_Child_5", "Recap", "DeckEdit",
           "Pause/RunKept", "Arena/RunOver"})
-        EXPECT_TRUE(graph.count(node)) << (pad ? "[pad] " : "[mouse] ") << node << " not reached";
+        if (part.nodes.count(node)) {
+            EXPECT_TRUE(graph.count(node)) << (pad ? "[pad] " : "[mouse] ") << node << " not reached";
+        }
     // The arena view has a way back by its close cross, for the mouse as for the pad's cursor.
-    EXPECT_TRUE(graph["ArenaView"].count("Cross")) << (pad ? "[pad] " : "[mouse] ") << "the arena view has no close cross";
+    if (part.nodes.count("ArenaView")) {
+        EXPECT_TRUE(graph["ArenaView"].count("Cross")) << (pad ? "[pad] " : "[mouse] ") << "the arena view has no close cross";
+    }
     // The pause room can always be left, with a run kept and without.
-    EXPECT_FALSE(graph["Pause"].empty());
-    EXPECT_FALSE(graph["Pause/RunKept"].empty());
+    if (part.nodes.count("Pause")) {
+        EXPECT_FALSE(graph["Pause"].empty());
+    }
+    if (part.nodes.count("Pause/RunKept")) {
+        EXPECT_FALSE(graph["Pause/RunKept"].empty());
+    }
 }
 
-// The walks with the mouse and with the pad are tests of their own, so that they run side by side.
-TEST_F(GameWalk, EveryRoomByMouseLeadsOnAndBackHome) {
-    ASSERT_NO_FATAL_FAILURE(WalkEveryRoom(nullptr));
+// The walks with the mouse and with the pad, each in parts of its own, so that they run side by side.
+TEST_F(GameWalk, TheMenusByMouseLeadOnAndBackHome) {
+    ASSERT_NO_FATAL_FAILURE(WalkEveryRoom(WalkPart::kMenus, nullptr));
     // Quit ends the game.
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_TRUE(Do(ButtonAction("B_Quit")));
@@ -615,10 +678,32 @@ TEST_F(GameWalk, EveryRoomByMouseLeadsOnAndBackHome) {
     EXPECT_FALSE(h->Running());
 }
 
-TEST_F(GameWalk, EveryRoomByPadLeadsOnAndBackHome) {
-    GameSteps_Pad gamepad;
-    ASSERT_TRUE(gamepad.Attached()) << SDL_GetError();
-    ASSERT_NO_FATAL_FAILURE(WalkEveryRoom(&gamepad));
+TEST_F(GameWalk, ARunsRoomsByMouseLeadOnAndBackHome) {
+    ASSERT_NO_FATAL_FAILURE(WalkEveryRoom(WalkPart::kRun, nullptr));
+}
+
+TEST_F(GameWalk, TheCodexsFirstPagesByMouseLeadOnAndBackHome) {
+    ASSERT_NO_FATAL_FAILURE(WalkEveryRoom(WalkPart::kCodexFirst, nullptr));
+}
+
+TEST_F(GameWalk, TheCodexsLastPagesByMouseLeadOnAndBackHome) {
+    ASSERT_NO_FATAL_FAILURE(WalkEveryRoom(WalkPart::kCodexLast, nullptr));
+}
+
+TEST_F(GameWalk, TheMenusByPadLeadOnAndBackHome) {
+    ASSERT_NO_FATAL_FAILURE(WalkWithPad(WalkPart::kMenus));
+}
+
+TEST_F(GameWalk, ARunsRoomsByPadLeadOnAndBackHome) {
+    ASSERT_NO_FATAL_FAILURE(WalkWithPad(WalkPart::kRun));
+}
+
+TEST_F(GameWalk, TheCodexsFirstPagesByPadLeadOnAndBackHome) {
+    ASSERT_NO_FATAL_FAILURE(WalkWithPad(WalkPart::kCodexFirst));
+}
+
+TEST_F(GameWalk, TheCodexsLastPagesByPadLeadOnAndBackHome) {
+    ASSERT_NO_FATAL_FAILURE(WalkWithPad(WalkPart::kCodexLast));
 }
 
 // Runs started from the menu, a challenge, the daily challenge and the deck room: each paused (the

@@ -190,11 +190,11 @@ TEST_F(BatchTest, WorldMatrixDoesNotMarkViewChanged) {
     float m[16];
     GR_GetMatrix(kMatrixWorld, m);
     GR_GetFrustumPlanes();
-    EXPECT_FALSE(GR_MatricesChanged);
+    EXPECT_FALSE(g_GRMatricesChanged);
     GR_SetMatrix(kMatrixWorld, m);
-    EXPECT_FALSE(GR_MatricesChanged);
+    EXPECT_FALSE(g_GRMatricesChanged);
     GR_SetMatrix(kMatrixView, m);
-    EXPECT_TRUE(GR_MatricesChanged);
+    EXPECT_TRUE(g_GRMatricesChanged);
 }
 
 // ---- the render-state manager ----
@@ -391,8 +391,8 @@ TEST_F(BatchTest, MultisampleLevelNeedsASupportedBit) {
 
 TEST_F(BatchTest, WindowChangeResizesTheScreenAndFreesSurfaces) {
     int32_t s = GR_Surface_Create(8, 8, -1, kFormatRGBA8);
-    GR_Window.requestedWidth = 100;
-    GR_Window.requestedHeight = 50;
+    g_GRWindow.requestedWidth = 100;
+    g_GRWindow.requestedHeight = 50;
     EXPECT_TRUE(GR_ApplyWindowResize());
     EXPECT_FALSE(GR_Surface_Exists(s));
     EXPECT_EQ(GR_D3D_ScreenTexture()->width, 100);
@@ -401,7 +401,7 @@ TEST_F(BatchTest, WindowChangeResizesTheScreenAndFreesSurfaces) {
     GR_GetRenderSize(&w, &h);
     EXPECT_EQ(w, 100);
     EXPECT_EQ(h, 50);
-    EXPECT_EQ(GR_Window.requestedWidth, -1);
+    EXPECT_EQ(g_GRWindow.requestedWidth, -1);
 }
 
 int g_created = 0, g_released = 0;
@@ -453,8 +453,8 @@ TEST_F(DeviceSetUp, ClearsWithTheDevicesClearAndDrawsNothing) {
     EXPECT_EQ(Rec()->CountOf(GpuOp::CreateVertexShader) + Rec()->CountOf(GpuOp::CreatePixelShader), 0u);
     int32_t vp[4];
     GR_GetViewport(vp);
-    EXPECT_EQ(vp[2], GR_Window.windowWidth);
-    EXPECT_EQ(vp[3], GR_Window.windowHeight);
+    EXPECT_EQ(vp[2], g_GRWindow.windowWidth);
+    EXPECT_EQ(vp[3], g_GRWindow.windowHeight);
 }
 
 }  // namespace
@@ -467,10 +467,10 @@ int64_t g_slept = -1;
 class PacerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        saved_ = GR_Pacer;
-        GR_Pacer = GR_FramePacer{};
-        GR_Pacer.now = [] { return g_clock; };
-        GR_Pacer.sleep = [](int64_t us) {
+        saved_ = g_GRPacer;
+        g_GRPacer = GR_FramePacer{};
+        g_GRPacer.now = [] { return g_clock; };
+        g_GRPacer.sleep = [](int64_t us) {
             g_slept = us;
             g_clock += us;
         };
@@ -480,7 +480,7 @@ class PacerTest : public ::testing::Test {
         MainConsole = &console_;
     }
     void TearDown() override {
-        GR_Pacer = saved_;
+        g_GRPacer = saved_;
         MainConsole = savedConsole_;
     }
     GR_FramePacer saved_;
@@ -492,7 +492,7 @@ TEST_F(PacerTest, SleepsUntilJustBeforeTheFrameIsDue) {
     // The first frame is due at once; it starts the clock.
     EXPECT_TRUE(GR_D3D_WaitForVsync());
     EXPECT_EQ(g_slept, -1);
-    EXPECT_EQ(GR_Pacer.lastTime, g_clock);
+    EXPECT_EQ(g_GRPacer.lastTime, g_clock);
     g_clock += 5000;
     g_slept = -1;
     EXPECT_FALSE(GR_D3D_WaitForVsync());
@@ -512,13 +512,13 @@ TEST_F(PacerTest, DriftStaysWithinOneRefreshPeriod) {
     GR_D3D_WaitForVsync();
     g_clock += 5000000;  // a long stall
     GR_D3D_WaitForVsync();
-    EXPECT_EQ(GR_Pacer.drift, -16666);
-    GR_Pacer.timingMethod = 2;
+    EXPECT_EQ(g_GRPacer.drift, -16666);
+    g_GRPacer.timingMethod = 2;
     EXPECT_TRUE(GR_D3D_WaitForVsync());
 }
 
 TEST_F(PacerTest, FrameBeforeAWindowChangeIsNotPresented) {
-    GR_Pacer.windowChangeCountdown = 1;
+    g_GRPacer.windowChangeCountdown = 1;
     EXPECT_FALSE(GR_D3D_WaitForVsync());
 }
 

@@ -220,11 +220,11 @@ TEST_F(CameraFollow, ADestroyedTargetStopsTheFollowing) {
 TEST(CameraWindowMapping, WindowPointsMapThroughTheViewsCamera) {
     const WindowViewHooks saved = GR_Window_ViewHooks();
     const ApplicationSurface_t savedSurface = ApplicationSurface;
-    const GR_WindowState savedWindow = GR_Window;
+    const GR_WindowState savedWindow = g_GRWindow;
     // A 320 x 240 window showing a 320 x 240 application surface one to one.
-    ApplicationSurface.width = GR_Window.clientWidth = 320;
-    ApplicationSurface.height = GR_Window.clientHeight = 240;
-    GR_Window_PortScaleX = GR_Window_PortScaleY = 1;
+    ApplicationSurface.width = g_GRWindow.clientWidth = 320;
+    ApplicationSurface.height = g_GRWindow.clientHeight = 240;
+    g_GRWindowPortScaleX = g_GRWindowPortScaleY = 1;
     Camera_InstallGraphicsHooks();
     CCamera* c = g_CameraManager.CreateCamera();
     c->viewRectX = 100;
@@ -253,7 +253,7 @@ TEST(CameraWindowMapping, WindowPointsMapThroughTheViewsCamera) {
     g_CameraManager.DestroyCamera(c->id);
     GR_Window_SetViewHooks(saved);
     ApplicationSurface = savedSurface;
-    GR_Window = savedWindow;
+    g_GRWindow = savedWindow;
 }
 
 }  // namespace

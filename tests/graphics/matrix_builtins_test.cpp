@@ -154,7 +154,7 @@ TEST_F(MatrixBuiltinsTest, LightsStoreDirectionsColoursAndNeverNaN) {
     ExpectNear(Call("draw_light_get", Reals({3})), {0, 1, 10, 20, 30, 100, 0xFF0000FFu}, "red point");
     CallBuiltin("draw_light_define_direction", Reals({1, 0, 0, 0, 0xFFFFFF}));
     for (double d : Call("draw_light_get", Reals({1}))) EXPECT_FALSE(std::isnan(d));
-    EXPECT_FALSE(std::isnan(GR_StateCache.lights[1].x));
+    EXPECT_FALSE(std::isnan(g_GRStateCache.lights[1].x));
     EXPECT_TRUE(CallBuiltin("draw_light_enable", Reals({8, 1})).raised);
     EXPECT_TRUE(CallBuiltin("draw_light_enable", Reals({-1, 1})).raised);
     EXPECT_TRUE(CallBuiltin("draw_light_get", Reals({8})).raised);

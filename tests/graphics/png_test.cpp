@@ -104,11 +104,11 @@ class PngTest : public ::testing::Test {
     void SetUp() override {
         saved_ = MainConsole;
         MainConsole = &console_;
-        Image_TextureGlobalScale = 1;
+        g_ImageTextureGlobalScale = 1;
     }
     void TearDown() override {
         MainConsole = saved_;
-        Image_TextureGlobalScale = 1;
+        g_ImageTextureGlobalScale = 1;
     }
     std::string Console() const { return console_.GetText() ? console_.GetText() : ""; }
     TErrStreamConsole console_;
@@ -212,7 +212,7 @@ TEST_F(PngTest, GlobalScaleHalvesWhenAllowed) {
     for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i * 7);
     std::vector<uint8_t> file = Encode(S(5, 3, PNG_COLOR_TYPE_RGBA, 8, rows));
     std::vector<uint8_t> tall = Encode(S(1, 100, PNG_COLOR_TYPE_GRAY, 8, std::vector<uint8_t>(100, 1)));
-    Image_TextureGlobalScale = 2;
+    g_ImageTextureGlobalScale = 2;
     int32_t w, h;
     void* px = Image_DecodePNG(file.data(), file.size(), &w, &h, true);
     ASSERT_NE(px, nullptr);
@@ -235,7 +235,7 @@ TEST_F(PngTest, GlobalScaleHalvesWhenAllowed) {
     ReadPNG_FreeImage(px);
     // 8 halves three times.
     std::vector<uint8_t> big = Encode(S(16, 16, PNG_COLOR_TYPE_GRAY, 8, std::vector<uint8_t>(256, 3)));
-    Image_TextureGlobalScale = 8;
+    g_ImageTextureGlobalScale = 8;
     px = Image_DecodePNG(big.data(), big.size(), &w, &h, true);
     EXPECT_EQ(w, 2);
     ReadPNG_FreeImage(px);

@@ -52,7 +52,7 @@ class RendererTest : public ::testing::Test {
         savedSuppress_ = SuppressErrors;
         SuppressErrors = true;
         SuppressedErrorRaised = false;
-        GR_Window = GR_WindowState{};
+        g_GRWindow = GR_WindowState{};
         GR_SetDepth(0);
         GR_D3D_SetDeviceFactory(factory);
         ASSERT_TRUE(GR_D3D_Init(nullptr, w, h, 0)) << GR_D3D_StartupError();

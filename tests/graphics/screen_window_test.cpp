@@ -24,7 +24,7 @@ class ScreenWindowTest : public ::testing::Test {
     void Open(GR_DeviceFactory factory) {
         saved_ = MainConsole;
         MainConsole = &console;
-        GR_Window = GR_WindowState{};
+        g_GRWindow = GR_WindowState{};
         GR_D3D_SetDeviceFactory(factory);
         GR_D3D_SetCopyToBackBufferHook(GR_Window_CopyScreenToBackBuffer);
         ASSERT_TRUE(GR_D3D_Init(&g_window, 64, 48, 0)) << GR_D3D_StartupError();

@@ -30,7 +30,7 @@ uint32_t Bits(float f) {
 class StateObjectsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        GR_StateCache = StateCache();
+        g_GRStateCache = StateCache();
         DisplayDevice = DisplayDevice_t();
         DisplayDevice.device = &dev_;
         DisplayDevice.featureLevel = 0xb000;
@@ -68,7 +68,7 @@ TEST_F(StateObjectsTest, RenderStatesBecomeBlendDepthAndRasterizerObjects) {
     GR_D3D_SetRenderState(8, 2);
     GR_D3D_SetRenderState(2, 1);
     GR_D3D_SetRenderState(11, 3);  // no device shadow
-    EXPECT_EQ(GR_StateCache.dirty, kStateDirtyBlend | kStateDirtyDepthStencil | kStateDirtyRasterizer);
+    EXPECT_EQ(g_GRStateCache.dirty, kStateDirtyBlend | kStateDirtyDepthStencil | kStateDirtyRasterizer);
     GR_D3D_ApplyStates(false);
     const GpuDrawRecord& d = Snapshot();
     ASSERT_NE(d.blend, nullptr);
@@ -88,7 +88,7 @@ TEST_F(StateObjectsTest, RenderStatesBecomeBlendDepthAndRasterizerObjects) {
     EXPECT_EQ(d.rasterizer->Desc().fill, GpuFill::Wireframe);
     EXPECT_TRUE(d.rasterizer->Desc().scissor);
     EXPECT_FALSE(d.rasterizer->Desc().frontCounterClockwise);
-    EXPECT_EQ(GR_StateCache.dirty, 0u);
+    EXPECT_EQ(g_GRStateCache.dirty, 0u);
     // Nothing dirty: nothing is made again.
     size_t made = dev_.CountOf(GpuOp::CreateBlendState);
     GR_D3D_ApplyStates(true);
@@ -119,13 +119,13 @@ TEST_F(StateObjectsTest, ConstantBuffersWaitForADrawThatSendsThem) {
     GR_D3D_SetRenderState(5, 1);
     GR_D3D_SetRenderState(10, 51);
     GR_D3D_ApplyStates(false);
-    EXPECT_EQ(GR_StateCache.dirty, kStateDirtyPixel | kStateDirtyFog);
+    EXPECT_EQ(g_GRStateCache.dirty, kStateDirtyPixel | kStateDirtyFog);
     EXPECT_EQ(dev_.CountOf(GpuOp::CreateBuffer), 0u);
 
     GR_D3D_ApplyStates(true);
-    EXPECT_EQ(GR_StateCache.dirty, 0u);
-    ASSERT_NE(GR_StateCache.fogBuffer, nullptr);
-    const auto& fog = GpuRecordingDevice::BufferData(GR_StateCache.fogBuffer);
+    EXPECT_EQ(g_GRStateCache.dirty, 0u);
+    ASSERT_NE(g_GRStateCache.fogBuffer, nullptr);
+    const auto& fog = GpuRecordingDevice::BufferData(g_GRStateCache.fogBuffer);
     int32_t ints[2];
     float floats[2];
     std::memcpy(ints, fog.data(), 8);
@@ -133,15 +133,15 @@ TEST_F(StateObjectsTest, ConstantBuffersWaitForADrawThatSendsThem) {
     EXPECT_EQ(ints[1], 1);
     EXPECT_FLOAT_EQ(floats[0], 5.0f);
     EXPECT_FLOAT_EQ(floats[1], 1.0f);  // start >= end: a reciprocal range of 1
-    const auto& px = GpuRecordingDevice::BufferData(GR_StateCache.pixelBuffer);
+    const auto& px = GpuRecordingDevice::BufferData(g_GRStateCache.pixelBuffer);
     float pf[6];
     std::memcpy(pf, px.data(), 24);
     EXPECT_NEAR(pf[1], 128 / 255.0, 1e-6);
     EXPECT_NEAR(pf[2], 1.0, 1e-6);
     EXPECT_NEAR(pf[5], 0.2, 1e-6);
     const GpuDrawRecord& d = Snapshot();
-    EXPECT_EQ(d.vsBuffers[1], GR_StateCache.fogBuffer);
-    EXPECT_EQ(d.psBuffers[0], GR_StateCache.pixelBuffer);
+    EXPECT_EQ(d.vsBuffers[1], g_GRStateCache.fogBuffer);
+    EXPECT_EQ(d.psBuffers[0], g_GRStateCache.pixelBuffer);
     EXPECT_EQ(d.vsBuffers[0], nullptr);  // the matrices were never dirty
 }
 
@@ -153,9 +153,9 @@ TEST_F(StateObjectsTest, LightsBufferHoldsEachKindInItsOwnArray) {
     StateManager_EnableLight(1, 1);
     StateManager_SetDirectionalLight(2, 1, 0, 0, 0x00FFFFFF);  // left off
     GR_D3D_ApplyStates(true);
-    ASSERT_NE(GR_StateCache.lightsBuffer, nullptr);
+    ASSERT_NE(g_GRStateCache.lightsBuffer, nullptr);
     std::vector<float> l(132);
-    std::memcpy(l.data(), GpuRecordingDevice::BufferData(GR_StateCache.lightsBuffer).data(), 528);
+    std::memcpy(l.data(), GpuRecordingDevice::BufferData(g_GRStateCache.lightsBuffer).data(), 528);
     EXPECT_FLOAT_EQ(l[2], 1.0f);                     // ambient blue
     const float dir0[8] = {0, 0, 1, 1, 1, 0, 0, 1};  // directional 0
     const float off[8] = {0, 1, 0, 1, 0, 0, 0, 0};
@@ -171,9 +171,9 @@ TEST_F(StateObjectsTest, LightsBufferHoldsEachKindInItsOwnArray) {
 
 TEST_F(StateObjectsTest, SamplersFollowTheStagesThatHoldTextures) {
     GR_D3D_SetSamplerState(1, 0, 0);
-    EXPECT_EQ(GR_StateCache.dirty & kStateDirtySamplers, 0u);
+    EXPECT_EQ(g_GRStateCache.dirty & kStateDirtySamplers, 0u);
     GR_D3D_SetStageHasTexture(2, true);
-    EXPECT_EQ(GR_StateCache.dirty & kStateDirtySamplers, 0x40u);
+    EXPECT_EQ(g_GRStateCache.dirty & kStateDirtySamplers, 0x40u);
     GR_D3D_SetSamplerState(2, 4, 2);  // anisotropic
     GR_D3D_SetSamplerState(2, 2, 0);  // wrap
     GR_D3D_SetSamplerState(2, 3, 5);  // clamp
@@ -205,20 +205,20 @@ TEST_F(StateObjectsTest, SaveRestoreAndDefaults) {
     GR_D3D_SaveStateShadow();
     GR_D3D_SetRenderState(8, 0);
     GR_D3D_SetRenderState(21, 0);
-    GR_StateCache.dirty = 0;
+    g_GRStateCache.dirty = 0;
     GR_D3D_RestoreStateShadow();
-    EXPECT_EQ(GR_StateCache.shadow.cull, 2u);
-    EXPECT_EQ(GR_StateCache.second.cull, 2u);
-    EXPECT_EQ(GR_StateCache.second.lighting, 1);
-    EXPECT_EQ(GR_StateCache.dirty, 0x3FFEu);
-    GR_StateCache.dirty = 0;
+    EXPECT_EQ(g_GRStateCache.shadow.cull, 2u);
+    EXPECT_EQ(g_GRStateCache.second.cull, 2u);
+    EXPECT_EQ(g_GRStateCache.second.lighting, 1);
+    EXPECT_EQ(g_GRStateCache.dirty, 0x3FFEu);
+    g_GRStateCache.dirty = 0;
     GR_D3D_ResetStateDefaults();
-    EXPECT_EQ(GR_StateCache.dirty, 0x3FFEu);
-    EXPECT_EQ(GR_StateCache.shadow.srcBlend, 2u);
-    EXPECT_EQ(GR_StateCache.shadow.destBlend, 1u);
-    EXPECT_EQ(GR_StateCache.shadow.blendEnable, 0);
-    EXPECT_EQ(GR_StateCache.shadow.depthEnable, 1);
-    EXPECT_EQ(GR_StateCache.shadow.lighting, 1);
+    EXPECT_EQ(g_GRStateCache.dirty, 0x3FFEu);
+    EXPECT_EQ(g_GRStateCache.shadow.srcBlend, 2u);
+    EXPECT_EQ(g_GRStateCache.shadow.destBlend, 1u);
+    EXPECT_EQ(g_GRStateCache.shadow.blendEnable, 0);
+    EXPECT_EQ(g_GRStateCache.shadow.depthEnable, 1);
+    EXPECT_EQ(g_GRStateCache.shadow.lighting, 1);
 }
 
 TEST_F(StateObjectsTest, FailedCreationsAreReportedAndLeaveTheSlotEmpty) {
@@ -284,14 +284,14 @@ TEST_F(StateObjectsTest, FailureReportKeepsTheSeparatorBeforeTheFileName) {
     ASSERT_EQ(g_messages.size(), 1u);
     EXPECT_NE(g_messages[0].find("\nDevice lost - reason: 0x887a0007\n"), std::string::npos);
     StateManager_DirtyGroups |= 0x7001;
-    EXPECT_EQ(GR_StateCache.dirty, 0x7001u);
+    EXPECT_EQ(g_GRStateCache.dirty, 0x7001u);
 }
 
 TEST_F(StateObjectsTest, NothingHappensWithoutADevice) {
     DisplayDevice.device = nullptr;
     GR_D3D_SetRenderState(12, 1);
     GR_D3D_ApplyStates(true);
-    EXPECT_EQ(GR_StateCache.dirty, kStateDirtyBlend);
+    EXPECT_EQ(g_GRStateCache.dirty, kStateDirtyBlend);
     EXPECT_TRUE(dev_.Calls().empty());
 }
 

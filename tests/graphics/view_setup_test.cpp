@@ -55,7 +55,7 @@ class ViewSetupTest : public RendererTest {
     }
     void TearDown() override {
         View_SetHooks({});
-        GR_Gui = GuiTransformState{};
+        g_GRGui = GuiTransformState{};
         ApplicationSurface = savedSurface_;
         GR_Window_InitViews();
         RendererTest::TearDown();
@@ -74,8 +74,8 @@ TEST_F(ViewSetupTest, PortScaleFitsTheVisiblePortsToTheSurface) {
         ApplicationSurface.width = c.w;
         ApplicationSurface.height = c.h;
         Room_UpdateViews();
-        EXPECT_FLOAT_EQ(GR_Window_PortScaleX, c.s);
-        EXPECT_FLOAT_EQ(GR_Window_PortScaleY, c.s);
+        EXPECT_FLOAT_EQ(g_GRWindowPortScaleX, c.s);
+        EXPECT_FLOAT_EQ(g_GRWindowPortScaleY, c.s);
     }
     EXPECT_TRUE(GR_Window_GetView(1)->active);
     EXPECT_FALSE(GR_Window_GetView(2)->active);
@@ -85,14 +85,14 @@ TEST_F(ViewSetupTest, PortScaleFitsTheVisiblePortsToTheSurface) {
     ApplicationSurface.width = 1280;
     ApplicationSurface.height = 480;
     Room_UpdateViews();
-    EXPECT_FLOAT_EQ(GR_Window_PortScaleX, 1);
-    EXPECT_FLOAT_EQ(GR_Window_PortScaleY, 1);
+    EXPECT_FLOAT_EQ(g_GRWindowPortScaleX, 1);
+    EXPECT_FLOAT_EQ(g_GRWindowPortScaleY, 1);
     g_views[0].visible = true;
 
     g_viewsOn = false;
     Room_UpdateViews();
     EXPECT_FALSE(GR_Window_GetView(0)->active);
-    EXPECT_FLOAT_EQ(GR_Window_PortScaleX, 1);
+    EXPECT_FLOAT_EQ(g_GRWindowPortScaleX, 1);
 }
 
 TEST_F(ViewSetupTest, DisplayFollowsThePortsOrTheRoom) {
@@ -111,14 +111,14 @@ TEST_F(ViewSetupTest, DisplayFollowsThePortsOrTheRoom) {
 TEST_F(ViewSetupTest, GuiTransformMapsGuiSpaceOntoTheSurfaceRectangle) {
     ApplicationSurface.width = 640;
     ApplicationSurface.height = 480;
-    GR_Window.windowWidth = 1280;
-    GR_Window.windowHeight = 960;
+    g_GRWindow.windowWidth = 1280;
+    g_GRWindow.windowHeight = 960;
     float view[16], inv[16], xs, ys, xo, yo;
     GR_BuildGuiTransform(view, inv, &xs, &ys, &xo, &yo);
     EXPECT_FLOAT_EQ(xs, 2);  // no size set: the application surface's
     EXPECT_FLOAT_EQ(xo, -640);
-    GR_Gui.width = 320;
-    GR_Gui.height = 240;
+    g_GRGui.width = 320;
+    g_GRGui.height = 240;
     GR_BuildGuiTransform(view, inv, &xs, &ys, &xo, &yo);
     EXPECT_FLOAT_EQ(xs, 4);
     EXPECT_FLOAT_EQ(ys, 4);
@@ -129,9 +129,9 @@ TEST_F(ViewSetupTest, GuiTransformMapsGuiSpaceOntoTheSurfaceRectangle) {
     EXPECT_FLOAT_EQ(1280 * inv[0] + inv[12], 320);
     EXPECT_FLOAT_EQ(view[14], 16000);
 
-    GR_Gui.maximise = true;
-    GR_Gui.maxXScale = 3;
-    GR_Gui.maxXOffset = 10;
+    g_GRGui.maximise = true;
+    g_GRGui.maxXScale = 3;
+    g_GRGui.maxXOffset = 10;
     GR_BuildGuiTransform(view, inv, &xs, &ys, &xo, &yo);
     EXPECT_FLOAT_EQ(xs, 3);
     EXPECT_FLOAT_EQ(xo, 10 - 640);

@@ -24,7 +24,7 @@ class FullscreenTest : public ::testing::Test {
         SharedRunnerBlock* b = Window_Block();
         b->fullscreen = b->wantFullscreen = b->switchingFullscreen = 0;
         b->windowedWidth = b->windowedHeight = -1;
-        GR_GameWindow = GameWindowState{};
+        g_GRGameWindow = GameWindowState{};
         g_FrameDriver = FrameDriverState{};
     }
     void Open(uint32_t displayFlags = 0) {
@@ -32,11 +32,11 @@ class FullscreenTest : public ::testing::Test {
         win = g_MainWindow.window;
         savedConsole = MainConsole;
         MainConsole = &console;
-        GR_Window = GR_WindowState{};
+        g_GRWindow = GR_WindowState{};
         GR_D3D_SetDeviceFactory(RecordingFactory);
         ASSERT_TRUE(GR_D3D_Init(nullptr, 800, 600, displayFlags));
-        GR_Window.clientWidth = GR_Window.windowWidth;
-        GR_Window.clientHeight = GR_Window.windowHeight;
+        g_GRWindow.clientWidth = g_GRWindow.windowWidth;
+        g_GRWindow.clientHeight = g_GRWindow.windowHeight;
         ASSERT_TRUE(Start_Frame());
     }
     void TearDown() override {
@@ -49,7 +49,7 @@ class FullscreenTest : public ::testing::Test {
         }
         if (g_MainWindow.window) Window_Destroy(g_MainWindow.window);
         OsWindow_Shutdown();
-        GR_GameWindow = GameWindowState{};
+        g_GRGameWindow = GameWindowState{};
         g_FrameDriver = FrameDriverState{};
         SharedRunnerBlock* b = Window_Block();
         b->fullscreen = b->wantFullscreen = b->switchingFullscreen = 0;
@@ -65,8 +65,8 @@ class FullscreenTest : public ::testing::Test {
         OsWindow_GetClientSize(win, &cw, &ch);
         EXPECT_EQ(cw, w);
         EXPECT_EQ(ch, h);
-        EXPECT_EQ(GR_Window.windowWidth, w);
-        EXPECT_EQ(GR_Window.windowHeight, h);
+        EXPECT_EQ(g_GRWindow.windowWidth, w);
+        EXPECT_EQ(g_GRWindow.windowHeight, h);
         EXPECT_EQ(Window_Block()->clientWidth, w);
         EXPECT_EQ(Window_Block()->clientHeight, h);
     }
@@ -80,7 +80,7 @@ TEST_F(FullscreenTest, ExclusiveFullscreenRoundTripRestoresTheWindowedSize) {
     Open();
     GR_Window_SetFullscreen(true);
     EXPECT_TRUE(GR_Window_GetFullscreen());
-    EXPECT_EQ(GR_GameWindow.savedWindowedWidth, 800);
+    EXPECT_EQ(g_GRGameWindow.savedWindowedWidth, 800);
     EXPECT_EQ(Window_Block()->windowedWidth, 800);
     EXPECT_FALSE(OsWindow_IsFullscreen(win));  // nothing switches before the countdown ends
     Apply();
@@ -95,7 +95,7 @@ TEST_F(FullscreenTest, ExclusiveFullscreenRoundTripRestoresTheWindowedSize) {
     EXPECT_FALSE(Window_InFullscreen());
     ExpectClient(800, 600);
     // The remembered size is used once and then forgotten.
-    EXPECT_EQ(GR_GameWindow.savedWindowedWidth, -1);
+    EXPECT_EQ(g_GRGameWindow.savedWindowedWidth, -1);
     EXPECT_EQ(Window_Block()->windowedWidth, -1);
 }
 
@@ -116,7 +116,7 @@ TEST_F(FullscreenTest, GameStartingInFullscreenLeavesToItsOwnSize) {
     EXPECT_TRUE(GR_Window_GetFullscreen());
     EXPECT_EQ(Window_Block()->wantFullscreen, 1);
     EXPECT_TRUE(OsWindow_IsFullscreen(win));
-    EXPECT_EQ(GR_Window.windowWidth, 1920);
+    EXPECT_EQ(g_GRWindow.windowWidth, 1920);
     GR_Window_SetFullscreen(false);
     Apply();
     ExpectClient(800, 600);

@@ -10,12 +10,12 @@ namespace {
 class GameWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        saved_ = GR_Window;
-        GR_GameWindow = GameWindowState{};
+        saved_ = g_GRWindow;
+        g_GRGameWindow = GameWindowState{};
     }
     void TearDown() override {
-        GR_GameWindow = GameWindowState{};
-        GR_Window = saved_;
+        g_GRGameWindow = GameWindowState{};
+        g_GRWindow = saved_;
         GR_Window_SetMonitorSource(nullptr);
     }
     GR_WindowState saved_;
@@ -24,7 +24,7 @@ class GameWindowTest : public ::testing::Test {
 TEST_F(GameWindowTest, ColourCaptionAndCursor) {
     GR_Window_SetColour(0x123456);
     EXPECT_EQ(GR_Window_GetColour(), 0x123456u);
-    EXPECT_EQ(GR_GameWindow.windowColour, 0xFF123456u);
+    EXPECT_EQ(g_GRGameWindow.windowColour, 0xFF123456u);
     GR_Window_SetCaption(nullptr);
     EXPECT_STREQ(GR_Window_GetCaption(), "");
 
@@ -37,25 +37,25 @@ TEST_F(GameWindowTest, ColourCaptionAndCursor) {
     EXPECT_EQ(GR_Window_GetCursor(), -20);
     GR_Window_SetMouseLocked(true);
     EXPECT_TRUE(GR_Window_GetMouseLocked());
-    EXPECT_EQ(GR_GameWindow.mouseLockCountdown, 10);
+    EXPECT_EQ(g_GRGameWindow.mouseLockCountdown, 10);
 }
 
 TEST_F(GameWindowTest, SizeRequestsWaitForWindowedMode) {
     GR_Window_SetSize(0, 100);
-    EXPECT_EQ(GR_GameWindow.windowChangeCountdown, 0);
+    EXPECT_EQ(g_GRGameWindow.windowChangeCountdown, 0);
     GR_Window_SetFullscreen(true);
-    GR_GameWindow.windowChangeCountdown = 0;
+    g_GRGameWindow.windowChangeCountdown = 0;
     GR_Window_SetSize(800, 600);
-    EXPECT_EQ(GR_Window.requestedWidth, 800);
-    EXPECT_EQ(GR_GameWindow.windowChangeCountdown, 0);
+    EXPECT_EQ(g_GRWindow.requestedWidth, 800);
+    EXPECT_EQ(g_GRGameWindow.windowChangeCountdown, 0);
     GR_Window_SetFullscreen(false);
-    GR_GameWindow.windowChangeCountdown = 1;
+    g_GRGameWindow.windowChangeCountdown = 1;
     GR_Window_SetSize(800, 600);
-    EXPECT_EQ(GR_GameWindow.windowChangeCountdown, 1);  // a resize already due is kept
-    GR_GameWindow.windowChangeCountdown = 4;
+    EXPECT_EQ(g_GRGameWindow.windowChangeCountdown, 1);  // a resize already due is kept
+    g_GRGameWindow.windowChangeCountdown = 4;
     GR_Window_SetSize(800, 600);
-    EXPECT_EQ(GR_GameWindow.windowChangeCountdown, 10);
-    EXPECT_TRUE(GR_GameWindow.keepWindowPosition);
+    EXPECT_EQ(g_GRGameWindow.windowChangeCountdown, 10);
+    EXPECT_TRUE(g_GRGameWindow.keepWindowPosition);
 }
 
 TEST_F(GameWindowTest, MonitorsByOverlapThenDistance) {

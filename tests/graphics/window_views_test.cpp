@@ -37,7 +37,7 @@ bool CameraMatrices(int32_t id, float inv[16], float vp[16]) {
 class WindowViewsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        savedWindow_ = GR_Window;
+        savedWindow_ = g_GRWindow;
         savedFlags_ = DisplayDevice.displayFlags;
         savedSurface_ = ApplicationSurface;
         GR_Window_InitViews();
@@ -65,14 +65,14 @@ class WindowViewsTest : public ::testing::Test {
     }
     void TearDown() override {
         GR_Window_SetViewHooks({});
-        GR_Window = savedWindow_;
+        g_GRWindow = savedWindow_;
         DisplayDevice.displayFlags = savedFlags_;
         ApplicationSurface = savedSurface_;
         GR_Window_InitViews();
     }
     void Size(int32_t w, int32_t h) {
-        GR_Window.windowWidth = GR_Window.clientWidth = w;
-        GR_Window.windowHeight = GR_Window.clientHeight = h;
+        g_GRWindow.windowWidth = g_GRWindow.clientWidth = w;
+        g_GRWindow.windowHeight = g_GRWindow.clientHeight = h;
     }
     void View(uint32_t n, float px, float py, float pw, float ph, int32_t camera, Cam cam) {
         g_cams[camera] = cam;
@@ -145,7 +145,7 @@ TEST_F(WindowViewsTest, LetterboxingOffsetsAndTheSurfaceRectangle) {
 
     // A client no wider than the bars maps to 0 instead of dividing by zero.
     ApplicationSurface.usedLastFrame = true;
-    GR_Window.clientWidth = 200;
+    g_GRWindow.clientWidth = 200;
     GR_Window_ToRoomCoords(500, 300, &rx, &ry);
     EXPECT_EQ(rx, 0);
 }

@@ -17,20 +17,12 @@ namespace test_library_array {
 
 namespace {
 
-RValue Undefined() {
-    RValue v;
-    v.bits = 0;
-    v.flags = 0;
-    v.kind = VALUE_UNDEFINED;
-    return v;
-}
-
 RValue MakeArray(const std::vector<double>& items) {
-    RValue a = Undefined();
+    RValue a = MakeUndefined();
     a.kind = VALUE_ARRAY;
     a.arr = Array_Create();
     for (size_t i = 0; i < items.size(); ++i) {
-        RValue item = Undefined();
+        RValue item = MakeUndefined();
         ConstructValueReal(&item, items[i]);
         Array_SetElement(&a, &item, nullptr, static_cast<int32_t>(i));
     }
@@ -88,7 +80,7 @@ std::pair<std::string, std::string> RunCall(const Call& c) {
     } release{args};
     if (c.arrayFirst) args.push_back(array);
     for (const Arg& a : c.more) {
-        RValue v = Undefined();
+        RValue v = MakeUndefined();
         if (auto* d = std::get_if<double>(&a)) ConstructValueReal(&v, *d);
         if (auto* t = std::get_if<const char*>(&a)) RValue_InitString(&v, *t);
         if (auto* items = std::get_if<std::vector<double>>(&a)) v = MakeArray(*items);
@@ -96,7 +88,7 @@ std::pair<std::string, std::string> RunCall(const Call& c) {
         if (auto* f = std::get_if<CompiledFunction>(&a)) Method_Create(&v, *f, nullptr);
         args.push_back(v);
     }
-    RValue result = Undefined();
+    RValue result = MakeUndefined();
     ValueReleaseGuard releaseResult{&result};
     EXPECT_TRUE(MathsCall(result, c.name, static_cast<int32_t>(args.size()), args.data())) << c.name;
     return std::make_pair(Show(result), Show(array));
@@ -170,24 +162,24 @@ TEST(ArrayBuiltins, ReadsAndNewArrays) {
     RValue grid = MakeArray({0, 0});
     RValue row = MakeArray({6, 7, 8});
     Array_SetElement(&grid, &row, nullptr, 1);
-    RValue args[3] = {grid, Undefined(), Undefined()};
+    RValue args[3] = {grid, MakeUndefined(), MakeUndefined()};
     ConstructValueReal(&args[1], 1);
     ConstructValueReal(&args[2], 2);
-    RValue result = Undefined();
+    RValue result = MakeUndefined();
     MathsCall(result, "array_length_2d", 2, args);
     EXPECT_EQ(Show(result), "3");
     MathsCall(result, "array_get_2D", 3, args);
     EXPECT_EQ(Show(result), "8");
 
     // Compiled code passes the array variable by reference.
-    RValue pointer = Undefined();
+    RValue pointer = MakeUndefined();
     pointer.kind = VALUE_PTR;
     pointer.ptr = &row;
     RValue byRef[2] = {pointer, args[1]};
     MathsCall(result, "array_get", 2, byRef);
     EXPECT_EQ(Show(result), "7");
     EXPECT_EQ(Show(*KKC_ArrayGet(&result, &pointer, 0, false)), "6");
-    RValue number = Undefined();
+    RValue number = MakeUndefined();
     ConstructValueReal(&number, 3);
     EXPECT_EQ(Show(*KKC_ArrayGet(&result, &number, 0, false)), "u");
 }
@@ -230,10 +222,10 @@ TEST(ArrayBuiltins, ErrorsNameTheFault) {
     for (const Case& c : cases)
         EXPECT_EQ(ErrorOf(capture, [&] { RunCall(c.call); }), c.message) << c.call.name;
 
-    RValue args[2] = {Undefined(), Undefined()};
+    RValue args[2] = {MakeUndefined(), MakeUndefined()};
     ConstructValueReal(&args[0], 5);
     ConstructValueReal(&args[1], 0);
-    RValue result = Undefined();
+    RValue result = MakeUndefined();
     EXPECT_EQ(ErrorOf(capture, [&] { MathsCall(result, "array_get", 2, args); }),
               "array_get :: argument 0 is not an array 0(00000000)");
     EXPECT_EQ(ErrorOf(capture, [&] { MathsCall(result, "array_set_2D", 4, args); }),
@@ -260,10 +252,10 @@ TEST(ArrayBuiltins, InPlaceEditsNeverCopyASharedRecord) {
         array.arr->refCount = 2;
         g_CurrentArrayOwner = 5;
         ScriptArray* record = array.arr;
-        RValue args[3] = {array, Undefined(), Undefined()};
+        RValue args[3] = {array, MakeUndefined(), MakeUndefined()};
         ConstructValueReal(&args[1], 0);
         ConstructValueReal(&args[2], 9);
-        RValue result = Undefined();
+        RValue result = MakeUndefined();
         MathsCall(result, name, 3, args);
         EXPECT_EQ(args[0].arr, record) << name;
         EXPECT_EQ(g_CurrentArrayOwner, 5) << name;
@@ -351,10 +343,10 @@ TEST(ArrayBuiltins, SearchWalkReorderAndCombine) {
     for (Case& c : cases) {
         if (std::string(c.call.name) == "array_sort") {
             // true: ascending; false: descending.
-            RValue args[2] = {MakeArray({3, 1, 2}), Undefined()};
+            RValue args[2] = {MakeArray({3, 1, 2}), MakeUndefined()};
             for (bool ascending : {true, false}) {
                 ConstructValueBool(&args[1], ascending);
-                RValue result = Undefined();
+                RValue result = MakeUndefined();
                 MathsCall(result, "array_sort", 2, args);
                 EXPECT_EQ(Show(args[0]), ascending ? "[1,2,3]" : "[3,2,1]");
             }
@@ -372,14 +364,14 @@ TEST(ArrayBuiltins, SearchWalkReorderAndCombine) {
 // Values are told apart by their hash: true carries the real 1's payload and is dropped, the 64-bit
 // 1 and the text "1" stay.
 TEST(ArrayBuiltins, DistinctValuesGoByHash) {
-    RValue items[4] = {Undefined(), Undefined(), Undefined(), Undefined()};
+    RValue items[4] = {MakeUndefined(), MakeUndefined(), MakeUndefined(), MakeUndefined()};
     ConstructValueReal(&items[0], 1);
     ConstructValueBool(&items[1], 1);
     ConstructValueInt64(&items[2], 1);
     RValue_InitString(&items[3], "1");
     RValue array = MakeArray({});
     for (int32_t i = 0; i < 4; ++i) Array_SetElement(&array, &items[i], nullptr, i);
-    RValue result = Undefined();
+    RValue result = MakeUndefined();
     MathsCall(result, "array_unique", 1, &array);
     EXPECT_EQ(Show(result), "[1,1L,\"1\"]");
     FreeValueIfCounted(&items[3]);
@@ -395,7 +387,7 @@ RValue* Contrary(CInstance*, CInstance*, RValue* result, int, RValue**) {
 RValue g_walked;
 RValue* PopWalked(CInstance*, CInstance*, RValue* result, int, RValue** args) {
     g_calls.push_back(static_cast<int32_t>(Number(args[1])));
-    RValue popped = Undefined();
+    RValue popped = MakeUndefined();
     MathsCall(popped, "array_pop", 1, &g_walked);
     return Answer(result, 1);
 }
@@ -403,9 +395,9 @@ RValue* PopWalked(CInstance*, CInstance*, RValue* result, int, RValue** args) {
 TEST(ArrayBuiltins, FunctionsThatMisbehaveNeverTakeTheArrayOutOfBounds) {
     std::vector<double> items;
     for (int32_t i = 0; i < 64; ++i) items.push_back((i * 37) % 64);
-    RValue args[2] = {MakeArray(items), Undefined()};
+    RValue args[2] = {MakeArray(items), MakeUndefined()};
     Method_Create(&args[1], &Contrary, nullptr);
-    RValue result = Undefined();
+    RValue result = MakeUndefined();
     MathsCall(result, "array_sort", 2, args);
     std::vector<double> sorted;
     for (int32_t i = 0; i < args[0].arr->length; ++i) sorted.push_back(args[0].arr->items[i].real);
@@ -417,7 +409,7 @@ TEST(ArrayBuiltins, FunctionsThatMisbehaveNeverTakeTheArrayOutOfBounds) {
     for (const char* name : {"array_foreach", "array_map_ext", "array_filter_ext", "array_map"}) {
         g_calls.clear();
         g_walked = MakeArray({1, 2, 3, 4});
-        RValue walk[2] = {g_walked, Undefined()};
+        RValue walk[2] = {g_walked, MakeUndefined()};
         Method_Create(&walk[1], &PopWalked, nullptr);
         MathsCall(result, name, 2, walk);
         EXPECT_EQ(g_calls, (std::vector<int32_t>{0, 1})) << name;

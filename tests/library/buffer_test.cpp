@@ -509,23 +509,7 @@ TEST(BufferBulk, CompressionRoundTripsThroughZlib) {
     EXPECT_EQ(none.Compress(0, -1, &outSize), nullptr);
 }
 
-class BufferFiles : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        data_ = std::make_unique<EnvScope>("XDG_DATA_HOME", root.Sub("data"));
-        SaveArea_Reset();
-        SaveArea_SetGameName("Game");
-        Directory_Create(root.Sub("bundle").c_str());
-        Directory_Create(Area().c_str());
-        LoadSave_SetGameFilePath(root.Sub("bundle/data.win").c_str());
-    }
-    void TearDown() override { SaveArea_Reset(); }
-    std::string Area() const { return root.Sub("data/Game/"); }
-    TempFolder root;
-
-  private:
-    std::unique_ptr<EnvScope> data_;
-};
+class BufferFiles : public GameFilesTest {};
 
 TEST_F(BufferFiles, SavesTheUsedRegionAndLoadsIntoEachType) {
     Buffer_Standard b(100, kBufferFixed, 1);

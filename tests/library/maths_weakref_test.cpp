@@ -13,29 +13,21 @@ namespace test_library_maths_weakref {
 
 namespace {
 
-RValue Undefined() {
-    RValue v;
-    v.bits = 0;
-    v.flags = 0;
-    v.kind = VALUE_UNDEFINED;
-    return v;
-}
-
 RValue Call(const char* name, std::initializer_list<RValue> args) {
-    RValue result = Undefined();
+    RValue result = MakeUndefined();
     std::vector<RValue> a(args);
     EXPECT_TRUE(MathsCall(result, name, static_cast<int32_t>(a.size()), a.data())) << name;
     return result;
 }
 
 RValue Real(double d) {
-    RValue v = Undefined();
+    RValue v = MakeUndefined();
     ConstructValueReal(&v, d);
     return v;
 }
 
 RValue MakeArray(std::initializer_list<RValue> items) {
-    RValue a = Undefined();
+    RValue a = MakeUndefined();
     a.kind = VALUE_UNSET;
     int32_t i = 0;
     for (RValue item : items) Array_SetElementInValue(&a, &item, nullptr, i++);
@@ -51,7 +43,7 @@ char Answer(const RValue& r) {
 }
 
 TEST(MathsWeakRefs, AliveUntilTheTargetGoesAndTheArrayTestReadsItsWindow) {
-    RValue liveTarget = Undefined(), deadTarget = Undefined();
+    RValue liveTarget = MakeUndefined(), deadTarget = MakeUndefined();
     Object_NewPlain(&liveTarget);
     Object_NewPlain(&deadTarget);
     const RValue live = Call("weak_ref_create", {liveTarget});
@@ -99,7 +91,7 @@ TEST(MathsWeakRefs, AliveUntilTheTargetGoesAndTheArrayTestReadsItsWindow) {
     };
     const Failure failures[] = {
         {"weak_ref_create", {}, "incorrect number of arguments to weak_ref_create"},
-        {"weak_ref_create", {Undefined(), Undefined()}, "incorrect number of arguments to weak_ref_create"},
+        {"weak_ref_create", {MakeUndefined(), MakeUndefined()}, "incorrect number of arguments to weak_ref_create"},
         {"weak_ref_create", {Real(-4)}, "invalid argument passed to weak_ref_create"},  // names no instance
         {"weak_ref_alive", {}, "incorrect number of arguments to weak_ref_alive"},
         {"weak_ref_any_alive", {}, "incorrect number of arguments to weak_ref_any_alive"},

@@ -32,7 +32,7 @@ TEST_F(Connect, APeerThatNeverGreetsTimesOutWithOneFailedEvent) {
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     listen(listener, 1);
     g_network_async_connect = true;
-    g_network_connect_timeout = 5000;
+    g_NetworkConnectTimeout = 5000;
     kkSocket* s = Client();
     ASSERT_EQ(s->ConnectWrap("127.0.0.1", port, true), 0);
     ASSERT_TRUE(Until([&] { return s->handshakePending; }));

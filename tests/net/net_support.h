@@ -24,6 +24,7 @@
 #include "runner/net/rely.h"
 #include "runner/net/socket.h"
 #include "runner/shell/async/async_queue.h"
+#include "tests/net/console_lines.h"
 #include "tests/net/loopback_port.h"
 
 namespace nettest {
@@ -31,31 +32,6 @@ namespace nettest {
 inline int FreePort(int type = SOCK_STREAM) {
     return FreeLoopbackPort(type);
 }
-
-class Lines : public tagIConsole {
-  public:
-    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
-        char line[4096];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(line, sizeof line, format, args);
-        va_end(args);
-        std::lock_guard<std::mutex> guard(lock);
-        text += line;
-    }
-    bool Has(const std::string& s) {
-        std::lock_guard<std::mutex> guard(lock);
-        return text.find(s) != std::string::npos;
-    }
-    int Count(const std::string& s) {
-        std::lock_guard<std::mutex> guard(lock);
-        int n = 0;
-        for (size_t at = text.find(s); at != std::string::npos; at = text.find(s, at + 1)) ++n;
-        return n;
-    }
-    std::mutex lock;
-    std::string text;
-};
 
 // One Networking event: every key with its value as text; a buffer reference also gives its bytes.
 struct Event {
@@ -88,14 +64,14 @@ class NetFixture : public ::testing::Test {
         g_NetworkSettings.bindAddress = "::ffff:127.0.0.1";
         g_RelySettings = RelySettings{};
         g_network_async_connect = false;
-        g_network_connect_timeout = 50000;
+        g_NetworkConnectTimeout = 50000;
         AsyncHooks hooks;
         hooks.destroyMap = DsMap_Destroy;
         hooks.freeBuffer = BufferManager_FreeBuffer;
         hooks.raiseOtherEvent = [](int32_t number) {
             if (number != ASYNC_NETWORKING) return;
             Event e;
-            CDS_Map* map = DsMap_Get(AsyncLoadMap);
+            CDS_Map* map = DsMap_Get(g_AsyncLoadMap);
             if (!map) return;
             map->ForEach([&](DsMapEntry* entry) {
                 const std::string key = RValue_StringText(&entry->key);
@@ -146,7 +122,7 @@ class NetFixture : public ::testing::Test {
             if (e.Int("type") == type) out.push_back(e);
         return out;
     }
-    Lines lines;
+    ConsoleLines lines;
 
   private:
     tagIConsole* previousConsole_ = nullptr;

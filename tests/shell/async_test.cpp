@@ -54,7 +54,7 @@ class AsyncQueueTest : public ::testing::Test {
         };
         hooks.freeBuffer = [](int32_t index) { g_rec->freedBuffers.push_back(index); };
         hooks.raiseOtherEvent = [](int32_t event) {
-            g_rec->raised.push_back({event, AsyncLoadMap});
+            g_rec->raised.push_back({event, g_AsyncLoadMap});
             if (g_rec->duringEvent) g_rec->duringEvent(event);
         };
         Async_SetHooks(hooks);
@@ -88,7 +88,7 @@ TEST_F(AsyncQueueTest, QueuedEventsRunInOrderAndTheirMapsEndWithThem) {
     EXPECT_FALSE(Live(a));
     EXPECT_FALSE(Live(b));
     EXPECT_EQ(rec.freedBuffers, (std::vector<int32_t>{4}));
-    EXPECT_EQ(AsyncLoadMap, -1);
+    EXPECT_EQ(g_AsyncLoadMap, -1);
     EXPECT_EQ(Async_RequestListHead(), nullptr);
     EXPECT_TRUE(rec.liveMaps.empty());  // the records' own header maps went with them
 }
@@ -107,8 +107,8 @@ TEST_F(AsyncQueueTest, AScriptThatDestroysOrQueuesDuringTheEventIsSafe) {
     const int32_t map = NewMap();
     rec.duringEvent = [](int32_t event) {
         if (event != ASYNC_DIALOG) return;
-        g_rec->destroyed.push_back(AsyncLoadMap);  // the script destroys async_load itself
-        std::erase(g_rec->liveMaps, AsyncLoadMap);
+        g_rec->destroyed.push_back(g_AsyncLoadMap);  // the script destroys async_load itself
+        std::erase(g_rec->liveMaps, g_AsyncLoadMap);
         Async_QueueEvent(NewMap(), ASYNC_SOCIAL);  // and queues another event on the same thread
     };
     Async_QueueEvent(map, ASYNC_DIALOG);

@@ -29,15 +29,10 @@ struct Arg {
     std::string text;
 };
 
-class FileBuiltinsTest : public ::testing::Test {
+class FileBuiltinsTest : public GameFilesTest {
   protected:
     void SetUp() override {
-        data_ = std::make_unique<EnvScope>("XDG_DATA_HOME", root.Sub("data"));
-        SaveArea_Reset();
-        SaveArea_SetGameName("Game");
-        Directory_Create(root.Sub("bundle").c_str());
-        Directory_Create(Area().c_str());
-        LoadSave_SetGameFilePath(root.Sub("bundle/data.win").c_str());
+        GameFilesTest::SetUp();
         // Another suite may have emptied the function table since the last registration.
         int32_t probe = -1;
         if (!Function_FindIdByName("file_text_open_read", &probe)) File_RegisterBuiltins();
@@ -51,10 +46,9 @@ class FileBuiltinsTest : public ::testing::Test {
         IniFile_SetStorage(IniFileStorage{});
         Csv_SetHooks(CsvHooks{});
         FreeValue(&result_);
-        SaveArea_Reset();
+        GameFilesTest::TearDown();
     }
 
-    std::string Area() const { return root.Sub("data/Game/"); }
     std::string Bundle() const { return root.Sub("bundle/"); }
 
     const RValue& Call(const char* name, std::vector<Arg> in = {}) {
@@ -96,11 +90,9 @@ class FileBuiltinsTest : public ::testing::Test {
         return raise.MessageOf([&] { Call(name, in); });
     }
 
-    TempFolder root;
     RaiseCapture raise;
     ConsoleCapture console;
 
   private:
-    std::unique_ptr<EnvScope> data_;
     RValue result_{};
 };

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "runner/core/error/console.h"
 #include "runner/shell/files/folders.h"
+#include "runner/shell/files/save_area.h"
 
 // Yields until pred holds; false after a generous bound so a broken wake fails instead of hanging.
 template <typename Pred>
@@ -105,4 +107,25 @@ class EnvScope {
     const char* name_;
     bool had_ = false;
     std::string old_;
+};
+
+// A game named "Game" in a private folder: its save area data/Game/ (XDG_DATA_HOME points at data/),
+// its data file bundle/data.win.
+class GameFilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        data_ = std::make_unique<EnvScope>("XDG_DATA_HOME", root.Sub("data"));
+        SaveArea_Reset();
+        SaveArea_SetGameName("Game");
+        Directory_Create(root.Sub("bundle").c_str());
+        Directory_Create(Area().c_str());
+        LoadSave_SetGameFilePath(root.Sub("bundle/data.win").c_str());
+    }
+    void TearDown() override { SaveArea_Reset(); }
+    std::string Area() const { return root.Sub("data/Game/"); }
+
+    TempFolder root;
+
+  private:
+    std::unique_ptr<EnvScope> data_;
 };

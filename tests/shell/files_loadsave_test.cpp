@@ -12,28 +12,13 @@ namespace test_shell_files_loadsave {
 
 namespace {
 
-class LoadSaveFileTest : public ::testing::Test {
+class LoadSaveFileTest : public GameFilesTest {
   protected:
-    void SetUp() override {
-        data_ = std::make_unique<EnvScope>("XDG_DATA_HOME", root.Sub("data"));
-        SaveArea_Reset();
-        SaveArea_SetGameName("Game");
-        Directory_Create(root.Sub("bundle").c_str());
-        Directory_Create(Area().c_str());
-        LoadSave_SetGameFilePath(root.Sub("bundle/data.win").c_str());
-    }
-    void TearDown() override { SaveArea_Reset(); }
-    std::string Area() const { return root.Sub("data/Game/"); }
     std::string Rest(LoadSaveFile* f) {
         std::string s;
         while (!LoadSave_feof(f)) s += static_cast<char>(LoadSave_fgetc(f));
         return s;
     }
-
-    TempFolder root;
-
-  private:
-    std::unique_ptr<EnvScope> data_;
 };
 
 TEST_F(LoadSaveFileTest, WritingReachesTheDiskOnlyAtClose) {

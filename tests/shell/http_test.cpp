@@ -55,9 +55,9 @@ class HttpTest : public FileBuiltinsTest {
         async.destroyMap = [](int32_t index) { g_maps.erase(index); };
         // Progress events (no "http_status") come before each result and are left out.
         async.raiseOtherEvent = [](int32_t number) {
-            if (number == ASYNC_HTTP && g_maps.count(AsyncLoadMap) &&
-                g_maps[AsyncLoadMap].real.count("http_status"))
-                g_events.push_back(g_maps[AsyncLoadMap]);
+            if (number == ASYNC_HTTP && g_maps.count(g_AsyncLoadMap) &&
+                g_maps[g_AsyncLoadMap].real.count("http_status"))
+                g_events.push_back(g_maps[g_AsyncLoadMap]);
         };
         async.reapHttpThreads = HTTP_ReapThreads;
         Async_SetHooks(async);
@@ -141,10 +141,10 @@ TEST_F(HttpTest, DuplicateResponseHeadersKeepTheFirstValue) {
     static std::string* seen;
     seen = &dup;
     async.raiseOtherEvent = [](int32_t) {
-        if (!g_maps[AsyncLoadMap].real.count("http_status")) return;
-        const int32_t headers = static_cast<int32_t>(g_maps[AsyncLoadMap].real["response_headers"]);
+        if (!g_maps[g_AsyncLoadMap].real.count("http_status")) return;
+        const int32_t headers = static_cast<int32_t>(g_maps[g_AsyncLoadMap].real["response_headers"]);
         *seen = g_maps[headers].text["X-Dup"];
-        g_events.push_back(g_maps[AsyncLoadMap]);
+        g_events.push_back(g_maps[g_AsyncLoadMap]);
     };
     Async_SetHooks(async);
     Real("http_get", {server.Url("/hello")});

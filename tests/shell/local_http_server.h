@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/net/loopback_port.h"
+
 class LocalHttpServer {
   public:
     static constexpr size_t kBigSize = 3 * 1024 * 1024 + 17;
@@ -85,17 +87,7 @@ class LocalHttpServer {
     }
 
     // A port on which nothing listens.
-    static int ClosedPort() {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        close(fd);
-        return ntohs(a.sin_port);
-    }
+    static int ClosedPort() { return FreeLoopbackPort(); }
 
   private:
     void AcceptLoop() {

@@ -16,30 +16,12 @@
 #include "runner/core/error/console.h"
 #include "runner/shell/websocket/tls_library.h"
 #include "runner/shell/websocket/websocket.h"
+#include "tests/net/console_lines.h"
 #include "tests/shell/websocket_server.h"
 
 namespace test_shell_websocket {
 
 namespace {
-
-class Lines : public tagIConsole {
-  public:
-    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
-        char line[2048];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(line, sizeof line, format, args);
-        va_end(args);
-        std::lock_guard<std::mutex> guard(lock);
-        text += line;
-    }
-    bool Has(const std::string& s) {
-        std::lock_guard<std::mutex> guard(lock);
-        return text.find(s) != std::string::npos;
-    }
-    std::mutex lock;
-    std::string text;
-};
 
 // Spins until cond holds or a few seconds passed (threads answer in their own time; nothing sleeps).
 template <typename Cond>
@@ -73,7 +55,7 @@ class WebSocketTest : public ::testing::Test {
         *m = Message{std::string(reinterpret_cast<const char*>(bytes), length), text};
         return true;
     }
-    Lines lines;
+    ConsoleLines lines;
     tagIConsole* saved = nullptr;
 };
 

@@ -1,5 +1,5 @@
-// The default game built from content/ against the game's compiled-function names, read back with the
-// runner's own readers, and the clear refusals of descriptions that are wrong.
+// The test game built from content/testgame against the game's compiled-function names, read back
+// with the runner's own readers, and the clear refusals of descriptions that are wrong.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -63,7 +63,7 @@ class DefaultContent : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(Zvpack_BuildContentFolder(ContentFolder(), kGameNames, &bytes, &error)) << error;
+        ASSERT_TRUE(Zvpack_BuildContentFolder(ContentFolder() + "/testgame", kGameNames, &bytes, &error)) << error;
         chunks = Chunks(bytes);
     }
     void TearDown() override {

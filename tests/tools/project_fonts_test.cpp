@@ -344,7 +344,7 @@ TEST(DefaultContentFonts, EveryFontTheGameNamesIsThere) {
     std::string error;
     ContentSideFiles side;
     const ContentNames names{kGameFunctionNames, sizeof kGameFunctionNames / sizeof kGameFunctionNames[0]};
-    ASSERT_TRUE(Zvpack_BuildContentFolder(ContentFolder(), names, &bytes, &error, &side)) << error;
+    ASSERT_TRUE(Zvpack_BuildContentFolder(ContentFolder() + "/testgame", names, &bytes, &error, &side)) << error;
     std::set<std::string> fonts;
     GameData_ForEachChunk(bytes.data(), bytes.size(), [&](const GameDataChunk& c) {
         if (GameData_ChunkName(c.id) != "FONT") return true;

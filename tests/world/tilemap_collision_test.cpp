@@ -50,8 +50,8 @@ class TilemapCollision : public LayerFixture {
             return false;
         };
         Tileset_SetProviders(p);
-        previousRoom_ = Run_Room;
-        Run_Room = &room;
+        previousRoom_ = g_RunRoom;
+        g_RunRoom = &room;
         layer = Layer_CreateLayer(&room, 0, "tiles");
         layer->xoffset = 100;
         map = Layer_NewTilemapElement();
@@ -62,7 +62,7 @@ class TilemapCollision : public LayerFixture {
         id = Layer_AddElement(&room, layer, map, true);
     }
     void TearDown() override {
-        Run_Room = previousRoom_;
+        g_RunRoom = previousRoom_;
         Tileset_SetProviders(TilesetProviders{});
         LayerFixture::TearDown();
     }
@@ -149,7 +149,7 @@ TEST_F(TilemapCollision, InstancesByBoxesRoundedAndByMasks) {
     Set(1, 0, 2);  // cell x 108..116
     CInstance* inst = Make(100001, 0);
     inst->maskIndex = 9;
-    Instance_ComputeBBoxHook = [](CInstance* i) {
+    g_InstanceComputeBBoxHook = [](CInstance* i) {
         i->bboxLeft = i->x - 2;
         i->bboxRight = i->x + 2;
         i->bboxTop = i->y - 2;
@@ -165,7 +165,7 @@ TEST_F(TilemapCollision, InstancesByBoxesRoundedAndByMasks) {
     EXPECT_EQ(inst->bboxLeft, -2);
     inst->maskIndex = 3;  // no mask: nothing is found
     EXPECT_FALSE(Tilemap_InstancePlace(inst, 110, 4, id, -1, false));
-    Instance_ComputeBBoxHook = nullptr;
+    g_InstanceComputeBBoxHook = nullptr;
 }
 
 TEST_F(TilemapCollision, MissingMasksAndTilesetsFindNothing) {

@@ -107,16 +107,6 @@ bool ChallengesOpen() {
     return static_cast<bool>(Call(f_array_contains, global[g_VAR_UnlockListMedals], game::CompletionMedal));
 }
 
-void ShowLayer(const char* layer, bool shown) {
-    if (shown) {
-        Call(f_instance_activate_layer, layer);
-        Call(f_layer_set_visible, layer, true);
-    } else {
-        Call(f_instance_deactivate_layer, layer);
-        Call(f_layer_set_visible, layer, false);
-    }
-}
-
 }  // namespace
 
 #define ZV_CARD_HANDLERS(n)                                                                                 \

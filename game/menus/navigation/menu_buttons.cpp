@@ -18,16 +18,6 @@ void Label(const Value& key) {
     self[g_VAR_desc] = key;
 }
 
-void ShowLayer(const char* layer, bool shown) {
-    if (shown) {
-        Call(f_instance_activate_layer, layer);
-        Call(f_layer_set_visible, layer, true);
-    } else {
-        Call(f_instance_deactivate_layer, layer);
-        Call(f_layer_set_visible, layer, false);
-    }
-}
-
 }  // namespace
 
 void zvl_Object_B_Start_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

@@ -1,5 +1,6 @@
 // What the menu buttons of the navigation, the run set-up and the challenges share: the pointer
-// test, the arrow's step, the hint box, the records' lines and fold, and the daily numbers.
+// test, the arrow's step, the hint box, the records' lines and fold, the daily numbers and the menu
+// layers shown or hidden.
 #pragma once
 
 #include <string>
@@ -69,6 +70,9 @@ void FoldRunIntoRecords();
 // The daily challenge's numbers for today: the generator seeded with day + month + year, then the
 // daily number (1 to 20) and the daily map number (1 to 6), its first two draws.
 void DailyNumbers(Value* daily, Value* mapdaily);
+
+// A menu layer shown with its instances active, or hidden with them deactivated.
+void ShowLayer(const char* layer, bool shown);
 
 // The game manager's alarm 4 in one step: the challenge set-up runs in the play room.
 void ArmChallengeSetUp();

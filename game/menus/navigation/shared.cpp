@@ -144,6 +144,16 @@ void DailyNumbers(Value* daily, Value* mapdaily) {
     *mapdaily = Call(f_irandom_range, 1, 6);
 }
 
+void ShowLayer(const char* layer, bool shown) {
+    if (shown) {
+        Call(f_instance_activate_layer, layer);
+        Call(f_layer_set_visible, layer, true);
+    } else {
+        Call(f_instance_deactivate_layer, layer);
+        Call(f_layer_set_visible, layer, false);
+    }
+}
+
 void ArmChallengeSetUp() {
     Line(60);  // with (GlobalManager) alarm_set(4, 1);
     With(ObjectRef(game::GlobalManager), [&] { Call(f_alarm_set, 4, 1); });

@@ -38,7 +38,7 @@ bool Holds(int32_t medal);
 // the triangles it adds to the passive offer list.
 struct FamilyPieces {
     int32_t common = -1, rare = -1, epic = -1, legendary = -1;
-    std::vector<int32_t> offers;
+    std::vector<int32_t> offers{};
 };
 
 // The same pieces with other triangles, where a set-up offers its own.

@@ -91,11 +91,11 @@ struct VMState {
 };
 
 // The innermost running interpreter, or null.
-extern VMState* g_pCurrentVMState;
+extern VMState* g_CurrentVMState;
 
 // Pumps the window's messages every 4,096 branches, so a long loop keeps the window alive; the
 // composition root installs it.
-extern void (*VM_BranchPumpHook)();
+extern void (*g_VMBranchPumpHook)();
 
 // ---- the machine ----------------------------------------------------------------------------
 
@@ -152,7 +152,7 @@ extern VMDebugger g_VMDebugger;
 int32_t VM_CurrentSourceLine(const VMState* state);
 // The line lookup behind it (a code object's line table, its source text and a code offset); the
 // debug area installs it.
-extern int32_t (*VM_SourceLineHook)(const VMBuffer* lineBuffer, const char* sourceText, int32_t offset);
+extern int32_t (*g_VMSourceLineHook)(const VMBuffer* lineBuffer, const char* sourceText, int32_t offset);
 int32_t VM_TotalDepth();
 // The call records of an interpreter, walked from its current one: the record of the call that made
 // the caller (null at the interpreter's base record or at a damaged record), and a record's caller's
@@ -165,12 +165,12 @@ VMHandler VM_HandlerFor(uint32_t word, const uint8_t* operand);
 // Traces of the -trace and -vmtrace switches: the code's name on every entry and script call, and
 // the code's listing before it runs. The listing writer is installed by the debug area.
 extern bool g_VMCallTrace;
-extern void (*VM_ListCodeHook)(const char* label, const VMBuffer* buffer);
+extern void (*g_VMListCodeHook)(const char* label, const VMBuffer* buffer);
 
 // The text of entry index of the game file's string table; the data-file loader installs it.
-extern const char* (*VM_StringTableHook)(uint32_t index);
+extern const char* (*g_VMStringTableHook)(uint32_t index);
 // The text of entry index of the debugger's expression string table; the debugger link installs it.
-extern const char* (*VM_DebugStringHook)(uint32_t index);
+extern const char* (*g_VMDebugStringHook)(uint32_t index);
 
 // Installs the machine in the hooks of the layers around it (code runner, object model, exception
 // dispatcher, error report, variable world). Called once at start-up.

@@ -10,7 +10,7 @@
 void F_DebugGetCallstack(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     const int32_t max = argc > 0 ? RValue_ToInt32(&args[0]) : 100;
     int32_t count = 0;
-    for (StackTraceFrame* f = StackTraceHead; f; f = f->previous) ++count;
+    for (StackTraceFrame* f = g_StackTraceHead; f; f = f->previous) ++count;
     const int32_t n = max < 0 ? 0 : (count < max ? count : max);
     FreeValueIfCounted(&result);
     result.flags = 0;
@@ -21,7 +21,7 @@ void F_DebugGetCallstack(RValue& result, CInstance*, CInstance*, int32_t argc, R
         MemoryManager_Alloc(sizeof(RValue) * static_cast<uint64_t>(n + 1), __FILE__, __LINE__, true));
     if (!array->items) return;
     array->length = n + 1;
-    StackTraceFrame* f = StackTraceHead;
+    StackTraceFrame* f = g_StackTraceHead;
     for (int32_t i = 0; i <= n; ++i) {
         RValue* item = &array->items[i];
         item->flags = 0;

@@ -259,14 +259,14 @@ bool WriteVariable(VMState* state, const VarRef& ref, RValue* value, uint8_t* ta
             return object && Variable_SetOnObject(object, ref.id, ref.index, value);
         }
         case TARGET_GLOBAL: {
-            WriteOwnerScope owner(g_pGlobalObject);
+            WriteOwnerScope owner(g_GlobalObject);
             Variable_SetGlobal(ref.id, ref.index, value);
             return true;
         }
         case TARGET_BUILTIN:
         case TARGET_LOCAL_OR_SELF:
             if (Variable_IsGlobal(ref.id)) {
-                WriteOwnerScope owner(g_pGlobalObject);
+                WriteOwnerScope owner(g_GlobalObject);
                 Variable_SetGlobal(ref.id, ref.index, value);
                 return true;
             }
@@ -458,7 +458,7 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMState* state) {
                             VM_Value(sp));
         guard.Done();
     }
-    g_pCurrentVMState = state;
+    g_CurrentVMState = state;
     ReleaseArguments(sp, argc);
     return PlaceResult(sp, argc, &result);
 }
@@ -490,7 +490,7 @@ uint8_t* CallById(int32_t id, int32_t argc, uint8_t* sp, VMState* state) {
         NativeCallGuard guard(sp, argc, &result);
         Extension_CallByIndex(VM_Self(state), VM_Other(state), result, argc, id, pointers.data());
         guard.Done();
-        g_pCurrentVMState = state;
+        g_CurrentVMState = state;
         ReleaseArguments(sp, argc);
         return PlaceResult(sp, argc, &result);
     }
@@ -506,7 +506,7 @@ uint8_t* CallById(int32_t id, int32_t argc, uint8_t* sp, VMState* state) {
     script->compiledEntry->function(VM_Self(state), VM_Other(state), &result, argc,
                                     argc ? pointers.data() : nullptr);
     guard.Done();
-    g_pCurrentVMState = state;
+    g_CurrentVMState = state;
     ReleaseArguments(sp, argc);
     return PlaceResult(sp, argc, &result);
 }
@@ -547,7 +547,7 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMState* state) {
     NativeCallGuard guard(sp, argc, &result);
     Method_Call(self, VM_Other(state), &result, argc, &function, argc ? pointers.data() : nullptr);
     guard.Done();
-    g_pCurrentVMState = state;
+    g_CurrentVMState = state;
     ReleaseArguments(sp, argc);
     return PlaceResult(sp, argc, &result);
 }
@@ -570,7 +570,8 @@ VM_HANDLER(DoPush) {
             std::memcpy(sp, operand, 4);
             return sp;
         case VT_STRING: {
-            const char* text = VM_StringTableHook ? VM_StringTableHook(VM_Read<uint32_t>(operand)) : nullptr;
+            const char* text =
+                g_VMStringTableHook ? g_VMStringTableHook(VM_Read<uint32_t>(operand)) : nullptr;
             sp -= 8;
             VM_Write(sp, text ? VM_NewStringRecord(text) : static_cast<CountedString*>(nullptr));
             return sp;
@@ -580,7 +581,8 @@ VM_HANDLER(DoPush) {
             VM_Write(sp, static_cast<int32_t>(VMWord_Field(word)));
             return sp;
         case VT_DEBUG_STRING: {
-            const char* text = VM_DebugStringHook ? VM_DebugStringHook(VM_Read<uint32_t>(operand)) : nullptr;
+            const char* text =
+                g_VMDebugStringHook ? g_VMDebugStringHook(VM_Read<uint32_t>(operand)) : nullptr;
             sp -= 8;
             VM_Write(sp, text ? VM_NewStringRecord(text) : static_cast<CountedString*>(nullptr));
             return sp;
@@ -657,7 +659,7 @@ VM_HANDLER(DoPushLocal) {
 VM_HANDLER(DoPushGlobal) {
     (void)word;
     const int32_t id = static_cast<int32_t>(VM_Read<uint32_t>(operand) & kRefIdMask);
-    RValue* member = g_pGlobalObject ? g_pGlobalObject->FindMapMember(id) : nullptr;
+    RValue* member = g_GlobalObject ? g_GlobalObject->FindMapMember(id) : nullptr;
     if (!member || RValue_Kind(member) == VALUE_UNSET)
         VM_Raise(state, "global variable name '%s' index (%d) not set before reading it.",
                  Variable_GetName(id), id);
@@ -736,12 +738,12 @@ uint8_t* DeleteVariable(VMState* state, const VarRef& ref, uint8_t* targetValue,
             DeleteMember(ref.target == TARGET_SELF ? state->self : state->other, ref.id, name);
             return sp;
         case TARGET_GLOBAL:
-            DeleteMember(g_pGlobalObject, ref.id, name);
+            DeleteMember(g_GlobalObject, ref.id, name);
             return sp;
         case TARGET_BUILTIN:
         case TARGET_LOCAL_OR_SELF:
             if (Variable_IsGlobal(ref.id))
-                DeleteMember(g_pGlobalObject, ref.id, name);
+                DeleteMember(g_GlobalObject, ref.id, name);
             else if (ref.id >= BuiltinVar_InstanceCount() && ref.id < kVariableIdBuiltinLimit)
                 VM_Raise(state, "Cannot find variable to delete");
             else
@@ -931,13 +933,13 @@ namespace {
 uint32_t g_branchCount = 0;
 
 void BranchTo(VMState* state, int32_t offsetWords) {
-    if ((++g_branchCount & 4095) == 0 && VM_BranchPumpHook) VM_BranchPumpHook();
+    if ((++g_branchCount & 4095) == 0 && g_VMBranchPumpHook) g_VMBranchPumpHook();
     VM_Jump(state, state->current + offsetWords * 4);
 }
 
 }  // namespace
 
-void (*VM_BranchPumpHook)() = nullptr;
+void (*g_VMBranchPumpHook)() = nullptr;
 
 VM_HANDLER(DoBranch) {
     (void)operand;
@@ -1166,13 +1168,13 @@ VM_HANDLER(DoBreak) {
             // the original instruction then runs and the breakpoints are patched in again.
             const uint8_t* at = state->bytecode + state->current;
             if (g_VMDebugger.breakpointHit) g_VMDebugger.breakpointHit(at);
-            g_pCurrentVMState = state;
+            g_CurrentVMState = state;
             const uint32_t original = VM_Read<uint32_t>(at);
             if (VMWord_IsBreak(original) && VMWord_Field(original) == 0)
                 VM_Raise(state, "Unhandled break instruction %08x", 0u);
             state->pc = state->current + 4 + static_cast<int32_t>(VMWord_OperandSize(original));
             uint8_t* result = VM_HandlerFor(original, at + 4)(original, sp, at + 4, state);
-            g_pCurrentVMState = state;
+            g_CurrentVMState = state;
             if (g_VMDebugger.rearm) g_VMDebugger.rearm();
             return result;
         }

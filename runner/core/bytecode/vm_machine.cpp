@@ -20,13 +20,13 @@
 #include "runner/core/script/script.h"
 #include "runner/core/variable/variable.h"
 
-VMState* g_pCurrentVMState = nullptr;
-const char* (*VM_StringTableHook)(uint32_t index) = nullptr;
-const char* (*VM_DebugStringHook)(uint32_t index) = nullptr;
+VMState* g_CurrentVMState = nullptr;
+const char* (*g_VMStringTableHook)(uint32_t index) = nullptr;
+const char* (*g_VMDebugStringHook)(uint32_t index) = nullptr;
 VMDebugger g_VMDebugger;
 bool g_VMCallTrace = false;
-void (*VM_ListCodeHook)(const char* label, const VMBuffer* buffer) = nullptr;
-int32_t (*VM_SourceLineHook)(const VMBuffer* lineBuffer, const char* sourceText, int32_t offset) = nullptr;
+void (*g_VMListCodeHook)(const char* label, const VMBuffer* buffer) = nullptr;
+int32_t (*g_VMSourceLineHook)(const VMBuffer* lineBuffer, const char* sourceText, int32_t offset) = nullptr;
 
 namespace {
 
@@ -143,7 +143,7 @@ void DeleteTryRecords(VMCallFrame* frame) {
 
 void PopTrace(VMState* s) {
     if (s->traces.empty()) return;
-    StackTraceHead = s->traces.back().previous;
+    g_StackTraceHead = s->traces.back().previous;
     s->traces.pop_back();
 }
 
@@ -152,9 +152,9 @@ void PopTrace(VMState* s) {
 void PushTrace(VMState* s, const char* name) {
     StackTraceFrame probe;
     PushStackFrame(&probe, name ? name : "<bytecode>", -1);
-    StackTraceHead = probe.previous;
+    g_StackTraceHead = probe.previous;
     s->traces.push_back(probe);
-    StackTraceHead = &s->traces.back();
+    g_StackTraceHead = &s->traces.back();
 }
 
 void SetArgumentsGlobals(RValue* args, int32_t argc) {
@@ -173,7 +173,7 @@ bool FrameHasTry(const VMState* s) {
 }
 
 bool VM_IsInsideTry() {
-    for (VMState* s = g_pCurrentVMState; s; s = s->outer)
+    for (VMState* s = g_CurrentVMState; s; s = s->outer)
         if (FrameHasTry(s)) return true;
     return false;
 }
@@ -183,13 +183,13 @@ bool VM_IsInsideTry() {
 // has no try record, so the exception travels on.
 bool CatchHere(VMState* s, const RValue* thrown, uint8_t** sp) {
     if (!FrameHasTry(s)) return false;
-    g_pCurrentVMState = s;
+    g_CurrentVMState = s;
     while (!s->frame->tryRecord) *sp = VM_PopFrame(*sp, s);
     TryRecord* r = s->frame->tryRecord;
     s->frame->tryRecord = r->previous;
     s->self = r->self;
     s->other = r->other;
-    StackTraceHead = s->traces.empty() ? StackTraceHead : &s->traces.back();
+    g_StackTraceHead = s->traces.empty() ? g_StackTraceHead : &s->traces.back();
     uint8_t* at = At(s, r->stackPosition) - 16;
     RValue* slot = VM_Value(at);
     ConstructValueCopy(slot, thrown);
@@ -232,7 +232,7 @@ bool DebugBeforeInstruction(VMState* s) {
     d.breakRequest = false;
     d.stepMode = -1;
     d.breakpointHit(nullptr);
-    g_pCurrentVMState = s;
+    g_CurrentVMState = s;
     return true;
 }
 
@@ -258,7 +258,7 @@ void RunLoopWith(VMState* s, uint8_t** spOut) {
                     }
                     s->pc += 4 + static_cast<int32_t>(VMWord_OperandSize(word));
                     sp = handler(word, sp, at + 4, s);
-                    g_pCurrentVMState = s;
+                    g_CurrentVMState = s;
                     if (rearm && g_VMDebugger.rearm) g_VMDebugger.rearm();
                 }
                 if (s->callDepth <= 0) break;
@@ -271,7 +271,7 @@ void RunLoopWith(VMState* s, uint8_t** spOut) {
             *spOut = sp;
             return;
         } catch (const KKZVLException& e) {
-            g_pCurrentVMState = s;
+            g_CurrentVMState = s;
             if (!CatchHere(s, &e.value, &sp)) {
                 *spOut = sp;
                 throw;
@@ -296,13 +296,13 @@ VMHandler VM_HandlerFor(uint32_t word, const uint8_t* operand) {
 }
 
 int32_t VM_CurrentSourceLine(const VMState* state) {
-    if (!state || !VM_SourceLineHook) return -1;
-    return VM_SourceLineHook(state->lineBuffer, state->sourceText, state->pc);
+    if (!state || !g_VMSourceLineHook) return -1;
+    return g_VMSourceLineHook(state->lineBuffer, state->sourceText, state->pc);
 }
 
 int32_t VM_TotalDepth() {
     int32_t depth = 0;
-    for (const VMState* s = g_pCurrentVMState; s; s = s->outer) depth += s->callDepth + 1;
+    for (const VMState* s = g_CurrentVMState; s; s = s->outer) depth += s->callDepth + 1;
     return depth;
 }
 
@@ -391,7 +391,7 @@ void VM_Error(VMState* state, const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
-    if (!state) state = g_pCurrentVMState;
+    if (!state) state = g_CurrentVMState;
     if (!SuppressErrors)
         Error_Raise("%s", text);
     else
@@ -405,7 +405,7 @@ void VM_Raise(VMState* state, const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
-    if (!state) state = g_pCurrentVMState;
+    if (!state) state = g_CurrentVMState;
     if (!SuppressErrors)
         Error_Raise("%s", text);
     else
@@ -598,9 +598,9 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     if (!code || !code->codeBuffer || !VM_PrepareDispatchTable(code->codeBuffer)) return;
     if (argc < 0 || !args) argc = 0;
     if (g_VMCallTrace && DebugConsole) DebugConsole->Output("script = %s\n", code->name ? code->name : "");
-    if (g_VMTrace && VM_ListCodeHook) VM_ListCodeHook(code->name, code->codeBuffer);
+    if (g_VMTrace && g_VMListCodeHook) g_VMListCodeHook(code->name, code->codeBuffer);
     VMState state;
-    StackTraceFrame* savedTrace = StackTraceHead;
+    StackTraceFrame* savedTrace = g_StackTraceHead;
     PushTrace(&state, code->name);
     state.stackBlock = Pool().Take(false);
     if (!state.stackBlock) {
@@ -642,10 +642,10 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     state.dispatch = dispatch->handlers;
     state.indexMap = dispatch->indexMap;
 
-    VMState* previous = g_pCurrentVMState;
+    VMState* previous = g_CurrentVMState;
     state.outer = previous;
     if (previous) previous->inner = &state;
-    g_pCurrentVMState = &state;
+    g_CurrentVMState = &state;
     if (locals) {
         state.locals = locals;
         state.localsBorrowed = 1;
@@ -663,7 +663,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
         base = reinterpret_cast<VMCallFrame*>(At(&state, baseDistance));
         stackArgs = reinterpret_cast<RValue*>(At(&state, argsDistance));
         DeleteTryRecords(base);
-        g_pCurrentVMState = previous;
+        g_CurrentVMState = previous;
         if (previous) previous->inner = nullptr;
         if (argc > 0)
             std::memcpy(static_cast<void*>(args), stackArgs, sizeof(RValue) * static_cast<size_t>(argc));
@@ -671,7 +671,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
         SetArgumentsGlobals(savedArgs, savedArgc);
         g_CurrentArrayOwner = savedOwner;
         FreeOwnedLocals(&state);
-        StackTraceHead = savedTrace;
+        g_StackTraceHead = savedTrace;
         Pool().Give(state.stackBlock);
     };
     try {
@@ -700,7 +700,7 @@ void RunBytecode(CInstance* self, CInstance* other, CCode* code, RValue* result,
 }
 
 CCode* RunningCode() {
-    return g_pCurrentVMState ? g_pCurrentVMState->code : nullptr;
+    return g_CurrentVMState ? g_CurrentVMState->code : nullptr;
 }
 
 // The static struct the running code already has: a read that finds nothing never makes one.
@@ -710,7 +710,7 @@ KKObjectBase* RunningStaticStruct() {
 }
 
 int32_t RunningSelfId() {
-    const VMState* s = g_pCurrentVMState;
+    const VMState* s = g_CurrentVMState;
     const VariableWorld& world = Variable_World();
     if (!s || !s->self || s->self->objectKind != OBJECT_KIND_INSTANCE || !world.instanceId) return -1;
     return world.instanceId(VM_Self(s));
@@ -748,7 +748,7 @@ bool OpenedByDirectCall(const VMState* s) {
 }
 
 void OpenTry(int32_t catchPosition, int32_t finallyPosition) {
-    VMState* s = g_pCurrentVMState;
+    VMState* s = g_CurrentVMState;
     if (!s || !s->frame) return;
     if (!OpenedByDirectCall(s)) VM_Raise(s, "Execution Error - a try block must be opened by a direct call");
     auto* r = new TryRecord();
@@ -765,7 +765,7 @@ void OpenTry(int32_t catchPosition, int32_t finallyPosition) {
 }
 
 void CloseTry() {
-    VMState* s = g_pCurrentVMState;
+    VMState* s = g_CurrentVMState;
     if (!s || !s->frame || !s->frame->tryRecord) return;
     TryRecord* r = s->frame->tryRecord;
     s->frame->tryRecord = r->previous;
@@ -776,7 +776,7 @@ void CloseTry() {
 
 bool BytecodeContext(const char** scriptName, bool* hasLines, char** functionName, int32_t* line,
                      const char** lineText) {
-    VMState* s = g_pCurrentVMState;
+    VMState* s = g_CurrentVMState;
     if (!s) return false;
     if (scriptName) *scriptName = s->scriptName ? s->scriptName : "";
     if (hasLines) *hasLines = false;
@@ -789,7 +789,7 @@ bool BytecodeContext(const char** scriptName, bool* hasLines, char** functionNam
 }  // namespace
 
 void VM_Install() {
-    Code_BytecodeRunHook = RunBytecode;
+    g_CodeBytecodeRunHook = RunBytecode;
     ObjectModelMachineHooks objects = Object_MachineHooks();
     objects.runningCode = RunningCode;
     objects.execute = ExecuteForObjects;

@@ -15,10 +15,10 @@
 bool g_NewExecution = true;
 int32_t g_GameDataCodeIndexCount = 0;
 CountedString* g_LastCodeErrorText = nullptr;
-void (*Code_BytecodeRunHook)(CInstance*, CInstance*, CCode*, RValue*, int32_t) = nullptr;
-void (*Method_InvokeHook)(CInstance*, CInstance*, RValue*, CScriptRef*, int32_t, RValue*) = nullptr;
-void (*Struct_ToStringBuiltinHook)(RValue&, CInstance*, CInstance*, int32_t, RValue*) = nullptr;
-KKObjectBase* (*Function_CreateObjectHook)(BuiltinFunction, const char*, int32_t) = nullptr;
+void (*g_CodeBytecodeRunHook)(CInstance*, CInstance*, CCode*, RValue*, int32_t) = nullptr;
+void (*g_MethodInvokeHook)(CInstance*, CInstance*, RValue*, CScriptRef*, int32_t, RValue*) = nullptr;
+void (*g_StructToStringBuiltinHook)(RValue&, CInstance*, CInstance*, int32_t, RValue*) = nullptr;
+KKObjectBase* (*g_FunctionCreateObjectHook)(BuiltinFunction, const char*, int32_t) = nullptr;
 
 namespace {
 
@@ -88,8 +88,8 @@ void DefaultStructToString(RValue& result, CInstance*, CInstance*, int32_t, RVal
 }
 
 void StructToString(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-    (Struct_ToStringBuiltinHook ? Struct_ToStringBuiltinHook : DefaultStructToString)(result, self, other,
-                                                                                      argc, args);
+    (g_StructToStringBuiltinHook ? g_StructToStringBuiltinHook : DefaultStructToString)(result, self, other,
+                                                                                        argc, args);
 }
 
 void ForgetStructPrototype() {
@@ -104,7 +104,7 @@ KKObjectBase* StructPrototype() {
     proto->flags |= OBJECT_FLAG_EXTENSIBLE;
     proto->prototype = nullptr;
     proto->className = "___struct___";
-    proto->getOwnPropertyHook = Object_DefaultGetHook;
+    proto->getOwnPropertyHook = g_ObjectDefaultGetHook;
     // Rooted before the member is made, so that nothing it allocates can see it unreachable.
     GC_AddRoot(proto);
     g_structPrototype = proto;
@@ -239,7 +239,7 @@ RValue* Method_Call(CInstance* self, CInstance* other, RValue* result, int32_t a
         return result;
     }
     CountedCopies copies(argc, args);
-    if (Method_InvokeHook) Method_InvokeHook(self, other, result, method, argc, copies.get());
+    if (g_MethodInvokeHook) g_MethodInvokeHook(self, other, result, method, argc, copies.get());
     return result;
 }
 
@@ -259,7 +259,7 @@ void Method_ToString(RValue& result, CInstance* self, CInstance*, int32_t, RValu
 }
 
 KKObjectBase* Call_MakeFunctionObject(BuiltinFunction function, const char* name, int32_t length) {
-    if (Function_CreateObjectHook) return Function_CreateObjectHook(function, name, length);
+    if (g_FunctionCreateObjectHook) return g_FunctionCreateObjectHook(function, name, length);
     auto* method = new CScriptRef(static_cast<uint32_t>(g_defaultSlotCount), VALUE_UNSET);
     method->builtin = function;
     return method;
@@ -285,9 +285,9 @@ void Struct_SetupGenericObjectOn(KKObjectBase* object) {
     if (!object) return;
     object->flags |= OBJECT_FLAG_EXTENSIBLE;
     object->className = "Object";
-    object->getOwnPropertyHook = Object_DefaultGetHook;
-    object->deletePropertyHook = Object_DefaultDeleteHook;
-    object->defineOwnPropertyHook = Object_DefaultDefineHook;
+    object->getOwnPropertyHook = g_ObjectDefaultGetHook;
+    object->deletePropertyHook = g_ObjectDefaultDeleteHook;
+    object->defineOwnPropertyHook = g_ObjectDefaultDefineHook;
     KKObjectBase* proto = StructPrototype();
     object->prototype = proto;
     GC_WriteBarrier(object, proto);
@@ -307,14 +307,14 @@ KKObjectBase* Locals_Create(int32_t slotCount) {
 }
 
 KKObjectBase* Script_NewStaticStruct() {
-    KKObjectBase* root = Object_RootPrototypeHook ? Object_RootPrototypeHook() : nullptr;
+    KKObjectBase* root = g_ObjectRootPrototypeHook ? g_ObjectRootPrototypeHook() : nullptr;
     RValue holder;
     holder.flags = 0;
     KKObjectBase* object = Struct_CreateInValue(&holder);
     object->flags |= OBJECT_FLAG_EXTENSIBLE;
     object->className = "[[Method]]";
     object->prototype = root;
-    object->getOwnPropertyHook = Object_DefaultGetHook;
+    object->getOwnPropertyHook = g_ObjectDefaultGetHook;
     GC_AddRoot(object);
     return object;
 }
@@ -338,7 +338,7 @@ KKObjectBase* Script_GetStaticStruct(int32_t functionId) {
         if (!script->staticStruct) script->staticStruct = Script_NewStaticStruct();
         found = script->staticStruct;
     } else {
-        for (CCode* code = g_pFirstCode; code; code = code->next) {
+        for (CCode* code = g_FirstCode; code; code = code->next) {
             if (code->codeIndex == index) {
                 found = code->GetStaticStruct();
                 break;
@@ -416,8 +416,8 @@ bool Code_Run(CInstance* self, CInstance* other, CCode* code, RValue* result, in
             else
                 reinterpret_cast<CompiledCodeFunction>(reinterpret_cast<void*>(entry->function))(
                     self, other, code, result);
-        } else if (code->codeBuffer && code->codeBuffer->size > 0 && Code_BytecodeRunHook) {
-            Code_BytecodeRunHook(self, other, code, result, flags);
+        } else if (code->codeBuffer && code->codeBuffer->size > 0 && g_CodeBytecodeRunHook) {
+            g_CodeBytecodeRunHook(self, other, code, result, flags);
         }
     } else if (code->kind == CODE_KIND_CONSTANT) {
         FreeValueIfCounted(result);
@@ -493,7 +493,7 @@ void Call_InstallHooks() {
     args.isCallable = Value_IsCallable;
     args.makeMethod = MakeMethodForArgs;
     Arg_SetHooks(args);
-    Struct_SetupGenericObjectHook = Struct_SetupGenericObjectOn;
-    Script_ExistsHook = ScriptExists;
+    g_StructSetupGenericObjectHook = Struct_SetupGenericObjectOn;
+    g_ScriptExistsHook = ScriptExists;
     Function_SetScriptLookup(Script_FindExact);
 }

@@ -35,8 +35,8 @@ RValue& Extension_CallByIndex(CInstance* self, CInstance* other, RValue& result,
 
 // Runs a method that holds no compiled function (built-in or bytecode); the script object model
 // installs it. Unset: the call leaves the result undefined.
-extern void (*Method_InvokeHook)(CInstance* self, CInstance* other, RValue* result, CScriptRef* method,
-                                 int32_t argc, RValue* args);
+extern void (*g_MethodInvokeHook)(CInstance* self, CInstance* other, RValue* result, CScriptRef* method,
+                                  int32_t argc, RValue* args);
 
 // Calls a function value: a method value, or a number / script reference naming a built-in or a
 // script. The result is released and made undefined first.
@@ -87,14 +87,15 @@ KKObjectBase* Struct_CreateInValue(RValue* value);
 void Struct_SetupGenericObject(RValue* value);
 void Struct_SetupGenericObjectOn(KKObjectBase* object);
 // The text form of structs; the script object model installs it. Unset: "{ }".
-extern void (*Struct_ToStringBuiltinHook)(RValue& result, CInstance* self, CInstance* other, int32_t argc,
-                                          RValue* args);
+extern void (*g_StructToStringBuiltinHook)(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                                           RValue* args);
 // A "Locals" object with n member slots; null for n <= 0.
 KKObjectBase* Locals_Create(int32_t slotCount);
 
 // Makes a native function object over a built-in with the given "length"; the script object model
 // installs it. Unset: a method value whose built-in is the function.
-extern KKObjectBase* (*Function_CreateObjectHook)(BuiltinFunction function, const char* name, int32_t length);
+extern KKObjectBase* (*g_FunctionCreateObjectHook)(BuiltinFunction function, const char* name,
+                                                   int32_t length);
 KKObjectBase* Call_MakeFunctionObject(BuiltinFunction function, const char* name, int32_t length);
 
 // ---- code objects -----------------------------------------------------------------------------
@@ -109,8 +110,8 @@ void Code_SetLastErrorText(const char* text);
 const char* Code_LastErrorText();  // "" when none
 
 // Runs bytecode; the bytecode machine installs it. Unset: bytecode runs nothing.
-extern void (*Code_BytecodeRunHook)(CInstance* self, CInstance* other, CCode* code, RValue* result,
-                                    int32_t flags);
+extern void (*g_CodeBytecodeRunHook)(CInstance* self, CInstance* other, CCode* code, RValue* result,
+                                     int32_t flags);
 
 // Event bodies and other code not compiled as scripts take this signature.
 using CompiledCodeFunction = void (*)(CInstance* self, CInstance* other, CCode* code, RValue* result);

@@ -6,9 +6,9 @@
 #include "runner/core/bytecode/vm.h"
 #include "runner/core/code/profile_sections.h"
 
-const CompiledLinkData* g_pCompiledLinkData = nullptr;
+const CompiledLinkData* g_CompiledLinkData = nullptr;
 CodeChunk g_CodeChunk;
-CCode* g_pFirstCode = nullptr;
+CCode* g_FirstCode = nullptr;
 int32_t g_CodeCount = 0;
 bool g_VMTrace = false;
 bool g_VMBadRefsIgnore = false;
@@ -16,10 +16,10 @@ bool g_profiler_active = false;
 ProfilerSectionHooks g_ProfilerSections;
 
 const uint8_t* (*DebugInfo_FindForCode)(int32_t codeIndex) = nullptr;
-const char* (*DebugInfo_SourceForCode)(int32_t codeIndex) = nullptr;
+const char* (*g_DebugInfoSourceForCode)(int32_t codeIndex) = nullptr;
 
 void CompiledLinkData_Init(const CompiledLinkData* data) {
-    g_pCompiledLinkData = data;
+    g_CompiledLinkData = data;
 }
 
 // ---- CODE chunk -----------------------------------------------------------------------------
@@ -119,7 +119,7 @@ CCode::CCode(int32_t index, uint8_t flag) : sourceText(""), sourceText2(nullptr)
     codeIndex = index & 0x7FFFFFFF;
     flags = index & CODE_FLAG_CONSTRUCTOR;
 
-    const CompiledLinkData* link = g_pCompiledLinkData;
+    const CompiledLinkData* link = g_CompiledLinkData;
     // An entry the compiled table does not hold runs as bytecode, also in a compiled game.
     const bool compiled = link && link->functions && codeIndex < link->codeCount &&
                           link->functions[codeIndex].function;
@@ -150,20 +150,20 @@ CCode::CCode(int32_t index, uint8_t flag) : sourceText(""), sourceText2(nullptr)
                     lineBuffer = new VMBuffer(static_cast<int32_t>(count), 0, 0, record + 4);
                 }
             }
-            if (DebugInfo_SourceForCode) {
-                if (const char* text = DebugInfo_SourceForCode(codeIndex)) sourceText = text;
+            if (g_DebugInfoSourceForCode) {
+                if (const char* text = g_DebugInfoSourceForCode(codeIndex)) sourceText = text;
             }
         }
     }
     sourceText2 = sourceText;
-    next = g_pFirstCode;
-    g_pFirstCode = this;
+    next = g_FirstCode;
+    g_FirstCode = this;
     ++g_CodeCount;
 }
 
 CCode::~CCode() {
     if (!unlisted) {
-        for (CCode** link = &g_pFirstCode; *link; link = &(*link)->next) {
+        for (CCode** link = &g_FirstCode; *link; link = &(*link)->next) {
             if (*link == this) {
                 *link = next;
                 break;

@@ -37,7 +37,7 @@ struct CompiledLinkData {
 };
 
 // The compiled game's link record, or null when the game runs bytecode only.
-extern const CompiledLinkData* g_pCompiledLinkData;
+extern const CompiledLinkData* g_CompiledLinkData;
 void CompiledLinkData_Init(const CompiledLinkData* data);
 
 // Bytecode of one code object, read in place from the file image.
@@ -85,7 +85,7 @@ bool Code_ReadEntry(const CodeChunk* chunk, uint32_t index, CodeEntry* out);
 // The DBGI record of a code index (first u32 the entry count), or null.
 extern const uint8_t* (*DebugInfo_FindForCode)(int32_t codeIndex);
 // The source text of a code index from the side file, or null.
-extern const char* (*DebugInfo_SourceForCode)(int32_t codeIndex);
+extern const char* (*g_DebugInfoSourceForCode)(int32_t codeIndex);
 
 constexpr int32_t CODE_KIND_ORDINARY = 1;
 constexpr int32_t CODE_KIND_SECOND = 2;
@@ -125,7 +125,7 @@ class CCode {
 };
 
 // Global list of code objects, newest first.
-extern CCode* g_pFirstCode;
+extern CCode* g_FirstCode;
 extern int32_t g_CodeCount;
 
 // Switches of the code that runs bytecode: the instruction trace (-vmtrace and debug_event), and

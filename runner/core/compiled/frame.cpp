@@ -4,10 +4,10 @@
 
 #include "runner/core/error/error.h"
 
-StackTraceFrame* StackTraceHead = nullptr;
+StackTraceFrame* g_StackTraceHead = nullptr;
 
 StackTraceFrame* PushStackFrame(StackTraceFrame* frame, const char* name, int32_t line) {
-    int32_t depth = StackTraceHead ? StackTraceHead->depth + 1 : 1;
+    int32_t depth = g_StackTraceHead ? g_StackTraceHead->depth + 1 : 1;
     if (depth > kMaxCompiledCallDepth) {
         // Refused before linking, so the caller's frame stays the head while the error unwinds.
         char message[kErrorMessageSize];
@@ -26,7 +26,7 @@ StackTraceFrame* PushStackFrame(StackTraceFrame* frame, const char* name, int32_
     frame->name = name;
     frame->line = line;
     frame->depth = depth;
-    frame->previous = StackTraceHead;
-    StackTraceHead = frame;
+    frame->previous = g_StackTraceHead;
+    g_StackTraceHead = frame;
     return frame;
 }

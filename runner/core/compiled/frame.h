@@ -12,7 +12,7 @@ struct StackTraceFrame {
 };
 
 // The innermost frame, walked by the error report and the call-stack built-in.
-extern StackTraceFrame* StackTraceHead;
+extern StackTraceFrame* g_StackTraceHead;
 
 // Deepest chain of compiled frames allowed before a call raises an error instead of running out of
 // native stack.
@@ -23,10 +23,10 @@ constexpr int32_t kMaxCompiledCallDepth = 3000;
 StackTraceFrame* PushStackFrame(StackTraceFrame* frame, const char* name, int32_t line = 0);
 
 inline void PopStackFrame(StackTraceFrame* frame) {
-    StackTraceHead = frame->previous;
+    g_StackTraceHead = frame->previous;
 }
 
 // Number of frames in the chain.
 inline int32_t StackTrace_Depth() {
-    return StackTraceHead ? StackTraceHead->depth : 0;
+    return g_StackTraceHead ? g_StackTraceHead->depth : 0;
 }

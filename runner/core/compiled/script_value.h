@@ -513,7 +513,7 @@ inline TargetVariables Of(Value target) {
 // Records the line of the statement about to run in the innermost frame, where an error report
 // reads it.
 inline void Line(int32_t line) {
-    if (StackTraceHead) StackTraceHead->line = line;
+    if (g_StackTraceHead) g_StackTraceHead->line = line;
 }
 
 // The id loading bound a variable name to; an entry loading did not bind raises a runtime error

@@ -45,17 +45,17 @@ void WriteStdout(const char* line) {
 
 tagIConsole* MainConsole = &g_MainConsole;
 tagIConsole* DebugConsole = &g_DebugConsole;
-void (*DebugOutput_Hook)(uint16_t kind, const char* text) = nullptr;
-void (*DebugOutput_ModalBegin)() = nullptr;
-void (*DebugOutput_ModalEnd)() = nullptr;
+void (*g_DebugOutputHook)(uint16_t kind, const char* text) = nullptr;
+void (*g_DebugOutputModalBegin)() = nullptr;
+void (*g_DebugOutputModalEnd)() = nullptr;
 tagIConsole* TraceConsole = &g_TraceDummyConsole;
 
-const char* ConsoleOutputFile = nullptr;
-const char* ConsoleDebugOutputFile = nullptr;
-bool ConsoleOutputDebugString = false;
+const char* g_ConsoleOutputFile = nullptr;
+const char* g_ConsoleDebugOutputFile = nullptr;
+bool g_ConsoleOutputDebugString = false;
 ConsoleLogHookFunction ConsoleLogHook = nullptr;
-ConsoleLogHookFunction ConsoleDebugStringHook = nullptr;
-void (*ConsoleEchoHook)(const char* line) = nullptr;
+ConsoleLogHookFunction g_ConsoleDebugStringHook = nullptr;
+void (*g_ConsoleEchoHook)(const char* line) = nullptr;
 
 void Console_EnableTrace() {
     TraceConsole = &g_TraceFileConsole;
@@ -79,9 +79,9 @@ void TConsole::OutputV(const char* format, va_list args) {
     std::vsnprintf(line, sizeof(line), format, args);
     std::lock_guard<std::recursive_mutex> lock(Console_OutputLock());
     if (ConsoleLogHook) ConsoleLogHook(line);
-    if (ConsoleEchoHook) ConsoleEchoHook(line);
-    if (ConsoleOutputDebugString && ConsoleDebugStringHook) ConsoleDebugStringHook(line);
-    const char* file = debug_ ? ConsoleDebugOutputFile : ConsoleOutputFile;
+    if (g_ConsoleEchoHook) g_ConsoleEchoHook(line);
+    if (g_ConsoleOutputDebugString && g_ConsoleDebugStringHook) g_ConsoleDebugStringHook(line);
+    const char* file = debug_ ? g_ConsoleDebugOutputFile : g_ConsoleOutputFile;
     if (file) AppendToFile(file, line);
     WriteStdout(line);
 }

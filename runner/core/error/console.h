@@ -51,9 +51,9 @@ extern tagIConsole* TraceConsole;
 
 // Console settings of the command line (-output, -debugoutput, -outputdebugstring). File names are
 // the caller's texts and are not copied.
-extern const char* ConsoleOutputFile;
-extern const char* ConsoleDebugOutputFile;
-extern bool ConsoleOutputDebugString;
+extern const char* g_ConsoleOutputFile;
+extern const char* g_ConsoleDebugOutputFile;
+extern bool g_ConsoleOutputDebugString;
 // Makes TraceConsole write like a TConsole (the -debugoutput switch).
 void Console_EnableTrace();
 
@@ -61,4 +61,4 @@ void Console_EnableTrace();
 using ConsoleLogHookFunction = void (*)(const char* line);
 extern ConsoleLogHookFunction ConsoleLogHook;
 // Stands in for the platform's debug output of -outputdebugstring; null writes nothing.
-extern ConsoleLogHookFunction ConsoleDebugStringHook;
+extern ConsoleLogHookFunction g_ConsoleDebugStringHook;

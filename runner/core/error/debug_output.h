@@ -8,28 +8,28 @@ constexpr uint16_t kDebugOutputGeneralKind = 1;
 constexpr uint16_t kDebugOutputGameEventKind = 2;
 constexpr uint16_t kDebugOutputTexturesKind = 4;
 
-extern void (*DebugOutput_Hook)(uint16_t kind, const char* text);
+extern void (*g_DebugOutputHook)(uint16_t kind, const char* text);
 
 inline void DebugOutput_Queue(uint16_t kind, const char* text) {
-    if (DebugOutput_Hook && text) DebugOutput_Hook(kind, text);
+    if (g_DebugOutputHook && text) g_DebugOutputHook(kind, text);
 }
 
 // Receives every console line for an attached debugger's console echo (installed by the link).
-extern void (*ConsoleEchoHook)(const char* line);
+extern void (*g_ConsoleEchoHook)(const char* line);
 
 // A blocking dialog (show_message, show_question, get_string, get_integer) is about to open and has
 // closed: an attached debugger keeps being served meanwhile. Installed by the debugger link.
-extern void (*DebugOutput_ModalBegin)();
-extern void (*DebugOutput_ModalEnd)();
+extern void (*g_DebugOutputModalBegin)();
+extern void (*g_DebugOutputModalEnd)();
 
 // Brackets a blocking dialog: begun on construction, ended on the way out.
 class DebugModalScope {
   public:
     DebugModalScope() {
-        if (DebugOutput_ModalBegin) DebugOutput_ModalBegin();
+        if (g_DebugOutputModalBegin) g_DebugOutputModalBegin();
     }
     ~DebugModalScope() {
-        if (DebugOutput_ModalEnd) DebugOutput_ModalEnd();
+        if (g_DebugOutputModalEnd) g_DebugOutputModalEnd();
     }
     DebugModalScope(const DebugModalScope&) = delete;
     DebugModalScope& operator=(const DebugModalScope&) = delete;

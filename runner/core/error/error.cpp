@@ -21,9 +21,9 @@ RValue UnhandledExceptionHandler = {{0}, 0, VALUE_UNDEFINED};
 int32_t RunnerExitCode = 0;
 int32_t PendingRoomCode = kPendingRoomNone;
 ErrorDialogRecord_t ErrorDialogRecord = {nullptr, false};
-bool ErrorDialogsEnabled = true;
-bool RunnerHeadless = false;
-bool AbortOnErrorOption = false;
+bool g_ErrorDialogsEnabled = true;
+bool g_RunnerHeadless = false;
+bool g_AbortOnErrorOption = false;
 ErrorHooks g_ErrorHooks = {};
 
 namespace {
@@ -86,7 +86,7 @@ void ReplaceLastErrorText(const char* text) {
 
 }  // namespace
 
-ExceptionCreateFunction Exception_CreateHook = DefaultExceptionCreate;
+ExceptionCreateFunction g_ExceptionCreateHook = DefaultExceptionCreate;
 
 void Error_Raise(const char* format, ...) {
     if (SuppressErrors) {
@@ -127,8 +127,8 @@ void Error_ShowOrThrow(const char* message, bool abort, bool noThrow) {
 
     // The compiled stack trace, newest frame first.
     int32_t frameCount = 0;
-    for (StackTraceFrame* f = StackTraceHead; f; f = f->previous) ++frameCount;
-    if (StackTraceHead) scriptName = StackTraceHead->name;
+    for (StackTraceFrame* f = g_StackTraceHead; f; f = f->previous) ++frameCount;
+    if (g_StackTraceHead) scriptName = g_StackTraceHead->name;
 
     // The header; kept off the native stack since errors are also raised near its limit.
     static char header[kErrorHeaderSize];
@@ -180,7 +180,7 @@ void Error_ShowOrThrow(const char* message, bool abort, bool noThrow) {
         auto** stack = static_cast<char**>(MemoryManager_Alloc(
             sizeof(char*) * static_cast<uint64_t>(frameCount ? frameCount : 1), __FILE__, __LINE__, true));
         int32_t i = 0;
-        for (StackTraceFrame* f = StackTraceHead; f && stack; f = f->previous, ++i) {
+        for (StackTraceFrame* f = g_StackTraceHead; f && stack; f = f->previous, ++i) {
             char entry[1100];
             if (f->line < 0)
                 std::snprintf(entry, sizeof(entry), "%s", f->name ? f->name : "");
@@ -190,8 +190,8 @@ void Error_ShowOrThrow(const char* message, bool abort, bool noThrow) {
         }
         const char* script = scriptName ? scriptName : (vmScript ? vmScript : "unknown");
         KKZVLException ex;
-        Exception_CreateHook(&ex.value, message, longText.GetText() ? longText.GetText() : "", script, line,
-                             stack, stack ? frameCount : 0);
+        g_ExceptionCreateHook(&ex.value, message, longText.GetText() ? longText.GetText() : "", script, line,
+                              stack, stack ? frameCount : 0);
         MemoryManager_FreeDefault(vmFunction);
         throw ex;
     }
@@ -202,11 +202,11 @@ void Error_ShowOrThrow(const char* message, bool abort, bool noThrow) {
 void Error_Show(const char* text, bool abort) {
     if (ErrorAbortPending) return;
     if (!text) text = "";
-    bool forced = AbortOnErrorOption;
+    bool forced = g_AbortOnErrorOption;
     bool aborting = forced;
-    if (!RunnerHeadless) {
+    if (!g_RunnerHeadless) {
         if (g_ErrorHooks.prepareForModalDialog) g_ErrorHooks.prepareForModalDialog();
-        if (ErrorDialogsEnabled) {
+        if (g_ErrorDialogsEnabled) {
             if (forced)
                 Error_ShowDialog(text, false);
             else

@@ -33,9 +33,9 @@ struct ErrorDialogRecord_t {
 extern ErrorDialogRecord_t ErrorDialogRecord;
 
 // Settings from the command line and the game's options.
-extern bool ErrorDialogsEnabled;  // off with -noerrors
-extern bool RunnerHeadless;       // -headless
-extern bool AbortOnErrorOption;   // the game's abort-on-error option
+extern bool g_ErrorDialogsEnabled;  // off with -noerrors
+extern bool g_RunnerHeadless;       // -headless
+extern bool g_AbortOnErrorOption;   // the game's abort-on-error option
 
 constexpr int kErrorMessageSize = 1024;
 constexpr int kErrorHeaderSize = 32768;

@@ -39,7 +39,7 @@ using ExceptionCreateFunction = void (*)(RValue* result, const char* message, co
                                          const char* script, int32_t line, char** stack, int32_t count);
 // The runtime-error path calls this; Exception_Install points it at Exception_Create. Until then
 // the value is the long text as a string.
-extern ExceptionCreateFunction Exception_CreateHook;
+extern ExceptionCreateFunction g_ExceptionCreateHook;
 
 // Builds the "KKZVLException" struct into result (self and other are not used): message,
 // longMessage, script, line and stacktrace, with a prototype object of its own.
@@ -55,11 +55,11 @@ void Exception_Install();
 
 // The text form of structs used by the exception prototype's toString; the script object model
 // installs it. Unset: the toString of plain structs.
-extern void (*Exception_StructToStringHook)(RValue& result, CInstance* self, CInstance* other, int32_t argc,
-                                            RValue* args);
+extern void (*g_ExceptionStructToStringHook)(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                                             RValue* args);
 // The text of a thrown value that no handler takes; the property protocol installs it. Unset: the
 // value's ordinary text form. False when the value gives no text.
-extern bool (*Exception_ValueToTextHook)(const RValue* value, RValue* text);
+extern bool (*g_ExceptionValueToTextHook)(const RValue* value, RValue* text);
 
 // ---- exception state of the bytecode machine ---------------------------------------------------
 

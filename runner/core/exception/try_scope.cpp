@@ -35,7 +35,7 @@ const TryEventHooks& ScriptTry_EventHooks() {
     return g_eventHooks;
 }
 
-ScriptTry::ScriptTry() : writeOwners_(TakeWriteOwners()), frames_(StackTraceHead) {
+ScriptTry::ScriptTry() : writeOwners_(TakeWriteOwners()), frames_(g_StackTraceHead) {
     PushWriteOwners(writeOwners_);
     if (g_eventHooks.save && g_eventHooks.restore) {
         g_eventHooks.save(&events_);
@@ -46,7 +46,7 @@ ScriptTry::ScriptTry() : writeOwners_(TakeWriteOwners()), frames_(StackTraceHead
 void ScriptTry::Catch(const KKZVLException& caught, RValue* catchVariable) {
     TakeWriteOwners();
     PushWriteOwners(writeOwners_);
-    StackTraceHead = frames_;
+    g_StackTraceHead = frames_;
     if (haveEvents_) g_eventHooks.restore(&events_);
     if (catchVariable) AssignValue(catchVariable, &caught.value);
 }

@@ -27,12 +27,12 @@ uint32_t* g_GCMarkBitmap = nullptr;
 int32_t g_GCMarkBitmapBits = 0;
 GCObjectContainer* g_GCRootContainer = nullptr;
 
-KKObjectBase* (*GC_ExtraRootsHook)(int32_t which) = nullptr;
-void (*GC_CallMethodHook)(KKObjectBase* self, RValue* method) = nullptr;
-bool (*GC_GameRunningHook)() = nullptr;
-int32_t (*GC_FrameRateHook)() = nullptr;
-void (*GC_ReleaseGlobalObjectsHook)() = nullptr;
-void (*GC_InstanceRemoveRootHook)(KKObjectBase* instance) = nullptr;
+KKObjectBase* (*g_GCExtraRootsHook)(int32_t which) = nullptr;
+void (*g_GCCallMethodHook)(KKObjectBase* self, RValue* method) = nullptr;
+bool (*g_GCGameRunningHook)() = nullptr;
+int32_t (*g_GCFrameRateHook)() = nullptr;
+void (*g_GCReleaseGlobalObjectsHook)() = nullptr;
+void (*g_GCInstanceRemoveRootHook)(KKObjectBase* instance) = nullptr;
 
 namespace {
 
@@ -264,7 +264,7 @@ void GC_ThreadMain() {
                        g_RequestedBatches.load(std::memory_order_acquire);
         int64_t deadline = start;
         if (previousStart >= 0) {
-            int32_t fps = GC_FrameRateHook ? GC_FrameRateHook() : 60;
+            int32_t fps = g_GCFrameRateHook ? g_GCFrameRateHook() : 60;
             if (fps < 2) fps = 1;
             int64_t frameTime = 1000000 / fps;
             int64_t elapsed = waiting ? start - previousStart : frameTime;
@@ -468,9 +468,9 @@ bool RunDisposeMethods(KKObjectBase* obj, int32_t disposeMemberId) {
     if (!method && !member) return false;
     // Marked first: a method that raises is not run again while the object stays unreachable.
     obj->flags |= OBJECT_FLAG_DISPOSED;
-    if (GC_CallMethodHook) {
-        if (method) GC_CallMethodHook(obj, method);
-        if (member) GC_CallMethodHook(obj, member);
+    if (g_GCCallMethodHook) {
+        if (method) g_GCCallMethodHook(obj, method);
+        if (member) g_GCCallMethodHook(obj, member);
     }
     return true;
 }
@@ -698,7 +698,7 @@ void GC_UnregisterObject(KKObjectBase* obj) {
         obj->flags &= ~OBJECT_FLAG_PARTLY_SCANNED;
     }
     if (g_GCRootContainer == obj) g_GCRootContainer = nullptr;
-    if (g_pGlobalObject == obj) g_pGlobalObject = nullptr;
+    if (g_GlobalObject == obj) g_GlobalObject = nullptr;
 }
 
 int32_t GC_LiveObjectCount() {
@@ -844,7 +844,8 @@ void GC_AddRoot(KKObjectBase* obj) {
 void GC_RemoveRoot(KKObjectBase* obj) {
     if (!obj) return;
     ForgetEarlyRoot(obj);
-    if (obj->objectKind == OBJECT_KIND_INSTANCE && GC_InstanceRemoveRootHook) GC_InstanceRemoveRootHook(obj);
+    if (obj->objectKind == OBJECT_KIND_INSTANCE && g_GCInstanceRemoveRootHook)
+        g_GCInstanceRemoveRootHook(obj);
     if (!g_GCRootContainer) return;
     g_GCRootContainer->Remove(obj);
 }
@@ -1061,12 +1062,12 @@ void BeginPass(GCState& s, int32_t g) {
     // The remembered set is walked a chunk per mark item, like any large container.
     ScanRemembered(nullptr);
     // The global scope and the root container are roots whoever made them.
-    GC_PushOnMarkStack(g_pGlobalObject, true);
+    GC_PushOnMarkStack(g_GlobalObject, true);
     GC_PushOnMarkStack(g_GCRootContainer, true);
     GCGeneration& gen = g_GCGenerations[g];
     gen.rootCount = 0;
-    if (GC_ExtraRootsHook)
-        for (int32_t which = 0; which < 3; ++which) AddPassRoot(gen, GC_ExtraRootsHook(which));
+    if (g_GCExtraRootsHook)
+        for (int32_t which = 0; which < 3; ++which) AddPassRoot(gen, g_GCExtraRootsHook(which));
 }
 
 // Works the mark stack; false (the time charged) when the step ends first. *items counts the
@@ -1414,7 +1415,7 @@ void GC_SetupGlobalObject(KKObjectBase* global) {
     for (int32_t k = 0; k < GC_GENERATION_COUNT; ++k) g_GCGenerations[k].index = k;
     int32_t savedGeneration = GC_GetAllocationGeneration();
     GC_SetAllocationGeneration(GC_GENERATION_COUNT - 1);
-    g_pGlobalObject = global;
+    g_GlobalObject = global;
     auto* container = new GCObjectContainer();
     if (global) {
         global->AddObject("@@ObjectContainer@@", container, 0);
@@ -1429,11 +1430,11 @@ void GC_SetupGlobalObject(KKObjectBase* global) {
 void GC_ReleaseGlobalObjects() {
     GC_WaitForThread();
     GC_ProcessDecrefList();
-    if (g_pGlobalObject) GC_ForgetObject(g_pGlobalObject);
-    g_pGlobalObject = nullptr;
+    if (g_GlobalObject) GC_ForgetObject(g_GlobalObject);
+    g_GlobalObject = nullptr;
     g_GCRootContainer = nullptr;
     TakeEarlyRoots();
-    if (GC_ReleaseGlobalObjectsHook) GC_ReleaseGlobalObjectsHook();
+    if (g_GCReleaseGlobalObjectsHook) g_GCReleaseGlobalObjectsHook();
 }
 
 void GC_Reset() {
@@ -1485,7 +1486,7 @@ void GC_FreeAllObjects() {
     g_GCMarkBitmap = nullptr;
     g_GCMarkBitmapBits = 0;
     g_WriteOwners.clear();
-    g_pGlobalObject = nullptr;
+    g_GlobalObject = nullptr;
     g_GCRootContainer = nullptr;
     GCState& s = g_GCState;
     s.phase = GCPhase::Idle;

@@ -167,7 +167,7 @@ bool GC_IsRunning();
 void GC_AddRoot(KKObjectBase* obj);
 void GC_RemoveRoot(KKObjectBase* obj);
 // Deletes an instance's physics body when the instance stops being a root (world subsystem).
-extern void (*GC_InstanceRemoveRootHook)(KKObjectBase* instance);
+extern void (*g_GCInstanceRemoveRootHook)(KKObjectBase* instance);
 // Takes the object out of the remembered sets of generations 0 to its own.
 void GC_ForgetObject(KKObjectBase* obj);
 int32_t GC_GetAllocationGeneration();
@@ -228,14 +228,14 @@ void GC_ScanMap(KKObjectBase* owner, int32_t part, const Map* map, GCScanCursor*
 
 // Runner-held objects that are roots while a room exists (room-layer placeholder, graphics
 // state object, debugger watch instance); installed by their owners.
-extern KKObjectBase* (*GC_ExtraRootsHook)(int32_t which);
+extern KKObjectBase* (*g_GCExtraRootsHook)(int32_t which);
 // Calls a dispose method with self = the object and no arguments (the script object model
 // installs it); unset: dispose methods are found but not run.
-extern void (*GC_CallMethodHook)(KKObjectBase* self, RValue* method);
+extern void (*g_GCCallMethodHook)(KKObjectBase* self, RValue* method);
 // Whether a game is running (dispose methods are looked for only then); unset: running.
-extern bool (*GC_GameRunningHook)();
+extern bool (*g_GCGameRunningHook)();
 // Frame rate used to pace the freeing thread; unset: 60.
-extern int32_t (*GC_FrameRateHook)();
+extern int32_t (*g_GCFrameRateHook)();
 // Microsecond clock; tests inject their own.
 void GC_SetClock(int64_t (*clock)());
 int64_t GC_Now();
@@ -257,7 +257,7 @@ void GC_ProcessDecrefList();
 void GC_SetupGlobalObject(KKObjectBase* global);
 void GC_ReleaseGlobalObjects();
 // Forgets the script object model's shared prototypes at game end (installed by that model).
-extern void (*GC_ReleaseGlobalObjectsHook)();
+extern void (*g_GCReleaseGlobalObjectsHook)();
 void GC_Reset();
 // Frees every registered object at once, whatever refers to it (shutdown and tests).
 void GC_FreeAllObjects();

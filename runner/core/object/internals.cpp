@@ -42,7 +42,7 @@ const char* StripScriptPrefix(const char* name) {
 // The constructor named by a script id: the global variable of the script's short name, made a
 // method value over the script when the global object lacks it. Null when there is no global object.
 RValue* ConstructorForScript(int32_t id) {
-    KKObjectBase* global = g_pGlobalObject;
+    KKObjectBase* global = g_GlobalObject;
     const char* shortName = StripScriptPrefix(Script_GetName(id));
     if (!global || !shortName) return nullptr;
     RValue* cell = global->FindMember(shortName);
@@ -165,11 +165,11 @@ void F_Other(RValue& result, CInstance*, CInstance* other, int32_t, RValue*) {
 }
 
 void F_Global(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-    SetObjectResult(result, g_pGlobalObject);
+    SetObjectResult(result, g_GlobalObject);
 }
 
 void F_GlobalScope(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-    SetObjectResult(result, g_pGlobalScopeObject);
+    SetObjectResult(result, g_GlobalScopeObject);
 }
 
 void F_Print(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {

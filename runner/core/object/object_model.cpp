@@ -17,7 +17,7 @@
 #include "runner/core/variable/variable.h"
 #include "runner/core/variable/varnames.h"
 
-KKObjectBase* g_pGlobalScopeObject = nullptr;
+KKObjectBase* g_GlobalScopeObject = nullptr;
 
 namespace {
 
@@ -109,7 +109,7 @@ KKObjectBase* Object_MethodPrototype() {
 
 void Object_ReleasePrototypes() {
     g_objectPrototype = nullptr;
-    g_pGlobalScopeObject = nullptr;
+    g_GlobalScopeObject = nullptr;
 }
 
 void Object_NewPlain(RValue* result) {
@@ -406,12 +406,12 @@ void CallDisposeMethod(KKObjectBase* self, RValue* method) {
 
 void Object_InstallHooks() {
     Property_InstallHooks();
-    Object_RootPrototypeHook = Object_EnsurePrototype;
-    Struct_ToStringHook = StructTextForValueLayer;
-    Struct_ToStringBuiltinHook = Struct_ToString;
-    Exception_StructToStringHook = Struct_ToString;
-    Method_InvokeHook = InvokeForCalls;
-    Function_CreateObjectHook = FunctionObjectForCalls;
-    GC_CallMethodHook = CallDisposeMethod;
-    GC_ReleaseGlobalObjectsHook = Object_ReleasePrototypes;
+    g_ObjectRootPrototypeHook = Object_EnsurePrototype;
+    g_StructToStringHook = StructTextForValueLayer;
+    g_StructToStringBuiltinHook = Struct_ToString;
+    g_ExceptionStructToStringHook = Struct_ToString;
+    g_MethodInvokeHook = InvokeForCalls;
+    g_FunctionCreateObjectHook = FunctionObjectForCalls;
+    g_GCCallMethodHook = CallDisposeMethod;
+    g_GCReleaseGlobalObjectsHook = Object_ReleasePrototypes;
 }

@@ -12,8 +12,8 @@
 // Shared objects; null until made.
 KKObjectBase* Object_SharedPrototype();  // the "Object" prototype
 KKObjectBase* Object_MethodPrototype();  // the "[[Method]]" prototype (made by Script_Prepare)
-// The global-scope object (the game data processing makes it); the global object is g_pGlobalObject.
-extern KKObjectBase* g_pGlobalScopeObject;
+// The global-scope object (the game data processing makes it); the global object is g_GlobalObject.
+extern KKObjectBase* g_GlobalScopeObject;
 
 // Makes and returns a new "Object" prototype (callers keep the first as the shared one).
 KKObjectBase* Object_CreatePrototypes();

@@ -608,9 +608,9 @@ bool ThrownValueText(const RValue* value, RValue* text) {
 }  // namespace
 
 void Property_InstallHooks() {
-    Object_DefaultGetHook = F_JS_GetOwnProperty;
-    Object_DefaultDeleteHook = F_JS_Delete;
-    Object_DefaultDefineHook = F_JS_DefineOwnProperty;
-    JS_ToPrimitiveHook = ToPrimitiveForValueLayer;
-    Exception_ValueToTextHook = ThrownValueText;
+    g_ObjectDefaultGetHook = F_JS_GetOwnProperty;
+    g_ObjectDefaultDeleteHook = F_JS_Delete;
+    g_ObjectDefaultDefineHook = F_JS_DefineOwnProperty;
+    g_JSToPrimitiveHook = ToPrimitiveForValueLayer;
+    g_ExceptionValueToTextHook = ThrownValueText;
 }

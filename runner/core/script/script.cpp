@@ -15,7 +15,7 @@
 
 RValue* g_ScriptArguments = nullptr;
 int32_t g_ScriptArgumentCount = 0;
-bool (*Script_WaitForDebuggerHook)() = nullptr;
+bool (*g_ScriptWaitForDebuggerHook)() = nullptr;
 
 namespace {
 
@@ -99,10 +99,10 @@ void MakeMethodPrototype() {
     proto->flags |= OBJECT_FLAG_EXTENSIBLE;
     proto->prototype = nullptr;
     proto->className = "[[Method]]";
-    proto->getOwnPropertyHook = Object_DefaultGetHook;
+    proto->getOwnPropertyHook = g_ObjectDefaultGetHook;
     GC_AddRoot(proto);
     g_methodPrototype = proto;
-    MethodPrototype_GetHook = MethodPrototypeForNewMethods;
+    g_MethodPrototypeGetHook = MethodPrototypeForNewMethods;
     proto->AddObject("toString", Call_MakeFunctionObject(MethodToStringBuiltin, "toString", 0),
                      PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
 }
@@ -208,7 +208,7 @@ int32_t Script_GlobalInitCount() {
 
 bool Script_Prepare() {
     MakeMethodPrototype();
-    const CompiledLinkData* link = g_pCompiledLinkData;
+    const CompiledLinkData* link = g_CompiledLinkData;
     for (int32_t i = 0; i < g_count; ++i) {
         CScript* script = g_scripts[i];
         if (!script) continue;
@@ -225,15 +225,15 @@ bool Script_Prepare() {
     }
     // Answers cached before the binding would hide the scripts just bound.
     ForgetLookupCaches();
-    if (Script_WaitForDebuggerHook) {
+    if (g_ScriptWaitForDebuggerHook) {
         if (MainConsole) MainConsole->Output("Waiting for debugger to connect...\n");
-        while (Script_WaitForDebuggerHook()) {
+        while (g_ScriptWaitForDebuggerHook()) {
         }
     }
     for (CCode* code : g_globalInitCode) delete code;
     g_globalInitCode.clear();
     for (int32_t index : g_globalInitIndices) g_globalInitCode.push_back(new CCode(index, 0));
-    CInstance* global = Object_AsSelf(g_pGlobalObject);
+    CInstance* global = Object_AsSelf(g_GlobalObject);
     for (CCode* code : g_globalInitCode) {
         RValue result;
         result.flags = 0;

@@ -50,7 +50,7 @@ void Script_SetGlobalInitList(const int32_t* codeIndices, int32_t count);
 int32_t Script_GlobalInitCount();
 
 // Serves the debugger link while the runner waits for it; the debugger installs it. Unset: no wait.
-extern bool (*Script_WaitForDebuggerHook)();
+extern bool (*g_ScriptWaitForDebuggerHook)();
 // The shared "[[Method]]" prototype (its toString is Method_ToString), made by Script_Prepare; null
 // before and after the game.
 KKObjectBase* Script_MethodPrototype();

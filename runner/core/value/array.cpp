@@ -15,7 +15,7 @@
 namespace {
 
 KKObjectBase* OwnerOrGlobal(KKObjectBase* owner) {
-    return owner ? owner : g_pGlobalObject;
+    return owner ? owner : g_GlobalObject;
 }
 
 void ArrayIndexMiss(int32_t index, int32_t length) {

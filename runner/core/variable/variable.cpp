@@ -371,8 +371,8 @@ bool Variable_GetFromNumericTarget(int32_t target, int32_t id, int32_t arrayInde
     ClearReadErrors();
     bool ok = false;
     if (target == kTargetGlobal) {
-        ok = g_pGlobalObject &&
-             Variable_GetFromObject(g_pGlobalObject, id, arrayIndex, result, forWriting, passThrough);
+        ok = g_GlobalObject &&
+             Variable_GetFromObject(g_GlobalObject, id, arrayIndex, result, forWriting, passThrough);
     } else if (target == kTargetNoone) {
         FreeValueIfCounted(result);
         result->bits = 0;
@@ -434,7 +434,7 @@ bool Variable_GetFromInstanceTarget(int32_t target, int32_t id, int32_t arrayInd
 }
 
 bool Variable_GetGlobal(int32_t id, int32_t arrayIndex, RValue* result, bool forWriting, bool passThrough) {
-    KKObjectBase* global = g_pGlobalObject;
+    KKObjectBase* global = g_GlobalObject;
     if (!global || g_globalSlotCount == 0) return false;
     RValue* member = global->FindOrAddOwnMember(id);
     if (forWriting && RValue_Kind(member) != VALUE_ARRAY) {
@@ -585,7 +585,7 @@ bool Variable_SetSlotOnInstances(int32_t target, int32_t id, int32_t arrayIndex,
 }
 
 void Variable_SetGlobal(int32_t id, int32_t arrayIndex, RValue* value) {
-    KKObjectBase* global = g_pGlobalObject;
+    KKObjectBase* global = g_GlobalObject;
     if (!global || g_globalSlotCount <= 0) return;
     WriteOwnerScope owner(global);
     RValue* member = global->FindOrAddOwnMember(id);
@@ -646,7 +646,7 @@ void WriteInt32(IBuffer* buffer, int32_t n) {
 }  // namespace
 
 void Variable_GlobalsWriteToBuffer(IBuffer* buffer) {
-    KKObjectBase* global = g_pGlobalObject;
+    KKObjectBase* global = g_GlobalObject;
     const int32_t count = global ? g_globalSlotCount : 0;
     WriteInt32(buffer, count);
     for (int32_t n = 0; n < count; ++n)
@@ -660,7 +660,7 @@ SavedGlobals::~SavedGlobals() {
 }
 
 SavedGlobalsRead Variable_GlobalsReadStaged(IBuffer* buffer, SavedGlobals* saved) {
-    KKObjectBase* global = g_pGlobalObject;
+    KKObjectBase* global = g_GlobalObject;
     const int32_t count = RValue_ReadInt32FromBuffer(buffer);
     if (count != (global ? g_globalSlotCount : 0)) return SavedGlobalsRead::FormatChanged;
     // Values and flags arrive one at a time, so a count beyond the data stops at its end.
@@ -684,7 +684,7 @@ SavedGlobalsRead Variable_GlobalsReadStaged(IBuffer* buffer, SavedGlobals* saved
 }
 
 bool Variable_GlobalsApply(const SavedGlobals& saved) {
-    KKObjectBase* global = g_pGlobalObject;
+    KKObjectBase* global = g_GlobalObject;
     const int32_t flagCount = static_cast<int32_t>(saved.flags.size());
     if (!ResizeGlobalFlags(flagCount, "cARRAY_STRUCTURE", 93)) return false;
     for (size_t n = 0; global && n < saved.values.size(); ++n) {

@@ -141,7 +141,7 @@ void Variable_SetGlobal(int32_t id, int32_t arrayIndex, RValue* value);
 
 // ---- global scope ---------------------------------------------------------------------------
 
-// The global object itself is g_pGlobalObject (value/collected.h).
+// The global object itself is g_GlobalObject (value/collected.h).
 int32_t Variable_GlobalSlotCount();
 void Variable_SetGlobalSlotCount(int32_t count);
 void Variable_Global_Init();

@@ -216,7 +216,7 @@ const char* Variable_GetName(void*, int32_t id) {
 }
 
 void Variable_BindCompiledNames(CompiledVariableCounts counts, CompiledNameEntry* const* entries) {
-    if (!g_pGlobalObject && counts.globalCount >= 1) Variable_SetGlobalSlotCount(counts.globalCount);
+    if (!g_GlobalObject && counts.globalCount >= 1) Variable_SetGlobalSlotCount(counts.globalCount);
     // The header pass may have read a VARI chunk (bytecode entries' names) whose ids are already
     // patched into the code: the compiled names join those tables instead of replacing them.
     if (Variable_NameTablesExist())
@@ -235,7 +235,7 @@ void Variable_BindCompiledNames(CompiledVariableCounts counts, CompiledNameEntry
         }
         g_compiledNames[g_compiledUsed++] = entry;
     }
-    if (!g_pGlobalObject) {
+    if (!g_GlobalObject) {
         // The global scope lives for the whole run: it starts in the oldest generation.
         const int32_t generation = GC_GetAllocationGeneration();
         GC_SetAllocationGeneration(GC_GENERATION_COUNT - 1);
@@ -243,7 +243,7 @@ void Variable_BindCompiledNames(CompiledVariableCounts counts, CompiledNameEntry
             new KKObjectBase(static_cast<uint32_t>(std::max({counts.globalCount, counts.instanceCount, 0})));
         GC_RegisterObject(global);
         GC_SetAllocationGeneration(generation);
-        g_pGlobalObject = global;
+        g_GlobalObject = global;
     }
 }
 

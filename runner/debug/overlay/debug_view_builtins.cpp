@@ -76,8 +76,8 @@ int32_t CallbackRef(RValue* args, int32_t i) {
     char name[32];
     std::snprintf(name, sizeof(name), "@@DbgRef%d@@", g_callbackCounter++);
     const int32_t id = Variable_FindIdByName(name);
-    Variable_SetOnObject(g_pGlobalObject, id, kNoIndex, v);
-    return DebugView_AddNamedRef(name, g_pGlobalObject, id, kNoIndex);
+    Variable_SetOnObject(g_GlobalObject, id, kNoIndex, v);
+    return DebugView_AddNamedRef(name, g_GlobalObject, id, kNoIndex);
 }
 
 void ResultPointer(RValue& result, void* p) {

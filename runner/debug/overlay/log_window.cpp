@@ -259,7 +259,7 @@ void MakeArgument(RValue* out, const char* text) {
         return;
     }
     if (std::strcmp(text, "global") == 0) {
-        SetValueToObject(out, g_pGlobalObject);
+        SetValueToObject(out, g_GlobalObject);
         return;
     }
     int32_t assetType = -1;
@@ -411,7 +411,7 @@ void DebugConsole_Execute(int32_t count, char** texts) {
         }
         RValue result;
         ConstructValueReal(&result, 0);
-        BuiltinVar_Read(reinterpret_cast<CInstance*>(g_pGlobalObject), var, 0, &result);
+        BuiltinVar_Read(reinterpret_cast<CInstance*>(g_GlobalObject), var, 0, &result);
         const std::string text = DebugView_ValueText(&result);
         FreeValue(&result);
         if (MainConsole) MainConsole->Output("%s\n", text.c_str());
@@ -430,7 +430,7 @@ void DebugConsole_Execute(int32_t count, char** texts) {
     int32_t argc = 0;
     if (Function_FindIdByName("script_execute", &executeId) && executeId >= 0)
         Function_GetByIndex(executeId, &name, &execute, &argc);
-    auto* global = reinterpret_cast<CInstance*>(g_pGlobalObject);
+    auto* global = reinterpret_cast<CInstance*>(g_GlobalObject);
     try {
         if (execute) execute(result, global, global, count, args.data());
         output = DebugView_ValueText(&result);

@@ -38,8 +38,8 @@ void IO_DrawVirtualKeys() {
     const float windowWidth = static_cast<float>(GR_Window_GetClientWidth());
     const float windowHeight = static_cast<float>(GR_Window_GetClientHeight());
     // Keys are placed in GUI space: the set GUI size, else the window's.
-    float guiWidth = GR_Gui.width > 0 ? GR_Gui.width : windowWidth;
-    float guiHeight = GR_Gui.height > 0 ? GR_Gui.height : windowHeight;
+    float guiWidth = g_GRGui.width > 0 ? g_GRGui.width : windowWidth;
+    float guiHeight = g_GRGui.height > 0 ? g_GRGui.height : windowHeight;
     if (guiWidth <= 0 || guiHeight <= 0) return;
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     GR_Window_GetAppSurfaceRect(&left, &top, &right, &bottom);

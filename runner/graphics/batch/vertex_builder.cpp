@@ -16,7 +16,7 @@
 #include "runner/graphics/state/render_state.h"
 #include "runner/graphics/texture/gpu_texture.h"
 
-bool GR_MatricesChanged = true;
+bool g_GRMatricesChanged = true;
 
 namespace {
 
@@ -250,7 +250,7 @@ GpuInputLayout* BuiltinLayout(uint32_t formatId) {
 }
 
 int32_t MeshPair() {
-    return GR_StateCache.second.lighting ? kPairMeshLit : kPairMeshUnlit;
+    return g_GRStateCache.second.lighting ? kPairMeshLit : kPairMeshUnlit;
 }
 
 }  // namespace
@@ -520,7 +520,7 @@ void GR_D3D_DrawPrimitive(int32_t type, uint32_t vertexCount, uint32_t byteOffse
     // The states just applied decide whether the built-in pixel shader may skip alpha test and fog.
     if (builtinShaders) {
         ps = nullptr;
-        if (builtin && !GR_StateCache.shadow.alphaTest && !GR_StateCache.shadow.fogEnable)
+        if (builtin && !g_GRStateCache.shadow.alphaTest && !g_GRStateCache.shadow.fogEnable)
             ps = BuiltinPS(pair, true);
         if (!ps) ps = BuiltinPS(pair, false);
     }
@@ -704,7 +704,7 @@ void GR_SetMatrix(int32_t index, const float m[16]) {
     std::memcpy(g_vb.matrices[index], m, 64);
     ComputeCombined();
     PublishMatrices();
-    if (index == kMatrixView || index == kMatrixProjection) GR_MatricesChanged = true;
+    if (index == kMatrixView || index == kMatrixProjection) g_GRMatricesChanged = true;
 }
 
 ClipSpaceMatrices::ClipSpaceMatrices() {
@@ -728,7 +728,7 @@ void GR_SetViewProjMatrices(const float* world, const float* view, const float* 
     if (world) std::memcpy(g_vb.matrices[kMatrixWorld], world, 64);
     if (view) std::memcpy(g_vb.matrices[kMatrixView], view, 64);
     if (projection) std::memcpy(g_vb.matrices[kMatrixProjection], projection, 64);
-    if (view || projection) GR_MatricesChanged = true;
+    if (view || projection) g_GRMatricesChanged = true;
     ComputeCombined();
     PublishMatrices();
 }

@@ -160,4 +160,4 @@ class ClipSpaceMatrices {
     bool restored_ = false;
 };
 // Set when the view or projection changed; the frustum planes are rebuilt from it.
-extern bool GR_MatricesChanged;
+extern bool g_GRMatricesChanged;

@@ -256,8 +256,8 @@ void CCamera::Apply() {
 void CCamera::Update() {
     if (!RunScript(&updateScript)) {
         if (CInstance* inst = FindTarget(target)) {
-            if (inst->HasFlag(InstanceFlags::BBoxDirty) && Instance_ComputeBBoxHook)
-                Instance_ComputeBBoxHook(inst);
+            if (inst->HasFlag(InstanceFlags::BBoxDirty) && g_InstanceComputeBBoxHook)
+                g_InstanceComputeBBoxHook(inst);
             const float tx = std::floor(inst->x), ty = std::floor(inst->y);
             const float w = viewRectWidth, h = viewRectHeight;
             float nx = FollowAxis(tx, viewRectX, w, borderX);

@@ -5,8 +5,8 @@
 
 #include "runner/graphics/d3d/display.h"
 
-StateCache GR_StateCache;
-uint32_t& StateManager_DirtyGroups = GR_StateCache.dirty;
+StateCache g_GRStateCache;
+uint32_t& StateManager_DirtyGroups = g_GRStateCache.dirty;
 
 namespace {
 
@@ -181,7 +181,7 @@ void ApplySamplers(StateCache& c) {
 }  // namespace
 
 void GR_D3D_SetRenderState(int32_t index, uint32_t value) {
-    StateCache& c = GR_StateCache;
+    StateCache& c = g_GRStateCache;
     StateShadow& s = c.shadow;
     uint32_t bit = 0;
     switch (index) {
@@ -305,21 +305,21 @@ void GR_D3D_SetRenderState(int32_t index, uint32_t value) {
 
 void GR_D3D_SetSamplerState(int32_t stage, int32_t kind, uint32_t value) {
     if (stage < 0 || stage >= kStateStages || kind < 0 || kind > 8) return;
-    StateCache& c = GR_StateCache;
+    StateCache& c = g_GRStateCache;
     c.shadow.sampler[stage][kind] = value;
     if (c.stageHasTexture[stage]) c.dirty |= 0x10u << stage;
 }
 
 void GR_D3D_SetStageHasTexture(int32_t stage, bool has) {
     if (stage < 0 || stage >= kStateStages) return;
-    StateCache& c = GR_StateCache;
+    StateCache& c = g_GRStateCache;
     if (has && !c.stageHasTexture[stage]) c.dirty |= 0x10u << stage;
     c.stageHasTexture[stage] = has;
 }
 
 void GR_D3D_SetTransformMatrices(const float world[16], const float worldView[16],
                                  const float worldViewProj[16]) {
-    StateCache& c = GR_StateCache;
+    StateCache& c = g_GRStateCache;
     std::memcpy(c.matrices[0], world, 64);
     std::memcpy(c.matrices[1], worldView, 64);
     std::memcpy(c.matrices[2], worldViewProj, 64);
@@ -327,7 +327,7 @@ void GR_D3D_SetTransformMatrices(const float world[16], const float worldView[16
 }
 
 void GR_D3D_ApplyStates(bool updateConstants) {
-    StateCache& c = GR_StateCache;
+    StateCache& c = g_GRStateCache;
     if (c.dirty == 0 || !DisplayDevice.device) return;
     if (updateConstants) UpdateConstants(c);
     if (c.dirty & kStateDirtyBlend) ApplyBlend(c);
@@ -339,7 +339,7 @@ void GR_D3D_ApplyStates(bool updateConstants) {
 }
 
 void GR_D3D_ResetStateDefaults() {
-    StateCache& c = GR_StateCache;
+    StateCache& c = g_GRStateCache;
     StateShadow& s = c.shadow;
     c.dirty |= 0x3FFE;
     s.srcBlend = 2;
@@ -354,19 +354,19 @@ void GR_D3D_ResetStateDefaults() {
 }
 
 void GR_D3D_SaveStateShadow() {
-    GR_StateCache.saved = GR_StateCache.shadow;
-    GR_StateCache.savedSecond = GR_StateCache.second;
+    g_GRStateCache.saved = g_GRStateCache.shadow;
+    g_GRStateCache.savedSecond = g_GRStateCache.second;
 }
 
 void GR_D3D_RestoreStateShadow() {
-    StateCache& c = GR_StateCache;
+    StateCache& c = g_GRStateCache;
     c.shadow = c.saved;
     c.second = c.savedSecond;
     c.dirty |= 0x3FFE;
 }
 
 void GR_D3D_ReleaseStateObjects() {
-    StateCache& c = GR_StateCache;
+    StateCache& c = g_GRStateCache;
     Gpu_SafeRelease(c.matricesBuffer);
     Gpu_SafeRelease(c.blend);
     Gpu_SafeRelease(c.depthStencil);
@@ -381,7 +381,7 @@ void GR_D3D_ReleaseStateObjects() {
 
 void StateManager_SetDirectionalLight(int32_t index, float x, float y, float z, uint32_t colour) {
     if (index < 0 || index >= kStateLights) return;
-    StateLight& l = GR_StateCache.lights[index];
+    StateLight& l = g_GRStateCache.lights[index];
     l.kind = 0;
     l.x = x;
     l.y = y;
@@ -393,26 +393,26 @@ void StateManager_SetDirectionalLight(int32_t index, float x, float y, float z, 
     l.g = rgb[1];
     l.b = rgb[2];
     l.a = 1;
-    GR_StateCache.dirty |= kStateDirtyLights;
+    g_GRStateCache.dirty |= kStateDirtyLights;
 }
 
 void StateManager_SetPointLight(int32_t index, float x, float y, float z, float range, uint32_t colour) {
     if (index < 0 || index >= kStateLights) return;
     StateManager_SetDirectionalLight(index, x, y, z, colour);
-    GR_StateCache.lights[index].kind = 1;
-    GR_StateCache.lights[index].w = range;
+    g_GRStateCache.lights[index].kind = 1;
+    g_GRStateCache.lights[index].w = range;
 }
 
 void StateManager_EnableLight(int32_t index, int32_t value) {
     if (index < 0 || index >= kStateLights) return;
-    GR_StateCache.lights[index].enabled = value;
-    GR_StateCache.dirty |= kStateDirtyLights;
+    g_GRStateCache.lights[index].enabled = value;
+    g_GRStateCache.dirty |= kStateDirtyLights;
 }
 
 void StateManager_SetAmbientLight(uint32_t colour) {
-    UnpackColour(colour, GR_StateCache.ambient);
-    GR_StateCache.ambient[3] = 1;
-    GR_StateCache.dirty |= kStateDirtyLights;
+    UnpackColour(colour, g_GRStateCache.ambient);
+    g_GRStateCache.ambient[3] = 1;
+    g_GRStateCache.dirty |= kStateDirtyLights;
 }
 
 // ---- value maps ---------------------------------------------------------------------------------

@@ -74,7 +74,7 @@ struct StateCache {
     float ambient[4] = {0, 0, 0, 1};
     StateLight lights[kStateLights];
 };
-extern StateCache GR_StateCache;
+extern StateCache g_GRStateCache;
 // The dirty mask under the name other callers OR their groups into.
 extern uint32_t& StateManager_DirtyGroups;
 

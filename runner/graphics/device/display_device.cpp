@@ -16,7 +16,7 @@
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/window/main_window.h"
 
-GR_WindowState GR_Window;
+GR_WindowState g_GRWindow;
 
 namespace {
 
@@ -66,8 +66,8 @@ void StoreByte(T& field, bool on) {
 
 void StoreClientSize(int32_t width, int32_t height) {
     SharedRunnerBlock* b = Window_Block();
-    GR_Window.clientWidth = width;
-    GR_Window.clientHeight = height;
+    g_GRWindow.clientWidth = width;
+    g_GRWindow.clientHeight = height;
     __atomic_store_n(&b->clientWidth, width, __ATOMIC_SEQ_CST);
     __atomic_store_n(&b->clientHeight, height, __ATOMIC_SEQ_CST);
 }
@@ -166,8 +166,8 @@ void GR_D3D_CreateSwapChain(void* window, int32_t width, int32_t height, uint32_
     DisplayDevice.backBufferWidth = width;
     DisplayDevice.backBufferHeight = height;
     DisplayDevice.displayFlags = displayFlags;
-    GR_Window.windowWidth = width;
-    GR_Window.windowHeight = height;
+    g_GRWindow.windowWidth = width;
+    g_GRWindow.windowHeight = height;
     GpuDevice* dev = DisplayDevice.device;
     if (!dev) return;
     ApplyExclusiveFullscreen();
@@ -221,7 +221,7 @@ void GR_D3D_CreateSwapChain(void* window, int32_t width, int32_t height, uint32_
     dev->RSSetViewports(1, &vp);
     dev->OMSetRenderTargets(1, &DisplayDevice.backBufferView, nullptr);
     ClearBackBuffer();
-    GR_Window.requestedWidth = GR_Window.requestedHeight = -1;
+    g_GRWindow.requestedWidth = g_GRWindow.requestedHeight = -1;
 }
 
 bool GR_D3D_InitDisplay(void* window, int32_t width, int32_t height, uint32_t displayFlags) {
@@ -247,8 +247,8 @@ bool GR_D3D_InitDisplay(void* window, int32_t width, int32_t height, uint32_t di
         StoreByte(block->fullscreen, true);
         StoreByte(block->wantFullscreen, __atomic_load_n(&block->switchingFullscreen, __ATOMIC_SEQ_CST) == 0);
         if (!inherited) {
-            GR_GameWindow.savedWindowedWidth = width;
-            GR_GameWindow.savedWindowedHeight = height;
+            g_GRGameWindow.savedWindowedWidth = width;
+            g_GRGameWindow.savedWindowedHeight = height;
         }
         if (mw > 0 && mh > 0) {
             width = mw;
@@ -292,11 +292,11 @@ int32_t GR_Display_GetHeight() {
 }
 
 int32_t GR_D3D_GetWindowWidth() {
-    return GR_Window.clientWidth;
+    return g_GRWindow.clientWidth;
 }
 
 int32_t GR_D3D_GetWindowHeight() {
-    return GR_Window.clientHeight;
+    return g_GRWindow.clientHeight;
 }
 
 void GR_PrepareForModalDialog() {}
@@ -368,7 +368,7 @@ void GR_D3D_EndScene() {
     DisplayDevice.inScene = 0;
 }
 
-GR_FramePacer GR_Pacer;
+GR_FramePacer g_GRPacer;
 
 namespace {
 
@@ -382,13 +382,13 @@ void DefaultSleep(int64_t us) {
 }
 
 int64_t PacerNow() {
-    return GR_Pacer.now ? GR_Pacer.now() : DefaultNow();
+    return g_GRPacer.now ? g_GRPacer.now() : DefaultNow();
 }
 
 }  // namespace
 
 bool GR_D3D_WaitForVsync() {
-    GR_FramePacer& p = GR_Pacer;
+    GR_FramePacer& p = g_GRPacer;
     if (p.timingMethod == 2) return true;
     p.previousTime = p.lastTime;
     int64_t now = PacerNow();
@@ -449,15 +449,15 @@ bool GR_D3D_Present() {
         SharedRunnerBlock_SignalTakeOver();
     if (g_copyHook) g_copyHook();
     if (!dev) return true;
-    GR_Pacer.lastWaitDuration = 0;
+    g_GRPacer.lastWaitDuration = 0;
     // The frame before a window change is not shown.
-    if (GR_Pacer.windowChangeCountdown == 1 || g_FrameDriver.displayChangeCountdown == 1) return true;
+    if (g_GRPacer.windowChangeCountdown == 1 || g_FrameDriver.displayChangeCountdown == 1) return true;
     uint32_t interval;
-    if (GR_Pacer.timingMethod == 1 && !GR_Pacer.vsyncFailed) {
+    if (g_GRPacer.timingMethod == 1 && !g_GRPacer.vsyncFailed) {
         int64_t start = PacerNow();
         bool noWait = GR_D3D_WaitForVsync();
-        GR_Pacer.lastWaitDuration = PacerNow() - start;
-        interval = !noWait ? 1 : (GR_Pacer.vsyncsPerFrame ? 1 : 0);
+        g_GRPacer.lastWaitDuration = PacerNow() - start;
+        interval = !noWait ? 1 : (g_GRPacer.vsyncsPerFrame ? 1 : 0);
     } else {
         interval = DisplayDevice.vsync ? 1 : 0;
     }
@@ -515,13 +515,13 @@ void GR_D3D_Shutdown() {
 }
 
 void GR_D3D_ResizeWindow() {
-    GR_Pacer.vsyncFailed = false;
-    GameWindowState& gw = GR_GameWindow;
+    g_GRPacer.vsyncFailed = false;
+    GameWindowState& gw = g_GRGameWindow;
     SharedRunnerBlock* block = Window_Block();
     OsWindow* win = PlatformWindow();
     const bool requested = Window_FullscreenRequested();
     const bool borderless = GR_Window_GetBorderlessFullscreen();
-    int32_t rw = GR_Window.requestedWidth, rh = GR_Window.requestedHeight;
+    int32_t rw = g_GRWindow.requestedWidth, rh = g_GRWindow.requestedHeight;
     bool keep = gw.keepWindowPosition;
     // A size the player gave the window with its frame: it stays where it was put.
     if (rw == -1 && !requested && g_MainWindow.wantedWidth > 0 && g_MainWindow.wantedHeight > 0) {
@@ -548,7 +548,7 @@ void GR_D3D_ResizeWindow() {
     }
     const bool stays = requested && wasFull;
     const bool rSet = rw != -1;
-    int32_t bw = GR_Window.windowWidth, bh = GR_Window.windowHeight;
+    int32_t bw = g_GRWindow.windowWidth, bh = g_GRWindow.windowHeight;
     const int32_t tw = rSet && !stays ? rw : bw, th = rSet && !stays ? rh : bh;
     const bool unchanged = (tw == bw && th == bh) || stays;
     if (unchanged) keep = true;
@@ -596,10 +596,10 @@ void GR_D3D_ResizeWindow() {
         GR_D3D_CreateSwapChain(DisplayDevice.window, bw, bh, DisplayDevice.displayFlags);
         if (win) {
             if (keep) {
-                OsWindow_SetClientSize(win, GR_Window.clientWidth, GR_Window.clientHeight);
+                OsWindow_SetClientSize(win, g_GRWindow.clientWidth, g_GRWindow.clientHeight);
             } else {
                 MainConsole->Output("Resizing window...\n");
-                PlaceCentred(win, GR_Window.clientWidth, GR_Window.clientHeight);
+                PlaceCentred(win, g_GRWindow.clientWidth, g_GRWindow.clientHeight);
             }
         }
         GR_Window_KeepOnMonitor();
@@ -610,7 +610,7 @@ void GR_D3D_ResizeWindow() {
     GR_D3D_RecreateScreenTexture();
     GR_SetRenderSize(bw, bh);
     GR_D3D_Clear(0, 1.0f, 0, 7);
-    if (!stays) GR_Window.requestedWidth = GR_Window.requestedHeight = -1;
+    if (!stays) g_GRWindow.requestedWidth = g_GRWindow.requestedHeight = -1;
 }
 
 void GR_D3D_RestoreWindowSize() {
@@ -618,11 +618,11 @@ void GR_D3D_RestoreWindowSize() {
     if (__atomic_load_n(&block->fullscreen, __ATOMIC_SEQ_CST) ||
         __atomic_load_n(&block->wantFullscreen, __ATOMIC_SEQ_CST))
         return;
-    if (GR_Window.requestedWidth == -1 || GR_Window.requestedHeight == -1) return;
+    if (g_GRWindow.requestedWidth == -1 || g_GRWindow.requestedHeight == -1) return;
     // The platform keeps the client area's top-left where it is.
     if (OsWindow* win = PlatformWindow())
-        OsWindow_SetClientSize(win, GR_Window.requestedWidth, GR_Window.requestedHeight);
-    GR_SetRenderSize(GR_Window.requestedWidth, GR_Window.requestedHeight);
+        OsWindow_SetClientSize(win, g_GRWindow.requestedWidth, g_GRWindow.requestedHeight);
+    GR_SetRenderSize(g_GRWindow.requestedWidth, g_GRWindow.requestedHeight);
 }
 
 bool GR_ApplyWindowResize() {

@@ -162,8 +162,8 @@ void GR_UpdateViewFromMatrices(const float* view, const float* projection, const
 }
 
 bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t displayFlags) {
-    if (GR_Window.clientWidth > 0 && width >= GR_Window.clientWidth) width = GR_Window.clientWidth;
-    if (GR_Window.clientHeight > 0 && height >= GR_Window.clientHeight) height = GR_Window.clientHeight;
+    if (g_GRWindow.clientWidth > 0 && width >= g_GRWindow.clientWidth) width = g_GRWindow.clientWidth;
+    if (g_GRWindow.clientHeight > 0 && height >= g_GRWindow.clientHeight) height = g_GRWindow.clientHeight;
     g_frame.renderWidth = width;
     g_frame.renderHeight = height;
     GR_D3D_InitDisplay(window, width, height, displayFlags);
@@ -190,9 +190,9 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t displayFl
     GR_D3D_Clear(0, 1.0f, 0, 7);
     if (dev) {
         VertexBuilder_Flush();
-        SetViewportRecord(0, 0, GR_Window.windowWidth, GR_Window.windowHeight);
+        SetViewportRecord(0, 0, g_GRWindow.windowWidth, g_GRWindow.windowHeight);
     }
-    GR_SetView(0, 0, static_cast<float>(GR_Window.windowWidth), static_cast<float>(GR_Window.windowHeight),
+    GR_SetView(0, 0, static_cast<float>(g_GRWindow.windowWidth), static_cast<float>(g_GRWindow.windowHeight),
                0);
     if (g_frame.whiteTextureId < 0) {
         const uint32_t white = 0xFFFFFFFFu;
@@ -259,8 +259,8 @@ int64_t GR_GetPresentTime() {
 }
 
 void GR_SetRenderSize(int32_t width, int32_t height) {
-    if (GR_Window.clientWidth > 0 && width > GR_Window.clientWidth) width = GR_Window.clientWidth;
-    if (GR_Window.clientHeight > 0 && height > GR_Window.clientHeight) height = GR_Window.clientHeight;
+    if (g_GRWindow.clientWidth > 0 && width > g_GRWindow.clientWidth) width = g_GRWindow.clientWidth;
+    if (g_GRWindow.clientHeight > 0 && height > g_GRWindow.clientHeight) height = g_GRWindow.clientHeight;
     if (width == g_frame.renderWidth && height == g_frame.renderHeight) return;
     g_frame.renderWidth = width;
     g_frame.renderHeight = height;
@@ -371,13 +371,13 @@ void GR_ExtractFrustumPlanes(float planes[24], const float m[16]) {
 }
 
 const float* GR_GetFrustumPlanes() {
-    if (GR_MatricesChanged) {
+    if (g_GRMatricesChanged) {
         float view[16], projection[16], vp[16];
         GR_GetMatrix(kMatrixView, view);
         GR_GetMatrix(kMatrixProjection, projection);
         Matrix_Multiply(vp, view, projection);
         GR_ExtractFrustumPlanes(g_frame.planes, vp);
-        GR_MatricesChanged = false;
+        g_GRMatricesChanged = false;
     }
     return g_frame.planes;
 }

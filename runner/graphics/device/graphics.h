@@ -72,7 +72,7 @@ struct GR_FramePacer {
     void (*sleep)(int64_t microseconds) = nullptr;
     int64_t (*idleWork)(int64_t budget) = nullptr;  // answers what is left of the budget
 };
-extern GR_FramePacer GR_Pacer;
+extern GR_FramePacer g_GRPacer;
 
 // Applies a pending window-size change (requested size) to the swap chain and the renderer.
 void GR_D3D_ResizeWindow();
@@ -90,7 +90,7 @@ struct GR_WindowState {
     int32_t windowWidth = 0, windowHeight = 0;
     int32_t requestedWidth = -1, requestedHeight = -1;
 };
-extern GR_WindowState GR_Window;
+extern GR_WindowState g_GRWindow;
 
 bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t displayFlags);
 void GR_Shutdown();

@@ -29,12 +29,12 @@ bool GetViewCurrent(CInstance*, int32_t, RValue* result) {
 }
 
 bool GetCursorSprite(CInstance*, int32_t, RValue* result) {
-    BuiltinVar_ResultReal(result, GR_CursorSprite);
+    BuiltinVar_ResultReal(result, g_GRCursorSprite);
     return true;
 }
 bool SetCursorSprite(CInstance*, int32_t, RValue* value) {
     const double v = BuiltinVar_ValueRint(value);
-    GR_CursorSprite = v >= INT32_MIN && v <= INT32_MAX ? static_cast<int32_t>(v) : -1;
+    g_GRCursorSprite = v >= INT32_MIN && v <= INT32_MAX ? static_cast<int32_t>(v) : -1;
     return true;
 }
 

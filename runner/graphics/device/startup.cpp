@@ -390,7 +390,7 @@ void GR_FillFrameDriverHooks(FrameDriverHooks* hooks) {
     hooks->applyWindowResize = ApplyWindowResize;
     // Without a device nothing is presented, so nothing waits for the vertical blank either.
     hooks->presentPacesFrames = [] {
-        return DisplayDevice.device != nullptr && GR_Pacer.timingMethod == 1 && !GR_Pacer.vsyncFailed;
+        return DisplayDevice.device != nullptr && g_GRPacer.timingMethod == 1 && !g_GRPacer.vsyncFailed;
     };
 }
 

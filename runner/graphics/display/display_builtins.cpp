@@ -68,7 +68,7 @@ void F_DisplaySetTimingMethod(RValue&, CInstance*, CInstance*, int32_t argc, RVa
     const int32_t method = Arg_GetInt32(args, 0);
     if (method < 0 || method > 2) return;
     g_FrameDriver.timingMethod = method;
-    GR_Pacer.timingMethod = method;
+    g_GRPacer.timingMethod = method;
 }
 
 template <bool X>
@@ -92,7 +92,7 @@ void F_DisplayReset(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
         level != 0 && (level & DisplayDevice.multisampleSupport) != 0 ? static_cast<int32_t>(level) : 0;
     // Registered with one argument: without the second the vertical-sync setting stays.
     if (argc > 1) DisplayDevice.vsync = Arg_GetBool(args, 1);
-    GR_GameWindow.windowChangeCountdown = 1;
+    g_GRGameWindow.windowChangeCountdown = 1;
     g_FrameDriver.displayChangeCountdown = 1;
 }
 
@@ -140,7 +140,7 @@ void F_AnswerFlag(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     Real(result, Get() ? 1 : 0);
 }
 bool WindowVisible() {
-    return GR_GameWindow.windowVisible;
+    return g_GRGameWindow.windowVisible;
 }
 void F_WindowGetCaption(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     const char* caption = GR_Window_GetCaption();
@@ -198,46 +198,46 @@ void F_ApplicationGetPosition(RValue& result, CInstance*, CInstance*, int32_t, R
 
 // A change made while the GUI is drawn shows at once; otherwise at the next GUI pass.
 void GuiChanged() {
-    if (GR_DrawingGui) GR_ApplyGuiTransform();
+    if (g_GRDrawingGui) GR_ApplyGuiTransform();
 }
 
 void F_DisplaySetGuiSize(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     Real(result, 0);
     if (!Arg_HasCount(argc, 2)) return;
-    GR_Gui.width = static_cast<float>(Arg_GetInt32(args, 0));
-    GR_Gui.height = static_cast<float>(Arg_GetInt32(args, 1));
-    GR_Gui.maximise = false;
-    GR_Gui.maxXOffset = GR_Gui.maxYOffset = kNoOffset;
-    GR_Gui.maxXScale = GR_Gui.maxYScale = 1;
+    g_GRGui.width = static_cast<float>(Arg_GetInt32(args, 0));
+    g_GRGui.height = static_cast<float>(Arg_GetInt32(args, 1));
+    g_GRGui.maximise = false;
+    g_GRGui.maxXOffset = g_GRGui.maxYOffset = kNoOffset;
+    g_GRGui.maxXScale = g_GRGui.maxYScale = 1;
     GuiChanged();
 }
 
 void F_DisplaySetGuiMaximise(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    GR_Gui.maximise = true;
-    GR_Gui.maxXOffset = GR_Gui.maxYOffset = kNoOffset;
-    GR_Gui.maxXScale = GR_Gui.maxYScale = 1;
-    GR_Gui.width = GR_Gui.height = -1;
+    g_GRGui.maximise = true;
+    g_GRGui.maxXOffset = g_GRGui.maxYOffset = kNoOffset;
+    g_GRGui.maxXScale = g_GRGui.maxYScale = 1;
+    g_GRGui.width = g_GRGui.height = -1;
     const bool keep = argc == 2 && Arg_GetReal(args, 0) == -1 && Arg_GetReal(args, 1) == -1;
     if (!keep) {
-        if (argc > 0) GR_Gui.maxXScale = Arg_GetFloat(args, 0);
-        if (argc > 1) GR_Gui.maxYScale = Arg_GetFloat(args, 1);
-        if (argc > 2) GR_Gui.maxXOffset = static_cast<int64_t>(Arg_GetReal(args, 2));
-        if (argc > 3) GR_Gui.maxYOffset = static_cast<int64_t>(Arg_GetReal(args, 3));
+        if (argc > 0) g_GRGui.maxXScale = Arg_GetFloat(args, 0);
+        if (argc > 1) g_GRGui.maxYScale = Arg_GetFloat(args, 1);
+        if (argc > 2) g_GRGui.maxXOffset = static_cast<int64_t>(Arg_GetReal(args, 2));
+        if (argc > 3) g_GRGui.maxYOffset = static_cast<int64_t>(Arg_GetReal(args, 3));
     }
     GuiChanged();
 }
 
 template <bool Width>
 void F_DisplayGetGuiSize(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-    float size = Width ? GR_Gui.width : GR_Gui.height;
+    float size = Width ? g_GRGui.width : g_GRGui.height;
     if (size < 0) {
-        const bool useWindow = GR_Gui.maximise || !GR_Surface_Exists(ApplicationSurface.id);
+        const bool useWindow = g_GRGui.maximise || !GR_Surface_Exists(ApplicationSurface.id);
         if (Width)
-            size = static_cast<float>(useWindow ? GR_Window.windowWidth : ApplicationSurface.width);
+            size = static_cast<float>(useWindow ? g_GRWindow.windowWidth : ApplicationSurface.width);
         else
-            size = static_cast<float>(useWindow ? GR_Window.windowHeight : ApplicationSurface.height);
+            size = static_cast<float>(useWindow ? g_GRWindow.windowHeight : ApplicationSurface.height);
     }
-    float scale = Width ? GR_Gui.maxXScale : GR_Gui.maxYScale;
+    float scale = Width ? g_GRGui.maxXScale : g_GRGui.maxYScale;
     if (scale == 0) scale = 1;
     Real(result, std::trunc(size / scale));
 }

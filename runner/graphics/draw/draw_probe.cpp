@@ -199,8 +199,8 @@ void DrawProbe_TextEnd(const std::string& text, bool typing) {
         seen.onScreen = true;
         float xoff = 0, yoff = 0;
         GR_Window_LetterboxOffsets(&xoff, &yoff);
-        const float shownW = static_cast<float>(GR_Window.windowWidth) - 2 * xoff;
-        const float shownH = static_cast<float>(GR_Window.windowHeight) - 2 * yoff;
+        const float shownW = static_cast<float>(g_GRWindow.windowWidth) - 2 * xoff;
+        const float shownH = static_cast<float>(g_GRWindow.windowHeight) - 2 * yoff;
         if (ApplicationSurface.width > 0 && shownW > 0) sx = ApplicationSurface.width / shownW;
         if (ApplicationSurface.height > 0 && shownH > 0) sy = ApplicationSurface.height / shownH;
         ox = xoff;

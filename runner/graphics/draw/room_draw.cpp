@@ -63,7 +63,7 @@ bool SelectLayer(const RoomDrawLayer& layer, int32_t passMask) {
 
 // A view's port on the application surface: scaled by the port scale, truncated.
 void ScaledPort(const RoomDrawView& v, int32_t port[4]) {
-    const float sx = GR_Window_PortScaleX, sy = GR_Window_PortScaleY;
+    const float sx = g_GRWindowPortScaleX, sy = g_GRWindowPortScaleY;
     port[0] = static_cast<int32_t>(static_cast<float>(v.portX) * sx);
     port[1] = static_cast<int32_t>(static_cast<float>(v.portY) * sy);
     port[2] = static_cast<int32_t>(static_cast<float>(v.portWidth) * sx);
@@ -298,11 +298,11 @@ void DrawThroughCamera(int32_t cameraId, const RoomDrawView& view) {
 
 // The window cleared with the window colour (its depth and stencil too).
 void ClearWindow() {
-    GR_D3D_Clear(GR_GameWindow.windowColour, 1.0f, 0, 7);
+    GR_D3D_Clear(g_GRGameWindow.windowColour, 1.0f, 0, 7);
 }
 
 RoomDrawRect WindowRect() {
-    return {0, 0, static_cast<float>(GR_Window.windowWidth), static_cast<float>(GR_Window.windowHeight)};
+    return {0, 0, static_cast<float>(g_GRWindow.windowWidth), static_cast<float>(g_GRWindow.windowHeight)};
 }
 
 // Runs a draw-type event of an instance on a layer when the instance is active and visible and
@@ -411,7 +411,7 @@ void DrawViews() {
     for (g_viewCurrent = 0; g_viewCurrent < 8; ++g_viewCurrent) {
         const RoomDrawView& view = room.views[g_viewCurrent];
         if (!view.visible) continue;
-        const float sx = GR_Window_PortScaleX, sy = GR_Window_PortScaleY;
+        const float sx = g_GRWindowPortScaleX, sy = g_GRWindowPortScaleY;
         int32_t port[4];
         const bool intoSurface = view.surfaceId != -1 && GR_Surface_Exists(view.surfaceId);
         if (intoSurface) {
@@ -430,8 +430,8 @@ void DrawViews() {
         DrawThroughCamera(view.cameraId, view);
         if (intoSurface) GR_Surface_ResetTarget();
         // A surface or gui-layer push inside the view may have changed them.
-        GR_Window_PortScaleX = sx;
-        GR_Window_PortScaleY = sy;
+        g_GRWindowPortScaleX = sx;
+        g_GRWindowPortScaleY = sy;
     }
     g_viewCurrent = 0;
     VertexBuilder_Flush();
@@ -451,13 +451,13 @@ void PopApplicationSurface() {
 // The cursor sprite at the mouse's window position, unscaled and unculled.
 void DrawCursorSprite() {
     int32_t width = 0, height = 0;
-    if (GR_CursorSprite < 0 || !g_RoomDrawHooks.spriteSize || !g_RoomDrawHooks.drawSprite ||
-        !g_RoomDrawHooks.spriteSize(GR_CursorSprite, &width, &height))
+    if (g_GRCursorSprite < 0 || !g_RoomDrawHooks.spriteSize || !g_RoomDrawHooks.drawSprite ||
+        !g_RoomDrawHooks.spriteSize(g_GRCursorSprite, &width, &height))
         return;
     float view[16];
     Matrix_Identity(view);
-    view[12] = -static_cast<float>(GR_Window.windowWidth) / 2;
-    view[13] = -static_cast<float>(GR_Window.windowHeight) / 2;
+    view[12] = -static_cast<float>(g_GRWindow.windowWidth) / 2;
+    view[13] = -static_cast<float>(g_GRWindow.windowHeight) / 2;
     view[14] = 16000;
     GR_SetMatrix(kMatrixView, view);
     int32_t mx = 0, my = 0;
@@ -466,7 +466,7 @@ void DrawCursorSprite() {
     const int64_t frame = hooks.frameNumber ? hooks.frameNumber() : 0;
     const bool cullingOff = GR_GetSpriteCullingOff();
     GR_SetSpriteCullingOff(true);
-    g_RoomDrawHooks.drawSprite(GR_CursorSprite, static_cast<float>(frame), static_cast<float>(mx),
+    g_RoomDrawHooks.drawSprite(g_GRCursorSprite, static_cast<float>(frame), static_cast<float>(mx),
                                static_cast<float>(my), 1, 1, 0, 0xFFFFFF, 1);
     VertexBuilder_Flush();
     GR_SetSpriteCullingOff(cullingOff);
@@ -474,7 +474,7 @@ void DrawCursorSprite() {
 
 }  // namespace
 
-int32_t GR_CursorSprite = -1;
+int32_t g_GRCursorSprite = -1;
 
 RoomDrawRect Room_CurrentViewRect() {
     return g_viewRect;
@@ -495,7 +495,7 @@ int32_t Room_ViewCurrent() {
 void Room_ResetDrawState() {
     ApplicationSurface = ApplicationSurface_t{};
     g_lastCopyPlain = false;
-    GR_CursorSprite = -1;
+    g_GRCursorSprite = -1;
     g_viewCurrent = 0;
 }
 
@@ -524,8 +524,8 @@ void Room_UpdateApplicationSurface() {
         }
         if (app.id < 0 || !GR_Surface_Exists(app.id)) {
             // Without a size yet (no room asked for one) it takes the window's.
-            const int32_t w = app.width > 0 ? app.width : GR_Window.windowWidth;
-            const int32_t h = app.height > 0 ? app.height : GR_Window.windowHeight;
+            const int32_t w = app.width > 0 ? app.width : g_GRWindow.windowWidth;
+            const int32_t h = app.height > 0 ? app.height : g_GRWindow.windowHeight;
             app.creating = true;
             const int32_t id = GR_Surface_Create(w, h, -1, kFormatRGBA8);
             app.creating = false;
@@ -543,8 +543,8 @@ void Room_UpdateApplicationSurface() {
             }
         }
     } else {
-        app.width = GR_Window.windowWidth;
-        app.height = GR_Window.windowHeight;
+        app.width = g_GRWindow.windowWidth;
+        app.height = g_GRWindow.windowHeight;
         if (GR_Surface_Exists(app.id)) GR_Surface_Free(app.id, true);
         app.id = kApplicationSurfaceNone;
     }
@@ -654,7 +654,7 @@ bool ScreenStandsInForApplicationSurface() {
     if (!screen || !surface || screen == surface || GR_D3D_CurrentRenderTargets().colour[0] != screen ||
         screen->width != surface->width || screen->height != surface->height ||
         screen->kind != surface->kind || screen->sampleCount != 1 || surface->sampleCount != 1 ||
-        screen->width != GR_Window.windowWidth || screen->height != GR_Window.windowHeight)
+        screen->width != g_GRWindow.windowWidth || screen->height != g_GRWindow.windowHeight)
         return false;
     if (!DrawEventRunsNothing(kPreDraw) || !DrawEventRunsNothing(kPostDraw)) return false;
     bool effects = false;
@@ -726,14 +726,14 @@ void Room_Draw() {
     if (!g_RoomDrawHooks.currentRoom || !g_RoomDrawHooks.currentRoom(&g_room)) return;
     if (g_RoomDrawHooks.beforeDrawing) g_RoomDrawHooks.beforeDrawing();
     const RoomDrawRoom& room = g_room;
-    const int32_t ww = GR_Window.windowWidth, wh = GR_Window.windowHeight;
+    const int32_t ww = g_GRWindow.windowWidth, wh = g_GRWindow.windowHeight;
     const RoomDrawRect window = WindowRect();
 
     Room_UpdateApplicationSurface();
     const bool useApp = ApplicationSurface.usedLastFrame && GR_Surface_Exists(ApplicationSurface.id);
     GR_D3D_SetViewport(0, 0, ww, wh);
     Camera_ApplyDefaultView(0, 0, static_cast<float>(ww), static_cast<float>(wh), 0);
-    GR_Window_PortScaleX = GR_Window_PortScaleY = 1.0f;
+    g_GRWindowPortScaleX = g_GRWindowPortScaleY = 1.0f;
 
     ApplicationSurface.inScreen = useApp && ScreenStandsInForApplicationSurface();
     // With the application surface the window's clear waits until the room is drawn into it.
@@ -759,8 +759,8 @@ void Room_Draw() {
     // Post-draw in window space.
     GR_D3D_SetViewport(0, 0, ww, wh);
     GR_SetView(0, 0, static_cast<float>(ww), static_cast<float>(wh), 0);
-    const float sx = GR_Window_PortScaleX, sy = GR_Window_PortScaleY;
-    GR_Window_PortScaleX = GR_Window_PortScaleY = 1.0f;
+    const float sx = g_GRWindowPortScaleX, sy = g_GRWindowPortScaleY;
+    g_GRWindowPortScaleX = g_GRWindowPortScaleY = 1.0f;
     // Something now draws after the room or reads the surface: the surface takes the room after all.
     if (ApplicationSurface.inScreen && (ApplicationSurface.named || !DrawEventRunsNothing(kPostDraw)))
         TakeRoomIntoApplicationSurface();
@@ -768,14 +768,14 @@ void Room_Draw() {
     Room_PerformDrawEvent(window, kPostDraw, kPassMaskViews);
     // A surface target left set would take the GUI pass: the frame's drawing stops here.
     if (const int32_t left = GR_Surface_StackCount(); left > 0) {
-        GR_Window_PortScaleX = sx;
-        GR_Window_PortScaleY = sy;
+        g_GRWindowPortScaleX = sx;
+        g_GRWindowPortScaleY = sy;
         Error_Raise("Unbalanced surface stack. You MUST use surface_reset_target() for each set. {%d}\n",
                     left);
         return;
     }
-    GR_Window_PortScaleX = sx;
-    GR_Window_PortScaleY = sy;
+    g_GRWindowPortScaleX = sx;
+    g_GRWindowPortScaleY = sy;
     GR_SetDepth(0);
     const bool keepAspect = (DisplayDevice.displayFlags & kDisplayKeepAspect) != 0;
     const auto drawApplicationSurface = [&](bool placeOnly) {
@@ -798,7 +798,7 @@ void Room_Draw() {
 
     // The GUI pass in window space: draw-GUI events run for the instances of world and gui_layer
     // layers, while gui_gui_layer layers get their begin and end events around their own walk.
-    GR_DrawingGui = true;
+    g_GRDrawingGui = true;
     GR_RestoreGuiTransform();
     RoomDrawRect gui;
     GR_GetGuiViewRect(&gui.left, &gui.top, &gui.right, &gui.bottom);
@@ -810,7 +810,7 @@ void Room_Draw() {
     Room_PerformDrawEvent(gui, kDrawEnd, kPassMaskGui);
     Room_PerformDrawEvent(gui, kDrawGuiEnd, kPassMaskViews);
     VertexBuilder_Flush();
-    GR_DrawingGui = false;
+    g_GRDrawingGui = false;
     DrawCursorSprite();
     g_viewCurrent = 0;
 }

@@ -132,7 +132,7 @@ int64_t Room_SingleInstanceDrawCount();
 // The view being drawn (view_current): 0 outside the view loop and with views off.
 int32_t Room_ViewCurrent();
 // cursor_sprite: the sprite drawn at the mouse at the end of every frame; -1 draws none.
-extern int32_t GR_CursorSprite;
+extern int32_t g_GRCursorSprite;
 // The application surface's upkeep at the start of a room draw: made when enabled and missing,
 // resized when asked, freed when turned off.
 void Room_UpdateApplicationSurface();

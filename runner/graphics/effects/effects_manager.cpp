@@ -100,10 +100,10 @@ KKObjectBase* ParameterPrototype() {
     if (!g_parameterPrototype) {
         KKObjectBase* proto = KKObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
         proto->flags |= OBJECT_FLAG_EXTENSIBLE;
-        proto->prototype = Object_RootPrototypeHook ? Object_RootPrototypeHook() : nullptr;
+        proto->prototype = g_ObjectRootPrototypeHook ? g_ObjectRootPrototypeHook() : nullptr;
         proto->className = "[[EffectParameterObject]]";
         proto->objectKind = OBJECT_KIND_PROTOTYPE;
-        proto->getOwnPropertyHook = Object_DefaultGetHook;
+        proto->getOwnPropertyHook = g_ObjectDefaultGetHook;
         proto->AddObject("toString", Function_CreateObject(ParameterObjectToString, 0, false),
                          PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
         // Kept for the run like the other shared prototypes.
@@ -304,7 +304,7 @@ EffectDefinition* EffectsManager::FindDefinition(const char* name) {
     if (auto it = definitions.find(name); it != definitions.end()) return it->second.get();
     auto def = std::make_unique<EffectDefinition>();
     const std::string infoName = std::string(name) + "_info";
-    const RValue* info = g_pGlobalObject ? g_pGlobalObject->FindMember(infoName.c_str()) : nullptr;
+    const RValue* info = g_GlobalObject ? g_GlobalObject->FindMember(infoName.c_str()) : nullptr;
     if (info && RValue_Kind(info) == VALUE_STRING) {
         const char* text = RValue_StringText(info);
         if (MainConsole)

@@ -57,7 +57,7 @@ void AddLine(TextLineList* list, int32_t* text) {
 
 std::string CallStackText() {
     std::string out;
-    for (const StackTraceFrame* f = StackTraceHead; f != nullptr; f = f->previous) {
+    for (const StackTraceFrame* f = g_StackTraceHead; f != nullptr; f = f->previous) {
         out += f->name ? f->name : "?";
         out += " (line " + std::to_string(f->line) + ")\n";
     }

@@ -12,7 +12,7 @@
 constexpr uint64_t kImageMaxPixels = 1ull << 28;
 
 // texture_global_scale: decoded PNG images that may be scaled are halved while it is 2 or more.
-extern std::atomic<int32_t> Image_TextureGlobalScale;
+extern std::atomic<int32_t> g_ImageTextureGlobalScale;
 
 using ImageDecodeCallback = void (*)(void* pixels, int32_t width, int32_t height, void* user);
 using JpegDecodeCallback = void (*)(void* pixels, int32_t width, int32_t height, void* user, bool flag);

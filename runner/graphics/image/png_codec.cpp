@@ -15,7 +15,7 @@
 #include "runner/graphics/image/image.h"
 #include "runner/shell/files/save_area.h"
 
-std::atomic<int32_t> Image_TextureGlobalScale{1};
+std::atomic<int32_t> g_ImageTextureGlobalScale{1};
 
 namespace {
 
@@ -106,7 +106,7 @@ bool PngDecode(const void* blob, size_t size, int32_t* width, int32_t* height, u
 void* DecodeAndScale(const void* blob, size_t size, int32_t* width, int32_t* height, bool allowScale) {
     uint8_t* pixels = nullptr;
     if (!PngDecode(blob, size, width, height, &pixels) || !allowScale) return pixels;
-    for (int32_t s = Image_TextureGlobalScale.load(); s >= 2 && *width >= 2 && *height >= 2; s /= 2)
+    for (int32_t s = g_ImageTextureGlobalScale.load(); s >= 2 && *width >= 2 && *height >= 2; s /= 2)
         Image_HalveInPlace(pixels, width, height);
     return pixels;
 }

@@ -223,23 +223,23 @@ void EnableDrawEvent(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) {
 }
 void EnableSwfAa(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) {
     ZV_NEED(1);
-    GR_DrawSwitches.vectorAntialias = B(a, 0);
+    g_GRDrawSwitches.vectorAntialias = B(a, 0);
 }
 void SetSwfAaLevel(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) {
     ZV_NEED(1);
     float level = F(a, 0);
-    GR_DrawSwitches.vectorAntialiasLevel = level > 1.0f ? 1.0f : (level > 0.0f ? level : 0.0f);
+    g_GRDrawSwitches.vectorAntialiasLevel = level > 1.0f ? 1.0f : (level > 0.0f ? level : 0.0f);
 }
 void GetSwfAaLevel(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-    Arg_ResultReal(result, GR_DrawSwitches.vectorAntialiasLevel);
+    Arg_ResultReal(result, g_GRDrawSwitches.vectorAntialiasLevel);
 }
 void EnableSkeletonBlendmodes(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* a) {
     ZV_NEED(1);
-    GR_DrawSwitches.skeletonBlendModes = B(a, 0);
+    g_GRDrawSwitches.skeletonBlendModes = B(a, 0);
     Arg_ResultReal(result, -1.0);
 }
 void GetEnableSkeletonBlendmodes(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-    Arg_ResultReal(result, GR_DrawSwitches.skeletonBlendModes ? 1.0 : 0.0);
+    Arg_ResultReal(result, g_GRDrawSwitches.skeletonBlendModes ? 1.0 : 0.0);
 }
 
 struct Entry {

@@ -10,7 +10,7 @@
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/quad/quad.h"
 
-DrawSwitches GR_DrawSwitches;
+DrawSwitches g_GRDrawSwitches;
 
 namespace {
 

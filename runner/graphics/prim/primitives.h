@@ -87,7 +87,7 @@ struct DrawSwitches {
     float vectorAntialiasLevel = 1.0f;
     bool skeletonBlendModes = false;
 };
-extern DrawSwitches GR_DrawSwitches;
+extern DrawSwitches g_GRDrawSwitches;
 // The draw switch (false: the room is not drawn and the frame not presented) belongs to the run;
 // the composition root connects it.
 void Prim_SetDrawEventSwitch(void (*set)(bool on));

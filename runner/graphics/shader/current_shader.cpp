@@ -113,7 +113,7 @@ void Shader_SendBuiltinUniforms(ShaderRecord* r) {
     // their position and range, and every colour is scaled by the light's enabled value.
     float direction[kStateLights][4] = {}, posRange[kStateLights][4] = {}, colour[kStateLights][4];
     for (int32_t i = 0; i < kStateLights; ++i) {
-        const StateLight& l = GR_StateCache.lights[i];
+        const StateLight& l = g_GRStateCache.lights[i];
         float* target = l.kind == 1 ? posRange[i] : direction[i];
         const float place[4] = {l.x, l.y, l.z, l.w};
         std::memcpy(target, place, sizeof place);
@@ -124,7 +124,7 @@ void Shader_SendBuiltinUniforms(ShaderRecord* r) {
     Store(s, r, kUniformLightsDirection, direction, sizeof direction);
     Store(s, r, kUniformLightsPosRange, posRange, sizeof posRange);
     Store(s, r, kUniformLightsColour, colour, sizeof colour);
-    Store(s, r, kUniformAmbientColour, GR_StateCache.ambient, sizeof GR_StateCache.ambient);
+    Store(s, r, kUniformAmbientColour, g_GRStateCache.ambient, sizeof g_GRStateCache.ambient);
     const int32_t lighting = StateSwitch(kRS_Lighting);
     Store(s, r, kUniformLightingEnabled, &lighting, 4);
 

@@ -16,7 +16,7 @@
 #include "runner/graphics/texture/gpu_texture.h"
 
 ApplicationSurface_t ApplicationSurface;
-bool GR_DrawingGui = false;
+bool g_GRDrawingGui = false;
 
 namespace {
 
@@ -390,7 +390,7 @@ bool GR_Surface_ResetTarget() {
     std::memcpy(g_s.targets, e.targets, sizeof g_s.targets);
     g_s.depthTarget = e.targets[4];
     GR_SetSpriteCullingOff(e.spriteCullOff);
-    if (GR_DrawingGui && g_s.stack.empty()) {
+    if (g_GRDrawingGui && g_s.stack.empty()) {
         if (g_s.guiView) g_s.guiView();
         if (changes) GR_MarkTargetChanged();
         return true;

@@ -104,7 +104,7 @@ int32_t GR_Surface_Count();
 std::vector<int32_t> GR_Surface_Ids();
 void GR_Surface_ForgetCamera(int32_t cameraId);
 // Set while the Draw GUI events are drawn; an emptied stack then restores the GUI view.
-extern bool GR_DrawingGui;
+extern bool g_GRDrawingGui;
 using GR_RestoreGuiViewHook = void (*)();
 void GR_Surface_SetGuiViewHook(GR_RestoreGuiViewHook hook);
 

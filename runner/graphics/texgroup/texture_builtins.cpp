@@ -97,7 +97,7 @@ void F_TextureGlobalScale(RValue&, CInstance*, CInstance*, int32_t, RValue* args
     if (scale <= 0 || (scale & (scale - 1)) != 0)
         return Error_Raise(
             "texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)");
-    Image_TextureGlobalScale = scale;
+    g_ImageTextureGlobalScale = scale;
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/graphics/window/window_views.h"
 
-GuiTransformState GR_Gui;
+GuiTransformState g_GRGui;
 
 namespace {
 
@@ -57,7 +57,7 @@ void Room_UpdateViews() {
     bool room = g_hooks.room && g_hooks.room(&viewsOn, &rw, &rh);
     if (!room || !viewsOn || g_hooks.roomView == nullptr) {
         for (uint32_t n = 0; n < 8; ++n) GR_Window_ClearViewPort(n);
-        GR_Window_PortScaleX = GR_Window_PortScaleY = 1.0f;
+        g_GRWindowPortScaleX = g_GRWindowPortScaleY = 1.0f;
         return;
     }
     RoomViewInfo v[8];
@@ -91,9 +91,9 @@ void Room_UpdateViews() {
         top = std::min(top, v[n].portY);
     }
     // Without a visible view (or with empty extents) the ports scale nothing.
-    GR_Window_PortScaleX =
+    g_GRWindowPortScaleX =
         right > left ? static_cast<float>(ApplicationSurface.width) / (right - left) : 1.0f;
-    GR_Window_PortScaleY =
+    g_GRWindowPortScaleY =
         bottom > top ? static_cast<float>(ApplicationSurface.height) / (bottom - top) : 1.0f;
 }
 
@@ -122,11 +122,11 @@ void Room_ApplyDisplaySize() {
 
 void GR_GetGuiSize(float* width, float* height) {
     float fw = ApplicationSurface.width > 0 ? static_cast<float>(ApplicationSurface.width)
-                                            : static_cast<float>(GR_Window.windowWidth);
+                                            : static_cast<float>(g_GRWindow.windowWidth);
     float fh = ApplicationSurface.height > 0 ? static_cast<float>(ApplicationSurface.height)
-                                             : static_cast<float>(GR_Window.windowHeight);
-    *width = GR_Gui.width < 0 ? fw : GR_Gui.width;
-    *height = GR_Gui.height < 0 ? fh : GR_Gui.height;
+                                             : static_cast<float>(g_GRWindow.windowHeight);
+    *width = g_GRGui.width < 0 ? fw : g_GRGui.width;
+    *height = g_GRGui.height < 0 ? fh : g_GRGui.height;
 }
 
 void GR_BuildGuiTransform(float view[16], float inverse[16], float* xscale, float* yscale, float* xoffset,
@@ -137,15 +137,15 @@ void GR_BuildGuiTransform(float view[16], float inverse[16], float* xscale, floa
     GR_GetGuiSize(&gw, &gh);
     int32_t l, t, r, b;
     GR_Window_GetAppSurfaceRect(&l, &t, &r, &b);
-    float ww = static_cast<float>(GR_Window.windowWidth), wh = static_cast<float>(GR_Window.windowHeight);
-    if (GR_Gui.maximise) {
+    float ww = static_cast<float>(g_GRWindow.windowWidth), wh = static_cast<float>(g_GRWindow.windowHeight);
+    if (g_GRGui.maximise) {
         constexpr int64_t kNone = INT64_C(2147483648);
-        *xoffset = GR_Gui.maxXOffset != kNone ? static_cast<float>(GR_Gui.maxXOffset) - std::floor(ww / 2)
-                                              : -std::floor(ww / 2);
-        *yoffset = GR_Gui.maxYOffset != kNone ? static_cast<float>(GR_Gui.maxYOffset) - std::floor(wh / 2)
-                                              : -std::floor(wh / 2);
-        *xscale = GR_Gui.maxXScale;
-        *yscale = GR_Gui.maxYScale;
+        *xoffset = g_GRGui.maxXOffset != kNone ? static_cast<float>(g_GRGui.maxXOffset) - std::floor(ww / 2)
+                                               : -std::floor(ww / 2);
+        *yoffset = g_GRGui.maxYOffset != kNone ? static_cast<float>(g_GRGui.maxYOffset) - std::floor(wh / 2)
+                                               : -std::floor(wh / 2);
+        *xscale = g_GRGui.maxXScale;
+        *yscale = g_GRGui.maxYScale;
     } else {
         *xscale = gw != 0 ? static_cast<float>(r - l) / gw : 1.0f;
         *yscale = gh != 0 ? static_cast<float>(b - t) / gh : 1.0f;
@@ -166,10 +166,11 @@ void GR_BuildGuiTransform(float view[16], float inverse[16], float* xscale, floa
 
 void GR_ApplyGuiTransform() {
     float view[16], xs, ys, xo, yo;
-    GR_BuildGuiTransform(view, GR_Gui.inverseView, &xs, &ys, &xo, &yo);
+    GR_BuildGuiTransform(view, g_GRGui.inverseView, &xs, &ys, &xo, &yo);
     GR_SetMatrix(kMatrixView, view);
     // What the GUI shows, in GUI units, for culling.
-    const float w = static_cast<float>(GR_Window.windowWidth), h = static_cast<float>(GR_Window.windowHeight);
+    const float w = static_cast<float>(g_GRWindow.windowWidth),
+                h = static_cast<float>(g_GRWindow.windowHeight);
     if (xs == 0 || ys == 0) return;
     g_guiRect[0] = std::floor((-w / 2 - xo) / xs);
     g_guiRect[2] = std::ceil((w / 2 - xo) / xs);
@@ -188,10 +189,10 @@ void GR_GetGuiViewRect(float* left, float* top, float* right, float* bottom) {
 // The window's viewport and an orthographic projection of the whole window: a letterboxed GUI is
 // placed by the view matrix's offsets, so the projection never shrinks to the surface's rectangle.
 void GR_RestoreGuiTransform() {
-    GR_D3D_SetViewport(0, 0, GR_Window.windowWidth, GR_Window.windowHeight);
+    GR_D3D_SetViewport(0, 0, g_GRWindow.windowWidth, g_GRWindow.windowHeight);
     float projection[16];
-    Matrix_BuildOrtho(projection, static_cast<float>(GR_Window.windowWidth),
-                      -static_cast<float>(GR_Window.windowHeight), 1, 32000);
+    Matrix_BuildOrtho(projection, static_cast<float>(g_GRWindow.windowWidth),
+                      -static_cast<float>(g_GRWindow.windowHeight), 1, 32000);
     GR_SetMatrix(kMatrixProjection, projection);
     GR_ApplyGuiTransform();
 }
@@ -346,7 +347,7 @@ bool GR_DrawApplicationSurface(int32_t surface, float x, float y, float w, float
     if (resetStates) {
         g_placement[0] = x;
         g_placement[1] = x + w;
-        g_placement[2] = static_cast<float>(GR_Window.windowHeight);
+        g_placement[2] = static_cast<float>(g_GRWindow.windowHeight);
         RenderStateManager::RestoreState(states, false);
         RenderStateManager::Flush();
     }

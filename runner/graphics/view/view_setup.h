@@ -53,7 +53,7 @@ struct GuiTransformState {
     int64_t maxXOffset = INT64_C(2147483648), maxYOffset = INT64_C(2147483648);
     float inverseView[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
-extern GuiTransformState GR_Gui;
+extern GuiTransformState g_GRGui;
 
 void GR_BuildGuiTransform(float view[16], float inverse[16], float* xscale, float* yscale, float* xoffset,
                           float* yoffset);

@@ -15,7 +15,7 @@
 #include "runner/shell/input/io_state.h"
 #include "runner/shell/window/main_window.h"
 
-GameWindowState GR_GameWindow;
+GameWindowState g_GRGameWindow;
 
 namespace {
 
@@ -27,7 +27,7 @@ OsWindow* Main() {
 
 // A window change is applied by the frame driver when its countdown runs out.
 void StartWindowChange(int32_t frames) {
-    GR_GameWindow.windowChangeCountdown = frames;
+    g_GRGameWindow.windowChangeCountdown = frames;
     g_FrameDriver.displayChangeCountdown = frames;
 }
 
@@ -42,7 +42,7 @@ void ClientSize(int32_t* w, int32_t* h) {
 }
 
 void ApplyCursor() {
-    int32_t index = GR_GameWindow.mouseLocked ? 1 : GR_Window_CursorIndexOfKind(GR_GameWindow.cursorKind);
+    int32_t index = g_GRGameWindow.mouseLocked ? 1 : GR_Window_CursorIndexOfKind(g_GRGameWindow.cursorKind);
     if (index < 0) return;
     if (index == 1 || index == 15) {
         OsCursor_SetVisible(false);
@@ -59,8 +59,8 @@ void ApplyCursor() {
 
 void ApplyLimits() {
     if (OsWindow* w = Main())
-        OsWindow_SetSizeLimits(w, GR_GameWindow.minWidth, GR_GameWindow.minHeight, GR_GameWindow.maxWidth,
-                               GR_GameWindow.maxHeight);
+        OsWindow_SetSizeLimits(w, g_GRGameWindow.minWidth, g_GRGameWindow.minHeight, g_GRGameWindow.maxWidth,
+                               g_GRGameWindow.maxHeight);
 }
 
 void SetLimit(int32_t* field, int32_t* blockField, int32_t v) {
@@ -95,7 +95,7 @@ bool GR_Window_GetFullscreen() {
     return Window_FullscreenRequested();
 }
 bool GR_Window_IsBorderShown() {
-    return GR_GameWindow.bordered;
+    return g_GRGameWindow.bordered;
 }
 
 void GR_Window_Center() {
@@ -117,25 +117,25 @@ void GR_Window_SetSize(int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) return;
     int32_t cw, ch;
     ClientSize(&cw, &ch);
-    GR_Window.requestedWidth = width;
-    GR_Window.requestedHeight = height;
+    g_GRWindow.requestedWidth = width;
+    g_GRWindow.requestedHeight = height;
     if (cw == width && ch == height) return;
     if (GR_Window_GetFullscreen()) return;
-    if (GR_GameWindow.windowChangeCountdown <= 10 && GR_GameWindow.windowChangeCountdown != 1)
+    if (g_GRGameWindow.windowChangeCountdown <= 10 && g_GRGameWindow.windowChangeCountdown != 1)
         StartWindowChange(10);
-    GR_GameWindow.keepWindowPosition = true;
+    g_GRGameWindow.keepWindowPosition = true;
     if (OsWindow* w = Main()) OsWindow_SetClientSize(w, width, height);
 }
 
 void GR_Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height) {
     GR_Window_SetPosition(x, y);
     GR_Window_SetSize(width, height);
-    GR_GameWindow.keepWindowPosition = true;
+    g_GRGameWindow.keepWindowPosition = true;
 }
 
 void GR_Window_SetShowBorder(bool show) {
-    if (show == GR_GameWindow.bordered) return;
-    GR_GameWindow.bordered = show;
+    if (show == g_GRGameWindow.bordered) return;
+    g_GRGameWindow.bordered = show;
     if (GR_Window_GetFullscreen()) return;
     // The client area stays where it is: the platform places client rectangles, not frames.
     StartWindowChange(10);
@@ -146,16 +146,16 @@ void GR_Window_SetFullscreen(bool full) {
     if (full == GR_Window_GetFullscreen()) return;
     SharedRunnerBlock* block = Window_Block();
     if (full) {
-        GR_GameWindow.savedWindowedWidth = GR_Window.windowWidth;
-        GR_GameWindow.savedWindowedHeight = GR_Window.windowHeight;
-        __atomic_store_n(&block->windowedWidth, GR_Window.windowWidth, __ATOMIC_SEQ_CST);
-        __atomic_store_n(&block->windowedHeight, GR_Window.windowHeight, __ATOMIC_SEQ_CST);
+        g_GRGameWindow.savedWindowedWidth = g_GRWindow.windowWidth;
+        g_GRGameWindow.savedWindowedHeight = g_GRWindow.windowHeight;
+        __atomic_store_n(&block->windowedWidth, g_GRWindow.windowWidth, __ATOMIC_SEQ_CST);
+        __atomic_store_n(&block->windowedHeight, g_GRWindow.windowHeight, __ATOMIC_SEQ_CST);
     }
     __atomic_store_n(&block->fullscreen, static_cast<uint8_t>(full ? 1 : 0), __ATOMIC_SEQ_CST);
     if (!GR_Window_GetBorderlessFullscreen()) {
         // The display code switches the exclusive mode when the countdown runs out.
         StartWindowChange(10);
-        GR_GameWindow.keepWindowPosition = true;
+        g_GRGameWindow.keepWindowPosition = true;
         return;
     }
     // Borderless: the frame goes now (the client area keeps its place); the display code then sizes
@@ -172,31 +172,31 @@ bool GR_Window_GetBorderlessFullscreen() {
     return __atomic_load_n(&Window_Block()->switchingFullscreen, __ATOMIC_SEQ_CST) != 0;
 }
 void GR_Window_SetMinWidth(int32_t v) {
-    SetLimit(&GR_GameWindow.minWidth, &Window_Block()->minClientWidth, v);
+    SetLimit(&g_GRGameWindow.minWidth, &Window_Block()->minClientWidth, v);
 }
 void GR_Window_SetMaxWidth(int32_t v) {
-    SetLimit(&GR_GameWindow.maxWidth, &Window_Block()->maxClientWidth, v);
+    SetLimit(&g_GRGameWindow.maxWidth, &Window_Block()->maxClientWidth, v);
 }
 void GR_Window_SetMinHeight(int32_t v) {
-    SetLimit(&GR_GameWindow.minHeight, &Window_Block()->minClientHeight, v);
+    SetLimit(&g_GRGameWindow.minHeight, &Window_Block()->minClientHeight, v);
 }
 void GR_Window_SetMaxHeight(int32_t v) {
-    SetLimit(&GR_GameWindow.maxHeight, &Window_Block()->maxClientHeight, v);
+    SetLimit(&g_GRGameWindow.maxHeight, &Window_Block()->maxClientHeight, v);
 }
 
 void GR_Window_SetCaption(const char* utf8) {
-    GR_GameWindow.caption = utf8 != nullptr ? utf8 : "";
-    if (OsWindow* w = Main()) OsWindow_SetCaption(w, GR_GameWindow.caption);
+    g_GRGameWindow.caption = utf8 != nullptr ? utf8 : "";
+    if (OsWindow* w = Main()) OsWindow_SetCaption(w, g_GRGameWindow.caption);
 }
 const char* GR_Window_GetCaption() {
-    return GR_GameWindow.caption.c_str();
+    return g_GRGameWindow.caption.c_str();
 }
 
 void GR_Window_SetColour(uint32_t bgr) {
-    GR_GameWindow.windowColour = bgr | 0xFF000000u;
+    g_GRGameWindow.windowColour = bgr | 0xFF000000u;
 }
 uint32_t GR_Window_GetColour() {
-    return GR_GameWindow.windowColour & 0xFFFFFFu;
+    return g_GRGameWindow.windowColour & 0xFFFFFFu;
 }
 
 int32_t GR_Window_CursorIndexOfKind(int32_t kind) {
@@ -236,21 +236,21 @@ int32_t GR_Window_CursorIndexOfKind(int32_t kind) {
 }
 
 void GR_Window_SetCursor(int32_t kind) {
-    GR_GameWindow.cursorKind = kind;
+    g_GRGameWindow.cursorKind = kind;
     ApplyCursor();
 }
 int32_t GR_Window_GetCursor() {
-    return GR_GameWindow.cursorKind;
+    return g_GRGameWindow.cursorKind;
 }
 
 void GR_Window_SetMouseLocked(bool locked) {
-    if (locked == GR_GameWindow.mouseLocked) return;
-    GR_GameWindow.mouseLockCountdown = 10;
-    GR_GameWindow.mouseLocked = locked;
+    if (locked == g_GRGameWindow.mouseLocked) return;
+    g_GRGameWindow.mouseLockCountdown = 10;
+    g_GRGameWindow.mouseLocked = locked;
     ApplyCursor();
 }
 bool GR_Window_GetMouseLocked() {
-    return GR_GameWindow.mouseLocked;
+    return g_GRGameWindow.mouseLocked;
 }
 
 void GR_Window_SetMousePos(int32_t x, int32_t y) {
@@ -328,7 +328,7 @@ int32_t GR_Window_FindMonitor(double x, double y, double w, double h, const std:
 
 void GR_Window_KeepOnMonitor() {
     double x = GR_Window_GetX(), y = GR_Window_GetY();
-    double w = GR_Window.clientWidth, h = GR_Window.clientHeight;
+    double w = g_GRWindow.clientWidth, h = g_GRWindow.clientHeight;
     std::vector<double> m = GR_Window_EnumMonitors(x, y, x + w, y + h);
     if (m.empty()) return;
     if (GR_Window_FindMonitor(x, y, w, h, m, false) >= 0) return;
@@ -339,7 +339,7 @@ void GR_Window_KeepOnMonitor() {
     double ny = y + h < t ? t : (y > b ? b - h : y);
     GR_Window_SetPosition(static_cast<int32_t>(nx), static_cast<int32_t>(ny));
     GR_Window_SetSize(static_cast<int32_t>(w), static_cast<int32_t>(h));
-    GR_GameWindow.keepWindowPosition = true;
+    g_GRGameWindow.keepWindowPosition = true;
 }
 
 void GR_Window_CopyScreenToBackBuffer() {
@@ -383,6 +383,6 @@ void GR_Window_CopyScreenToBackBuffer() {
     clipSpace.Restore();
     GR_MarkTargetChanged();
     RenderStateManager::RestoreState(states, false);
-    GR_D3D_SetViewportAndScissor(0, 0, GR_Window.windowWidth, GR_Window.windowHeight);
+    GR_D3D_SetViewportAndScissor(0, 0, g_GRWindow.windowWidth, g_GRWindow.windowHeight);
     GR_D3D_PopRenderTarget();
 }

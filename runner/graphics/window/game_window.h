@@ -20,7 +20,7 @@ struct GameWindowState {
     int32_t minWidth = 0, maxWidth = 0, minHeight = 0, maxHeight = 0;
     int32_t mouseLockCountdown = 0;
 };
-extern GameWindowState GR_GameWindow;
+extern GameWindowState g_GRGameWindow;
 
 int32_t GR_Window_GetClientWidth();
 int32_t GR_Window_GetClientHeight();

@@ -7,8 +7,8 @@
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/surface/surface.h"
 
-float GR_Window_PortScaleX = 1.0f;
-float GR_Window_PortScaleY = 1.0f;
+float g_GRWindowPortScaleX = 1.0f;
+float g_GRWindowPortScaleY = 1.0f;
 
 namespace {
 
@@ -42,9 +42,9 @@ void ToSurface(int32_t a, int32_t b, int32_t* px, int32_t* py) {
     GR_Window_LetterboxOffsets(&xoff, &yoff);
     float aw = static_cast<float>(ApplicationSurface.width),
           ah = static_cast<float>(ApplicationSurface.height);
-    float bw = static_cast<float>(GR_Window.clientWidth), bh = static_cast<float>(GR_Window.clientHeight);
-    float sx = Ratio(aw, bw - 2 * xoff) / GR_Window_PortScaleX;
-    float sy = Ratio(ah, bh - 2 * yoff) / GR_Window_PortScaleY;
+    float bw = static_cast<float>(g_GRWindow.clientWidth), bh = static_cast<float>(g_GRWindow.clientHeight);
+    float sx = Ratio(aw, bw - 2 * xoff) / g_GRWindowPortScaleX;
+    float sy = Ratio(ah, bh - 2 * yoff) / g_GRWindowPortScaleY;
     *px = Trunc((static_cast<float>(a) - xoff) * sx);
     *py = Trunc((static_cast<float>(b) - yoff) * sy);
 }
@@ -82,7 +82,7 @@ void GR_Window_InitViews() {
     ApplicationSurface.enabled = true;
     ApplicationSurface.usedLastFrame = true;
     for (auto& v : g_views) v = WindowView{};
-    GR_Window_PortScaleX = GR_Window_PortScaleY = 1.0f;
+    g_GRWindowPortScaleX = g_GRWindowPortScaleY = 1.0f;
 }
 
 const WindowView* GR_Window_GetView(int32_t index) {
@@ -106,7 +106,7 @@ void GR_Window_LetterboxOffsets(float* xoff, float* yoff) {
     if (!Letterboxed() || ApplicationSurface.width <= 0 || ApplicationSurface.height <= 0) return;
     float aw = static_cast<float>(ApplicationSurface.width),
           ah = static_cast<float>(ApplicationSurface.height);
-    float ww = static_cast<float>(GR_Window.windowWidth), wh = static_cast<float>(GR_Window.windowHeight);
+    float ww = static_cast<float>(g_GRWindow.windowWidth), wh = static_cast<float>(g_GRWindow.windowHeight);
     if (wh > ww / (aw / ah))
         *yoff = static_cast<float>(Nearest((wh - ah / aw * ww) * 0.5f));
     else
@@ -152,7 +152,7 @@ void GR_Window_ToRoomCoords(int32_t x, int32_t y, int32_t* roomX, int32_t* roomY
     }
     float xoff, yoff;
     GR_Window_LetterboxOffsets(&xoff, &yoff);
-    float bw = static_cast<float>(GR_Window.clientWidth), bh = static_cast<float>(GR_Window.clientHeight);
+    float bw = static_cast<float>(g_GRWindow.clientWidth), bh = static_cast<float>(g_GRWindow.clientHeight);
     float fx = room ? Ratio(static_cast<float>(rw), bw - 2 * xoff) : 1.0f;
     float fy = room ? Ratio(static_cast<float>(rh), bh - 2 * yoff) : 1.0f;
     *roomX = Trunc((static_cast<float>(x) - xoff) * fx);
@@ -226,10 +226,10 @@ int32_t GR_Window_GetViewMouseY(int32_t view) {
 
 void GR_Window_GetAppSurfaceRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
     *left = *top = 0;
-    float ww = static_cast<float>(GR_Window.windowWidth), wh = static_cast<float>(GR_Window.windowHeight);
+    float ww = static_cast<float>(g_GRWindow.windowWidth), wh = static_cast<float>(g_GRWindow.windowHeight);
     if (!Letterboxed() || ApplicationSurface.width <= 0 || ApplicationSurface.height <= 0) {
-        *right = GR_Window.windowWidth;
-        *bottom = GR_Window.windowHeight;
+        *right = g_GRWindow.windowWidth;
+        *bottom = g_GRWindow.windowHeight;
         return;
     }
     float aw = static_cast<float>(ApplicationSurface.width),

@@ -29,8 +29,8 @@ void GR_Window_SetViewHooks(const WindowViewHooks& hooks);
 const WindowViewHooks& GR_Window_ViewHooks();
 
 // Published by the room drawing each frame; 1.0 when no views are used.
-extern float GR_Window_PortScaleX;
-extern float GR_Window_PortScaleY;
+extern float g_GRWindowPortScaleX;
+extern float g_GRWindowPortScaleY;
 
 void GR_Window_InitViews();
 const WindowView* GR_Window_GetView(int32_t index);

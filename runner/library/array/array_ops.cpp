@@ -83,7 +83,7 @@ ScriptArray* Array_NewResult(RValue& result) {
     result.arr = Array_Create();
     result.arr->ownerStamp = g_CurrentArrayOwner;
     KKObjectBase* owner = GC_GetWriteOwner();
-    GC_WriteBarrier(owner ? owner : g_pGlobalObject, result.arr->holder);
+    GC_WriteBarrier(owner ? owner : g_GlobalObject, result.arr->holder);
     return result.arr;
 }
 

@@ -321,5 +321,5 @@ void DS_FreeAll() {
     for (int32_t i = 0; i < DsQueueTable().length; ++i) DsQueueTable().Destroy(i);
     for (int32_t i = 0; i < DsGridTable().length; ++i) DsGridTable().Destroy(i);
     for (int32_t i = 0; i < DsPriorityTable().length; ++i) DsPriorityTable().Destroy(i);
-    AsyncLoadMap = -1;
+    g_AsyncLoadMap = -1;
 }

@@ -279,9 +279,9 @@ void RunCommand(const char* command, EventRun& run) {
     } else if (Matches(command, "MultithreadGCOff", 15)) {
         g_GCSettings.threadWanted = false;
     } else if (Matches(command, "OutputDebugOn", 13)) {
-        ConsoleOutputDebugString = true;
+        g_ConsoleOutputDebugString = true;
     } else if (Matches(command, "OutputDebugOff", 14)) {
-        ConsoleOutputDebugString = false;
+        g_ConsoleOutputDebugString = false;
     } else if (Matches(command, "BreakOnError", 12)) {
         ErrorForm_SetBreakOnError(true);
     } else if (Matches(command, "ResourceCounts", 14)) {

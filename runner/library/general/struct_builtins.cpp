@@ -122,7 +122,7 @@ void F_VariableGlobalExists(RValue& result, CInstance*, CInstance*, int32_t, RVa
     RValue value;
     value.flags = 0;
     value.kind = VALUE_UNDEFINED;
-    ReadMember(value, g_pGlobalObject, ReadId(Arg_GetString(args, 0)));
+    ReadMember(value, g_GlobalObject, ReadId(Arg_GetString(args, 0)));
     SetBool(result, RValue_Kind(&value) != VALUE_UNDEFINED);
     FreeValueIfCounted(&value);
 }
@@ -134,7 +134,7 @@ void F_VariableGlobalGet(RValue& result, CInstance*, CInstance*, int32_t, RValue
         SetUndefinedResult(result);
         return;
     }
-    ReadMember(result, g_pGlobalObject, id);
+    ReadMember(result, g_GlobalObject, id);
 }
 
 void F_VariableGlobalSet(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -142,8 +142,8 @@ void F_VariableGlobalSet(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     const int32_t builtin = BuiltinVar_FindIndex(name);
     if (builtin < 0) {
         Variable_SetGlobal(Variable_FindIdByName(name), ARRAY_INDEX_NONE, &args[1]);
-    } else if (builtin >= BuiltinVar_InstanceCount() && g_pGlobalObject) {
-        Variable_SetOnObject(g_pGlobalObject, builtin, ARRAY_INDEX_NONE, &args[1]);
+    } else if (builtin >= BuiltinVar_InstanceCount() && g_GlobalObject) {
+        Variable_SetOnObject(g_GlobalObject, builtin, ARRAY_INDEX_NONE, &args[1]);
     }
 }
 

@@ -278,7 +278,7 @@ void F_Instanceof(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* 
     const KKObjectBase* named = object->prototype ? object->prototype : object;
     const char* name = named->className;
     if (!name)
-        SetText(result, named == g_pGlobalObject || object == g_pGlobalObject ? "global" : "<unknown>");
+        SetText(result, named == g_GlobalObject || object == g_GlobalObject ? "global" : "<unknown>");
     else if (std::strncmp(name, "zvl_Script", 10) == 0)
         SetText(result, std::strlen(name) >= 11 ? name + 11 : "");
     else if (std::strncmp(name, "___struct___", 12) == 0)

@@ -23,13 +23,13 @@ bool Captured(const CInstance* inst) {
 
 template <typename F>
 void ForEachRoomInstance(F&& visit) {
-    if (!Run_Room) return;
-    for (CInstance* inst = Run_Room->active.first; inst;) {
+    if (!g_RunRoom) return;
+    for (CInstance* inst = g_RunRoom->active.first; inst;) {
         CInstance* next = inst->roomNext;
         visit(inst);
         inst = next;
     }
-    for (CInstance* inst = Run_Room->deactivated.first; inst;) {
+    for (CInstance* inst = g_RunRoom->deactivated.first; inst;) {
         CInstance* next = inst->roomNext;
         visit(inst);
         inst = next;
@@ -38,7 +38,7 @@ void ForEachRoomInstance(F&& visit) {
 
 // An instance made to take a saved instance's place gets the saved id, which references use.
 CInstance* CreateInPlaceOf(int32_t id) {
-    CInstance* inst = Run_Room->CreateInstance(0, 0, g_InternalObjectIndex);
+    CInstance* inst = g_RunRoom->CreateInstance(0, 0, g_InternalObjectIndex);
     Instance_RemoveFromIdMap(inst);
     inst->id = id;
     Instance_AddToIdMap(inst);
@@ -60,14 +60,14 @@ void ReadInto(RollbackRefMap& map, RollbackByteReader& buffer, CInstance* inst, 
 // layer is gone.
 void FixLayer(CInstance* inst) {
     if (inst->layerId == -1) return;
-    CLayer* named = Layer_FindById(Run_Room, inst->layerId);
-    const int32_t holder = Layer_GetInstanceLayerId(Run_Room, inst->id);
+    CLayer* named = Layer_FindById(g_RunRoom, inst->layerId);
+    const int32_t holder = Layer_GetInstanceLayerId(g_RunRoom, inst->id);
     if (named && named->id == holder) return;
     inst->layerId = holder;
     if (named)
-        Layer_AddInstanceToLayer(Run_Room, named, inst);
+        Layer_AddInstanceToLayer(g_RunRoom, named, inst);
     else if (!(inst->instFlags & InstanceFlags::OnLayer))
-        Layer_AddInstance(Run_Room, inst);
+        Layer_AddInstance(g_RunRoom, inst);
 }
 
 }  // namespace
@@ -98,7 +98,7 @@ bool Capture(RollbackByteWriter& buffer, std::vector<int32_t>* savedIdList, int3
 }
 
 bool Restore(RollbackByteReader& buffer, const std::vector<int32_t>* savedIds) {
-    if (!Run_Room) return false;
+    if (!g_RunRoom) return false;
     std::vector<int32_t> ids;
     if (savedIds && !savedIds->empty()) ids.assign(savedIds->begin() + 1, savedIds->end());
     {
@@ -124,7 +124,7 @@ bool Restore(RollbackByteReader& buffer, const std::vector<int32_t>* savedIds) {
     const int32_t n = buffer.I32();
     if (!savedIds) {
         for (int32_t i = 0; i < n && buffer.Ok(); ++i)
-            map.ReadInstance(buffer, Run_Room->CreateInstance(0, 0, g_InternalObjectIndex), true);
+            map.ReadInstance(buffer, g_RunRoom->CreateInstance(0, 0, g_InternalObjectIndex), true);
     } else {
         for (int32_t id : ids) {
             auto it = kept.find(id);

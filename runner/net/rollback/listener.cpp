@@ -93,7 +93,7 @@ class ZVSessionListener : public SessionListener {
         Run_SetFrameNumber(frame);
         if (!savedIds) {
             if (room != g_Run.currentRoomIndex && Room_Exists(room)) Room_Switch(room);
-            if (Run_Room) Run_Room->RemoveManagedInstances();
+            if (g_RunRoom) g_RunRoom->RemoveManagedInstances();
         }
         if (!RollbackInstances::Restore(buffer, savedIds)) {
             g_Rollback.currentFrame = previousFrame;

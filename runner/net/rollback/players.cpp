@@ -77,9 +77,9 @@ void Rollback_GetPlayerInfoStruct(RValue* result, int32_t player) {
 }
 
 CLayer* Rollback_FindPlayerLayer() {
-    if (!Run_Room) return nullptr;
+    if (!g_RunRoom) return nullptr;
     const std::string name = g_Rollback.playerLayer.empty() ? "Instances" : g_Rollback.playerLayer;
-    return Layer_FindByName(Run_Room, name.c_str());
+    return Layer_FindByName(g_RunRoom, name.c_str());
 }
 
 void Rollback_CreatePlayerObjects() {
@@ -114,7 +114,7 @@ void Rollback_CreatePlayerObject(CLayer* layer, int32_t player) {
         if (MainConsole) MainConsole->Output("Could not find the provided player object: %d.\n", object);
         return;
     }
-    CInstance* inst = Room_CreateInstanceOnLayer(Run_Room, 0, 0, layer, object);
+    CInstance* inst = Room_CreateInstanceOnLayer(g_RunRoom, 0, 0, layer, object);
     if (!inst) return;
     if (!(inst->instFlags & InstanceFlags::Managed)) {
         Error_Raise("Player objects must be managed when running multiplayer games.");

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <mutex>
 
-void (*Rollback_Exit)(int code) = std::exit;
+void (*g_RollbackExit)(int code) = std::exit;
 
 // ---- game input ------------------------------------------------------------------------------------
 
@@ -178,5 +178,5 @@ void Rollback_AssertFailed(const char* expression, const char* file, int line) {
     Rollback_Log("%s\n\n\n\n", text);
     // No message box here: the text goes to the error stream, where a headless run can see it.
     std::fprintf(stderr, "GGPO Assertion Failed: %s\n", text);
-    Rollback_Exit(1);
+    g_RollbackExit(1);
 }

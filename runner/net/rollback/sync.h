@@ -103,7 +103,7 @@ void Rollback_Log(const char* format, ...) __attribute__((format(printf, 1, 2)))
 void Rollback_ResetLog();
 
 // A failed assertion ends the process with a non-zero code, through this exit (tests replace it).
-extern void (*Rollback_Exit)(int code);
+extern void (*g_RollbackExit)(int code);
 void Rollback_AssertFailed(const char* expression, const char* file, int line);
 #define ROLLBACK_ASSERT(expr) \
     ((expr) ? static_cast<void>(0) : Rollback_AssertFailed(#expr, __FILE__, __LINE__))

@@ -127,8 +127,8 @@ struct Box {
 
 bool BoxOf(CInstance* inst, Box* box) {
     if (!g_EventStageHooks.instanceHasBox || !g_EventStageHooks.instanceHasBox(inst)) return false;
-    if ((inst->instFlags & InstanceFlags::BBoxDirty) && Instance_ComputeBBoxHook)
-        Instance_ComputeBBoxHook(inst);
+    if ((inst->instFlags & InstanceFlags::BBoxDirty) && g_InstanceComputeBBoxHook)
+        g_InstanceComputeBBoxHook(inst);
     *box = {inst->bboxLeft, inst->bboxTop, inst->bboxRight, inst->bboxBottom};
     return true;
 }
@@ -378,7 +378,7 @@ void Async_RunDeferredCalls() {
         DeferredCall* next = call->next;
         RValue result = MakeUnset();
         RValue* args[1] = {&call->argument};
-        CInstance* global = reinterpret_cast<CInstance*>(g_pGlobalObject);
+        CInstance* global = reinterpret_cast<CInstance*>(g_GlobalObject);
         Method_Call(global, global, &result, 1, &call->callable, args);
         FreeValueIfCounted(&result);
         FreeValueIfCounted(&call->callable);

@@ -83,5 +83,5 @@ void Objects_InstallCoreHooks() {
     world.objectIsManaged = ObjectIsManaged;
     world.firstTargetObject = FirstTargetObject;
     Variable_SetWorld(world);
-    Instance_GetIdHook = InstanceIdOfObject;
+    g_InstanceGetIdHook = InstanceIdOfObject;
 }

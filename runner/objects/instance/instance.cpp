@@ -82,7 +82,7 @@ KKObjectBase* Instance_Prototype() {
         return p;
     }();
     // The "Object" prototype belongs to one run: a restarted runner makes a new one.
-    if (Object_RootPrototypeHook) prototype->prototype = Object_RootPrototypeHook();
+    if (g_ObjectRootPrototypeHook) prototype->prototype = g_ObjectRootPrototypeHook();
     return prototype;
 }
 

@@ -306,10 +306,10 @@ class CInstance : public KKObjectBase {
 };
 
 // Recomputes a dirty bounding box (before a save); the geometry layer installs it.
-extern void (*Instance_ComputeBBoxHook)(CInstance* inst);
+extern void (*g_InstanceComputeBBoxHook)(CInstance* inst);
 // Integer-bounds mode of the game's options: whole-pixel boxes whose right and bottom edges are
 // inside.
-extern bool Instance_IntegerBounds;
+extern bool g_InstanceIntegerBounds;
 
 // The shared "[[Instance]]" prototype (made with the first instance).
 KKObjectBase* Instance_Prototype();

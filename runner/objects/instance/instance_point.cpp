@@ -1,11 +1,11 @@
 #include "runner/objects/instance/instance.h"
 
-bool Instance_IntegerBounds = false;
+bool g_InstanceIntegerBounds = false;
 
 bool CInstance::CollidesWithPoint(float px, float py, bool) {
     if (instFlags & (InstanceFlags::Destroyed | InstanceFlags::RollbackDestroyPending)) return false;
-    if ((instFlags & InstanceFlags::BBoxDirty) && Instance_ComputeBBoxHook) Instance_ComputeBBoxHook(this);
-    const float e = Instance_IntegerBounds ? 1.0f : 0.0f;
+    if ((instFlags & InstanceFlags::BBoxDirty) && g_InstanceComputeBBoxHook) g_InstanceComputeBBoxHook(this);
+    const float e = g_InstanceIntegerBounds ? 1.0f : 0.0f;
     if (!(bboxLeft <= px && px < bboxRight + e && bboxTop <= py && py < bboxBottom + e)) return false;
     // A mask without frames collides with nothing.
     const int32_t mask = maskIndex >= 0 ? maskIndex : spriteIndex;

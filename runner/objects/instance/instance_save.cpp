@@ -78,10 +78,10 @@ bool ReadRecord(RecordReader& r, InstanceRecord& rec) {
 
 }  // namespace
 
-void (*Instance_ComputeBBoxHook)(CInstance* inst) = nullptr;
+void (*g_InstanceComputeBBoxHook)(CInstance* inst) = nullptr;
 
 void CInstance::Serialise(IBuffer* b) {
-    if (HasFlag(InstanceFlags::BBoxDirty) && Instance_ComputeBBoxHook) Instance_ComputeBBoxHook(this);
+    if (HasFlag(InstanceFlags::BBoxDirty) && g_InstanceComputeBBoxHook) g_InstanceComputeBBoxHook(this);
     WriteS32(b, id);
     WriteU32(b, instFlags);
     WriteS32(b, objectIndex);

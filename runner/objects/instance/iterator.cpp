@@ -47,7 +47,7 @@ void InstanceIterator::Begin(InstanceIterator* it, int32_t target, CInstance* se
             it->single = Self_AsObject(other);
             return;
         case -5:
-            it->single = g_pGlobalObject;
+            it->single = g_GlobalObject;
             return;
         case -3: {
             CInstance* active;

@@ -5,7 +5,7 @@
 
 InstanceRegistry g_InstanceRegistry = {};
 InstanceIterationList g_InstanceIterationList = {nullptr, nullptr};
-void (*Instance_RegisteredHook)(CInstance* inst) = nullptr;
+void (*g_InstanceRegisteredHook)(CInstance* inst) = nullptr;
 
 namespace {
 
@@ -40,7 +40,7 @@ void Instance_Register(CInstance* inst) {
     (b.last ? b.last->next : b.first) = n;
     b.last = n;
     ++g_InstanceRegistry.count;
-    if (Instance_RegisteredHook) Instance_RegisteredHook(inst);
+    if (g_InstanceRegisteredHook) g_InstanceRegisteredHook(inst);
 }
 
 bool Instance_Unregister(CInstance* inst) {

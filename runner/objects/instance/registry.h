@@ -29,7 +29,7 @@ CInstance* Instance_Find(int32_t id);
 // Enters the instance under its id (the creation calls do this).
 void Instance_Register(CInstance* inst);
 // Told of every instance entered (the collector's walk of the live instances); may be unset.
-extern void (*Instance_RegisteredHook)(CInstance* inst);
+extern void (*g_InstanceRegisteredHook)(CInstance* inst);
 // Takes the first node with that id and that instance out; false when absent.
 bool Instance_Unregister(CInstance* inst);
 int32_t Instance_Count();

@@ -337,7 +337,7 @@ void CConfigurableTimeSource::Fire() {
         elapsed %= period;
     }
     RValue result = MakeUnset();
-    KKObjectBase* global = g_pGlobalObject;
+    KKObjectBase* global = g_GlobalObject;
     // The flag must drop even when the callback throws.
     struct RunningFlag {
         bool& flag;

@@ -5,7 +5,7 @@
 #include "runner/core/memory/memory.h"
 #include "runner/core/value/value.h"
 
-int32_t AsyncLoadMap = -1;
+int32_t g_AsyncLoadMap = -1;
 
 namespace {
 
@@ -72,10 +72,10 @@ void RaiseProgress(HTTP_REQ_CONTEXT* record) {
         {"sizeDownloaded", nullptr, static_cast<double>(record->received)},
     };
     const int32_t map = g_hooks.createMapFromEntries ? g_hooks.createMapFromEntries(entries, 5) : -1;
-    AsyncLoadMap = map;
+    g_AsyncLoadMap = map;
     if (g_hooks.raiseOtherEvent) g_hooks.raiseOtherEvent(ASYNC_HTTP);
     DestroyMap(map);
-    AsyncLoadMap = -1;
+    g_AsyncLoadMap = -1;
 }
 
 bool IsRaisedEvent(int32_t n) {
@@ -246,15 +246,15 @@ void Async_ProcessQueue() {
             record = record->next;
         } else if (record->state == ASYNC_STATE_FINISHED) {
             Unlink(record);
-            AsyncLoadMap = -1;
+            g_AsyncLoadMap = -1;
             if (record->process) {
                 int32_t load = -1;
                 const int32_t number = record->process(record, record->user, &load);
-                AsyncLoadMap = load;
+                g_AsyncLoadMap = load;
                 if (IsRaisedEvent(number) && g_hooks.raiseOtherEvent) g_hooks.raiseOtherEvent(number);
-                DestroyMap(AsyncLoadMap);
+                DestroyMap(g_AsyncLoadMap);
             }
-            AsyncLoadMap = -1;
+            g_AsyncLoadMap = -1;
             if (record->cleanup) record->cleanup(record);
             delete record;
             record = g_head;
@@ -273,5 +273,5 @@ void Async_Reset() {
         delete record;
     }
     g_nextId = 0;
-    AsyncLoadMap = -1;
+    g_AsyncLoadMap = -1;
 }

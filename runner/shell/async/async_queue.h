@@ -109,7 +109,7 @@ void Async_SetHooks(const AsyncHooks& hooks);
 const AsyncHooks& Async_Hooks();
 
 // The value of the built-in variable async_load: the map of the event that runs, else -1.
-extern int32_t AsyncLoadMap;
+extern int32_t g_AsyncLoadMap;
 
 // The request-list lock; always taken before the data-structure lock.
 std::recursive_mutex& HttpMutex();

@@ -14,7 +14,7 @@
 namespace {
 
 bool GetAsyncLoad(CInstance*, int32_t, RValue* result) {
-    BuiltinVar_ResultRef(result, REFTYPE_DS_MAP, AsyncLoadMap);
+    BuiltinVar_ResultRef(result, REFTYPE_DS_MAP, g_AsyncLoadMap);
     return true;
 }
 

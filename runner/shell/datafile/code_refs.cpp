@@ -45,7 +45,7 @@ bool WalkChain(uint8_t* image, size_t size, int64_t at, uint32_t count, Distance
 // A compiled game bound its variable names before the walk: the bytecode's names join those tables
 // instead of replacing them.
 bool CompiledNamesBound() {
-    return g_pCompiledLinkData && g_pCompiledLinkData->variableNames;
+    return g_CompiledLinkData && g_CompiledLinkData->variableNames;
 }
 
 }  // namespace
@@ -192,7 +192,7 @@ bool Code_LoadChunk(const GameDataChunk& chunk) {
 bool Code_VerifyBytecodeEntries() {
     if (!g_CodeChunk.image) return true;
     const VMLimits limits = VM_RuntimeLimits(g_GameData.stringCount);
-    const CompiledLinkData* link = g_pCompiledLinkData;
+    const CompiledLinkData* link = g_CompiledLinkData;
     for (uint32_t i = 0; i < g_CodeChunk.count; ++i) {
         CodeEntry entry;
         if (!Code_ReadEntry(&g_CodeChunk, i, &entry))

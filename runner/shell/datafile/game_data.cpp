@@ -462,7 +462,7 @@ bool GameData_ProcessChunks() {
                         static_cast<unsigned>(size));
     Texture_ForgetPageEntries();
     if (g_hooks.beforeWalk) g_hooks.beforeWalk();
-    const CompiledLinkData* link = g_pCompiledLinkData;
+    const CompiledLinkData* link = g_CompiledLinkData;
     CompiledVariableCounts counts{};
     if (link) {
         counts = {link->variableCount, link->variableCount2};
@@ -490,7 +490,7 @@ bool GameData_ProcessChunks() {
     });
     if (!walked) return false;
     // Reading CODE may have linked the compiled functions; their scripts' names are bound too.
-    link = g_pCompiledLinkData;
+    link = g_CompiledLinkData;
     if (link) {
         Variable_BindCompiledGlobals(counts, link->variableNames);
         if (const CompiledNameEntry* missing = CompiledTable_FirstUnbound(link->variableNames))

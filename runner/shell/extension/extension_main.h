@@ -110,7 +110,7 @@ int32_t Extension_KindOf(int32_t functionId);
 
 // The instance that serves as self and other of the packages' initialisation (an instance of the
 // internal object) and finalisation (of object 0) functions; installed by the objects' owner.
-extern CInstance* (*Extension_MakeSelfInstance)(bool initialise);
+extern CInstance* (*g_ExtensionMakeSelfInstance)(bool initialise);
 
 // The process's settings: -ext makes every native call leave its result at 0.
 extern bool g_ExtensionNativeCalls;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runner/core/containers/byte_view.h"
 #include "runner/core/error/console.h"
 #include "runner/core/function/args.h"
 #include "runner/core/function/function.h"
@@ -98,12 +99,9 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 
 // Reads past the end give 0: a short file plays as empty input rather than reading outside.
 uint32_t Get32(Recorder& r = g_rec) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) {
-        const uint8_t byte = r.playAt < r.play.size() ? r.play[r.playAt] : 0;
-        v |= static_cast<uint32_t>(byte) << (8 * i);
-        ++r.playAt;
-    }
+    ByteCursor cursor(ByteView(r.play.data(), r.play.size()), r.playAt);
+    const uint32_t v = cursor.U32();
+    r.playAt = cursor.at;
     return v;
 }
 

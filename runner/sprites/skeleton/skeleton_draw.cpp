@@ -157,7 +157,7 @@ void SetAnimationAndSkin(CSkeletonInstance* st, const char* animation, const cha
 
 void Skeleton_DrawSkeleton(CSkeletonSprite* sprite, const skl::Skeleton& skeleton, uint32_t colour,
                            float alpha, float angle, float cx, float cy) {
-    const bool blendModes = GR_DrawSwitches.skeletonBlendModes;
+    const bool blendModes = g_GRDrawSwitches.skeletonBlendModes;
     uint32_t saved[4] = {};
     const int kStates[4] = {kRS_SrcBlend, kRS_DestBlend, kRS_SrcBlendAlpha, kRS_DestBlendAlpha};
     if (blendModes)

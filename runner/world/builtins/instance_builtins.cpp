@@ -76,7 +76,7 @@ void F_InstanceCreateLayer(RValue& result, CInstance*, CInstance*, int32_t argc,
 
 void F_InstanceCopy(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
     const bool performEvents = Arg_GetBool(args, 0);
-    if (!Run_Room) {
+    if (!g_RunRoom) {
         AssignReal(&result, -1);
         return;
     }

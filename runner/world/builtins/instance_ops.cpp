@@ -55,7 +55,7 @@ bool ObjectOrError(int32_t objectIndex) {
 
 // Bounding box, recomputed first when out of date.
 void FreshBox(CInstance* inst, float* l, float* t, float* r, float* b) {
-    if (inst->HasFlag(InstanceFlags::BBoxDirty) && Instance_ComputeBBoxHook) Instance_ComputeBBoxHook(inst);
+    if (inst->HasFlag(InstanceFlags::BBoxDirty) && g_InstanceComputeBBoxHook) g_InstanceComputeBBoxHook(inst);
     *l = inst->bboxLeft;
     *t = inst->bboxTop;
     *r = inst->bboxRight;
@@ -118,35 +118,35 @@ bool Instance_IsLive(const KKObjectBase* object) {
 // ---- creation ----------------------------------------------------------------------------------
 
 CInstance* Instance_CreateDepth(int32_t objectIndex, float x, float y, int32_t depth, KKObjectBase* initial) {
-    if (!ObjectOrError(objectIndex) || !Run_Room) return nullptr;
-    CInstance* inst = Run_Room->CreateInstanceAtDepth(x, y, static_cast<float>(depth), objectIndex);
+    if (!ObjectOrError(objectIndex) || !g_RunRoom) return nullptr;
+    CInstance* inst = g_RunRoom->CreateInstanceAtDepth(x, y, static_cast<float>(depth), objectIndex);
     if (inst) FinishCreation(inst, initial);
     return inst;
 }
 
 CInstance* Instance_CreateLayer(int32_t objectIndex, float x, float y, int32_t layerId,
                                 KKObjectBase* initial) {
-    if (!ObjectOrError(objectIndex) || !Run_Room) return nullptr;
-    CLayer* layer = Layer_FindById(Run_Room, layerId);
+    if (!ObjectOrError(objectIndex) || !g_RunRoom) return nullptr;
+    CLayer* layer = Layer_FindById(g_RunRoom, layerId);
     if (!layer) {
         Error_Raise("Specified layer does not exist");
         return nullptr;
     }
-    CInstance* inst = Room_CreateInstanceOnLayer(Run_Room, x, y, layer, objectIndex);
+    CInstance* inst = Room_CreateInstanceOnLayer(g_RunRoom, x, y, layer, objectIndex);
     if (inst) FinishCreation(inst, initial);
     return inst;
 }
 
 CInstance* Instance_CreateLayerByName(int32_t objectIndex, float x, float y, const char* layerName,
                                       KKObjectBase* initial) {
-    if (!ObjectOrError(objectIndex) || !Run_Room) return nullptr;
-    CLayer* layer = Layer_FindByName(Run_Room, layerName);
+    if (!ObjectOrError(objectIndex) || !g_RunRoom) return nullptr;
+    CLayer* layer = Layer_FindByName(g_RunRoom, layerName);
     if (!layer) {
         Error_Raise("instance_create_layer :: specified layer \"%s\" does not exist",
                     layerName ? layerName : "");
         return nullptr;
     }
-    CInstance* inst = Room_CreateInstanceOnLayer(Run_Room, x, y, layer, objectIndex);
+    CInstance* inst = Room_CreateInstanceOnLayer(g_RunRoom, x, y, layer, objectIndex);
     if (inst) FinishCreation(inst, initial);
     return inst;
 }
@@ -181,7 +181,7 @@ void Struct_RebindMethods(CInstance* inst, KKObjectBase* initial) {
 }
 
 CInstance* Instance_Copy(CInstance* self, bool performEvents) {
-    if (!Run_Room) return nullptr;
+    if (!g_RunRoom) return nullptr;
     if (!AsInstance(self)) {
         Error_Raise("instance_copy : source is not an instance");
         return nullptr;
@@ -192,7 +192,7 @@ CInstance* Instance_Copy(CInstance* self, bool performEvents) {
     copy->id = id;
     // The copy is on no layer and in no collision tree until the room places it.
     copy->instFlags &= ~(InstanceFlags::OnLayer | InstanceFlags::InCollisionTree);
-    Run_Room->AddInstance(copy);
+    g_RunRoom->AddInstance(copy);
     if (performEvents) {
         PerformEvent(copy, copy, copy->objectIndex, EVENT_PRECREATE, 0);
         copy->instFlags |= InstanceFlags::Created;
@@ -323,8 +323,8 @@ CInstance* Instance_Furthest(float x, float y, int32_t target) {
 }
 
 int32_t Instance_IdAt(int32_t index) {
-    if (!Run_Room || index < 0) return -4;
-    for (CInstance* inst = Run_Room->active.first; inst; inst = inst->roomNext)
+    if (!g_RunRoom || index < 0) return -4;
+    for (CInstance* inst = g_RunRoom->active.first; inst; inst = inst->roomNext)
         if (index-- == 0) return inst->id;
     return -4;
 }
@@ -336,30 +336,30 @@ int32_t Instance_IdAt(int32_t index) {
 const std::vector<CInstance*>& Instance_ActiveList(SnapshotVisitor visitor) {
     g_activeSnapshot.clear();
     if (g_activeSnapshot.capacity() < 32) g_activeSnapshot.reserve(32);
-    if (!Run_Room) return g_activeSnapshot;
+    if (!g_RunRoom) return g_activeSnapshot;
     auto take = [visitor](CInstance* inst) {
         if (!Instance_IsLive(inst)) return;
         g_activeSnapshot.push_back(inst);
         if (visitor) visitor(inst);
     };
-    for (CInstance* inst = Run_Room->active.first; inst; inst = inst->roomNext) take(inst);
+    for (CInstance* inst = g_RunRoom->active.first; inst; inst = inst->roomNext) take(inst);
     if (ActivationChangesPending())
-        for (CInstance* inst = Run_Room->deactivated.first; inst; inst = inst->roomNext) take(inst);
+        for (CInstance* inst = g_RunRoom->deactivated.first; inst; inst = inst->roomNext) take(inst);
     return g_activeSnapshot;
 }
 
 const std::vector<CInstance*>& Instance_DeactivatedList(SnapshotVisitor visitor) {
     g_deactivatedSnapshot.clear();
     if (g_deactivatedSnapshot.capacity() < 32) g_deactivatedSnapshot.reserve(32);
-    if (!Run_Room) return g_deactivatedSnapshot;
+    if (!g_RunRoom) return g_deactivatedSnapshot;
     auto take = [visitor](CInstance* inst) {
         if (!inst->HasFlag(InstanceFlags::Deactivated) || inst->HasFlag(kGone)) return;
         g_deactivatedSnapshot.push_back(inst);
         if (visitor) visitor(inst);
     };
     if (ActivationChangesPending())
-        for (CInstance* inst = Run_Room->active.first; inst; inst = inst->roomNext) take(inst);
-    for (CInstance* inst = Run_Room->deactivated.first; inst; inst = inst->roomNext) take(inst);
+        for (CInstance* inst = g_RunRoom->active.first; inst; inst = inst->roomNext) take(inst);
+    for (CInstance* inst = g_RunRoom->deactivated.first; inst; inst = inst->roomNext) take(inst);
     return g_deactivatedSnapshot;
 }
 
@@ -416,7 +416,7 @@ void Instance_DeactivateObject(CInstance* self, CInstance* other, int32_t target
 void Instance_DeactivateRegion(CInstance* self, float left, float top, float width, float height, bool inside,
                                bool notMe) {
     StoreRegion(left, top, width, height, inside);
-    if (Run_Room) {
+    if (g_RunRoom) {
         auto visit = [](CInstance* first) {
             for (CInstance* inst = first; inst; inst = inst->roomNext) {
                 if (!Instance_IsLive(inst)) continue;
@@ -426,8 +426,8 @@ void Instance_DeactivateRegion(CInstance* self, float left, float top, float wid
             }
         };
         const bool pending = ActivationChangesPending();
-        visit(Run_Room->active.first);
-        if (pending) visit(Run_Room->deactivated.first);
+        visit(g_RunRoom->active.first);
+        if (pending) visit(g_RunRoom->deactivated.first);
     }
     if (notMe) ReactivateIfDeactivated(AsInstance(Self_AsObject(self)));
 }

@@ -21,7 +21,7 @@ float Nearest(float v) {
 }
 
 float Margin() {
-    return Instance_IntegerBounds ? 1.0f : 0.0f;
+    return g_InstanceIntegerBounds ? 1.0f : 0.0f;
 }
 
 // Local mask rectangle before rotation, relative to the instance position.
@@ -172,7 +172,7 @@ void Instance_ComputeBoundingBox(CInstance* inst, bool updateTree) {
         inst->instFlags &= ~(InstanceFlags::PreciseMask | InstanceFlags::BBoxDirty);
         return;
     }
-    const bool ib = Instance_IntegerBounds;
+    const bool ib = g_InstanceIntegerBounds;
     const float x = inst->x, y = inst->y, xs = inst->imageXScale, ys = inst->imageYScale;
     float l, t, r, b;
     float pose[4];
@@ -273,7 +273,7 @@ bool Instance_CollidesWithPoint(CInstance* inst, float px, float py, bool precis
     if (!precise || (m.kind != kCollisionMaskPrecise && m.kind != kCollisionMaskSkeleton) ||
         !g_CollisionMaskHooks.precisePoint)
         return true;
-    if (Instance_IntegerBounds) {
+    if (g_InstanceIntegerBounds) {
         px = Nearest(px);
         py = Nearest(py);
     }
@@ -297,7 +297,7 @@ bool Instance_CollidesWithRectangle(CInstance* inst, float x1, float y1, float x
         return false;
     if (precise && (inst->instFlags & InstanceFlags::PreciseMask) && g_CollisionMaskHooks.preciseRectangle)
         return g_CollisionMaskHooks.preciseRectangle(inst, sprite, minX, minY, maxX, maxY);
-    if (Instance_IntegerBounds) return true;
+    if (g_InstanceIntegerBounds) return true;
     // The overlap must cover a pixel centre on both axes.
     const float ox1 = std::max(minX, inst->bboxLeft), ox2 = std::min(maxX, inst->bboxRight);
     if (std::floor(ox1 + 0.5f) == std::floor(ox2 + 0.5f)) return false;
@@ -310,7 +310,7 @@ bool Instance_CollidesWithEllipse(CInstance* inst, float x1, float y1, float x2,
     Instance_EnsureBoundingBox(inst, true);
     const float minX = std::min(x1, x2), maxX = std::max(x1, x2);
     const float minY = std::min(y1, y2), maxY = std::max(y1, y2);
-    const float mg = Instance_IntegerBounds ? 1.0f : -0.00001f;
+    const float mg = g_InstanceIntegerBounds ? 1.0f : -0.00001f;
     const float left = inst->bboxLeft, top = inst->bboxTop, right = inst->bboxRight,
                 bottom = inst->bboxBottom;
     if (minX >= right + mg || left > maxX || minY >= bottom + mg || top > maxY) return false;
@@ -345,7 +345,7 @@ bool Instance_CollidesWithEllipse(CInstance* inst, float x1, float y1, float x2,
 bool Instance_CollidesWithLine(CInstance* inst, float x1, float y1, float x2, float y2, bool precise) {
     if (inst->instFlags & kGone) return false;
     Instance_EnsureBoundingBox(inst, true);
-    const bool ib = Instance_IntegerBounds;
+    const bool ib = g_InstanceIntegerBounds;
     const float m = ib ? 1.0f : -0.00001f;
     const float left = inst->bboxLeft, top = inst->bboxTop, right = inst->bboxRight,
                 bottom = inst->bboxBottom;
@@ -409,7 +409,7 @@ bool Instance_CollidesWithInstance(CInstance* inst, CInstance* other, bool refre
     }
     if (anyPrecise && g_CollisionMaskHooks.precisePair)
         return g_CollisionMaskHooks.precisePair(inst, sa, other, sb);
-    if (Instance_IntegerBounds) return true;
+    if (g_InstanceIntegerBounds) return true;
     const float maxLeft = std::max(inst->bboxLeft, other->bboxLeft);
     const float maxTop = std::max(inst->bboxTop, other->bboxTop);
     const float minRight = std::min(inst->bboxRight, other->bboxRight);

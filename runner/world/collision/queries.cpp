@@ -96,7 +96,7 @@ bool Visitor(CInstance* inst, void* context) {
 // Walks the target's instances in list order, the next link taken before each test.
 template <typename Visit>
 void WalkTarget(int32_t target, Visit&& visit) {
-    CRoom* room = Run_Room;
+    CRoom* room = g_RunRoom;
     if (!room) return;
     if (target == -3) {
         for (CInstance* inst = room->active.first; inst;) {
@@ -135,7 +135,7 @@ CInstance* CallerOf(CInstance* self) {
 
 // Runs a tree query (line, rectangle) or its list walk.
 CInstance* TreeQuery(Query& q, int32_t treeIndex) {
-    if (!Run_Room) return nullptr;
+    if (!g_RunRoom) return nullptr;
     if (q.notMe && q.self && q.target == q.self->id) return nullptr;
     const int32_t how = Collision_PrepareObject(q.target, nullptr);
     if (how == -1) return nullptr;
@@ -221,7 +221,7 @@ CInstance* ShapeQuery(Shape shape, CInstance* self, float x1, float y1, float x2
     CInstance* caller = CallerOf(self);
     Query q{shape, caller, target, precise, notMe && caller, x1, y1, x2, y2, list};
     if (shape == Shape::Line || shape == Shape::Rectangle) return TreeQuery(q, treeIndex);
-    if (!Run_Room || (q.notMe && target == caller->id)) return nullptr;
+    if (!g_RunRoom || (q.notMe && target == caller->id)) return nullptr;
     WalkQuery(q, -1, true);
     return q.found;
 }
@@ -254,7 +254,7 @@ CInstance* Collision_Rectangle(CInstance* self, float x1, float y1, float x2, fl
 
 CInstance* Collision_InstancePosition(float x, float y, int32_t treeIndex, int32_t target,
                                       CollisionHitList* list) {
-    if (!Run_Room) return nullptr;
+    if (!g_RunRoom) return nullptr;
     Query q{Shape::Point, nullptr, target, true, false, x, y, x, y, list};
     WalkQuery(q, treeIndex, true);
     return q.found;
@@ -265,7 +265,7 @@ bool Collision_InstanceAtPosition(float x, float y, int32_t treeIndex, int32_t t
 }
 
 CInstance* Instance_InstancePlace(CInstance* self, float x, float y, int32_t target, CollisionHitList* list) {
-    if (!Run_Room) return nullptr;
+    if (!g_RunRoom) return nullptr;
     if (!RequireInstance(self)) return nullptr;
     const int32_t how = Collision_PrepareObject(target, nullptr);
     if (how == -1) return nullptr;
@@ -283,7 +283,7 @@ bool Instance_PlaceMeeting(CInstance* self, int32_t target, float x, float y) {
 }
 
 bool Instance_PlaceEmpty(CInstance* self, float x, float y, int32_t target) {
-    if (!Run_Room) return true;
+    if (!g_RunRoom) return true;
     if (!RequireInstance(self)) return true;
     const int32_t how = Collision_PrepareObject(target, nullptr);
     if (how == -1) return true;
@@ -294,7 +294,7 @@ bool Instance_PlaceEmpty(CInstance* self, float x, float y, int32_t target) {
 
 bool Instance_PlaceFree(CInstance* self, float x, float y) {
     if (!RequireInstance(self)) return true;
-    if (!Run_Room) return true;
+    if (!g_RunRoom) return true;
     Query q{Shape::PlaceFree, self, -3, true, true, x, y, x, y, nullptr};
     // Solid instances are always in their tree, so no preparation is needed.
     PlaceQuery(q, x, y, !(Collision_ExcludedFlags & InstanceFlags::Managed));

@@ -143,7 +143,7 @@ void HandleOverlap(CInstance* a, CInstance* b) {
     }
     Event_Perform(a, b, EVENT_COLLISION, b->objectIndex);
     Event_Perform(b, a, EVENT_COLLISION, a->objectIndex);
-    if (!Instance_IntegerBounds || !solid) return;
+    if (!g_InstanceIntegerBounds || !solid) return;
     for (CInstance* inst : {a, b}) {
         inst->AdvancePath();
         inst->SetPosition(inst->x + inst->hspeed, inst->y + inst->vspeed);
@@ -269,7 +269,7 @@ void CollisionTrees_Free() {
 
 void CollisionTrees_Rebuild(bool clearObjectPreparation) {
     for (auto& tree : g_Trees) tree = std::make_unique<RTree>(kNodesPerBlock);
-    CRoom* room = Run_Room;
+    CRoom* room = g_RunRoom;
     if (!room) return;
     if (clearObjectPreparation) {
         Collision_AllObjectsPrepared = false;

@@ -237,13 +237,13 @@ void Layer_InstallSequenceHooks() {
     // The frame's update: Begin Step handlers before the instances' Begin Step; the heads move
     // (with their moments) and the Step handlers run before the instances' Step; End Step handlers
     // before theirs; asynchronous handlers before the instances' asynchronous event.
-    g_RunHooks.sequenceBeginStep = [] { PerformRoomSequenceEvent(Run_Room, EVENT_STEP, 1); };
+    g_RunHooks.sequenceBeginStep = [] { PerformRoomSequenceEvent(g_RunRoom, EVENT_STEP, 1); };
     g_RunHooks.sequenceStep = [] {
         Sequence_AdvanceInstances(g_RoomWorldHooks.gameSpeedFps ? g_RoomWorldHooks.gameSpeedFps() : 60.0);
-        PerformRoomSequenceEvent(Run_Room, EVENT_STEP, 0);
+        PerformRoomSequenceEvent(g_RunRoom, EVENT_STEP, 0);
     };
-    g_RunHooks.sequenceEndStep = [] { PerformRoomSequenceEvent(Run_Room, EVENT_STEP, 2); };
+    g_RunHooks.sequenceEndStep = [] { PerformRoomSequenceEvent(g_RunRoom, EVENT_STEP, 2); };
     g_EventStageHooks.sequencesPerformEvent = [](int32_t type, int32_t subtype) {
-        PerformRoomSequenceEvent(Run_Room, type, subtype);
+        PerformRoomSequenceEvent(g_RunRoom, type, subtype);
     };
 }

@@ -165,7 +165,7 @@ void Instance_MoveTowardsPoint(CInstance* self, float x, float y, float speed) {
 }
 
 void Instance_MoveRandom(CInstance* self, int32_t hsnap, int32_t vsnap) {
-    CRoom* room = Run_Room;
+    CRoom* room = g_RunRoom;
     if (!room || !Collision_SelfIsInstance(self)) return;
     double left = 0, top = 0, right = room->width, bottom = room->height;
     int32_t sprite;
@@ -196,7 +196,7 @@ void Instance_MoveRandom(CInstance* self, int32_t hsnap, int32_t vsnap) {
 }
 
 void Instance_MoveWrap(CInstance* self, bool horizontal, bool vertical, float margin) {
-    CRoom* room = Run_Room;
+    CRoom* room = g_RunRoom;
     if (!room || !Collision_SelfIsInstance(self)) return;
     const float w = static_cast<float>(room->width), h = static_cast<float>(room->height);
     if (horizontal) {

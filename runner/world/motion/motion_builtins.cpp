@@ -150,7 +150,7 @@ void NewArray(RValue& result) {
     result.arr = Array_Create();
     result.arr->ownerStamp = g_CurrentArrayOwner;
     KKObjectBase* owner = GC_GetWriteOwner();
-    GC_WriteBarrier(owner ? owner : g_pGlobalObject, result.arr->holder);
+    GC_WriteBarrier(owner ? owner : g_GlobalObject, result.arr->holder);
 }
 
 // Appends the reference unless the array already holds it.

@@ -84,7 +84,7 @@ void CGrid::SetRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t
 
 void CGrid::AddInstance(CInstance* inst, bool /*precise*/) {
     // Precise masks come with the collision code; until then the bounding box decides every cell.
-    const float e = Instance_IntegerBounds ? 0.0f : 0.0001f;
+    const float e = g_InstanceIntegerBounds ? 0.0f : 0.0001f;
     float bl, bt, br, bb;
     MotionGrid_InstanceBox(inst, &bl, &bt, &br, &bb);
     const float cw = static_cast<float>(cellWidth), ch = static_cast<float>(cellHeight);
@@ -327,7 +327,7 @@ void MotionGrid_FreeAll() {
 }
 
 void MotionGrid_InstanceBox(CInstance* inst, float* left, float* top, float* right, float* bottom) {
-    if (inst->HasFlag(InstanceFlags::BBoxDirty) && Instance_ComputeBBoxHook) Instance_ComputeBBoxHook(inst);
+    if (inst->HasFlag(InstanceFlags::BBoxDirty) && g_InstanceComputeBBoxHook) g_InstanceComputeBBoxHook(inst);
     *left = inst->bboxLeft;
     *top = inst->bboxTop;
     *right = inst->bboxRight;

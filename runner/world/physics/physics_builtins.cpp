@@ -43,12 +43,12 @@ const char kNoJoint[] = "A joint does not exist";
 const char kNoBindWorld[] = "Cannot bind a fixture if no physics world exists for the current room";
 
 CPhysicsWorld* World() {
-    return Run_Room ? Run_Room->physics : nullptr;
+    return g_RunRoom ? g_RunRoom->physics : nullptr;
 }
 
 // The world, or the message of a missing room or world (false).
 CPhysicsWorld* NeedWorld(bool roomMessage = false) {
-    if (roomMessage && !Run_Room) {
+    if (roomMessage && !g_RunRoom) {
         Error_Raise("%s", kNoRoom);
         return nullptr;
     }
@@ -102,7 +102,7 @@ void ForEachTarget(int32_t target, CInstance* self, CInstance* other, F f) {
 
 void F_PhysicsWorldCreate(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     NEED(1);
-    if (!Run_Room) {
+    if (!g_RunRoom) {
         Error_Raise("%s", kNoRoom);
         return;
     }
@@ -112,11 +112,11 @@ void F_PhysicsWorldCreate(RValue&, CInstance*, CInstance*, int32_t argc, RValue*
         return;
     }
     const int32_t speed = Physics_UpdateSpeedForGame(GameSpeed_GetFPS());
-    if (Run_Room->physics) {
-        Run_Room->physics->scale = scale;
-        Run_Room->physics->updateSpeed = speed;
+    if (g_RunRoom->physics) {
+        g_RunRoom->physics->scale = scale;
+        g_RunRoom->physics->updateSpeed = speed;
     } else {
-        Run_Room->physics = new CPhysicsWorld(scale, speed);
+        g_RunRoom->physics = new CPhysicsWorld(scale, speed);
     }
 }
 

@@ -53,9 +53,9 @@ bool Physics_Check(bool holds, const char* expression) {
 void Physics_CreateBodyFromObject(CInstance* inst) {
     if (!inst || inst->physicsObject) return;
     CObject* o = inst->object;
-    if (!o || !o->usesPhysics || !Run_Room || !Run_Room->physics) return;
+    if (!o || !o->usesPhysics || !g_RunRoom || !g_RunRoom->physics) return;
     if (!g_InstanceWorldHooks.spriteExists || !g_InstanceWorldHooks.spriteExists(inst->spriteIndex)) return;
-    CPhysicsWorld* w = Run_Room->physics;
+    CPhysicsWorld* w = g_RunRoom->physics;
     const float k = w->scale;
     if (o->pointCount <= 0 || !o->physicsPoints) {
         if (DebugConsole) DebugConsole->Output("Physics data with no vertices found, ignoring\n");
@@ -126,6 +126,6 @@ void Physics_InstallHooks() {
         if (inst && inst->physicsObject) inst->physicsObject->world->DestroyPhysicsObject(inst);
     };
     g_RunHooks.physicsStep = [](double gameSpeed, bool anyPath) {
-        if (Run_Room && Run_Room->physics) Run_Room->physics->Update(gameSpeed, anyPath);
+        if (g_RunRoom && g_RunRoom->physics) g_RunRoom->physics->Update(gameSpeed, anyPath);
     };
 }

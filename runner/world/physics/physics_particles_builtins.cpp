@@ -20,7 +20,7 @@ const char kNoWorld[] = "The current room does not have a physics world represen
 
 // The world, or the built-in's own message (null).
 CPhysicsWorld* ParticleWorld(const char* name) {
-    CPhysicsWorld* w = Run_Room ? Run_Room->physics : nullptr;
+    CPhysicsWorld* w = g_RunRoom ? g_RunRoom->physics : nullptr;
     if (!w) Error_Raise("%s() %s", name, kNoWorld);
     return w;
 }

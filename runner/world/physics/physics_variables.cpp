@@ -23,7 +23,7 @@ b2Body* BodyOf(CInstance* self) {
 }
 
 CPhysicsWorld* World() {
-    return Run_Room ? Run_Room->physics : nullptr;
+    return g_RunRoom ? g_RunRoom->physics : nullptr;
 }
 
 bool Real(RValue* result, double v) {
@@ -50,8 +50,8 @@ b2Body* NeedBody(CInstance* self) {
 
 // Room, world and body for the setters that scale; null without them (with the messages).
 CPhysicsObject* NeedRoomWorldBody(CInstance* self, bool* quiet) {
-    *quiet = !Run_Room;
-    if (!Run_Room) return nullptr;
+    *quiet = !g_RunRoom;
+    if (!g_RunRoom) return nullptr;
     if (!World()) {
         Error_Raise("Can not set any physics properties as physics has not been in this room.");
         return nullptr;
@@ -160,7 +160,7 @@ bool GetCollisionPoints(CInstance* self, int32_t, RValue* result) {
 
 template <bool Normal, bool Y>
 bool GetContact(CInstance* self, int32_t index, RValue* result) {
-    if (!Run_Room) return Undefined(result);
+    if (!g_RunRoom) return Undefined(result);
     if (index < 0) {
         static const char* const kNames[2][2] = {{"phy_collision_x", "phy_collision_y"},
                                                  {"phy_col_normal_x", "phy_col_normal_y"}};

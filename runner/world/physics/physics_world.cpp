@@ -295,8 +295,8 @@ void CPhysicsWorld::Update(double gameSpeed, bool anyPath) {
         updateSpeed = Physics_UpdateSpeedForGame(gameSpeed);
         speedFromGame = false;
     }
-    if (anyPath && Run_Room) {
-        for (CInstance* inst = Run_Room->active.first; inst;) {
+    if (anyPath && g_RunRoom) {
+        for (CInstance* inst = g_RunRoom->active.first; inst;) {
             CInstance* next = inst->roomNext;
             if (!(inst->instFlags & (InstanceFlags::Destroyed | InstanceFlags::Deactivated)) &&
                 inst->GetPathIndex() >= 0) {

@@ -56,7 +56,7 @@ void DestroyRoomCopy(CRoom* room) {
     // Layers first: their instance elements point at the instances the room deletes.
     room->RemoveAllLayers();
     delete room;
-    if (Run_Room == room) Run_Room = nullptr;
+    if (g_RunRoom == room) g_RunRoom = nullptr;
 }
 
 // Whether some ancestor of the object takes part in collisions.
@@ -201,7 +201,7 @@ void Run_FreeLiveRooms() {
         room = nullptr;
     }
     g_LiveRooms.clear();
-    Run_Room = nullptr;
+    g_RunRoom = nullptr;
     g_Run.frameCounter = 0;
 }
 
@@ -217,7 +217,7 @@ void Room_DiscardWithoutEvents(CRoom* room) {
 
 void Run_ReplaceLiveRooms(std::vector<CRoom*>* rooms, int32_t current) {
     if (g_RoomWorldHooks.clearCollisionTrees) g_RoomWorldHooks.clearCollisionTrees();
-    if (Run_Room) Run_Room->StopLayerElements();
+    if (g_RunRoom) g_RunRoom->StopLayerElements();
     for (CRoom* room : g_LiveRooms) Room_DiscardWithoutEvents(room);
     Run_FreeLiveRooms();
     Run_ResetPersistentLists();
@@ -239,7 +239,7 @@ void Run_ReplaceLiveRooms(std::vector<CRoom*>* rooms, int32_t current) {
         g_LiveRooms.resize(static_cast<size_t>(Room_GetCount()), nullptr);
     g_Run.currentRoomIndex = current;
     CRoom* room = Run_GetLiveRoom(current);
-    Run_Room = room;
+    g_RunRoom = room;
     if (!room) return;
     for (RoomInstanceList* list : {&room->active, &room->deactivated})
         for (CInstance* inst = list->first; inst; inst = inst->roomNext) {
@@ -272,7 +272,7 @@ void Run_ResetPersistentLists() {
 // ---- room end ----------------------------------------------------------------------------------
 
 void Room_End(bool gameEnding) {
-    CRoom* room = Run_Room;
+    CRoom* room = g_RunRoom;
     if (!room) return;
     for (const RoomView& view : room->views)
         if (view.cameraID >= 0) Call(g_RunHooks.setCameraKept, view.cameraID, room->persistent);
@@ -342,7 +342,7 @@ void Room_End(bool gameEnding) {
             g_LiveRooms[index] = nullptr;
         DestroyRoomCopy(room);
     }
-    Run_Room = nullptr;
+    g_RunRoom = nullptr;
     PointerList_Clear(&InstanceActivationChanges);
 }
 
@@ -363,12 +363,12 @@ void Room_Start(int32_t index, bool gameStart) {
         room = new CRoom();
         // Current before its instances are made, so that each gets its object's body in the room's
         // own physics world.
-        Run_Room = room;
+        g_RunRoom = room;
         room->CopyFrom(Room_Get(index), true, true);
         room->name = Room_GetName(index);
         g_LiveRooms[static_cast<size_t>(index)] = room;
     } else {
-        Run_Room = room;
+        g_RunRoom = room;
         RebindPersistentRoom(room);
     }
 
@@ -460,7 +460,7 @@ void Run_GameEnd() {
             room = nullptr;
         }
         g_LiveRooms.clear();
-        Run_Room = nullptr;
+        g_RunRoom = nullptr;
         g_Run.currentRoomIndex = -1;
         if (!g_RunHooks.finaliseExtensions || g_RunHooks.finaliseExtensions()) {
             Call(g_RunHooks.resetCursor);

@@ -81,8 +81,8 @@ bool g_SomeInstanceOnPath = false;
 bool PreviousPositions() {
     g_SomeInstanceOnPath = false;
     bool timelines = false;
-    if (!Run_Room) return false;
-    for (CInstance* inst = Run_Room->active.first; inst;) {
+    if (!g_RunRoom) return false;
+    for (CInstance* inst = g_RunRoom->active.first; inst;) {
         CInstance* next = inst->roomNext;
         if (!(inst->instFlags & (InstanceFlags::Destroyed | InstanceFlags::Deactivated))) {
             inst->xprevious = inst->x;
@@ -100,7 +100,7 @@ bool PreviousPositions() {
 }
 
 void LayersAndBeginStepSequences() {
-    if (Run_Room) Run_Room->UpdateLayers();
+    if (g_RunRoom) g_RunRoom->UpdateLayers();
     Call(g_RunHooks.sequenceBeginStep);
 }
 
@@ -112,14 +112,14 @@ void EffectAndSequenceSteps() {
 // Stage 13 without a physics world: friction and gravity, paths (with the path-end event for
 // instances that existed before the stage), then the move by the speed.
 void Motion() {
-    if (!Run_Room) return;
+    if (!g_RunRoom) return;
     ProfileScope section(PROFILE_RUNNER, PROFILE_HANDLE_INSTANCE_MOVEMENT);
-    if (Run_Room->physics && g_RunHooks.physicsStep) {
+    if (g_RunRoom->physics && g_RunHooks.physicsStep) {
         g_RunHooks.physicsStep(GameSpeed_GetFPS(), g_SomeInstanceOnPath);
         return;
     }
     const uint64_t pass = Event_TakePass();
-    for (CInstance* inst = Run_Room->active.first; inst;) {
+    for (CInstance* inst = g_RunRoom->active.first; inst;) {
         CInstance* next = inst->roomNext;
         if (!(inst->instFlags & kStageAbsentMask) && inst->creationStamp <= pass) {
             inst->ApplyFrictionAndGravity();
@@ -133,7 +133,7 @@ void Motion() {
 }
 
 void CollisionEvents() {
-    if (Run_Room && !Run_Room->physics) Call(g_RunHooks.collisionEvents);
+    if (g_RunRoom && !g_RunRoom->physics) Call(g_RunHooks.collisionEvents);
 }
 
 }  // namespace
@@ -195,7 +195,7 @@ void Run_Draw() {
     {
         Marker marker("Draw", 0xFF00FFFFu);
         Call(g_RunHooks.textureManagerFrame);
-        if (Run_Room) Run_Room->DeleteDestroyedInstances();
+        if (g_RunRoom) g_RunRoom->DeleteDestroyedInstances();
         if (g_Run.drawEventsEnabled) {
             {
                 ProfileScope section(PROFILE_RUNNER, PROFILE_DRAW_ROOM);
@@ -220,7 +220,7 @@ void Run_CollectGarbage() {
 void Run_ProcessPendingChanges() {
     ProfileScope section(PROFILE_RUNNER, PROFILE_UPDATE_ACTIVE_LISTS);
     if (InstanceActivationChanges.count > 0) {
-        if (Run_Room) Run_Room->UpdateActiveLists();
+        if (g_RunRoom) g_RunRoom->UpdateActiveLists();
         PointerList_Clear(&InstanceActivationChanges);
     }
     if (ObjectChangedInstances.count > 0) {
@@ -238,7 +238,7 @@ void Run_ProcessPendingChanges() {
         std::vector<int32_t> ids;
         ids.swap(g_DepthChanges);
         for (int32_t id : ids)
-            if (CInstance* inst = Instance_Find(id)) Layer_FollowInstanceDepth(Run_Room, inst);
+            if (CInstance* inst = Instance_Find(id)) Layer_FollowInstanceDepth(g_RunRoom, inst);
     }
     if (!g_ParticleRemovals.empty()) {
         std::vector<int32_t> ids;

@@ -11,13 +11,13 @@
 namespace {
 
 bool CurrentRoomPersistent() {
-    return Run_Room && Run_Room->persistent;
+    return g_RunRoom && g_RunRoom->persistent;
 }
 
 bool RoomSize(int32_t* width, int32_t* height) {
-    if (!Run_Room) return false;
-    *width = Run_Room->width;
-    *height = Run_Room->height;
+    if (!g_RunRoom) return false;
+    *width = g_RunRoom->width;
+    *height = g_RunRoom->height;
     return true;
 }
 

@@ -57,34 +57,34 @@ bool GetRoomLast(CInstance*, int32_t, RValue* result) {
 
 template <int32_t CRoom::*Field>
 bool GetRoomInteger(CInstance*, int32_t, RValue* result) {
-    return Real(result, Run_Room ? Run_Room->*Field : -1);
+    return Real(result, g_RunRoom ? g_RunRoom->*Field : -1);
 }
 template <int32_t CRoom::*Field>
 bool SetRoomInteger(CInstance*, int32_t, RValue* value) {
     int32_t v;
-    if (Run_Room && RintInt32(value, &v)) Run_Room->*Field = v;
+    if (g_RunRoom && RintInt32(value, &v)) g_RunRoom->*Field = v;
     return true;
 }
 template <bool CRoom::*Flag>
 bool GetRoomFlag(CInstance*, int32_t, RValue* result) {
-    return Real(result, Run_Room ? (Run_Room->*Flag ? 1 : 0) : -1);
+    return Real(result, g_RunRoom ? (g_RunRoom->*Flag ? 1 : 0) : -1);
 }
 template <bool CRoom::*Flag>
 bool SetRoomFlag(CInstance*, int32_t, RValue* value) {
-    if (Run_Room) Run_Room->*Flag = BuiltinVar_ValueRint(value) >= 1.0;
+    if (g_RunRoom) g_RunRoom->*Flag = BuiltinVar_ValueRint(value) >= 1.0;
     return true;
 }
 
 bool GetRoomCaption(CInstance*, int32_t, RValue* result) {
     FreeValueIfCounted(result);
     result->flags = 0;
-    RValue_InitString(result, Run_Room ? Run_Room->caption.c_str() : "");
+    RValue_InitString(result, g_RunRoom ? g_RunRoom->caption.c_str() : "");
     return true;
 }
 bool SetRoomCaption(CInstance*, int32_t, RValue* value) {
-    if (!Run_Room) return true;
+    if (!g_RunRoom) return true;
     const bool text = RValue_Kind(value) == VALUE_STRING && value->str && value->str->text;
-    Run_Room->caption = text ? value->str->text : "";
+    g_RunRoom->caption = text ? value->str->text : "";
     return true;
 }
 
@@ -104,12 +104,12 @@ bool SetRoomSpeed(CInstance*, int32_t, RValue* value) {
 // ---- the room's instances -----------------------------------------------------------------------
 
 bool GetInstanceCount(CInstance*, int32_t, RValue* result) {
-    return Real(result, Run_Room ? Run_Room->active.count : -1);
+    return Real(result, g_RunRoom ? g_RunRoom->active.count : -1);
 }
 bool GetInstanceId(CInstance*, int32_t index, RValue* result) {
     int32_t id = kNoone;
-    if (Run_Room && index >= 0 && index < Run_Room->active.count) {
-        CInstance* inst = Run_Room->active.first;
+    if (g_RunRoom && index >= 0 && index < g_RunRoom->active.count) {
+        CInstance* inst = g_RunRoom->active.first;
         for (int32_t i = 0; inst && i < index; ++i) inst = inst->roomNext;
         if (inst) id = inst->id;
     }
@@ -119,8 +119,8 @@ bool GetInstanceId(CInstance*, int32_t index, RValue* result) {
 // ---- views --------------------------------------------------------------------------------------
 
 RoomView* View(int32_t index) {
-    if (!Run_Room) return nullptr;
-    return &Run_Room->views[index >= 0 && index < kViewCount ? index : 0];
+    if (!g_RunRoom) return nullptr;
+    return &g_RunRoom->views[index >= 0 && index < kViewCount ? index : 0];
 }
 
 template <float RoomView::*Field>
@@ -200,8 +200,8 @@ CInstance* AsInstance(CInstance* self) {
 bool GetLayer(CInstance* self, int32_t, RValue* result) {
     CInstance* inst = AsInstance(self);
     int32_t id = -1;
-    if (inst && inst->HasFlag(InstanceFlags::OnLayer) && Run_Room) {
-        const CLayer* layer = Layer_FindById(Run_Room, inst->layerId);
+    if (inst && inst->HasFlag(InstanceFlags::OnLayer) && g_RunRoom) {
+        const CLayer* layer = Layer_FindById(g_RunRoom, inst->layerId);
         if (layer && !layer->dynamic) id = inst->layerId;
     }
     BuiltinVar_ResultRef(result, REFTYPE_LAYER, id);
@@ -211,10 +211,10 @@ bool SetLayer(CInstance* self, int32_t, RValue* value) {
     CInstance* inst = AsInstance(self);
     if (!inst) return true;
     const auto id = static_cast<int32_t>(Arg_GetRefIndex(value, 0, REFTYPE_LAYER, false));
-    Layer_RemoveInstance(Run_Room, inst);
+    Layer_RemoveInstance(g_RunRoom, inst);
     inst->layerId = id;
-    if (CLayer* layer = Run_Room ? Layer_FindById(Run_Room, id) : nullptr)
-        Layer_AddInstanceToLayer(Run_Room, layer, inst);
+    if (CLayer* layer = g_RunRoom ? Layer_FindById(g_RunRoom, id) : nullptr)
+        Layer_AddInstanceToLayer(g_RunRoom, layer, inst);
     return true;
 }
 

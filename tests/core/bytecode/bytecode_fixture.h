@@ -24,7 +24,7 @@ class BytecodeTest : public CallTest {
         raise_ = std::make_unique<RaiseCapture>();
         Variable_InitNameTables(0, 64);
         VM_Install();
-        VM_StringTableHook = [](uint32_t index) -> const char* {
+        g_VMStringTableHook = [](uint32_t index) -> const char* {
             return index < current_->strings_.size() ? current_->strings_[index].c_str() : nullptr;
         };
         current_ = this;
@@ -32,8 +32,8 @@ class BytecodeTest : public CallTest {
     void TearDown() override {
         codes_.clear();
         Variable_FreeNameTables();
-        VM_StringTableHook = nullptr;
-        Code_BytecodeRunHook = nullptr;
+        g_VMStringTableHook = nullptr;
+        g_CodeBytecodeRunHook = nullptr;
         Exception_SetMachineHooks({});
         raise_.reset();
         current_ = nullptr;

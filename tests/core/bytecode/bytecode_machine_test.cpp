@@ -212,7 +212,7 @@ TEST_F(Machine, RecursionGrowsTheStackAndStopsAtTheCompiledDepthLimit) {
     EXPECT_EQ(Outcome(Code("push.i 2000\nconv.i.v\ncall.i down 1\nret.v")), "real 0");
     const std::string deep = Outcome(Code("push.i 100000\nconv.i.v\ncall.i down 1\nret.v"));
     EXPECT_NE(deep.find("stack overflow"), std::string::npos) << deep;
-    EXPECT_EQ(StackTraceHead, nullptr);
+    EXPECT_EQ(g_StackTraceHead, nullptr);
 }
 
 TEST_F(Machine, ExceptionsUnwindToTheTryTwoCallsUpAndCrossBuiltins) {
@@ -250,8 +250,8 @@ TEST_F(Machine, ExceptionsUnwindToTheTryTwoCallsUpAndCrossBuiltins) {
     EXPECT_EQ(Outcome(Code(text)), "string raised by a built-in");
     // Nothing catches: the exception leaves the machine and the caller's state is restored.
     EXPECT_EQ(Outcome(Code("call.i failing 0\nret.v")), "error: raised by a built-in");
-    EXPECT_EQ(g_pCurrentVMState, nullptr);
-    EXPECT_EQ(StackTraceHead, nullptr);
+    EXPECT_EQ(g_CurrentVMState, nullptr);
+    EXPECT_EQ(g_StackTraceHead, nullptr);
 }
 
 TEST_F(Machine, MisusedInstructionsRaiseTheirErrors) {

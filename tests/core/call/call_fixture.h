@@ -36,15 +36,15 @@ class CallTest : public ::testing::Test {
         // The hooks reach objects of this test; other suites must not find them.
         g_ErrorHooks = savedErrorHooks_;
         Arg_SetHooks({});
-        Struct_SetupGenericObjectHook = nullptr;
-        Script_ExistsHook = nullptr;
-        MethodPrototype_GetHook = nullptr;
+        g_StructSetupGenericObjectHook = nullptr;
+        g_ScriptExistsHook = nullptr;
+        g_MethodPrototypeGetHook = nullptr;
         Function_SetScriptLookup(nullptr);
         g_NewExecution = true;
         g_GameDataCodeIndexCount = 0;
         CompiledLinkData_Init(nullptr);
         GC_PopWriteOwners(1 << 30);
-        StackTraceHead = nullptr;
+        g_StackTraceHead = nullptr;
         GC_FreeAllObjects();
         KKObjectBase_FreeRecycledObjects();
         GC_Reset();

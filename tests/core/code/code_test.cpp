@@ -42,7 +42,7 @@ class CodeObjects : public ::testing::Test {
         Code_ClearChunk();
         CompiledLinkData_Init(nullptr);
         DebugInfo_FindForCode = nullptr;
-        DebugInfo_SourceForCode = nullptr;
+        g_DebugInfoSourceForCode = nullptr;
     }
 
     // An image with two entries in the newer format: "first" (8 bytes of bytecode, start 4, 3 locals,
@@ -104,7 +104,7 @@ TEST_F(CodeObjects, EntriesOfTheNewFormatGiveBytecodeCodeObjects) {
         EXPECT_EQ(second.kind, CODE_KIND_SECOND);
         EXPECT_STREQ(second.name, "second");
         EXPECT_EQ(second.flags, 0);
-        EXPECT_EQ(g_pFirstCode, &second);  // newest first
+        EXPECT_EQ(g_FirstCode, &second);  // newest first
         EXPECT_EQ(second.next, &code);
 
         CCode beyond(2, 0);
@@ -198,7 +198,7 @@ TEST_F(CodeObjects, DebugSideFileGivesLinesAndSource) {
     DebugInfo_FindForCode = [](int32_t index) -> const uint8_t* {
         return index == 0 ? reinterpret_cast<const uint8_t*>(record) : nullptr;
     };
-    DebugInfo_SourceForCode = [](int32_t index) -> const char* { return index == 0 ? "x = 1;" : nullptr; };
+    g_DebugInfoSourceForCode = [](int32_t index) -> const char* { return index == 0 ? "x = 1;" : nullptr; };
     BuildNewFormat();
     ASSERT_TRUE(Code_SetChunk(img.bytes.data(), img.bytes.size(), chunk, chunkSize, 17));
     CCode withLines(0, 0), without(1, 0);
@@ -216,10 +216,10 @@ TEST_F(CodeObjects, AnUnlistedObjectLeavesTheListAlone) {
     auto* taken = new CCode(6, 2);
     EXPECT_EQ(taken->kind, CODE_KIND_CONSTANT);
     // Its owner took it off the list already.
-    g_pFirstCode = kept;
+    g_FirstCode = kept;
     taken->unlisted = 1;
     delete taken;
-    EXPECT_EQ(g_pFirstCode, kept);
+    EXPECT_EQ(g_FirstCode, kept);
     delete kept;
 }
 

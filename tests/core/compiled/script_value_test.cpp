@@ -299,15 +299,16 @@ TEST_F(ScriptValues, CallsTakeEachKindOfArgumentAndAnswerAValue) {
     Function_Register("join", BuiltinJoin, -1);
     int32_t index = -1;
     ASSERT_TRUE(Function_FindIdByName("join", &index));
-    Method_InvokeHook = [](CInstance* self, CInstance* other, RValue* result, CScriptRef* method,
-                           int32_t argc, RValue* args) { method->builtin(*result, self, other, argc, args); };
+    g_MethodInvokeHook = [](CInstance* self, CInstance* other, RValue* result, CScriptRef* method,
+                            int32_t argc,
+                            RValue* args) { method->builtin(*result, self, other, argc, args); };
     RValue raw;
     raw.flags = 0;
     RValue_InitString(&raw, "raw");
     Value joined = zv::Call(Value(index), 2, 0.5, int64_t{3}, true, "s", std::string("str"), text, &raw,
                             Value::Array({1}));
     FreeValue(&raw);
-    Method_InvokeHook = nullptr;
+    g_MethodInvokeHook = nullptr;
     EXPECT_EQ(joined.Text(), "2,0.50,3,1,s,str,t,raw,[ 1 ]");
 
     Value method;
@@ -344,7 +345,7 @@ TEST_F(ScriptValues, AnErrorInsideATerseFunctionReportsItsLineAndTheScopesUnwind
     EXPECT_EQ(errors.last.script, "zvl_Script_fails");
     EXPECT_EQ(errors.last.stack,
               (std::vector<std::string>{"zvl_Script_fails (line 2)", "zvl_Script_calls_fails (line 7)"}));
-    EXPECT_EQ(StackTraceHead, nullptr);
+    EXPECT_EQ(g_StackTraceHead, nullptr);
     EXPECT_EQ(zv::Script::Current(), nullptr);
     EXPECT_EQ(tag.raw()->str->refCount, refs) << "a copy held by the failed function leaked";
 }

@@ -60,7 +60,7 @@ class CompiledToolkit : public ::testing::Test {
         g_FailAtBottom = false;
     }
     void TearDown() override {
-        EXPECT_EQ(StackTraceHead, nullptr);
+        EXPECT_EQ(g_StackTraceHead, nullptr);
         EXPECT_EQ(tag.str->refCount, refs) << "a local or argument copy leaked";
         FreeValue(&tag);
     }

@@ -56,9 +56,9 @@ class ErrorTest : public ::testing::Test {
         SuppressedErrorRaised = false;
         ErrorAbortPending = false;
         ErrorOccurred = false;
-        AbortOnErrorOption = false;
-        RunnerHeadless = false;
-        ErrorDialogsEnabled = true;
+        g_AbortOnErrorOption = false;
+        g_RunnerHeadless = false;
+        g_ErrorDialogsEnabled = true;
         PendingRoomCode = kPendingRoomNone;
         RunnerExitCode = 0;
     }
@@ -175,7 +175,7 @@ TEST_F(ErrorTest, IgnoreGoesOnAndTheAbortOptionHidesIgnore) {
     EXPECT_FALSE(ErrorAbortPending);
     EXPECT_EQ(PendingRoomCode, kPendingRoomNone);
 
-    AbortOnErrorOption = true;
+    g_AbortOnErrorOption = true;
     Error_Raise("forced");
     ASSERT_EQ(forms.size(), 2u);
     EXPECT_FALSE(formCanIgnore[1]);
@@ -183,10 +183,10 @@ TEST_F(ErrorTest, IgnoreGoesOnAndTheAbortOptionHidesIgnore) {
 }
 
 TEST_F(ErrorTest, HeadlessAndNoErrorsShowNoForm) {
-    RunnerHeadless = true;
+    g_RunnerHeadless = true;
     Error_Raise("a");
-    RunnerHeadless = false;
-    ErrorDialogsEnabled = false;
+    g_RunnerHeadless = false;
+    g_ErrorDialogsEnabled = false;
     Error_Raise("b");
     EXPECT_TRUE(forms.empty());
     EXPECT_EQ(lines.size(), 2u);
@@ -332,16 +332,16 @@ TEST(Console, LinesReachStdoutWithSingleLineFeedsAndTheirFile) {
     std::string debugPath = ::testing::TempDir() + "zv_console_debug.txt";
     std::remove(mainPath.c_str());
     std::remove(debugPath.c_str());
-    ConsoleOutputFile = mainPath.c_str();
-    ConsoleDebugOutputFile = debugPath.c_str();
+    g_ConsoleOutputFile = mainPath.c_str();
+    g_ConsoleDebugOutputFile = debugPath.c_str();
     testing::internal::CaptureStdout();
     MainConsole->Output("a\r\nb\n\rc%d\n", 1);
     MainConsole->Output("%s", "second\n");
     DebugConsole->Output("dbg\n");
     TraceConsole->Output("trace is discarded\n");
     std::string out = testing::internal::GetCapturedStdout();
-    ConsoleOutputFile = nullptr;
-    ConsoleDebugOutputFile = nullptr;
+    g_ConsoleOutputFile = nullptr;
+    g_ConsoleDebugOutputFile = nullptr;
     EXPECT_EQ(out, "a\nb\nc1\nsecond\ndbg\n");
     EXPECT_EQ(ReadFile(mainPath), "a\r\nb\n\rc1\nsecond\n");
     EXPECT_EQ(ReadFile(debugPath), "dbg\n");

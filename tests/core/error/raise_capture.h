@@ -17,14 +17,14 @@ struct RaisedError {
 
 class RaiseCapture {
   public:
-    RaiseCapture() : savedHooks_(g_ErrorHooks), savedCreate_(Exception_CreateHook) {
+    RaiseCapture() : savedHooks_(g_ErrorHooks), savedCreate_(g_ExceptionCreateHook) {
         current_ = this;
         g_ErrorHooks.variableTablesExist = [] { return true; };
-        Exception_CreateHook = Record;
+        g_ExceptionCreateHook = Record;
     }
     ~RaiseCapture() {
         g_ErrorHooks = savedHooks_;
-        Exception_CreateHook = savedCreate_;
+        g_ExceptionCreateHook = savedCreate_;
         current_ = nullptr;
     }
     RaiseCapture(const RaiseCapture&) = delete;

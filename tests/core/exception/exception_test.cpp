@@ -20,7 +20,7 @@ class Exceptions : public CallTest {
     void SetUp() override {
         CallTest::SetUp();
         savedHooks_ = g_ErrorHooks;
-        savedCreate_ = Exception_CreateHook;
+        savedCreate_ = g_ExceptionCreateHook;
         g_ErrorHooks.variableTablesExist = [] { return true; };
         Exception_Install();
         TryEventHooks events;
@@ -31,7 +31,7 @@ class Exceptions : public CallTest {
     void TearDown() override {
         ScriptTry_SetEventHooks({});
         g_ErrorHooks = savedHooks_;
-        Exception_CreateHook = savedCreate_;
+        g_ExceptionCreateHook = savedCreate_;
         FreeValueIfCounted(&g_CurrentException);
         g_CurrentException = Undefined();
         g_ExceptionPending = false;
@@ -88,7 +88,7 @@ TEST_F(Exceptions, ABuiltinMisuseInsideACompiledTryIsCaughtAsAnExceptionStruct) 
     GuardedScript(nullptr, nullptr, &result, 0, nullptr);
 
     EXPECT_EQ(GC_GetWriteOwner(), g_outerOwner);
-    EXPECT_EQ(StackTraceHead, nullptr);
+    EXPECT_EQ(g_StackTraceHead, nullptr);
     EXPECT_EQ(g_events.type, 3);
     EXPECT_EQ(g_events.object, 7);
     ASSERT_TRUE(Exception_IsExceptionStruct(&result));
@@ -169,12 +169,12 @@ TEST_F(Exceptions, AThrownValueThatCannotBecomeARuntimeErrorTravelsOnAsItself) {
     };
 
     // A value with no text form.
-    auto savedText = Exception_ValueToTextHook;
-    Exception_ValueToTextHook = [](const RValue*, RValue*) { return false; };
+    auto savedText = g_ExceptionValueToTextHook;
+    g_ExceptionValueToTextHook = [](const RValue*, RValue*) { return false; };
     RValue caught = thrownValue(error);
     EXPECT_EQ(ValueAsObject(&caught), error.obj);
     FreeValueIfCounted(&caught);
-    Exception_ValueToTextHook = savedText;
+    g_ExceptionValueToTextHook = savedText;
 
     // Any value while runtime errors are suppressed.
     {

@@ -510,7 +510,7 @@ TEST_F(Collector, GameEndReleasesTheGlobalScopeAndAllItHolds) {
 
     GC_ReleaseGlobalObjects();
     GC_CollectNow();
-    EXPECT_EQ(g_pGlobalObject, nullptr);
+    EXPECT_EQ(g_GlobalObject, nullptr);
     EXPECT_EQ(GC_LiveObjectCount(), 0);
 }
 

@@ -12,17 +12,17 @@ class GCTest : public ::testing::Test {
   protected:
     void SetUp() override {
         // Hooks of the script object model may reach objects of other suites: none here.
-        saved_ = Hooks{Struct_SetupGenericObjectHook,
-                       MethodPrototype_GetHook,
-                       Object_RootPrototypeHook,
-                       GC_ExtraRootsHook,
-                       GC_GameRunningHook,
-                       GC_CallMethodHook};
-        Struct_SetupGenericObjectHook = nullptr;
-        MethodPrototype_GetHook = nullptr;
-        Object_RootPrototypeHook = nullptr;
-        GC_ExtraRootsHook = nullptr;
-        GC_GameRunningHook = nullptr;
+        saved_ = Hooks{g_StructSetupGenericObjectHook,
+                       g_MethodPrototypeGetHook,
+                       g_ObjectRootPrototypeHook,
+                       g_GCExtraRootsHook,
+                       g_GCGameRunningHook,
+                       g_GCCallMethodHook};
+        g_StructSetupGenericObjectHook = nullptr;
+        g_MethodPrototypeGetHook = nullptr;
+        g_ObjectRootPrototypeHook = nullptr;
+        g_GCExtraRootsHook = nullptr;
+        g_GCGameRunningHook = nullptr;
         GC_FreeAllObjects();
         KKObjectBase_FreeRecycledObjects();
         g_GCSettings = GCSettings{};
@@ -34,7 +34,7 @@ class GCTest : public ::testing::Test {
         clockNow_ = 0;
         clockStep_ = 0;
         GC_SetClock([] { return clockNow_ += clockStep_; });
-        GC_CallMethodHook = [](KKObjectBase* self, RValue* method) {
+        g_GCCallMethodHook = [](KKObjectBase* self, RValue* method) {
             auto* ref = static_cast<CScriptRef*>(method->obj);
             RValue result = MakeUnset();
             if (ref->compiled) ref->compiled(Object_AsSelf(self), Object_AsSelf(self), &result, 0, nullptr);
@@ -48,12 +48,12 @@ class GCTest : public ::testing::Test {
         GC_FreeAllObjects();
         KKObjectBase_FreeRecycledObjects();
         GC_SetClock(nullptr);
-        Struct_SetupGenericObjectHook = saved_.setupGeneric;
-        MethodPrototype_GetHook = saved_.methodPrototype;
-        Object_RootPrototypeHook = saved_.rootPrototype;
-        GC_ExtraRootsHook = saved_.extraRoots;
-        GC_GameRunningHook = saved_.gameRunning;
-        GC_CallMethodHook = saved_.callMethod;
+        g_StructSetupGenericObjectHook = saved_.setupGeneric;
+        g_MethodPrototypeGetHook = saved_.methodPrototype;
+        g_ObjectRootPrototypeHook = saved_.rootPrototype;
+        g_GCExtraRootsHook = saved_.extraRoots;
+        g_GCGameRunningHook = saved_.gameRunning;
+        g_GCCallMethodHook = saved_.callMethod;
         g_GCSettings = GCSettings{};
         GC_Reset();
         Variable_FreeNameTables();

@@ -25,7 +25,7 @@ class ObjectModelTest : public CallTest {
         g_CurrentException.kind = VALUE_UNDEFINED;
         g_ExceptionPending = false;
         g_ExceptionUnwinding = false;
-        g_pGlobalObject = nullptr;
+        g_GlobalObject = nullptr;
         saved_.Restore();
         Variable_SetNewFormat(false);
         CallTest::TearDown();
@@ -63,33 +63,33 @@ class ObjectModelTest : public CallTest {
 
   private:
     struct SavedHooks {
-        PropertyGetHook get = Object_DefaultGetHook;
-        PropertyDeleteHook del = Object_DefaultDeleteHook;
-        PropertyDefineHook define = Object_DefaultDefineHook;
-        int (*toPrimitive)(RValue*, const RValue*, int) = JS_ToPrimitiveHook;
-        bool (*valueText)(const RValue*, RValue*) = Exception_ValueToTextHook;
-        KKObjectBase* (*rootPrototype)() = Object_RootPrototypeHook;
-        bool (*structText)(KKObjectBase*, RValue*) = Struct_ToStringHook;
-        BuiltinFunction structToString = Struct_ToStringBuiltinHook;
-        BuiltinFunction exceptionToString = Exception_StructToStringHook;
-        void (*invoke)(CInstance*, CInstance*, RValue*, CScriptRef*, int32_t, RValue*) = Method_InvokeHook;
-        KKObjectBase* (*functionObject)(BuiltinFunction, const char*, int32_t) = Function_CreateObjectHook;
-        void (*callMethod)(KKObjectBase*, RValue*) = GC_CallMethodHook;
-        void (*releaseGlobals)() = GC_ReleaseGlobalObjectsHook;
+        PropertyGetHook get = g_ObjectDefaultGetHook;
+        PropertyDeleteHook del = g_ObjectDefaultDeleteHook;
+        PropertyDefineHook define = g_ObjectDefaultDefineHook;
+        int (*toPrimitive)(RValue*, const RValue*, int) = g_JSToPrimitiveHook;
+        bool (*valueText)(const RValue*, RValue*) = g_ExceptionValueToTextHook;
+        KKObjectBase* (*rootPrototype)() = g_ObjectRootPrototypeHook;
+        bool (*structText)(KKObjectBase*, RValue*) = g_StructToStringHook;
+        BuiltinFunction structToString = g_StructToStringBuiltinHook;
+        BuiltinFunction exceptionToString = g_ExceptionStructToStringHook;
+        void (*invoke)(CInstance*, CInstance*, RValue*, CScriptRef*, int32_t, RValue*) = g_MethodInvokeHook;
+        KKObjectBase* (*functionObject)(BuiltinFunction, const char*, int32_t) = g_FunctionCreateObjectHook;
+        void (*callMethod)(KKObjectBase*, RValue*) = g_GCCallMethodHook;
+        void (*releaseGlobals)() = g_GCReleaseGlobalObjectsHook;
         void Restore() const {
-            Object_DefaultGetHook = get;
-            Object_DefaultDeleteHook = del;
-            Object_DefaultDefineHook = define;
-            JS_ToPrimitiveHook = toPrimitive;
-            Exception_ValueToTextHook = valueText;
-            Object_RootPrototypeHook = rootPrototype;
-            Struct_ToStringHook = structText;
-            Struct_ToStringBuiltinHook = structToString;
-            Exception_StructToStringHook = exceptionToString;
-            Method_InvokeHook = invoke;
-            Function_CreateObjectHook = functionObject;
-            GC_CallMethodHook = callMethod;
-            GC_ReleaseGlobalObjectsHook = releaseGlobals;
+            g_ObjectDefaultGetHook = get;
+            g_ObjectDefaultDeleteHook = del;
+            g_ObjectDefaultDefineHook = define;
+            g_JSToPrimitiveHook = toPrimitive;
+            g_ExceptionValueToTextHook = valueText;
+            g_ObjectRootPrototypeHook = rootPrototype;
+            g_StructToStringHook = structText;
+            g_StructToStringBuiltinHook = structToString;
+            g_ExceptionStructToStringHook = exceptionToString;
+            g_MethodInvokeHook = invoke;
+            g_FunctionCreateObjectHook = functionObject;
+            g_GCCallMethodHook = callMethod;
+            g_GCReleaseGlobalObjectsHook = releaseGlobals;
         }
     };
     SavedHooks saved_;

@@ -154,7 +154,7 @@ class Construction : public ObjectModelTest {
         ASSERT_TRUE(LoadScripts(image_));
         ASSERT_TRUE(Script_Prepare());
         RValue global = NewStruct();
-        g_pGlobalObject = global.obj;
+        g_GlobalObject = global.obj;
         GC_AddRoot(global.obj);
     }
     std::vector<uint8_t> image_;  // script names point into it
@@ -170,7 +170,7 @@ TEST_F(Construction, NewByScriptIdStoresTheMethodOnTheGlobalObjectAndRunsTheCons
     EXPECT_EQ(Self_AsObject(g_constructedSelf), made);
     EXPECT_NE(made->FindMember("made"), nullptr);
     EXPECT_STREQ(made->className, "Vec2");
-    RValue* stored = g_pGlobalObject->FindMember("Vec2");
+    RValue* stored = g_GlobalObject->FindMember("Vec2");
     ASSERT_NE(stored, nullptr);
     ASSERT_TRUE(Object_IsFunction(ValueAsObject(stored)));
     EXPECT_EQ(made->prototype, static_cast<CScriptRef*>(stored->obj)->staticStruct);
@@ -179,7 +179,7 @@ TEST_F(Construction, NewByScriptIdStoresTheMethodOnTheGlobalObjectAndRunsTheCons
     KKObjectBase* first = stored->obj;
     RValue again = Undefined();
     F_NewZVLObject(again, nullptr, nullptr, 1, args);
-    EXPECT_EQ(g_pGlobalObject->FindMember("Vec2")->obj, first);
+    EXPECT_EQ(g_GlobalObject->FindMember("Vec2")->obj, first);
 }
 
 TEST_F(Construction, NewOfAFunctionThatIsNoConstructorRaises) {
@@ -271,7 +271,7 @@ TEST_F(ObjectModel, InstanceofWalksTheLeftPrototypeChain) {
 
 TEST_F(ObjectModel, ScopeNamesAndNulls) {
     RValue self = NewStruct(), other = NewStruct(), global = NewStruct();
-    g_pGlobalObject = global.obj;
+    g_GlobalObject = global.obj;
     RValue result = Undefined();
     F_This(result, Object_AsSelf(self.obj), Object_AsSelf(other.obj), 0, nullptr);
     EXPECT_EQ(result.obj, self.obj);

@@ -80,8 +80,8 @@ TEST_F(Scripts, LookupsByFunctionAreForgottenWithTheTable) {
 std::string g_frameName;
 int32_t g_frameLine = 0;
 void SeeFrame(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*) {
-    g_frameName = StackTraceHead ? StackTraceHead->name : "";
-    g_frameLine = StackTraceHead ? StackTraceHead->line : 0;
+    g_frameName = g_StackTraceHead ? g_StackTraceHead->name : "";
+    g_frameLine = g_StackTraceHead ? g_StackTraceHead->line : 0;
     ConstructValueReal(&result, argc);
 }
 void Fails(RValue&, CInstance*, CInstance*, int32_t, RValue*) {
@@ -101,7 +101,7 @@ TEST_F(Scripts, RunCallsBuiltinsUnderTheirOwnFrameAndScriptsWithArgumentPointers
     EXPECT_TRUE(Script_Run(0, nullptr, nullptr, 2, &result, args));
     EXPECT_EQ(g_frameName, "see_frame");
     EXPECT_EQ(g_frameLine, -1);
-    EXPECT_EQ(StackTraceHead, nullptr);
+    EXPECT_EQ(g_StackTraceHead, nullptr);
     EXPECT_TRUE(Script_Run(100000, nullptr, nullptr, 2, &result, args));
     EXPECT_EQ(RValue_ToReal(&result), 12);
     EXPECT_FALSE(Script_Run(7, nullptr, nullptr, 0, &result, nullptr));
@@ -112,7 +112,7 @@ TEST_F(Scripts, RunCallsBuiltinsUnderTheirOwnFrameAndScriptsWithArgumentPointers
     EXPECT_TRUE(errors.Raises([&] { Script_Run(1, nullptr, nullptr, 0, &result, nullptr); }));
     ASSERT_FALSE(errors.last.stack.empty());
     EXPECT_EQ(errors.last.stack[0], "fails");
-    EXPECT_EQ(StackTraceHead, nullptr);
+    EXPECT_EQ(g_StackTraceHead, nullptr);
     EXPECT_EQ(g_ScriptArguments, nullptr);
 
     // The argument record gives no more arguments than it holds.

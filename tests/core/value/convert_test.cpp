@@ -174,14 +174,14 @@ TEST_F(Conversions, FailuresRaiseTheirMessages) {
 }
 
 TEST_F(Conversions, StructsConvertThroughTheObjectModel) {
-    auto savedPrimitive = JS_ToPrimitiveHook;
-    auto savedId = Instance_GetIdHook;
-    JS_ToPrimitiveHook = [](RValue* result, const RValue*, int hint) {
+    auto savedPrimitive = g_JSToPrimitiveHook;
+    auto savedId = g_InstanceGetIdHook;
+    g_JSToPrimitiveHook = [](RValue* result, const RValue*, int hint) {
         EXPECT_EQ(hint, 0);
         ConstructValueReal(result, 42.9);
         return 0;
     };
-    Instance_GetIdHook = [](KKObjectBase*) { return 100005; };
+    g_InstanceGetIdHook = [](KKObjectBase*) { return 100005; };
     KKObjectBase plain, instance;
     instance.objectKind = OBJECT_KIND_INSTANCE;
     RValue s = Of(VALUE_OBJECT);
@@ -191,8 +191,8 @@ TEST_F(Conversions, StructsConvertThroughTheObjectModel) {
     EXPECT_TRUE(RValue_ToBool(&s));
     s.obj = &instance;
     EXPECT_EQ(RValue_ToInt64(&s), 100005);
-    JS_ToPrimitiveHook = savedPrimitive;
-    Instance_GetIdHook = savedId;
+    g_JSToPrimitiveHook = savedPrimitive;
+    g_InstanceGetIdHook = savedId;
 }
 
 TEST_F(Conversions, Hashes) {
@@ -309,8 +309,8 @@ TEST_F(Conversions, TextFormRefusesNestingDeeperThanTheReadersAccept) {
     static size_t next;
     for (int i = 0; i <= kMaxValueNesting; ++i) chain.push_back(std::make_unique<KKObjectBase>());
     next = 0;
-    auto saved = Struct_ToStringHook;
-    Struct_ToStringHook = [](KKObjectBase*, RValue* result) {
+    auto saved = g_StructToStringHook;
+    g_StructToStringHook = [](KKObjectBase*, RValue* result) {
         RValue inner = Of(VALUE_OBJECT);  // a struct no caller is visiting yet
         inner.obj = chain[++next % chain.size()].get();
         RValue_InitString(result, Text(inner).c_str());
@@ -320,7 +320,7 @@ TEST_F(Conversions, TextFormRefusesNestingDeeperThanTheReadersAccept) {
     first.obj = chain[0].get();
     EXPECT_EQ(errors.MessageOf([&] { Text(first); }), "value nested deeper than 1024 levels");
     EXPECT_EQ(g_TextVisited.count, 0);
-    Struct_ToStringHook = saved;
+    g_StructToStringHook = saved;
     chain.clear();
 }
 
@@ -356,9 +356,9 @@ TEST_F(Conversions, ConversionsThatRaiseFreeTheTextTheyBuilt) {
 }
 
 TEST_F(Conversions, StructsRenderThroughTheirToString) {
-    auto saved = Struct_ToStringHook;
+    auto saved = g_StructToStringHook;
     // Renders "{ member }" where the member is the struct's member 0.
-    Struct_ToStringHook = [](KKObjectBase* obj, RValue* result) {
+    g_StructToStringHook = [](KKObjectBase* obj, RValue* result) {
         EXPECT_EQ(g_TextVisited.depth, 0);
         TextCursor cursor;
         TextCursor_Init(&cursor, 8);
@@ -382,9 +382,9 @@ TEST_F(Conversions, StructsRenderThroughTheirToString) {
     EXPECT_EQ(Text(a), "[ { \"Warning: recursive struct found\" } ]");
     member->kind = VALUE_UNDEFINED;
     EXPECT_EQ(Text(self), "{ undefined }");
-    Struct_ToStringHook = nullptr;
+    g_StructToStringHook = nullptr;
     EXPECT_EQ(Text(self), "");
-    Struct_ToStringHook = saved;
+    g_StructToStringHook = saved;
 }
 
 TEST_F(Conversions, TextBufferGrowsByHalvesAndAppendsValues) {
@@ -621,8 +621,8 @@ TEST_F(Conversions, SmallTextHelpers) {
 // ---- numbers that name no integer ----
 
 TEST_F(Conversions, RealsOutsideTheIntegerRangeNameNoFunction) {
-    auto saved = Script_ExistsHook;
-    Script_ExistsHook = [](int32_t) { return true; };  // every script id exists
+    auto saved = g_ScriptExistsHook;
+    g_ScriptExistsHook = [](int32_t) { return true; };  // every script id exists
     RValue v = Real(100003);
     EXPECT_TRUE(Value_IsCallable(&v));
     for (double d : {kNaN, kInf, -kInf, 1e300, -1e300, 4294967296.0 + 100003}) {
@@ -631,7 +631,7 @@ TEST_F(Conversions, RealsOutsideTheIntegerRangeNameNoFunction) {
         EXPECT_EQ(Real_TruncInt32(d), INT32_MIN) << d;
     }
     for (double d : {kNaN, kInf, 1e300, -1e300}) EXPECT_EQ(Real_TruncInt64(d), INT64_MIN) << d;
-    Script_ExistsHook = saved;
+    g_ScriptExistsHook = saved;
 }
 
 }  // namespace

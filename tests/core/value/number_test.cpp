@@ -198,21 +198,21 @@ TEST_F(Numbers, OtherKindsToNumbers) {
     EXPECT_EQ(F_JS_ToNumber(&r, &array, false), CONVERSION_OK);
     EXPECT_EQ(r.kind, VALUE_UNSET);  // not written
 
-    auto saved = JS_ToPrimitiveHook;
+    auto saved = g_JSToPrimitiveHook;
     KKObjectBase obj;
     RValue s = Of(VALUE_OBJECT);
     s.obj = &obj;
-    JS_ToPrimitiveHook = [](RValue*, const RValue*, int) { return 2; };
+    g_JSToPrimitiveHook = [](RValue*, const RValue*, int) { return 2; };
     EXPECT_EQ(F_JS_ToNumber(&r, &s, false), CONVERSION_UNWINDING);
-    JS_ToPrimitiveHook = [](RValue* out, const RValue*, int) {
+    g_JSToPrimitiveHook = [](RValue* out, const RValue*, int) {
         RValue_InitString(out, "0x20");
         return 0;
     };
     EXPECT_EQ(F_JS_ToNumber(&r, &s, false), CONVERSION_OK);
     EXPECT_EQ(r.real, 32);
-    JS_ToPrimitiveHook = [](RValue*, const RValue*, int) { return 1; };
+    g_JSToPrimitiveHook = [](RValue*, const RValue*, int) { return 1; };
     EXPECT_EQ(F_JS_ToNumber(&r, &s, false), CONVERSION_FAILED);
-    JS_ToPrimitiveHook = saved;
+    g_JSToPrimitiveHook = saved;
 }
 
 TEST_F(Numbers, WhiteSpaceAndDigitClasses) {

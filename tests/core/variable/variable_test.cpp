@@ -429,9 +429,9 @@ class QueueBuffer : public IBuffer {
 };
 
 TEST_F(Variables, GlobalsKeepTheirFlagsTurnBuiltinNamesIntoMethodsAndSurviveASave) {
-    KKObjectBase* savedGlobal = g_pGlobalObject;
+    KKObjectBase* savedGlobal = g_GlobalObject;
     KKObjectBase global;
-    g_pGlobalObject = &global;
+    g_GlobalObject = &global;
     Variable_SetGlobalSlotCount(2);
     Variable_Global_Init();
     EXPECT_EQ(Variable_GlobalFlagCount(), 10000);
@@ -475,13 +475,13 @@ TEST_F(Variables, GlobalsKeepTheirFlagsTurnBuiltinNamesIntoMethodsAndSurviveASav
     Variable_SetGlobalSlotCount(0);
     BuiltinVar_FreeTable();
     EXPECT_EQ(Variable_GlobalFlagCount(), 0);
-    g_pGlobalObject = savedGlobal;
+    g_GlobalObject = savedGlobal;
 }
 
 TEST_F(Variables, ADamagedGlobalsBlockIsRefusedWithoutChangingAnyGlobal) {
-    KKObjectBase* savedGlobal = g_pGlobalObject;
+    KKObjectBase* savedGlobal = g_GlobalObject;
     KKObjectBase global;
-    g_pGlobalObject = &global;
+    g_GlobalObject = &global;
     Variable_SetGlobalSlotCount(2);
     Variable_Global_Init();
     RValue eleven = Real(11.0);
@@ -519,7 +519,7 @@ TEST_F(Variables, ADamagedGlobalsBlockIsRefusedWithoutChangingAnyGlobal) {
 
     Variable_SetGlobalSlotCount(0);
     BuiltinVar_FreeTable();
-    g_pGlobalObject = savedGlobal;
+    g_GlobalObject = savedGlobal;
 }
 
 TEST_F(Variables, TargetTypeNamesDescribeTheFirstObjectOfTheTarget) {

@@ -161,8 +161,8 @@ TEST_F(VariableNames, BuiltinNamesAreMatchedByTextNotByHashAlone) {
 }
 
 TEST_F(VariableNames, CompiledBindingGivesOneIdPerNameInEveryScope) {
-    KKObjectBase* savedGlobal = g_pGlobalObject;
-    g_pGlobalObject = nullptr;
+    KKObjectBase* savedGlobal = g_GlobalObject;
+    g_GlobalObject = nullptr;
     CompiledNameEntry hp{"hp", -1}, x{"x", -1}, hpAgain{"hp", -1}, lives{"lives", -1}, score{"score", -1};
     CompiledNameEntry* list[] = {&hp, &x, &hpAgain, &lives, &score, nullptr};
     Variable_BindCompiledNames({3, 4}, list);
@@ -172,7 +172,7 @@ TEST_F(VariableNames, CompiledBindingGivesOneIdPerNameInEveryScope) {
     EXPECT_EQ(lives.id, 100001);
     EXPECT_EQ(score.id, 2);
     EXPECT_EQ(Variable_GlobalSlotCount(), 3);
-    ASSERT_NE(g_pGlobalObject, nullptr);
+    ASSERT_NE(g_GlobalObject, nullptr);
 
     Variable_BindCompiledGlobals({3, 4}, list);
     EXPECT_EQ(score.id, 2);
@@ -183,8 +183,8 @@ TEST_F(VariableNames, CompiledBindingGivesOneIdPerNameInEveryScope) {
     EXPECT_STREQ(Variable_GetName(100004), "brand_new");
     EXPECT_STREQ(Variable_GetName(100001), "lives");
 
-    delete g_pGlobalObject;
-    g_pGlobalObject = savedGlobal;
+    delete g_GlobalObject;
+    g_GlobalObject = savedGlobal;
     Variable_SetGlobalSlotCount(0);
 }
 

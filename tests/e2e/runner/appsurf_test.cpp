@@ -17,6 +17,7 @@
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/room_pixels.h"
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/images.h"
@@ -118,19 +119,6 @@ E2EOptions Game(const GameSetup& setup) {
     return o;
 }
 
-bool Near(uint32_t rgba, uint32_t want) {
-    for (int shift = 0; shift < 24; shift += 8)
-        if (std::abs(static_cast<int>((rgba >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > 2)
-            return false;
-    return true;
-}
-
-uint32_t At(const E2EHarness& h, int x, int y) {
-    uint32_t p = 0;
-    EXPECT_TRUE(h.Pixel(x, y, &p)) << x << "," << y;
-    return p;
-}
-
 std::vector<double> Position(CInstance* probe) {
     const Val array = Call(probe, "application_get_position");
     std::vector<double> out;
@@ -146,7 +134,7 @@ struct PixelCase {
 
 void ExpectPixels(const E2EHarness& h, const std::vector<PixelCase>& cases) {
     for (const PixelCase& c : cases)
-        EXPECT_TRUE(Near(At(h, c.x, c.y), c.want)) << c.what << std::hex << ": 0x" << At(h, c.x, c.y);
+        EXPECT_TRUE(NearColour(PixelAt(h, c.x, c.y), c.want)) << c.what << std::hex << ": 0x" << PixelAt(h, c.x, c.y);
 }
 
 TEST(ApplicationSurfaceE2E, RoomIsDrawnAtItsSizeAndStretchedOverTheWindow) {
@@ -217,7 +205,7 @@ TEST(ApplicationSurfaceE2E, PortsAreScaledToFillTheSurfaceAndAViewSurfaceTakesIt
     Call(probe, "surface_reset_target");
     ASSERT_EQ(h.RunFrames(1), 1);
     EXPECT_TRUE(
-        Near(static_cast<uint32_t>(Call(probe, "surface_getpixel_ext", {surface, Val(15), Val(15)}).Real()),
+        NearColour(static_cast<uint32_t>(Call(probe, "surface_getpixel_ext", {surface, Val(15), Val(15)}).Real()),
              kGreen));
     ExpectPixels(h, {{42, 42, kGreen, "view 0 still on the window"},
                      {320 + 42, 42, kBlack, "view 1's port left as the surface was cleared"}});
@@ -271,7 +259,7 @@ uint32_t CopiesIntoTheScreenInAFrame(E2EHarness& h) {
 std::vector<uint32_t> WindowGrid(const E2EHarness& h) {
     std::vector<uint32_t> grid;
     for (int y = 0; y < 480; y += 12)
-        for (int x = 0; x < 640; x += 12) grid.push_back(At(h, x, y));
+        for (int x = 0; x < 640; x += 12) grid.push_back(PixelAt(h, x, y));
     return grid;
 }
 
@@ -297,7 +285,7 @@ TEST(ApplicationSurfaceE2E, ARoomOfTheWindowsSizeIsDrawnStraightIntoItUntilAScri
     FreeValueIfCounted(&app);
     EXPECT_EQ(CopiesIntoTheScreenInAFrame(h), 1u) << "the surface copied into the window";
     EXPECT_TRUE(
-        Near(static_cast<uint32_t>(Call(probe, "surface_getpixel_ext", {surface, Val(15), Val(15)}).Real()),
+        NearColour(static_cast<uint32_t>(Call(probe, "surface_getpixel_ext", {surface, Val(15), Val(15)}).Real()),
              kGreen));
     EXPECT_EQ(WindowGrid(h), straight);
 }

@@ -73,7 +73,7 @@ bool Near(double a, double b) {
     return std::fabs(a - b) < 1e-4;
 }
 CRoom& Room() {
-    return *Run_Room;
+    return *g_RunRoom;
 }
 
 const VariableCase kCases[] = {
@@ -267,9 +267,9 @@ TEST(Binding, LoadBindsEveryNameAndTheCodeRunsOnTheIdsAlone) {
     // A script's own name entry carries its function id.
     int32_t script = -1;
     ASSERT_TRUE(Function_FindIdByName("probe_script", &script));
-    ASSERT_NE(g_pCompiledLinkData, nullptr);
-    ASSERT_EQ(g_pCompiledLinkData->codeCount, 2);
-    const CompiledNameEntry* own = g_pCompiledLinkData->functions[1].nameEntry;
+    ASSERT_NE(g_CompiledLinkData, nullptr);
+    ASSERT_EQ(g_CompiledLinkData->codeCount, 2);
+    const CompiledNameEntry* own = g_CompiledLinkData->functions[1].nameEntry;
     ASSERT_NE(own, nullptr);
     EXPECT_STREQ(own->name, "probe_script");
     EXPECT_EQ(own->id, script);

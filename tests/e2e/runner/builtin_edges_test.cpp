@@ -22,7 +22,6 @@
 #include "tests/e2e/step_probe.h"
 #include "tests/skeleton/hero_sprite.h"
 #include "tools/zvpack/lib/bytecode_asm.h"
-#include "tools/zvpack/lib/images.h"
 
 namespace e2e_builtin_edges {
 
@@ -517,19 +516,8 @@ E2EOptions ProfiledGame() {
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteOPTN(w, OptionsInfo{});
     Zvpack_WriteCompiledCODE(w, StepDrawProbe_Table());
-    const std::vector<uint8_t> pixels(16 * 16 * 4, 0xFF);
-    TexturePageInfo page;
-    page.width = page.height = 16;
-    page.data = Zvpack_EncodeQoif(pixels.data(), 16, 16, false);
-    Zvpack_WriteTXTR(w, {page});
-    const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 0}});
-    SpriteInfo square;
-    square.name = "spr_square";
-    square.width = square.height = 16;
-    square.bboxRight = square.bboxBottom = 15;
-    square.frames = {{"TPAG", at[0]}};
-    square.masks = {Zvpack_PackSpriteMask(pixels.data(), 16, 16, 0, 0, 15, 15)};
-    Zvpack_WriteSPRT(w, {square});
+    Zvpack_WriteTXTR(w, {ProbeGame_WhitePage(16)});
+    ProbeGame_WriteWhiteSprite(w, "spr_square", 16);
     ObjectInfo probe, box;
     probe.name = "obj_probe";
     probe.sprite = 0;

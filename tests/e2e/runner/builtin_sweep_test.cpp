@@ -92,16 +92,8 @@ struct Arguments {
     std::vector<RValue> values;
 };
 
-RValue Undefined() {
-    RValue v;
-    v.bits = 0;
-    v.flags = 0;
-    v.kind = VALUE_UNDEFINED;
-    return v;
-}
-
 RValue Real(double d) {
-    RValue v = Undefined();
+    RValue v = MakeUndefined();
     ConstructValueReal(&v, d);
     return v;
 }
@@ -125,7 +117,7 @@ std::string RaisedBy(const std::function<void()>& call) {
 
 // Built-in `index` as a method value called with no arguments, as bytecode's call.v 0 calls one.
 std::string CallAsMethodValue(CInstance* self, int32_t index) {
-    RValue callee = Undefined(), result = Undefined();
+    RValue callee = MakeUndefined(), result = MakeUndefined();
     if (!Method_CreateForFunctionId(index, &callee)) return "no method value";
     GC_AddRoot(callee.obj);  // a collecting built-in must not take it while it runs
     const std::string error = RaisedBy([&] { Method_Call(self, self, &result, 0, &callee, nullptr); });
@@ -138,7 +130,7 @@ std::string CallAsMethodValue(CInstance* self, int32_t index) {
 // Built-in `index` as the toString of a struct that is turned into text (it gets no arguments at
 // all); the text goes to *text.
 std::string CallAsStructToString(CInstance* self, int32_t index, RValue* text) {
-    RValue holder = Undefined(), method = Undefined(), a[2] = {Undefined(), Real(index)};
+    RValue holder = MakeUndefined(), method = MakeUndefined(), a[2] = {MakeUndefined(), Real(index)};
     Object_NewPlain(&holder);
     GC_AddRoot(holder.obj);
     RValue* p[2] = {&a[0], &a[1]};
@@ -175,13 +167,13 @@ class BuiltinSweep : public ::testing::TestWithParam<int32_t> {
     }
 
     void MakeValues() {
-        text_ = Undefined();
+        text_ = MakeUndefined();
         RValue_InitString(&text_, "zv sweep");
-        newline_ = Undefined();
+        newline_ = MakeUndefined();
         ConstructValueCopy(&newline_, "\n"_k.raw());
-        array_ = Undefined();
+        array_ = MakeUndefined();
         Array_MakeValue(&array_, 2, [](RValue* cell, int32_t i) { ConstructValueReal(cell, i + 1); });
-        structValue_ = Undefined();
+        structValue_ = MakeUndefined();
         Object_NewPlain(&structValue_);
         GC_AddRoot(structValue_.obj);
         // Held by the rooted struct too, so that the collector of a frame never takes it from the test.
@@ -192,7 +184,7 @@ class BuiltinSweep : public ::testing::TestWithParam<int32_t> {
     std::vector<Arguments> ArgumentSets() const {
         std::vector<Arguments> sets;
         sets.push_back({"no arguments", {}});
-        sets.push_back({"undefined", {Undefined()}});
+        sets.push_back({"undefined", {MakeUndefined()}});
         sets.push_back({"a huge number", {Real(1e300)}});
         sets.push_back({"NaN", {Real(std::numeric_limits<double>::quiet_NaN())}});
         sets.push_back({"a string", {text_}});
@@ -213,7 +205,7 @@ class BuiltinSweep : public ::testing::TestWithParam<int32_t> {
             if (!(inst->instFlags & InstanceFlags::Absent)) return inst;
         int32_t create = -1;
         EXPECT_TRUE(Function_FindIdByName("instance_create_depth", &create));
-        RValue a[4] = {Real(0), Real(0), Real(0), Real(0)}, r = Undefined();
+        RValue a[4] = {Real(0), Real(0), Real(0), Real(0)}, r = MakeUndefined();
         RValue* p[4] = {&a[0], &a[1], &a[2], &a[3]};
         Function_CallByIndex(nullptr, nullptr, r, 4, create, p);
         FreeValueIfCounted(&r);
@@ -231,7 +223,7 @@ class BuiltinSweep : public ::testing::TestWithParam<int32_t> {
         std::unique_ptr<RValue[]> block(new RValue[static_cast<size_t>(slots)]);
         if (argc > 0) std::memcpy(block.get(), set.values.data(), sizeof(RValue) * static_cast<size_t>(argc));
         Function_PadArguments(block.get(), argc, slots);
-        RValue result = Undefined();
+        RValue result = MakeUndefined();
         // The calls borrow their strings: none may give up a count it was lent, so each keeps at
         // least the counts of its known holders (the test; the constant and the test's copy of it).
         const CountedString* strings[2] = {text_.str, newline_.str};
@@ -277,7 +269,7 @@ class BuiltinSweep : public ::testing::TestWithParam<int32_t> {
         PendingRoomCode = kPendingRoomNone;
         self = Self();
         ASSERT_NE(self, nullptr);
-        RValue text = Undefined();
+        RValue text = MakeUndefined();
         {
             SCOPED_TRACE(std::string(entry->name) + " as a struct's toString");
             ExpectNamed(entry, CallAsStructToString(self, index, &text));
@@ -324,7 +316,7 @@ TEST(BuiltinSweepTable, BuiltinsCalledAsMethodValuesReadOnlyWhatTheyAreGivenAndN
     ASSERT_TRUE(harness.Start());
     CInstance* self = harness.FirstInstance("obj_probe");
     ASSERT_NE(self, nullptr);
-    RValue text = Undefined();
+    RValue text = MakeUndefined();
     EXPECT_EQ(CallAsStructToString(self, BuiltinId("array_length"), &text), "");
     EXPECT_EQ(RValue_Kind(&text), VALUE_STRING);
     FreeValueIfCounted(&text);

@@ -15,6 +15,7 @@
 #include "runner/world/room.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/room_pixels.h"
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
@@ -117,14 +118,6 @@ E2EOptions ViewGame(const CompiledFunctionTable& table, std::vector<std::vector<
     return ProbeGameOptions(table, setup);
 }
 
-bool Near(uint32_t rgba, uint32_t want) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int a = static_cast<int>((rgba >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
-        if (std::abs(a - b) > 2) return false;
-    }
-    return true;
-}
-
 TEST(CamerasE2E, TwoViewsDrawThroughTheirOwnCamerasAndFollowAScriptedMove) {
     g_scriptRuns = 0;
     g_scriptCamera = -1;
@@ -157,8 +150,8 @@ TEST(CamerasE2E, TwoViewsDrawThroughTheirOwnCamerasAndFollowAScriptedMove) {
     uint32_t left = 0, right = 0;
     ASSERT_TRUE(h.Pixel(50, 50, &left));
     ASSERT_TRUE(h.Pixel(150, 50, &right));
-    EXPECT_TRUE(Near(left, 0xFF0000FF)) << std::hex << left;
-    EXPECT_TRUE(Near(right, 0xFFFF0000)) << std::hex << right;
+    EXPECT_TRUE(NearColour(left, 0xFF0000FF)) << std::hex << left;
+    EXPECT_TRUE(NearColour(right, 0xFFFF0000)) << std::hex << right;
     EXPECT_EQ(g_scriptRuns, 1);
     EXPECT_EQ(g_scriptCamera, cam1);
 
@@ -166,9 +159,9 @@ TEST(CamerasE2E, TwoViewsDrawThroughTheirOwnCamerasAndFollowAScriptedMove) {
     ASSERT_EQ(h.RunFrames(1), 1);
     EXPECT_EQ(h.InstanceReal(probe, "x1"), 0);
     ASSERT_TRUE(h.Pixel(150, 50, &right));
-    EXPECT_TRUE(Near(right, 0xFF0000FF)) << std::hex << right;
+    EXPECT_TRUE(NearColour(right, 0xFF0000FF)) << std::hex << right;
     ASSERT_TRUE(h.Pixel(50, 50, &left));
-    EXPECT_TRUE(Near(left, 0xFF0000FF)) << std::hex << left;
+    EXPECT_TRUE(NearColour(left, 0xFF0000FF)) << std::hex << left;
     EXPECT_EQ(g_scriptRuns, 2);
 }
 
@@ -311,9 +304,9 @@ TEST_F(CamerasInGame, DisplayAndWindowBuiltinsOverTheOffScreenWindow) {
         EXPECT_EQ(Call(self, "display_get_gui_width").Real(), 640);
         EXPECT_EQ(Call(self, "display_get_gui_height").Real(), 360);
         Call(self, "display_set_gui_maximise", {Val(2), Val(2)});
-        EXPECT_EQ(Call(self, "display_get_gui_width").Real(), GR_Window.windowWidth / 2);
+        EXPECT_EQ(Call(self, "display_get_gui_width").Real(), g_GRWindow.windowWidth / 2);
         Call(self, "display_set_gui_maximize", {Val(-1), Val(-1)});
-        EXPECT_EQ(Call(self, "display_get_gui_width").Real(), GR_Window.windowWidth);
+        EXPECT_EQ(Call(self, "display_get_gui_width").Real(), g_GRWindow.windowWidth);
 
         EXPECT_EQ(Call(self, "window_mouse_get_locked").Kind(), static_cast<uint32_t>(VALUE_BOOL));
         EXPECT_EQ(Call(self, "window_get_fullscreen").Kind(), static_cast<uint32_t>(VALUE_REAL));
@@ -327,8 +320,8 @@ TEST_F(CamerasInGame, DisplayAndWindowBuiltinsOverTheOffScreenWindow) {
 
         const Val position = Call(self, "application_get_position");
         EXPECT_EQ(Element(position, 0), 0);
-        EXPECT_EQ(Element(position, 2), GR_Window.windowWidth);
-        EXPECT_EQ(Element(position, 3), GR_Window.windowHeight);
+        EXPECT_EQ(Element(position, 2), g_GRWindow.windowWidth);
+        EXPECT_EQ(Element(position, 3), g_GRWindow.windowHeight);
         Call(self, "application_surface_enable", {Val(0)});
         EXPECT_EQ(Call(self, "application_surface_is_enabled").Real(), 0);
         Call(self, "application_surface_enable", {Val(1)});

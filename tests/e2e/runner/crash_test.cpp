@@ -21,7 +21,7 @@ void CrashInScript(const std::string& folder) {
     Crash_Install();
     static StackTraceFrame outer{nullptr, "zvl_Object_obj_a_Step_0", 4, 1};
     static StackTraceFrame inner{&outer, "zvl_Script_crasher", 12, 2};
-    StackTraceHead = &inner;
+    g_StackTraceHead = &inner;
     std::raise(SIGSEGV);
 }
 

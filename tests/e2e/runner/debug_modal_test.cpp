@@ -41,23 +41,9 @@ int ChooseNothing(const std::string&, const std::string&, const char* const*, in
 }
 const DialogDriver kIdeDriver{"ide", ChooseNothing, AskWhileTheIdeAsks, false};
 
-// How many queued lines of kind 1 a status answer carries with the text.
+// How many queued lines of kind 1 (general output) a status answer carries with the text.
 int GeneralLines(const std::vector<uint8_t>& answer, const std::string& text) {
-    PacketReader r(answer.data(), answer.size());
-    r.Skip(12 + 8);
-    const uint32_t samples = r.U32();
-    r.Skip(4 * size_t{samples} + 4 + 4 + 8);
-    uint16_t lines = 0;
-    r.Read(&lines);
-    int found = 0;
-    for (uint16_t i = 0; i < lines && !r.Failed(); ++i) {
-        uint16_t kind = 0;
-        r.Read(&kind);
-        std::string line;
-        r.String(&line);
-        if (kind == 1 && line == text) ++found;
-    }
-    return r.Failed() ? -1 : found;
+    return QueuedLines(answer, text, 1);
 }
 
 bool Holds(const std::vector<uint8_t>& bytes, const std::string& text) {
@@ -118,14 +104,14 @@ TEST(DebugModalE2E, AShowErrorThatComesBackIsToldToTheIdeAndAResumeBringsTheWind
     EXPECT_EQ(caught, "100% done, %s %d");
     // Where no script can catch it the error form takes it and show_error returns: the IDE hears of it.
     const auto tablesExist = g_ErrorHooks.variableTablesExist;
-    const bool dialogs = ErrorDialogsEnabled;
+    const bool dialogs = g_ErrorDialogsEnabled;
     g_ErrorHooks.variableTablesExist = [] { return false; };
-    ErrorDialogsEnabled = false;
+    g_ErrorDialogsEnabled = false;
     ASSERT_TRUE(StepProbe_Run(*harness, [&](CInstance* self) {
         Call(self, "show_error", {Val("shown, not thrown"), Val(0)});
     }));
     g_ErrorHooks.variableTablesExist = tablesExist;
-    ErrorDialogsEnabled = dialogs;
+    g_ErrorDialogsEnabled = dialogs;
     EXPECT_TRUE(harness->ConsoleHas("shown, not thrown"));
     client.Send(1, StatusRequest());
     ASSERT_EQ(harness->RunFrames(1), 1);

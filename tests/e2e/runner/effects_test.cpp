@@ -18,6 +18,7 @@
 #include "runner/world/run/run.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/room_pixels.h"
 #include "tests/e2e/step_probe.h"
 #include "tests/graphics/textured_glsl.h"
 #include "tools/zvpack/lib/glsl.h"
@@ -86,15 +87,6 @@ const CompiledFunctionDef kDefs[] = {
     {"zvl_Script_fx_hook_cleanup", Hook<kCleanup>},
 };
 const CompiledFunctionTable kTable{kDefs, 8};
-
-LayerInfo Layer(const char* name, int32_t id, int32_t type, int32_t depth) {
-    LayerInfo l;
-    l.name = name;
-    l.id = id;
-    l.type = type;
-    l.depth = depth;
-    return l;
-}
 
 // A filter over a second texture: the layer's colours mixed toward the sampler's sprite, once the
 // sprite's size has reached its uniform.
@@ -198,22 +190,22 @@ E2EOptions EffectsRoom(bool realGpu = true, bool withView = false) {
         room.flags |= 1;
         room.instances.push_back({32, 0, 0, 100003});
     }
-    LayerInfo back = Layer("Back", 1, 1, 300);
+    LayerInfo back = RoomLayer("Back", 1, 1, 300);
     back.bgColour = kRed;
-    LayerInfo boxes = Layer("Boxes", kBoxesLayer, 2, 200);
+    LayerInfo boxes = RoomLayer("Boxes", kBoxesLayer, 2, 200);
     boxes.instanceIds = {100001};
     boxes.effectEnabled = true;
     boxes.effectType = std::string("_filter_tint");
     boxes.effectParams = {{1, "g_TintCol", "#FF00FF00"}};
-    LayerInfo instances = Layer("Instances", 3, 2, 150);
+    LayerInfo instances = RoomLayer("Instances", 3, 2, 150);
     instances.instanceIds = {100002};
     if (withView) instances.instanceIds.push_back(100003);
-    LayerInfo grey = Layer("filter_greyscale", 4, 6, 100);
-    LayerInfo script = Layer("effect_probe", kScriptLayer, 2, 50);
+    LayerInfo grey = RoomLayer("filter_greyscale", 4, 6, 100);
+    LayerInfo script = RoomLayer("effect_probe", kScriptLayer, 2, 50);
     script.effectEnabled = true;
     // The room file's values of each kind: floats (two under one name make an array), a colour as
     // four floats, a texture by its sprite's name.
-    LayerInfo params = Layer("Params", 6, 2, 40);
+    LayerInfo params = RoomLayer("Params", 6, 2, 40);
     params.effectType = std::string("_filter_params");
     params.effectParams = {{0, "f_speed", "0.75"},
                            {1, "g_TintCol", "#80402010"},
@@ -230,22 +222,14 @@ E2EOptions EffectsRoom(bool realGpu = true, bool withView = false) {
     return o;
 }
 
-bool Near(uint32_t rgba, uint32_t want) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int a = static_cast<int>((rgba >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
-        if (std::abs(a - b) > 2) return false;
-    }
-    return true;
-}
-
 // The square's pixel and the background's, after two frames.
 void ExpectFrame(E2EHarness& h, uint32_t square, uint32_t background, const char* when) {
     ASSERT_EQ(h.RunFrames(2), 2);
     uint32_t s = 0, b = 0;
     ASSERT_TRUE(h.Pixel(15, 15, &s));
     ASSERT_TRUE(h.Pixel(40, 30, &b));
-    EXPECT_TRUE(Near(s, square)) << when << ": square " << std::hex << s;
-    EXPECT_TRUE(Near(b, background)) << when << ": background " << std::hex << b;
+    EXPECT_TRUE(NearRgba(s, square)) << when << ": square " << std::hex << s;
+    EXPECT_TRUE(NearRgba(b, background)) << when << ": background " << std::hex << b;
 }
 
 std::vector<double> Numbers(const Val& array) {
@@ -256,7 +240,7 @@ std::vector<double> Numbers(const Val& array) {
 }
 
 bool EffectLayerListed(int32_t id) {
-    for (int32_t listed : Run_Room->effectLayers)
+    for (int32_t listed : g_RunRoom->effectLayers)
         if (listed == id) return true;
     return false;
 }
@@ -300,7 +284,7 @@ TEST(EffectsE2E, RoomFiltersAndScriptsChangeWhatIsDrawn) {
                   (std::vector<double>{0, 0, 1, 1}));
         Call(probe, "layer_set_fx", {Val("Boxes"), fx});
         Call(probe, "layer_set_fx", {Val("Boxes"), fx});
-        EXPECT_EQ(std::count(Run_Room->effectLayers.begin(), Run_Room->effectLayers.end(), kBoxesLayer), 1);
+        EXPECT_EQ(std::count(g_RunRoom->effectLayers.begin(), g_RunRoom->effectLayers.end(), kBoxesLayer), 1);
         ExpectFrame(h, kBlue, kBlack, "script tint");
 
         // Off: drawn as without an effect; on again for the layer alone.
@@ -365,7 +349,7 @@ TEST(EffectsE2E, AFilteredLayerThatDrawsNothingAddsNoPass) {
     ASSERT_TRUE(h.Pixel(15, 15, &without));
     EXPECT_EQ(filtered, plain) << "the capture, left transparent, is not cleared again";
     EXPECT_EQ(withFilter, without);
-    EXPECT_TRUE(Near(without, kRed)) << std::hex << without;
+    EXPECT_TRUE(NearRgba(without, kRed)) << std::hex << without;
 }
 
 TEST(EffectsE2E, AScriptEffectReceivesItsHooks) {
@@ -439,11 +423,11 @@ TEST(EffectsE2E, LayersAfterAFilterKeepTheirViewPort) {
     uint32_t p = 0;
     // The tinted square (room x 8 to 23) and the second box (room x 40 to 55), both in the port.
     ASSERT_TRUE(h.Pixel(kRoomW + 15, 15, &p));
-    EXPECT_TRUE(Near(p, kBlue)) << std::hex << p;
+    EXPECT_TRUE(NearRgba(p, kBlue)) << std::hex << p;
     ASSERT_TRUE(h.Pixel(kRoomW + 54, 15, &p));
-    EXPECT_TRUE(Near(p, kWhite)) << std::hex << p;
+    EXPECT_TRUE(NearRgba(p, kWhite)) << std::hex << p;
     ASSERT_TRUE(h.Pixel(kRoomW + 30, 15, &p));
-    EXPECT_TRUE(Near(p, kBlack)) << std::hex << p;
+    EXPECT_TRUE(NearRgba(p, kBlack)) << std::hex << p;
 }
 
 // A restarted game starts its rooms with their effects again: the game end took them off the room

@@ -93,7 +93,7 @@ void ExpectLikeReference(const Picture& shot, const char* name, int32_t firstRow
 }
 
 TEST(FramePictures, TheTestGameAndItsLibraryTextLookAsBefore) {
-    E2EHarness h(ContentGame_Options(ContentGame_Folder(), true));
+    E2EHarness h(ContentGame_Options(ContentGame_Folder("testgame"), true));
     ASSERT_TRUE(h.Start());
     h.RunFrames(2);
     ExpectLikeReference(Shoot(0, 0, 320, 240, 1), "testgame");

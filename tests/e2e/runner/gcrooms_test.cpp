@@ -139,7 +139,7 @@ CInstance* Collected(int32_t id) {
 // Instance elements of the current room that name the id.
 int ElementsNaming(int32_t id) {
     int n = 0;
-    for (CLayer* layer = Run_Room ? Run_Room->firstLayer : nullptr; layer; layer = layer->next)
+    for (CLayer* layer = g_RunRoom ? g_RunRoom->firstLayer : nullptr; layer; layer = layer->next)
         for (CLayerElementBase* e = layer->first; e; e = e->next)
             if (e->type == eLayerElement_Instance && static_cast<CLayerInstanceElement*>(e)->inst_id == id)
                 ++n;

@@ -18,7 +18,6 @@
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
-#include "tools/zvpack/lib/images.h"
 
 namespace e2e_gestures {
 
@@ -73,21 +72,8 @@ class GesturesE2E : public ::testing::Test {
         setup.probeEvents[3] = {{0, 0}};
         setup.probeEvents[kEventGesture] = {{0, 1}, {64, 2}, {66, 3}, {68, 4}, {70, 5}, {72, 6}, {73, 7}};
         // A solid 16 x 16 sprite: the tap's instance form needs the probe under the finger.
-        const std::vector<uint8_t> pixels(16 * 16 * 4, 0xFF);
-        TexturePageInfo page;
-        page.width = page.height = 16;
-        page.data = Zvpack_EncodeQoif(pixels.data(), 16, 16, false);
-        setup.texturePages = {page};
-        setup.moreChunks = [pixels](DataFileWriter& w) {
-            const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 0}});
-            SpriteInfo square;
-            square.name = "spr_square";
-            square.width = square.height = 16;
-            square.bboxRight = square.bboxBottom = 15;
-            square.frames = {{"TPAG", at[0]}};
-            square.masks = {Zvpack_PackSpriteMask(pixels.data(), 16, 16, 0, 0, 15, 15)};
-            Zvpack_WriteSPRT(w, {square});
-        };
+        setup.texturePages = {ProbeGame_WhitePage(16)};
+        setup.moreChunks = [](DataFileWriter& w) { ProbeGame_WriteWhiteSprite(w, "spr_square", 16); };
         harness_ = std::make_unique<E2EHarness>(ProbeGameOptions(kTable, setup));
         ASSERT_TRUE(harness_->Start());
         harness_->RunFrames(1);

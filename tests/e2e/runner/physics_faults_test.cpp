@@ -53,9 +53,9 @@ TEST_F(PhysicsFaults, AWorldReadWithItsRoomStepsAtTheGameSpeedWithItsGravity) {
     harness_ = std::make_unique<E2EHarness>(PhysicsGame(50, 12));
     ASSERT_TRUE(harness_->Start());
     harness_->RunFrames(1);
-    ASSERT_TRUE(Run_Room && Run_Room->physics);
-    EXPECT_EQ(Run_Room->physics->updateSpeed, 50);
-    EXPECT_FLOAT_EQ(Run_Room->physics->World()->GetGravity().y, 12);
+    ASSERT_TRUE(g_RunRoom && g_RunRoom->physics);
+    EXPECT_EQ(g_RunRoom->physics->updateSpeed, 50);
+    EXPECT_FLOAT_EQ(g_RunRoom->physics->World()->GetGravity().y, 12);
 }
 
 // A speed past the cap, or no number, is clamped with a line: nothing stops the game.
@@ -69,8 +69,8 @@ TEST_F(PhysicsFaults, AnUpdateSpeedPastTheCapIsClampedWithALineAndTheFrameStillE
             error = ErrorOf([&] { Call(self, "physics_world_update_speed", {Val(speed)}); });
         }));
         EXPECT_EQ(error, "<no error>") << speed;
-        ASSERT_TRUE(Run_Room && Run_Room->physics);
-        EXPECT_EQ(Run_Room->physics->updateSpeed, kPhysicsMaxUpdateSpeed) << speed;
+        ASSERT_TRUE(g_RunRoom && g_RunRoom->physics);
+        EXPECT_EQ(g_RunRoom->physics->updateSpeed, kPhysicsMaxUpdateSpeed) << speed;
         EXPECT_EQ(harness_->RunFrames(2), 2);
     }
     EXPECT_TRUE(
@@ -82,7 +82,7 @@ TEST_F(PhysicsFaults, AnUpdateSpeedPastTheCapIsClampedWithALineAndTheFrameStillE
     ASSERT_TRUE(StepProbe_Run(
         *harness_, [&](CInstance* self) { Call(self, "physics_world_update_speed", {Val(120)}); }));
     harness_->RunFrames(1);
-    EXPECT_EQ(Run_Room->physics->updateSpeed, 120);
+    EXPECT_EQ(g_RunRoom->physics->updateSpeed, 120);
 }
 
 TEST_F(PhysicsFaults, TheWorldStepsAtAnyGameSpeedAScriptSets) {
@@ -102,14 +102,14 @@ TEST_F(PhysicsFaults, TheWorldStepsAtAnyGameSpeedAScriptSets) {
         harness_ = std::make_unique<E2EHarness>(PhysicsGame(60, 10));
         ASSERT_TRUE(harness_->Start());
         harness_->RunFrames(1);
-        ASSERT_TRUE(Run_Room && Run_Room->physics);
+        ASSERT_TRUE(g_RunRoom && g_RunRoom->physics);
         ASSERT_TRUE(StepProbe_Run(*harness_, [&](CInstance* self) {
             Call(self, "game_set_speed", {Val(c.speed), Val(0)});
         }));
         // At rest, so that the least fall is not lost in the precision of a faster one.
         b2BodyDef def;
         def.type = b2_dynamicBody;
-        b2Body* body = Run_Room->physics->World()->CreateBody(&def);
+        b2Body* body = g_RunRoom->physics->World()->CreateBody(&def);
         b2MassData mass{1, b2Vec2(0, 0), 1};
         body->SetMassData(&mass);
         harness_->RunFrames(1);

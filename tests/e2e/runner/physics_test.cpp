@@ -16,9 +16,9 @@
 #include "runner/world/physics/physics_install.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
-#include "tools/zvpack/lib/images.h"
 
 namespace e2e_physics {
 
@@ -120,19 +120,8 @@ E2EOptions ArenaGame() {
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteOPTN(w, OptionsInfo{});
     Zvpack_WriteCompiledCODE(w, kTable);
-    const std::vector<uint8_t> pixels(16 * 16 * 4, 0xFF);
-    TexturePageInfo page;
-    page.width = page.height = 16;
-    page.data = Zvpack_EncodeQoif(pixels.data(), 16, 16, false);
-    Zvpack_WriteTXTR(w, {page});
-    const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 0}});
-    SpriteInfo square;
-    square.name = "spr_piece";
-    square.width = square.height = 16;
-    square.bboxRight = square.bboxBottom = 15;
-    square.frames = {{"TPAG", at[0]}};
-    square.masks = {Zvpack_PackSpriteMask(pixels.data(), 16, 16, 0, 0, 15, 15)};
-    Zvpack_WriteSPRT(w, {square});
+    Zvpack_WriteTXTR(w, {ProbeGame_WhitePage(16)});
+    ProbeGame_WriteWhiteSprite(w, "spr_piece", 16);
 
     std::vector<std::optional<ObjectInfo>> objects(kPiece0 + kKinds);
     ObjectInfo wall;

@@ -11,9 +11,10 @@
 #include "runner/world/physics/physics_world.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/room_pixels.h"
+#include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
-#include "tools/zvpack/lib/images.h"
 
 namespace e2e_physparticles {
 
@@ -95,20 +96,8 @@ E2EOptions ParticleGame() {
     Zvpack_WriteOPTN(w, OptionsInfo{});
     Zvpack_WriteCompiledCODE(w, kTable);
     // A white 8 x 8 sprite with its origin in the centre.
-    const std::vector<uint8_t> pixels(8 * 8 * 4, 0xFF);
-    TexturePageInfo page;
-    page.width = page.height = 8;
-    page.data = Zvpack_EncodeQoif(pixels.data(), 8, 8, false);
-    Zvpack_WriteTXTR(w, {page});
-    const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}});
-    SpriteInfo dot;
-    dot.name = "spr_dot";
-    dot.width = dot.height = 8;
-    dot.originX = dot.originY = 4;
-    dot.bboxRight = dot.bboxBottom = 7;
-    dot.frames = {{"TPAG", at[0]}};
-    dot.masks = {Zvpack_PackSpriteMask(pixels.data(), 8, 8, 0, 0, 7, 7)};
-    Zvpack_WriteSPRT(w, {dot});
+    Zvpack_WriteTXTR(w, {ProbeGame_WhitePage(8)});
+    ProbeGame_WriteWhiteSprite(w, "spr_dot", 8, 4);
 
     std::vector<std::optional<ObjectInfo>> objects(2);
     ObjectInfo floor;
@@ -149,14 +138,6 @@ E2EOptions ParticleGame() {
     return o;
 }
 
-bool Near(uint32_t rgba, uint32_t want) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int a = static_cast<int>((rgba >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
-        if (std::abs(a - b) > 2) return false;
-    }
-    return true;
-}
-
 TEST(PhysicsParticlesE2E, ParticlesFallOntoTheFloorAndAreReadBackAndDrawn) {
     g_seen = Seen{};
     E2EHarness h(ParticleGame());
@@ -185,13 +166,13 @@ TEST(PhysicsParticlesE2E, ParticlesFallOntoTheFloorAndAreReadBackAndDrawn) {
     uint32_t rgba = 0;
     const int lx = 220, ly = static_cast<int>(std::lround(g_seen.loneY.back()));
     ASSERT_TRUE(h.Pixel(lx, ly, &rgba));
-    EXPECT_TRUE(Near(rgba, 0xFFFF0000)) << std::hex << rgba;
+    EXPECT_TRUE(NearColour(rgba, 0xFFFF0000)) << std::hex << rgba;
     ASSERT_TRUE(h.Pixel(lx + 4, ly, &rgba));
-    EXPECT_FALSE(Near(rgba, 0xFFFF0000)) << std::hex << rgba;
+    EXPECT_FALSE(NearColour(rgba, 0xFFFF0000)) << std::hex << rgba;
     ASSERT_TRUE(h.Pixel(static_cast<int>(g_seen.groupCentreX), static_cast<int>(g_seen.groupCentreY), &rgba));
-    EXPECT_TRUE(Near(rgba, 0xFF0000FF)) << std::hex << rgba;
+    EXPECT_TRUE(NearColour(rgba, 0xFF0000FF)) << std::hex << rgba;
     ASSERT_TRUE(h.Pixel(20, 20, &rgba));
-    EXPECT_FALSE(Near(rgba, 0xFF0000FF)) << std::hex << rgba;
+    EXPECT_FALSE(NearColour(rgba, 0xFF0000FF)) << std::hex << rgba;
     // A polygon region read from a list removes the lone particle at the world's next step.
     CInstance* self = h.FirstInstance("obj_controller");
     ASSERT_NE(self, nullptr);

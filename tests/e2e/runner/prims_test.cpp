@@ -241,9 +241,9 @@ TEST(PrimsE2E, GifJpegAndDdsPagesOfTheDataFileDrawThroughTheUserPrimitive) {
     EXPECT_EQ(moved, 0xFFFFFFFFu) << "the world matrix moved the rectangle right by 50";
     EXPECT_NE(left, 0xFFFFFFFFu);
     // A light without a direction reaches the shader uniforms as zeros, not NaN.
-    EXPECT_EQ(GR_StateCache.lights[1].enabled, 1);
-    EXPECT_EQ(GR_StateCache.lights[1].x, 0.0f);
-    EXPECT_EQ(GR_StateCache.lights[1].z, 0.0f);
+    EXPECT_EQ(g_GRStateCache.lights[1].enabled, 1);
+    EXPECT_EQ(g_GRStateCache.lights[1].x, 0.0f);
+    EXPECT_EQ(g_GRStateCache.lights[1].z, 0.0f);
 }
 
 // Draw: draw_rectangle(10, 10, 29, 29, false) with whatever draw colour the game starts with.

@@ -143,25 +143,6 @@ namespace {
 
 using namespace debug_client;
 
-// How many queued lines of a status answer carry the text.
-int QueuedLines(const std::vector<uint8_t>& answer, const std::string& text, uint16_t wanted = kDebugOutputSurface) {
-    PacketReader r(answer.data(), answer.size());
-    r.Skip(12 + 8);
-    const uint32_t samples = r.U32();
-    r.Skip(4 * size_t{samples} + 4 + 4 + 8);
-    uint16_t lines = 0;
-    r.Read(&lines);
-    int found = 0;
-    for (uint16_t i = 0; i < lines && !r.Failed(); ++i) {
-        uint16_t kind = 0;
-        r.Read(&kind);
-        std::string line;
-        r.String(&line);
-        if (kind == wanted && line == text) ++found;
-    }
-    return r.Failed() ? -1 : found;
-}
-
 // The value of variable `id` in an instance answer (command 7, one id), NaN when absent.
 double InstanceVariable(const std::vector<uint8_t>& answer, int32_t* instanceId, int32_t variableId) {
     PacketReader r(answer.data(), answer.size());

@@ -210,7 +210,7 @@ TEST(RoomDrawExtraE2E, QuadAndPerTilePathsDrawTheSameCellsInTheSamePlaces) {
 TEST(RoomDrawExtraE2E, OldStyleTileCollectionsAreDrawnTileByTile) {
     E2EHarness h(TileRoom());
     ASSERT_TRUE(h.Start());
-    CLayer* layer = Layer_FindByName(Run_Room, "TilesA");
+    CLayer* layer = Layer_FindByName(g_RunRoom, "TilesA");
     ASSERT_NE(layer, nullptr);
     auto* tiles = static_cast<CLayerOldTilemapElement*>(Layer_NewElement(eLayerElement_OldTiles));
     tiles->tileCount = 40;  // two blocks
@@ -220,7 +220,7 @@ TEST(RoomDrawExtraE2E, OldStyleTileCollectionsAreDrawnTileByTile) {
     tiles->tiles[38] = LegacyTileRecord{56, 0, 0, 0, 0, 8, 8, 0, 0, 1, 1, 0xFFFFFFFFu};
     // Half transparent, half its height.
     tiles->tiles[39] = LegacyTileRecord{40, 0, 0, 0, 0, 8, 8, 0, 0, 1, 0.5f, 0x80FFFFFFu};
-    Layer_AddElement(Run_Room, layer, tiles, true);
+    Layer_AddElement(g_RunRoom, layer, tiles, true);
     ASSERT_EQ(h.RunFrames(1), 1);
     EXPECT_TRUE(NearColour(PixelAt(h, 60, 4), kYellow)) << std::hex << PixelAt(h, 60, 4);
     EXPECT_TRUE(NearColour(PixelAt(h, 44, 1), 0xFF008080u, 3)) << std::hex << PixelAt(h, 44, 1);
@@ -481,8 +481,8 @@ TEST(RoomDrawExtraE2E, SurfaceChangesAreQueuedForTheDebugger) {
     ASSERT_TRUE(h.Start());
     CInstance* probe = h.FirstInstance("obj_probe");
     ASSERT_NE(probe, nullptr);
-    g_runnerQueue = DebugOutput_Hook;
-    DebugOutput_Hook = [](uint16_t kind, const char* text) {
+    g_runnerQueue = g_DebugOutputHook;
+    g_DebugOutputHook = [](uint16_t kind, const char* text) {
         if (kind == kDebugOutputTexturesKind) g_lines.emplace_back(text);
         if (g_runnerQueue) g_runnerQueue(kind, text);
     };
@@ -495,7 +495,7 @@ TEST(RoomDrawExtraE2E, SurfaceChangesAreQueuedForTheDebugger) {
               }).find("Invalid"),
               std::string::npos);  // refused: no line
     Call(probe, "surface_free", {surface});
-    DebugOutput_Hook = g_runnerQueue;
+    g_DebugOutputHook = g_runnerQueue;
     const std::string n = std::to_string(id);
     EXPECT_EQ(g_lines, (std::vector<std::string>{"Create 8x4 surface (id " + n + ")",
                                                  "Resize surface to 16x12 (id " + n + ")",

@@ -191,7 +191,7 @@ E2EOptions LayeredRoom(bool nineSliceBackground = false) {
 }
 
 float StripesOffset() {
-    for (const CLayer* l = Run_Room ? Run_Room->firstLayer : nullptr; l; l = l->next)
+    for (const CLayer* l = g_RunRoom ? g_RunRoom->firstLayer : nullptr; l; l = l->next)
         if (l->id == 5) return l->xoffset;
     return -1;
 }

@@ -44,7 +44,7 @@ void ProbeCreate(CInstance* self, CInstance*, CCode*, RValue*) {
 }
 
 void ProbeImageLoaded(CInstance* self, CInstance*, CCode*, RValue*) {
-    const Val map(static_cast<double>(AsyncLoadMap));
+    const Val map(static_cast<double>(g_AsyncLoadMap));
     auto find = [&](const char* key) { return Call(self, "ds_map_find_value", {map, Val(key)}); };
     g_loaded[find("filename").Text()] = {find("id").Real(), find("http_status").Real(),
                                          find("status").Real()};

@@ -22,6 +22,7 @@
 #include "runner/world/run/run.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/room_pixels.h"
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/images.h"
@@ -137,14 +138,6 @@ E2EOptions Game() {
     return o;
 }
 
-bool Near(uint32_t rgba, uint32_t want) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int a = static_cast<int>((rgba >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
-        if (std::abs(a - b) > 2) return false;
-    }
-    return true;
-}
-
 class SeqdrawE2E : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -174,7 +167,7 @@ class SeqdrawE2E : public ::testing::Test {
     }
 
     CSequenceInstance* InstanceOf(int32_t element) {
-        CLayerElementBase* e = Layer_FindElementById(Run_Room, element, nullptr);
+        CLayerElementBase* e = Layer_FindElementById(g_RunRoom, element, nullptr);
         if (!e || e->type != eLayerElement_Sequence) return nullptr;
         return SequenceManager::GetInstance(static_cast<CLayerSequenceElement*>(e)->instanceIndex);
     }
@@ -187,7 +180,7 @@ class SeqdrawE2E : public ::testing::Test {
 
     void ExpectAt(int x, int y, uint32_t want, const std::string& what) {
         const uint32_t got = At(x, y);
-        EXPECT_TRUE(Near(got, want)) << what << " at (" << x << ", " << y << "): " << std::hex << got
+        EXPECT_TRUE(NearRgba(got, want)) << what << " at (" << x << ", " << y << "): " << std::hex << got
                                      << " want " << want;
     }
 
@@ -265,11 +258,11 @@ TEST_F(SeqdrawE2E, ATextTrackDrawsItsKeysText) {
     ASSERT_EQ(h->RunFrames(1), 1);
     int drawn = 0;
     for (int y = 60; y < 80; ++y)
-        for (int x = 10; x < 40; ++x) drawn += Near(At(x, y), background) ? 0 : 1;
+        for (int x = 10; x < 40; ++x) drawn += NearRgba(At(x, y), background) ? 0 : 1;
     EXPECT_GT(drawn, 10);
     int outside = 0;
     for (int y = 90; y < 110; ++y)
-        for (int x = 10; x < 40; ++x) outside += Near(At(x, y), background) ? 0 : 1;
+        for (int x = 10; x < 40; ++x) outside += NearRgba(At(x, y), background) ? 0 : 1;
     EXPECT_EQ(outside, 0);
 }
 

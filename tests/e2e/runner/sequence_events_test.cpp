@@ -111,8 +111,8 @@ class SequenceEventsE2E : public ::testing::Test {
         watch_ = harness_->FirstInstance("obj_watch");
         ASSERT_NE(watch_, nullptr);
         ASSERT_EQ(harness_->RunFrames(1), 1);
-        ASSERT_EQ(Run_Room->liveSequences.size(), 1u);
-        sequence_ = Call(watch_, "layer_sequence_get_sequence", {Val(Run_Room->liveSequences[0])});
+        ASSERT_EQ(g_RunRoom->liveSequences.size(), 1u);
+        sequence_ = Call(watch_, "layer_sequence_get_sequence", {Val(g_RunRoom->liveSequences[0])});
         ASSERT_EQ(sequence_.Kind(), VALUE_OBJECT);
         g_trace.clear();
         SetHandlers(watch_, sequence_);
@@ -172,7 +172,7 @@ TEST_F(SequenceEventsE2E, TheHandlersOfASequenceRunWithItsPlayingInstanceBeforeT
 // walk: the walk goes on with the elements left, and the instance's clean-up still runs.
 RValue* SeqStepDestroysOwnElement(CInstance* self, CInstance*, RValue* result, int, RValue**) {
     TraceSequence(self, "step");
-    for (int32_t id : std::vector<int32_t>(Run_Room->liveSequences)) {
+    for (int32_t id : std::vector<int32_t>(g_RunRoom->liveSequences)) {
         Val element(id);
         const Val playing = Call(self, "layer_sequence_get_instance", {element});
         if (playing.Kind() == VALUE_OBJECT &&
@@ -195,7 +195,7 @@ TEST_F(SequenceEventsE2E, AHandlerMayEndItsOwnElementMidStage) {
     EXPECT_EQ(g_trace, (std::vector<std::string>{"begin#0", "begin#1", "inst:begin", "moment#0", "step#0",
                                                  "destroy#0", "clean_up#0", "step#1", "destroy#1",
                                                  "clean_up#1", "inst:step", "inst:end"}));
-    EXPECT_TRUE(Run_Room->liveSequences.empty());
+    EXPECT_TRUE(g_RunRoom->liveSequences.empty());
     ASSERT_EQ(h.RunFrames(2), 2);
     EXPECT_EQ(g_trace.back(), "inst:end");
 }

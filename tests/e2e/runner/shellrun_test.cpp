@@ -208,7 +208,7 @@ class ShellRun : public ::testing::Test {
         g_seen.jobDone = nullptr;
         // The options of one game must not leak into the next test's.
         Option_SetDefaults();
-        AbortOnErrorOption = false;
+        g_AbortOnErrorOption = false;
     }
     std::unique_ptr<E2EHarness> harness_;
 };
@@ -267,7 +267,7 @@ TEST_F(ShellRun, MouseEventsRunForTheInstanceUnderTheCursorAndOnCrossingIt) {
     CInstance* probe = harness_->FirstInstance("obj_probe");
     ASSERT_NE(probe, nullptr);
 
-    const int w = GR_Window.clientWidth, h = GR_Window.clientHeight;
+    const int w = g_GRWindow.clientWidth, h = g_GRWindow.clientHeight;
     enum Act { Move, Down, Up, Nothing };
     struct Step {
         const char* what;

@@ -33,7 +33,7 @@ RValue* ScrBlink(CInstance* self, CInstance*, RValue* result, int, RValue**) {
     const KKObjectBase* object = Self_AsObject(self);
     if (object && object->objectKind == OBJECT_KIND_INSTANCE)
         ++g_blinksOfInstances;
-    else if (object == g_pGlobalObject)
+    else if (object == g_GlobalObject)
         ++g_blinksOfElements;
     return result;
 }
@@ -51,8 +51,8 @@ void ResetCounts() {
 
 // Other event 76: the message and where it came from, as "message@event_type".
 RValue* TrioBroadcast(CInstance* self, CInstance*, RValue* result, int, RValue**) {
-    const Val message = Call(self, "ds_map_find_value", {Val(AsyncLoadMap), Val("message")});
-    const Val type = Call(self, "ds_map_find_value", {Val(AsyncLoadMap), Val("event_type")});
+    const Val message = Call(self, "ds_map_find_value", {Val(g_AsyncLoadMap), Val("message")});
+    const Val type = Call(self, "ds_map_find_value", {Val(g_AsyncLoadMap), Val("event_type")});
     g_messages.push_back(message.Text() + "@" + type.Text());
     return result;
 }

@@ -304,9 +304,9 @@ void LoaderImageLoaded(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script("zvl_Object_obj_loader_Other_60", inSelf, inOther);
     Line(1);
     self[v_events] += 1;
-    const Value file = Call(f_ds_map_find_value, AsyncLoadMap, "filename");
-    const Value status = Call(f_ds_map_find_value, AsyncLoadMap, "status");
-    const Value id = Call(f_ds_map_find_value, AsyncLoadMap, "id");
+    const Value file = Call(f_ds_map_find_value, g_AsyncLoadMap, "filename");
+    const Value status = Call(f_ds_map_find_value, g_AsyncLoadMap, "status");
+    const Value id = Call(f_ds_map_find_value, g_AsyncLoadMap, "id");
     Line(2);
     if (file.Text() == "bad.png") {
         self[v_bad_status] = status;

@@ -100,7 +100,7 @@ class Wiring : public ::testing::Test {
 
 TEST_F(Wiring, ScriptsReadTheMouseInRoomCoordinatesAndWindowDeviceAnswersTheDevice) {
     Begin();
-    const int w = GR_Window.clientWidth, h = GR_Window.clientHeight;
+    const int w = g_GRWindow.clientWidth, h = g_GRWindow.clientHeight;
     ASSERT_GT(w, 160);
     ASSERT_GT(h, 120);
     // The room fills the window: the window's middle and last pixels are the room's.

@@ -524,7 +524,7 @@ TEST(EldrawE2E, DrawnTextLandsWhereItsPlacementSays) {
 // The test game's first room draws its library text: the named gold and the hexadecimal pink of
 // the first line, the bold line under it, and the paragraph wrapped to its width with a centred line.
 TEST(EldrawGame, TheTestGameDrawsLibraryTextInItsColours) {
-    E2EHarness h(ContentGame_Options(ContentGame_Folder(), true));
+    E2EHarness h(ContentGame_Options(ContentGame_Folder("testgame"), true));
     ASSERT_TRUE(h.Start()) << Console(h);
     h.RunFrames(2);
     CInstance* text = h.FirstInstance("obj_library_text");

@@ -64,7 +64,7 @@ struct Place {
     }
 };
 Place PlaceOf(const CInstance* inst) {
-    return {inst->layerId, Layer_GetInstanceLayerId(Run_Room, inst->id),
+    return {inst->layerId, Layer_GetInstanceLayerId(g_RunRoom, inst->id),
             (inst->instFlags & InstanceFlags::OnLayer) != 0};
 }
 
@@ -87,14 +87,14 @@ TEST(LayoutAndRollbackE2E, RollbackLoadPutsKeptInstancesBackOnTheirLayers) {
         std::vector<int32_t> ids;
         ASSERT_TRUE(Rollback_GetListener()->SaveState(&bytes, &ids));
 
-        CLayer* homeLayer = Layer_FindById(Run_Room, home);
+        CLayer* homeLayer = Layer_FindById(g_RunRoom, home);
         stale->layerId = other;
-        Layer_RemoveInstanceFromLayer(Run_Room, homeLayer, dropped);
+        Layer_RemoveInstanceFromLayer(g_RunRoom, homeLayer, dropped);
         dropped->layerId = other;
-        Layer_RemoveInstanceFromLayer(Run_Room, homeLayer, orphan);
+        Layer_RemoveInstanceFromLayer(g_RunRoom, homeLayer, orphan);
         orphan->layerId = gone;
         Call(self, "layer_destroy", {Val(gone)});
-        ASSERT_EQ(Layer_FindById(Run_Room, gone), nullptr);
+        ASSERT_EQ(Layer_FindById(g_RunRoom, gone), nullptr);
 
         ASSERT_TRUE(Rollback_GetListener()->LoadState(bytes.data(), bytes.size(), &ids));
         EXPECT_EQ(PlaceOf(stale), (Place{home, home, true}));

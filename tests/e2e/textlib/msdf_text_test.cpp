@@ -184,7 +184,7 @@ TEST(MsdfBorderAndShadow, TheShadowFallsAtItsOffsetWithinTheFieldsReach) {
 // The test game's MSDF line: white glyphs ringed by the border's colour, the shadow showing past the
 // border towards the bottom right by its offset; and the gem sprite between the words of its line.
 TEST(MsdfTestGame, TheTestGameDrawsItsMsdfLineAndItsInlineSprite) {
-    E2EHarness h(ContentGame_Options(ContentGame_Folder(), true));
+    E2EHarness h(ContentGame_Options(ContentGame_Folder("testgame"), true));
     ASSERT_TRUE(h.Start()) << Console(h);
     h.RunFrames(2);
     using namespace testgame;

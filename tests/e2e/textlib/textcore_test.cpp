@@ -815,11 +815,11 @@ TEST(TextcoreE2E, EachUpkeepTickVisitsTheSquareRootOfTheListAtLeastThreeTimes) {
     });
 }
 
-// The default game, built by zvpack from content/ with the joined table: every font asset not tagged
+// The test game, built by zvpack from content/testgame with the joined table: every font asset not tagged
 // "vevizuri skip" is a library font before the first room, and the library's constructor is a
 // constructor script.
 TEST(TextcoreE2E, TheDefaultGameStartsTheLibraryWithItsFonts) {
-    E2EHarness h(ContentGame_Options(ContentGame_Folder()));
+    E2EHarness h(ContentGame_Options(ContentGame_Folder("testgame")));
     ASSERT_TRUE(h.Start()) << Console(h);
     EXPECT_TRUE(h.ConsoleHas("Vevizuri: Welcome to Vevizuri")) << Console(h);
     const CScript* constructor = Script_FindByFunction(zvl_Script___vevizuri_class_font);

@@ -89,7 +89,7 @@ std::vector<std::string> MemberNames(const Val& s) {
 class DefaultGameFonts : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        harness = new E2EHarness(ContentGame_Options(ContentGame_Folder()));
+        harness = new E2EHarness(ContentGame_Options(ContentGame_Folder("testgame")));
         ASSERT_TRUE(harness->Start());
     }
     static void TearDownTestSuite() {
@@ -139,7 +139,7 @@ TEST_F(DefaultGameFonts, EveryListedFontIsARecordWhoseGlyphsStandAsHighAsItsSpac
 TEST_F(DefaultGameFonts, EachLanguagesFontsHoldTheTranslationTablesCharacters) {
     const struct {
         const char* font;
-        const char* text;  // UTF-8 characters of content/locale.csv, and ASCII
+        const char* text;  // UTF-8 characters of content/testgame/locale.csv, and ASCII
     } cases[] = {
         {"Font1_JP",
          "\xE6\x96\xB0\xE3\x83\x8B\xE8\xA8\xAD"

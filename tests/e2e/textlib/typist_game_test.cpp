@@ -82,7 +82,7 @@ class TypistTestGame : public ::testing::Test {
 // Enter skipping the rest, then L switching to Chinese and back: the line is laid out again in the
 // other language's copy of its font each time, and the reveal is not restarted.
 TEST_F(TypistTestGame, TheTestGameRevealsSkipsAndSwitchesLanguage) {
-    E2EHarness h(ContentGame_Options(ContentGame_Folder(), true));
+    E2EHarness h(ContentGame_Options(ContentGame_Folder("testgame"), true));
     ASSERT_TRUE(h.Start());
     CInstance* line = h.FirstInstance("obj_library_typist");
     ASSERT_NE(line, nullptr);

@@ -41,7 +41,7 @@ class GameBuiltinsTest : public EventWorld {
         g_RoomWorldHooks = RoomWorldHooks{};
         World_InstallRoomHooks();
         room = new CRoom();
-        Run_Room = room;
+        g_RunRoom = room;
         g_NextInstanceIdFromData = 100000;
         g_RoomDestroyedCount = 0;
         g_RoomPendingDestroyCount = 0;
@@ -64,7 +64,7 @@ class GameBuiltinsTest : public EventWorld {
         PointerList_Clear(&ObjectChangedInstances);
         Run_SetRollbackActive(false);
         g_RoomWorldHooks = RoomWorldHooks{};
-        Run_Room = nullptr;
+        g_RunRoom = nullptr;
         // Layers first: their instance elements point at the instances the room deletes.
         room->RemoveAllLayers();
         delete room;

@@ -284,11 +284,11 @@ TEST_F(InstanceBuiltins, CopyTakesStateAndMembersWithANewId) {
     KKObjectBase* notInstance = Struct_CreateInValue(&s);
     EXPECT_EQ(raised.MessageOf([&] { Call("instance_copy", {Real(0)}, Object_AsSelf(notInstance)); }),
               "instance_copy : source is not an instance");
-    Run_Room = nullptr;
+    g_RunRoom = nullptr;
     Call("instance_copy", {Real(0)}, source);
     EXPECT_FALSE(IsInstanceRef());
     EXPECT_EQ(Number(), -1);
-    Run_Room = room;
+    g_RunRoom = room;
 }
 
 TEST_F(InstanceBuiltins, DeactivateAndActivateByTargetAndAll) {

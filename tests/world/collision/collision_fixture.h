@@ -33,7 +33,7 @@ class CollisionWorld : public RunWorld {
         g_CollisionListHooks.exists = [](int32_t list) { return list == 7; };
         g_CollisionListHooks.append = [](int32_t, const RValue* v) { Self()->listed.push_back(*v); };
         CollisionTrees_Clear();
-        Instance_IntegerBounds = false;
+        g_InstanceIntegerBounds = false;
         int32_t id;
         if (!Function_FindIdByName("collision_point", &id)) {
             Collision_RegisterBuiltins();
@@ -49,8 +49,8 @@ class CollisionWorld : public RunWorld {
                                   InstanceFlags::InCollisionTree | InstanceFlags::RollbackDestroyPending;
         g_CollisionMaskHooks = CollisionMaskHooks{};
         g_CollisionListHooks = CollisionListHooks{};
-        Instance_ComputeBBoxHook = nullptr;
-        Instance_IntegerBounds = false;
+        g_InstanceComputeBBoxHook = nullptr;
+        g_InstanceIntegerBounds = false;
     }
 
     // A w x h rectangle mask with the origin at (ox, oy).

@@ -51,7 +51,7 @@ TEST_F(GeometryTest, BoundingBoxFollowsOriginScaleAngleAndIntegerMode) {
     };
     for (const BoxCase& c : cases) {
         masks[0] = Rect(32, 32, c.ox, c.oy);
-        Instance_IntegerBounds = c.integerBounds;
+        g_InstanceIntegerBounds = c.integerBounds;
         CInstance* inst = Make(c.x, c.y, 0);
         inst->imageXScale = c.xscale;
         inst->imageYScale = c.yscale;
@@ -161,7 +161,7 @@ TEST_F(GeometryTest, IntegerBoundsCountTheRightAndBottomPixels) {
     masks[0] = Rect(32, 32);
     CInstance* inst = Make(10, 20, 0);
     EXPECT_FALSE(Instance_CollidesWithPoint(inst, 42, 30, false));
-    Instance_IntegerBounds = true;
+    g_InstanceIntegerBounds = true;
     inst->instFlags |= InstanceFlags::BBoxDirty;
     EXPECT_TRUE(Instance_CollidesWithPoint(inst, 41, 51, false));
     EXPECT_FALSE(Instance_CollidesWithPoint(inst, 42, 30, false));

@@ -209,14 +209,14 @@ TEST_F(QueryMotionTest, SnapWrapAndRandomPlacement) {
     EXPECT_EQ(mover->y, 32.0f);  // 24 / 16 = 1.5 goes to the even 2
     mover->SetPosition(-1, 0);
     Call("move_wrap", mover, {Real(1), Real(0), Real(0)});
-    EXPECT_EQ(mover->x, static_cast<float>(Run_Room->width) - 1);
+    EXPECT_EQ(mover->x, static_cast<float>(g_RunRoom->width) - 1);
     // As wide as the room: the horizontal range is empty, which must not divide by zero.
-    mover->SetImageXScale(static_cast<float>(Run_Room->width) / 16.0f);
+    mover->SetImageXScale(static_cast<float>(g_RunRoom->width) / 16.0f);
     mover->SetPosition(0, 0);
     Call("move_random", mover, {Real(0), Real(0)});
     EXPECT_EQ(mover->x, 0.0f);
     EXPECT_GE(mover->y, 0.0f);
-    EXPECT_LT(mover->y, static_cast<float>(Run_Room->height));
+    EXPECT_LT(mover->y, static_cast<float>(g_RunRoom->height));
     // Wider than the room as well: the range stays empty instead of turning negative.
     mover->SetImageXScale(100);
     for (int32_t i = 0; i < 5; ++i) {

@@ -132,7 +132,7 @@ TEST_F(StageTest, IntegerBoundsStepSolidPairsAgainAfterTheirEvents) {
     // The ball turns round in its event; the second step takes it away at once.
     LogHandler(ball, EVENT_COLLISION, 1, "turn",
                [](CInstance* self, CInstance*) { self->SetHSpeed(-self->hspeed); });
-    Instance_IntegerBounds = true;
+    g_InstanceIntegerBounds = true;
     const auto made = StartRoom({{0, 0, 0}, {1, 20, 0}});
     made[0]->SetHSpeed(4);
     Run_FrameBody();

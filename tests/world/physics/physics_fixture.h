@@ -41,9 +41,9 @@ class PhysicsWorldTest : public CollisionWorld {
         BuiltinVar_FreeTable();
         BuiltinVar_SetGroupRegistrars(nullptr, nullptr);
         BuiltinCatalogue_ClearProvided();
-        if (Run_Room && Run_Room->physics) {
-            delete Run_Room->physics;
-            Run_Room->physics = nullptr;
+        if (g_RunRoom && g_RunRoom->physics) {
+            delete g_RunRoom->physics;
+            g_RunRoom->physics = nullptr;
         }
         CollisionWorld::TearDown();
         g_PhysicsHooks = PhysicsHooks{};
@@ -60,11 +60,11 @@ class PhysicsWorldTest : public CollisionWorld {
     std::vector<CInstance*> StartPhysicsRoom(const std::vector<std::tuple<int32_t, float, float>>& placed) {
         std::vector<CInstance*> out = StartRoom(placed);
         GameSpeed_SetFPS(60);
-        Run_Room->physics = new CPhysicsWorld(kScale, 60);
+        g_RunRoom->physics = new CPhysicsWorld(kScale, 60);
         return out;
     }
 
-    CPhysicsWorld* World() { return Run_Room->physics; }
+    CPhysicsWorld* World() { return g_RunRoom->physics; }
 
     // A fixture template made through the built-ins; sizes in pixels.
     int32_t Circle(float radius, float density) {

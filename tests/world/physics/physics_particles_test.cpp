@@ -346,8 +346,8 @@ TEST_F(ParticleBuiltins, BadCountsAndMissingWorldsRaiseTheirMessages) {
     EXPECT_EQ(raised.MessageOf([&] { Group(0, 0, 100); }),
               "physics_particle_group_end() the group would pass the particle limit (at most 4)");
     EXPECT_EQ(Num("physics_particle_count"), 0);
-    delete Run_Room->physics;
-    Run_Room->physics = nullptr;
+    delete g_RunRoom->physics;
+    g_RunRoom->physics = nullptr;
     struct Row {
         const char* name;
         std::vector<RValue> args;

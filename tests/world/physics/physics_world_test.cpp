@@ -235,8 +235,8 @@ TEST_F(Contacts, DeletingTheWorldClearsEveryInstanceLink) {
     auto placed = StartPhysicsRoom({{0, 100, 50}});
     Bind(Circle(5, 1), placed[0]);
     ASSERT_NE(placed[0]->physicsObject, nullptr);
-    delete Run_Room->physics;
-    Run_Room->physics = nullptr;
+    delete g_RunRoom->physics;
+    g_RunRoom->physics = nullptr;
     EXPECT_EQ(placed[0]->physicsObject, nullptr);
 }
 

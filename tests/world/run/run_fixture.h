@@ -104,8 +104,8 @@ class RunWorld : public EventWorld {
     // Ids of the current room's active instances in list order.
     static std::vector<int32_t> ActiveIds() {
         std::vector<int32_t> ids;
-        if (Run_Room)
-            for (CInstance* i = Run_Room->active.first; i; i = i->roomNext) ids.push_back(i->id);
+        if (g_RunRoom)
+            for (CInstance* i = g_RunRoom->active.first; i; i = i->roomNext) ids.push_back(i->id);
         return ids;
     }
 

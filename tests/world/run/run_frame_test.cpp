@@ -56,7 +56,7 @@ TEST_F(RunFrameTest, UpdateStagesRunInTheirFixedOrder) {
     Place(room, 0);
     SetOrder({room});
     ASSERT_TRUE(Run_GameStart());
-    CInstance* inst = Run_Room->active.first;
+    CInstance* inst = g_RunRoom->active.first;
     inst->SetImageIndex(1.5f);
     inst->SetAlarm(0, 1);
     inst->SetHSpeed(3);
@@ -143,7 +143,7 @@ TEST_F(RunFrameTest, PendingChangesApplyBetweenStages) {
     CObject* c = AddObject(2);
     // Begin Step of a: deactivates b, turns itself into c, moves to another depth, destroys d.
     LogHandler(a, EVENT_STEP, kStepBegin, "begin a", [](CInstance* self, CInstance*) {
-        for (CInstance* i = Run_Room->active.first; i; i = i->roomNext) {
+        for (CInstance* i = g_RunRoom->active.first; i; i = i->roomNext) {
             if (i->objectIndex == 1) i->Deactivate();
             if (i->objectIndex == 3) Destroy(i);
         }
@@ -171,11 +171,11 @@ TEST_F(RunFrameTest, PendingChangesApplyBetweenStages) {
     EXPECT_EQ(c->ownInstances.count, 1);
     EXPECT_EQ(a->ownInstances.count, 0);
     EXPECT_FALSE(inst->HasFlag(InstanceFlags::ObjectChanged));
-    CLayer* layer = Layer_FindById(Run_Room, inst->layerId);
+    CLayer* layer = Layer_FindById(g_RunRoom, inst->layerId);
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->depth, -70);
-    EXPECT_EQ(Run_Room->deactivated.count, 1);
-    EXPECT_EQ(Run_Room->deactivated.first->id, ib);
+    EXPECT_EQ(g_RunRoom->deactivated.count, 1);
+    EXPECT_EQ(g_RunRoom->deactivated.first->id, ib);
 
     // The destroyed instance goes at the draw's removal.
     Run_Draw();
@@ -194,7 +194,7 @@ TEST_F(RunFrameTest, AnimationWrapsAndRaisesAnimationEnd) {
     Place(room, 0);
     SetOrder({room});
     ASSERT_TRUE(Run_GameStart());
-    CInstance* inst = Run_Room->active.first;
+    CInstance* inst = g_RunRoom->active.first;
     GameSpeed_SetFPS(30);
 
     struct Case {
@@ -251,7 +251,7 @@ TEST_F(RunFrameTest, FrameCallbackReplacesTheBodyAndSimulatesTheUpdate) {
     EXPECT_EQ(log.front(), "callback 41");
     EXPECT_EQ(Count("input"), 0);
     EXPECT_EQ(Count("draw"), 0);
-    EXPECT_EQ(Count("step:" + std::to_string(Run_Room->active.first->id)), 1);
+    EXPECT_EQ(Count("step:" + std::to_string(g_RunRoom->active.first->id)), 1);
 }
 
 }  // namespace

@@ -71,15 +71,15 @@ TEST_F(RunRoomTest, PersistentInstancesAreCarriedToTheNextRoomOnTheirLayers) {
     ASSERT_TRUE(Run_GameStart());
 
     // One persistent instance goes to the room's named layer, the other to a layer made at run time.
-    CLayer* things = Layer_FindByName(Run_Room, "things");
+    CLayer* things = Layer_FindByName(g_RunRoom, "things");
     ASSERT_NE(things, nullptr);
-    CLayer* made = Layer_CreateDynamicLayer(Run_Room, 25);
+    CLayer* made = Layer_CreateDynamicLayer(g_RunRoom, 25);
     CInstance* pn = Instance_Find(named);
     CInstance* pr = Instance_Find(runtime);
-    Layer_RemoveInstance(Run_Room, pn);
-    Layer_AddInstanceToLayer(Run_Room, things, pn);
-    Layer_RemoveInstance(Run_Room, pr);
-    Layer_AddInstanceToLayer(Run_Room, made, pr);
+    Layer_RemoveInstance(g_RunRoom, pn);
+    Layer_AddInstanceToLayer(g_RunRoom, things, pn);
+    Layer_RemoveInstance(g_RunRoom, pr);
+    Layer_AddInstanceToLayer(g_RunRoom, made, pr);
     pn->SetPosition(12, 34);
     log.clear();
 
@@ -92,11 +92,11 @@ TEST_F(RunRoomTest, PersistentInstancesAreCarriedToTheNextRoomOnTheirLayers) {
     EXPECT_EQ(Count("room start:" + std::to_string(named)), 1);
     EXPECT_FLOAT_EQ(Instance_Find(named)->x, 12.0f);
 
-    CLayer* arrivedNamed = Layer_FindById(Run_Room, pn->layerId);
+    CLayer* arrivedNamed = Layer_FindById(g_RunRoom, pn->layerId);
     ASSERT_NE(arrivedNamed, nullptr);
     EXPECT_STREQ(arrivedNamed->name.text, "Things");
     EXPECT_EQ(arrivedNamed->depth, 40);
-    CLayer* arrivedRuntime = Layer_FindById(Run_Room, pr->layerId);
+    CLayer* arrivedRuntime = Layer_FindById(g_RunRoom, pr->layerId);
     ASSERT_NE(arrivedRuntime, nullptr);
     EXPECT_EQ(arrivedRuntime->name.text, nullptr);
     EXPECT_EQ(arrivedRuntime->depth, 25);
@@ -135,7 +135,7 @@ TEST_F(RunRoomTest, PersistentRoomVisitedTwiceKeepsItsInstances) {
     EXPECT_EQ(plain->ownInstances.count, 1);
     EXPECT_EQ(p->ownInstances.count, 1);
     EXPECT_EQ(Run_GetLiveRoom(other), nullptr);
-    EXPECT_EQ(Run_GetLiveRoom(kept), Run_Room);
+    EXPECT_EQ(Run_GetLiveRoom(kept), g_RunRoom);
 }
 
 TEST_F(RunRoomTest, RoomMadeAgainKeepsTheCarriedPersistentInstanceWithoutACopy) {
@@ -199,18 +199,18 @@ TEST_F(RunRoomTest, GameStartWithAnEndRequestOrNoRoomStartsNothing) {
     SetOrder({});
     ASSERT_TRUE(Run_GameStart());
     EXPECT_FALSE(g_Run.running);
-    EXPECT_EQ(Run_Room, nullptr);
+    EXPECT_EQ(g_RunRoom, nullptr);
     EXPECT_TRUE(HasLine("Game ended before loading first room"));
 
     SetOrder({0});
     RoomChangeCode = kRoomChangeEndGame;
     ASSERT_TRUE(Run_GameStart());
-    EXPECT_EQ(Run_Room, nullptr);
+    EXPECT_EQ(g_RunRoom, nullptr);
 
     g_RunHooks.initExtensions = [] { return false; };
     RoomChangeCode = kRoomChangeNone;
     EXPECT_FALSE(Run_GameStart());
-    EXPECT_EQ(Run_Room, nullptr);
+    EXPECT_EQ(g_RunRoom, nullptr);
 }
 
 }  // namespace

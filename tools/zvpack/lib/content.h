@@ -1,4 +1,4 @@
-// Builds a whole game data file from the game's content described as text: content/game.json and
+// Builds a whole game data file from the game's content described as text: content/<game>/game.json and
 // the files its "include" names, each kind of asset in its own list (docs/content-format.md says
 // every key). CODE, SCPT and GLOB come from the compiled-function names, the same list the runner
 // links CODE entries to, so code indices agree; every other asset is numbered by the catalogue's

@@ -14,7 +14,7 @@ class CInstance;
 struct RValue;
 
 // Asset ids (obj_arena_piece, spr_arena_piece, fnt_arena, ...) come from the header zvpack makes from
-// content/arena.
+// content/benchmark_arena.
 namespace arena {
 constexpr int32_t kDefaultPieces = 150;
 constexpr int32_t kDefaultFrames = 600;

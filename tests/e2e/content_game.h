@@ -1,5 +1,5 @@
-// A game of the project's content folders (content/testgame, content/arena, content/game) built with
-// zvpack against the game's compiled functions, its side files laid beside the data file.
+// A game of the project's content folders (content/testgame, content/benchmark_arena, content/game)
+// built with zvpack against the game's compiled functions, its side files laid beside the data file.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -12,6 +12,8 @@
 #include "runner/core/function/function.h"
 #include "runner/core/gc/object_base.h"
 #include "runner/core/value/convert.h"
+#include "runner/core/variable/variable.h"
+#include "tests/core/exception/exception_message.h"
 
 // A value the test owns.
 struct Val {
@@ -53,14 +55,18 @@ inline Val Call(CInstance* self, const char* name, std::vector<Val> args = {}) {
     return result;
 }
 
+// The map an asynchronous event hands self's handler in async_load; false when it cannot be read.
+inline bool AsyncLoad(CInstance* self, Val* map) {
+    return BuiltinVar_Read(self, BuiltinVar_FindIndex("async_load"), ARRAY_INDEX_NONE, &map->v);
+}
+
 // The message of the runtime error the call raises, or "<no error>".
 inline std::string ErrorOf(const std::function<void()>& f) {
     try {
         f();
     } catch (const KKZVLException& e) {
-        KKObjectBase* obj = ValueAsObject(&e.value);
-        RValue* message = obj ? obj->FindMember("message") : nullptr;
-        return message && RValue_StringText(message) ? RValue_StringText(message) : "<no message>";
+        const char* message = ExceptionMessage(&e.value);
+        return message ? message : "<no message>";
     }
     return "<no error>";
 }

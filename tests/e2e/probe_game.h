@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/harness.h"
@@ -73,6 +74,24 @@ inline void ProbeGame_WriteWhiteSprite(DataFileWriter& w, const char* name, int1
     Zvpack_WriteSPRT(w, {sprite});
 }
 
+// The room's one instance layer, "Instances" (id 1), holding the given instances.
+inline LayerInfo ProbeGame_InstanceLayer(std::vector<int32_t> instanceIds) {
+    LayerInfo layer;
+    layer.name = "Instances";
+    layer.id = 1;
+    layer.instanceIds = std::move(instanceIds);
+    return layer;
+}
+
+// A game written by hand with the table's handlers, drawn on the real GPU device.
+inline E2EOptions ProbeGame_GpuOptions(DataFileWriter& w, const CompiledFunctionTable& table) {
+    E2EOptions o;
+    o.dataFile = w.Build();
+    o.functions = &table;
+    o.realGpu = true;
+    return o;
+}
+
 inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const ProbeGameSetup& setup) {
     DataFileWriter w;
     GeneralInfo g;
@@ -114,11 +133,7 @@ inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const Pro
     room.views = setup.views;
     if (!setup.views.empty()) room.flags |= 1;
     room.instances = {{setup.probeX, setup.probeY, 0, 100001}};
-    LayerInfo layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instanceIds = {100001};
-    room.layers = {layer};
+    room.layers = {ProbeGame_InstanceLayer({100001})};
     if (setup.editRoom) setup.editRoom(room);
     Zvpack_WriteROOM(w, {room});
     if (setup.moreChunks) setup.moreChunks(w);

@@ -23,6 +23,7 @@
 #include "runner/shell/datafile/game_data.h"
 #include "tools/zvpack/lib/extn.h"
 #include "runner/core/extension/extension_chunk.h"
+#include "tests/core/console_lines.h"
 
 namespace test_extension_extension_native {
 
@@ -132,22 +133,13 @@ struct Values {
 };
 
 // Captures the console lines written while it lives.
-class ConsoleCapture : public tagIConsole {
+class ConsoleCapture : public ConsoleLines {
   public:
     ConsoleCapture() : main_(MainConsole), debug_(DebugConsole) { MainConsole = DebugConsole = this; }
     ~ConsoleCapture() override {
         MainConsole = main_;
         DebugConsole = debug_;
     }
-    void Output(const char* format, ...) override {
-        char line[2048];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(line, sizeof line, format, args);
-        va_end(args);
-        text += line;
-    }
-    std::string text;
 
   private:
     tagIConsole* main_;
@@ -311,22 +303,16 @@ TEST_F(NativeCalls, PreparedPackagesGetTheRunnerInterfaceAndAreCalledById) {
     p.version = "2.0.1";
     ExtensionFileInfo f;
     f.fileName = "native.so";
-    auto function = [](const char* name, const char* external, int32_t id, int32_t returnType,
-                       std::vector<int32_t> args) {
-        ExtensionFunctionInfo fn;
-        fn.name = name;
-        fn.externalName = external;
-        fn.id = id;
-        fn.returnType = returnType;
-        fn.argTypes = std::move(args);
-        return fn;
-    };
-    f.functions = {function("native_add", "tl_add", 0, 2, {2, 2}),
-                   function("native_table_size", "tl_table_size", 1, 2, {}),
-                   function("native_b64", "tl_base64_fits", 2, 2, {2}),
-                   function("native_version", "tl_version_of", 4, 1, {1}),
-                   function("native_builtin", "tl_builtin", 5, 2, {}),
-                   function("native_missing", "tl_not_there", 6, 2, {})};
+    f.functions = {{.name = "native_add", .externalName = "tl_add", .id = 0, .argTypes = {2, 2}},
+                   {.name = "native_table_size", .externalName = "tl_table_size", .id = 1, .argTypes = {}},
+                   {.name = "native_b64", .externalName = "tl_base64_fits", .id = 2, .argTypes = {2}},
+                   {.name = "native_version",
+                    .externalName = "tl_version_of",
+                    .id = 4,
+                    .returnType = 1,
+                    .argTypes = {1}},
+                   {.name = "native_builtin", .externalName = "tl_builtin", .id = 5, .argTypes = {}},
+                   {.name = "native_missing", .externalName = "tl_not_there", .id = 6, .argTypes = {}}};
     p.files = {f};
     DataFileWriter w;
     Zvpack_WriteEXTN(w, {p});

@@ -162,7 +162,6 @@ TEST_F(FramePixels, EveryRoomDrawsItsPictureInFewPixels) {
     Clock_SetSource([](void* harness) { return static_cast<E2EHarness*>(harness)->NowMicroseconds() * 1000; },
                     h.get());
     // The sound groups loaded, as the loading room leaves them.
-    CInstance* manager = nullptr;
     const auto loaded = [&] {
         manager = h->FirstInstance("GlobalManager");
         if (!manager) return false;

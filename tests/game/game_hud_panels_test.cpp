@@ -59,25 +59,9 @@ class HudPanels : public GameTest {
         for (int i = 0; i < n; ++i) values.push_back(100.0 * (i + 1));
         GameSteps_SetGlobalArray("ScoreObjective", values);
     }
-    void Global(const char* name, const Value& value) { ASSERT_TRUE(h->SetGlobal(name, *value.raw())); }
-    Value Run(const char* name, CInstance* self, std::vector<Value> args = {}) {
-        std::vector<RValue> raw;
-        for (const Value& a : args) raw.push_back(*a.raw());
-        RValue out;
-        EXPECT_TRUE(h->RunScript(name, self, raw, &out)) << name << "\n" << Console();
-        return Value::Adopt(out);
-    }
     std::string Text(const char* key, std::vector<Value> args = {}) {
         args.insert(args.begin(), Value(key));
         return Run("Text", manager, args).Text();
-    }
-    CInstance* Make(int32_t object, double x, double y, const char* layer = "Instances") {
-        const std::vector<CInstance*> before = h->Instances();
-        Run("instance_create_layer", nullptr, {x, y, layer, object});
-        for (CInstance* inst : h->Instances())
-            if (std::find(before.begin(), before.end(), inst) == before.end()) return inst;
-        ADD_FAILURE() << "no instance made of object " << object << "\n" << Console();
-        return nullptr;
     }
     void Set(CInstance* inst, const char* name, const Value& v) {
         ASSERT_TRUE(h->SetInstanceVar(inst, name, *v.raw()));
@@ -135,7 +119,6 @@ class HudPanels : public GameTest {
         return s;
     }
 
-    CInstance* manager = nullptr;
 };
 
 // ---- the view and the screen shapes ----------------------------------------------------------------

@@ -148,7 +148,6 @@ class HudScreens : public GameTest {
     }
 
     std::unique_ptr<zv::Script> scope;
-    CInstance* manager = nullptr;
 };
 
 // ---- Before any run ------------------------------------------------------------------------------

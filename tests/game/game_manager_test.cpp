@@ -128,20 +128,11 @@ class ManagerGame : public GameTest {
         Value result;
         handler(manager, manager, nullptr, result.raw());
     }
-    Value Global(const CompiledNameEntry& name) {
-        zv::Script scope("test", manager, manager);
-        return zv::global[name];
-    }
-    void SetGlobal(const CompiledNameEntry& name, const Value& v) {
-        zv::Script scope("test", manager, manager);
-        zv::global[name] = v;
-    }
     std::string Saved(const std::string& name) {
         std::string bytes;
         return h->ReadSavedFile(name, &bytes) ? bytes : "<missing>";
     }
 
-    CInstance* manager = nullptr;
 };
 
 TEST_F(ManagerGame, FirstStartWithoutFilesGivesEveryDefault) {
@@ -963,14 +954,6 @@ TEST_F(ManagerGame, ANewRunsFirstSaveKeepsNoCopyOfAnEarlierRun) {
 
 namespace {
 
-// The click sounds started and still playing.
-int Clicks() {
-    int n = 0;
-    for (const AudioNoise* noise : g_Voices.noises)
-        if (noise && noise->active && noise->asset == game::snd_confirm) ++n;
-    return n;
-}
-
 class ButtonGame : public ManagerGame {
   protected:
     void SetUp() override { KKAL_SetOutputDeviceOpener(AudioTest_OpenHandMixedDevice); }
@@ -1025,7 +1008,7 @@ TEST_F(ButtonGame, TheMouseClicksOnReleaseOverTheButton) {
     };
     for (const Case& c : cases) {
         h->RunFrames(10);
-        const int before = Clicks();
+        const int before = GameSteps_ClicksPlaying();
         // Input reaches the step a frame after it is delivered.
         h->MouseMove(c.pressX, 300);
         h->MouseButton(1, true);
@@ -1035,17 +1018,17 @@ TEST_F(ButtonGame, TheMouseClicksOnReleaseOverTheButton) {
         h->RunFrames(2);
         h->MouseButton(1, false);
         h->RunFrames(2);
-        EXPECT_EQ(Clicks() - before, c.clicks) << c.what;
+        EXPECT_EQ(GameSteps_ClicksPlaying() - before, c.clicks) << c.what;
         EXPECT_EQ(Sprite(button), c.releaseX == 400 ? game::ButtonHovered : game::ButtonIdle) << c.what;
         h->MouseMove(1000, 300);
     }
     // Two buttons under the pointer both click on one release.
     MakeButton(420, 310);
     h->RunFrames(10);
-    const int before = Clicks();
+    const int before = GameSteps_ClicksPlaying();
     h->Click(410, 305);
     h->RunFrames(2);
-    EXPECT_EQ(Clicks() - before, 2);
+    EXPECT_EQ(GameSteps_ClicksPlaying() - before, 2);
     // The click is a sound of the effects' group (group 1): the Sound volume scales it.
     auto clickGain = [&](double volume) {
         Run(f_audio_group_set_gain, 1, volume, 0);
@@ -1078,13 +1061,13 @@ TEST_F(ButtonGame, WithTheGamepadFace1ClicksOnceWhereTheCursorIs) {
         h->RunFrames(2);
         EXPECT_TRUE(Global(g_VAR_controlleractive));
         EXPECT_EQ(Sprite(button), game::ButtonHovered);
-        int before = Clicks();
+        int before = GameSteps_ClicksPlaying();
         pad.Set(SDL_CONTROLLER_BUTTON_A, true);
         h->RunFrames(1);
-        EXPECT_EQ(Clicks() - before, 1);
+        EXPECT_EQ(GameSteps_ClicksPlaying() - before, 1);
         EXPECT_EQ(Sprite(button), game::ButtonPressed);
         h->RunFrames(5);
-        EXPECT_EQ(Clicks() - before, 1);  // held: no second click
+        EXPECT_EQ(GameSteps_ClicksPlaying() - before, 1);  // held: no second click
         pad.Set(SDL_CONTROLLER_BUTTON_A, false);
         h->RunFrames(1);
         // Mouse mode again: the press that finds the game in mouse mode clicks nothing, though the
@@ -1092,15 +1075,15 @@ TEST_F(ButtonGame, WithTheGamepadFace1ClicksOnceWhereTheCursorIs) {
         SetGlobal(g_VAR_controlleractive, false);
         h->RunFrames(10);
         EXPECT_EQ(Sprite(button), game::ButtonIdle);
-        before = Clicks();
+        before = GameSteps_ClicksPlaying();
         pad.Set(SDL_CONTROLLER_BUTTON_A, true);
         h->RunFrames(2);
         pad.Set(SDL_CONTROLLER_BUTTON_A, false);
-        EXPECT_EQ(Clicks() - before, 0);
+        EXPECT_EQ(GameSteps_ClicksPlaying() - before, 0);
         EXPECT_TRUE(Global(g_VAR_controlleractive));
         h->Click(400, 300);
         h->RunFrames(2);
-        EXPECT_EQ(Clicks() - before, 1);
+        EXPECT_EQ(GameSteps_ClicksPlaying() - before, 1);
         h.reset();
     }
 }

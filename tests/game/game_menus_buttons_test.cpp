@@ -36,14 +36,6 @@ namespace {
 
 using zv::Value;
 
-// The click sounds started and still playing.
-int Clicks() {
-    int n = 0;
-    for (const AudioNoise* noise : g_Voices.noises)
-        if (noise && noise->active && noise->asset == game::snd_confirm) ++n;
-    return n;
-}
-
 class MenuButtons : public GameTest {
   protected:
     void SetUp() override { KKAL_SetOutputDeviceOpener(AudioTest_OpenHandMixedDevice); }
@@ -75,14 +67,6 @@ class MenuButtons : public GameTest {
     }
     // Rooms are looked at one frame after they were entered.
     void GoTo(int32_t room) { ASSERT_NO_FATAL_FAILURE(GameTest::GoTo(room, 2)); }
-    Value Global(const CompiledNameEntry& name) {
-        zv::Script scope("test", manager, manager);
-        return zv::global[name];
-    }
-    void SetGlobal(const CompiledNameEntry& name, const Value& v) {
-        zv::Script scope("test", manager, manager);
-        zv::global[name] = v;
-    }
     static Value Array(const std::vector<double>& values) {
         Value array = Value::Array({});
         for (size_t i = 0; i < values.size(); ++i) array[static_cast<int32_t>(i)] = values[i];
@@ -140,7 +124,6 @@ class MenuButtons : public GameTest {
     bool NoErrors() const { return !h->ConsoleHas("ERROR") && !h->ConsoleHas("error in"); }
 
     std::unique_ptr<GameSteps_FixedClock> clock;
-    CInstance* manager = nullptr;
 };
 
 // ---- the round's settlement ---------------------------------------------------------------------
@@ -578,9 +561,9 @@ TEST_F(MenuButtons, InfiniteModeWaitsForLivesAndAddsItsObjectivesOnce) {
     EXPECT_EQ(h->InstanceReal(cloud, "livenb"), 0);
     EXPECT_EQ(h->InstanceReal(button, "image_alpha"), 0);
     h->RunFrames(20);
-    int before = Clicks();
+    int before = GameSteps_ClicksPlaying();
     Click(button);
-    EXPECT_EQ(Clicks(), before);
+    EXPECT_EQ(GameSteps_ClicksPlaying(), before);
     EXPECT_EQ(Numbers("ScoreObjective").size(), 13u);
     EXPECT_EQ(h->InstanceReal(victory, "opa"), 1);
     // A won run with the interface hidden: sound, overlays gone, six objectives, nothing settled;
@@ -591,9 +574,9 @@ TEST_F(MenuButtons, InfiniteModeWaitsForLivesAndAddsItsObjectivesOnce) {
     SetGlobal(g_VAR_Lives, 2);
     h->RunFrames(2);
     EXPECT_EQ(h->InstanceReal(button, "image_alpha"), 1);
-    before = Clicks();
+    before = GameSteps_ClicksPlaying();
     Click(button);
-    EXPECT_EQ(Clicks(), before + 1);
+    EXPECT_EQ(GameSteps_ClicksPlaying(), before + 1);
     EXPECT_EQ(h->InstanceReal(victory, "opa"), 0);
     EXPECT_EQ(h->InstanceReal(over, "opa"), 0);
     const std::vector<double> nineteen = {100, 100, 100, 100,  100,  100,  100,  100,  100,  100,
@@ -663,10 +646,10 @@ TEST_F(MenuButtons, ShopAccessChoosesTheShopAndWaitsInThePassiveShop) {
     // Half a second at 60 steps a second, two steps of which have run.
     EXPECT_GE(GameSteps_InstanceReal(door, "alarm[0]"), 28);
     EXPECT_LE(GameSteps_InstanceReal(door, "alarm[0]"), 30);
-    int before = Clicks();
+    int before = GameSteps_ClicksPlaying();
     Click(door);
     h->RunFrames(2);
-    EXPECT_EQ(Clicks(), before + 1);
+    EXPECT_EQ(GameSteps_ClicksPlaying(), before + 1);
     EXPECT_EQ(h->CurrentRoom(), game::PassiveShop);
     h->RunFrames(30);
     Click(door);
@@ -789,10 +772,10 @@ TEST_F(MenuButtons, PauseFromAShopAndContinueToTheSameShop) {
     const int px = static_cast<int>(h->InstanceReal(pause, "x")),
               py = static_cast<int>(h->InstanceReal(pause, "y"));
     h->RunFrames(20);
-    int before = Clicks();
+    int before = GameSteps_ClicksPlaying();
     h->Click(px, py);
     h->RunFrames(3);
-    EXPECT_EQ(Clicks(), before + 1);
+    EXPECT_EQ(GameSteps_ClicksPlaying(), before + 1);
     ASSERT_EQ(h->CurrentRoom(), game::Pause);
     EXPECT_EQ(Global(g_VAR_PauseDifficulty).Real(), 4);
     SetGlobal(g_VAR_difficulty, 0);
@@ -809,10 +792,10 @@ TEST_F(MenuButtons, PauseFromAShopAndContinueToTheSameShop) {
         SetGlobal(g_VAR_PauseDifficulty, -7);
         CInstance* b = Make("B_PauseButton", 300, 300);
         h->RunFrames(20);
-        before = Clicks();
+        before = GameSteps_ClicksPlaying();
         Click(b);
         h->RunFrames(2);
-        EXPECT_EQ(Clicks(), before + 1);
+        EXPECT_EQ(GameSteps_ClicksPlaying(), before + 1);
         EXPECT_EQ(h->CurrentRoom(), room);
         EXPECT_EQ(Global(g_VAR_PauseDifficulty).Real(), -7);
     }
@@ -825,10 +808,10 @@ TEST_F(MenuButtons, PauseFromAShopAndContinueToTheSameShop) {
     SetGlobal(g_VAR_visibilily_ui, false);
     h->RunFrames(20);
     EXPECT_EQ(h->InstanceReal(arenaPause, "image_alpha"), 0);
-    before = Clicks();
+    before = GameSteps_ClicksPlaying();
     Click(arenaPause);
     h->RunFrames(2);
-    EXPECT_EQ(Clicks(), before);
+    EXPECT_EQ(GameSteps_ClicksPlaying(), before);
     EXPECT_EQ(h->CurrentRoom(), game::Arena);
     // With the victory screen up: the sound and the stored difficulty, but no pause.
     SetGlobal(g_VAR_visibilily_ui, true);
@@ -837,10 +820,10 @@ TEST_F(MenuButtons, PauseFromAShopAndContinueToTheSameShop) {
     GameSteps_SetInstanceReal(victory, "opa", 1);
     SetGlobal(g_VAR_difficulty, 3);
     h->RunFrames(20);
-    before = Clicks();
+    before = GameSteps_ClicksPlaying();
     Click(arenaPause);
     h->RunFrames(2);
-    EXPECT_EQ(Clicks(), before + 1);
+    EXPECT_EQ(GameSteps_ClicksPlaying(), before + 1);
     EXPECT_EQ(Global(g_VAR_PauseDifficulty).Real(), 3);
     EXPECT_EQ(h->CurrentRoom(), game::Arena);
     EXPECT_TRUE(NoErrors()) << Console();
@@ -1006,14 +989,14 @@ TEST_F(MenuButtons, TheCommunityButtonHandsItsAddressToTheOpener) {
     h->MouseMove(x, y);
     h->RunFrames(2);
     EXPECT_EQ(h->InstanceReal(community, "image_alpha"), 0.5);
-    const int before = Clicks();
+    const int before = GameSteps_ClicksPlaying();
     h->Click(x, y);
     h->RunFrames(2);
     Platform_SetHooks(saved);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0],
               (std::vector<std::string>{"xdg-open", "https://community.example.org/invite/merge-circles"}));
-    EXPECT_EQ(Clicks(), before);  // no click sound
+    EXPECT_EQ(GameSteps_ClicksPlaying(), before);  // no click sound
     EXPECT_EQ(h->CurrentRoom(), game::Home);
     // The title draws through the text library in the home menu.
     EXPECT_EQ(h->InstanceCount("UI_Title"), 1);

@@ -116,7 +116,6 @@ class MenusNav : public GameTest {
     }
 
     std::unique_ptr<GameSteps_FixedClock> clock;
-    CInstance* manager = nullptr;
 };
 
 // ---- Main menu pages and rooms ------------------------------------------------------------------

@@ -37,20 +37,8 @@ namespace {
 class GamePiecesItems : public GameTest {
   protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(StartGame(ContentGame_RealGame()));
-        ASSERT_EQ(h->RunFrames(1), 1);
-        CInstance* manager = h->FirstInstance("GlobalManager");
-        ASSERT_NE(manager, nullptr);
-        ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {0}));
-        GoTo(game::Arena, 2);
-        GameSteps_SetGlobalValue("createstate", 1);
-        GameSteps_SetGlobalValue("Score", 0);
+        ASSERT_NO_FATAL_FAILURE(StartNewRun(datas));
         GameSteps_SetGlobalValue("deck", zv::Value::Array({}));
-        datas = zv::Value::Struct();
-        datas[g_VAR_NbDestroy] = 0;
-        datas[g_VAR_NbCreated] = 0;
-        datas[g_VAR_NbPlayed] = 0;
-        GameSteps_SetGlobalValue("Datas", datas);
     }
     template <typename... Objects>
     static zv::Value Deck(Objects... objects) {

@@ -36,24 +36,7 @@ constexpr int32_t kWhole = static_cast<int32_t>(0x80000000u);
 
 class GamePieces : public GameTest {
   protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(StartGame(ContentGame_RealGame()));
-        // A new run's state, as the menus start one (it asks for the arena room itself).
-        ASSERT_EQ(h->RunFrames(1), 1);
-        CInstance* manager = h->FirstInstance("GlobalManager");
-        ASSERT_NE(manager, nullptr);
-        ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {0}));
-        Room_RequestGoto(game::Arena);
-        h->RunFrames(2);
-        ASSERT_EQ(h->CurrentRoom(), game::Arena) << Console();
-        GameSteps_SetGlobalValue("createstate", 1);
-        GameSteps_SetGlobalValue("Score", 0);
-        datas = zv::Value::Struct();
-        datas[g_VAR_NbDestroy] = 0;
-        datas[g_VAR_NbCreated] = 0;
-        datas[g_VAR_NbPlayed] = 0;
-        GameSteps_SetGlobalValue("Datas", datas);
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartNewRun(datas)); }
     // An instance made in the arena room; its Create runs at once.
     CInstance* Make(const char* object, double x = 960, double y = 500) {
         const int32_t index = Object_FindByName(object);

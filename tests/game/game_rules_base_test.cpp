@@ -81,22 +81,6 @@ class RulesBase : public GameTest {
         Global("scoreobjectiveid", 0);
         GoTo(room);
     }
-    void Global(const char* name, const Value& value) { ASSERT_TRUE(h->SetGlobal(name, *value.raw())); }
-    Value Run(const char* name, CInstance* self, std::vector<Value> args = {}) {
-        std::vector<RValue> raw;
-        for (const Value& a : args) raw.push_back(*a.raw());
-        RValue out;
-        EXPECT_TRUE(h->RunScript(name, self, raw, &out)) << name << "\n" << Console();
-        return Value::Adopt(out);
-    }
-    CInstance* Make(int32_t object, double x, double y) {
-        const std::vector<CInstance*> before = h->Instances();
-        Run("instance_create_layer", nullptr, {x, y, "Instances", object});
-        for (CInstance* inst : h->Instances())
-            if (std::find(before.begin(), before.end(), inst) == before.end()) return inst;
-        ADD_FAILURE() << "no instance made of object " << object << "\n" << Console();
-        return nullptr;
-    }
     double Real(CInstance* inst, const char* name) const { return h->InstanceReal(inst, name); }
     std::string Text(CInstance* inst, const char* name) const { return h->InstanceString(inst, name); }
     double AllTime(const char* key) {

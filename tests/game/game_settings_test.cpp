@@ -82,14 +82,6 @@ class SettingsGame : public GameTest {
         h->MouseMove(5, 1075);
         h->RunFrames(1);
     }
-    Value Global(const CompiledNameEntry& name) {
-        zv::Script scope("test", manager, manager);
-        return zv::global[name];
-    }
-    void SetGlobal(const CompiledNameEntry& name, const Value& v) {
-        zv::Script scope("test", manager, manager);
-        zv::global[name] = v;
-    }
     template <class... A>
     Value Builtin(const char* name, const A&... args) {
         zv::Script scope("test", manager, manager);
@@ -138,7 +130,6 @@ class SettingsGame : public GameTest {
         return Builtin("camera_get_view_height", zv::BuiltinValue(camera, 0)).Real();
     }
 
-    CInstance* manager = nullptr;
 };
 
 // The save slots and the unlock lists; the codex and the developer build: suites of their own.

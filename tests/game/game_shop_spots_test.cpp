@@ -88,18 +88,10 @@ class ShopSpots : public GameTest {
         // The shop rooms keep still while a test looks at them.
         Run("physics_world_gravity", nullptr, {0, 0});
     }
-    void Global(const char* name, const Value& value) { ASSERT_TRUE(h->SetGlobal(name, *value.raw())); }
     void GlobalList(const char* name, std::initializer_list<int32_t> objects) {
         Value array = Value::Array({});
         for (int32_t o : objects) Run("array_push", nullptr, {array, o});
         Global(name, array);
-    }
-    Value Run(const char* name, CInstance* self, std::vector<Value> args = {}) {
-        std::vector<RValue> raw;
-        for (const Value& a : args) raw.push_back(*a.raw());
-        RValue out;
-        EXPECT_TRUE(h->RunScript(name, self, raw, &out)) << name << "\n" << Console();
-        return Value::Adopt(out);
     }
     Value GlobalValue(const char* name) { return Run("variable_global_get", nullptr, {name}); }
     std::vector<double> List(const char* name) {
@@ -111,14 +103,6 @@ class ShopSpots : public GameTest {
     }
     double AllTimeRerolls() {
         return Run("variable_struct_get", nullptr, {GlobalValue("DataAllTime"), "Reroll"}).Real();
-    }
-    CInstance* Make(int32_t object, double x, double y) {
-        const std::vector<CInstance*> before = h->Instances();
-        Run("instance_create_layer", nullptr, {x, y, "Instances", object});
-        for (CInstance* inst : h->Instances())
-            if (std::find(before.begin(), before.end(), inst) == before.end()) return inst;
-        ADD_FAILURE() << "no instance made of object " << object << "\n" << Console();
-        return nullptr;
     }
     double Real(CInstance* inst, const char* name) const { return h->InstanceReal(inst, name); }
     int Count(const char* object) const { return h->InstanceCount(object); }

@@ -10,8 +10,11 @@
 #include <regex>
 #include <utility>
 
+#include "content_ids/game.h"
 #include "game/game_table.h"
+#include "game/game_variables.h"
 #include "game/support/asset_refs.h"
+#include "runner/audio/voice/voice.h"
 #include "runner/core/compiled/script_value.h"
 #include "runner/core/gc/object_base.h"
 #include "runner/core/value/value.h"
@@ -27,6 +30,7 @@
 #include "runner/world/run/run.h"
 #include "platform/window/window.h"
 #include "runner/shell/window/main_window.h"
+#include "tests/e2e/content_game.h"
 #include "tests/e2e/harness.h"
 
 namespace {
@@ -192,6 +196,61 @@ void GameTest::GoTo(int32_t room, int frames) {
     GameSteps_GotoRoom(room);
     h->RunFrames(frames);
     ASSERT_EQ(h->CurrentRoom(), room) << Console();
+}
+
+void GameTest::StartNewRun(zv::Value& datas) {
+    ASSERT_NO_FATAL_FAILURE(StartGame(ContentGame_RealGame()));
+    ASSERT_EQ(h->RunFrames(1), 1);
+    CInstance* manager = h->FirstInstance("GlobalManager");
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {0}));
+    // The menus ask for the arena room themselves.
+    ASSERT_NO_FATAL_FAILURE(GoTo(game::Arena, 2));
+    GameSteps_SetGlobalValue("createstate", 1);
+    GameSteps_SetGlobalValue("Score", 0);
+    datas = zv::Value::Struct();
+    datas[g_VAR_NbDestroy] = 0;
+    datas[g_VAR_NbCreated] = 0;
+    datas[g_VAR_NbPlayed] = 0;
+    GameSteps_SetGlobalValue("Datas", datas);
+}
+
+zv::Value GameTest::Run(const char* name, CInstance* self, std::vector<zv::Value> args) {
+    std::vector<RValue> raw;
+    for (const zv::Value& a : args) raw.push_back(*a.raw());
+    RValue out;
+    EXPECT_TRUE(h->RunScript(name, self, raw, &out)) << name << "\n" << Console();
+    return zv::Value::Adopt(out);
+}
+
+void GameTest::Global(const char* name, const zv::Value& value) {
+    ASSERT_TRUE(h->SetGlobal(name, *value.raw())) << name;
+}
+
+CInstance* GameTest::Make(int32_t object, double x, double y, const char* layer) {
+    const std::vector<CInstance*> before = h->Instances();
+    Run("instance_create_layer", nullptr, {x, y, layer, object});
+    for (CInstance* inst : h->Instances())
+        if (std::find(before.begin(), before.end(), inst) == before.end()) return inst;
+    ADD_FAILURE() << "no instance made of object " << object << "\n" << Console();
+    return nullptr;
+}
+
+zv::Value GameTest::Global(const CompiledNameEntry& name) {
+    zv::Script scope("test", manager, manager);
+    return zv::global[name];
+}
+
+void GameTest::SetGlobal(const CompiledNameEntry& name, const zv::Value& v) {
+    zv::Script scope("test", manager, manager);
+    zv::global[name] = v;
+}
+
+int GameSteps_ClicksPlaying() {
+    int n = 0;
+    for (const AudioNoise* noise : g_Voices.noises)
+        if (noise && noise->active && noise->asset == game::snd_confirm) ++n;
+    return n;
 }
 
 bool GameSteps_Descends(const CInstance* instance, int32_t object) {

@@ -11,12 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/compiled/script_value.h"
 #include "tests/e2e/harness.h"
 
 class CInstance;
-namespace zv {
-class Value;
-}
+struct CompiledNameEntry;
 
 // Runs the game's script zvl_Script_<name> with self as self and other and number arguments; the
 // result's text form goes to result. False when the game has no such script.
@@ -49,6 +48,8 @@ double GameSteps_InstanceReal(CInstance* instance, const char* variable);
 std::string GameSteps_InstanceText(CInstance* instance, const char* variable);
 // Asks for a room change, as room_goto does: it happens at the end of the next frame.
 void GameSteps_GotoRoom(int32_t room);
+// How many of the buttons' click sounds were started and still play.
+int GameSteps_ClicksPlaying();
 // True when the instance's object is object or descends from it.
 bool GameSteps_Descends(const CInstance* instance, int32_t object);
 
@@ -73,8 +74,24 @@ class GameTest : public ::testing::Test {
     // Asks for the room as room_goto does, runs frames, and fails the test when the room was not
     // entered by then.
     void GoTo(int32_t room, int frames = 1);
+    // A new run of the real game in its arena as the menus start one, nothing scored yet; datas is
+    // the run's statistics struct (destroyed, created and played at 0), shared with the global.
+    void StartNewRun(zv::Value& datas);
+
+    // A script or built-in by name on self (the global scope when null); the test fails when the
+    // game has none of that name.
+    zv::Value Run(const char* name, CInstance* self, std::vector<zv::Value> args = {});
+    // Any value into a global by name.
+    void Global(const char* name, const zv::Value& value);
+    // An instance of the object made on the layer by instance_create_layer (its Create runs); null,
+    // and a failed test, when none was made.
+    CInstance* Make(int32_t object, double x, double y, const char* layer = "Instances");
+    // A global read or written in the manager's scope, as its scripts do.
+    zv::Value Global(const CompiledNameEntry& name);
+    void SetGlobal(const CompiledNameEntry& name, const zv::Value& v);
 
     std::unique_ptr<E2EHarness> h;
+    CInstance* manager = nullptr;  // the game's GlobalManager, where a fixture looks it up
 };
 
 // A virtual gamepad in slot 0 while it lives, with the window focused so that the runner reads it.

@@ -25,6 +25,7 @@
 #include "platform/window/codes.h"
 #include "runner/shell/input/io_state.h"
 #include "runner/shell/support/csv.h"
+#include "tests/core/file_text.h"
 #include "tests/e2e/content_game.h"
 #include "tests/game/game_steps.h"
 #include "tests/e2e/harness.h"
@@ -36,11 +37,6 @@ namespace e2e_game_texts {
 namespace {
 
 using zv::Value;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // ---- the table --------------------------------------------------------------------------------------
 
@@ -116,7 +112,7 @@ struct Table {
 };
 
 Table ReadTable() {
-    const std::string text = ReadFile(ContentGame_Folder("game") + "/locale.csv");
+    const std::string text = ReadFileText(ContentGame_Folder("game") + "/locale.csv");
     const CsvTable csv = Csv_Parse(text.data(), text.size());
     Table table;
     if (csv.rows.empty()) return table;
@@ -140,7 +136,7 @@ void CollectKeys(std::set<std::string>* whole, std::set<std::string>* stems) {
     for (const auto& entry : std::filesystem::directory_iterator(ContentGame_Folder("game")))
         if (entry.path().extension() == ".json") files.push_back(entry.path());
     for (const auto& path : files) {
-        std::string text = ReadFile(path.string());
+        std::string text = ReadFileText(path.string());
         if (path.extension() != ".json") text = std::regex_replace(text, comment, "");
         for (auto it = std::sregex_iterator(text.begin(), text.end(), literal); it != std::sregex_iterator();
              ++it) {
@@ -352,7 +348,7 @@ TEST(GameTextsTable, AValueTwoSettingsShareSuitsBothOfTheirNouns) {
     for (const auto& entry :
          std::filesystem::directory_iterator(ContentGame_Folder("../game/settings"))) {
         if (entry.path().extension() != ".cpp") continue;
-        const std::string text = "\n" + ReadFile(entry.path().string());
+        const std::string text = "\n" + ReadFileText(entry.path().string());
         for (auto it = std::sregex_iterator(text.begin(), text.end(), labelMacro);
              it != std::sregex_iterator(); ++it)
             labelOf[lower((*it)[1])] = (*it)[2];
@@ -502,7 +498,6 @@ class GameTexts : public GameTest {
     }
 
     std::unique_ptr<GameSteps_FixedClock> clock;
-    CInstance* manager = nullptr;
 };
 
 TEST_F(GameTexts, TheRecapNamesEachNumberItShowsAndSetsTheRecordApart) {

@@ -183,7 +183,7 @@ TEST_F(BatchTest, RingBufferIsNotDiscardedWithinTheFrame) {
 
 TEST_F(BatchTest, UnknownCustomFormatUsesStrideOneAndSaysSo) {
     EXPECT_EQ(VertexBuilder_ResolveStride(kVertexFormatCustomBit | 7), 1u);
-    EXPECT_TRUE(console.Saw("Invalid vertex format: 0x1000007"));
+    EXPECT_TRUE(console.Has("Invalid vertex format: 0x1000007"));
 }
 
 TEST_F(BatchTest, WorldMatrixDoesNotMarkViewChanged) {
@@ -226,19 +226,19 @@ TEST_F(BatchTest, StateStackLimitsAndUnderflow) {
         RenderStateManager::SetRenderState(kRS_AlphaRef, i);
         RenderStateManager::PushState();
     }
-    EXPECT_TRUE(console.Saw("GPU state stack has run out of space\n"));
+    EXPECT_TRUE(console.Has("GPU state stack has run out of space\n"));
     EXPECT_EQ(RenderStateManager::state.depth, 31);
     for (int i = 30; i >= 0; --i) {
         RenderStateManager::PopState(false);
         EXPECT_EQ(RenderStateManager::GetRenderState(kRS_AlphaRef), uint32_t(i));
     }
-    EXPECT_FALSE(console.Saw("Attempting to drop below bottom of GPU state stack\n"));
+    EXPECT_FALSE(console.Has("Attempting to drop below bottom of GPU state stack\n"));
     RenderStateManager::SetRenderState(kRS_AlphaRef, 99);
     RenderStateManager::PopState(false);
-    EXPECT_TRUE(console.Saw("Attempting to drop below bottom of GPU state stack\n"));
+    EXPECT_TRUE(console.Has("Attempting to drop below bottom of GPU state stack\n"));
     EXPECT_EQ(RenderStateManager::GetRenderState(kRS_AlphaRef), 0u);
     EXPECT_EQ(RenderStateManager::PeekPrevState(kRS_AlphaRef), 0u);
-    EXPECT_TRUE(console.Saw("state stack is empty so nothing to read"));
+    EXPECT_TRUE(console.Has("state stack is empty so nothing to read"));
 }
 
 TEST_F(BatchTest, RendererCopiesLeaveAFullStateStackAlone) {
@@ -267,7 +267,7 @@ TEST_F(BatchTest, RendererCopiesLeaveAFullStateStackAlone) {
         RenderStateManager::PopState(false);
         EXPECT_EQ(RenderStateManager::GetRenderState(kRS_AlphaRef), 30u) << c.name;
     }
-    EXPECT_FALSE(console.Saw("GPU state stack has run out of space"));
+    EXPECT_FALSE(console.Has("GPU state stack has run out of space"));
     RenderStateManager::state.depth = 0;
     GR_Surface_Free(surface, true);
 }
@@ -425,7 +425,7 @@ TEST_F(BatchTest, LostDeviceIsRebuilt) {
 }
 
 TEST(GraphicsStartup, FailsClearlyWithoutADevice) {
-    CapturingConsole console;
+    ConsoleLines console;
     tagIConsole* saved = MainConsole;
     MainConsole = &console;
     GR_D3D_SetDeviceFactory([](void*, std::string* error) -> GpuDevice* {
@@ -434,7 +434,7 @@ TEST(GraphicsStartup, FailsClearlyWithoutADevice) {
     });
     EXPECT_FALSE(GR_D3D_Init(nullptr, 64, 64, 0));
     EXPECT_NE(GR_D3D_StartupError().find("no context"), std::string::npos);
-    EXPECT_TRUE(console.Saw("no graphics device"));
+    EXPECT_TRUE(console.Has("no graphics device"));
     EXPECT_FALSE(Start_Frame());
     EXPECT_FALSE(End_Frame(true));
     GR_Shutdown();
@@ -485,7 +485,7 @@ class PacerTest : public ::testing::Test {
     }
     GR_FramePacer saved_;
     tagIConsole* savedConsole_ = nullptr;
-    CapturingConsole console_;
+    ConsoleLines console_;
 };
 
 TEST_F(PacerTest, SleepsUntilJustBeforeTheFrameIsDue) {
@@ -497,7 +497,7 @@ TEST_F(PacerTest, SleepsUntilJustBeforeTheFrameIsDue) {
     g_slept = -1;
     EXPECT_FALSE(GR_D3D_WaitForVsync());
     EXPECT_EQ(g_slept, 16666 - 1500 - 5000);
-    EXPECT_TRUE(console_.Saw("reverting to sleep-based timing"));
+    EXPECT_TRUE(console_.Has("reverting to sleep-based timing"));
 }
 
 TEST_F(PacerTest, LateFrameNeitherSleepsNorWaits) {

@@ -53,7 +53,7 @@ class DecoderTest : public ::testing::Test {
     static const uint8_t* Px(const void* pixels, int32_t w, int32_t x, int32_t y) {
         return static_cast<const uint8_t*>(pixels) + (static_cast<size_t>(y) * w + x) * 4;
     }
-    CapturingConsole console_;
+    ConsoleLines console_;
 
   private:
     std::string dir_;
@@ -149,10 +149,10 @@ TEST_F(DecoderTest, DamagedFilesAreRefusedWithoutCrashOrHang) {
     Bytes junk = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x02, 0x13, 0x37, 0xAA, 0xBB};
     EXPECT_EQ(Image_DecodeJPEG(junk.data(), junk.size(), &w, &h), nullptr);
     EXPECT_FALSE(Image_GetJPEGSize(junk.data(), junk.size(), &w, &h));
-    EXPECT_TRUE(console_.Saw("JPEG decode failed"));
+    EXPECT_TRUE(console_.Has("JPEG decode failed"));
     Bytes gcut(gif.begin(), gif.begin() + static_cast<long>(gif.size() - 6));
     EXPECT_EQ(ReadGIF(gcut.data(), gcut.size(), &w, &h, false, true), nullptr);
-    EXPECT_TRUE(console_.Saw("ReadGIF :: a GIF error occured"));
+    EXPECT_TRUE(console_.Has("ReadGIF :: a GIF error occured"));
     // A screen that claims more pixels than any image may have is refused before allocating.
     Bytes huge = gif;
     huge[6] = huge[7] = huge[8] = huge[9] = 0xFF;

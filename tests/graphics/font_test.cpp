@@ -157,13 +157,13 @@ TEST_F(FontTest, RunTimeFontsTakeTheNextIndexAndNeverLeaveTheFileRules) {
     data_ = WriteFonts(17, {r.info, r.info});
     ASSERT_TRUE(Font_LoadChunkData(data_.image.data(), data_.image.size(), data_.payload, data_.length, 17));
     EXPECT_EQ(Font_Add("NoSuchFace.ttf", 12, false, false, 32, 127), -1);
-    EXPECT_TRUE(console.Saw("FreeType :: unable to find font file NoSuchFace.ttf"));
+    EXPECT_TRUE(console.Has("FreeType :: unable to find font file NoSuchFace.ttf"));
     for (const char* outside : {"../DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"})
         EXPECT_EQ(Font_Add(outside, 12, false, false, 32, 127), -1) << outside;
     for (float size : {0.0f, -3.0f, std::nanf(""), 1e9f}) {
         console.lines.clear();
         EXPECT_EQ(Font_Add("DejaVuSans.ttf", size, false, false, 32, 127), -1) << size;
-        EXPECT_TRUE(console.Saw("Unable to set font pixel size")) << size;
+        EXPECT_TRUE(console.Has("Unable to set font pixel size")) << size;
     }
     const int32_t added = Font_Add("DejaVuSans.ttf", 12, false, false, 32, 127);
     EXPECT_EQ(added, 2);
@@ -209,7 +209,7 @@ TEST_F(FontTest, AGlyphLargerThanItsCacheIsReportedAndLeftUndrawn) {
     Rec()->ClearLog();
     Text_Draw(0, 0, "W", -1, -1);
     VertexBuilder_Flush();
-    EXPECT_TRUE(console.Saw("ERROR: Font cache too small for font glyph - cache size is 16x16"));
+    EXPECT_TRUE(console.Has("ERROR: Font cache too small for font glyph - cache size is 16x16"));
     EXPECT_EQ(f->GetGlyph('W', false)->x, -1);
     EXPECT_EQ(Rec()->CountOf(GpuOp::Draw), 0u);
 }
@@ -251,7 +251,7 @@ TEST_F(FontTest, TextSplitsAtBreaksAndWithinAWidth) {
     TextLineList list;
     Text_SplitLines("abc", 0, &list);
     EXPECT_EQ(list.count, 0);
-    EXPECT_TRUE(console.Saw("string \"abc\" with width 0 - unable to fit"));
+    EXPECT_TRUE(console.Has("string \"abc\" with width 0 - unable to fit"));
     Text_FreeLines(&list);
     EXPECT_EQ(Text_GetWidth("", -1, -1), 0);
     EXPECT_EQ(Text_GetHeight("", -1, -1), 0);
@@ -299,7 +299,7 @@ TEST_F(FontTest, DistanceFieldBuiltinsCheckTheirFontAndRange) {
     for (double bad : {1.0, 33.0}) {
         console.lines.clear();
         CallBuiltin("font_sdf_spread", {RealArg(ft), RealArg(bad)});
-        EXPECT_TRUE(console.Saw("out of range (must be between 2 and 32)")) << bad;
+        EXPECT_TRUE(console.Has("out of range (must be between 2 and 32)")) << bad;
     }
     const int32_t before = Font_Data(ft)->GetSdfSpread();
     EXPECT_NE(before, 1);

@@ -80,7 +80,7 @@ TEST_F(GpuStateTest, SamplerStatesOnEveryStageOrOne) {
     for (int stage = 0; stage < 8; ++stage)
         EXPECT_EQ(Real("gpu_get_tex_max_aniso_ext", {RealArg(stage)}), 16);
     Real("gpu_set_tex_max_aniso", {RealArg(0)});
-    EXPECT_TRUE(console.Saw("gpu_set_tex_max_aniso() - value must be between 1 and 16"));
+    EXPECT_TRUE(console.Has("gpu_set_tex_max_aniso() - value must be between 1 and 16"));
     EXPECT_EQ(Real("gpu_get_tex_max_aniso"), 16);
     EXPECT_EQ(Real("gpu_get_texfilter_ext", {RealArg(8)}), 0);
     EXPECT_EQ(Real("gpu_get_tex_max_mip_ext", {RealArg(8)}), -1);

@@ -18,7 +18,7 @@ namespace {
 TEST(ImageCorpus, EveryFileDecodesOrIsRefused) {
     const char* fixtures = std::getenv("ZV_FIXTURES");
     ASSERT_NE(fixtures, nullptr);
-    CapturingConsole console;
+    ConsoleLines console;
     tagIConsole* saved = MainConsole;
     MainConsole = &console;
     const std::filesystem::path folder = std::filesystem::path(fixtures) / "fuzz" / "images";

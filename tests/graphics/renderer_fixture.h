@@ -18,24 +18,7 @@
 #include "runner/graphics/state/render_state.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/texture/gpu_texture.h"
-
-class CapturingConsole : public tagIConsole {
-  public:
-    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
-        char text[1024];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-        lines.emplace_back(text);
-    }
-    bool Saw(const std::string& text) const {
-        for (const auto& l : lines)
-            if (l.find(text) != std::string::npos) return true;
-        return false;
-    }
-    std::vector<std::string> lines;
-};
+#include "tests/core/console_lines.h"
 
 inline GpuDevice* RecordingFactory(void*, std::string*) {
     return new GpuRecordingDevice;
@@ -76,7 +59,7 @@ class RendererTest : public ::testing::Test {
         return r;
     }
 
-    CapturingConsole console;
+    ConsoleLines console;
 
   private:
     tagIConsole* savedConsole_ = nullptr;

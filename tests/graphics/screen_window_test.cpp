@@ -62,14 +62,14 @@ class ScreenWindowTest : public ::testing::Test {
         return pixel;
     }
 
-    CapturingConsole console;
+    ConsoleLines console;
     tagIConsole* saved_ = nullptr;
 };
 
 TEST_F(ScreenWindowTest, AWindowThatKeepsItsPixelsIsTheScreenAndIsShownWithoutACopy) {
     Open(KeepingFactory);
     ASSERT_TRUE(GR_D3D_ScreenIsWindow());
-    EXPECT_TRUE(console.Saw("Drawing straight into the window"));
+    EXPECT_TRUE(console.Has("Drawing straight into the window"));
     EXPECT_EQ(GR_D3D_ScreenTexture()->objects->texture, DisplayDevice.backBuffer);
     // The screen's pixels are the window's, read back in the screen's byte order (red first), and
     // the present showed the window as it was.
@@ -86,7 +86,7 @@ TEST_F(ScreenWindowTest, AWindowThatKeepsItsPixelsIsTheScreenAndIsShownWithoutAC
     GR_SetRenderSize(32, 24);
     Start_Frame();
     EXPECT_EQ(DisplayDevice.backBuffer->Desc().width, 32u);
-    EXPECT_FALSE(console.Saw("ResizeBuffers"));
+    EXPECT_FALSE(console.Has("ResizeBuffers"));
     ASSERT_TRUE(GR_D3D_ScreenIsWindow());
     EXPECT_EQ(GR_D3D_ScreenTexture()->width, 32);
     EXPECT_EQ(GR_D3D_ScreenDepthTexture()->width, 32);
@@ -97,7 +97,7 @@ TEST_F(ScreenWindowTest, AWindowThatKeepsItsPixelsIsTheScreenAndIsShownWithoutAC
 TEST_F(ScreenWindowTest, AnyOtherWindowKeepsTheScreenTextureAndTheCopy) {
     Open(RecordingFactory);
     EXPECT_FALSE(GR_D3D_ScreenIsWindow());
-    EXPECT_FALSE(console.Saw("Drawing straight into the window"));
+    EXPECT_FALSE(console.Has("Drawing straight into the window"));
     size_t shown = 0;
     EXPECT_EQ(ClearPresentAndRead(0xFF0000FFu, &shown), 0xFF0000FFu);
     // The present drew the screen into the window.

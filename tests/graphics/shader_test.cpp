@@ -72,9 +72,9 @@ TEST_F(ShaderTest, TableRecordsCompiledShadersAndErrors) {
     EXPECT_EQ(broken->compiled, -1);
     EXPECT_STREQ(broken->errorText, "line 3: syntax error");
     EXPECT_EQ(broken->failingStage, 0);
-    EXPECT_FALSE(console.Saw("Invalid shader (is it marked"));
+    EXPECT_FALSE(console.Has("Invalid shader (is it marked"));
     EXPECT_STREQ(Shader_Get(2)->errorText, "Invalid shader");
-    EXPECT_TRUE(console.Saw("Invalid shader (is it marked"));
+    EXPECT_TRUE(console.Has("Invalid shader (is it marked"));
     Shader_ReportError(broken);
     EXPECT_TRUE(TakeRaised());
 }
@@ -102,7 +102,7 @@ TEST_F(ShaderTest, UniformStoresFollowTheLayout) {
     EXPECT_EQ(f[16], 0);  // the next uniform's first float: untouched by the ninth
     console.lines.clear();
     Shader_SetUniformFloatArray(pairs, 1, nine);
-    EXPECT_TRUE(console.Saw("too little data for shader uniform pairs"));
+    EXPECT_TRUE(console.Has("too little data for shader uniform pairs"));
 
     // Kind 1 stores square matrices transposed.
     float m[16];

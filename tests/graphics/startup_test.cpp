@@ -99,7 +99,7 @@ TEST_F(StartupHooks, DataFileImagesBecomeTexturesEntriesAndShaders) {
     const bool withShader = Zvpack_ShaderFromGlsl("sh_tint", kVertex, kPixel, &shader, &error);
     if (withShader) Zvpack_WriteSHDR(w, {shader});
     ASSERT_TRUE(Load(w.Build())) << GameData_LastError().message;
-    EXPECT_TRUE(console.Saw("Texture page 2 of the game data is not an image"));
+    EXPECT_TRUE(console.Has("Texture page 2 of the game data is not an image"));
 
     ASSERT_TRUE(Graphics_InitTextures());
     // No page is decoded before its first use.
@@ -128,7 +128,7 @@ TEST_F(StartupHooks, DataFileImagesBecomeTexturesEntriesAndShaders) {
         EXPECT_EQ(std::memcmp(px, e.pixels->data(), e.pixels->size() * 4), 0) << e.fileIndex;
         MemoryManager_Free(px, false);
     }
-    EXPECT_FALSE(console.Saw("could not be decoded"));
+    EXPECT_FALSE(console.Has("could not be decoded"));
     // The cut page is found damaged when it is first used, and says so.
     int32_t cutId = -1;
     for (int32_t id = 0; id < GR_Texture_Count(); ++id)
@@ -137,7 +137,7 @@ TEST_F(StartupHooks, DataFileImagesBecomeTexturesEntriesAndShaders) {
     ASSERT_NE(GR_Texture_Find(cutId)->texture, nullptr);
     GR_D3D_PrefetchTexture(GR_Texture_Find(cutId)->texture);
     EXPECT_TRUE(
-        console.Saw("Texture " + std::to_string(cutId) + " could not be decoded: its image data is damaged"));
+        console.Has("Texture " + std::to_string(cutId) + " could not be decoded: its image data is damaged"));
 
     if (!withShader) GTEST_SKIP() << error;
     ShaderRecord* r = Shader_Get(0);
@@ -268,7 +268,7 @@ TEST_F(StartupHooks, PagesOfTheSameBytesShareTheirImageAndAreRemadeFromTheFile) 
     GR_D3D_UnbindTexture(page[2]->texture);
     EXPECT_TRUE(pixelsOf(page[0], shared));
     EXPECT_TRUE(pixelsOf(page[2], other));
-    EXPECT_FALSE(console.Saw("could not be decoded"));
+    EXPECT_FALSE(console.Has("could not be decoded"));
     std::remove(path.c_str());
 }
 
@@ -380,7 +380,7 @@ TEST_F(Screenshot, SavesWhatTheFrameDrewAsAnOpaquePng) {
     ASSERT_TRUE(Start_Frame());
 
     EXPECT_FALSE(GR_SaveScreenshot("/nonexistent-folder/shot.png"));
-    EXPECT_TRUE(console.Saw("Could not save the screenshot to /nonexistent-folder/shot.png"));
+    EXPECT_TRUE(console.Has("Could not save the screenshot to /nonexistent-folder/shot.png"));
     EXPECT_FALSE(GR_SaveScreenshot(nullptr));
 }
 

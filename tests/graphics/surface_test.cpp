@@ -140,7 +140,7 @@ TEST_F(SurfaceTest, BadIdsLeaveTheStackAlone) {
     EXPECT_FALSE(GR_Surface_SetTarget(0, s, 999));
     EXPECT_TRUE(TakeRaised());
     EXPECT_FALSE(GR_Surface_SetTarget(4, s, -1));
-    EXPECT_TRUE(console.Saw("surface_set_target failing as stage not valid 4 0"));
+    EXPECT_TRUE(console.Has("surface_set_target failing as stage not valid 4 0"));
     EXPECT_EQ(GR_Surface_StackCount(), 0);
     EXPECT_EQ(GR_Surface_GetTarget(), -1);
 }
@@ -183,7 +183,7 @@ TEST_F(SurfaceTest, ATargetCannotBeFreedOrSampled) {
     ASSERT_TRUE(GR_Surface_SetTarget(0, s, -1));
     GPUTexture* t = GR_Surface_GetGPUTexture(s);
     GR_D3D_SetTexture(0, t);
-    EXPECT_TRUE(console.Saw("Trying to set texture that is also bound as surface - bailing...\n"));
+    EXPECT_TRUE(console.Has("Trying to set texture that is also bound as surface - bailing...\n"));
     EXPECT_NE(GR_D3D_GetStageTexture(0), t);
     GR_D3D_FreeTexture(t);
     EXPECT_TRUE(TakeRaised());

@@ -159,15 +159,15 @@ TEST_F(TextureGroups, SynchronousLoadCountsAndUnloads) {
 TEST_F(TextureGroups, DefaultGroupsAndBadIndicesSayWhy) {
     Load();
     EXPECT_TRUE(m->LoadGroup(0, true, false));
-    EXPECT_TRUE(console.Saw(
+    EXPECT_TRUE(console.Has(
         "Only dynamic groups can be loaded with texturegroup_load() - \"Default\" is of type Default"));
     EXPECT_FALSE(m->UnloadGroup(0));
-    EXPECT_TRUE(console.Saw("Texture group Default is in WAD and can't be unloaded"));
+    EXPECT_TRUE(console.Has("Texture group Default is in WAD and can't be unloaded"));
     EXPECT_TRUE(Resident(TextureGroup_Get(0)->textures[0]));
     EXPECT_FALSE(m->LoadGroup(9, true, false));
-    EXPECT_TRUE(console.Saw("LoadGroup(): Texture group with index 9 not found"));
+    EXPECT_TRUE(console.Has("LoadGroup(): Texture group with index 9 not found"));
     EXPECT_FALSE(m->UnloadGroup(-1));
-    EXPECT_TRUE(console.Saw("UnloadGroup(): Texture group with index -1 not found"));
+    EXPECT_TRUE(console.Has("UnloadGroup(): Texture group with index -1 not found"));
 }
 
 TEST_F(TextureGroups, AsynchronousLoadAdvancesAFrameAtATime) {
@@ -228,15 +228,15 @@ TEST_F(TextureGroups, MissingDamagedOrEscapingPagesFailWithALine) {
     // Slot 0 missing, slot 1 no image at all.
     WritePage(1, {'J', 'U', 'N', 'K', 1, 2, 3, 4});
     EXPECT_FALSE(m->LoadGroup(1, false, false));
-    EXPECT_TRUE(console.Saw("Texture page file \"pages/Level_0.raw\" could not be read"));
-    EXPECT_TRUE(console.Saw("Texture page file \"pages/Level_1.raw\" is not an image"));
+    EXPECT_TRUE(console.Has("Texture page file \"pages/Level_0.raw\" could not be read"));
+    EXPECT_TRUE(console.Has("Texture page file \"pages/Level_1.raw\" is not an image"));
     EXPECT_EQ(GR_Texture_Find(level->textures[0])->failed, -1);
     EXPECT_EQ(level->failed, 1);
     EXPECT_FALSE(Resident(level->textures[1]));
 
     // A folder that climbs out of the game's folders is never opened.
     EXPECT_FALSE(m->LoadGroup(2, false, false));
-    EXPECT_TRUE(console.Saw("leaves the game's folders"));
+    EXPECT_TRUE(console.Has("leaves the game's folders"));
     char name[kTextureGroupFileMax];
     EXPECT_FALSE(TextureGroupFile_Name(TextureGroup_Get(2)->textures[0], name, sizeof name));
     EXPECT_STREQ(name, "");

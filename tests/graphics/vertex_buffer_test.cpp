@@ -111,7 +111,7 @@ TEST_F(VertexBufferTest, SubmitRangesAndLargeLists) {
     Rec()->ClearLog();
     console.lines.clear();
     EXPECT_FALSE(Call("vertex_submit", {5, -1}));  // a strip that large is refused
-    EXPECT_TRUE(console.Saw("size exceeds maximum allowable size"));
+    EXPECT_TRUE(console.Has("size exceeds maximum allowable size"));
     EXPECT_EQ(DrawnVertices(), 0u);
     Rec()->ClearLog();
     EXPECT_FALSE(Call("vertex_submit", {4, -1}));  // a list that large goes in several reservations

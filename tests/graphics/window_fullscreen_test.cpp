@@ -72,7 +72,7 @@ class FullscreenTest : public ::testing::Test {
     }
 
     OsWindow* win = nullptr;
-    CapturingConsole console;
+    ConsoleLines console;
     tagIConsole* savedConsole = nullptr;
 };
 
@@ -137,7 +137,7 @@ TEST_F(FullscreenTest, BorderlessFullscreenCoversTheMonitorWithoutExclusiveMode)
     OsWindow_GetPosition(win, &x, &y);
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
-    EXPECT_TRUE(console.Saw("Resizing fullscreen window..."));
+    EXPECT_TRUE(console.Has("Resizing fullscreen window..."));
 
     GR_Window_SetFullscreen(false);
     EXPECT_TRUE(OsWindow_IsBordered(win));
@@ -186,7 +186,7 @@ TEST_F(FullscreenTest, PlayerResizeKeepsThePosition) {
     OsWindow_GetPosition(win, &x, &y);
     EXPECT_EQ(x, 50);
     EXPECT_EQ(y, 60);
-    EXPECT_FALSE(console.Saw("Resizing window..."));
+    EXPECT_FALSE(console.Has("Resizing window..."));
 }
 
 TEST_F(FullscreenTest, SizeLimitsReachTheWindowProcedure) {

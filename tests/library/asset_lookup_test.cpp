@@ -10,7 +10,7 @@
 
 #include "runner/core/error/console.h"
 #include "tests/core/value/value_fixture.h"
-#include "tests/library/line_console.h"
+#include "tests/core/console_lines.h"
 
 namespace test_library_asset_lookup {
 
@@ -45,7 +45,7 @@ class AssetLookup : public ValueTest {
         ValueTest::TearDown();
     }
     std::vector<AssetKindHooks> saved_;
-    LineConsole console_;
+    ConsoleLines console_;
     tagIConsole* savedConsole_ = nullptr;
 };
 

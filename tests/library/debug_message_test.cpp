@@ -9,23 +9,11 @@
 #include "runner/core/error/console.h"
 #include "runner/core/value/value.h"
 #include "runner/library/general/general.h"
+#include "tests/core/console_lines.h"
 
 namespace test_library_debug_message {
 
 namespace {
-
-class CaptureConsole : public tagIConsole {
-  public:
-    void Output(const char* format, ...) override {
-        va_list args;
-        va_start(args, format);
-        char buffer[4096];
-        std::vsnprintf(buffer, sizeof buffer, format, args);
-        va_end(args);
-        writes.emplace_back(buffer);
-    }
-    std::vector<std::string> writes;
-};
 
 TEST(DebugMessage, LongTextsGoOutInPiecesOf1023Bytes) {
     struct Case {
@@ -41,18 +29,18 @@ TEST(DebugMessage, LongTextsGoOutInPiecesOf1023Bytes) {
     };
     tagIConsole* saved = MainConsole;
     for (const Case& c : cases) {
-        CaptureConsole capture;
+        ConsoleLines capture;
         MainConsole = &capture;
         RValue text;
         RValue_InitString(&text, std::string(c.length, 'a').c_str());
         DebugMessage_Output(&text);
         FreeValue(&text);
         MainConsole = saved;
-        ASSERT_EQ(capture.writes.size(), c.pieces.size()) << c.length;
+        ASSERT_EQ(capture.lines.size(), c.pieces.size()) << c.length;
         std::string joined;
         for (size_t i = 0; i < c.pieces.size(); ++i) {
-            EXPECT_EQ(capture.writes[i].size(), c.pieces[i]) << c.length << " piece " << i;
-            joined += capture.writes[i];
+            EXPECT_EQ(capture.lines[i].size(), c.pieces[i]) << c.length << " piece " << i;
+            joined += capture.lines[i];
         }
         EXPECT_EQ(joined, std::string(c.length, 'a') + "\n");
     }

@@ -14,7 +14,7 @@
 #include "runner/core/error/console.h"
 #include "runner/shell/platform/random.h"
 #include "tests/core/value/value_fixture.h"
-#include "tests/library/line_console.h"
+#include "tests/core/console_lines.h"
 
 namespace test_library_ds_grid {
 
@@ -57,7 +57,7 @@ class DsGrids : public ValueTest {
         for (int x = 0; x < g.width; ++x) row += Text(*g.Cell(x, y));
         return row;
     }
-    LineConsole console_;
+    ConsoleLines console_;
     tagIConsole* saved_ = nullptr;
 };
 

@@ -24,7 +24,7 @@
 #include "runner/net/rely.h"
 #include "runner/net/socket.h"
 #include "runner/shell/async/async_queue.h"
-#include "tests/net/console_lines.h"
+#include "tests/core/console_lines.h"
 #include "tests/net/loopback_port.h"
 
 namespace nettest {

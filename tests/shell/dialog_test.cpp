@@ -14,6 +14,7 @@
 #include "runner/shell/async/async_queue.h"
 #include "runner/shell/dialog/dialog_queue.h"
 #include "runner/shell/dialog/file_dialogs.h"
+#include "tests/shell/dialog_replies.h"
 
 namespace test_shell_dialog {
 
@@ -69,14 +70,6 @@ class DialogTest : public ::testing::Test {
     std::vector<int32_t> events;
 };
 
-DialogAnswer Ok(const std::string& text, const std::string& password = "") {
-    DialogAnswer a;
-    a.confirmed = true;
-    a.text = text;
-    a.password = password;
-    return a;
-}
-
 TEST_F(DialogTest, EachAsynchronousKindAnswersWithItsMap) {
     struct Case {
         const char* name;
@@ -87,11 +80,11 @@ TEST_F(DialogTest, EachAsynchronousKindAnswersWithItsMap) {
     const Case cases[] = {
         {"input",
          [] { return InputQuery_Async("Cap", "Age?", "7"); },
-         Ok("42"),
+         DialogReply_Ok("42"),
          {{"result", "42"}, {"value", "42"}, {"status", "1"}}},
         {"input with letters",
          [] { return InputQuery_Async("Cap", "Age?", ""); },
-         Ok("12abc"),
+         DialogReply_Ok("12abc"),
          {{"result", "12abc"}, {"value", "12"}, {"status", "1"}}},
         {"input cancelled",
          [] { return InputQuery_Async("Cap", "Age?", "7"); },
@@ -99,24 +92,24 @@ TEST_F(DialogTest, EachAsynchronousKindAnswersWithItsMap) {
          {{"result", ""}, {"value", "0"}, {"status", "0"}}},
         {"question yes",
          [] { return Question_Async("Cap", "Sure?"); },
-         Ok(""),
+         DialogReply_Ok(""),
          {{"result", "1"}, {"value", "1"}, {"status", "1"}}},
         {"question no",
          [] { return Question_Async("Cap", "Sure?"); },
          DialogAnswer{},
          {{"result", ""}, {"value", "0"}, {"status", "0"}}},
-        {"message", [] { return Message_Async("Cap", "Hello"); }, Ok(""), {{"status", "1"}}},
+        {"message", [] { return Message_Async("Cap", "Hello"); }, DialogReply_Ok(""), {{"status", "1"}}},
         {"login",
          [] { return Login_Async("me", "old"); },
-         Ok("ab", "s3cret"),
+         DialogReply_Ok("ab", "s3cret"),
          {{"username", "ab"}, {"password", "s3cret"}, {"status", "3"}}},
         {"login with three bytes",
          [] { return Login_Async("", ""); },
-         Ok("abc", "x"),
+         DialogReply_Ok("abc", "x"),
          {{"username", "abc"}, {"password", "x"}, {"status", "4"}}},
         {"login without a name",
          [] { return Login_Async("", ""); },
-         Ok("", "typed"),
+         DialogReply_Ok("", "typed"),
          {{"username", ""}, {"password", ""}, {"status", "0"}}},
         {"login cancelled",
          [] { return Login_Async("me", "old"); },
@@ -149,7 +142,7 @@ TEST_F(DialogTest, EachAsynchronousKindAnswersWithItsMap) {
 }
 
 TEST_F(DialogTest, QueuedDialogsShowOneAtATimeOldestFirst) {
-    script.replies = {Ok("first"), Ok("second"), Ok("")};
+    script.replies = {DialogReply_Ok("first"), DialogReply_Ok("second"), DialogReply_Ok("")};
     const int32_t a = InputQuery_Async("C", "one", "");
     const int32_t b = InputQuery_Async("C", "two", "");
     const int32_t c = Message_Async("C", "three");
@@ -185,7 +178,7 @@ TEST_F(DialogTest, ADialogThatCannotBeShownAnswersCancelled) {
 }
 
 TEST_F(DialogTest, ModalDialogsAnswerAtOnce) {
-    script.replies = {Ok("typed"), DialogAnswer{}, Ok("")};
+    script.replies = {DialogReply_Ok("typed"), DialogAnswer{}, DialogReply_Ok("")};
     char* out = String_Duplicate("old");
     EXPECT_TRUE(InputQuery_Modal("C", "p", "d", &out));
     EXPECT_STREQ(out, "typed");
@@ -201,7 +194,7 @@ TEST_F(DialogTest, AnswersAreBounded) {
     // that would end one byte past the limit.
     std::string longText(8192, 'a');
     longText.append("\xC3\xA9" "tail");
-    script.replies = {Ok(longText, std::string(20000, 'p'))};
+    script.replies = {DialogReply_Ok(longText, std::string(20000, 'p'))};
     DialogRequest login;
     login.kind = DIALOG_LOGIN;
     DialogAnswer answer;
@@ -210,12 +203,13 @@ TEST_F(DialogTest, AnswersAreBounded) {
     EXPECT_EQ(answer.password.size(), kDialogAnswerMax);
 
     // A path the name buffer cannot hold is refused, not cut into another name.
-    script.replies = {Ok("/tmp/" + std::string(300, 'x'))};
+    script.replies = {DialogReply_Ok("/tmp/" + std::string(300, 'x'))};
     EXPECT_EQ(Dialog_GetOpenFileName("", "", nullptr, nullptr), nullptr);
 }
 
 TEST_F(DialogTest, FileDialogsNamesFiltersAndExtensions) {
-    script.replies = {Ok("/tmp/notes"), Ok("/tmp/notes"), Ok("/tmp/picked.dat"), Ok("/tmp/a.b/plain")};
+    script.replies = {DialogReply_Ok("/tmp/notes"), DialogReply_Ok("/tmp/notes"),
+                      DialogReply_Ok("/tmp/picked.dat"), DialogReply_Ok("/tmp/a.b/plain")};
     const std::string longName(300, 'n');
     const char* saved = Dialog_GetSaveFileName("Text|*.txt|All|*.*", longName.c_str(), "/tmp", "Save it");
     ASSERT_NE(saved, nullptr);

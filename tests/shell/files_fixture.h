@@ -17,6 +17,7 @@
 #include "runner/core/error/console.h"
 #include "runner/shell/files/folders.h"
 #include "runner/shell/files/save_area.h"
+#include "tests/core/file_text.h"
 
 // Yields until pred holds; false after a generous bound so a broken wake fails instead of hanging.
 template <typename Pred>
@@ -73,18 +74,6 @@ class TempFolder {
 
     std::string path;
 };
-
-inline std::string ReadFileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void WriteFileText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
 
 // Sets an environment variable for a scope.
 class EnvScope {

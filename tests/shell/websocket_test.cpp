@@ -16,7 +16,7 @@
 #include "runner/core/error/console.h"
 #include "runner/shell/websocket/tls_library.h"
 #include "runner/shell/websocket/websocket.h"
-#include "tests/net/console_lines.h"
+#include "tests/core/console_lines.h"
 #include "tests/shell/websocket_server.h"
 
 namespace test_shell_websocket {

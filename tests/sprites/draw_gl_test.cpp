@@ -94,7 +94,7 @@ TEST_F(SpriteDrawGl, EveryOperationPlacesAndTintsTheFrame) {
             ExpectNear(At(p.x, p.y), p.want,
                        std::string(c.what) + " at " + std::to_string(p.x) + "," + std::to_string(p.y));
     }
-    EXPECT_FALSE(console.Saw("Error attempting to draw sprite"));
+    EXPECT_FALSE(console.Has("Error attempting to draw sprite"));
 }
 
 TEST_F(SpriteDrawGl, FramesWithoutEntriesDrawTheirTexture) {
@@ -106,14 +106,14 @@ TEST_F(SpriteDrawGl, FramesWithoutEntriesDrawTheirTexture) {
     loose->FreeTextures();
     loose->DrawSimple(0, 30, 30);
     VertexBuilder_Flush();
-    EXPECT_TRUE(console.Saw("Error attempting to draw sprite (6) __newsprite1"));
+    EXPECT_TRUE(console.Has("Error attempting to draw sprite (6) __newsprite1"));
 }
 
 TEST_F(SpriteDrawGl, NothingDrawsForEmptySizesAndNineSliceRefusesParts) {
     GR_D3D_Clear(kBlack, 1.0f, 0, 1);
     sprite_->DrawStretched(0, 10, 10, 0, 8, 0xFFFFFF, 1);
     ExpectNear(At(10, 10), kBlack, "zero width");
-    EXPECT_FALSE(console.Saw("Error attempting to draw sprite"));
+    EXPECT_FALSE(console.Has("Error attempting to draw sprite"));
     sprite_->SetNineSlice(NineSlice_New());
     sprite_->nineSlice->enabled = true;
     sprite_->DrawPart(0, 0, 0, 4, 4, 10, 10, 1, 1, 0xFFFFFF, 1);

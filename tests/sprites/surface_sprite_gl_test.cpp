@@ -69,11 +69,11 @@ TEST_F(SurfaceSprites, RefusalsMakeAndChangeNothing) {
 
     // Nothing to save without a frame's pixels: one console line, no file.
     CallBuiltin("sprite_save", {sprite, RealArg(5), RealArg(0)});
-    EXPECT_TRUE(console.Saw("sprite_save() failed - no bitmap data available"));
+    EXPECT_TRUE(console.Has("sprite_save() failed - no bitmap data available"));
     delete s->bitmaps[1];
     s->bitmaps[1] = nullptr;
     CallBuiltin("sprite_save_strip", {sprite, RealArg(0)});
-    EXPECT_TRUE(console.Saw("sprite_save_strip() failed - Missing bitmap data"));
+    EXPECT_TRUE(console.Has("sprite_save_strip() failed - Missing bitmap data"));
 }
 
 }  // namespace

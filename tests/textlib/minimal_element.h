@@ -58,6 +58,16 @@ inline zv::Value TextElement_Minimal(const std::string& text, const zv::Value& f
     return e;
 }
 
+// The library's own element (vevizuri) of the text on the given starting font, its box-scaling factor
+// 1 (no box is set) and its drawing matrix stale.
+inline zv::Value TextElement_Made(const std::string& text, const zv::Value& font) {
+    zv::Value e = zv::Call(zvl_Script_vevizuri, text);
+    SetMember(e, "__starting_font", font);
+    SetMember(e, "__scale_to_box_scale", 1.0);
+    SetMember(e, "__scale_to_box_dirty", false);
+    SetMember(e, "__matrix_dirty", true);
+    return e;
+}
 
 inline zv::Value TextElement_NewModel(const zv::Value& element, const std::string& cacheName) {
     return zv::textlib::New(zvl_Script___vevizuri_class_model, "__vevizuri_class_model", element, cacheName);

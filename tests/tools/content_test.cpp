@@ -173,7 +173,7 @@ TEST_F(DefaultContent, RoomOrderAndTheDrawnTexturePage) {
 
 // The arena's piece is drawn here: a disc whose colour fades from the centre, clear outside it.
 TEST(ArenaContent, ThePieceSpriteIsADrawnDisc) {
-    std::string folder = ContentFolder() + "/arena";
+    std::string folder = ContentFolder() + "/benchmark_arena";
     std::vector<uint8_t> bytes;
     std::string error;
     ASSERT_TRUE(Zvpack_BuildContentFolder(folder, kGameNames, &bytes, &error)) << error;

@@ -11,6 +11,7 @@
 #include "runner/core/compiled/frame.h"
 #include "runner/core/compiled/toolkit.h"
 #include "runner/core/value/collected.h"
+#include "tests/core/file_text.h"
 #include "tests/core/error/raise_capture.h"
 
 namespace test_core_error {
@@ -320,13 +321,6 @@ TEST_F(ErrorTest, UnhandledHandlerBuiltinKeepsOneRootedHandler) {
 
 // ---- consoles --------------------------------------------------------------------------
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(Console, LinesReachStdoutWithSingleLineFeedsAndTheirFile) {
     std::string mainPath = ::testing::TempDir() + "zv_console_main.txt";
     std::string debugPath = ::testing::TempDir() + "zv_console_debug.txt";
@@ -343,8 +337,8 @@ TEST(Console, LinesReachStdoutWithSingleLineFeedsAndTheirFile) {
     g_ConsoleOutputFile = nullptr;
     g_ConsoleDebugOutputFile = nullptr;
     EXPECT_EQ(out, "a\nb\nc1\nsecond\ndbg\n");
-    EXPECT_EQ(ReadFile(mainPath), "a\r\nb\n\rc1\nsecond\n");
-    EXPECT_EQ(ReadFile(debugPath), "dbg\n");
+    EXPECT_EQ(ReadFileText(mainPath), "a\r\nb\n\rc1\nsecond\n");
+    EXPECT_EQ(ReadFileText(debugPath), "dbg\n");
     std::remove(mainPath.c_str());
     std::remove(debugPath.c_str());
 }

@@ -8,6 +8,7 @@
 #include "runner/core/error/console.h"
 #include "runner/core/value/value.h"
 #include "tests/core/error/raise_capture.h"
+#include "tests/core/console_lines.h"
 
 namespace test_core_function {
 
@@ -36,20 +37,6 @@ void Recorder(RValue& result, CInstance* self, CInstance* other, int32_t argc, R
     g_seen.other = other;
     AssignReal(&result, 42.0);
 }
-
-// Collects console lines.
-class LinesConsole : public tagIConsole {
-  public:
-    void Output(const char* format, ...) override {
-        char buffer[512];
-        va_list args;
-        va_start(args, format);
-        vsnprintf(buffer, sizeof(buffer), format, args);
-        va_end(args);
-        lines.emplace_back(buffer);
-    }
-    std::vector<std::string> lines;
-};
 
 class FunctionTable : public ::testing::Test {
   protected:
@@ -193,7 +180,7 @@ TEST_F(FunctionTable, BindingCompiledNamesReportsEveryNameThatMatchesNothing) {
     Function_SetScriptLookup([](const char* name) { return std::string(name) == "my_script" ? 4 : -1; });
     CompiledNameEntry a{"also_known", -1}, b{"my_script", -1}, c{"no_such_function", -1}, d{"known", -1};
     CompiledNameEntry* list[] = {&a, &b, &c, &d, nullptr};
-    LinesConsole console;
+    ConsoleLines console;
     tagIConsole* saved = MainConsole;
     MainConsole = &console;
     const int32_t unbound = Function_BindCompiledNames(list);
@@ -224,7 +211,7 @@ TEST_F(FunctionTable, BindingCompiledNamesReportsEveryNameThatMatchesNothing) {
 TEST_F(FunctionTable, GroupsRegisterInTheirFixedOrderWhateverOrderTheyWereInstalledIn) {
     Function_SetGroupRegistrar(FunctionGroup::Math, [] { Function_Register("is_bool", Noop, 1); });
     Function_SetGroupRegistrar(FunctionGroup::Game, [] { Function_Register("move_random", Noop, 2); });
-    LinesConsole console;
+    ConsoleLines console;
     tagIConsole* saved = MainConsole;
     MainConsole = &console;
     InitZVLFunctions();

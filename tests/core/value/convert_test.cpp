@@ -12,6 +12,7 @@
 #include "runner/core/gc/object_base.h"
 #include "runner/core/memory/memory.h"
 #include "tests/core/value/value_fixture.h"
+#include "tests/core/console_lines.h"
 
 namespace test_core_convert {
 
@@ -406,21 +407,8 @@ TEST_F(Conversions, TextBufferGrowsByHalvesAndAppendsValues) {
     FreeValue(&s);
 }
 
-class LineCatcher : public tagIConsole {
-  public:
-    void Output(const char* format, ...) override {
-        char line[1100];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(line, sizeof line, format, args);
-        va_end(args);
-        text += line;
-    }
-    std::string text;
-};
-
 TEST_F(Conversions, VisitedSetKeepsPointersSorted) {
-    LineCatcher catcher;
+    ConsoleLines catcher;
     tagIConsole* saved = DebugConsole;
     DebugConsole = &catcher;
     int32_t base = g_TextVisited.count;

@@ -17,6 +17,7 @@
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
 #include "tests/e2e/room_pixels.h"
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
@@ -106,17 +107,9 @@ E2EOptions Game(const GameSetup& setup) {
         room.flags |= 1;
     }
     room.instances = {{0, 0, 0, 100001}};
-    LayerInfo layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instanceIds = {100001};
-    room.layers = {layer};
+    room.layers = {ProbeGame_InstanceLayer({100001})};
     Zvpack_WriteROOM(w, {room});
-    E2EOptions o;
-    o.dataFile = w.Build();
-    o.functions = &kTable;
-    o.realGpu = true;
-    return o;
+    return ProbeGame_GpuOptions(w, kTable);
 }
 
 std::vector<double> Position(CInstance* probe) {

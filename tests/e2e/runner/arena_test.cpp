@@ -1,6 +1,6 @@
-// The arena scene built from content/arena with zvpack and played headless: pieces fall into the U,
-// merge by tier and stay inside; the same seed gives the same game; the frame report comes out at
-// the wanted count and the game ends.
+// The arena scene built from content/benchmark_arena with zvpack and played headless: pieces fall
+// into the U, merge by tier and stay inside; the same seed gives the same game; the frame report comes
+// out at the wanted count and the game ends.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,7 +18,7 @@ namespace e2e_arena {
 namespace {
 
 E2EOptions ArenaOptions() {
-    return ContentGame_Options(ContentGame_Folder("arena"));
+    return ContentGame_Options(ContentGame_Folder("benchmark_arena"));
 }
 
 // The counts come from the environment; each test sets its own.

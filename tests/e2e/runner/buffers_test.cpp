@@ -38,7 +38,7 @@ Probe g_probe;
 
 void ProbeSaveLoad(CInstance* self, CInstance*, CCode*, RValue*) {
     Val map;
-    ASSERT_TRUE(BuiltinVar_Read(self, BuiltinVar_FindIndex("async_load"), ARRAY_INDEX_NONE, &map.v));
+    ASSERT_TRUE(AsyncLoad(self, &map));
     const double id = Call(self, "ds_map_find_value", {map, Val("id")}).Real();
     const double status = Call(self, "ds_map_find_value", {map, Val("status")}).Real();
     EXPECT_EQ(Call(self, "ds_map_find_value", {map, Val("error")}).Real(), 0);

@@ -532,11 +532,7 @@ E2EOptions ProfiledGame() {
     room.width = 160;
     room.height = 120;
     room.instances = {{10, 10, 0, 100001}, {18, 10, 1, 100002}};
-    LayerInfo layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instanceIds = {100001, 100002};
-    room.layers = {layer};
+    room.layers = {ProbeGame_InstanceLayer({100001, 100002})};
     Zvpack_WriteROOM(w, {room});
     E2EOptions o;
     o.dataFile = w.Build();

@@ -33,6 +33,7 @@
 #include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
 #include "runner/objects/instance/instance.h"
+#include "tests/core/exception/exception_message.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
@@ -75,9 +76,8 @@ const char* g_running = "";  // the built-in being called, for the report of a c
 
 // The message of a raised runtime error.
 std::string MessageOf(const KKZVLException& e) {
-    KKObjectBase* obj = ValueAsObject(&e.value);
-    RValue* message = obj ? obj->FindMember("message") : nullptr;
-    return message && RValue_StringText(message) ? RValue_StringText(message) : "";
+    const char* message = ExceptionMessage(&e.value);
+    return message ? message : "";
 }
 
 #if defined(__SANITIZE_ADDRESS__)

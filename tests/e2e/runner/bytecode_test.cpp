@@ -14,6 +14,7 @@
 #include "runner/core/script/script.h"
 #include "runner/core/value/convert.h"
 #include "runner/shell/datafile/game_data.h"
+#include "tests/core/exception/exception_message.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
@@ -42,9 +43,7 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     } catch (const KKZVLException& e) {
         LocalValue caught;
         guard.Catch(e, &caught);
-        KKObjectBase* ex = ValueAsObject(caught.get());
-        RValue* message = ex ? ex->FindMember("message") : nullptr;
-        const char* text = message ? RValue_StringText(message) : nullptr;
+        const char* text = ExceptionMessage(caught.get());
         self[v_caught] = text && std::strstr(text, "DoDiv :: Divide by zero") ? 1 : 2;
     }
 }

@@ -101,11 +101,7 @@ E2EOptions FallingGame() {
         p{300, 200, kProbe, 100004};
     f.xscale = 10;  // 160 pixels wide
     room.instances = {b, h, f, p};
-    LayerInfo layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instanceIds = {100001, 100002, 100003, 100004};
-    room.layers = {layer};
+    room.layers = {ProbeGame_InstanceLayer({100001, 100002, 100003, 100004})};
     Zvpack_WriteROOM(w, {room});
     E2EOptions o;
     o.dataFile = w.Build();

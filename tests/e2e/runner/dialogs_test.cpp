@@ -17,6 +17,7 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
+#include "tests/shell/dialog_replies.h"
 
 namespace e2e_dialogs {
 
@@ -35,7 +36,7 @@ std::string AsText(const Val& v) {
 
 void ProbeDialog(CInstance* self, CInstance*, CCode*, RValue*) {
     Val map;
-    ASSERT_TRUE(BuiltinVar_Read(self, BuiltinVar_FindIndex("async_load"), ARRAY_INDEX_NONE, &map.v));
+    ASSERT_TRUE(AsyncLoad(self, &map));
     std::map<std::string, std::string> result;
     for (const char* key : {"id", "status", "result", "value", "username", "password"})
         if (Call(self, "ds_map_exists", {map, Val(key)}).Real() != 0)
@@ -48,14 +49,6 @@ const CompiledFunctionDef kDefs[] = {
     {"zvl_Object_obj_probe_Other_63", AsCompiled(&ProbeDialog)},
 };
 const CompiledFunctionTable kTable{kDefs, 2};
-
-DialogAnswer Ok(const std::string& text, const std::string& password = "") {
-    DialogAnswer a;
-    a.confirmed = true;
-    a.text = text;
-    a.password = password;
-    return a;
-}
 
 class Dialogs : public StepProbeTest {
   protected:
@@ -74,7 +67,8 @@ class Dialogs : public StepProbeTest {
 };
 
 TEST_F(Dialogs, AsynchronousDialogsAnswerThroughTheDialogEventOneAtATime) {
-    script_.replies = {Ok(""), Ok("12 apples"), Ok("ada", "s3cret"), DialogAnswer{}, DialogAnswer{}};
+    script_.replies = {DialogReply_Ok(""), DialogReply_Ok("12 apples"), DialogReply_Ok("ada", "s3cret"),
+                       DialogAnswer{}, DialogAnswer{}};
     std::vector<double> ids;
     InStep([&](CInstance* self) {
         ids.push_back(Call(self, "show_message_async", {Val("Welcome")}).Real());
@@ -112,8 +106,9 @@ TEST_F(Dialogs, ModalDialogsAndFileDialogs) {
         std::ofstream f(outside);
         f << "from outside\n";
     }
-    script_.replies = {Ok("typed"), DialogAnswer{}, Ok(""),
-                       Ok(outside), DialogAnswer{}, Ok(harness_->GameFolder() + "/../saved")};
+    script_.replies = {DialogReply_Ok("typed"), DialogAnswer{},
+                       DialogReply_Ok(""),      DialogReply_Ok(outside),
+                       DialogAnswer{},          DialogReply_Ok(harness_->GameFolder() + "/../saved")};
     InStep([&](CInstance* self) {
         EXPECT_EQ(Call(self, "get_string", {Val("Name?"), Val("d")}).Text(), "typed");
         EXPECT_EQ(Call(self, "get_integer", {Val("Number?"), Val(3)}).Kind(),

@@ -39,15 +39,11 @@ Probe g_probe;
 
 // An asynchronous save-load result: the map's "status" and "id" read through async_load.
 void ProbeAsync(CInstance* self, CInstance*, CCode*, RValue*) {
-    RValue load;
-    load.flags = 0;
-    load.kind = VALUE_UNDEFINED;
-    ASSERT_TRUE(BuiltinVar_Read(self, BuiltinVar_FindIndex("async_load"), ARRAY_INDEX_NONE, &load));
-    ASSERT_EQ(RValue_Kind(&load), VALUE_REF);
-    EXPECT_EQ(static_cast<int32_t>(load.bits >> 32), REFTYPE_DS_MAP);
-    g_probe.asyncMapIndex = static_cast<int32_t>(load.bits);
     Val map;
-    map.v = load;
+    ASSERT_TRUE(AsyncLoad(self, &map));
+    ASSERT_EQ(map.Kind(), VALUE_REF);
+    EXPECT_EQ(static_cast<int32_t>(map.v.bits >> 32), REFTYPE_DS_MAP);
+    g_probe.asyncMapIndex = static_cast<int32_t>(map.v.bits);
     g_probe.asyncSeen.push_back(Call(self, "ds_map_find_value", {map, Val("status")}).Text());
     g_probe.asyncSeen.push_back(std::to_string(Call(self, "ds_map_find_value", {map, Val("id")}).Real()));
     g_probe.asyncSeen.push_back(std::to_string(Call(self, "ds_map_size", {map}).Real()));

@@ -35,17 +35,6 @@ std::string ReadWhole(const char* path) {
     return out.str();
 }
 
-ExtensionFunctionInfo Function(const char* name, const char* external, int32_t id, int32_t returnType,
-                               std::vector<int32_t> args) {
-    ExtensionFunctionInfo f;
-    f.name = name;
-    f.externalName = external;
-    f.id = id;
-    f.returnType = returnType;
-    f.argTypes = std::move(args);
-    return f;
-}
-
 void WritePackages(DataFileWriter& w) {
     ExtensionPackageInfo p;
     p.folderName = "native";
@@ -54,11 +43,11 @@ void WritePackages(DataFileWriter& w) {
     ExtensionFileInfo f;
     f.fileName = "native.so";
     f.initName = "native_on_init";
-    f.functions = {Function("native_add", "tl_add", 0, 2, {2, 2}),
-                   Function("native_on_init", "tl_on_init", 1, 2, {}),
-                   Function("native_init_calls", "tl_init_calls", 2, 2, {}),
-                   Function("native_table_size", "tl_table_size", 3, 2, {}),
-                   Function("native_make_map", "tl_make_map", 4, 2, {1})};
+    f.functions = {{.name = "native_add", .externalName = "tl_add", .id = 0, .argTypes = {2, 2}},
+                   {.name = "native_on_init", .externalName = "tl_on_init", .id = 1, .argTypes = {}},
+                   {.name = "native_init_calls", .externalName = "tl_init_calls", .id = 2, .argTypes = {}},
+                   {.name = "native_table_size", .externalName = "tl_table_size", .id = 3, .argTypes = {}},
+                   {.name = "native_make_map", .externalName = "tl_make_map", .id = 4, .argTypes = {1}}};
     p.files = {f};
     p.options = {{"speed", "12.5", 1}, {"title", "Native", 2}, {"enabled", "True", 0}};
     Zvpack_WriteEXTN(w, {p});

@@ -106,7 +106,7 @@ TEST(FramePictures, TheTestGameAndItsLibraryTextLookAsBefore) {
 TEST(FramePictures, TheArenaLooksAsBefore) {
     setenv("PIECES", "150", 1);
     unsetenv("FRAMES");
-    E2EHarness h(ContentGame_Options(ContentGame_Folder("arena"), true));
+    E2EHarness h(ContentGame_Options(ContentGame_Folder("benchmark_arena"), true));
     ASSERT_TRUE(h.Start());
     h.RunFrames(90);
     // Every other pixel of every other row of the whole room keeps the picture small.
@@ -123,7 +123,8 @@ TEST(FramePictures, TheArenaDrawnIntoTheRunnersOwnWindowLooksAsBefore) {
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string dir = folder, shot = dir + "/shot.png";
     const std::string command =
-        "cd '" + dir + "' && '" + E2E_ZvpackCommand() + "' -o arena.win -content '" + ContentGame_Folder("arena") +
+        "cd '" + dir + "' && '" + E2E_ZvpackCommand() + "' -o arena.win -content '" +
+        ContentGame_Folder("benchmark_arena") +
         "' > build.log 2>&1 && PIECES=150 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_DATA_HOME=. "
         "XDG_CONFIG_HOME=. XDG_CACHE_HOME=. ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=report_bugs=0 '" +
         E2E_RunnerCommand() + "' -game arena.win -screenshot shot.png -screenshotframes 90 > run.log 2>&1";

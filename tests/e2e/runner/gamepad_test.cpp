@@ -34,12 +34,8 @@ struct Probe {
 Probe g_probe;
 
 void ProbeSystem(CInstance* self, CInstance*, CCode*, RValue*) {
-    RValue load;
-    load.flags = 0;
-    load.kind = VALUE_UNDEFINED;
-    ASSERT_TRUE(BuiltinVar_Read(self, BuiltinVar_FindIndex("async_load"), ARRAY_INDEX_NONE, &load));
     Val map;
-    map.v = load;
+    ASSERT_TRUE(AsyncLoad(self, &map));
     // Other System events (audio status) share the number.
     const std::string type = Call(self, "ds_map_find_value", {map, Val("event_type")}).Text();
     if (type.rfind("gamepad", 0) != 0) return;

@@ -11,6 +11,7 @@
 #include "runner/graphics/state/render_state.h"
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/shdr.h"
@@ -87,11 +88,7 @@ std::vector<uint8_t> ShaderRoom() {
     room.height = 48;
     room.colour = 0x203050;
     room.instances = {{0, 0, 0, 100001}};
-    LayerInfo layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instanceIds = {100001};
-    room.layers = {layer};
+    room.layers = {ProbeGame_InstanceLayer({100001})};
     Zvpack_WriteROOM(w, {room});
     return w.Build();
 }

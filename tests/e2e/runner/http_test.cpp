@@ -32,7 +32,7 @@ Probe g_probe;
 
 Val AsyncLoad(CInstance* self) {
     Val map;
-    EXPECT_TRUE(BuiltinVar_Read(self, BuiltinVar_FindIndex("async_load"), ARRAY_INDEX_NONE, &map.v));
+    EXPECT_TRUE(AsyncLoad(self, &map));
     return map;
 }
 

@@ -61,12 +61,8 @@ void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
 
 // System events of other kinds (audio status) share the number: keep the replay's own.
 void ProbeSystem(CInstance* self, CInstance*, CCode*, RValue*) {
-    RValue load;
-    load.flags = 0;
-    load.kind = VALUE_UNDEFINED;
-    ASSERT_TRUE(BuiltinVar_Read(self, BuiltinVar_FindIndex("async_load"), ARRAY_INDEX_NONE, &load));
     Val map;
-    map.v = load;
+    ASSERT_TRUE(AsyncLoad(self, &map));
     const Val type = Call(self, "ds_map_find_value", {map, Val("type")});
     if (type.Kind() == VALUE_STRING && type.Text() == "ReplayPlaybackStopped")
         g_probe.system.push_back(type.Text());

@@ -42,7 +42,7 @@ Probe g_probe;
 // Every key of the map as text; "buffer" gives the bytes of the buffer it names.
 void ProbeNetworking(CInstance* self, CInstance*, CCode*, RValue*) {
     Val map;
-    EXPECT_TRUE(BuiltinVar_Read(self, BuiltinVar_FindIndex("async_load"), ARRAY_INDEX_NONE, &map.v));
+    EXPECT_TRUE(AsyncLoad(self, &map));
     EventMap e;
     for (const char* key : {"type", "id", "socket", "size", "server", "ip", "port", "other_port",
                             "message_type", "succeeded"}) {

@@ -42,7 +42,7 @@ double Find(CInstance* self, const Val& map, const char* key) {
 // The event's keys, the size of the buffer it names and the samples in it.
 void ProbeRecording(CInstance* self, CInstance*, CCode*, RValue*) {
     Val map;
-    EXPECT_TRUE(BuiltinVar_Read(self, BuiltinVar_FindIndex("async_load"), ARRAY_INDEX_NONE, &map.v));
+    EXPECT_TRUE(AsyncLoad(self, &map));
     Recorded r;
     r.bufferId = Find(self, map, "buffer_id");
     r.channel = Find(self, map, "channel_index");

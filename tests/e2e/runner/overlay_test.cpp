@@ -31,6 +31,7 @@
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/library/general/general.h"
 #include "runner/objects/instance/instance.h"
+#include "tests/core/exception/exception_message.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
@@ -97,9 +98,7 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
         } catch (const KKZVLException& e) {
             LocalValue caught;
             guard.Catch(e, &caught);
-            KKObjectBase* ex = ValueAsObject(caught.get());
-            RValue* message = ex ? ex->FindMember("message") : nullptr;
-            const char* text = message ? RValue_StringText(message) : nullptr;
+            const char* text = ExceptionMessage(caught.get());
             self[v_refused] =
                 text && std::strstr(text, "invalid reference to (dbgref) - requested 999999") ? 1 : 2;
         }

@@ -163,11 +163,7 @@ E2EOptions ArenaGame() {
     room.gravityY = 10;
     room.pixelsToMetres = 0.1f;
     room.instances = {{0, 0, kWall, 100001}, {0, 0, kSpawner, 100002}};
-    LayerInfo layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instanceIds = {100001, 100002};
-    room.layers = {layer};
+    room.layers = {ProbeGame_InstanceLayer({100001, 100002})};
     Zvpack_WriteROOM(w, {room});
     E2EOptions o;
     o.dataFile = w.Build();

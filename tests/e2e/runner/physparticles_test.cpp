@@ -125,17 +125,9 @@ E2EOptions ParticleGame() {
     room.pixelsToMetres = 0.1f;
     room.instances = {{160, static_cast<int32_t>(kFloorTop) + 10, kFloor, 100001},
                       {0, 0, kController, 100002}};
-    LayerInfo layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instanceIds = {100001, 100002};
-    room.layers = {layer};
+    room.layers = {ProbeGame_InstanceLayer({100001, 100002})};
     Zvpack_WriteROOM(w, {room});
-    E2EOptions o;
-    o.dataFile = w.Build();
-    o.functions = &kTable;
-    o.realGpu = true;
-    return o;
+    return ProbeGame_GpuOptions(w, kTable);
 }
 
 TEST(PhysicsParticlesE2E, ParticlesFallOntoTheFloorAndAreReadBackAndDrawn) {

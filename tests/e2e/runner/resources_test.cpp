@@ -14,6 +14,7 @@
 #include "runner/world/room.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/lang.h"
@@ -81,11 +82,7 @@ E2EOptions ResourceGame() {
     room.width = 64;
     room.height = 64;
     room.instances = {{0, 0, 0, 100001}};
-    LayerInfo layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instanceIds = {100001};
-    room.layers = {layer};
+    room.layers = {ProbeGame_InstanceLayer({100001})};
     Zvpack_WriteROOM(w, {room});
     Zvpack_WriteLANG(w, {"tr_sun", "tr_moon"},
                      {{"English", "en", {"Sun", "Moon"}}, {"Deutsch", "de", {"Sonne", std::nullopt}}});

@@ -20,6 +20,7 @@
 #include "runner/world/room.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
 #include "tests/e2e/room_pixels.h"
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
@@ -173,11 +174,7 @@ E2EOptions TileRoom(std::vector<LayerInfo> extraLayers = {}, int32_t windowScale
     room.layers = {instances, a, b};
     room.layers.insert(room.layers.end(), extraLayers.begin(), extraLayers.end());
     Zvpack_WriteROOM(w, {room});
-    E2EOptions o;
-    o.dataFile = w.Build();
-    o.functions = &kTable;
-    o.realGpu = true;
-    return o;
+    return ProbeGame_GpuOptions(w, kTable);
 }
 
 // The four cells of a tilemap row whose top is at y: plain, mirrored, empty frame, turned.

@@ -18,6 +18,7 @@
 #include "runner/world/room.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
 #include "tests/e2e/room_pixels.h"
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
@@ -183,11 +184,7 @@ E2EOptions LayeredRoom(bool nineSliceBackground = false) {
     back.bgStretch = true;
     room.layers = {gui, text, instances, assets, tiles, stripes, back};
     Zvpack_WriteROOM(w, {room});
-    E2EOptions o;
-    o.dataFile = w.Build();
-    o.functions = &kTable;
-    o.realGpu = true;
-    return o;
+    return ProbeGame_GpuOptions(w, kTable);
 }
 
 float StripesOffset() {
@@ -337,11 +334,7 @@ E2EOptions BackgroundRoom(int16_t cell) {
     back.bgStretch = true;
     room.layers = {back};
     Zvpack_WriteROOM(w, {room});
-    E2EOptions o;
-    o.dataFile = w.Build();
-    o.functions = &kTable;
-    o.realGpu = true;
-    return o;
+    return ProbeGame_GpuOptions(w, kTable);
 }
 
 // An opaque background over the whole target hides the room's colour: the clear under it is not

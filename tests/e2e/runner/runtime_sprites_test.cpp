@@ -18,6 +18,7 @@
 #include "runner/sprites/skeleton/skeleton.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_load.h"
+#include "tests/core/file_text.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
@@ -73,20 +74,10 @@ E2EOptions LoaderGame() {
     return ProbeGameOptions(kTable, setup);
 }
 
-std::string FileBytes(const std::string& path) {
-    std::string bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    char buffer[4096];
-    size_t n;
-    while (f && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-    if (f) std::fclose(f);
-    return bytes;
-}
-
 std::string Png(const std::string& name, const std::vector<uint32_t>& px, int32_t w, int32_t h) {
     const std::string path = ::testing::TempDir() + "/" + name;
     if (!Image_WritePNGFile(path.c_str(), px.data(), w, h)) return {};
-    return FileBytes(path);
+    return ReadFileText(path);
 }
 
 std::string HeroPng() {

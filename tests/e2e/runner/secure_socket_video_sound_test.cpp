@@ -44,7 +44,7 @@ std::vector<Received> g_received;
 
 void ProbeNetworking(CInstance* self, CInstance*, CCode*, RValue*) {
     Val map;
-    ASSERT_TRUE(BuiltinVar_Read(self, BuiltinVar_FindIndex("async_load"), ARRAY_INDEX_NONE, &map.v));
+    ASSERT_TRUE(AsyncLoad(self, &map));
     if (Call(self, "ds_map_find_value", {map, Val("type")}).Real() != 3) return;
     Received r;
     r.socket = static_cast<int>(Call(self, "ds_map_find_value", {map, Val("id")}).Real());

@@ -9,6 +9,7 @@
 #include "game/support/script_toolkit.h"
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 #include "tests/skeleton/hero_sprite.h"
 
@@ -243,11 +244,7 @@ std::vector<uint8_t> SkeletonGame() {
         d{0, 0, 3, 100004}, e{70, 40, 4, 100005};
     a.imageSpeed = b.imageSpeed = 0;
     room.instances = {a, b, c, d, e};
-    LayerInfo layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instanceIds = {100001, 100002, 100003, 100004, 100005};
-    room.layers = {layer};
+    room.layers = {ProbeGame_InstanceLayer({100001, 100002, 100003, 100004, 100005})};
     Zvpack_WriteROOM(w, {room});
     return w.Build();
 }

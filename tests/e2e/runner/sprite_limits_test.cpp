@@ -15,6 +15,7 @@
 #include "runner/graphics/image/image.h"
 #include "runner/sprites/skeleton/skeleton.h"
 #include "runner/sprites/sprite.h"
+#include "tests/core/file_text.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -27,23 +28,13 @@ namespace e2e_sprite_limits {
 
 namespace {
 
-std::string FileBytes(const std::string& path) {
-    std::string bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    char buffer[4096];
-    size_t n;
-    while (f && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-    if (f) std::fclose(f);
-    return bytes;
-}
-
 std::string HeroPng() {
     const std::vector<uint8_t> bytes = HeroPagePixels();
     std::vector<uint32_t> px(bytes.size() / 4);
     std::memcpy(px.data(), bytes.data(), bytes.size());
     const std::string path = ::testing::TempDir() + "/sprite_limits_hero.png";
     if (!Image_WritePNGFile(path.c_str(), px.data(), 32, 32)) return {};
-    return FileBytes(path);
+    return ReadFileText(path);
 }
 
 // A skeleton of one slot holding `attachment` (a JSON object) under the name "it".

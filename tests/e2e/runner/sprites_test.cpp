@@ -15,6 +15,7 @@
 #include "runner/shell/async/async_queue.h"
 #include "runner/sprites/sprite.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/content.h"
@@ -135,11 +136,7 @@ std::vector<uint8_t> Finish(DataFileWriter& w, const ObjectInfo& obj, int32_t x,
     room.height = 48;
     room.colour = 0;
     room.instances = {{x, y, 0, 100001}};
-    LayerInfo layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instanceIds = {100001};
-    room.layers = {layer};
+    room.layers = {ProbeGame_InstanceLayer({100001})};
     Zvpack_WriteROOM(w, {room});
     return w.Build();
 }

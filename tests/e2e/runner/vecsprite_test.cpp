@@ -8,6 +8,7 @@
 
 #include "game/support/script_toolkit.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
 
@@ -151,11 +152,7 @@ std::vector<uint8_t> ShapesGame() {
     room.height = 72;
     room.colour = 0;
     room.instances = {{0, 0, 0, 100001}};
-    LayerInfo layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instanceIds = {100001};
-    room.layers = {layer};
+    room.layers = {ProbeGame_InstanceLayer({100001})};
     Zvpack_WriteROOM(w, {room});
     return w.Build();
 }

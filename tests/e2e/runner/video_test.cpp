@@ -31,7 +31,7 @@ std::vector<std::string> g_social;  // "type" of each Social event, in order
 
 void ProbeSocial(CInstance* self, CInstance*, CCode*, RValue*) {
     Val map;
-    ASSERT_TRUE(BuiltinVar_Read(self, BuiltinVar_FindIndex("async_load"), ARRAY_INDEX_NONE, &map.v));
+    ASSERT_TRUE(AsyncLoad(self, &map));
     g_social.push_back(Call(self, "ds_map_find_value", {map, Val("type")}).Text());
 }
 

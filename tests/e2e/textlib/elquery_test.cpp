@@ -39,12 +39,7 @@ double Real(const Value& v, const char* member) {
 
 // vevizuri(text) on the fixture font, its box-scaling factor 1 (no box is set).
 Value Element(const std::string& text) {
-    Value e = Call(zvl_Script_vevizuri, text);
-    SetMember(e, "__starting_font", textfixture::kFont);
-    SetMember(e, "__scale_to_box_scale", 1.0);
-    SetMember(e, "__scale_to_box_dirty", false);
-    SetMember(e, "__matrix_dirty", true);
-    return e;
+    return TextElement_Made(text, textfixture::kFont);
 }
 
 // Changes a transform member as its setter would: the box and the drawing matrix go stale.

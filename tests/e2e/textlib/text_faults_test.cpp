@@ -24,12 +24,7 @@ using namespace textprobe;
 namespace {
 
 Value Element(const std::string& text) {
-    Value e = Call(zvl_Script_vevizuri, text);
-    SetMember(e, "__starting_font", textfixture::kFont);
-    SetMember(e, "__scale_to_box_scale", 1.0);
-    SetMember(e, "__scale_to_box_dirty", false);
-    SetMember(e, "__matrix_dirty", true);
-    return e;
+    return TextElement_Made(text, textfixture::kFont);
 }
 
 TEST(TextFaultsE2E, APagePastARebuiltModelIsClampedWhenMeasuring) {

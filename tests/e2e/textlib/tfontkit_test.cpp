@@ -18,6 +18,7 @@
 #include "runner/core/function/function.h"
 #include "runner/library/ds/ds_core.h"
 #include "runner/library/ds/ds_grid.h"
+#include "tests/core/exception/exception_message.h"
 #include "tests/e2e/content_game.h"
 #include "tests/textlib/library_probe.h"
 #include "tests/textlib/textlib_game.h"
@@ -58,9 +59,7 @@ std::string ErrorOf(const std::function<void()>& body) {
     } catch (const KKZVLException& e) {
         LocalValue caught;
         guard.Catch(e, &caught);
-        KKObjectBase* ex = ValueAsObject(caught.get());
-        RValue* message = ex ? ex->FindMember("message") : nullptr;
-        const char* text = message ? RValue_StringText(message) : nullptr;
+        const char* text = ExceptionMessage(caught.get());
         return text ? text : "?";
     }
     return "";

@@ -13,6 +13,7 @@
 #include "runner/core/compiled/script_scope.h"
 #include "runner/core/exception/try_scope.h"
 #include "runner/core/script/script.h"
+#include "tests/core/exception/exception_message.h"
 #include "tests/textlib/textlib_game.h"
 #include "textlib/support/library_script.h"
 #include "tools/zvpack/lib/font.h"
@@ -102,10 +103,8 @@ std::string LibraryError(const std::function<void()>& f) {
     } catch (const KKZVLException& e) {
         LocalValue caught;
         guard.Catch(e, caught.get());
-        KKObjectBase* ex = ValueAsObject(caught.get());
-        RValue* member = ex ? ex->FindMember("message") : nullptr;
-        std::string message =
-            member && RValue_StringText(member) ? RValue_StringText(member) : "<no message>";
+        const char* text = ExceptionMessage(caught.get());
+        std::string message = text ? text : "<no message>";
         if (message.rfind("Vevizuri:\n", 0) == 0) message.erase(0, 10);
         if (message.size() >= 2 && message.compare(message.size() - 2, 2, "\n ") == 0)
             message.erase(message.size() - 2);

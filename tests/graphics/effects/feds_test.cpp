@@ -57,7 +57,7 @@ class Feds : public ::testing::Test {
         auto it = g_EffectsManager.definitions.find(name);
         return it == g_EffectsManager.definitions.end() ? nullptr : it->second.get();
     }
-    CapturingConsole console_;
+    ConsoleLines console_;
     tagIConsole* saved_ = nullptr;
 };
 
@@ -102,7 +102,7 @@ TEST_F(Feds, ParametersAreReadByType) {
     EXPECT_EQ(def.type, kEffectTypeEffect);
     EXPECT_EQ(def.targetName, "effect_ripple");  // a script effect's constructor is its own name
     ASSERT_EQ(def.parameters.size(), 6u);        // the entry that is no object is left out
-    EXPECT_TRUE(console_.Saw("Malformed parameter in filter/effect effect_ripple"));
+    EXPECT_TRUE(console_.Has("Malformed parameter in filter/effect effect_ripple"));
     EXPECT_EQ(def.parameters[0].period, 2.0f);
     EXPECT_EQ(def.parameters[0].defaults.floats, std::vector<float>{0.5f});
     // Six values, the four given first and zeros after them.
@@ -156,7 +156,7 @@ TEST_F(Feds, ADefinitionThatDoesNotParseIsSkippedAndLoadingGoesOn) {
     ASSERT_TRUE(Load(f, &error)) << error;
     EXPECT_EQ(Def("_filter_bad"), nullptr);
     EXPECT_NE(Def("_filter_greyscale"), nullptr);
-    EXPECT_TRUE(console_.Saw("Effect definition \"_filter_bad\" skipped: JSON parse error"));
+    EXPECT_TRUE(console_.Has("Effect definition \"_filter_bad\" skipped: JSON parse error"));
 }
 
 TEST_F(Feds, DamagedChunksAreRefusedWhole) {

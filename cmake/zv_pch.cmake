@@ -19,9 +19,10 @@ if(ZV_PCH)
   find_package(GTest REQUIRED)
   add_executable(zv_pch_test ${PROJECT_SOURCE_DIR}/cmake/zv_pch.cpp)
   # The test programs' own flags (zv_test): GoogleTest's definitions and the lighter optimisation.
+  # Most test sources also read and write files.
   target_link_libraries(zv_pch_test PRIVATE GTest::gtest)
   target_compile_options(zv_pch_test PRIVATE ${ZV_TEST_COMPILE_OPTIONS})
-  target_precompile_headers(zv_pch_test PRIVATE ${ZV_PCH_HEADERS} <gtest/gtest.h>)
+  target_precompile_headers(zv_pch_test PRIVATE ${ZV_PCH_HEADERS} <filesystem> <fstream> <gtest/gtest.h>)
 endif()
 
 # zv_pch_apply(<dir>): every target made under the folder reuses the header of its flavour. Run once

@@ -20,6 +20,10 @@ function(zv_area target)
   endif()
 endfunction()
 
+# Test code is mostly assertions run once: full optimisation took a third of each test compile
+# and bought no time the tests could see. The code under test keeps the build's own level.
+set(ZV_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+
 # zv_test(<target> DEPS lib... [EXCLUDE regex...] [NO_UNITY] [ENVIRONMENT NAME=VALUE...]
 #         [FIXTURES name...] [SPLIT suite=n...]): one GoogleTest program made of the sources in the
 # folder, its test sources compiled in groups (zv_unity, once the folder's list file has set every
@@ -39,9 +43,9 @@ function(zv_test target)
   add_executable(${target} ${srcs})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ZT_DEPS} GTest::gtest GTest::gtest_main)
-  # Test code is mostly assertions run once: full optimisation took a third of each test compile
-  # and bought no time the tests could see. The code under test keeps the build's own level.
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  target_compile_options(${target} PRIVATE ${ZV_TEST_COMPILE_OPTIONS})
+  # Its precompiled headers are the test programs' own (cmake/zv_pch.cmake).
+  set_target_properties(${target} PROPERTIES ZV_TEST_PROGRAM ON)
   if(NOT ZT_NO_UNITY)
     # A deferred call reads its arguments when it runs: the target's name goes in as text.
     cmake_language(EVAL CODE "cmake_language(DEFER CALL zv_unity [[${target}]])")

@@ -60,6 +60,13 @@ void GoTo(E2EHarness& h, int32_t room) {
     h.RunFrames(1);
 }
 
+// Builds a content folder into a data file with zvpack; false when the build failed.
+bool BuildData(const std::string& dataFile, const char* contentFolder) {
+    std::string command = ZV_ZVPACK_COMMAND;
+    command.append(" -o ").append(dataFile).append(" -content ").append(contentFolder).append(" >/dev/null");
+    return std::system(command.c_str()) == 0;
+}
+
 // The game's data, built once for the program into a folder of its own (the data file with the files
 // beside it), and read from there.
 std::string GameFolder() {
@@ -68,9 +75,7 @@ std::string GameFolder() {
             (std::filesystem::temp_directory_path() / ("zv_bench_game_" + std::to_string(::getpid())))
                 .string();
         std::filesystem::create_directories(at);
-        const std::string command = std::string(ZV_ZVPACK_COMMAND) + " -o " + at + "/data.win -content " +
-                                    ZV_GAME_CONTENT + " >/dev/null";
-        if (std::system(command.c_str()) == 0) {
+        if (BuildData(at + "/data.win", ZV_GAME_CONTENT)) {
             std::atexit([] { std::filesystem::remove_all(GameFolder()); });
             return at;
         }
@@ -182,7 +187,9 @@ BENCHMARK(BM_StartToHomeMenu)->Iterations(1)->UseRealTime()->Unit(benchmark::kMi
 // ---- the anchors, as whole processes ----
 
 std::string AnchorFolder(const char* scene) {
-    return std::string(ZV_ANCHORS) + "/" + scene;
+    std::string folder = ZV_ANCHORS;
+    folder.append("/").append(scene);
+    return folder;
 }
 
 struct ProcessFigures {
@@ -291,9 +298,7 @@ double MedianOf(const std::string& out) {
 void BM_ArenaSceneBesideAnchor(benchmark::State& state) {
     const std::string pieces = "PIECES=" + std::to_string(state.range(0));
     const std::string arena = (std::filesystem::temp_directory_path() / "zv_bench_arena.win").string();
-    if (std::system((std::string(ZV_ZVPACK_COMMAND) + " -o " + arena + " -content " + ZV_ARENA_CONTENT +
-                     " >/dev/null")
-                        .c_str()) != 0) {
+    if (!BuildData(arena, ZV_ARENA_CONTENT)) {
         state.SkipWithError("the arena scene's data could not be built");
         return;
     }

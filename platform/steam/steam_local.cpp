@@ -2,6 +2,7 @@
 // JSON file of its own, read at init and written through the store. Achievements are kept also while
 // the platform is off (a game uses one as a flag of the player's progress); statistics are not.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/steam/steam.h"
@@ -29,8 +30,14 @@ LocalState& State() {
     return state;
 }
 
-void Log(const std::string& line) {
-    if (State().store.log) State().store.log(line.c_str());
+// A log line is joined from its parts in place: chains of + over short literals drew false
+// out-of-bounds warnings from GCC 12 once inlined.
+template <typename... Parts>
+void Log(const Parts&... parts) {
+    if (!State().store.log) return;
+    std::string line;
+    (line.append(std::string_view(parts)), ...);
+    State().store.log(line.c_str());
 }
 
 // The names the platform accepts: non-empty and of a sensible length.
@@ -48,13 +55,13 @@ void Load() {
     if (!s.store.read || !s.store.read(kSteamStatsFile, &text)) return;
     std::string why;
     if (!Steam_RecordsFromJson(text, &s.records, &why)) {
-        Log(std::string("Platform: ") + kSteamStatsFile + " is damaged (" + why + "); starting with no " +
-            "achievements or statistics, the file is kept as " + kSteamDamagedStatsFile);
+        Log("Platform: ", kSteamStatsFile, " is damaged (", why, "); starting with no ",
+            "achievements or statistics, the file is kept as ", kSteamDamagedStatsFile);
         s.records = SteamRecords{};
         s.keepDamaged = true;
         s.damagedBytes = std::move(text);
     } else if (!why.empty()) {
-        Log(std::string("Platform: ") + kSteamStatsFile + ": entries dropped: " + why);
+        Log("Platform: ", kSteamStatsFile, ": entries dropped: ", why);
     }
 }
 
@@ -63,15 +70,15 @@ void Write() {
     if (!s.store.write) return;
     if (s.keepDamaged) {
         if (!s.store.write(kSteamDamagedStatsFile, s.damagedBytes)) {
-            Log(std::string("Platform: could not keep the damaged ") + kSteamStatsFile + " as " +
-                kSteamDamagedStatsFile + "; it is left in place");
+            Log("Platform: could not keep the damaged ", kSteamStatsFile, " as ", kSteamDamagedStatsFile,
+                "; it is left in place");
             return;
         }
         s.keepDamaged = false;
         s.damagedBytes.clear();
     }
     if (!s.store.write(kSteamStatsFile, Steam_RecordsToJson(s.records))) {
-        Log(std::string("Platform: could not write ") + kSteamStatsFile);
+        Log("Platform: could not write ", kSteamStatsFile);
         return;
     }
     s.statsDirty = false;

@@ -22,8 +22,9 @@
 #include "tests/e2e/harness.h"
 
 // Reads a folder the command built into: data.win as the data file, every other file as a side file
-// laid beside it. False when the folder holds no data file.
-inline bool ContentCommand_ReadBuilt(const std::string& folder, E2EOptions* options) {
+// laid beside it. False when the folder holds no data file. linkDataFile: the folder stays for the
+// whole run, and the options name its data file instead of holding the bytes.
+inline bool ContentCommand_ReadBuilt(const std::string& folder, E2EOptions* options, bool linkDataFile = false) {
     std::error_code missing;
     if (!std::filesystem::is_regular_file(folder + "/data.win", missing)) return false;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -33,7 +34,10 @@ inline bool ContentCommand_ReadBuilt(const std::string& folder, E2EOptions* opti
         const auto size = static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0));
         in.seekg(0);
         const std::string name = entry.path().filename().string();
-        if (name == "data.win") {
+        if (name == "data.win" && linkDataFile) {
+            options->dataFile.clear();
+            options->dataFileFrom = entry.path().string();
+        } else if (name == "data.win") {
             options->dataFile.resize(size);
             in.read(reinterpret_cast<char*>(options->dataFile.data()), static_cast<std::streamsize>(size));
         } else {
@@ -44,6 +48,17 @@ inline bool ContentCommand_ReadBuilt(const std::string& folder, E2EOptions* opti
     }
     options->functions = &Game_CompiledFunctions();
     return true;
+}
+
+// Options that name their data file on disk take its bytes in, for a test that changes or writes them.
+inline void ContentCommand_HoldDataFile(E2EOptions* options) {
+    if (options->dataFileFrom.empty()) return;
+    std::ifstream in(options->dataFileFrom, std::ios::binary | std::ios::ate);
+    const auto size = static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0));
+    in.seekg(0);
+    options->dataFile.resize(size);
+    in.read(reinterpret_cast<char*>(options->dataFile.data()), static_cast<std::streamsize>(size));
+    options->dataFileFrom.clear();
 }
 
 namespace content_command_detail {
@@ -119,17 +134,17 @@ inline bool ContentCommand_Build(const std::string& zvpack, const std::string& c
     std::error_code ec;
     fs::create_directories(kept, ec);
     const fs::path folder = kept / content_command_detail::BuildKey(zvpack, contentFolder, switches);
-    if (ContentCommand_ReadBuilt(folder.string(), options)) return true;
+    if (ContentCommand_ReadBuilt(folder.string(), options, true)) return true;
     // One process builds while the others that want the same build wait for it.
     const int lock = ::open((folder.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
     if (lock >= 0) ::flock(lock, LOCK_EX);
-    bool built = ContentCommand_ReadBuilt(folder.string(), options);
+    bool built = ContentCommand_ReadBuilt(folder.string(), options, true);
     if (!built) {
         const std::string building = folder.string() + ".building";
         built = content_command_detail::Run(zvpack, contentFolder, switches, building, error);
         if (built) {
             fs::rename(building, folder, ec);
-            built = ContentCommand_ReadBuilt(ec ? building : folder.string(), options);
+            built = ec ? ContentCommand_ReadBuilt(building, options) : ContentCommand_ReadBuilt(folder.string(), options, true);
         }
         fs::remove_all(building, ec);
     }

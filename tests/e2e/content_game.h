@@ -52,7 +52,7 @@ inline E2EOptions ContentGame_BuiltByCommand(const std::string& contentFolder, b
         E2EOptions options;
         // A test run builds the real game once for all its suites and names the folder in ZV_GAME_DATA.
         const char* prebuilt = std::getenv("ZV_GAME_DATA");
-        if (!(prebuilt && contentFolder == ContentGame_Folder("game") && ContentCommand_ReadBuilt(prebuilt, &options))) {
+        if (!(prebuilt && contentFolder == ContentGame_Folder("game") && ContentCommand_ReadBuilt(prebuilt, &options, true))) {
             std::string error;
             EXPECT_TRUE(ContentCommand_Build(E2E_ZvpackCommand(), contentFolder, &options, &error)) << error;
         }

@@ -291,7 +291,13 @@ bool E2EHarness::Start() {
     State& s = *state_;
     if (s.root.empty()) return false;
     const E2EOptions& o = s.options;
-    if (!o.dataFile.empty() && !WriteFile(s.dataPath, o.dataFile.data(), o.dataFile.size())) return false;
+    if (!o.dataFile.empty()) {
+        if (!WriteFile(s.dataPath, o.dataFile.data(), o.dataFile.size())) return false;
+    } else if (!o.dataFileFrom.empty() && ::link(o.dataFileFrom.c_str(), s.dataPath.c_str()) != 0) {
+        // Another file system: a copy the kernel makes.
+        std::error_code failed;
+        if (!std::filesystem::copy_file(o.dataFileFrom, s.dataPath, failed)) return false;
+    }
     for (const auto& [name, bytes] : o.files)
         if (!WriteFile(s.gameFolder + "/" + name, bytes.data(), bytes.size())) return false;
 

@@ -19,6 +19,10 @@ struct RValue;
 struct E2EOptions {
     // The data file's bytes (DataFileWriter::Build() of tools/zvpack/lib/writer.h).
     std::vector<uint8_t> dataFile;
+    // Or, when dataFile is empty, a data file already on disk (a build the test run keeps), linked in
+    // place of writing its bytes: the game's 20 MB are then neither copied with each set of options nor
+    // written again for each harness.
+    std::string dataFileFrom;
     // The compiled functions the CODE entries name; null: an empty table.
     const CompiledFunctionTable* functions = nullptr;
     // Further command-line switches, e.g. {"-headless"} or {"-exit", "/path/other.win"}; "-game" with

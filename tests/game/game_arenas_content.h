@@ -111,5 +111,7 @@ inline const char* const kArenasTestLarge = "ZzArenasTest_Large";
 inline const char* const kArenasTestSmall = "ZzArenasTest_Small";
 
 inline std::string ArenasTest_RoomOf(const char* object) {
-    return std::string("ArenasTest_") + object;
+    std::string room = "ArenasTest_";
+    room += object;
+    return room;
 }

@@ -56,7 +56,9 @@ class GameContent : public ::testing::Test {
         delete options_;
         options_ = nullptr;
     }
-    void SetUp() override { ASSERT_FALSE(options_->dataFile.empty()) << "the game's content did not build"; }
+    void SetUp() override {
+        ASSERT_FALSE(options_->dataFile.empty() && options_->dataFileFrom.empty()) << "the game's content did not build";
+    }
     static E2EOptions* options_;
 };
 E2EOptions* GameContent::options_ = nullptr;

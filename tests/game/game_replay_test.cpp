@@ -366,6 +366,7 @@ TEST_F(GameReplay, AWholeRunPlaysBackFromItsInputAloneAndAnotherDataFileIsRefuse
 
     // The same recording against a data file that is not the one it was made with.
     E2EOptions changed = Options({"-playback", stream_});
+    ContentCommand_HoldDataFile(&changed);
     const std::string key = "spr_DeathLine";
     auto at = std::search(changed.dataFile.begin(), changed.dataFile.end(), key.begin(), key.end());
     ASSERT_NE(at, changed.dataFile.end());
@@ -385,6 +386,7 @@ TEST_F(GameReplay, TheRunnerPlaysARecordingBackWithoutADisplayAndEndsWithIt) {
     std::filesystem::create_directories(dir + "/home");
     const std::string stream = dir + "/player.stream";
     E2EOptions options = ContentGame_RealGame();
+    ContentCommand_HoldDataFile(&options);
     {
         GameSteps_Pad pad;
         ASSERT_TRUE(pad.Attached());

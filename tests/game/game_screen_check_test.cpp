@@ -26,6 +26,7 @@
 #include "runner/core/value/value.h"
 #include "runner/graphics/draw/draw_probe.h"
 #include "runner/graphics/image/image.h"
+#include "runner/graphics/image/png_quick.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/graphics/window/window_views.h"
@@ -600,7 +601,7 @@ class ScreenCheck : public GameTest {
             folder = std::filesystem::path(data).parent_path() / "screen-check";
         std::filesystem::create_directories(folder);
         const std::string path = (folder / (std::string(kLanguages[language_]) + ".png")).string();
-        ASSERT_TRUE(Image_WritePNGFile(path.c_str(), sheet.data(), w, hgt)) << path;
+        ASSERT_TRUE(Image_WritePNGFileQuick(path.c_str(), sheet.data(), w, hgt)) << path;
         std::string legend;
         for (const Shot& s : shots) legend += (legend.empty() ? "" : ", ") + s.state;
         std::printf("contact sheet: %s (%s)\n", std::filesystem::absolute(path).string().c_str(),

@@ -17,6 +17,7 @@
 
 #include "runner/core/error/console.h"
 #include "runner/graphics/image/image.h"
+#include "runner/graphics/image/png_quick.h"
 #include "runner/shell/files/save_area.h"
 #include "runner/shell/job/job_manager.h"
 
@@ -306,6 +307,20 @@ TEST_F(PngTest, WrittenFileLandsInTheSaveAreaAndReadsBack) {
     EXPECT_EQ(Pixels(px, w, h), std::vector<uint32_t>(pixels, pixels + 6));
     ReadPNG_FreeImage(px);
     EXPECT_FALSE(write_png_file("x.png", nullptr, 3, 2));
+    // The quick writer, at a plain path: the same pixels back, rows wider than one filter step.
+    std::vector<uint32_t> wide(64 * 3);
+    for (size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<uint32_t>(i * 0x01030507u) | (i % 5 ? 0xFF000000u : 0u);
+    const std::string quick = (root / "quick.png").string();
+    ASSERT_TRUE(Image_WritePNGFileQuick(quick.c_str(), wide.data(), 64, 3));
+    std::ifstream quickIn(quick, std::ios::binary);
+    std::vector<uint8_t> quickBytes((std::istreambuf_iterator<char>(quickIn)), std::istreambuf_iterator<char>());
+    px = Image_DecodePNG(quickBytes.data(), quickBytes.size(), &w, &h, false);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 3);
+    EXPECT_EQ(Pixels(px, w, h), wide);
+    ReadPNG_FreeImage(px);
+    EXPECT_FALSE(Image_WritePNGFileQuick(quick.c_str(), nullptr, 3, 2));
     SaveArea_Reset();
     if (oldData)
         setenv("XDG_DATA_HOME", oldValue.c_str(), 1);

@@ -192,7 +192,8 @@ TEST_F(DialogTest, ModalDialogsAnswerAtOnce) {
 TEST_F(DialogTest, AnswersAreBounded) {
     // A long answer is cut at a character boundary: 8192 bytes of 'a' then a two-byte character
     // that would end one byte past the limit.
-    const std::string longText = std::string(8192, 'a') + "\xC3\xA9" + "tail";
+    std::string longText(8192, 'a');
+    longText.append("\xC3\xA9" "tail");
     script.replies = {DialogReply_Ok(longText, std::string(20000, 'p'))};
     DialogRequest login;
     login.kind = DIALOG_LOGIN;

@@ -276,8 +276,8 @@ TEST_F(JsonTextTest, StringifyStopsAtTheNestingJsonParseReadsBack) {
                   name == std::string("structs") ? "{\"next\":{\"next\":1.0}}" : "[[1.0]]");
     }
     // Text one level deeper than anything written is refused by the parser.
-    const std::string deeper =
-        std::string(kMaxValueNesting + 1, '[') + "1" + std::string(kMaxValueNesting + 1, ']');
+    std::string deeper(kMaxValueNesting + 1, '[');
+    deeper.append("1").append(kMaxValueNesting + 1, ']');
     EXPECT_EQ(capture.MessageOf([&] { Call("json_parse", {String(deeper.c_str())}); })
                   .rfind("JSON parse error : ", 0),
               0u);

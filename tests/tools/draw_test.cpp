@@ -82,7 +82,7 @@ TEST(DrawShapes, OutlineIsCentredOnTheEdgeWithItsWidth) {
                          64, 64);
     std::string row;
     for (int32_t x = 0; x < 64; ++x) row += f.Alpha(x, 32) == 255 ? '#' : f.Alpha(x, 32) == 0 ? '.' : '?';
-    EXPECT_EQ(row, std::string(14, '.') + "####" + std::string(28, '.') + "####" + std::string(14, '.'));
+    EXPECT_EQ(row, "..............####............................####..............");
     ExpectColour(f.At(15, 32), 0, 255, 0, 255, 0, "outline colour");
 }
 

@@ -13,6 +13,7 @@
 #include "runner/core/memory/memory.h"
 #include "runner/graphics/image/decode_job.h"
 #include "runner/graphics/image/image.h"
+#include "runner/graphics/image/png_quick.h"
 #include "runner/shell/files/save_area.h"
 
 std::atomic<int32_t> g_ImageTextureGlobalScale{1};
@@ -182,6 +183,7 @@ struct PngWrite {
     const uint8_t* pixels = nullptr;
     uint32_t width = 0, height = 0;
     int stage = 0;  // which message a failure reports
+    bool quick = false;
 };
 
 bool PngWriteRun(PngWrite* w) {
@@ -191,6 +193,10 @@ bool PngWriteRun(PngWrite* w) {
     w->stage = 2;
     png_set_IHDR(w->png, w->info, w->width, w->height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (w->quick) {
+        png_set_compression_level(w->png, 1);
+        png_set_filter(w->png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    }
     png_write_info(w->png, w->info);
     w->stage = 3;
     w->rows = static_cast<png_bytep*>(
@@ -216,7 +222,8 @@ bool write_png_file(const char* fileName, const void* pixels, int32_t width, int
     return Image_WritePNGFile(path, pixels, width, height);
 }
 
-bool Image_WritePNGFile(const char* path, const void* pixels, int32_t width, int32_t height) {
+namespace {
+bool WritePng(const char* path, const void* pixels, int32_t width, int32_t height, bool quick) {
     if (!path || !pixels || width <= 0 || height <= 0 || uint64_t(width) * uint64_t(height) > kImageMaxPixels)
         return false;
     PngWrite w;
@@ -225,6 +232,7 @@ bool Image_WritePNGFile(const char* path, const void* pixels, int32_t width, int
     w.pixels = static_cast<const uint8_t*>(pixels);
     w.width = static_cast<uint32_t>(width);
     w.height = static_cast<uint32_t>(height);
+    w.quick = quick;
     bool ok = false;
     w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!w.png) {
@@ -246,4 +254,13 @@ bool Image_WritePNGFile(const char* path, const void* pixels, int32_t width, int
     if (w.png) png_destroy_write_struct(&w.png, w.info ? &w.info : nullptr);
     if (std::fclose(w.file) != 0) ok = false;
     return ok;
+}
+}  // namespace
+
+bool Image_WritePNGFile(const char* path, const void* pixels, int32_t width, int32_t height) {
+    return WritePng(path, pixels, width, height, false);
+}
+
+bool Image_WritePNGFileQuick(const char* path, const void* pixels, int32_t width, int32_t height) {
+    return WritePng(path, pixels, width, height, true);
 }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "runner/core/call/call.h"
@@ -36,10 +35,11 @@ struct IndexMissWatch {
     }
 };
 
-// Raises "<what> [index] out of range [length]" when the watched operation missed an index.
-bool RaiseOnMiss(IndexMissWatch& watch, const char* what) {
+// Raises "<what><whatTail> [index] out of range [length]" when the watched operation missed an index.
+bool RaiseOnMiss(IndexMissWatch& watch, const char* what, const char* whatTail = "") {
     if (!watch.Missed()) return false;
-    Error_Raise("%s [%d] out of range [%d]", what, g_ArrayIndexError.index, g_ArrayIndexError.length);
+    Error_Raise("%s%s [%d] out of range [%d]", what, whatTail, g_ArrayIndexError.index,
+                g_ArrayIndexError.length);
     return true;
 }
 
@@ -121,7 +121,7 @@ RValue* RowForWrite(RValue* arrayValue, CInstance* self, int32_t row, const SetN
         Variable_GetIndexed(&slot, arrayValue, self, row, true, true);
     }
     // A miss leaves the real 0 in the slot: nothing to release.
-    if (RaiseOnMiss(watch, (std::string(names.lower) + " :: variable Index").c_str())) return nullptr;
+    if (RaiseOnMiss(watch, names.lower, " :: variable Index")) return nullptr;
     RValue* element = RValue_Kind(&slot) == VALUE_PTR ? static_cast<RValue*>(slot.ptr) : nullptr;
     if (!element || RValue_Kind(element) != VALUE_ARRAY) {
         FreeValueIfCounted(&slot);
@@ -155,7 +155,7 @@ void Set2D(const SetNames& names, RValue& result, CInstance* self, int32_t argc,
     }
     IndexMissWatch watch;
     Array_SetElement(row, &args[3], self, column);
-    if (RaiseOnMiss(watch, (std::string(names.lower) + " :: variable Index").c_str())) return;
+    if (RaiseOnMiss(watch, names.lower, " :: variable Index")) return;
     if (Mode == SetResult::Value) AssignValue(&result, &args[3]);
 }
 

@@ -256,18 +256,20 @@ void F_CloudSynchronise(RValue& result, CInstance*, CInstance*, int32_t, RValue*
 }  // namespace
 
 std::string System_InstallId() {
+    std::string id;
     int32_t length = 0;
     if (void* block = LoadSave_ReadSaveFile(kInstallIdFile, &length)) {
-        std::string id(static_cast<const char*>(block), static_cast<size_t>(std::max(length, 0)));
+        id.assign(static_cast<const char*>(block), static_cast<size_t>(std::max(length, 0)));
         MemoryManager_Free(block, false);
         if (id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos) return id;
     }
     std::random_device device;
-    char id[33];
-    for (int i = 0; i < 4; ++i) std::snprintf(id + i * 8, 9, "%08x", static_cast<uint32_t>(device()));
+    char fresh[33];
+    for (int i = 0; i < 4; ++i) std::snprintf(fresh + i * 8, 9, "%08x", static_cast<uint32_t>(device()));
     // Kept for the next run; an id that cannot be kept is still given for this one.
-    LoadSave_WriteSaveFile(kInstallIdFile, id, 32);
-    return std::string(id, 32);
+    LoadSave_WriteSaveFile(kInstallIdFile, fresh, 32);
+    id.assign(fresh, 32);
+    return id;
 }
 
 void Pause_RegisterEvent() {

@@ -98,7 +98,8 @@ TEST(DamagedChunks, ASpriteFrameJustPastTheLastTextureEntryEndsTheLoad) {
 // naming the chunk that what is left needs (and the game's other main chunks that went with it),
 // never starting a game of no rooms or a blank window.
 TEST(DamagedChunks, TheRealGameCutShortAtAChunkBoundaryEndsTheLoadNamingWhatIsMissing) {
-    const E2EOptions whole = ContentGame_RealGame();
+    E2EOptions whole = ContentGame_RealGame();
+    ContentCommand_HoldDataFile(&whole);
     ASSERT_FALSE(whole.dataFile.empty());
     const struct {
         const char* cutBefore;

@@ -26,7 +26,10 @@ timeout=900
 case "$mode" in
   normal) dir=build; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   asan) dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON)
-        export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+        # This compiler's sanitizer runtime can take a dynamic TLS block (of a library loaded at
+        # run time) for one of an old C library's layout and read a bogus range from it: the leak
+        # checker's tracer then dies at exit after every test passed. Such blocks go unscanned.
+        export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
         export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ;;
   tsan) dir=build-tsan; flags=(-DCMAKE_BUILD_TYPE=Debug -DZV_TSAN=ON)
         # The GL driver holds more locks at once than the deadlock detector can track: races only.

@@ -298,8 +298,13 @@ bool E2EHarness::Start() {
         std::error_code failed;
         if (!std::filesystem::copy_file(o.dataFileFrom, s.dataPath, failed)) return false;
     }
-    for (const auto& [name, bytes] : o.files)
+    for (const auto& [name, bytes] : o.files) {
+        // The data file may be a link to the run's kept build: a file written over it gets its own
+        // copy rather than writing into the build every other test reads.
+        std::error_code ignored;
+        std::filesystem::remove(s.gameFolder + "/" + name, ignored);
         if (!WriteFile(s.gameFolder + "/" + name, bytes.data(), bytes.size())) return false;
+    }
 
     if (const char* v = std::getenv("XDG_DATA_HOME")) s.hadXdgData = true, s.savedXdgData = v;
     if (const char* v = std::getenv("XDG_CONFIG_HOME")) s.hadXdgConfig = true, s.savedXdgConfig = v;

@@ -15,6 +15,7 @@
 #include "runner/audio/base/callbacks.h"
 #include "runner/audio/runner/audio_chunks.h"
 #include "runner/audio/runner/audio_structs.h"
+#include "runner/audio/voice/groups.h"
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
 #include "runner/core/memory/memory.h"
@@ -281,7 +282,14 @@ bool Audio_Init() {
 
 void Audio_Shutdown() {
     AudioGroup_DropPending();
-    if (!g_started) return;
+    if (!g_started) {
+        // A load that failed before the library started has still read the data file's groups and
+        // sounds: they go now, or the next start would find their slots taken.
+        g_AudioGroups.Clear();
+        FreeReleasedGroupData();
+        Audio_ClearAssetTables();
+        return;
+    }
     AudioStructs_ReleasePending();
     AudioStructs_Shutdown();
     Audio_ReportError(KKAL_Shutdown());

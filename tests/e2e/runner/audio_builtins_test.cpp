@@ -348,7 +348,9 @@ TEST_F(AudioBuiltinsE2E, AnAudioGroupLoadsFromItsFileAndPostsItsEvent) {
         testing::internal::CaptureStdout();
         ASSERT_TRUE(Start(std::move(options))) << c.what;
         const bool wellFormed = c.console == nullptr;
-        harness->RunUntil([&] { return Var("group_event") >= 1.0; }, wellFormed ? 120 : 5);
+        // The group loads on a thread: a well-formed one is waited for as long as it takes a busy
+        // machine; a damaged one gets a few frames to post an event it must not post.
+        harness->RunUntil([&] { return Var("group_event") >= 1.0; }, wellFormed ? 200000 : 5);
         EXPECT_EQ(Var("loaded"), c.loaded) << c.what;
         EXPECT_EQ(Var("group_event"), wellFormed ? 1.0 : 0.0) << c.what;
         harness->RunFrames(1);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/audio/assets/audio_asset.h"
 #include "tests/e2e/content_game.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -126,10 +127,15 @@ TEST(DamagedChunks, TheRealGameCutShortAtAChunkBoundaryEndsTheLoadNamingWhatIsMi
         bytes.resize(PayloadOf(bytes, c.cutBefore) - 8);
         const uint32_t form = static_cast<uint32_t>(bytes.size() - 8);
         std::memcpy(bytes.data() + 4, &form, 4);
-        E2EHarness h(options);
-        EXPECT_FALSE(h.Start());
-        EXPECT_TRUE(h.ConsoleHas(c.line));
-        EXPECT_TRUE(h.ConsoleHas(c.ending));
+        {
+            E2EHarness h(options);
+            EXPECT_FALSE(h.Start());
+            EXPECT_TRUE(h.ConsoleHas(c.line));
+            EXPECT_TRUE(h.ConsoleHas(c.ending));
+        }
+        // The sounds and groups read before the load failed went with the runner.
+        EXPECT_TRUE(Audio_GetAssetTables().assets.empty());
+        EXPECT_TRUE(Audio_GetAssetTables().names.empty());
     }
 }
 

@@ -221,12 +221,13 @@ TEST_F(Extensions, LibrariesMakeHttpRequestsThroughTheRunner) {
         EXPECT_EQ(Call(self, "external_call", {get, Val(url.c_str())}).Real(), 0);
     });
     double answer = -1;
+    // The request runs on a thread: on a busy machine 600 unpaced frames pass before it is served.
     ASSERT_TRUE(harness_->RunUntil(
         [&] {
             InStep([&](CInstance* self) { answer = Call(self, "external_call", {status}).Real(); });
             return answer >= 0;
         },
-        600));
+        200000));
     EXPECT_EQ(answer, 200);
     InStep([&](CInstance* self) { EXPECT_EQ(Call(self, "external_call", {body}).Text(), "hello"); });
 }

@@ -107,6 +107,15 @@ inline ObjectInfo ProbeGame_CreateStepDrawObject(const char* name) {
     return object;
 }
 
+// "obj_probe" with one Step event, the table's first entry.
+inline ObjectInfo ProbeGame_StepProbe() {
+    ObjectInfo probe;
+    probe.name = "obj_probe";
+    probe.events.resize(4);
+    probe.events[3] = {{0, 0}};
+    return probe;
+}
+
 // A game written by hand with the table's handlers, drawn on the real GPU device.
 inline E2EOptions ProbeGame_GpuOptions(DataFileWriter& w, const CompiledFunctionTable& table) {
     E2EOptions o;
@@ -136,14 +145,9 @@ inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const Pro
         Zvpack_WriteCompiledCODE(w, table);
     else if (!Zvpack_WriteBytecodeCODE(w, &table, setup.bytecode, scriptNames, &strings, &refs, &why))
         return E2EOptions{};  // the harness then has no game to start
-    ObjectInfo probe;
-    probe.name = "obj_probe";
+    ObjectInfo probe = ProbeGame_StepProbe();
     probe.sprite = setup.probeSprite;
-    probe.events = setup.probeEvents;
-    if (probe.events.empty()) {
-        probe.events.resize(4);
-        probe.events[3] = {{0, 0}};
-    }
+    if (!setup.probeEvents.empty()) probe.events = setup.probeEvents;
     std::vector<std::optional<ObjectInfo>> objects = {probe};
     objects.insert(objects.end(), setup.moreObjects.begin(), setup.moreObjects.end());
     Zvpack_WriteOBJT(w, 17, objects);

@@ -64,12 +64,15 @@ struct Owned {
 
 class GlDeviceTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { OpenDevice(nullptr); }
+    static void TearDownTestSuite() { CloseDevice(); }
+    // The suite's one device, on the window (none: off-screen targets only).
+    static void OpenDevice(SDL_Window* window) {
         std::string error;
-        dev_ = GpuDevice_CreateGL(nullptr, &error);
+        dev_ = GpuDevice_CreateGL(window, &error);
         ASSERT_NE(dev_, nullptr) << error;
     }
-    static void TearDownTestSuite() {
+    static void CloseDevice() {
         delete dev_;
         dev_ = nullptr;
     }
@@ -754,13 +757,10 @@ class GlWindowTest : public GlDeviceTest {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         window_ = SDL_CreateWindow("t", 0, 0, 32, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         ASSERT_NE(window_, nullptr) << SDL_GetError();
-        std::string error;
-        dev_ = GpuDevice_CreateGL(window_, &error);
-        ASSERT_NE(dev_, nullptr) << error;
+        OpenDevice(window_);
     }
     static void TearDownTestSuite() {
-        delete dev_;
-        dev_ = nullptr;
+        CloseDevice();
         SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -866,9 +866,7 @@ class GlScreenWindowTest : public GlWindowTest {
         window_ = SDL_CreateWindow("t", 0, 0, 32, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         SDL_GL_ResetAttributes();
         ASSERT_NE(window_, nullptr) << SDL_GetError();
-        std::string error;
-        dev_ = GpuDevice_CreateGL(window_, &error);
-        ASSERT_NE(dev_, nullptr) << error;
+        OpenDevice(window_);
     }
 
     // Clears, then draws with depth test, blending across slanted edges and a scissor rectangle.

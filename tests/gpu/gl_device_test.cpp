@@ -165,6 +165,14 @@ class GlDeviceTest : public ::testing::Test {
         return t;
     }
 
+    // A depth-stencil texture of w x h with its view.
+    void MakeDepthTarget(uint32_t w, uint32_t h, Owned<GpuTexture2D>& depth,
+                         Owned<GpuDepthStencilView>& dsv) {
+        depth.p = MakeDepth(w, h);
+        ASSERT_NE(depth.p, nullptr);
+        ASSERT_EQ(dev_->CreateDepthStencilView(depth, nullptr, &dsv.p), kGpu_Ok);
+    }
+
     // Turns the scissor test on with the rectangle r; the caller releases the state.
     GpuRasterizerState* SetScissor(const GpuRect& r) {
         GpuRasterizerDesc rd;
@@ -405,10 +413,9 @@ TEST_F(GlDeviceTest, SampledTextureKeepsItsRowsAndBlendingMixes) {
 TEST_F(GlDeviceTest, DepthTestAndDepthReadBack) {
     DrawTarget target;
     ASSERT_NO_FATAL_FAILURE(MakeDrawTarget(4, 4, target));
-    Owned<GpuTexture2D> depth = MakeDepth(4, 4);
-    ASSERT_NE(depth, nullptr);
+    Owned<GpuTexture2D> depth;
     Owned<GpuDepthStencilView> dsv;
-    ASSERT_EQ(dev_->CreateDepthStencilView(depth, nullptr, &dsv.p), kGpu_Ok);
+    ASSERT_NO_FATAL_FAILURE(MakeDepthTarget(4, 4, depth, dsv));
     dev_->ClearRenderTargetView(target.view, kBlack);
     dev_->ClearDepthStencilView(dsv, kGpuClearDepth | kGpuClearStencil, 1.0f, 0);
     Owned<GpuDepthStencilState> less;
@@ -436,10 +443,9 @@ TEST_F(GlDeviceTest, DepthTestAndDepthReadBack) {
 TEST_F(GlDeviceTest, PutOffDepthClearsHoldForTheDrawsAndReadsThatNeedThem) {
     DrawTarget target;
     ASSERT_NO_FATAL_FAILURE(MakeDrawTarget(4, 4, target));
-    Owned<GpuTexture2D> depth = MakeDepth(4, 4);
-    ASSERT_NE(depth, nullptr);
+    Owned<GpuTexture2D> depth;
     Owned<GpuDepthStencilView> dsv;
-    ASSERT_EQ(dev_->CreateDepthStencilView(depth, nullptr, &dsv.p), kGpu_Ok);
+    ASSERT_NO_FATAL_FAILURE(MakeDepthTarget(4, 4, depth, dsv));
     Owned<GpuDepthStencilState> less;
     ASSERT_EQ(dev_->CreateDepthStencilState(GpuDepthStencilDesc(), &less.p), kGpu_Ok);
     dev_->ClearRenderTargetView(target.view, kBlack);

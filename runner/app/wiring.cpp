@@ -905,8 +905,7 @@ void InstallSpriteServices() {
     sprites.forEachRoomInstance = [](void (*visit)(CInstance*, void*), void* user) {
         CInstance* active = nullptr;
         CInstance* deactivated = nullptr;
-        if (!g_InstanceWorldHooks.currentRoomLists ||
-            !g_InstanceWorldHooks.currentRoomLists(&active, &deactivated))
+        if (!Instance_CurrentRoomLists(&active, &deactivated))
             return;
         for (CInstance* inst = active; inst; inst = inst->roomNext) visit(inst, user);
         for (CInstance* inst = deactivated; inst; inst = inst->roomNext) visit(inst, user);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
 
 // A test's handler as an entry of its compiled-function table.
 template <typename F>
@@ -53,6 +54,8 @@ class StepProbeTest : public ::testing::Test {
     ~StepProbeTest() override { StepProbe_Reset(); }
     void TearDown() override { harness_.reset(); }
     void InStep(std::function<void(CInstance*)> f) { EXPECT_TRUE(StepProbe_Run(*harness_, std::move(f))); }
+    // Starts the probe game whose one handler is the probe's Step.
+    void StartProbeGame();
     std::unique_ptr<E2EHarness> harness_;
 };
 
@@ -62,6 +65,11 @@ inline const CompiledFunctionTable& StepProbe_Table() {
         {"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)}};
     static const CompiledFunctionTable table{defs, 1};
     return table;
+}
+
+inline void StepProbeTest::StartProbeGame() {
+    harness_ = std::make_unique<E2EHarness>(ProbeGameOptions(StepProbe_Table(), ProbeGameSetup{}));
+    ASSERT_TRUE(harness_->Start());
 }
 
 // A Draw handler that runs the closure set here every frame (none: draws nothing).

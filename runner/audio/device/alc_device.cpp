@@ -7,6 +7,7 @@
 #include "platform/audio/audio.h"
 #include "runner/audio/base/clock.h"
 #include "runner/audio/device/mixer.h"
+#include "runner/audio/device/spatial.h"
 
 namespace {
 
@@ -20,29 +21,8 @@ int32_t FormatFor(const PlatformAudioFormat& f) {
                                      AL_FORMAT_51CHN32,      AL_FORMAT_61CHN32,        AL_FORMAT_71CHN32};
     static const int32_t kShort[] = {AL_FORMAT_MONO16,  AL_FORMAT_STEREO16, AL_FORMAT_QUAD16,
                                      AL_FORMAT_51CHN16, AL_FORMAT_61CHN16,  AL_FORMAT_71CHN16};
-    int row;
-    switch (f.channels) {
-        case 1:
-            row = 0;
-            break;
-        case 2:
-            row = 1;
-            break;
-        case 4:
-            row = 2;
-            break;
-        case 6:
-            row = 3;
-            break;
-        case 7:
-            row = 4;
-            break;
-        case 8:
-            row = 5;
-            break;
-        default:
-            return 0;
-    }
+    const int row = Device_LayoutRow(f.channels);
+    if (row < 0) return 0;
     if (f.sampleType == PLATFORM_AUDIO_F32) return kFloat[row];
     if (f.sampleType == PLATFORM_AUDIO_S16) return kShort[row];
     return 0;

@@ -90,6 +90,25 @@ int32_t Device_GetConfigInt(const char*, int32_t defaultValue) {
     return defaultValue;
 }
 
+int Device_LayoutRow(int channels) {
+    switch (channels) {
+        case 1:
+            return 0;
+        case 2:
+            return 1;
+        case 4:
+            return 2;
+        case 6:
+            return 3;
+        case 7:
+            return 4;
+        case 8:
+            return 5;
+        default:
+            return -1;
+    }
+}
+
 int32_t Device_ChannelOrder(int32_t format, int32_t* map) {
     static const int32_t kOrders[][8] = {
         {SPEAKER_FRONT_CENTER},
@@ -102,27 +121,9 @@ int32_t Device_ChannelOrder(int32_t format, int32_t* map) {
         {SPEAKER_FRONT_LEFT, SPEAKER_FRONT_RIGHT, SPEAKER_FRONT_CENTER, SPEAKER_LOW_FREQUENCY,
          SPEAKER_BACK_LEFT, SPEAKER_BACK_RIGHT, SPEAKER_SIDE_LEFT, SPEAKER_SIDE_RIGHT},
     };
-    int row;
     int count = LayoutOf(format).channels;
-    switch (count) {
-        case 1:
-            row = 0;
-            break;
-        case 4:
-            row = 2;
-            break;
-        case 6:
-            row = 3;
-            break;
-        case 7:
-            row = 4;
-            break;
-        case 8:
-            row = 5;
-            break;
-        default:
-            row = 1;
-    }
+    const int layout = Device_LayoutRow(count);
+    const int row = layout < 0 ? 1 : layout;  // an unknown count is ordered as stereo
     for (int i = 0; i < kMaxOutputChannels; ++i) map[i] = i < count ? kOrders[row][i] : 0;
     return count;
 }

@@ -33,6 +33,9 @@ int32_t Device_GetConfigInt(const char* key, int32_t defaultValue);
 
 // Output channel order of a device format into map (up to 9 entries); returns the channel count.
 int32_t Device_ChannelOrder(int32_t format, int32_t* map);
+// The row of a channel count in the tables of speaker layouts (mono, stereo, quad, 5.1, 6.1, 7.1);
+// -1 for a count with no layout.
+int Device_LayoutRow(int channels);
 
 // Gains and pitch factor of one source for one block (caller holds the context lock).
 void Source_CalcChannelGains(const DeviceSource* source, const DeviceContext* context,

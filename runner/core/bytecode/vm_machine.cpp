@@ -385,31 +385,36 @@ void VM_Abort(VMState* state) {
     throw VMAbortRun{state};
 }
 
-void VM_Error(VMState* state, const char* format, ...) {
+namespace {
+
+// Shows the machine's error, or notes it where errors are suppressed; answers the run to stop: the
+// given one, else the running one.
+VMState* ReportError(VMState* state, const char* format, va_list args) {
     char text[kErrorMessageSize];
-    va_list args;
-    va_start(args, format);
     std::vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
     if (!state) state = g_CurrentVMState;
     if (!SuppressErrors)
         Error_Raise("%s", text);
     else
         SuppressedErrorRaised = true;
+    return state;
+}
+
+}  // namespace
+
+void VM_Error(VMState* state, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    state = ReportError(state, format, args);
+    va_end(args);
     if (state) VM_Abort(state);
 }
 
 void VM_Raise(VMState* state, const char* format, ...) {
-    char text[kErrorMessageSize];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
+    state = ReportError(state, format, args);
     va_end(args);
-    if (!state) state = g_CurrentVMState;
-    if (!SuppressErrors)
-        Error_Raise("%s", text);
-    else
-        SuppressedErrorRaised = true;
     if (!state) throw VMAbortRun{nullptr};
     VM_Abort(state);
 }

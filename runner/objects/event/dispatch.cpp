@@ -78,8 +78,7 @@ void CEvent::Run(CInstance* self, CInstance* other) {
 bool Event_HasCurrentRoom() {
     CInstance* active = nullptr;
     CInstance* deactivated = nullptr;
-    return g_InstanceWorldHooks.currentRoomLists &&
-           g_InstanceWorldHooks.currentRoomLists(&active, &deactivated);
+    return Instance_CurrentRoomLists(&active, &deactivated);
 }
 
 void PerformEvent(CInstance* instance, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
@@ -111,8 +110,7 @@ void Event_PerformForAll(int32_t type, int32_t subtype) {
     if (PendingRoomCode != kPendingRoomNone) return;
     CInstance* active = nullptr;
     CInstance* deactivated = nullptr;
-    if (!g_InstanceWorldHooks.currentRoomLists ||
-        !g_InstanceWorldHooks.currentRoomLists(&active, &deactivated))
+    if (!Instance_CurrentRoomLists(&active, &deactivated))
         return;
     for (CInstance* inst = active; inst;) {
         CInstance* next = inst->roomNext;

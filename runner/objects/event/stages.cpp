@@ -297,8 +297,7 @@ void HandleTimelines() {
     const uint64_t pass = Event_TakePass();
     CInstance* active = nullptr;
     CInstance* deactivated = nullptr;
-    if (!g_InstanceWorldHooks.currentRoomLists ||
-        !g_InstanceWorldHooks.currentRoomLists(&active, &deactivated))
+    if (!Instance_CurrentRoomLists(&active, &deactivated))
         return;
     for (CInstance* inst = active; inst;) {
         CInstance* next = inst->roomNext;

@@ -11,8 +11,7 @@ namespace {
 bool ForEachRoomInstance(InstanceVisitor visit, void* context) {
     CInstance* active = nullptr;
     CInstance* deactivated = nullptr;
-    if (!g_InstanceWorldHooks.currentRoomLists ||
-        !g_InstanceWorldHooks.currentRoomLists(&active, &deactivated))
+    if (!Instance_CurrentRoomLists(&active, &deactivated))
         return false;
     for (CInstance* i = active; i;) {
         CInstance* next = i->roomNext;  // the visitor may move the instance

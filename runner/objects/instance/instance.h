@@ -112,6 +112,8 @@ struct InstanceWorldHooks {
     bool (*currentRoomLists)(CInstance** firstActive, CInstance** firstDeactivated) = nullptr;
 };
 extern InstanceWorldHooks g_InstanceWorldHooks;
+// The current room's lists through the hook: both null and false when there is no current room.
+bool Instance_CurrentRoomLists(CInstance** firstActive, CInstance** firstDeactivated);
 
 // Instances whose activation changed (the room moves them between its lists) and instances whose
 // object changed this frame (the object lists are updated between stages).

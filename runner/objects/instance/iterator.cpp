@@ -12,13 +12,13 @@ bool Instance_MatchesObject(CInstance* inst, int32_t objectIndex) {
     return false;
 }
 
-namespace {
-
-bool CurrentRoomLists(CInstance** active, CInstance** deactivated) {
+bool Instance_CurrentRoomLists(CInstance** active, CInstance** deactivated) {
     *active = *deactivated = nullptr;
     return g_InstanceWorldHooks.currentRoomLists &&
            g_InstanceWorldHooks.currentRoomLists(active, deactivated);
 }
+
+namespace {
 
 // The first matching instance of a frame list at or after the iterator's position; null when the
 // list is exhausted. With `activating`, only instances being taken out of the deactivated list.
@@ -52,7 +52,7 @@ void InstanceIterator::Begin(InstanceIterator* it, int32_t target, CInstance* se
         case -3: {
             CInstance* active;
             CInstance* deactivated;
-            if (CurrentRoomLists(&active, &deactivated)) {
+            if (Instance_CurrentRoomLists(&active, &deactivated)) {
                 it->roomInstance = active;
                 it->stage = kStageRoomList;
             }
@@ -100,7 +100,7 @@ KKObjectBase* InstanceIterator::Current(InstanceIterator* it) {
         it->position = 0;
         CInstance* active;
         CInstance* deactivated;
-        if (!it->includeDeactivated || !CurrentRoomLists(&active, &deactivated)) {
+        if (!it->includeDeactivated || !Instance_CurrentRoomLists(&active, &deactivated)) {
             it->stage = kStageDeactivated + 1;
             return nullptr;
         }

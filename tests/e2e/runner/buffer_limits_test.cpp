@@ -18,19 +18,13 @@ namespace {
 
 constexpr double kGrow = 1, kWrap = 2, kU8 = 1;
 
-class BufferLimits : public ::testing::Test {
+class BufferLimits : public StepProbeTest {
   protected:
-    void SetUp() override {
-        StepProbe_Reset();
-        harness_ = std::make_unique<E2EHarness>(ProbeGameOptions(StepProbe_Table(), ProbeGameSetup{}));
-        ASSERT_TRUE(harness_->Start());
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartProbeGame()); }
     void TearDown() override {
         Buffer_SetTotalLimit(kBufferTotalMaxBytes);
-        harness_.reset();
-        StepProbe_Reset();
+        StepProbeTest::TearDown();
     }
-    std::unique_ptr<E2EHarness> harness_;
 };
 
 TEST_F(BufferLimits, CallsGoingRoundWrapBuffersAreCappedWithARuntimeError) {

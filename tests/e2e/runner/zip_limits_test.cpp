@@ -51,17 +51,12 @@ std::string ArchiveDeclaring(size_t bytes, uint32_t declared) {
     return out;
 }
 
-class ZipLimits : public ::testing::Test {
+class ZipLimits : public StepProbeTest {
   protected:
-    void SetUp() override {
-        StepProbe_Reset();
-        harness_ = std::make_unique<E2EHarness>(ProbeGameOptions(StepProbe_Table(), ProbeGameSetup{}));
-        ASSERT_TRUE(harness_->Start());
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartProbeGame()); }
     void TearDown() override {
         Zip_SetLimits(::ZipLimits{});
-        harness_.reset();
-        StepProbe_Reset();
+        StepProbeTest::TearDown();
     }
     double Unzip(const std::string& archive, uint32_t declared, size_t bytes) {
         EXPECT_TRUE(harness_->WriteSavedFile(archive, ArchiveDeclaring(bytes, declared)));
@@ -71,7 +66,6 @@ class ZipLimits : public ::testing::Test {
         }));
         return count;
     }
-    std::unique_ptr<E2EHarness> harness_;
 };
 
 TEST_F(ZipLimits, AnEntryDeclaringMoreThanTheLimitIsRefusedBeforeItIsInflated) {

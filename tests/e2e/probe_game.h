@@ -83,6 +83,39 @@ inline LayerInfo ProbeGame_InstanceLayer(std::vector<int32_t> instanceIds) {
     return layer;
 }
 
+// A 320 x 240 room with a physics world: gravity 10 downwards, ten pixels to the metre.
+inline RoomInfo ProbeGame_PhysicsRoom(const char* name) {
+    RoomInfo room;
+    room.name = name;
+    room.width = 320;
+    room.height = 240;
+    room.physicsWorld = true;
+    room.gravityX = 0;
+    room.gravityY = 10;
+    room.pixelsToMetres = 0.1f;
+    return room;
+}
+
+// An object whose Create, Step and Draw events run the table's entries 1, 2 and 3.
+inline ObjectInfo ProbeGame_CreateStepDrawObject(const char* name) {
+    ObjectInfo object;
+    object.name = name;
+    object.events.resize(9);
+    object.events[0] = {{0, 1}};
+    object.events[3] = {{0, 2}};
+    object.events[8] = {{0, 3}};
+    return object;
+}
+
+// "obj_probe" with one Step event, the table's first entry.
+inline ObjectInfo ProbeGame_StepProbe() {
+    ObjectInfo probe;
+    probe.name = "obj_probe";
+    probe.events.resize(4);
+    probe.events[3] = {{0, 0}};
+    return probe;
+}
+
 // A game written by hand with the table's handlers, drawn on the real GPU device.
 inline E2EOptions ProbeGame_GpuOptions(DataFileWriter& w, const CompiledFunctionTable& table) {
     E2EOptions o;
@@ -112,14 +145,9 @@ inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const Pro
         Zvpack_WriteCompiledCODE(w, table);
     else if (!Zvpack_WriteBytecodeCODE(w, &table, setup.bytecode, scriptNames, &strings, &refs, &why))
         return E2EOptions{};  // the harness then has no game to start
-    ObjectInfo probe;
-    probe.name = "obj_probe";
+    ObjectInfo probe = ProbeGame_StepProbe();
     probe.sprite = setup.probeSprite;
-    probe.events = setup.probeEvents;
-    if (probe.events.empty()) {
-        probe.events.resize(4);
-        probe.events[3] = {{0, 0}};
-    }
+    if (!setup.probeEvents.empty()) probe.events = setup.probeEvents;
     std::vector<std::optional<ObjectInfo>> objects = {probe};
     objects.insert(objects.end(), setup.moreObjects.begin(), setup.moreObjects.end());
     Zvpack_WriteOBJT(w, 17, objects);

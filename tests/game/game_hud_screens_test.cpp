@@ -589,7 +589,7 @@ TEST_F(ScreensGoldRecap, TypesTheRoundsGoldAndThenShowsTheWayToTheShop) {
     ASSERT_NE(h->FirstInstance("GoldRecap"), nullptr);
     struct Case {
         const char* what;
-        double round, score, families, coins, family, count, malus;
+        GameSteps_RoundTally tally;
         const char* wording;  // objective line's second key; null when met
         double reward, total;
     } const cases[] = {
@@ -608,13 +608,7 @@ TEST_F(ScreensGoldRecap, TypesTheRoundsGoldAndThenShowsTheWayToTheShop) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        GameSteps_SetGlobal("scoreobjectiveid", c.round);
-        GameSteps_SetGlobal("Score", c.score);
-        GameSteps_SetGlobal("nbfamilyunlocked", c.families);
-        GameSteps_SetGlobal("NbCoins", c.coins);
-        GameSteps_SetGlobal("nbfamily", c.family);
-        GameSteps_SetGlobal("CountObject", c.count);
-        GameSteps_SetGlobal("NbMalusInfinitemode", c.malus);
+        GameSteps_SetRoundTally(c.tally);
         Frames(1);
         std::string objective;
         if (!c.wording) {
@@ -622,18 +616,18 @@ TEST_F(ScreensGoldRecap, TypesTheRoundsGoldAndThenShowsTheWayToTheShop) {
         } else {
             Scope();
             const Value second = std::string(c.wording) == "tr_recap_objectivefailed3"
-                                     ? zv::Call(zvl_Script_Text, c.wording, c.malus)
+                                     ? zv::Call(zvl_Script_Text, c.wording, c.tally.malus)
                                      : zv::Call(zvl_Script_Text, c.wording);
             objective =
                 T("tr_recap_objectivefailed").Text() + Coin(Value(c.reward)) + second.Text() + "[MidFont]\n";
         }
         const std::string recap =
-            objective + (c.count == 0 ? "[MidFont][c_white]\n" + T("tr_recap_duplicate").Text() : "") +
-            (c.family > 0 ? Line("tr_recap_family", c.family) : "") +
-            (c.coins > 0 ? Line("tr_recap_goldcoins", c.coins) : "") + "[BigFont]\n\n" +
+            objective + (c.tally.count == 0 ? "[MidFont][c_white]\n" + T("tr_recap_duplicate").Text() : "") +
+            (c.tally.family > 0 ? Line("tr_recap_family", c.tally.family) : "") +
+            (c.tally.coins > 0 ? Line("tr_recap_goldcoins", c.tally.coins) : "") + "[BigFont]\n\n" +
             T("tr_recap_total").Text() + Coin(Value(c.total));
         EXPECT_TRUE(Shown(recap)) << recap << "\nshown:" << Near("[BigFont]");
-        EXPECT_EQ(c.total, c.reward + c.coins + c.family + (c.count == 0 ? 2 : 0));
+        EXPECT_EQ(c.total, c.reward + c.tally.coins + c.tally.family + (c.tally.count == 0 ? 2 : 0));
     }
 
     // The way on comes in once the text is out: Space shows it all at once.

@@ -23,12 +23,12 @@
 #include "runner/audio/api/kkal.h"
 #include "runner/audio/voice/voice.h"
 #include "runner/core/compiled/string_constant.h"
-#include "runner/shell/platform/platform_query.h"
 #include "runner/shell/window/main_window.h"
 #include "tests/e2e/audio_game.h"
 #include "tests/e2e/content_game.h"
 #include "tests/game/game_steps.h"
 #include "tests/e2e/harness.h"
+#include "tests/shell/spawn_catcher.h"
 
 namespace e2e_game_menus_buttons {
 
@@ -969,15 +969,8 @@ TEST_F(MenuButtons, CreditsContinueOnlyAfterAWonRun) {
 
 TEST_F(MenuButtons, TheCommunityButtonHandsItsAddressToTheOpener) {
     ASSERT_NO_FATAL_FAILURE(Begin());
-    static std::vector<std::vector<std::string>> started;
-    started.clear();
-    const PlatformHooks saved = Platform_Hooks();
-    PlatformHooks hooks = saved;
-    hooks.spawn = [](const std::vector<std::string>& argv) {
-        started.push_back(argv);
-        return true;
-    };
-    Platform_SetHooks(hooks);
+    SpawnCatcher opener;
+    const auto& started = opener.started;
     ASSERT_NO_FATAL_FAILURE(GoTo(game::Home));
     CInstance* community = h->FirstInstance("B_Discord");
     ASSERT_NE(community, nullptr);
@@ -992,7 +985,7 @@ TEST_F(MenuButtons, TheCommunityButtonHandsItsAddressToTheOpener) {
     const int before = GameSteps_ClicksPlaying();
     h->Click(x, y);
     h->RunFrames(2);
-    Platform_SetHooks(saved);
+    opener.Restore();
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0],
               (std::vector<std::string>{"xdg-open", "https://community.example.org/invite/merge-circles"}));

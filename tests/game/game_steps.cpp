@@ -90,6 +90,16 @@ void GameSteps_SetGlobal(const char* variable, double value) {
     WriteGlobal(variable, zv::Value(value));
 }
 
+void GameSteps_SetRoundTally(const GameSteps_RoundTally& tally) {
+    GameSteps_SetGlobal("scoreobjectiveid", tally.round);
+    GameSteps_SetGlobal("Score", tally.score);
+    GameSteps_SetGlobal("nbfamilyunlocked", tally.families);
+    GameSteps_SetGlobal("NbCoins", tally.coins);
+    GameSteps_SetGlobal("nbfamily", tally.family);
+    GameSteps_SetGlobal("CountObject", tally.count);
+    GameSteps_SetGlobal("NbMalusInfinitemode", tally.malus);
+}
+
 void GameSteps_SetGlobalValue(const char* variable, zv::Value value) {
     const int32_t id = Variable_FindInstanceVarId(variable);
     ASSERT_GE(id, 0) << variable;

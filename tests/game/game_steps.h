@@ -30,6 +30,11 @@ int GameSteps_CountOf(const std::vector<double>& values, double value);
 // A global's text form as string() gives it (arrays "[ 1,2 ]", structs "{ a : 1 }"); "" when unset.
 std::string GameSteps_GlobalText(const char* variable);
 void GameSteps_SetGlobal(const char* variable, double value);
+// What a round's end tallies, in the globals its gold recap reads.
+struct GameSteps_RoundTally {
+    double round, score, families, coins, family, count, malus;
+};
+void GameSteps_SetRoundTally(const GameSteps_RoundTally& tally);
 // Any value into a global; fails the test when the game has no such global.
 void GameSteps_SetGlobalValue(const char* variable, zv::Value value);
 void GameSteps_SetGlobalArray(const char* variable, const std::vector<double>& values);

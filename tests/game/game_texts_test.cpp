@@ -674,7 +674,7 @@ TEST_F(GameTexts, TheGoldRecapShowsEachAmountAfterItsLabelAndThePenaltyPieces) {
     GameSteps_SetGlobalArray("ScoreObjective", {0,    5,    15,   30,   50,   90,   150,  250,  400,  600,
                                                 1000, 1600, 2500, 4000, 5000, 6000, 7000, 8000, 9000, 10000});
     struct Case {
-        double round, score, families, coins, family, count, malus;
+        GameSteps_RoundTally tally;
         const char* reads;
     } const cases[] = {
         {4, 60, 5, 7, 3, 0, 1,
@@ -688,13 +688,7 @@ TEST_F(GameTexts, TheGoldRecapShowsEachAmountAfterItsLabelAndThePenaltyPieces) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reads);
-        GameSteps_SetGlobal("scoreobjectiveid", c.round);
-        GameSteps_SetGlobal("Score", c.score);
-        GameSteps_SetGlobal("nbfamilyunlocked", c.families);
-        GameSteps_SetGlobal("NbCoins", c.coins);
-        GameSteps_SetGlobal("nbfamily", c.family);
-        GameSteps_SetGlobal("CountObject", c.count);
-        GameSteps_SetGlobal("NbMalusInfinitemode", c.malus);
+        GameSteps_SetRoundTally(c.tally);
         ASSERT_NO_FATAL_FAILURE(Goto(game::RoundEnd));
         h->PressKey(VK_SPACE);  // the whole text at once
         h->RunFrames(2);

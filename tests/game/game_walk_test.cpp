@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -29,10 +30,10 @@
 #include "runner/graphics/draw/draw_probe.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object.h"
-#include "runner/shell/platform/platform_query.h"
 #include "tests/e2e/content_game.h"
 #include "tests/game/game_steps.h"
 #include "tests/e2e/harness.h"
+#include "tests/shell/spawn_catcher.h"
 
 namespace e2e_game_walk {
 
@@ -183,17 +184,12 @@ struct Target {
 
 class GameWalk : public ::testing::Test {
   protected:
-    void SetUp() override {
-        saved = Platform_Hooks();
-        PlatformHooks hooks = saved;
-        // The store page and the community link go to the platform's opener: none is started here.
-        hooks.spawn = [](const std::vector<std::string>&) { return true; };
-        Platform_SetHooks(hooks);
-    }
+    // The store page and the community link go to the platform's opener: none is started here.
+    void SetUp() override { opener.emplace(); }
     void TearDown() override {
         h.reset();
         clock.reset();
-        Platform_SetHooks(saved);
+        opener.reset();
     }
 
     // The game from its start, through the loading screen, to the home menu.
@@ -477,6 +473,20 @@ class GameWalk : public ::testing::Test {
         return Node() == "Home";
     }
 
+    // One step of a walk: the action, taken again while the room is still being set up, leads to the
+    // expected node without the run aborting.
+    bool StepTo(const Action& a, const std::string& expected) {
+        for (int attempt = 0; attempt < 8 && Node() != expected; ++attempt) {
+            if (attempt) h->RunFrames(10);
+            Do(a);
+            h->RunFrames(2);
+            if (Aborted()) break;
+        }
+        EXPECT_FALSE(Aborted()) << "after " << a.Name() << "\n" << Tail();
+        EXPECT_EQ(Node(), expected) << "after " << a.Name() << "\n" << Tail();
+        return !Aborted() && Node() == expected;
+    }
+
     // Into the node by its path from the home menu.
     using Path = std::vector<std::pair<Action, std::string>>;  // each step and the node it leads to
     bool Reach(const Path& path, const std::string& node) {
@@ -629,7 +639,7 @@ class GameWalk : public ::testing::Test {
         ASSERT_NO_FATAL_FAILURE(WalkEveryRoom(part, &gamepad));
     }
 
-    PlatformHooks saved;
+    std::optional<SpawnCatcher> opener;
     std::unique_ptr<GameSteps_FixedClock> clock;
     std::unique_ptr<E2EHarness> h;
     GameSteps_Pad* pad = nullptr;
@@ -715,24 +725,13 @@ TEST_F(GameWalk, RunsFromEveryStartArePausedContinuedEndedAndLeft) {
     pad = nullptr;
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(OpenEverything());
-    auto step = [&](const Action& a, const std::string& expected) {
-        for (int attempt = 0; attempt < 8 && Node() != expected; ++attempt) {
-            if (attempt) h->RunFrames(10);
-            Do(a);
-            h->RunFrames(2);
-            if (Aborted()) break;
-        }
-        EXPECT_FALSE(Aborted()) << a.Name() << "\n" << Tail();
-        EXPECT_EQ(Node(), expected) << "after " << a.Name();
-        return !Aborted() && Node() == expected;
-    };
     // Before any run: no continue in the pause room, and its main-menu button folds nothing.
     for (const char* side : {"B_TRAILER", "B_Credits"}) {
         ASSERT_TRUE(GoHome());
-        ASSERT_TRUE(step(ButtonAction(side), side == std::string("B_TRAILER") ? "TitleCard" : "Credits"));
-        ASSERT_TRUE(step(KeyAction(VK_ESCAPE), "Pause"));
+        ASSERT_TRUE(StepTo(ButtonAction(side), side == std::string("B_TRAILER") ? "TitleCard" : "Credits"));
+        ASSERT_TRUE(StepTo(KeyAction(VK_ESCAPE), "Pause"));
         EXPECT_EQ(h->InstanceCount("B_ContinueGame"), 0);
-        ASSERT_TRUE(step(ButtonAction("B_GoHomeMenu"), "Home"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_GoHomeMenu"), "Home"));
     }
     // A run is paused, continued and ended; its recap leads home.
     auto run = [&](const std::string& what, const Path& start, bool playRound, Action::Kind end,
@@ -740,7 +739,7 @@ TEST_F(GameWalk, RunsFromEveryStartArePausedContinuedEndedAndLeft) {
         SCOPED_TRACE(what);
         ASSERT_TRUE(GoHome());
         ASSERT_TRUE(Reach(start, start.back().second)) << Node();
-        ASSERT_TRUE(step(KeyAction(VK_ESCAPE), "Pause/RunKept"));
+        ASSERT_TRUE(StepTo(KeyAction(VK_ESCAPE), "Pause/RunKept"));
         // The pause room's buttons stand apart: a click on one is never a click on two.
         {
             std::vector<CInstance*> buttons;
@@ -755,60 +754,60 @@ TEST_F(GameWalk, RunsFromEveryStartArePausedContinuedEndedAndLeft) {
                                     h->InstanceReal(buttons[i], "bbox_top"))
                         << buttons[i]->object->name << " and " << buttons[j]->object->name << " overlap";
         }
-        EXPECT_TRUE(step(ButtonAction("B_ContinueGame"), start.back().second));
+        EXPECT_TRUE(StepTo(ButtonAction("B_ContinueGame"), start.back().second));
         if (playRound) {
-            ASSERT_TRUE(step(KindAction(Action::Drop), "Arena/PileSpent"));
-            ASSERT_TRUE(step(ButtonAction("B_EndRound"), "RoundEnd"));
-            ASSERT_TRUE(step(KeyAction(VK_SPACE), "RoundEnd/DoorOpen"));
-            ASSERT_TRUE(step(ButtonAction("B_AccessShop"), "Shop"));
-            ASSERT_TRUE(step(ButtonAction("B_PauseButton"), "Pause/RunKept"));
-            ASSERT_TRUE(step(ButtonAction("B_ContinueGame"), "Shop"));
-            ASSERT_TRUE(step(ButtonAction("B_QuitShop"), "Arena"));
+            ASSERT_TRUE(StepTo(KindAction(Action::Drop), "Arena/PileSpent"));
+            ASSERT_TRUE(StepTo(ButtonAction("B_EndRound"), "RoundEnd"));
+            ASSERT_TRUE(StepTo(KeyAction(VK_SPACE), "RoundEnd/DoorOpen"));
+            ASSERT_TRUE(StepTo(ButtonAction("B_AccessShop"), "Shop"));
+            ASSERT_TRUE(StepTo(ButtonAction("B_PauseButton"), "Pause/RunKept"));
+            ASSERT_TRUE(StepTo(ButtonAction("B_ContinueGame"), "Shop"));
+            ASSERT_TRUE(StepTo(ButtonAction("B_QuitShop"), "Arena"));
             // Further rounds until the passive shop opens (after the third round's objective is
             // reached); its ways out and back are tried there.
             bool passives = false;
             for (int round = 1; round < 5 && !passives && !Aborted(); ++round) {
-                ASSERT_TRUE(step(KindAction(Action::Drop), "Arena/PileSpent"));
-                ASSERT_TRUE(step(ButtonAction("B_EndRound"), "RoundEnd"));
-                ASSERT_TRUE(step(KeyAction(VK_SPACE), "RoundEnd/DoorOpen"));
+                ASSERT_TRUE(StepTo(KindAction(Action::Drop), "Arena/PileSpent"));
+                ASSERT_TRUE(StepTo(ButtonAction("B_EndRound"), "RoundEnd"));
+                ASSERT_TRUE(StepTo(KeyAction(VK_SPACE), "RoundEnd/DoorOpen"));
                 h->RunFrames(62);  // the recap's door takes a use a second after it shows
                 Do(ButtonAction("B_AccessShop"));
                 h->RunFrames(2);
                 passives = Node() == "PassiveShop";
                 if (!passives) {
-                    ASSERT_TRUE(step(ButtonAction("B_QuitShop"), "Arena"));
+                    ASSERT_TRUE(StepTo(ButtonAction("B_QuitShop"), "Arena"));
                 }
             }
             ASSERT_TRUE(passives) << "the passive shop never opened";
-            ASSERT_TRUE(step(ButtonAction("B_PauseButton"), "Pause/RunKept"));
-            ASSERT_TRUE(step(ButtonAction("B_ContinueGame"), "PassiveShop"));
-            ASSERT_TRUE(step(ButtonAction("B_Wiki"), "Unlocks"));
-            ASSERT_TRUE(step(ButtonAction("Cross"), "PassiveShop"));
-            ASSERT_TRUE(step(ButtonAction("B_Inventory"), "Inventory"));
-            ASSERT_TRUE(step(ButtonAction("B_Back"), "PassiveShop"));
-            ASSERT_TRUE(step(ButtonAction("B_AccessShop"), "Shop"));
-            ASSERT_TRUE(step(ButtonAction("B_QuitShop"), "Arena"));
+            ASSERT_TRUE(StepTo(ButtonAction("B_PauseButton"), "Pause/RunKept"));
+            ASSERT_TRUE(StepTo(ButtonAction("B_ContinueGame"), "PassiveShop"));
+            ASSERT_TRUE(StepTo(ButtonAction("B_Wiki"), "Unlocks"));
+            ASSERT_TRUE(StepTo(ButtonAction("Cross"), "PassiveShop"));
+            ASSERT_TRUE(StepTo(ButtonAction("B_Inventory"), "Inventory"));
+            ASSERT_TRUE(StepTo(ButtonAction("B_Back"), "PassiveShop"));
+            ASSERT_TRUE(StepTo(ButtonAction("B_AccessShop"), "Shop"));
+            ASSERT_TRUE(StepTo(ButtonAction("B_QuitShop"), "Arena"));
         }
-        ASSERT_TRUE(step(KindAction(end), "Arena/RunOver"));
-        ASSERT_TRUE(step(ButtonAction("B_EndGame"), afterEnd));
+        ASSERT_TRUE(StepTo(KindAction(end), "Arena/RunOver"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_EndGame"), afterEnd));
         if (afterEnd == "Credits") {
             // Before going on: the pause room has no run to return to.
-            ASSERT_TRUE(step(KeyAction(VK_ESCAPE), "Pause"));
+            ASSERT_TRUE(StepTo(KeyAction(VK_ESCAPE), "Pause"));
             EXPECT_EQ(h->InstanceCount("B_ContinueGame"), 0);
-            ASSERT_TRUE(step(KeyAction(VK_ESCAPE), "Pause"));  // Escape does nothing there
-            ASSERT_TRUE(step(ButtonAction("B_GoHomeMenu"), "Home"));
+            ASSERT_TRUE(StepTo(KeyAction(VK_ESCAPE), "Pause"));  // Escape does nothing there
+            ASSERT_TRUE(StepTo(ButtonAction("B_GoHomeMenu"), "Home"));
             return;
         }
         // The recap's deck room (not offered after a challenge) leads to the pause room, which has
         // no run to return to.
         if (!Find(Targets(), "B_EditDeck")) {
-            ASSERT_TRUE(step(ButtonAction("B_GoHomeMenu"), "Home"));
+            ASSERT_TRUE(StepTo(ButtonAction("B_GoHomeMenu"), "Home"));
             return;
         }
-        ASSERT_TRUE(step(ButtonAction("B_EditDeck"), "DeckEdit"));
-        ASSERT_TRUE(step(ButtonAction("Cross"), "Pause"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_EditDeck"), "DeckEdit"));
+        ASSERT_TRUE(StepTo(ButtonAction("Cross"), "Pause"));
         EXPECT_EQ(h->InstanceCount("B_ContinueGame"), 0);
-        ASSERT_TRUE(step(ButtonAction("B_GoHomeMenu"), "Home"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_GoHomeMenu"), "Home"));
     };
     const Action newGame = ButtonAction("B_NewGame"), begin = ButtonAction("B_Start"),
                  challenges = ButtonAction("B_Challenges");
@@ -824,9 +823,9 @@ TEST_F(GameWalk, RunsFromEveryStartArePausedContinuedEndedAndLeft) {
         SCOPED_TRACE("from the deck room");
         ASSERT_TRUE(GoHome());
         ASSERT_TRUE(Reach({{newGame, "Home/Launch"}, {begin, "Arena"}}, "Arena"));
-        ASSERT_TRUE(step(KindAction(Action::Lose), "Arena/RunOver"));
-        ASSERT_TRUE(step(ButtonAction("B_EndGame"), "Recap"));
-        ASSERT_TRUE(step(ButtonAction("B_EditDeck"), "DeckEdit"));
+        ASSERT_TRUE(StepTo(KindAction(Action::Lose), "Arena/RunOver"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_EndGame"), "Recap"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_EditDeck"), "DeckEdit"));
         h->RunFrames(60);  // the pool settles
         for (const char* piece : {"Cherry", "Moon"}) {
             CInstance* p = h->FirstInstance(piece);
@@ -837,34 +836,34 @@ TEST_F(GameWalk, RunsFromEveryStartArePausedContinuedEndedAndLeft) {
         }
         EXPECT_EQ(h->GlobalReal("pdeck_common"), 1);
         EXPECT_EQ(h->GlobalReal("pdeck_rare"), 1);
-        ASSERT_TRUE(step(ButtonAction("B_Start"), "Arena"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_Start"), "Arena"));
         EXPECT_EQ(PileLength(), 2);
-        ASSERT_TRUE(step(KeyAction(VK_ESCAPE), "Pause/RunKept"));
-        ASSERT_TRUE(step(ButtonAction("B_ContinueGame"), "Arena"));
-        ASSERT_TRUE(step(KindAction(Action::Lose), "Arena/RunOver"));
-        ASSERT_TRUE(step(ButtonAction("B_EndGame"), "Recap"));
-        ASSERT_TRUE(step(ButtonAction("B_GoHomeMenu"), "Home"));
+        ASSERT_TRUE(StepTo(KeyAction(VK_ESCAPE), "Pause/RunKept"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_ContinueGame"), "Arena"));
+        ASSERT_TRUE(StepTo(KindAction(Action::Lose), "Arena/RunOver"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_EndGame"), "Recap"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_GoHomeMenu"), "Home"));
     }
     // A run won at the highest level: the credits, then the recap.
     {
         SCOPED_TRACE("won at level 6");
         ASSERT_TRUE(GoHome());
-        ASSERT_TRUE(step(newGame, "Home/Launch"));
+        ASSERT_TRUE(StepTo(newGame, "Home/Launch"));
         for (int n = 0; n < 10 && h->GlobalReal("difficulty") < 6; ++n)
             ASSERT_TRUE(Do(ButtonAction("B_IncreaseDifficulty")));
         ASSERT_EQ(h->GlobalReal("difficulty"), 6);
-        ASSERT_TRUE(step(begin, "Arena"));
-        ASSERT_TRUE(step(KindAction(Action::Win), "Arena/RunOver"));
-        ASSERT_TRUE(step(ButtonAction("B_EndGame"), "Credits"));
+        ASSERT_TRUE(StepTo(begin, "Arena"));
+        ASSERT_TRUE(StepTo(KindAction(Action::Win), "Arena/RunOver"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_EndGame"), "Credits"));
         // The way on rises into view after ten seconds, and leads to the recap.
         h->RunFrames(620);
-        ASSERT_TRUE(step(ButtonAction("B_CreditsEndGame"), "Recap"));
-        ASSERT_TRUE(step(ButtonAction("B_GoHomeMenu"), "Home"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_CreditsEndGame"), "Recap"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_GoHomeMenu"), "Home"));
         // The credits again, from the menu: Escape's pause room has no run to go back to.
-        ASSERT_TRUE(step(ButtonAction("B_Credits"), "Credits"));
-        ASSERT_TRUE(step(KeyAction(VK_ESCAPE), "Pause"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_Credits"), "Credits"));
+        ASSERT_TRUE(StepTo(KeyAction(VK_ESCAPE), "Pause"));
         EXPECT_EQ(h->InstanceCount("B_ContinueGame"), 0);
-        ASSERT_TRUE(step(ButtonAction("B_GoHomeMenu"), "Home"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_GoHomeMenu"), "Home"));
     }
     EXPECT_FALSE(h->ConsoleHas("ERROR in action number")) << Tail();
 }
@@ -942,27 +941,18 @@ TEST_F(GameWalk, ARunContinuedAfterItsMedalShowsTheMedalsUnlocksAtItsRecap) {
          game::StrikeMedal, game::HealthyMedal, game::CompletionMedal, game::GamingMedal,
          game::ElephantMedal});
     h->RunFrames(1);
-    auto step = [&](const Action& a, const std::string& expected) {
-        for (int attempt = 0; attempt < 8 && Node() != expected; ++attempt) {
-            if (attempt) h->RunFrames(10);
-            Do(a);
-            h->RunFrames(2);
-        }
-        EXPECT_EQ(Node(), expected) << "after " << a.Name() << "\n" << Tail();
-        return Node() == expected;
-    };
     ASSERT_TRUE(
         Reach({{ButtonAction("B_NewGame"), "Home/Launch"}, {ButtonAction("B_Start"), "Arena"}}, "Arena"));
     // The first round's pile ends with a USB stick, made as the pile's pieces are.
     GameSteps_SetGlobalArray("deckTemporary", {game::Cherry, game::USB});
-    ASSERT_TRUE(step(KindAction(Action::Drop), "Arena/PileSpent"));
+    ASSERT_TRUE(StepTo(KindAction(Action::Drop), "Arena/PileSpent"));
     ASSERT_EQ(GameSteps_GlobalText("UnlocksMedalsRecap"),
               "[ ref object " + std::to_string(game::RealityMedal) + " ]");
     // Round over, through the shop and back: the run is saved on the arena's return.
-    ASSERT_TRUE(step(ButtonAction("B_EndRound"), "RoundEnd"));
-    ASSERT_TRUE(step(KeyAction(VK_SPACE), "RoundEnd/DoorOpen"));
-    ASSERT_TRUE(step(ButtonAction("B_AccessShop"), "Shop"));
-    ASSERT_TRUE(step(ButtonAction("B_QuitShop"), "Arena"));
+    ASSERT_TRUE(StepTo(ButtonAction("B_EndRound"), "RoundEnd"));
+    ASSERT_TRUE(StepTo(KeyAction(VK_SPACE), "RoundEnd/DoorOpen"));
+    ASSERT_TRUE(StepTo(ButtonAction("B_AccessShop"), "Shop"));
+    ASSERT_TRUE(StepTo(ButtonAction("B_QuitShop"), "Arena"));
     h->RunFrames(5);
     std::string saved;
     bool found = false;
@@ -978,12 +968,12 @@ TEST_F(GameWalk, ARunContinuedAfterItsMedalShowsTheMedalsUnlocksAtItsRecap) {
     ASSERT_TRUE(found) << "no run saved";
     EXPECT_NE(saved.find("@ref object(RealityMedal)"), std::string::npos) << saved.substr(0, 400);
     // Left for the home menu, then continued from there.
-    ASSERT_TRUE(step(KeyAction(VK_ESCAPE), "Pause/RunKept"));
-    ASSERT_TRUE(step(ButtonAction("B_GoHomeMenu"), "Home"));
-    ASSERT_TRUE(step(ButtonAction("B_ContinueGame"), "Arena"));
+    ASSERT_TRUE(StepTo(KeyAction(VK_ESCAPE), "Pause/RunKept"));
+    ASSERT_TRUE(StepTo(ButtonAction("B_GoHomeMenu"), "Home"));
+    ASSERT_TRUE(StepTo(ButtonAction("B_ContinueGame"), "Arena"));
     h->RunFrames(10);
-    ASSERT_TRUE(step(KindAction(Action::Lose), "Arena/RunOver"));
-    ASSERT_TRUE(step(ButtonAction("B_EndGame"), "Recap"));
+    ASSERT_TRUE(StepTo(KindAction(Action::Lose), "Arena/RunOver"));
+    ASSERT_TRUE(StepTo(ButtonAction("B_EndGame"), "Recap"));
     h->RunFrames(240);  // the show falls into its tray
     const char* const shown[] = {"RealityMedal", "GolfBall",   "BillardBall", "TennisBall", "BasketBall",
                                  "Triangle23",   "Triangle41", "Triangle29",  "Triangle37"};
@@ -1065,30 +1055,21 @@ TEST_F(GameWalk, TheShopKeepsTheLargestDeckItShowsOnItsShelf) {
     pad = nullptr;
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(OpenEverything());
-    auto step = [&](const Action& a, const std::string& expected) {
-        for (int attempt = 0; attempt < 8 && Node() != expected; ++attempt) {
-            if (attempt) h->RunFrames(10);
-            Do(a);
-            h->RunFrames(2);
-        }
-        EXPECT_EQ(Node(), expected) << "after " << a.Name() << "\n" << Tail();
-        return Node() == expected;
-    };
     auto throughTheRound = [&] {
-        ASSERT_TRUE(step(KindAction(Action::Drop), "Arena/PileSpent"));
-        ASSERT_TRUE(step(ButtonAction("B_EndRound"), "RoundEnd"));
-        ASSERT_TRUE(step(KeyAction(VK_SPACE), "RoundEnd/DoorOpen"));
+        ASSERT_TRUE(StepTo(KindAction(Action::Drop), "Arena/PileSpent"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_EndRound"), "RoundEnd"));
+        ASSERT_TRUE(StepTo(KeyAction(VK_SPACE), "RoundEnd/DoorOpen"));
         h->RunFrames(62);  // the recap's door takes a use a second after it shows
-        ASSERT_TRUE(step(ButtonAction("B_AccessShop"), "Shop"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_AccessShop"), "Shop"));
     };
     ASSERT_TRUE(
         Reach({{ButtonAction("B_NewGame"), "Home/Launch"}, {ButtonAction("B_Start"), "Arena"}}, "Arena"));
     ASSERT_NO_FATAL_FAILURE(throughTheRound());
     h->RunFrames(62);
-    ASSERT_TRUE(step(ButtonAction("B_QuitShop"), "Arena"));  // the run is saved on the way back
+    ASSERT_TRUE(StepTo(ButtonAction("B_QuitShop"), "Arena"));  // the run is saved on the way back
     h->RunFrames(5);
-    ASSERT_TRUE(step(KeyAction(VK_ESCAPE), "Pause/RunKept"));
-    ASSERT_TRUE(step(ButtonAction("B_GoHomeMenu"), "Home"));
+    ASSERT_TRUE(StepTo(KeyAction(VK_ESCAPE), "Pause/RunKept"));
+    ASSERT_TRUE(StepTo(ButtonAction("B_GoHomeMenu"), "Home"));
     // The saved run's deck: fifty legendary pieces of the run's pools, the largest a shop sells (an
     // apple is 192 pixels across, a dog and Saturn 160); one cherry left to drop; gold for the offers.
     std::string name, state;
@@ -1116,7 +1097,7 @@ TEST_F(GameWalk, TheShopKeepsTheLargestDeckItShowsOnItsShelf) {
     ASSERT_NO_FATAL_FAILURE(replace("_tempdeck", "[\"@ref object(Cherry)\"]"));
     ASSERT_NO_FATAL_FAILURE(replace("_money", "100.0"));
     ASSERT_TRUE(h->WriteSavedFile(name, state));
-    ASSERT_TRUE(step(ButtonAction("B_ContinueGame"), "Arena"));
+    ASSERT_TRUE(StepTo(ButtonAction("B_ContinueGame"), "Arena"));
     ASSERT_NO_FATAL_FAILURE(throughTheRound());
     EXPECT_EQ(h->InstanceCount("Apple") + h->InstanceCount("Dog") + h->InstanceCount("Saturn"), 50);
     // The three offers bought, each adding its copy to the deck's pieces.
@@ -1174,24 +1155,15 @@ TEST_F(GameWalk, ARunFromAnEmptyDeckAreaEndsItsRoundAtOnceAndLeavesTheShopWithRe
     pad = nullptr;
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(OpenEverything());
-    auto step = [&](const Action& a, const std::string& expected) {
-        for (int attempt = 0; attempt < 8 && Node() != expected; ++attempt) {
-            if (attempt) h->RunFrames(10);
-            Do(a);
-            h->RunFrames(2);
-        }
-        EXPECT_EQ(Node(), expected) << "after " << a.Name() << "\n" << Tail();
-        return Node() == expected;
-    };
     ASSERT_TRUE(
         Reach({{ButtonAction("B_NewGame"), "Home/Launch"}, {ButtonAction("B_Start"), "Arena"}}, "Arena"));
-    ASSERT_TRUE(step(KindAction(Action::Lose), "Arena/RunOver"));
-    ASSERT_TRUE(step(ButtonAction("B_EndGame"), "Recap"));
-    ASSERT_TRUE(step(ButtonAction("B_EditDeck"), "DeckEdit"));
+    ASSERT_TRUE(StepTo(KindAction(Action::Lose), "Arena/RunOver"));
+    ASSERT_TRUE(StepTo(ButtonAction("B_EndGame"), "Recap"));
+    ASSERT_TRUE(StepTo(ButtonAction("B_EditDeck"), "DeckEdit"));
     h->RunFrames(60);  // the pool settles; nothing is moved into the deck area
     EXPECT_EQ(h->GlobalReal("pdeck_common"), 0);
     EXPECT_EQ(h->GlobalReal("pdeck_rare"), 0);
-    ASSERT_TRUE(step(ButtonAction("B_Start"), "Arena/PileSpent"));
+    ASSERT_TRUE(StepTo(ButtonAction("B_Start"), "Arena/PileSpent"));
     EXPECT_EQ(GameSteps_GlobalText("deck"), "[  ]");
     const double moneyBefore = h->GlobalReal("Money");
     EXPECT_EQ(h->GlobalReal("Lives"), 5);
@@ -1210,14 +1182,14 @@ TEST_F(GameWalk, ARunFromAnEmptyDeckAreaEndsItsRoundAtOnceAndLeavesTheShopWithRe
     EXPECT_EQ(after, pieces) << "a click dropped a piece from an empty deck";
     // The first objective, 0 points, is reached with none: 5 gold for it (every family is open to
     // this player), none for families in the deck, 2 for an arena without two pieces alike.
-    ASSERT_TRUE(step(ButtonAction("B_EndRound"), "RoundEnd"));
+    ASSERT_TRUE(StepTo(ButtonAction("B_EndRound"), "RoundEnd"));
     EXPECT_EQ(h->GlobalReal("Money") - moneyBefore, 5 + 2);
-    ASSERT_TRUE(step(KeyAction(VK_SPACE), "RoundEnd/DoorOpen"));
+    ASSERT_TRUE(StepTo(KeyAction(VK_SPACE), "RoundEnd/DoorOpen"));
     h->RunFrames(62);
-    ASSERT_TRUE(step(ButtonAction("B_AccessShop"), "Shop"));
+    ASSERT_TRUE(StepTo(ButtonAction("B_AccessShop"), "Shop"));
     EXPECT_EQ(GameSteps_GlobalText("deck"), "[  ]");
     h->RunFrames(62);
-    ASSERT_TRUE(step(ButtonAction("B_QuitShop"), "Arena"));
+    ASSERT_TRUE(StepTo(ButtonAction("B_QuitShop"), "Arena"));
     // Five, six or seven red wheels, and nothing else, in the deck and in the next round's pile.
     const std::string wheel = "ref object " + std::to_string(game::RedWheel);
     for (const char* list : {"deck", "deckTemporary"}) {
@@ -1235,7 +1207,7 @@ TEST_F(GameWalk, ARunFromAnEmptyDeckAreaEndsItsRoundAtOnceAndLeavesTheShopWithRe
         EXPECT_LE(wheels, 7u) << text;
     }
     const int pile = static_cast<int>(PileLength());
-    ASSERT_TRUE(step(KindAction(Action::Drop), "Arena/PileSpent"));
+    ASSERT_TRUE(StepTo(KindAction(Action::Drop), "Arena/PileSpent"));
     EXPECT_EQ(h->InstanceCount("RedWheel"), pile);
 }
 

@@ -46,6 +46,7 @@ struct Vertex {
 };
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+const float kBlack[4] = {0, 0, 0, 1};
 
 // One reference of a device object, dropped when the holder goes or at Reset. The device calls that
 // hand an object out, or take an array of them, get the address of p.
@@ -63,12 +64,15 @@ struct Owned {
 
 class GlDeviceTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { OpenDevice(nullptr); }
+    static void TearDownTestSuite() { CloseDevice(); }
+    // The suite's one device, on the window (none: off-screen targets only).
+    static void OpenDevice(SDL_Window* window) {
         std::string error;
-        dev_ = GpuDevice_CreateGL(nullptr, &error);
+        dev_ = GpuDevice_CreateGL(window, &error);
         ASSERT_NE(dev_, nullptr) << error;
     }
-    static void TearDownTestSuite() {
+    static void CloseDevice() {
         delete dev_;
         dev_ = nullptr;
     }
@@ -126,6 +130,18 @@ class GlDeviceTest : public ::testing::Test {
         Gpu_SafeRelease(vs_);
     }
 
+    // A target to draw into and read back, with its view.
+    struct DrawTarget {
+        Owned<GpuTexture2D> texture;
+        Owned<GpuRenderTargetView> view;
+        operator GpuTexture2D*() const { return texture; }
+    };
+    void MakeDrawTarget(uint32_t w, uint32_t h, DrawTarget& out) {
+        out.texture.p = MakeTarget(w, h);
+        ASSERT_NE(out.texture.p, nullptr);
+        ASSERT_EQ(dev_->CreateRenderTargetView(out.texture, nullptr, &out.view.p), kGpu_Ok);
+    }
+
     GpuTexture2D* MakeTarget(uint32_t w, uint32_t h, uint32_t samples = 1) {
         GpuTextureDesc d;
         d.width = w;
@@ -147,6 +163,14 @@ class GlDeviceTest : public ::testing::Test {
         GpuTexture2D* t = nullptr;
         EXPECT_EQ(dev_->CreateTexture2D(d, nullptr, &t), kGpu_Ok);
         return t;
+    }
+
+    // A depth-stencil texture of w x h with its view.
+    void MakeDepthTarget(uint32_t w, uint32_t h, Owned<GpuTexture2D>& depth,
+                         Owned<GpuDepthStencilView>& dsv) {
+        depth.p = MakeDepth(w, h);
+        ASSERT_NE(depth.p, nullptr);
+        ASSERT_EQ(dev_->CreateDepthStencilView(depth, nullptr, &dsv.p), kGpu_Ok);
     }
 
     // Turns the scissor test on with the rectangle r; the caller releases the state.
@@ -257,16 +281,15 @@ class GlDeviceTest : public ::testing::Test {
 GpuDevice* GlDeviceTest::dev_ = nullptr;
 
 TEST_F(GlDeviceTest, ClearAndDrawKeepRowZeroAtTheTop) {
-    Owned<GpuTexture2D> target = MakeTarget(8, 8);
-    Owned<GpuRenderTargetView> rtv;
-    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv.p), kGpu_Ok);
+    DrawTarget target;
+    ASSERT_NO_FATAL_FAILURE(MakeDrawTarget(8, 8, target));
     const float red[4] = {1, 0, 0, 1};
-    dev_->ClearRenderTargetView(rtv, red);
+    dev_->ClearRenderTargetView(target.view, red);
     // Clip-space y = +1 is the top: the upper half goes green.
     std::vector<Vertex> v;
     Quad(v, -1, 0, 1, 1, 0xFF00FF00);
     Upload(v);
-    Bind(rtv, 8, 8);
+    Bind(target.view, 8, 8);
     dev_->Draw(6, 0);
     std::vector<uint32_t> px = Read(target);
     for (int y = 0; y < 8; ++y)
@@ -274,15 +297,13 @@ TEST_F(GlDeviceTest, ClearAndDrawKeepRowZeroAtTheTop) {
 }
 
 TEST_F(GlDeviceTest, ViewportScissorAndMatrixPlaceTheDraw) {
-    Owned<GpuTexture2D> target = MakeTarget(8, 8);
-    Owned<GpuRenderTargetView> rtv;
-    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv.p), kGpu_Ok);
-    const float black[4] = {0, 0, 0, 1};
-    dev_->ClearRenderTargetView(rtv, black);
+    DrawTarget target;
+    ASSERT_NO_FATAL_FAILURE(MakeDrawTarget(8, 8, target));
+    dev_->ClearRenderTargetView(target.view, kBlack);
     std::vector<Vertex> v;
     Quad(v, -1, -1, 1, 1, 0xFFFFFFFF);
     Upload(v);
-    Bind(rtv, 8, 8);
+    Bind(target.view, 8, 8);
     // Viewport: the top-left 4 x 4 quarter; scissor: its left two columns.
     GpuViewport vp{0, 0, 4, 4, 0, 1};
     dev_->RSSetViewports(1, &vp);
@@ -298,7 +319,7 @@ TEST_F(GlDeviceTest, ViewportScissorAndMatrixPlaceTheDraw) {
     dev_->RSSetState(noCull_);
     GpuViewport full{0, 0, 8, 8, 0, 1};
     dev_->RSSetViewports(1, &full);
-    dev_->ClearRenderTargetView(rtv, black);
+    dev_->ClearRenderTargetView(target.view, kBlack);
     const float m[16] = {0.25f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1, 0, 0.75f, -0.75f, 0, 1};
     dev_->UpdateSubresource(matrices_, 0, nullptr, m, 0, 0);
     dev_->Draw(6, 0);
@@ -309,10 +330,8 @@ TEST_F(GlDeviceTest, ViewportScissorAndMatrixPlaceTheDraw) {
 }
 
 TEST_F(GlDeviceTest, ClockwiseOnScreenIsTheFrontFace) {
-    Owned<GpuTexture2D> target = MakeTarget(4, 4);
-    Owned<GpuRenderTargetView> rtv;
-    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv.p), kGpu_Ok);
-    const float black[4] = {0, 0, 0, 1};
+    DrawTarget target;
+    ASSERT_NO_FATAL_FAILURE(MakeDrawTarget(4, 4, target));
     GpuRasterizerDesc rd;  // cull back, clockwise front: the defaults
     Owned<GpuRasterizerState> cullBack;
     ASSERT_EQ(dev_->CreateRasterizerState(rd, &cullBack.p), kGpu_Ok);
@@ -334,7 +353,7 @@ TEST_F(GlDeviceTest, ClockwiseOnScreenIsTheFrontFace) {
                  {"counter-clockwise front, cull front", false, cullFrontCcw, 0xFF000000},
                  {"clockwise, cull counter-clockwise front", true, cullFrontCcw, 0xFFFFFFFF}};
     for (const Case& c : cases) {
-        dev_->ClearRenderTargetView(rtv, black);
+        dev_->ClearRenderTargetView(target.view, kBlack);
         std::vector<Vertex> v;
         // On screen (y up in clip space): top-left, top-right, bottom-left runs clockwise.
         v.push_back({-1, 1, 0.5f, 0xFFFFFFFF, 0, 0});
@@ -346,7 +365,7 @@ TEST_F(GlDeviceTest, ClockwiseOnScreenIsTheFrontFace) {
             v.push_back({3, 1, 0.5f, 0xFFFFFFFF, 0, 0});
         }
         Upload(v);
-        Bind(rtv, 4, 4);
+        Bind(target.view, 4, 4);
         dev_->RSSetState(c.state);
         dev_->Draw(3, 0);
         ExpectNear(Read(target)[5], c.want, 0, c.name);
@@ -363,10 +382,9 @@ TEST_F(GlDeviceTest, SampledTextureKeepsItsRowsAndBlendingMixes) {
     ASSERT_EQ(dev_->CreateTexture2D(td, &init, &tex.p), kGpu_Ok);
     Owned<GpuShaderResourceView> srv;
     ASSERT_EQ(dev_->CreateShaderResourceView(tex, nullptr, &srv.p), kGpu_Ok);
-    Owned<GpuTexture2D> target = MakeTarget(2, 2);
-    Owned<GpuRenderTargetView> rtv;
-    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv.p), kGpu_Ok);
-    Owned<GpuSamplerState> point = BindTexturedQuad(srv, rtv, 2, 2);
+    DrawTarget target;
+    ASSERT_NO_FATAL_FAILURE(MakeDrawTarget(2, 2, target));
+    Owned<GpuSamplerState> point = BindTexturedQuad(srv, target.view, 2, 2);
     dev_->Draw(6, 0);
     std::vector<uint32_t> px = Read(target);
     for (int i = 0; i < 4; ++i) ExpectNear(px[i], texels[i], 0, "texel");
@@ -393,15 +411,12 @@ TEST_F(GlDeviceTest, SampledTextureKeepsItsRowsAndBlendingMixes) {
 }
 
 TEST_F(GlDeviceTest, DepthTestAndDepthReadBack) {
-    Owned<GpuTexture2D> target = MakeTarget(4, 4);
-    Owned<GpuRenderTargetView> rtv;
-    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv.p), kGpu_Ok);
-    Owned<GpuTexture2D> depth = MakeDepth(4, 4);
-    ASSERT_NE(depth, nullptr);
+    DrawTarget target;
+    ASSERT_NO_FATAL_FAILURE(MakeDrawTarget(4, 4, target));
+    Owned<GpuTexture2D> depth;
     Owned<GpuDepthStencilView> dsv;
-    ASSERT_EQ(dev_->CreateDepthStencilView(depth, nullptr, &dsv.p), kGpu_Ok);
-    const float black[4] = {0, 0, 0, 1};
-    dev_->ClearRenderTargetView(rtv, black);
+    ASSERT_NO_FATAL_FAILURE(MakeDepthTarget(4, 4, depth, dsv));
+    dev_->ClearRenderTargetView(target.view, kBlack);
     dev_->ClearDepthStencilView(dsv, kGpuClearDepth | kGpuClearStencil, 1.0f, 0);
     Owned<GpuDepthStencilState> less;
     ASSERT_EQ(dev_->CreateDepthStencilState(GpuDepthStencilDesc(), &less.p), kGpu_Ok);
@@ -409,7 +424,7 @@ TEST_F(GlDeviceTest, DepthTestAndDepthReadBack) {
     Quad(v, -1, -1, 1, 1, 0xFF00FF00, 0.25f);  // near, green
     Quad(v, -1, -1, 1, 1, 0xFF0000FF, 0.75f);  // far, red: hidden
     Upload(v);
-    Bind(rtv, 4, 4, dsv);
+    Bind(target.view, 4, 4, dsv);
     dev_->OMSetDepthStencilState(less, 0);
     dev_->Draw(12, 0);
     ExpectNear(Read(target)[0], 0xFF00FF00, 0, "near wins");
@@ -426,27 +441,24 @@ TEST_F(GlDeviceTest, DepthTestAndDepthReadBack) {
 // Depth-stencil clears wait until a draw tests depth or the texels are read: the clear a draw without
 // depth test leaves alone is still there for the next draw that tests, and for a read.
 TEST_F(GlDeviceTest, PutOffDepthClearsHoldForTheDrawsAndReadsThatNeedThem) {
-    Owned<GpuTexture2D> target = MakeTarget(4, 4);
-    Owned<GpuRenderTargetView> rtv;
-    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv.p), kGpu_Ok);
-    Owned<GpuTexture2D> depth = MakeDepth(4, 4);
-    ASSERT_NE(depth, nullptr);
+    DrawTarget target;
+    ASSERT_NO_FATAL_FAILURE(MakeDrawTarget(4, 4, target));
+    Owned<GpuTexture2D> depth;
     Owned<GpuDepthStencilView> dsv;
-    ASSERT_EQ(dev_->CreateDepthStencilView(depth, nullptr, &dsv.p), kGpu_Ok);
+    ASSERT_NO_FATAL_FAILURE(MakeDepthTarget(4, 4, depth, dsv));
     Owned<GpuDepthStencilState> less;
     ASSERT_EQ(dev_->CreateDepthStencilState(GpuDepthStencilDesc(), &less.p), kGpu_Ok);
-    const float black[4] = {0, 0, 0, 1};
-    dev_->ClearRenderTargetView(rtv, black);
+    dev_->ClearRenderTargetView(target.view, kBlack);
     std::vector<Vertex> v;
     Quad(v, -1, -1, 1, 1, 0xFF0000FF, 0.5f);  // red at 0.5
     Upload(v);
-    Bind(rtv, 4, 4, dsv);
+    Bind(target.view, 4, 4, dsv);
     // Cleared to 0.25, then a draw without depth test: the clear still stands, so the red quad at
     // 0.5 that tests against it afterwards is hidden.
     dev_->ClearDepthStencilView(dsv, kGpuClearDepth | kGpuClearStencil, 0.25f, 0);
     dev_->Draw(6, 0);
     ExpectNear(Read(target)[0], 0xFF0000FF, 0, "drawn without depth test");
-    dev_->ClearRenderTargetView(rtv, black);
+    dev_->ClearRenderTargetView(target.view, kBlack);
     dev_->OMSetDepthStencilState(less, 0);
     dev_->Draw(6, 0);
     ExpectNear(Read(target)[0], 0xFF000000, 0, "hidden by the cleared depth");
@@ -550,15 +562,13 @@ TEST_F(GlDeviceTest, RefusalsCarryAReason) {
 
 TEST_F(GlDeviceTest, DynamicBufferAppendsWithoutOverwrite) {
     // Two batches in one buffer: the second is appended behind the first and drawn from its offset.
-    Owned<GpuTexture2D> target = MakeTarget(4, 4);
-    Owned<GpuRenderTargetView> rtv;
-    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv.p), kGpu_Ok);
-    const float black[4] = {0, 0, 0, 1};
-    dev_->ClearRenderTargetView(rtv, black);
+    DrawTarget target;
+    ASSERT_NO_FATAL_FAILURE(MakeDrawTarget(4, 4, target));
+    dev_->ClearRenderTargetView(target.view, kBlack);
     std::vector<Vertex> left, right;
     Quad(left, -1, -1, 0, 1, 0xFF0000FF);
     Quad(right, 0, -1, 1, 1, 0xFF00FF00);
-    Bind(rtv, 4, 4);
+    Bind(target.view, 4, 4);
     Upload(left);
     dev_->Draw(6, 0);
     GpuMapped m;
@@ -589,13 +599,12 @@ TEST_F(GlDeviceTest, TextureFormatsSampleWithTheirChannelOrder) {
         {"r16f", GpuFormat::R16_Float, {0x00, 0x38}, 0xFF000080},  // 0.5
         {"r32f", GpuFormat::R32_Float, {0x00, 0x00, 0x80, 0x3F}, 0xFF0000FF},
     };
-    Owned<GpuTexture2D> target = MakeTarget(1, 1);
-    Owned<GpuRenderTargetView> rtv;
-    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv.p), kGpu_Ok);
+    DrawTarget target;
+    ASSERT_NO_FATAL_FAILURE(MakeDrawTarget(1, 1, target));
     std::vector<Vertex> v;
     Quad(v, -1, -1, 1, 1, 0xFFFFFFFF);
     Upload(v);
-    Bind(rtv, 1, 1);
+    Bind(target.view, 1, 1);
     const float one[4] = {1, 0, 0, 0};
     dev_->UpdateSubresource(pixel_, 0, nullptr, one, 0, 0);
     for (const Case& c : cases) {
@@ -687,8 +696,7 @@ TEST_F(GlDeviceTest, TargetsAndPlainTexturesCopyAndSampleTheSameTexels) {
     Owned<GpuRenderTargetView> rtv;
     ASSERT_EQ(dev_->CreateRenderTargetView(back, nullptr, &rtv.p), kGpu_Ok);
     Owned<GpuSamplerState> point = BindTexturedQuad(srv, rtv, 4, 4);
-    const float black[4] = {0, 0, 0, 1};
-    dev_->ClearRenderTargetView(rtv, black);
+    dev_->ClearRenderTargetView(rtv, kBlack);
     dev_->Draw(6, 0);
     Owned<GpuTexture2D> between = MakeTarget(8, 8);
     dev_->Draw(6, 0);
@@ -699,16 +707,15 @@ TEST_F(GlDeviceTest, TargetsAndPlainTexturesCopyAndSampleTheSameTexels) {
 
 TEST_F(GlDeviceTest, BoundObjectsStayAliveUntilUnbound) {
     // The renderer may let go of a target it left bound; drawing into it must still be safe.
-    Owned<GpuTexture2D> target = MakeTarget(4, 4);
-    Owned<GpuRenderTargetView> rtv;
-    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv.p), kGpu_Ok);
+    DrawTarget target;
+    ASSERT_NO_FATAL_FAILURE(MakeDrawTarget(4, 4, target));
     std::vector<Vertex> v;
     Quad(v, -1, -1, 1, 1, 0xFFFFFFFF);
     Upload(v);
-    Bind(rtv, 4, 4);
-    rtv.Reset();
-    EXPECT_EQ(target->RefCount(), 2);  // the creator's and the bound view's
-    target.Reset();
+    Bind(target.view, 4, 4);
+    target.view.Reset();
+    EXPECT_EQ(target.texture->RefCount(), 2);  // the creator's and the bound view's
+    target.texture.Reset();
     dev_->Draw(6, 0);
     dev_->OMSetRenderTargets(0, nullptr, nullptr);  // the last references go here
 }
@@ -756,13 +763,10 @@ class GlWindowTest : public GlDeviceTest {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         window_ = SDL_CreateWindow("t", 0, 0, 32, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         ASSERT_NE(window_, nullptr) << SDL_GetError();
-        std::string error;
-        dev_ = GpuDevice_CreateGL(window_, &error);
-        ASSERT_NE(dev_, nullptr) << error;
+        OpenDevice(window_);
     }
     static void TearDownTestSuite() {
-        delete dev_;
-        dev_ = nullptr;
+        CloseDevice();
         SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -868,9 +872,7 @@ class GlScreenWindowTest : public GlWindowTest {
         window_ = SDL_CreateWindow("t", 0, 0, 32, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         SDL_GL_ResetAttributes();
         ASSERT_NE(window_, nullptr) << SDL_GetError();
-        std::string error;
-        dev_ = GpuDevice_CreateGL(window_, &error);
-        ASSERT_NE(dev_, nullptr) << error;
+        OpenDevice(window_);
     }
 
     // Clears, then draws with depth test, blending across slanted edges and a scissor rectangle.

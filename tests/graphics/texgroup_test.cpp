@@ -105,6 +105,15 @@ class TextureGroups : public RendererTest {
         TextureGroup_AssignPages();
         for (int32_t g = 0; g < TextureGroup_Count(); ++g) TextureGroup_UpdateStatus(g);
     }
+
+    // The game loaded with two workers for the asynchronous reads and both of group 1's pages on disk.
+    void LoadWithWorkers(JobManager& jobs) {
+        jobs.CreateWorkers(2);
+        g_JobManager = &jobs;
+        Load();
+        WritePage(0, RawImage(8, 8));
+        WritePage(1, RawImage(8, 8));
+    }
     void WritePage(int32_t slot, const std::vector<uint8_t>& bytes) {
         WriteFile(root_ + "/pages/Level_" + std::to_string(slot) + ".raw", bytes);
     }
@@ -172,11 +181,7 @@ TEST_F(TextureGroups, DefaultGroupsAndBadIndicesSayWhy) {
 
 TEST_F(TextureGroups, AsynchronousLoadAdvancesAFrameAtATime) {
     JobManager jobs;
-    jobs.CreateWorkers(2);
-    g_JobManager = &jobs;
-    Load();
-    WritePage(0, RawImage(8, 8));
-    WritePage(1, RawImage(8, 8));
+    ASSERT_NO_FATAL_FAILURE(LoadWithWorkers(jobs));
     ASSERT_TRUE(m->LoadGroup(1, false, true));
     // A second load while the first is listed fails; the group reads "loading".
     EXPECT_FALSE(m->LoadGroup(1, false, true));
@@ -191,11 +196,7 @@ TEST_F(TextureGroups, AsynchronousLoadAdvancesAFrameAtATime) {
 
 TEST_F(TextureGroups, UnloadingWhileLoadingCancelsWithoutTextures) {
     JobManager jobs;
-    jobs.CreateWorkers(2);
-    g_JobManager = &jobs;
-    Load();
-    WritePage(0, RawImage(8, 8));
-    WritePage(1, RawImage(8, 8));
+    ASSERT_NO_FATAL_FAILURE(LoadWithWorkers(jobs));
     ASSERT_TRUE(m->LoadGroup(1, false, true));
     ASSERT_TRUE(m->UnloadGroup(1));
     Frames();
@@ -207,11 +208,7 @@ TEST_F(TextureGroups, UnloadingWhileLoadingCancelsWithoutTextures) {
 
 TEST_F(TextureGroups, ANewDataFileDropsTheLoadsOfTheOldOne) {
     JobManager jobs;
-    jobs.CreateWorkers(2);
-    g_JobManager = &jobs;
-    Load();
-    WritePage(0, RawImage(8, 8));
-    WritePage(1, RawImage(8, 8));
+    ASSERT_NO_FATAL_FAILURE(LoadWithWorkers(jobs));
     ASSERT_TRUE(m->LoadGroup(1, true, true));
     m->Clear();
     EXPECT_EQ(m->GroupJobCount(), 0u);

@@ -10,6 +10,7 @@
 
 #include "runner/core/gc/collector.h"
 #include "runner/sequences/sequence.h"
+#include "tests/tools/written_chunk.h"
 #include "tools/zvpack/lib/seqn.h"
 
 namespace test_sequences_sequence {
@@ -34,13 +35,10 @@ Loaded Load(const std::vector<std::optional<SequenceInfo>>& list,
             const std::function<void(std::vector<uint8_t>&, size_t payload)>& patch = nullptr) {
     DataFileWriter w;
     Zvpack_WriteSEQN(w, list);
-    std::vector<uint8_t> bytes = w.Build();
-    const size_t payload = w.PayloadOffset("SEQN");
-    uint32_t length = 0;
-    std::memcpy(&length, bytes.data() + payload - 4, 4);
-    if (patch) patch(bytes, payload);
+    WrittenChunk c = WrittenChunk_Of(w, "SEQN");
+    if (patch) patch(c.bytes, c.payload);
     Loaded r{};
-    r.ok = Sequence_LoadChunk(ByteView{bytes.data(), bytes.size()}, payload, length, &r.why);
+    r.ok = Sequence_LoadChunk(ByteView{c.bytes.data(), c.bytes.size()}, c.payload, c.length, &r.why);
     return r;
 }
 

@@ -14,6 +14,7 @@
 #include "runner/core/value/value.h"
 #include "runner/shell/platform/platform_query.h"
 #include "runner/shell/platform/random.h"
+#include "tests/shell/spawn_catcher.h"
 
 namespace test_shell_platform {
 
@@ -89,15 +90,8 @@ TEST_F(PlatformQueries, UrlsAreNormalised) {
 }
 
 TEST_F(PlatformQueries, OpenUrlStartsTheOpenerWithAnArgumentVectorForWebAddressesOnly) {
-    static std::vector<std::vector<std::string>> started;
-    static bool spawnWorks = true;
-    started.clear();
-    PlatformHooks hooks;
-    hooks.spawn = [](const std::vector<std::string>& argv) {
-        started.push_back(argv);
-        return spawnWorks;
-    };
-    Platform_SetHooks(hooks);
+    SpawnCatcher opener;
+    const auto& started = opener.started;
 
     EXPECT_EQ(OpenURL("https:\\\\example.com\\page; rm -rf ~"), 0);
     ASSERT_EQ(started.size(), 1u);
@@ -110,9 +104,8 @@ TEST_F(PlatformQueries, OpenUrlStartsTheOpenerWithAnArgumentVectorForWebAddresse
     EXPECT_EQ(OpenURL(nullptr), 1);
     EXPECT_EQ(started.size(), 2u);
 
-    spawnWorks = false;
+    opener.works = false;
     EXPECT_EQ(OpenURL("http://example.com"), 1);
-    spawnWorks = true;
 }
 
 TEST_F(PlatformQueries, MachineIdComesFromTheIdFile) {

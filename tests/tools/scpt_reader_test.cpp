@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runner/core/script/script.h"
+#include "tests/tools/written_chunk.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/writer.h"
 
@@ -20,13 +21,10 @@ TEST(ScriptChunk, WhatTheBuilderWritesTheScriptTableReads) {
     Zvpack_WriteGEN8(w, general);
     Zvpack_WriteSCPT(
         w, {ScriptInfo{"zvl_Script_move", 4, false}, std::nullopt, ScriptInfo{"zvl_Script_Vec2", 9, true}});
-    const std::vector<uint8_t> bytes = w.Build();
-    const size_t payload = w.PayloadOffset("SCPT");
-    uint32_t length = 0;
-    std::memcpy(&length, bytes.data() + payload - 4, 4);
+    const WrittenChunk c = WrittenChunk_Of(w, "SCPT");
 
     Script_Init();
-    ASSERT_TRUE(Script_LoadChunk(bytes.data(), bytes.size(), payload, length));
+    ASSERT_TRUE(Script_LoadChunk(c.bytes.data(), c.bytes.size(), c.payload, c.length));
     ASSERT_EQ(Script_GetCount(), 3);
     EXPECT_STREQ(Script_GetName(100000), "move");
     EXPECT_EQ(Script_GetRecord(0)->codeIndex, 4);
@@ -35,7 +33,7 @@ TEST(ScriptChunk, WhatTheBuilderWritesTheScriptTableReads) {
     EXPECT_EQ(Script_FindIndexByName("Vec2"), 100002);
 
     // The same chunk cut short is refused whole.
-    EXPECT_FALSE(Script_LoadChunk(bytes.data(), bytes.size(), payload, 8));
+    EXPECT_FALSE(Script_LoadChunk(c.bytes.data(), c.bytes.size(), c.payload, 8));
     EXPECT_EQ(Script_GetCount(), 3);
     Script_Free();
 }

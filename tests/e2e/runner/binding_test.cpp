@@ -25,6 +25,7 @@
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
 
@@ -224,10 +225,7 @@ std::vector<uint8_t> ProbeGame(const CompiledFunctionTable& table) {
     g.roomOrder = {0, 1};
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteCompiledCODE(w, table);
-    ObjectInfo probe;
-    probe.name = "obj_probe";
-    probe.events.resize(4);
-    probe.events[3] = {{0, 0}};  // Step
+    ObjectInfo probe = ProbeGame_StepProbe();
     Zvpack_WriteOBJT(w, 17, {probe});
     if (table.count > 1) Zvpack_WriteSCPT(w, {ScriptInfo{"probe_script", 1, false}});
     RoomInfo first;

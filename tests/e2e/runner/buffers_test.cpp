@@ -23,6 +23,7 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
+#include "tests/shell/spawn_catcher.h"
 
 namespace e2e_buffers {
 
@@ -347,15 +348,8 @@ TEST_F(Buffers, VertexBufferBytesCopyIntoBuffers) {
 }
 
 TEST_F(Buffers, ApplicationAndSystemQueries) {
-    static std::vector<std::vector<std::string>> started;
-    started.clear();
-    const PlatformHooks saved = Platform_Hooks();
-    PlatformHooks hooks = saved;
-    hooks.spawn = [](const std::vector<std::string>& argv) {
-        started.push_back(argv);
-        return true;
-    };
-    Platform_SetHooks(hooks);
+    SpawnCatcher opener;
+    const auto& started = opener.started;
     InStep([&](CInstance* self) {
         const double t0 = Call(self, "get_timer").Real();
         harness_->AdvanceClock(5000);
@@ -398,7 +392,7 @@ TEST_F(Buffers, ApplicationAndSystemQueries) {
         EXPECT_EQ(Call(self, "ds_map_find_value", {again, Val("udid")}).Text(), udid);  // one id per install
         EXPECT_NE(udid, Platform_GetMachineId());
     });
-    Platform_SetHooks(saved);
+    opener.Restore();
     ASSERT_EQ(started.size(), 2u);
     EXPECT_EQ(started[0], (std::vector<std::string>{"xdg-open", "https://example.org/a"}));
     EXPECT_EQ(started[1], (std::vector<std::string>{"xdg-open", "mailto:someone@example.org"}));

@@ -292,10 +292,7 @@ E2EOptions RoomInfoGame() {
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteOPTN(w, OptionsInfo{});
     Zvpack_WriteCompiledCODE(w, StepProbe_Table());
-    ObjectInfo probe;
-    probe.name = "obj_probe";
-    probe.events.resize(4);
-    probe.events[3] = {{0, 0}};
+    ObjectInfo probe = ProbeGame_StepProbe();
     ObjectInfo other;
     other.name = "obj_other";
     Zvpack_WriteOBJT(w, 17, {probe, other});
@@ -304,10 +301,7 @@ E2EOptions RoomInfoGame() {
     room.width = 160;
     room.height = 120;
     room.instances = {{0, 0, 0, 100001}};
-    LayerInfo instances;
-    instances.name = "Instances";
-    instances.id = 1;
-    instances.instanceIds = {100001};
+    const LayerInfo instances = ProbeGame_InstanceLayer({100001});
     room.layers = {instances};
 
     RoomInfo info;

@@ -73,7 +73,7 @@ E2EOptions FallingGame() {
     Zvpack_WriteCompiledCODE(w, kTable);
     Zvpack_WriteTXTR(w, {ProbeGame_WhitePage(16)});
     ProbeGame_WriteWhiteSprite(w, "spr_square", 16);
-    ObjectInfo ball, heavy, floor, probe;
+    ObjectInfo ball, heavy, floor;
     ball.name = "obj_ball";
     ball.sprite = 0;
     ball.events.resize(5);
@@ -89,10 +89,7 @@ E2EOptions FallingGame() {
     floor.solid = true;
     floor.events.resize(5);
     floor.events[4] = {{kBall, 4}};
-    probe.name = "obj_probe";
-    probe.events.resize(4);
-    probe.events[3] = {{0, 0}};
-    Zvpack_WriteOBJT(w, 17, {ball, heavy, floor, probe});
+    Zvpack_WriteOBJT(w, 17, {ball, heavy, floor, ProbeGame_StepProbe()});
     RoomInfo room;
     room.name = "rm_fall";
     room.width = 320;

@@ -25,6 +25,7 @@
 #include "tests/debug/overlay/flex_panel_probe.h"
 #include "tests/e2e/debug_client.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/overlay_game.h"
 #include "tools/zvpack/lib/bytecode_asm.h"
 
 namespace e2e_debugger_start_stack {
@@ -361,26 +362,15 @@ TEST(DebuggerStartE2E, TheWaitAndThePingNeedTheLinksPort) {
 
 // ---- the overlay's FlexPanel window -------------------------------------------------------------------
 
-class FlexPanelE2E : public ::testing::Test {
+class FlexPanelE2E : public OverlayGameTest {
   protected:
-    void SetUp() override {
-        g_DebugOverlay = DebugOverlayState{};
-        DebugOverlay_SetSettingsFile(nullptr);
-    }
-    void TearDown() override {
-        // The GUI outlives the run: leave it with the window closed, its first source back and the
-        // mouse over nothing.
-        if (harness && harness->Running()) {
-            g_DebugOverlay.openMask &= ~kDebugWindowFlexPanel;
-            harness->MouseMove(630, 470);
-            harness->RunFrames(3);
-        }
+    FlexPanelE2E() { closeAtEnd = kDebugWindowFlexPanel; }
+    // The panel's view outlives the run: its first source goes back.
+    void BeforeRunEnds() override {
         if (ZVFlexPanelView* view = View(); view && !firstSource.empty()) {
             std::snprintf(view->source, static_cast<size_t>(view->sourceCapacity), "%s", firstSource.c_str());
             view->changed = true;
         }
-        harness.reset();
-        g_DebugOverlay = DebugOverlayState{};
     }
     // Replaces the editor's whole text with typed text: Ctrl+A, then the characters. Keys reach the
     // overlay a frame after they change, so each is held over two; the overlay refreshes its
@@ -404,7 +394,6 @@ class FlexPanelE2E : public ::testing::Test {
             if (std::strcmp(w->name, "FlexPanel") == 0) return static_cast<ZVFlexPanelView*>(w);
         return nullptr;
     }
-    std::unique_ptr<E2EHarness> harness;
     std::string firstSource;
 };
 

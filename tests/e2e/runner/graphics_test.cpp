@@ -10,6 +10,7 @@
 #include "runner/graphics/shader/current_shader.h"
 #include "runner/graphics/state/render_state.h"
 #include "runner/objects/instance/instance.h"
+#include "tests/e2e/game_shader.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
@@ -37,17 +38,6 @@ const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_quad_Draw_0", AsCompiled(&
 const CompiledFunctionTable kTable{kDefs, 1};
 
 ShaderInfo TintShader() {
-    ShaderBlobInfo vs;
-    vs.buffers = {{"VertexGlobals", 3, 320}};
-    vs.uniforms = {{"zv_Matrices", 0, 0, 320, 5, 4, 4, 5}};
-    vs.inputs = {{"POSITION", 0}, {"COLOR", 0}, {"TEXCOORD", 0}};
-    vs.source =
-        "#version 450 core\n"
-        "layout(std140, binding = 3) uniform VertexGlobals { mat4 zv_Matrices[5]; };\n"
-        "in vec3 in_POSITION0;\nin vec4 in_COLOR0;\nin vec2 in_TEXCOORD0;\n"
-        "out vec4 v_colour;\nout vec2 v_uv;\n"
-        "void main() { gl_Position = vec4(in_POSITION0, 1.0) * zv_Matrices[4]; v_colour = in_COLOR0; "
-        "v_uv = in_TEXCOORD0; }\n";
     ShaderBlobInfo ps;
     ps.buffers = {{"PixelGlobals", 1, 16}};
     ps.uniforms = {{"zv_FogColour", 0, 0, 16, 1, 4, 1, 0}};
@@ -59,12 +49,7 @@ ShaderInfo TintShader() {
         "in vec4 v_colour;\nin vec2 v_uv;\n"
         "layout(location = 0) out vec4 o_colour;\n"
         "void main() { o_colour = texture(zv_BaseTexture, v_uv) * v_colour * zv_FogColour; }\n";
-    ShaderInfo s;
-    s.name = "sh_tint";
-    s.vertex = Zvpack_MakeShaderBlob(vs);
-    s.pixel = Zvpack_MakeShaderBlob(ps);
-    s.attributes = {"in_POSITION0", "in_COLOR0", "in_TEXCOORD0"};
-    return s;
+    return TexturedGameShader("sh_tint", ps);
 }
 
 std::vector<uint8_t> ShaderRoom() {

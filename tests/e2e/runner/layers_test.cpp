@@ -15,6 +15,7 @@
 #include "runner/world/room.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/seqn.h"
@@ -36,10 +37,7 @@ E2EOptions LayersGame() {
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteOPTN(w, OptionsInfo{});
     Zvpack_WriteCompiledCODE(w, kTable);
-    ObjectInfo probe;
-    probe.name = "obj_probe";
-    probe.events.resize(4);
-    probe.events[3] = {{0, 0}};
+    ObjectInfo probe = ProbeGame_StepProbe();
     probe.persistent = true;
     Zvpack_WriteOBJT(w, 17, {probe});
     Zvpack_WriteSEQN(w, {SequenceInfo{"seq_spin", 1, 1.0f, 1, 40.0f}});
@@ -47,11 +45,7 @@ E2EOptions LayersGame() {
     RoomInfo first;
     first.name = "rm_layers";
     first.instances = {{0, 0, 0, 100001}};
-    LayerInfo instances;
-    instances.name = "Instances";
-    instances.id = 1;
-    instances.depth = 0;
-    instances.instanceIds = {100001};
+    const LayerInfo instances = ProbeGame_InstanceLayer({100001});
     LayerInfo ground;
     ground.name = "Ground";
     ground.id = 2;

@@ -33,6 +33,7 @@
 #include "runner/objects/instance/instance.h"
 #include "tests/core/exception/exception_message.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/overlay_game.h"
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/images.h"
@@ -178,16 +179,14 @@ int64_t OverlayClock() {
 }
 
 // Each test starts with the overlay hidden and no views left from another run.
-class OverlayE2E : public ::testing::Test {
+class OverlayE2E : public OverlayGameTest {
   protected:
     void SetUp() override {
-        g_DebugOverlay = DebugOverlayState{};
+        OverlayGameTest::SetUp();
         DebugView_DeleteAll();
-        DebugOverlay_SetSettingsFile(nullptr);
     }
     void TearDown() override {
-        harness.reset();
-        g_DebugOverlay = DebugOverlayState{};
+        OverlayGameTest::TearDown();
         DebugView_DeleteAll();
     }
     bool Start(int mode, bool realGpu = false) {
@@ -220,14 +219,6 @@ class OverlayE2E : public ::testing::Test {
         Self_SetVariable(probe, v_mode, &m);
         return true;
     }
-    // The widget under a window point once the overlay has seen the mouse there: the frame after the
-    // message reads it, and the GUI takes it at the start of the frame after that.
-    ImGuiID HoveredAt(float x, float y) {
-        harness->MouseMove(static_cast<int>(x), static_cast<int>(y));
-        harness->RunFrames(3);
-        return GImGui->HoveredId;
-    }
-    std::unique_ptr<E2EHarness> harness;
     CInstance* probe = nullptr;
 };
 
@@ -291,13 +282,7 @@ TEST_F(OverlayE2E, ScriptBuiltViewSliderFollowsTheMouseAndButtonRunsItsFunction)
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->texture, nullptr);
     ASSERT_NE(page->texture->objects, nullptr);
-    auto* device = static_cast<GpuRecordingDevice*>(DisplayDevice.device);
-    device->ClearLog();
-    harness->RunFrames(1);
-    bool drewSprite = false;
-    for (const GpuDrawRecord& d : device->Draws())
-        if (d.views[0] == page->texture->objects->srv) drewSprite = true;
-    EXPECT_TRUE(drewSprite);
+    EXPECT_TRUE(NextFrameDrawsFrom(page->texture->objects->srv));
 }
 
 TEST_F(OverlayE2E, ConsoleRunsTypedCommands) {

@@ -15,6 +15,7 @@
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/library/general/general.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/overlay_game.h"
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/images.h"
@@ -41,23 +42,9 @@ CompiledNameEntry* const kFunctionNames[] = {nullptr};
 CompiledNameEntry* const kVariableNames[] = {&v_steps, nullptr};
 const CompiledFunctionTable kTable{kDefs, 1, kFunctionNames, kVariableNames, 0, 1};
 
-class OverlayWindowsE2E : public ::testing::Test {
+class OverlayWindowsE2E : public OverlayGameTest {
   protected:
-    void SetUp() override {
-        g_DebugOverlay = DebugOverlayState{};
-        DebugOverlay_SetSettingsFile(nullptr);
-    }
-    void TearDown() override {
-        // The GUI outlives the run: leave it with the window closed and the mouse over nothing, as
-        // later overlay tests expect to find it.
-        if (harness && harness->Running()) {
-            g_DebugOverlay.openMask &= ~kDebugWindowTexture;
-            harness->MouseMove(630, 470);
-            harness->RunFrames(3);
-        }
-        harness.reset();
-        g_DebugOverlay = DebugOverlayState{};
-    }
+    OverlayWindowsE2E() { closeAtEnd = kDebugWindowTexture; }
     // A game with three texture pages of different sizes.
     bool Start() {
         ProbeGameSetup setup;
@@ -71,11 +58,6 @@ class OverlayWindowsE2E : public ::testing::Test {
         }
         harness = std::make_unique<E2EHarness>(ProbeGameOptions(kTable, setup));
         return harness->Start();
-    }
-    ImGuiID HoveredAt(float x, float y) {
-        harness->MouseMove(static_cast<int>(x), static_cast<int>(y));
-        harness->RunFrames(3);
-        return GImGui->HoveredId;
     }
     // Opens the Debug menu and clicks its entry number `entry` (0 the first).
     bool OpenFromMenu(int entry) {
@@ -105,7 +87,6 @@ class OverlayWindowsE2E : public ::testing::Test {
         }
         return false;
     }
-    std::unique_ptr<E2EHarness> harness;
 };
 
 TEST_F(OverlayWindowsE2E, TextureWindowOpensFromTheMenuAndItsSliderReachesTheLastPage) {
@@ -142,13 +123,7 @@ TEST_F(OverlayWindowsE2E, TextureWindowOpensFromTheMenuAndItsSliderReachesTheLas
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->texture, nullptr);
     ASSERT_NE(page->texture->objects, nullptr);
-    auto* device = static_cast<GpuRecordingDevice*>(DisplayDevice.device);
-    device->ClearLog();
-    harness->RunFrames(1);
-    bool drewLast = false;
-    for (const GpuDrawRecord& d : device->Draws())
-        if (d.views[0] == page->texture->objects->srv) drewLast = true;
-    EXPECT_TRUE(drewLast);
+    EXPECT_TRUE(NextFrameDrawsFrom(page->texture->objects->srv));
 }
 
 }  // namespace

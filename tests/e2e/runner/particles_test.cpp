@@ -206,10 +206,7 @@ TEST(ParticlesRoomE2E, ARoomElementMakesAndDrawsItsSystem) {
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteOPTN(w, OptionsInfo{});
     Zvpack_WriteCompiledCODE(w, kTable);
-    ObjectInfo probe;
-    probe.name = "obj_probe";
-    probe.events.resize(4);
-    probe.events[3] = {{0, 0}};
+    ObjectInfo probe = ProbeGame_StepProbe();
     Zvpack_WriteOBJT(w, 17, {probe});
     RoomInfo room;
     room.name = "rm_particles";
@@ -217,10 +214,7 @@ TEST(ParticlesRoomE2E, ARoomElementMakesAndDrawsItsSystem) {
     room.height = 120;
     room.showColour = true;
     room.instances = {{0, 0, 0, 100001}};
-    LayerInfo instances;
-    instances.name = "Instances";
-    instances.id = 1;
-    instances.instanceIds = {100001};
+    const LayerInfo instances = ProbeGame_InstanceLayer({100001});
     LayerInfo effects;
     effects.name = "Effects";
     effects.id = 2;

@@ -130,13 +130,7 @@ E2EOptions ArenaGame() {
     wall.events.resize(1);
     wall.events[0] = {{0, 0}};
     objects[kWall] = wall;
-    ObjectInfo spawner;
-    spawner.name = "obj_spawner";
-    spawner.events.resize(9);
-    spawner.events[0] = {{0, 1}};
-    spawner.events[3] = {{0, 2}};
-    spawner.events[8] = {{0, 3}};
-    objects[kSpawner] = spawner;
+    objects[kSpawner] = ProbeGame_CreateStepDrawObject("obj_spawner");
     for (int k = 0; k < kKinds; ++k) {
         ObjectInfo piece;
         piece.name = "obj_piece" + std::to_string(k);
@@ -154,14 +148,7 @@ E2EOptions ArenaGame() {
     }
     Zvpack_WriteOBJT(w, 17, objects);
 
-    RoomInfo room;
-    room.name = "rm_arena";
-    room.width = 320;
-    room.height = 240;
-    room.physicsWorld = true;
-    room.gravityX = 0;
-    room.gravityY = 10;
-    room.pixelsToMetres = 0.1f;
+    RoomInfo room = ProbeGame_PhysicsRoom("rm_arena");
     room.instances = {{0, 0, kWall, 100001}, {0, 0, kSpawner, 100002}};
     room.layers = {ProbeGame_InstanceLayer({100001, 100002})};
     Zvpack_WriteROOM(w, {room});

@@ -106,23 +106,10 @@ E2EOptions ParticleGame() {
     floor.events.resize(1);
     floor.events[0] = {{0, 0}};
     objects[kFloor] = floor;
-    ObjectInfo controller;
-    controller.name = "obj_controller";
-    controller.events.resize(9);
-    controller.events[0] = {{0, 1}};
-    controller.events[3] = {{0, 2}};
-    controller.events[8] = {{0, 3}};
-    objects[kController] = controller;
+    objects[kController] = ProbeGame_CreateStepDrawObject("obj_controller");
     Zvpack_WriteOBJT(w, 17, objects);
 
-    RoomInfo room;
-    room.name = "rm_particles";
-    room.width = 320;
-    room.height = 240;
-    room.physicsWorld = true;
-    room.gravityX = 0;
-    room.gravityY = 10;
-    room.pixelsToMetres = 0.1f;
+    RoomInfo room = ProbeGame_PhysicsRoom("rm_particles");
     room.instances = {{160, static_cast<int32_t>(kFloorTop) + 10, kFloor, 100001},
                       {0, 0, kController, 100002}};
     room.layers = {ProbeGame_InstanceLayer({100001, 100002})};

@@ -47,10 +47,7 @@ E2EOptions ResourceGame() {
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteOPTN(w, OptionsInfo{});
     Zvpack_WriteCompiledCODE(w, kTable);
-    ObjectInfo probe;
-    probe.name = "obj_probe";
-    probe.events.resize(4);
-    probe.events[3] = {{0, 0}};
+    ObjectInfo probe = ProbeGame_StepProbe();
     ObjectInfo a;
     a.name = "obj_a";
     a.solid = true;

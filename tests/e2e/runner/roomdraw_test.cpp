@@ -77,6 +77,16 @@ std::vector<uint8_t> PagePixels() {
     });
 }
 
+// The page of those cells as the game's one texture page (its TXTR chunk).
+void WritePage(DataFileWriter& w) {
+    const std::vector<uint8_t> rgba = PagePixels();
+    TexturePageInfo page;
+    page.width = 48;
+    page.height = 8;
+    page.data = Zvpack_EncodeQoif(rgba.data(), 48, 8, false);
+    Zvpack_WriteTXTR(w, {page});
+}
+
 SpriteInfo Sprite8(const char* name, ChunkPlace frame) {
     SpriteInfo s;
     s.name = name;
@@ -115,12 +125,7 @@ E2EOptions LayeredRoom(bool nineSliceBackground = false) {
     Zvpack_WriteOBJT(w, 17, {block, probe});
     Zvpack_WriteSCPT(w, {ScriptInfo{"scr_layer", 6, false}});
 
-    const std::vector<uint8_t> rgba = PagePixels();
-    TexturePageInfo page;
-    page.width = 48;
-    page.height = 8;
-    page.data = Zvpack_EncodeQoif(rgba.data(), 48, 8, false);
-    Zvpack_WriteTXTR(w, {page});
+    WritePage(w);
     std::vector<TexturePageEntry> entries;
     for (int16_t cell : {0, 1, 4, 5})
         entries.push_back({static_cast<int16_t>(cell * 8), 0, 8, 8, 0, 0, 8, 8, 8, 8, 0});
@@ -315,12 +320,7 @@ E2EOptions BackgroundRoom(int16_t cell) {
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteOPTN(w, OptionsInfo{});
     Zvpack_WriteCompiledCODE(w, kTable);
-    const std::vector<uint8_t> rgba = PagePixels();
-    TexturePageInfo page;
-    page.width = 48;
-    page.height = 8;
-    page.data = Zvpack_EncodeQoif(rgba.data(), 48, 8, false);
-    Zvpack_WriteTXTR(w, {page});
+    WritePage(w);
     const std::vector<size_t> at =
         Zvpack_WriteTPAG(w, {{static_cast<int16_t>(cell * 8), 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}});
     Zvpack_WriteSPRT(w, {Sprite8("spr_back", {"TPAG", at[0]})});

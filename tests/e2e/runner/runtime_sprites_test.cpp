@@ -20,6 +20,7 @@
 #include "runner/sprites/sprite_load.h"
 #include "tests/core/file_text.h"
 #include "tests/e2e/ds_probe.h"
+#include "tests/e2e/game_shader.h"
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/shdr.h"
@@ -261,17 +262,6 @@ TEST_F(RuntimeSprites, ImagesFromAddressesAndTheirEvents) {
 
 // A game shader with the tint-black uniform: the texture's dark parts take the slot's dark colour.
 ShaderInfo TintBlackShader() {
-    ShaderBlobInfo vs;
-    vs.buffers = {{"VertexGlobals", 3, 320}};
-    vs.uniforms = {{"zv_Matrices", 0, 0, 320, 5, 4, 4, 5}};
-    vs.inputs = {{"POSITION", 0}, {"COLOR", 0}, {"TEXCOORD", 0}};
-    vs.source =
-        "#version 450 core\n"
-        "layout(std140, binding = 3) uniform VertexGlobals { mat4 zv_Matrices[5]; };\n"
-        "in vec3 in_POSITION0;\nin vec4 in_COLOR0;\nin vec2 in_TEXCOORD0;\n"
-        "out vec4 v_colour;\nout vec2 v_uv;\n"
-        "void main() { gl_Position = vec4(in_POSITION0, 1.0) * zv_Matrices[4]; v_colour = in_COLOR0; "
-        "v_uv = in_TEXCOORD0; }\n";
     ShaderBlobInfo ps;
     ps.buffers = {{"PixelGlobals", 1, 16}};
     ps.uniforms = {{"zv_SpineTintBlackColour", 0, 0, 16, 1, 4, 1, 0}};
@@ -285,12 +275,7 @@ ShaderInfo TintBlackShader() {
         "void main() { vec4 t = texture(zv_BaseTexture, v_uv);\n"
         "  o_colour = vec4(t.rgb * v_colour.rgb + (1.0 - t.rgb) * zv_SpineTintBlackColour.rgb, t.a * "
         "v_colour.a); }\n";
-    ShaderInfo s;
-    s.name = "sh_tint_black";
-    s.vertex = Zvpack_MakeShaderBlob(vs);
-    s.pixel = Zvpack_MakeShaderBlob(ps);
-    s.attributes = {"in_POSITION0", "in_COLOR0", "in_TEXCOORD0"};
-    return s;
+    return TexturedGameShader("sh_tint_black", ps);
 }
 
 TEST_F(RuntimeSprites, TintBlackReachesAShaderThatDeclaresIt) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "game/support/script_toolkit.h"
@@ -437,6 +438,21 @@ CompiledNameEntry* const kPicFunctions[] = {&f_draw_sprite.entry, nullptr};
 CompiledNameEntry* const kPicVariables[] = {nullptr};
 const CompiledFunctionTable kPicTable{kPicDefs, 1, kPicFunctions, kPicVariables, 0, 0};
 
+// The content game `json`, its pictures in `folder` and one compiled handler, started on the real GPU
+// and run two frames.
+void StartPictureGame(const std::string& json, const char* handler, const CompiledFunctionTable& table,
+                      const std::string& folder, std::unique_ptr<E2EHarness>& h) {
+    const char* const names[] = {handler};
+    E2EOptions o;
+    std::string error;
+    ASSERT_TRUE(Zvpack_BuildContentText(json, ContentNames{names, 1}, &o.dataFile, &error, folder)) << error;
+    o.functions = &table;
+    o.realGpu = true;
+    h = std::make_unique<E2EHarness>(o);
+    ASSERT_TRUE(h->Start());
+    ASSERT_EQ(h->RunFrames(2), 2);
+}
+
 TEST(SpritesE2E, ContentSpritesFromPngStripsAreDrawn) {
     // Two 4 x 4 frames: red, then green with its left column clear.
     std::vector<uint32_t> px(8 * 4);
@@ -450,28 +466,21 @@ TEST(SpritesE2E, ContentSpritesFromPngStripsAreDrawn) {
         "rooms": [{"name": "rm_pic", "width": 32, "height": 32, "colour": "#000000",
                    "layers": [{"name": "Instances", "type": "instances",
                                "instances": [{"object": "obj_pic", "x": 5, "y": 5}]}]}]})";
-    const char* const names[] = {"zvl_Object_obj_pic_Draw_0"};
-    E2EOptions o;
-    std::string error;
-    ASSERT_TRUE(Zvpack_BuildContentText(json, ContentNames{names, 1}, &o.dataFile, &error, folder)) << error;
-    o.functions = &kPicTable;
-    o.realGpu = true;
-    E2EHarness h(o);
-    ASSERT_TRUE(h.Start());
-    ASSERT_EQ(h.RunFrames(2), 2);
+    std::unique_ptr<E2EHarness> h;
+    ASSERT_NO_FATAL_FAILURE(StartPictureGame(json, "zvl_Object_obj_pic_Draw_0", kPicTable, folder, h));
     uint32_t got = 0;
-    ASSERT_TRUE(h.Pixel(9, 9, &got));  // frame 0 from (8, 8)
+    ASSERT_TRUE(h->Pixel(9, 9, &got));  // frame 0 from (8, 8)
     EXPECT_EQ(got, kRed) << std::hex << got;
-    ASSERT_TRUE(h.Pixel(18, 9, &got));  // frame 1's clear column
+    ASSERT_TRUE(h->Pixel(18, 9, &got));  // frame 1's clear column
     EXPECT_EQ(got, kBlack) << std::hex << got;
-    ASSERT_TRUE(h.Pixel(19, 9, &got));
+    ASSERT_TRUE(h->Pixel(19, 9, &got));
     EXPECT_EQ(got, 0xFF00FF00u) << std::hex << got;
-    CInstance* pic = h.FirstInstance("obj_pic");
+    CInstance* pic = h->FirstInstance("obj_pic");
     ASSERT_NE(pic, nullptr);
-    EXPECT_EQ(h.InstanceReal(pic, "sprite_width"), 4);
-    EXPECT_EQ(h.InstanceReal(pic, "image_number"), 2);
-    EXPECT_EQ(h.InstanceReal(pic, "bbox_left"), 3);  // column 0 is solid in frame 0
-    EXPECT_EQ(h.InstanceReal(pic, "bbox_right"), 7);
+    EXPECT_EQ(h->InstanceReal(pic, "sprite_width"), 4);
+    EXPECT_EQ(h->InstanceReal(pic, "image_number"), 2);
+    EXPECT_EQ(h->InstanceReal(pic, "bbox_left"), 3);  // column 0 is solid in frame 0
+    EXPECT_EQ(h->InstanceReal(pic, "bbox_right"), 7);
 }
 
 }  // namespace
@@ -555,22 +564,15 @@ TEST(SpritesE2E, PackedFramesDrawThePixelsOfTheirStrip) {
         "objects": [{"name": "obj_strip", "events": ["zvl_Object_obj_strip_Draw_0"]}],
         "rooms": [{"name": "rm", "width": 104, "height": 20, "colour": "#000000",
                    "layers": [{"name": "Instances", "type": "instances", "instances": [{"object": "obj_strip"}]}]}]})";
-    const char* const names[] = {"zvl_Object_obj_strip_Draw_0"};
-    E2EOptions o;
-    std::string error;
-    ASSERT_TRUE(Zvpack_BuildContentText(json, ContentNames{names, 1}, &o.dataFile, &error, folder)) << error;
-    o.functions = &kStripTable;
-    o.realGpu = true;
-    E2EHarness h(o);
-    ASSERT_TRUE(h.Start());
-    ASSERT_EQ(h.RunFrames(2), 2);
+    std::unique_ptr<E2EHarness> h;
+    ASSERT_NO_FATAL_FAILURE(StartPictureGame(json, "zvl_Object_obj_strip_Draw_0", kStripTable, folder, h));
     for (int32_t f = 0; f < 5; ++f)
         for (int32_t y = -2; y < kH + 2; ++y)
             for (int32_t x = -2; x < kW + 2; ++x) {
                 const bool inside = x >= 0 && y >= 0 && x < kW && y < kH;
                 const uint32_t want = inside ? px[static_cast<size_t>(y * 4 * kW + (f % 4) * kW + x)] : 0u;
                 uint32_t got = 0;
-                ASSERT_TRUE(h.Pixel(4 + 20 * f + x, 4 + y, &got));
+                ASSERT_TRUE(h->Pixel(4 + 20 * f + x, 4 + y, &got));
                 ASSERT_EQ(got, want >> 24 ? want : kBlack)
                     << std::hex << "frame " << f << " at " << std::dec << x << ", " << y;
             }
@@ -599,15 +601,8 @@ TEST(SpritesE2E, AWhitePageKeepsOneByteATexelAndDrawsAsWhiteWithItsAlpha) {
         "objects": [{"name": "obj_glow", "events": ["zvl_Object_obj_glow_Draw_0"]}],
         "rooms": [{"name": "rm", "width": 16, "height": 8, "colour": "#000000",
                    "layers": [{"name": "Instances", "type": "instances", "instances": [{"object": "obj_glow"}]}]}]})";
-    const char* const names[] = {"zvl_Object_obj_glow_Draw_0"};
-    E2EOptions o;
-    std::string error;
-    ASSERT_TRUE(Zvpack_BuildContentText(json, ContentNames{names, 1}, &o.dataFile, &error, folder)) << error;
-    o.functions = &kGlowTable;
-    o.realGpu = true;
-    E2EHarness h(o);
-    ASSERT_TRUE(h.Start());
-    ASSERT_EQ(h.RunFrames(2), 2);
+    std::unique_ptr<E2EHarness> h;
+    ASSERT_NO_FATAL_FAILURE(StartPictureGame(json, "zvl_Object_obj_glow_Draw_0", kGlowTable, folder, h));
     const CSprite* sprite = Sprite_Data(0);
     ASSERT_NE(sprite, nullptr);
     const TPageEntry* e = sprite->frames[0];
@@ -616,7 +611,7 @@ TEST(SpritesE2E, AWhitePageKeepsOneByteATexelAndDrawsAsWhiteWithItsAlpha) {
     EXPECT_EQ(texture->objects->desc.format, GpuFormat::A8_White);
     for (int32_t i = 1; i < 16; ++i) {
         uint32_t got = 0;
-        ASSERT_TRUE(h.Pixel(2 + i % 8, 2 + i / 8, &got));
+        ASSERT_TRUE(h->Pixel(2 + i % 8, 2 + i / 8, &got));
         const uint32_t a = static_cast<uint32_t>(i * 17);
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(static_cast<int>((got >> (8 * c)) & 0xFF), static_cast<int>(a), 1) << i;

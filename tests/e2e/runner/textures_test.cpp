@@ -13,6 +13,7 @@
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/images.h"
@@ -131,10 +132,7 @@ E2EOptions TexturesGame() {
     room.name = "rm_ground";
     room.width = room.height = 64;
     room.instances = {{20, 0, 0, 100001}};
-    LayerInfo instances;
-    instances.name = "Instances";
-    instances.id = 1;
-    instances.instanceIds = {100001};
+    const LayerInfo instances = ProbeGame_InstanceLayer({100001});
     LayerInfo ground;
     ground.name = "Ground";
     ground.id = 2;

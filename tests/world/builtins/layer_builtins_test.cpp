@@ -9,6 +9,7 @@
 #include "runner/world/layer_builtin_table.h"
 #include "runner/world/layer_builtins.h"
 #include "runner/world/tilemap/tileset.h"
+#include "tests/tools/written_chunk.h"
 #include "tests/world/builtins/game_builtins_fixture.h"
 #include "tools/zvpack/lib/seqn.h"
 
@@ -342,12 +343,9 @@ namespace {
 bool LoadSequences(const std::vector<std::optional<SequenceInfo>>& list, size_t cut = 0) {
     DataFileWriter w;
     Zvpack_WriteSEQN(w, list);
-    std::vector<uint8_t> bytes = w.Build();
-    const size_t payload = w.PayloadOffset("SEQN");
-    uint32_t length = 0;
-    std::memcpy(&length, bytes.data() + payload - 4, 4);
-    if (cut) bytes.resize(bytes.size() - cut);
-    return Sequence_LoadChunk(ByteView{bytes.data(), bytes.size()}, payload, length);
+    WrittenChunk c = WrittenChunk_Of(w, "SEQN");
+    if (cut) c.bytes.resize(c.bytes.size() - cut);
+    return Sequence_LoadChunk(ByteView{c.bytes.data(), c.bytes.size()}, c.payload, c.length);
 }
 
 TEST(SequenceChunk, RecordsRoundTripAndDamagedChunksChangeNothing) {

@@ -65,6 +65,17 @@ class RunWorld : public EventWorld {
 
     RoomInstanceRecord* Record(int32_t room) { return Room_Get(room)->ownedRecords.back(); }
 
+    // The objects finished and the game started in a room of its own holding one instance of
+    // `object`, which `inst` receives.
+    void StartWithOne(int32_t object, CInstance** inst = nullptr) {
+        Finish();
+        const int32_t room = AddRoom();
+        Place(room, object);
+        SetOrder({room});
+        ASSERT_TRUE(Run_GameStart());
+        if (inst) *inst = g_RunRoom->active.first;
+    }
+
     // The room order as the general chunk of the newest format holds it.
     void SetOrder(const std::vector<int32_t>& order) {
         orderImage_.assign(128 + 4 + 4 * order.size(), 0);

@@ -51,12 +51,8 @@ TEST_F(RunFrameTest, UpdateStagesRunInTheirFixedOrder) {
     LogHandler(o, EVENT_STEP, kStepNormal, "step");
     LogHandler(o, EVENT_OTHER, kOtherEndOfPath, "path end");
     LogHandler(o, EVENT_STEP, kStepEnd, "end step");
-    Finish();
-    const int32_t room = AddRoom();
-    Place(room, 0);
-    SetOrder({room});
-    ASSERT_TRUE(Run_GameStart());
-    CInstance* inst = g_RunRoom->active.first;
+    CInstance* inst = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithOne(0, &inst));
     inst->SetImageIndex(1.5f);
     inst->SetAlarm(0, 1);
     inst->SetHSpeed(3);
@@ -189,12 +185,8 @@ TEST_F(RunFrameTest, AnimationWrapsAndRaisesAnimationEnd) {
     g_InstanceWorldHooks.spriteExists = [](int32_t s) { return s == 0; };
     g_InstanceWorldHooks.spriteFrameCount = [](int32_t) { return 4; };
     LogHandler(o, EVENT_OTHER, kOtherAnimationEnd, "end");
-    Finish();
-    const int32_t room = AddRoom();
-    Place(room, 0);
-    SetOrder({room});
-    ASSERT_TRUE(Run_GameStart());
-    CInstance* inst = g_RunRoom->active.first;
+    CInstance* inst = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithOne(0, &inst));
     GameSpeed_SetFPS(30);
 
     struct Case {
@@ -234,11 +226,7 @@ TEST_F(RunFrameTest, AnimationWrapsAndRaisesAnimationEnd) {
 TEST_F(RunFrameTest, FrameCallbackReplacesTheBodyAndSimulatesTheUpdate) {
     CObject* o = AddObject(0);
     LogHandler(o, EVENT_STEP, kStepNormal, "step");
-    Finish();
-    const int32_t room = AddRoom();
-    Place(room, 0);
-    SetOrder({room});
-    ASSERT_TRUE(Run_GameStart());
+    ASSERT_NO_FATAL_FAILURE(StartWithOne(0));
     LogStageHooks();
     log.clear();
     Run_SetFrameNumber(41);

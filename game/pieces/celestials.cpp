@@ -136,10 +136,7 @@ void zvl_Object_Meteorites_Destroy_0(CInstance* inSelf, CInstance* inOther, CCod
 void zvl_Object_Meteorites_Collision_DeathLine(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // if (instance_exists(Triangle2)) instance_destroy(); else event_inherited();
-    if (Owned(game::Triangle2))
-        Call(f_instance_destroy);
-    else
-        KKC_EventInherited(inSelf, inOther);
+    DeathLineUnlessTriangle2(inSelf, inOther);
 }
 
 void zvl_Object_Meteorites_Collision_Discoballs(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

@@ -74,6 +74,21 @@ TEST_F(DeviceContextTest, SourceParameterChecks) {
     EXPECT_EQ(alGetError(), AL_INVALID_NAME);
     alGetSourcef(s, AL_GAIN, nullptr);
     EXPECT_EQ(alGetError(), AL_INVALID_VALUE);
+    // The integer getters alike; without a place for the answer the name is not looked at.
+    int32_t b = 0;
+    alGenBuffers(1, &b);
+    int32_t n = 0;
+    alGetSourcei(99, AL_LOOPING, &n);
+    EXPECT_EQ(alGetError(), AL_INVALID_NAME);
+    alGetSourcei(s, AL_LOOPING, nullptr);
+    EXPECT_EQ(alGetError(), AL_INVALID_VALUE);
+    alGetBufferi(99, AL_FREQUENCY, &n);
+    EXPECT_EQ(alGetError(), AL_INVALID_NAME);
+    alGetBufferi(b, AL_FREQUENCY, nullptr);
+    EXPECT_EQ(alGetError(), AL_INVALID_VALUE);
+    alGetSourcef(99, AL_GAIN, nullptr);
+    EXPECT_EQ(alGetError(), AL_INVALID_VALUE);
+    alDeleteBuffers(1, &b);
 
     // The integer read of the largest float distance saturates instead of overflowing.
     int32_t i = 0;

@@ -116,6 +116,21 @@ inline ObjectInfo ProbeGame_StepProbe() {
     return probe;
 }
 
+// A tile layer of the tileset, `width` x `height` cells, all clear until the caller fills them.
+inline LayerInfo ProbeGame_TileLayer(const char* name, int32_t id, int32_t depth, int32_t tileset, int32_t width,
+                                     int32_t height) {
+    LayerInfo layer;
+    layer.name = name;
+    layer.id = id;
+    layer.type = 4;
+    layer.depth = depth;
+    layer.tileset = tileset;
+    layer.tilemapWidth = width;
+    layer.tilemapHeight = height;
+    layer.cells.assign(static_cast<size_t>(width * height), 0);
+    return layer;
+}
+
 // A game written by hand with the table's handlers, drawn on the real GPU device.
 inline E2EOptions ProbeGame_GpuOptions(DataFileWriter& w, const CompiledFunctionTable& table) {
     E2EOptions o;

@@ -29,6 +29,15 @@ inline bool Owned(int32_t passive) {
     return Exists(passive);
 }
 
+// A piece's collision with the death line while Triangle2 guards it: with the item owned the piece goes,
+// otherwise its parent's collision runs.
+inline void DeathLineUnlessTriangle2(CInstance* self, CInstance* other) {
+    if (Owned(game::Triangle2))
+        zv::Call(f_instance_destroy);
+    else
+        KKC_EventInherited(self, other);
+}
+
 // A creation in the arena room during ordinary play (not a restore from the save file).
 inline bool LiveCreation() {
     return BuiltinVariable("room") == RoomRef(game::Arena) && zv::global[g_VAR_createstate] == 1;

@@ -36,10 +36,7 @@ void zvl_Object_Storage_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, 
 void zvl_Object_Storage_Collision_DeathLine(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // if (instance_exists(Triangle2)) instance_destroy(); else event_inherited();
-    if (Owned(game::Triangle2))
-        Call(f_instance_destroy);
-    else
-        KKC_EventInherited(inSelf, inOther);
+    DeathLineUnlessTriangle2(inSelf, inOther);
 }
 
 void zvl_Object_FloppyDisk_Alarm_1(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "content_ids/game.h"
+#include "game/rules/base/base_functions.h"
 #include "game/support/script_toolkit.h"
 
 class CCode;
@@ -21,21 +22,7 @@ void DrawPriceLabel(const zv::Value& price, const zv::Value& lx, const zv::Value
 }  // namespace rules
 
 #define ZV_RULES_BASE_HANDLER(name) void name(CInstance* self, CInstance* other, CCode* code, RValue* result);
-#define ZV_RULES_BASE_HANDLERS(X)                           \
-    X(zvl_Object_CirclesBehavior_PreCreate_0)               \
-    X(zvl_Object_CirclesBehavior_Create_0)                  \
-    X(zvl_Object_CirclesBehavior_Destroy_0)                 \
-    X(zvl_Object_CirclesBehavior_Step_0)                    \
-    X(zvl_Object_CirclesBehavior_Other_5)                   \
-    X(zvl_Object_CirclesBehavior_Other_4)                   \
-    X(zvl_Object_CirclesBehavior_Collision_CirclesBehavior) \
-    X(zvl_Object_CirclesBehavior_Collision_Donut)           \
-    X(zvl_Object_CirclesBehavior_Collision_DeathLine)       \
-    X(zvl_Object_CirclesBehavior_Mouse_4)                   \
-    X(zvl_Object_CirclesBehavior_Draw_0)                    \
-    X(zvl_Object_CirclesBehavior_Draw_64)                   \
-    X(zvl_Object_ShadowManager_Draw_0)
-ZV_RULES_BASE_HANDLERS(ZV_RULES_BASE_HANDLER)
+ZV_GAME_RULES_BASE_HANDLERS(ZV_RULES_BASE_HANDLER)
 #undef ZV_RULES_BASE_HANDLER
 
 RValue* zvl_GlobalScript_ScoreText(CInstance* self, CInstance* other, RValue* result, int argc,

@@ -1,7 +1,8 @@
 // The compiled functions of the merge rules' base code, in code-index order.
 #pragma once
 
-#define ZV_GAME_RULES_BASE_FUNCTIONS(X)                     \
+// CirclesBehavior's and the shadow manager's event handlers: the first of the base code's functions.
+#define ZV_GAME_RULES_BASE_HANDLERS(X)                      \
     X(zvl_Object_CirclesBehavior_PreCreate_0)               \
     X(zvl_Object_CirclesBehavior_Create_0)                  \
     X(zvl_Object_CirclesBehavior_Destroy_0)                 \
@@ -14,7 +15,10 @@
     X(zvl_Object_CirclesBehavior_Mouse_4)                   \
     X(zvl_Object_CirclesBehavior_Draw_0)                    \
     X(zvl_Object_CirclesBehavior_Draw_64)                   \
-    X(zvl_Object_ShadowManager_Draw_0)                      \
+    X(zvl_Object_ShadowManager_Draw_0)
+
+#define ZV_GAME_RULES_BASE_FUNCTIONS(X)                     \
+    ZV_GAME_RULES_BASE_HANDLERS(X)                          \
     X(zvl_Script_ObjectCombine)                             \
     X(zvl_Script_BurstLooseLife)                            \
     X(zvl_Script_CirclePurchase)                            \

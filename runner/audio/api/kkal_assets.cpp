@@ -100,16 +100,11 @@ KKALResult StreamedPosition(AudioNoise* v, AudioAsset* asset, float* seconds) {
     COggThread* thread = channel->owner;
     const int32_t source = Audio_GetVoiceSource(v->voice);
     std::deque<OggMarkerList> markers;
-    int32_t offset = 0, queued = 0, processed = 0;
     thread->lock.Lock();
     markers = channel->positionMarkers;
-    alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
-    KKAL_CHECK_AL("Getting source frame offset");
-    alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
-    KKAL_CHECK_AL("Getting source buffers queued");
-    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-    KKAL_CHECK_AL("Getting source buffers processed");
+    const StreamSourceQueue q = OggStream_ReadQueue(source);
     thread->lock.Unlock();
+    const int32_t offset = q.offset, processed = q.processed;
     size_t d = static_cast<size_t>(std::max(processed, 0));
     if (d >= markers.size()) {
         if (markers.empty()) {

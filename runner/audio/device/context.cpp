@@ -284,6 +284,18 @@ DeviceBuffer* DeviceContext::FindBuffer(int32_t name) const {
     return nullptr;
 }
 
+// The record a getter reads: null with the error set when there is no place for the answer or no
+// record of that name.
+template <typename Record>
+Record* ReadTarget(Record* found, const void* out) {
+    if (!out) {
+        AL_SetError(AL_INVALID_VALUE);
+        return nullptr;
+    }
+    if (!found) AL_SetError(AL_INVALID_NAME);
+    return found;
+}
+
 void alDistanceModel(int32_t model) {
     ContextScope c;
     if (!c) return;
@@ -590,15 +602,8 @@ int64_t alSourcePendingFrames(int32_t name) {
 void alGetSourcef(int32_t name, int32_t param, float* out) {
     ContextScope c;
     if (!c) return;
-    if (!out) {
-        AL_SetError(AL_INVALID_VALUE);
-        return;
-    }
-    DeviceSource* s = c.get()->FindSource(name);
-    if (!s) {
-        AL_SetError(AL_INVALID_NAME);
-        return;
-    }
+    DeviceSource* s = ReadTarget(c.get()->FindSource(name), out);
+    if (!s) return;
     switch (param) {
         case AL_CONE_INNER_ANGLE:
             *out = s->coneInnerAngle;
@@ -650,15 +655,8 @@ void alGetSourcef(int32_t name, int32_t param, float* out) {
 void alGetSourcei(int32_t name, int32_t param, int32_t* out) {
     ContextScope c;
     if (!c) return;
-    if (!out) {
-        AL_SetError(AL_INVALID_VALUE);
-        return;
-    }
-    DeviceSource* s = c.get()->FindSource(name);
-    if (!s) {
-        AL_SetError(AL_INVALID_NAME);
-        return;
-    }
+    DeviceSource* s = ReadTarget(c.get()->FindSource(name), out);
+    if (!s) return;
     switch (param) {
         case AL_SOURCE_RELATIVE:
             *out = s->relative;
@@ -833,15 +831,8 @@ void alBufferData(int32_t name, int32_t format, const void* samples, int32_t siz
 void alGetBufferi(int32_t name, int32_t param, int32_t* out) {
     ContextScope c;
     if (!c) return;
-    if (!out) {
-        AL_SetError(AL_INVALID_VALUE);
-        return;
-    }
-    DeviceBuffer* b = c.get()->FindBuffer(name);
-    if (!b) {
-        AL_SetError(AL_INVALID_NAME);
-        return;
-    }
+    DeviceBuffer* b = ReadTarget(c.get()->FindBuffer(name), out);
+    if (!b) return;
     switch (param) {
         case AL_FREQUENCY:
             *out = b->frequency;

@@ -611,3 +611,14 @@ void OggStream_ServicePasses() {
         if (m.pass(m.worker) == OggPass::End) Unregister(m.worker);
     }
 }
+
+StreamSourceQueue OggStream_ReadQueue(int32_t source) {
+    StreamSourceQueue q;
+    alGetSourcei(source, AL_SAMPLE_OFFSET, &q.offset);
+    KKAL_CHECK_AL("Getting source frame offset");
+    alGetSourcei(source, AL_BUFFERS_QUEUED, &q.queued);
+    KKAL_CHECK_AL("Getting source buffers queued");
+    alGetSourcei(source, AL_BUFFERS_PROCESSED, &q.processed);
+    KKAL_CHECK_AL("Getting source buffers processed");
+    return q;
+}

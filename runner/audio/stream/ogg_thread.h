@@ -88,3 +88,12 @@ bool OggStream_ManualPacing();
 // Runs one pass of every started stream thread and sync group that is paced by hand, in the
 // order they started.
 void OggStream_ServicePasses();
+
+// Where a streaming source stands: the frame offset into its current buffer and its queued and
+// processed buffer counts, each read checked for a device error.
+struct StreamSourceQueue {
+    int32_t offset = 0;
+    int32_t queued = 0;
+    int32_t processed = 0;
+};
+StreamSourceQueue OggStream_ReadQueue(int32_t source);

@@ -277,13 +277,8 @@ float GetSyncGroupTrackPos(int32_t handle) {
     const int32_t c = ALFormat_Channels(format);
     if (rate <= 0 || c == 0) return -1.0f;
     const int32_t source = static_cast<int32_t>(g->deviceSource);
-    int32_t offset = 0, queued = 0, processed = 0;
-    alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
-    KKAL_CHECK_AL("Getting source frame offset");
-    alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
-    KKAL_CHECK_AL("Getting source buffers queued");
-    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-    KKAL_CHECK_AL("Getting source buffers processed");
+    const StreamSourceQueue q = OggStream_ReadQueue(source);
+    const int32_t offset = q.offset, queued = q.queued, processed = q.processed;
     // Each queued buffer holds 8192 16-bit samples.
     const int64_t pending = queued > processed ? static_cast<int64_t>(queued - processed) * (8192 / c) : 0;
     int64_t pos = played - pending + offset;

@@ -572,6 +572,18 @@ double ParseForUnary(const CountedString* s, VMState* state, const char* name) {
     return d;
 }
 
+// A string slot under a unary operator: its text read as a number, the record released, and the
+// slot widened to a variable holding what apply makes of the number. Returns the new top.
+template <typename Apply>
+uint8_t* StringSlotToReal(uint8_t* sp, VMState* state, const char* name, Apply apply) {
+    auto* s = VM_Read<CountedString*>(sp);
+    const double d = ParseForUnary(s, state, name);
+    if (s) ReleaseStringRecord(s);
+    uint8_t* at = sp - 8;
+    *VM_Value(at) = MakeReal(apply(d));
+    return at;
+}
+
 double NotReal(double d) {
     return static_cast<double>(~Real_TruncInt64(d));
 }
@@ -596,15 +608,8 @@ VM_HANDLER(DoNeg) {
         case VT_INT64:
             VM_Write(sp, static_cast<int64_t>(0ull - VM_Read<uint64_t>(sp)));
             return sp;
-        case VT_STRING: {
-            auto* s = VM_Read<CountedString*>(sp);
-            const double d = ParseForUnary(s, state, "DoNeg");
-            if (s) ReleaseStringRecord(s);
-            uint8_t* at = sp - 8;
-            RValue* v = VM_Value(at);
-            *v = MakeReal(-d);
-            return at;
-        }
+        case VT_STRING:
+            return StringSlotToReal(sp, state, "DoNeg", [](double d) { return -d; });
         case VT_VARIABLE: {
             RValue* v = VM_Value(sp);
             switch (RValue_Kind(v)) {
@@ -663,15 +668,8 @@ VM_HANDLER(DoNot) {
         case VT_BOOL:
             VM_Write(sp, VM_Read<int32_t>(sp) == 0 ? 1 : 0);
             return sp;
-        case VT_STRING: {
-            auto* s = VM_Read<CountedString*>(sp);
-            const double d = ParseForUnary(s, state, "DoNot");
-            if (s) ReleaseStringRecord(s);
-            uint8_t* at = sp - 8;
-            RValue* v = VM_Value(at);
-            *v = MakeReal(NotReal(d));
-            return at;
-        }
+        case VT_STRING:
+            return StringSlotToReal(sp, state, "DoNot", NotReal);
         case VT_VARIABLE: {
             RValue* v = VM_Value(sp);
             switch (RValue_Kind(v)) {

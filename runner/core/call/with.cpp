@@ -117,14 +117,8 @@ int32_t With_Begin(WithIterator* it, CInstance** selfSlot, CInstance** otherSlot
     it->savedOther = *otherSlot;
     it->list = nullptr;
     it->cursor = nullptr;
+    if (RValue_IsIdKind(target)) return BeginById(it, selfSlot, otherSlot, RValue_ToInt32(target));
     switch (RValue_Kind(target)) {
-        case VALUE_REAL:
-        case VALUE_STRING:
-        case VALUE_INT32:
-        case VALUE_INT64:
-        case VALUE_BOOL:
-        case VALUE_REF:
-            return BeginById(it, selfSlot, otherSlot, RValue_ToInt32(target));
         case VALUE_OBJECT:
             if (!target->obj) return 0;
             return OneEntry(it, selfSlot, otherSlot, Object_AsSelf(target->obj));

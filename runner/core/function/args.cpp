@@ -172,19 +172,11 @@ double Arg_GetReal(RValue* args, int32_t i) {
 
 int64_t Arg_GetPtrOrNumber(RValue* args, int32_t i) {
     const RValue* v = &args[i];
-    switch (RValue_Kind(v)) {
-        case VALUE_REAL:
-            return Real_TruncInt64(v->real);
-        case VALUE_PTR:
-        case VALUE_INT64:
-            return v->i64;
-        case VALUE_INT32:
-        case VALUE_REF:
-            return Low32(v);
-        default:
-            RaiseType(i, v, "Number or Pointer");
-            return -1;
-    }
+    if (RValue_Kind(v) == VALUE_REAL) return Real_TruncInt64(v->real);
+    int64_t word;
+    if (RValue_WholeWord(v, &word)) return word;
+    RaiseType(i, v, "Number or Pointer");
+    return -1;
 }
 
 void* Arg_GetPointer(RValue* args, int32_t i) {

@@ -55,5 +55,8 @@ const ArgumentHooks& Arg_Hooks();
 // Arguments beyond argc do not exist: reading them would run past the caller's array. Raises the
 // running built-in's argument-count error and answers false when fewer than needed were passed.
 bool Arg_HasCount(int32_t argc, int32_t needed);
+// A built-in's first line where its parameter is named argc: returns when fewer than n were passed.
+#define ZV_NEED(n) \
+    if (!Arg_HasCount(argc, n)) return
 // A built-in's real result, releasing what result held.
 void Arg_ResultReal(RValue& result, double d);

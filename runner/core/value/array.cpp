@@ -130,6 +130,17 @@ ScriptArray* Array_Create() {
     return arr;
 }
 
+ScriptArray* Array_NewResult(RValue& result) {
+    FreeValueIfCounted(&result);
+    result.bits = 0;
+    result.flags = 0;
+    result.kind = VALUE_ARRAY;
+    result.arr = Array_Create();
+    result.arr->ownerStamp = g_CurrentArrayOwner;
+    GC_WriteBarrier(OwnerOrGlobal(GC_GetWriteOwner()), result.arr->holder);
+    return result.arr;
+}
+
 void Array_MakeValue(RValue* out, int32_t count, const std::function<void(RValue* cell, int32_t index)>& fill) {
     RValue array;
     array.flags = 0;

@@ -240,7 +240,38 @@ int32_t RValue_ToInt32(const RValue* v) {
     }
 }
 
+bool RValue_WholeWord(const RValue* v, int64_t* word) {
+    switch (RValue_Kind(v)) {
+        case VALUE_PTR:
+        case VALUE_INT64:
+            *word = v->i64;
+            return true;
+        case VALUE_INT32:
+        case VALUE_REF:
+            *word = Low32(v);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool RValue_IsIdKind(const RValue* v) {
+    switch (RValue_Kind(v)) {
+        case VALUE_REAL:
+        case VALUE_STRING:
+        case VALUE_INT32:
+        case VALUE_INT64:
+        case VALUE_BOOL:
+        case VALUE_REF:
+            return true;
+        default:
+            return false;
+    }
+}
+
 int64_t RValue_ToInt64(const RValue* v) {
+    int64_t word;
+    if (RValue_WholeWord(v, &word)) return word;
     switch (v->kind & VALUE_KIND_MASK) {
         case VALUE_REAL:
         case VALUE_BOOL: {
@@ -262,12 +293,6 @@ int64_t RValue_ToInt64(const RValue* v) {
         case VALUE_ARRAY:
             Error_Raise("INT64 argument is array");
             return 0;
-        case VALUE_PTR:
-        case VALUE_INT64:
-            return v->i64;
-        case VALUE_INT32:
-        case VALUE_REF:
-            return Low32(v);
         case VALUE_UNDEFINED:
             Error_Raise("I64 argument is undefined");
             return 0;

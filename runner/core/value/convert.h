@@ -14,6 +14,12 @@ int32_t RValue_ToInt32(const RValue* v);
 int64_t RValue_ToInt64(const RValue* v);
 double RValue_ToReal(const RValue* v);
 intptr_t RValue_ToPointer(const RValue* v);
+// The whole number a pointer, int64, int32 or reference value carries (the last two from their low
+// word, sign-extended); false for any other kind.
+bool RValue_WholeWord(const RValue* v, int64_t* word);
+// Whether the value is of a kind an id number is read from: real, text, int32, int64, bool or
+// reference.
+bool RValue_IsIdKind(const RValue* v);
 
 // Truncation toward zero; NaN and values outside the range give INT32_MIN (INT64_MIN), as the
 // processor's own conversion does, rather than undefined behaviour.

@@ -321,6 +321,8 @@ inline void* Debug_PassThrough(void* p) {
 // before the answer is stored. Element pointers for writing are null for a negative index
 // (and for an immutable array when the error is suppressed): callers must not store then.
 ScriptArray* Array_Create();
+// Makes `result` hold a new empty array stamped with the current owner; returns its record.
+ScriptArray* Array_NewResult(RValue& result);
 // A new array of count cells in out (its old content released); fill sets each fresh cell.
 void Array_MakeValue(RValue* out, int32_t count, const std::function<void(RValue* cell, int32_t index)>& fill);
 ScriptArray* Array_CloneRange(ScriptArray* src, int64_t owner, int32_t start, int32_t count);

@@ -55,6 +55,30 @@ void ReleaseSwapChain() {
     Gpu_SafeRelease(DisplayDevice.swapChain);
 }
 
+// Unbinds the targets and lets the device finish, frees the surfaces when asked, then releases what
+// lives on the device, the swap chain and the device itself, in that order.
+void ReleaseDevice(bool freeSurfaces) {
+    if (GpuDevice* dev = DisplayDevice.device) {
+        dev->OMSetRenderTargets(0, nullptr, nullptr);
+        dev->Flush();
+    }
+    if (freeSurfaces) GR_Surface_FreeAll();
+    ReleaseDeviceObjects();
+    ReleaseSwapChain();
+    delete DisplayDevice.device;
+    DisplayDevice.device = nullptr;
+}
+
+// Makes again what lives on a newly created device and marks the device ready to draw.
+void MakeDeviceObjects() {
+    GR_D3D_SetMaxTextureSize();
+    GR_D3D_RecreateSpecialTextures();
+    VertexBuilder_Init();
+    TellObjectHooks(true);
+    StateManager_DirtyGroups = 0xFFFFFFFFu;
+    DisplayDevice.ready = true;
+}
+
 OsWindow* PlatformWindow() {
     return g_MainWindow.window ? g_MainWindow.window : OsWindow_Main();
 }
@@ -259,12 +283,7 @@ bool GR_D3D_InitDisplay(void* window, int32_t width, int32_t height, uint32_t di
     if (!DisplayDevice.device) GR_D3D_CreateDevice();
     GR_D3D_CreateSwapChain(window, width, height, displayFlags);
     if (DisplayDevice.device) {
-        GR_D3D_SetMaxTextureSize();
-        GR_D3D_RecreateSpecialTextures();
-        VertexBuilder_Init();
-        TellObjectHooks(true);
-        StateManager_DirtyGroups = 0xFFFFFFFFu;
-        DisplayDevice.ready = true;
+        MakeDeviceObjects();
         ProbeMultisample();
     }
     return true;
@@ -478,38 +497,16 @@ bool GR_D3D_Present() {
 }
 
 void GR_D3D_RecoverLostDevice() {
-    GpuDevice* dev = DisplayDevice.device;
-    if (dev) {
-        dev->OMSetRenderTargets(0, nullptr, nullptr);
-        dev->Flush();
-    }
-    GR_Surface_FreeAll();
-    ReleaseDeviceObjects();
-    ReleaseSwapChain();
-    delete DisplayDevice.device;
-    DisplayDevice.device = nullptr;
+    ReleaseDevice(true);
     if (!GR_D3D_CreateDevice()) return;
     GR_D3D_CreateSwapChain(DisplayDevice.window, DisplayDevice.backBufferWidth,
                            DisplayDevice.backBufferHeight, DisplayDevice.displayFlags);
-    GR_D3D_SetMaxTextureSize();
-    GR_D3D_RecreateSpecialTextures();
-    VertexBuilder_Init();
-    TellObjectHooks(true);
-    StateManager_DirtyGroups = 0xFFFFFFFFu;
-    DisplayDevice.ready = true;
+    MakeDeviceObjects();
 }
 
 void GR_D3D_Shutdown() {
-    GpuDevice* dev = DisplayDevice.device;
-    if (dev) {
-        dev->OMSetRenderTargets(0, nullptr, nullptr);
-        dev->Flush();
-        GR_Surface_FreeAll();
-    }
-    ReleaseDeviceObjects();
-    ReleaseSwapChain();
-    delete DisplayDevice.device;
-    DisplayDevice.device = nullptr;
+    // Without a device the surface table is left as it stands.
+    ReleaseDevice(DisplayDevice.device != nullptr);
     DisplayDevice.inScene = 0;
     DisplayDevice.ready = false;
 }

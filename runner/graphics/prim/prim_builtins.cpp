@@ -7,22 +7,16 @@
 #include "runner/core/function/function.h"
 #include "runner/core/value/value.h"
 #include "runner/graphics/prim/colour.h"
+#include "runner/graphics/prim/draw_args.h"
 #include "runner/graphics/prim/primitives.h"
 
 namespace {
 
 using Builtin = void (*)(RValue&, CInstance*, CInstance*, int32_t, RValue*);
 
-// Every built-in reads a fixed number of arguments; fewer would run past the caller's array.
-#define ZV_NEED(n) \
-    if (!Arg_HasCount(argc, n)) return
+using draw_args::Col;
+using draw_args::F;
 
-float F(RValue* a, int32_t i) {
-    return Arg_GetFloat(a, i);
-}
-uint32_t Col(RValue* a, int32_t i) {
-    return static_cast<uint32_t>(Arg_GetInt32(a, i));
-}
 bool B(RValue* a, int32_t i) {
     return Arg_GetBool(a, i);
 }

@@ -22,9 +22,6 @@ namespace {
 
 using Builtin = void (*)(RValue&, CInstance*, CInstance*, int32_t, RValue*);
 
-#define ZV_NEED(n) \
-    if (!Arg_HasCount(argc, n)) return
-
 constexpr int32_t kMatrixWorldIndex = 2;
 
 // The record of a shader handle; raises for an index outside the table.

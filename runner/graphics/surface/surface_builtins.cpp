@@ -16,6 +16,7 @@
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/image/image.h"
 #include "runner/graphics/prim/array_values.h"
+#include "runner/graphics/prim/draw_args.h"
 #include "runner/graphics/prim/primitives.h"
 #include "runner/graphics/state/render_state.h"
 #include "runner/graphics/surface/surface.h"
@@ -39,15 +40,8 @@ void DebugLine(const char* format, Args... args) {
     DebugOutput_Queue(kDebugOutputTexturesKind, line);
 }
 
-#define ZV_NEED(n) \
-    if (!Arg_HasCount(argc, n)) return
-
-float F(RValue* a, int32_t i) {
-    return Arg_GetFloat(a, i);
-}
-uint32_t Col(RValue* a, int32_t i) {
-    return static_cast<uint32_t>(Arg_GetInt32(a, i));
-}
+using draw_args::Col;
+using draw_args::F;
 
 // A surface argument: a surface reference's id or a plain number; other references raise.
 int32_t SurfaceArg(RValue* a, int32_t i) {

@@ -68,12 +68,21 @@ void FreePixels(TexturePageLoad* load) {
     if (void* px = load->pixels.exchange(nullptr)) ReadPNG_FreeImage(px);
 }
 
+void FreeBuffers(TexturePageLoad* load) {
+    FreeData(load);
+    FreePixels(load);
+}
+
+void DeleteLoad(TexturePageLoad* load) {
+    FreeBuffers(load);
+    delete load;
+}
+
 // The checks every step after the read makes: a cancelled load, a vanished page record, a page that
 // became resident meanwhile. True when one of them settled the load's next state.
 bool Settled(TexturePageLoad* load, const TexturePage* p, bool toPrefetch) {
     if (load->cancelled) {
-        FreeData(load);
-        FreePixels(load);
+        FreeBuffers(load);
         load->state = kCancelled;
         return true;
     }
@@ -82,8 +91,7 @@ bool Settled(TexturePageLoad* load, const TexturePage* p, bool toPrefetch) {
         return true;
     }
     if (Resident(p)) {
-        FreeData(load);
-        FreePixels(load);
+        FreeBuffers(load);
         load->state = toPrefetch ? kPrefetch : kDone;
         return true;
     }
@@ -148,11 +156,7 @@ bool CreateTexture(TexturePageLoad* load) {
 }  // namespace
 
 TextureLoadManager::~TextureLoadManager() {
-    for (TexturePageLoad* l : loads_) {
-        FreeData(l);
-        FreePixels(l);
-        delete l;
-    }
+    for (TexturePageLoad* l : loads_) DeleteLoad(l);
     for (TextureGroupJob* j : jobs_) delete j;
     ClearRequests();
 }
@@ -180,9 +184,7 @@ void TextureLoadManager::Update() {
                 continue;
             }
             it = loads_.erase(it);
-            FreeData(l);
-            FreePixels(l);
-            delete l;
+            DeleteLoad(l);
         }
     }
     StepRequests();
@@ -377,8 +379,7 @@ void TextureLoadManager::FetchPage(int32_t page, bool prefetch, bool asynchronou
     load->prefetch = prefetch;
     FetchTexture(load, asynchronous);
     if (!asynchronous) {
-        FreeData(load);
-        FreePixels(load);
+        FreeBuffers(load);
         delete load;
     }
 }
@@ -539,9 +540,7 @@ void TextureLoadManager::Clear() {
             continue;
         }
         it = loads_.erase(it);
-        FreeData(l);
-        FreePixels(l);
-        delete l;
+        DeleteLoad(l);
     }
     for (TextureGroupJob* j : jobs_) delete j;
     jobs_.clear();

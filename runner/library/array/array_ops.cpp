@@ -75,18 +75,6 @@ bool Array_Resize(ScriptArray* arr, int64_t length) {
     return true;
 }
 
-ScriptArray* Array_NewResult(RValue& result) {
-    FreeValueIfCounted(&result);
-    result.bits = 0;
-    result.flags = 0;
-    result.kind = VALUE_ARRAY;
-    result.arr = Array_Create();
-    result.arr->ownerStamp = g_CurrentArrayOwner;
-    KKObjectBase* owner = GC_GetWriteOwner();
-    GC_WriteBarrier(owner ? owner : g_GlobalObject, result.arr->holder);
-    return result.arr;
-}
-
 void Array_ResultUndefined(RValue& result) {
     FreeValueIfCounted(&result);
     result.bits = 0;

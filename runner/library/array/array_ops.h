@@ -30,5 +30,3 @@ ArrayWalk Array_ArgsWalk(int32_t arrayLength, int32_t argc, RValue* args, int32_
 bool Array_Resize(ScriptArray* arr, int64_t length);
 // Releases what `result` holds and makes it undefined.
 void Array_ResultUndefined(RValue& result);
-// Makes `result` hold a new empty array stamped with the current owner; returns its record.
-ScriptArray* Array_NewResult(RValue& result);

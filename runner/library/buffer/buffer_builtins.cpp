@@ -8,6 +8,7 @@
 #include "runner/core/function/args.h"
 #include "runner/core/function/function.h"
 #include "runner/core/memory/memory.h"
+#include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
 #include "runner/library/buffer/buffer.h"
 #include "runner/library/buffer/buffer_async.h"
@@ -47,17 +48,7 @@ bool WithinWrapRule(const CBuffer* b, int64_t count, const char* does) {
 
 // The buffer of an argument read without raising; null for another kind or an empty slot.
 CBuffer* QuietBufferArg(RValue* args, int32_t i) {
-    switch (RValue_Kind(&args[i])) {
-        case VALUE_REAL:
-        case VALUE_STRING:
-        case VALUE_INT32:
-        case VALUE_INT64:
-        case VALUE_BOOL:
-        case VALUE_REF:
-            break;
-        default:
-            return nullptr;
-    }
+    if (!RValue_IsIdKind(&args[i])) return nullptr;
     const auto index = static_cast<int32_t>(Arg_GetRefIndex(args, i, REFTYPE_BUFFER, true));
     return BufferManager_GetBuffer(index);
 }

@@ -166,10 +166,15 @@ void ChangeSettings(int32_t room, Change change) {
     g_rooms.setSettings(room, settings);
 }
 
+// The room's view; false for a view index outside the room's or a room without views.
+bool GetView(int32_t room, int32_t view, RoomViewPort* port) {
+    return view >= 0 && view < kRoomViewCount && g_rooms.getView && g_rooms.getView(room, view, port);
+}
+
 template <typename Change>
 void ChangeView(int32_t room, int32_t view, Change change) {
     RoomViewPort port;
-    if (view < 0 || view >= kRoomViewCount || !g_rooms.getView || !g_rooms.getView(room, view, &port)) return;
+    if (!GetView(room, view, &port)) return;
     change(port);
     g_rooms.setView(room, view, port);
 }
@@ -217,13 +222,16 @@ void F_RoomSetViewport(RValue&, CInstance*, CInstance*, int32_t argc, RValue* ar
     });
 }
 
+// The view named by the room and view index of arguments 0 and 1.
+bool ViewArgs(RValue* args, RoomViewPort* port) {
+    const int32_t room = RoomArg(args, 0, false);
+    return GetView(room, Arg_GetInt32(args, 1), port);
+}
+
 void F_RoomGetViewport(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (!Arg_HasCount(argc, 2)) return;
-    const int32_t room = RoomArg(args, 0, false);
-    const int32_t view = Arg_GetInt32(args, 1);
     RoomViewPort port;
-    const bool found =
-        view >= 0 && view < kRoomViewCount && g_rooms.getView && g_rooms.getView(room, view, &port);
+    const bool found = ViewArgs(args, &port);
     const double values[5] = {found && port.visible ? 1.0 : 0.0, found ? double(port.x) : 0,
                               found ? double(port.y) : 0, found ? double(port.w) : 0,
                               found ? double(port.h) : 0};
@@ -234,11 +242,8 @@ void F_RoomGetViewport(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
 
 void F_RoomGetCamera(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (!Arg_HasCount(argc, 2)) return;
-    const int32_t room = RoomArg(args, 0, false);
-    const int32_t view = Arg_GetInt32(args, 1);
     RoomViewPort port;
-    const bool found =
-        view >= 0 && view < kRoomViewCount && g_rooms.getView && g_rooms.getView(room, view, &port);
+    const bool found = ViewArgs(args, &port);
     Arg_ResultReal(result, found ? port.camera : -1);
 }
 

@@ -108,11 +108,7 @@ void Event_Perform(CInstance* instance, CInstance* other, int32_t type, int32_t 
 
 void Event_PerformForAll(int32_t type, int32_t subtype) {
     if (PendingRoomCode != kPendingRoomNone) return;
-    CInstance* active = nullptr;
-    CInstance* deactivated = nullptr;
-    if (!Instance_CurrentRoomLists(&active, &deactivated))
-        return;
-    for (CInstance* inst = active; inst;) {
+    for (CInstance* inst = Instance_CurrentRoomActive(); inst;) {
         CInstance* next = inst->roomNext;
         if (!inst->HasFlag(InstanceFlags::Absent)) PerformEvent(inst, inst, inst->objectIndex, type, subtype);
         inst = next;

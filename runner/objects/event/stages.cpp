@@ -295,11 +295,7 @@ void HandleOther() {
 
 void HandleTimelines() {
     const uint64_t pass = Event_TakePass();
-    CInstance* active = nullptr;
-    CInstance* deactivated = nullptr;
-    if (!Instance_CurrentRoomLists(&active, &deactivated))
-        return;
-    for (CInstance* inst = active; inst;) {
+    for (CInstance* inst = Instance_CurrentRoomActive(); inst;) {
         CInstance* next = inst->roomNext;
         const int32_t index = inst->GetTimelineIndex();
         CTimeLine* timeline = index >= 0 ? TimeLine_Get(index) : nullptr;

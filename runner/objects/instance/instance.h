@@ -114,6 +114,8 @@ struct InstanceWorldHooks {
 extern InstanceWorldHooks g_InstanceWorldHooks;
 // The current room's lists through the hook: both null and false when there is no current room.
 bool Instance_CurrentRoomLists(CInstance** firstActive, CInstance** firstDeactivated);
+// The current room's first active instance; null when it has none or there is no current room.
+CInstance* Instance_CurrentRoomActive();
 
 // Instances whose activation changed (the room moves them between its lists) and instances whose
 // object changed this frame (the object lists are updated between stages).

@@ -18,6 +18,13 @@ bool Instance_CurrentRoomLists(CInstance** active, CInstance** deactivated) {
            g_InstanceWorldHooks.currentRoomLists(active, deactivated);
 }
 
+CInstance* Instance_CurrentRoomActive() {
+    CInstance* active = nullptr;
+    CInstance* deactivated = nullptr;
+    Instance_CurrentRoomLists(&active, &deactivated);
+    return active;
+}
+
 namespace {
 
 // The first matching instance of a frame list at or after the iterator's position; null when the

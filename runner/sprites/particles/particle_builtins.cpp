@@ -50,6 +50,14 @@ int32_t EmitterArg(RValue* args, int32_t i, int32_t system, bool quiet = false) 
     return e >= 0 && e < count ? e : -1;
 }
 
+// The system of argument 0 and its emitter of argument 1; false when either names nothing.
+bool EmitterArgs(RValue* args, int32_t* system, int32_t* emitter) {
+    *system = SystemArg(args, 0);
+    if (*system < 0) return false;
+    *emitter = EmitterArg(args, 1, *system);
+    return *emitter >= 0;
+}
+
 int32_t AssetArg(RValue* args, int32_t i, bool quiet = false) {
     return static_cast<int32_t>(Arg_GetRefChecked(args, i, REFTYPE_PARTICLE_SYSTEM_RESOURCE,
                                                   ParticleSystemAsset_Exists, quiet, quiet));
@@ -130,10 +138,8 @@ void SetOnSystem(void (*set)(int32_t, A...), int32_t argc, RValue* args) {
 template <typename... A>
 void SetOnEmitter(void (*set)(int32_t, int32_t, A...), int32_t argc, RValue* args) {
     if (!Arg_HasCount(argc, 2 + static_cast<int32_t>(sizeof...(A)))) return;
-    const int32_t s = SystemArg(args, 0);
-    if (s < 0) return;
-    const int32_t e = EmitterArg(args, 1, s);
-    if (e >= 0)
+    int32_t s = -1, e = -1;
+    if (EmitterArgs(args, &s, &e))
         ApplyValues(set, std::tuple<int32_t, int32_t>{s, e}, args, 2, Values<A...>{},
                     std::index_sequence_for<A...>{});
 }
@@ -309,19 +315,15 @@ BUILTIN(F_PartEmitterExists) {
 }
 BUILTIN(F_PartEmitterBurst) {
     NEED(4);
-    const int32_t s = SystemArg(args, 0);
-    if (s < 0) return;
-    const int32_t e = EmitterArg(args, 1, s);
-    if (e < 0) return;
+    int32_t s = -1, e = -1;
+    if (!EmitterArgs(args, &s, &e)) return;
     const int32_t t = TypeArg(args, 2);
     ParticleEmitter_Burst(s, e, t, std::trunc(Arg_GetFloat(args, 3)));
 }
 BUILTIN(F_PartEmitterStream) {
     NEED(4);
-    const int32_t s = SystemArg(args, 0);
-    if (s < 0) return;
-    const int32_t e = EmitterArg(args, 1, s);
-    if (e < 0) return;
+    int32_t s = -1, e = -1;
+    if (!EmitterArgs(args, &s, &e)) return;
     const int32_t t = TypeArg(args, 2);
     ParticleEmitter_SetStream(s, e, t, std::trunc(Arg_GetFloat(args, 3)));
 }
@@ -334,19 +336,15 @@ int32_t UnitArg(RValue* args, const char* builtin) {
 }
 BUILTIN(F_PartEmitterDelay) {
     NEED(5);
-    const int32_t s = SystemArg(args, 0);
-    if (s < 0) return;
-    const int32_t e = EmitterArg(args, 1, s);
-    if (e < 0) return;
+    int32_t s = -1, e = -1;
+    if (!EmitterArgs(args, &s, &e)) return;
     ParticleEmitter_SetDelay(s, e, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
                              UnitArg(args, "part_emitter_delay"));
 }
 BUILTIN(F_PartEmitterInterval) {
     NEED(5);
-    const int32_t s = SystemArg(args, 0);
-    if (s < 0) return;
-    const int32_t e = EmitterArg(args, 1, s);
-    if (e < 0) return;
+    int32_t s = -1, e = -1;
+    if (!EmitterArgs(args, &s, &e)) return;
     ParticleEmitter_SetInterval(s, e, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
                                 UnitArg(args, "part_emitter_interval"));
 }

@@ -142,17 +142,6 @@ void F_MpPotentialSettings(RValue&, CInstance*, CInstance*, int32_t argc, RValue
 
 // ---- move_and_collide ------------------------------------------------------------------------
 
-void NewArray(RValue& result) {
-    FreeValueIfCounted(&result);
-    result.bits = 0;
-    result.flags = 0;
-    result.kind = VALUE_ARRAY;
-    result.arr = Array_Create();
-    result.arr->ownerStamp = g_CurrentArrayOwner;
-    KKObjectBase* owner = GC_GetWriteOwner();
-    GC_WriteBarrier(owner ? owner : g_GlobalObject, result.arr->holder);
-}
-
 // Appends the reference unless the array already holds it.
 void PushOnce(RValue& array, const RValue& hit) {
     ScriptArray* arr = array.arr;
@@ -181,7 +170,7 @@ void F_MoveAndCollide(RValue& result, CInstance* self, CInstance* other, int32_t
         return;
     }
     if (!Arg_HasCount(argc, 3)) return;
-    NewArray(result);
+    Array_NewResult(result);
     const float dx = Arg_GetFloat(args, 0), dy = Arg_GetFloat(args, 1);
     int32_t iterations = 4;
     float xoff = 0, yoff = 0, maxX = -1, maxY = -1;

@@ -46,14 +46,7 @@ E2EOptions LayersGame() {
     first.name = "rm_layers";
     first.instances = {{0, 0, 0, 100001}};
     const LayerInfo instances = ProbeGame_InstanceLayer({100001});
-    LayerInfo ground;
-    ground.name = "Ground";
-    ground.id = 2;
-    ground.type = 4;
-    ground.depth = 100;
-    ground.tileset = 0;
-    ground.tilemapWidth = 4;
-    ground.tilemapHeight = 3;
+    LayerInfo ground = ProbeGame_TileLayer("Ground", 2, 100, 0, 4, 3);
     ground.cells = kGround;
     LayerInfo backdrop;
     backdrop.name = "Backdrop";

@@ -133,15 +133,7 @@ E2EOptions TexturesGame() {
     room.width = room.height = 64;
     room.instances = {{20, 0, 0, 100001}};
     const LayerInfo instances = ProbeGame_InstanceLayer({100001});
-    LayerInfo ground;
-    ground.name = "Ground";
-    ground.id = 2;
-    ground.type = 4;
-    ground.depth = 100;
-    ground.tileset = 0;
-    ground.tilemapWidth = 8;
-    ground.tilemapHeight = 8;
-    ground.cells.assign(64, 0);
+    LayerInfo ground = ProbeGame_TileLayer("Ground", 2, 100, 0, 8, 8);
     for (int32_t i = 0; i < 8; ++i)
         ground.cells[static_cast<size_t>(5 * 8 + i)] = 1;  // the floor, y 40 to 47
     room.layers = {instances, ground};

@@ -9,6 +9,14 @@
 #include "textlib/support/library_script.h"
 
 using namespace zv;
+using namespace std::string_literals;
+
+namespace {
+
+// The languages the settings offer, each a column of the table after the keys.
+constexpr int32_t kLanguageCount = 8;
+
+}  // namespace
 
 RValue* zvl_GlobalScript_Translation(CInstance* inSelf, CInstance* inOther, RValue* result, int, RValue**) {
     Script script(__func__, inSelf, inOther);
@@ -27,11 +35,28 @@ RValue* zvl_Script_InitTranslations(CInstance* inSelf, CInstance* inOther, RValu
     global[g_VAR_locData] = Call(f_load_csv, "locale.csv"_k);
     Line(2);  // var height = ds_grid_height(global.locData);
     // Without the file the table stays empty: every key is shown as it stands, and the game goes on.
+    // So it does with a file that is no translation table (its first cell not "key", or no text
+    // under its heading row): its cells would show as texts.
     Value height = 0;
-    if (global[g_VAR_locData] < 0)
+    if (global[g_VAR_locData] < 0) {
         Call(f_show_debug_message, "Translations: locale.csv is missing or empty; texts show their keys"_k);
-    else
+    } else {
         height = Call(f_ds_grid_height, global[g_VAR_locData]);
+        const Value first = Call(f_ds_grid_get, global[g_VAR_locData], 0, 0);
+        const bool heading = first.Kind() == VALUE_STRING &&
+                             Call(f_string_replace_all, first, "\xEF\xBB\xBF"_k, ""_k).Text() == "key"s;
+        if (!heading || height < 2) {
+            Call(f_show_debug_message,
+                 "Translations: locale.csv is not a translation table (a \"key\" heading and rows of texts); "
+                 "texts show their keys"_k);
+            height = 0;
+        } else if (Call(f_ds_grid_get, global[g_VAR_locData], kLanguageCount, 0).IsUndefined()) {
+            // The grid is as wide as its widest row: the last language's heading missing, its column is.
+            Call(f_show_debug_message,
+                 "Translations: locale.csv has no column for some of the languages; they show the first "
+                 "language's texts"_k);
+        }
+    }
     Line(3);  // var map = ds_map_create();
     Value map = Call(f_ds_map_create);
     Line(4);  // for (var i = 0; i < height; i++) ds_map_add(map, ds_grid_get(global.locData, 0, i), i);
@@ -54,6 +79,10 @@ RValue* zvl_Script_Text(CInstance* inSelf, CInstance* inOther, RValue* result, i
               // key));
     res = Call(f_ds_grid_get, global[g_VAR_locData], 1 + global[g_VAR_locale],
                Call(f_ds_map_find_value, global[g_VAR_translations], key));
+    // A language the table has no column for reads the first language's text.
+    if (res.IsUndefined())
+        res = Call(f_ds_grid_get, global[g_VAR_locData], 1,
+                   Call(f_ds_map_find_value, global[g_VAR_translations], key));
     Line(4);  // res = string_replace_all(res, "{a}", argument_count > 1 ? a : "");
     res = Call(f_string_replace_all, res, "{a}"_k, argc > 1 ? Value::Copy(arguments[1]) : Value(""_k));
     Line(5);

@@ -266,6 +266,51 @@ TEST_F(ManagerGame, WithoutTheTableKeysShowAndOneErrorLineIsPrinted) {
     EXPECT_TRUE(h->Running());
 }
 
+// A table that is there but damaged says so in one line and leaves every label readable: its keys
+// when it is no translation table, the first language's texts where a language has no column.
+TEST_F(ManagerGame, ADamagedTableIsNamedInOneLineAndLabelsStayReadable) {
+    const struct {
+        const char* what;
+        std::string table;
+        const char* line;  // null: none
+        const char* english;
+        const char* russian;
+    } cases[] = {
+        {"whole", kLocaleCsv, nullptr, "Plain text", "ru"},
+        {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR,tr_plain", 25),
+         "Translations: locale.csv is not a translation table (a \"key\" heading and rows of texts); texts show "
+         "their keys",
+         "tr_plain", "tr_plain"},
+        {"heading only", "key,english,french,schinese,russian,brazilian,spanish,italian,japanese\n",
+         "Translations: locale.csv is not a translation table", "tr_plain", "tr_plain"},
+        {"empty", "", "Translations: locale.csv is not a translation table", "tr_plain", "tr_plain"},
+        {"two languages", "key,english,french\ntr_plain,Plain text,Texte simple\n",
+         "Translations: locale.csv has no column for some of the languages; they show the first language's "
+         "texts",
+         "Plain text", "Plain text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ManagerGameOptions how;
+        how.files = {{"locale.csv", c.table}};
+        ASSERT_NO_FATAL_FAILURE(Begin(how));
+        int lines = 0;
+        for (const std::string& line : h->ConsoleLines()) {
+            if (line.find("Translations:") == std::string::npos) continue;
+            ++lines;
+            if (c.line) {
+                EXPECT_NE(line.find(c.line), std::string::npos) << line;
+            }
+        }
+        EXPECT_EQ(lines, c.line ? 1 : 0) << Console();
+        EXPECT_EQ(Run(zvl_Script_Text, "tr_plain").Text(), c.english);
+        SetGlobal(g_VAR_locale, 3);
+        EXPECT_EQ(Run(zvl_Script_Text, "tr_plain").Text(), c.russian);
+        SetGlobal(g_VAR_locale, 0);
+        EXPECT_TRUE(h->Running());
+    }
+}
+
 TEST_F(ManagerGame, PieceDescriptionsComeFromTheTable) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     zv::Script scope("test", manager, manager);

@@ -1,6 +1,7 @@
 // The cache of drawn images and encoded sounds: entries read back only when intact and made for the
 // same key, written whole or not at all, and a build that goes on when the cache cannot help.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <json-c/json.h>
 #include <unistd.h>
 
@@ -91,6 +92,21 @@ TEST_F(ContentCacheTest, DamagedOrForeignEntriesReadAsMissing) {
         EXPECT_FALSE(cache.Get("key", &back)) << d.what;
     }
     EXPECT_EQ(cache.damaged, std::size(damages));
+    // Something other than a file under the entry's name is damage too, read no further: a pipe
+    // would hold the build, a link to an endless device would fill the memory.
+    for (const char* what : {"pipe", "endless device", "folder"}) {
+        fs::remove_all(entry);
+        if (what == std::string("pipe"))
+            ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0);
+        else if (what == std::string("endless device"))
+            fs::create_symlink("/dev/zero", entry);
+        else
+            fs::create_directory(entry);
+        std::vector<uint8_t> back;
+        EXPECT_FALSE(cache.Get("key", &back)) << what;
+    }
+    EXPECT_EQ(cache.damaged, std::size(damages) + 3);
+    fs::remove_all(entry);
     // An intact entry filed under another key's name is not taken for it.
     WriteAll(entry, good);
     ContentCache other(folder_.string());

@@ -3,11 +3,13 @@
 // file; objects' physics bodies and the options reach the runner's readers as written.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -351,6 +353,60 @@ void main() { vec4 c = texture(zv_BaseTexture, v_uv); o_colour = vec4(c.rgb * g_
     }
 }
 
+// Every file the description names is read only when it is a regular file within the size bound: a
+// pipe would hold the build for ever, a link to an endless device would fill the memory.
+TEST_F(ContentFolder, EveryNamedFileIsReadOnlyWhenRegularAndWithinTheBound) {
+    const struct {
+        const char* what;
+        std::string json;
+        const char* place;
+    } kinds[] = {
+        {"outline table", Game(R"("sprites": [{"name": "spr_cup", "outline": {"file": "x.json", "fill": "#336699"}}])"),
+         "sprites[0].outline.file: "},
+        {"picture", Game(R"("sprites": [{"name": "spr_p", "file": "x.json"}])"), "sprites[0]"},
+        {"skeleton", Game(R"("sprites": [{"name": "spr_k", "skeleton": {"json": "x.json", "atlas": "x.json"}}])"),
+         "sprites[0].skeleton.json: "},
+        {"sound", Game(R"("sounds": [{"name": "snd_a", "file": "x.json"}])"), "sounds[0].file: "},
+        {"bytecode", Game(R"("bytecode_scripts": [{"name": "bc", "file": "x.json"}])"),
+         "bytecode_scripts[0].file: "},
+        {"fragment shader",
+         Game(R"("effects": [{"name": "_filter_dim", "fragment": "x.json", "definition": {"type": "filter"}}])"),
+         "effects[0].fragment: "},
+    };
+    const struct {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* says;
+    } damages[] = {
+        {"pipe", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "is not a regular file"},
+        {"endless device", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
+         "is not a regular file"},
+        {"folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+         "is a folder, not a file"},
+        {"over the bound",
+         [](const std::filesystem::path& p) {
+             std::ofstream(p, std::ios::binary) << "{}";
+             std::filesystem::resize_file(p, (uint64_t{64} << 20) + 1);  // sparse: nothing is written
+         },
+         "is larger than 64 MiB"},
+    };
+    for (const auto& k : kinds) {
+        for (const auto& d : damages) {
+            SCOPED_TRACE(std::string(k.what) + ", " + d.what);
+            std::filesystem::remove_all(folder_ / "x.json");
+            d.make(folder_ / "x.json");
+            Write("game.json", k.json);
+            std::vector<uint8_t> bytes;
+            std::string error;
+            EXPECT_FALSE(Zvpack_BuildContentFolder(Folder(), kFunctions, &bytes, &error));
+            EXPECT_NE(error.find(k.place), std::string::npos) << error;
+            EXPECT_NE(error.find(d.says), std::string::npos) << error;
+        }
+    }
+    std::filesystem::remove_all(folder_ / "x.json");
+}
+
 TEST_F(ContentFolder, PhysicsBodiesAndMasksReachTheObjectTable) {
     Write("game.json", Game(R"("sprites": [{"name": "spr_m", "draw": {"shape": "disc", "size": 4}}],
       "objects": [
@@ -601,7 +657,7 @@ TEST_F(ContentFolder, SpritesDrawnFromAnOutlineTable) {
         std::string says;
     } refused[] = {
         {R"({"file": "arenas/gone.json", "fill": "#336699"})",
-         "sprites[0].outline.file: \"arenas/gone.json\" is not a readable JSON file"},
+         "sprites[0].outline.file: cannot read \"arenas/gone.json\""},
         {R"({"file": "arenas/none.json", "fill": "#336699"})",
          "sprites[0].outline.file: \"arenas/none.json\" holds no list of \"polygons\""},
         {R"({"file": "arenas/cup.json", "colour": "#336699"})", "sprites[0].outline.colour: unknown key"},

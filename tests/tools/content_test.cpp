@@ -305,6 +305,8 @@ TEST(ContentRefusals, FilesThatAreNotWhatTheyClaimAreRefusedNamingTheFileAndLine
         {"open quote", withTable, header + "a,\"b,c\n",
          root + "/locale.csv: line 2: a quoted field is never closed"},
         {"table is a folder", withTable, "", "\"locale.csv\" is a folder, not a file"},
+        {"only the names of the columns", withTable, header,
+         root + "/locale.csv: holds no row under its first (the columns' names)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 
 #include "runner/core/error/error.h"
 #include "runner/core/function/args.h"
+#include "runner/core/gc/collector.h"
 #include "runner/core/gc/object_base.h"
 #include "runner/core/value/value.h"
 #include "runner/objects/instance/iterator.h"
@@ -15,6 +16,13 @@ CWeakRef* AsWeakRef(const RValue* v) {
     if (RValue_Kind(v) != VALUE_OBJECT || !v->obj || v->obj->objectKind != OBJECT_KIND_WEAKREF)
         return nullptr;
     return static_cast<CWeakRef*>(v->obj);
+}
+
+// Whether the reference still yields its target through `ref`: not once the target is freed, nor
+// while the sweep under way has found it unreachable (`ref` reads undefined then), so that code that
+// asks first and reads `ref` next never gets undefined from a reference it was told is alive.
+bool Alive(const CWeakRef* ref) {
+    return ref->target && !GC_IsCondemned(ref->target);
 }
 
 void SetBool(RValue& result, bool b) {
@@ -54,7 +62,7 @@ void F_WeakRefAlive(RValue& result, CInstance*, CInstance*, int32_t argc, RValue
         Error_Raise("incorrect number of arguments to weak_ref_alive");
         return;
     }
-    if (const CWeakRef* ref = AsWeakRef(&args[0])) SetBool(result, ref->target != nullptr);
+    if (const CWeakRef* ref = AsWeakRef(&args[0])) SetBool(result, Alive(ref));
 }
 
 void F_WeakRefAnyAlive(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -87,7 +95,7 @@ void F_WeakRefAnyAlive(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
         const CWeakRef* ref = AsWeakRef(&arr->items[i]);
         if (!ref)
             allWeak = false;
-        else if (ref->target)
+        else if (Alive(ref))
             anyAlive = true;
     }
     if (allWeak) {

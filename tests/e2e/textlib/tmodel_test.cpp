@@ -8,6 +8,8 @@
 
 #include "runner/core/compiled/script_scope.h"
 #include "runner/core/exception/exception.h"
+#include "runner/core/gc/collector.h"
+#include "runner/core/gc/object_base.h"
 #include "runner/graphics/shader/shader.h"
 #include "tests/textlib/fixture_font.h"
 #include "tests/textlib/minimal_element.h"
@@ -186,6 +188,58 @@ TEST(TmodelE2E, AModelRegistersItselfAndARebuildFlushesTheLiveModelOnce) {
         EXPECT_FALSE(static_cast<bool>(third[v___flushed]));
         EXPECT_TRUE(entry("xyz:")[v_ref] == other);
     });
+}
+
+// The cache can name a model that the collector's sweep, under way, has already found unreachable:
+// its reference still holds the target, but `ref` no longer yields it. A rebuild under that name
+// must take it as gone, as after the sweep, not try to flush what `ref` gave.
+TEST(TmodelE2E, ARebuildWhileTheSweepHoldsTheOlderModelTakesItAsGone) {
+    E2EHarness h(TextFixture_Options());
+    ASSERT_TRUE(h.Start()) << Console(h);
+    // From here the collector's steps, the frames' own included, are each a few slots long.
+    static int64_t now = 0;
+    GC_SetClock(+[] { return now += 1; });
+    const GCSettings saved = g_GCSettings;
+    g_GCSettings.timeBudget = 0;
+    g_GCSettings.timeCheckInterval = 1;
+    struct Restore {
+        GCSettings settings;
+        ~Restore() {
+            g_GCSettings = settings;
+            GC_SetClock(nullptr);
+        }
+    } restore{saved};
+    CWeakRef* watch = nullptr;
+    textprobe::NextFrame(h, [&] {
+        // Nothing but the cache's weak reference holds the model once the frame ends.
+        TextElement_NewModel(TextElement_Minimal("", Font()), "swept:");
+        Value cache = Call(zvl_Script___vevizuri_get_cache_state);
+        Value weak = Member(cache[v___mcache_dict], "swept:");
+        watch = static_cast<CWeakRef*>(weak.raw()->obj);
+    });
+    ASSERT_NE(watch, nullptr);
+    KKObjectBase* older = watch->target;
+    ASSERT_NE(older, nullptr);
+
+    // Steps between frames until the sweep has condemned the older model but not yet reached it.
+    for (int steps = 0; steps < 200000 && !GC_IsCondemned(older); ++steps) GC_Collect(-1);
+    ASSERT_TRUE(GC_IsCondemned(older));
+    ASSERT_EQ(watch->target, older);
+
+    std::string error = "not run";
+    textprobe::NextFrame(h, [&] {
+        ASSERT_TRUE(GC_IsCondemned(older)) << "the frame's own collector step must not reach it";
+        Value cache = Call(zvl_Script___vevizuri_get_cache_state);
+        Value weak = Member(cache[v___mcache_dict], "swept:");
+        EXPECT_FALSE(static_cast<bool>(Call(f_weak_ref_alive, weak)));
+        EXPECT_TRUE(Value(weak[v_ref]).IsUndefined());
+        error = ErrorOf([&] {
+            Value again = TextElement_NewModel(TextElement_Minimal("", Font()), "swept:");
+            EXPECT_TRUE(Member(cache[v___mcache_dict], "swept:")[v_ref] == again);
+        });
+    });
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(CountLines(h, "Rebuilding model"), 0) << Console(h);
 }
 
 TEST(TmodelE2E, ResetReleasesThePagesAndClearsOnlyTheLayoutResults) {

@@ -1,13 +1,19 @@
 // PNG files of the content folder (sprites drawn elsewhere) read into RGBA pixels.
 #include <png.h>
 
+#include "tools/zvpack/lib/content_file.h"
 #include "tools/zvpack/lib/images.h"
 
 bool Zvpack_ReadPng(const std::string& path, std::vector<uint8_t>* rgba, int32_t* width, int32_t* height,
                     std::string* error) {
+    std::string bytes, why;
+    if (!Zvpack_ReadContentFile(path, &bytes, &why)) {
+        if (error) *error = Zvpack_ReadFault(path, why);
+        return false;
+    }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
         if (error) *error = "cannot read " + path + ": " + image.message;
         return false;
     }

@@ -5,6 +5,7 @@
 
 #include "tools/zvpack/lib/audio_files/audio_files.h"
 #include "tools/zvpack/lib/cache/content_cache.h"
+#include "tools/zvpack/lib/content_file.h"
 #include "tools/zvpack/lib/json_fields.h"
 #include "tools/zvpack/lib/sond.h"
 
@@ -60,9 +61,10 @@ std::vector<int16_t> MixNotes(json_object* notes, const SynthRecipe& sound, cons
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path, const std::string& where) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) zvpack_json::FailAt(where, "cannot read \"%s\"", path.c_str());
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes, why;
+    if (!Zvpack_ReadContentFile(path, &bytes, &why))
+        zvpack_json::FailAt(where, "%s", Zvpack_ReadFault("\"" + path + "\"", why).c_str());
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 void Prepare(json_object* sound, const std::string& folder, const std::string& name,

@@ -1,5 +1,7 @@
 #include "tools/zvpack/lib/cache/content_cache.h"
 
+#include "tools/zvpack/lib/content_file.h"
+
 #include <openssl/evp.h>
 #include <unistd.h>
 
@@ -16,6 +18,8 @@ namespace {
 constexpr char kMagic[8] = {'Z', 'V', 'C', 'A', 'C', 'H', 'E', '1'};
 constexpr size_t kHeader = 8 + 8 + 8;
 constexpr size_t kDigest = 32;
+// Entries are drawn pages and encoded sounds; anything larger under an entry's name is no entry.
+constexpr uint64_t kEntryLimit = uint64_t{512} << 20;
 
 void Digest(const void* bytes, size_t size, uint8_t out[kDigest]) {
     unsigned int length = 0;
@@ -55,17 +59,21 @@ std::string ContentCache::PathOf(const std::string& key) const {
 }
 
 bool ContentCache::Get(const std::string& key, std::vector<uint8_t>* bytes) {
-    std::ifstream in(PathOf(key), std::ios::binary);
-    if (!in) {
-        ++misses;
-        return false;
-    }
-    const std::vector<uint8_t> entry((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto refuse = [this] {
         ++damaged;
         ++misses;
         return false;
     };
+    std::string bytesRead, why;
+    if (!Zvpack_ReadContentFile(PathOf(key), &bytesRead, &why, kEntryLimit)) {
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(PathOf(key), ec))) {
+            ++misses;
+            return false;
+        }
+        return refuse();  // something else under the entry's name: built again, written over
+    }
+    const std::vector<uint8_t> entry(bytesRead.begin(), bytesRead.end());
     if (entry.size() < kHeader + kDigest || std::memcmp(entry.data(), kMagic, 8) != 0) return refuse();
     const uint64_t keySize = U64(entry.data() + 8), payloadSize = U64(entry.data() + 16);
     const size_t body = entry.size() - kHeader - kDigest;

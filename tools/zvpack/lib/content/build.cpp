@@ -19,8 +19,8 @@ void LoadAndCatalogue(const std::string& json, const std::string& rootFile, cons
 bool ReadRoot(const std::string& folder, std::string* text, std::string* error) {
     const std::string path = folder + "/" + kRootFile;
     std::string why;
-    if (ReadWholeFile(path, text, &why)) return true;
-    if (error) *error = ReadFault(path, why);
+    if (Zvpack_ReadContentFile(path, text, &why)) return true;
+    if (error) *error = Zvpack_ReadFault(path, why);
     return false;
 }
 

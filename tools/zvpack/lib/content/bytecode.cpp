@@ -23,11 +23,9 @@ void ReadBytecodeScripts(const ContentNames& functions, Game* game) {
             entry.source = Text(s, "code", where);
         } else {
             const std::string file = Text(s, "file", where);
-            std::ifstream in(InFolder(*game, file), std::ios::binary);
-            if (!in) FailAt(At(where, "file"), "cannot read \"%s\"", file.c_str());
-            std::ostringstream text;
-            text << in.rdbuf();
-            entry.source = text.str();
+            std::string why;
+            if (!Zvpack_ReadContentFile(InFolder(*game, file), &entry.source, &why))
+                FailAt(At(where, "file"), "%s", Zvpack_ReadFault("\"" + file + "\"", why).c_str());
         }
         entry.argumentCount = static_cast<uint16_t>(Int(s, "arguments", 0, 0, 65535, where));
         entry.localsCount = static_cast<uint16_t>(Int(s, "locals", 0, 0, 65535, where));

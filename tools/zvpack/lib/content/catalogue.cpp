@@ -91,8 +91,9 @@ void LoadSources(const std::string& rootText, const std::string& rootFile, Game*
     for (size_t i = 0; i < includes.size(); ++i) {
         const std::string& file = includes[i];
         std::string text, why;
-        if (!ReadWholeFile(InFolder(*game, file), &text, &why))
-            FailAt(At(At(rootFile + ":", "include"), i), "%s", ReadFault("\"" + file + "\"", why).c_str());
+        if (!Zvpack_ReadContentFile(InFolder(*game, file), &text, &why))
+            FailAt(At(At(rootFile + ":", "include"), i), "%s",
+                   Zvpack_ReadFault("\"" + file + "\"", why).c_str());
         add(text, InFolder(*game, file));
     }
     // Every key of every file is a list of some kind; the root also holds the game's settings.

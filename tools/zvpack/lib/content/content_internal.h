@@ -24,6 +24,7 @@
 #include "tools/zvpack/lib/bytecode_asm.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/content.h"
+#include "tools/zvpack/lib/content_file.h"
 #include "tools/zvpack/lib/extn.h"
 #include "tools/zvpack/lib/font.h"
 #include "tools/zvpack/lib/json_fields.h"
@@ -196,11 +197,6 @@ std::string HeaderText(const Catalogue& catalogue, const std::string& codeNamesp
 uint32_t ParseColour(const std::string& text, const std::string& where);
 uint32_t Colour(json_object* o, const char* key, uint32_t fallback, const std::string& where);
 std::string InFolder(const Game& game, const std::string& file);
-// The whole of a regular file. False, with why ("is a folder, not a file", "is not a regular file",
-// "cannot be read"), otherwise: a folder would read as empty, a pipe would never end.
-bool ReadWholeFile(const std::string& path, std::string* text, std::string* why);
-// The line for a file ReadWholeFile refused: "cannot read <what>", or "<what> is a folder, not a file".
-std::string ReadFault(const std::string& what, const std::string& why);
 bool DecodeUtf8(const std::string& text, std::vector<uint32_t>* out);
 
 // ---- the kinds ----

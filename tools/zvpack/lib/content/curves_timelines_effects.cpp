@@ -111,13 +111,11 @@ void ReadEffects(Game* game) {
                 if (std::string(json_object_get_string(type)) != "filter")
                     FailAt(At(where, "fragment"),
                            "only a filter (\"type\": \"filter\") has a shader of its own");
-                std::ifstream in(InFolder(*game, *file), std::ios::binary);
-                if (!in) FailAt(At(where, "fragment"), "cannot read \"%s\"", file->c_str());
-                std::ostringstream source;
-                source << in.rdbuf();
+                std::string source, why;
+                if (!Zvpack_ReadContentFile(InFolder(*game, *file), &source, &why))
+                    FailAt(At(where, "fragment"), "%s", Zvpack_ReadFault("\"" + *file + "\"", why).c_str());
                 ShaderInfo shader;
-                std::string why;
-                if (!Zvpack_FilterShaderFromSource(info.name, source.str(), &shader, &why))
+                if (!Zvpack_FilterShaderFromSource(info.name, source, &shader, &why))
                     FailAt(At(where, "fragment"), "%s", why.c_str());
                 game->effectShaders.push_back(std::move(shader));
             }

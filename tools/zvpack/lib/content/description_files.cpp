@@ -36,30 +36,6 @@ std::string InFolder(const Game& game, const std::string& file) {
     return file.empty() || file[0] == '/' || game.folder.empty() ? file : game.folder + "/" + file;
 }
 
-bool ReadWholeFile(const std::string& path, std::string* text, std::string* why) {
-    bool notRegular = false;
-    FILE* f = File_FOpenRegularUtf8(path.c_str(), &notRegular);
-    if (!f) {
-        std::error_code ignored;
-        *why = !notRegular                                    ? "cannot be read"
-               : std::filesystem::is_directory(path, ignored) ? "is a folder, not a file"
-                                                              : "is not a regular file";
-        return false;
-    }
-    text->clear();
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text->append(buffer, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) *why = "cannot be read";
-    return !failed;
-}
-
-std::string ReadFault(const std::string& what, const std::string& why) {
-    return why == "cannot be read" ? "cannot read " + what : what + " " + why;
-}
-
 // The code points of UTF-8 text; false at the first malformed sequence.
 bool DecodeUtf8(const std::string& text, std::vector<uint32_t>* out) {
     for (size_t i = 0; i < text.size();) {

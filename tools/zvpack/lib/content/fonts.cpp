@@ -81,9 +81,9 @@ std::vector<uint32_t> CharactersOf(json_object* o, const Game& game, const std::
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i];
         std::string text, why;
-        if (!ReadWholeFile(InFolder(game, file), &text, &why))
+        if (!Zvpack_ReadContentFile(InFolder(game, file), &text, &why))
             FailAt(At(At(where, "text_files"), i), "%s",
-                   ReadFault("the text file \"" + file + "\"", why).c_str());
+                   Zvpack_ReadFault("the text file \"" + file + "\"", why).c_str());
         std::vector<uint32_t> found;
         if (!DecodeUtf8(text, &found))
             FailAt(At(At(where, "text_files"), i), "\"%s\" is not UTF-8 text", file.c_str());

@@ -51,6 +51,8 @@ void CheckTable(const std::string& path, const std::string& text) {
     if (table.openQuoteLine != 0)
         Fail("%s: line %d: a quoted field is never closed", path.c_str(), table.openQuoteLine);
     if (table.rows.empty()) Fail("%s: holds no row", path.c_str());
+    // Its first row only names the columns: a table of nothing but that is as good as none.
+    if (table.rows.size() < 2) Fail("%s: holds no row under its first (the columns' names)", path.c_str());
     for (size_t r = 1; r < table.rows.size(); ++r)
         if (table.rowWidths[r] != table.columns)
             Fail("%s: line %d: %d fields, the first row has %d", path.c_str(), table.rowLines[r],
@@ -70,8 +72,8 @@ void ReadFiles(Game* game) {
         if (file.empty() || file.find('/') != std::string::npos || file == "." || file == "..")
             FailAt(where, "\"%s\" is not a file name of the folder", file.c_str());
         std::string text, why;
-        if (!ReadWholeFile(InFolder(*game, file), &text, &why))
-            FailAt(where, "%s", ReadFault("\"" + file + "\"", why).c_str());
+        if (!Zvpack_ReadContentFile(InFolder(*game, file), &text, &why))
+            FailAt(where, "%s", Zvpack_ReadFault("\"" + file + "\"", why).c_str());
         if (IsTable(file)) CheckTable(InFolder(*game, file), text);
         if (game->sideFiles.count(file))
             FailAt(where, "\"%s\" is written beside the data file already", file.c_str());

@@ -69,8 +69,11 @@ std::vector<uint8_t> DrawOutline(const Game& game, json_object* d, int32_t* widt
     Keys(d, where, {"file", "fill", "outline", "margin"});
     const std::string file = Text(d, "file", where);
     const int32_t margin = Int(d, "margin", 4, 0, 1024, where);
+    std::string text, why;
+    if (!Zvpack_ReadContentFile(InFolder(game, file), &text, &why))
+        FailAt(At(where, "file"), "%s", Zvpack_ReadFault("\"" + file + "\"", why).c_str());
     Document table;
-    table.root = json_object_from_file(InFolder(game, file).c_str());
+    table.root = json_tokener_parse(text.c_str());
     if (!table.root) FailAt(At(where, "file"), "\"%s\" is not a readable JSON file", file.c_str());
     json_object* polygons = Member(table.root, "polygons");
     if (!polygons || !json_object_is_type(polygons, json_type_array) ||

@@ -143,11 +143,10 @@ VectorSolidShape VectorShape(json_object* s, const std::string& where) {
 std::string ReadFile(const Game& game, json_object* o, const char* key, const std::string& where) {
     if (!Member(o, key)) FailAt(At(where, key), "is missing");
     const std::string name = Text(o, key, where);
-    std::ifstream in(InFolder(game, name), std::ios::binary);
-    if (!in) FailAt(At(where, key), "cannot read \"%s\"", name.c_str());
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text, why;
+    if (!Zvpack_ReadContentFile(InFolder(game, name), &text, &why))
+        FailAt(At(where, key), "%s", Zvpack_ReadFault("\"" + name + "\"", why).c_str());
+    return text;
 }
 
 std::string Trim(const std::string& s) {

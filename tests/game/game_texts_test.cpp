@@ -374,7 +374,7 @@ TEST(GameTextsTable, EachTextReadsAsItsLanguagesReadersWriteIt) {
         {"tr_b_purchase", "english", "Store page"},
         {"tr_b_purchase", "french", "Page du magasin"},
         {"tr_b_purchase", "schinese", "商店页面"},
-        {"tr_b_purchase", "russian", "Страница в магазине"},
+        {"tr_b_purchase", "russian", "Страница магазина"},
         {"tr_b_purchase", "brazilian", "Página da loja"},
         {"tr_b_purchase", "spanish", "Página de la tienda"},
         {"tr_b_purchase", "italian", "Pagina del negozio"},

@@ -12,12 +12,15 @@ void PreCreate(const Value& label) {
     self[g_VAR_desc] = label;
 }
 
+// The reset button is a tenth wider than the template (352 pixels), so "Effacer la sauvegarde" reads
+// at its font's size; its right edge stays 19 pixels left of the pair.
+constexpr double kResetScale = 1.1;
 // The pair opens 240 and 335 pixels right of the reset button, each 0.28 of the template's width
 // (90 pixels, so "Non" and "はい" fit at their font's size), side by side.
 constexpr double kPairScale = 0.28;
-// The question stands above the reset button and its pair, from the reset button's left edge (the
-// confirm box stands 240 pixels right of the reset button's middle, the button is 320 wide), high
-// enough that the Japanese face's taller line keeps clear of the buttons.
+// The question stands above the reset button and its pair, from the template's left edge under the
+// reset button (the confirm box stands 240 pixels right of the reset button's middle, the template is
+// 320 wide), high enough that the Japanese face's taller line keeps clear of the buttons.
 constexpr int32_t kQuestionLeft = 400;
 constexpr int32_t kQuestionAbove = 92;
 
@@ -83,6 +86,8 @@ void zvl_Object_B_ResetData_PreCreate_0(CInstance* inSelf, CInstance* inOther, C
     Script script(__func__, inSelf, inOther);
     Line(1);
     PreCreate("tr_b_resetdata"_k);
+    Line(2);
+    self.image_xscale() = kResetScale;
 }
 
 void zvl_Object_B_ResetData_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

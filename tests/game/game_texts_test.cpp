@@ -263,12 +263,13 @@ std::vector<std::string> LatinWords(const std::string& text) {
 // of languages, screen sizes, the title) and the credits' names of fonts and libraries are left out.
 TEST(GameTextsTable, NoTranslationLeavesAnEnglishWordItsLanguageDoesNotUse) {
     const std::map<std::string, std::set<std::string>> shared = {
-        {"french", {"boss",        "bowling", "bus",       "cassette", "cassettes",  "club",     "codex",
-                    "compression", "copies",  "crescendo", "deck",     "disco",      "double",   "dvd",
-                    "dynamite",    "fruit",   "fruits",    "golf",     "horizon",    "jupiter",  "logo",
-                    "melon",       "melons",  "menu",      "mode",     "place",      "plus",     "point",
-                    "points",      "rare",    "rugby",     "score",    "sport",      "surprise", "tennis",
-                    "total",       "train",   "trains",    "usb",      "vibrations", "vision",   "yoga"}},
+        {"french",
+         {"boss",       "bowling",   "bus",      "cassette", "cassettes", "club",   "codex",    "compression",
+          "copies",     "crescendo", "deck",     "disco",    "double",    "dvd",    "dynamite", "fruit",
+          "fruits",     "golf",      "horizon",  "jupiter",  "logo",      "melon",  "melons",   "menu",
+          "mode",       "page",      "place",    "plus",     "point",     "points", "rare",     "rugby",
+          "score",      "sport",     "surprise", "tennis",   "total",     "train",  "trains",   "usb",
+          "vibrations", "vision",    "yoga"}},
         {"schinese", {"dvd", "esc"}},
         {"russian", {"dvd", "esc"}},
         {"brazilian", {"arena", "arenas", "as",     "backup", "crescendo", "cursor",   "deck",
@@ -302,7 +303,8 @@ TEST(GameTextsTable, NoTranslationLeavesAnEnglishWordItsLanguageDoesNotUse) {
 }
 
 // In every language each piece, item and passive item has a name of its own (the whale's and the
-// ban's texts for each run name one thing each), and no name is the language's word for a piece.
+// ban's texts for each run name one thing each), and no name is the language's word for a piece or
+// the save slots' word.
 TEST(GameTextsTable, EveryThingHasANameOfItsOwnInEveryLanguage) {
     const std::map<std::string, std::string> pieceWord = {
         {"english", "piece"},  {"french", "pièce"},  {"schinese", "物件"}, {"russian", "фигура"},
@@ -312,6 +314,10 @@ TEST(GameTextsTable, EveryThingHasANameOfItsOwnInEveryLanguage) {
     const Table table = ReadTable();
     ASSERT_EQ(table.languages.size(), 8u);
     for (size_t l = 0; l < table.languages.size(); ++l) {
+        // The first save slot's label less its number.
+        std::string slot = table.rows.at("tr_save_0")[l];
+        while (!slot.empty() && (slot.back() == '1' || slot.back() == ' ')) slot.pop_back();
+        for (char& c : slot) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         std::map<std::string, std::string> owner;  // lower-cased name -> the thing's key
         for (const auto& [key, texts] : table.rows) {
             std::smatch m;
@@ -322,10 +328,150 @@ TEST(GameTextsTable, EveryThingHasANameOfItsOwnInEveryLanguage) {
             const std::string thing = std::regex_match(key, same, sameThing) ? same[1].str() : key;
             EXPECT_NE(name, pieceWord.at(table.languages[l]))
                 << key << " in " << table.languages[l] << " is named like every piece";
+            EXPECT_NE(name, slot) << key << " in " << table.languages[l] << " is named like the save slots";
             const auto [it, fresh] = owner.emplace(name, thing);
             EXPECT_TRUE(fresh || it->second == thing)
                 << table.languages[l] << " names " << it->second << " and " << key << " alike: " << m[1];
         }
+    }
+}
+
+// Texts as their readers write them, spelled out in their language: what a challenge puts in the
+// arena, what a button opens, adjectives in the gender of the noun beside them, a pronoun with its
+// noun, one word for one thing across the codex, counters that agree with every piece's gender, and
+// each language's own idiom.
+TEST(GameTextsTable, EachTextReadsAsItsLanguagesReadersWriteIt) {
+    const struct {
+        const char* key;
+        const char* language;
+        const char* text;
+    } cases[] = {
+        // The third challenge starts with a banknote in the arena beside the piggy bank and the coins.
+        {"tr_hintchal3", "english",
+         "Level 4. Start 10 gold in debt with a deck of one coin; a banknote, a piggy bank and coins wait "
+         "in the arena."},
+        {"tr_hintchal3", "french",
+         "Niveau 4. Départ avec 10 or de dette et un deck d'une pièce d'or\u00A0; un billet, une "
+         "tirelire et des pièces d'or attendent dans l'arène."},
+        {"tr_hintchal3", "schinese",
+         "难度 4。开局负债 10 金币，牌组只有一枚硬币；"
+         "场上已有一张钞票、一个存钱罐和几枚硬币。"},
+        {"tr_hintchal3", "russian",
+         "Уровень 4. Старт с долгом 10 золота и колодой из одной "
+         "монеты; на арене ждут купюра, копилка и монеты."},
+        {"tr_hintchal3", "brazilian",
+         "Nível 4. Comece devendo 10 de ouro, com um deck de uma moeda; uma nota, um cofrinho e moedas "
+         "esperam na arena."},
+        {"tr_hintchal3", "spanish",
+         "Nivel 4. Empiezas debiendo 10 de oro, con un mazo de una moneda; un billete, una hucha y monedas "
+         "esperan en la arena."},
+        {"tr_hintchal3", "italian",
+         "Livello 4. Si parte con 10 oro di debito e un mazzo di una moneta; una banconota, un salvadanaio "
+         "e monete aspettano nell'arena."},
+        {"tr_hintchal3", "japanese",
+         "レベル4。10ゴールドの借金で始まり、デッキはコイン1枚。アリーナにはお札・貯金箱・コインがある。"},
+        // The home menu's button opens the game's page in the store.
+        {"tr_b_purchase", "english", "Store page"},
+        {"tr_b_purchase", "french", "Page du magasin"},
+        {"tr_b_purchase", "schinese", "商店页面"},
+        {"tr_b_purchase", "russian", "Страница магазина"},
+        {"tr_b_purchase", "brazilian", "Página da loja"},
+        {"tr_b_purchase", "spanish", "Página de la tienda"},
+        {"tr_b_purchase", "italian", "Pagina del negozio"},
+        {"tr_b_purchase", "japanese", "ストアページ"},
+        // The text sizes beside "Taille du texte" and "Dimensione del testo".
+        {"tr_b_smallfont", "french", "Petite"},
+        {"tr_b_mediumfont", "french", "Moyenne"},
+        {"tr_b_bigfont", "french", "Grande"},
+        {"tr_b_smallfont", "italian", "Piccola"},
+        {"tr_b_mediumfont", "italian", "Media"},
+        {"tr_b_bigfont", "italian", "Grande"},
+        {"tr_b_resetdata", "french", "Effacer la sauvegarde"},
+        {"tr_b_windowed", "spanish", "En ventana"},
+        // The ban's text names the item it speaks of.
+        {"tr_tri38_1", "french",
+         "[B]Interdiction[NB]{n}Tant que cet objet est dans l'arène, la boutique ne propose plus les "
+         "familles «\u00A0fruits et animaux\u00A0» ni leurs objets passifs."},
+        {"tr_tri38_2", "french",
+         "[B]Interdiction[NB]{n}Tant que cet objet est dans l'arène, la boutique ne propose plus les "
+         "familles «\u00A0corps célestes et supports de stockage\u00A0» ni leurs objets passifs."},
+        {"tr_tri38_3", "french",
+         "[B]Interdiction[NB]{n}Tant que cet objet est dans l'arène, la boutique ne propose plus les "
+         "familles «\u00A0balles de sport et véhicules\u00A0» ni leurs objets passifs."},
+        {"tr_tri38_4", "french",
+         "[B]Interdiction[NB]{n}Tant que cet objet est dans l'arène, la boutique ne propose plus les "
+         "familles «\u00A0boules disco et lettres\u00A0» ni leurs objets passifs."},
+        // The codex's counters under a piece, a passive item or a medal: nouns, so no participle takes
+        // one piece's gender.
+        {"tr_nbobjcreated", "french", "Apparitions\u00A0: {a}"},
+        {"tr_nbobjcreated", "brazilian", "Aparições: {a}"},
+        {"tr_nbobjcreated", "spanish", "Apariciones: {a}"},
+        {"tr_nbobjcreated", "italian", "Apparizioni: {a}"},
+        {"tr_nbobjlava", "french", "Pertes sur la ligne rouge\u00A0: {a}"},
+        {"tr_nbobjlava", "schinese", "因红线损失：{a}"},
+        {"tr_nbobjlava", "brazilian", "Perdas na linha vermelha: {a}"},
+        {"tr_nbobjlava", "spanish", "Pérdidas en la línea roja: {a}"},
+        {"tr_nbobjlava", "italian", "Perdite sulla linea rossa: {a}"},
+        // The codex tab names the penalties and the items as their families' headings do.
+        {"tr_codex_page7", "french", "Malus{n}et objets"},
+        {"tr_malus2", "french", "Malus"},
+        {"tr_codex_page7", "russian", "Штрафы{n}и предметы"},
+        {"tr_other2", "russian", "Предметы"},
+        {"tr_codex_page7", "spanish", "Penalizaciones{n}y objetos"},
+        {"tr_malus2", "spanish", "Penalizaciones"},
+        {"tr_codex_page7", "italian", "Malus{n}e oggetti"},
+        {"tr_malus2", "italian", "Malus"},
+        {"tr_codex_page2", "italian", "Palle sportive{n}e disco"},
+        // Each animal eats one kind of fruit, not one fruit.
+        {"tr_animals", "french",
+         "Deux animaux égaux fusionnent en un plus gros\u00A0; chacun mange une sorte de fruit."},
+        {"tr_animals", "brazilian",
+         "Dois animais iguais se fundem num maior; cada um come um tipo de fruta."},
+        {"tr_tri3", "french",
+         "[B]Copie de secours[NB]{n}Chaque avancée d'un support de stockage fait aussi tomber une "
+         "disquette."},
+        {"tr_medalreality", "schinese", "合成出U盘。"},
+        {"tr_redwheel", "schinese", "[B]红轮子[NB]{n}惩罚：离开商店时若牌组为空，它会被放入牌组。"},
+        {"tr_endrecap_boss", "russian", "бой с боссом"},
+        {"tr_tutostep1", "russian", "Сведите две одинаковые фигуры, чтобы они слились."},
+        {"tr_ui_editdeck_max4", "russian", "Всего до четырёх обычных фигур"},
+        {"tr_ui_editdeck_max1", "russian", "Всего не больше одной редкой фигуры"},
+        {"tr_ui_editdeck_max4", "spanish", "Hasta cuatro piezas comunes en total"},
+        {"tr_ui_editdeck_max1", "spanish", "Hasta una pieza rara en total"},
+        {"tr_ui_editdeck_max4", "brazilian", "Até quatro peças comuns no total"},
+        {"tr_ui_editdeck_max1", "brazilian", "Até uma peça rara no total"},
+        {"tr_hintdaily16", "russian", "вместо обычных фигур магазин предлагает редкие."},
+        {"tr_tri39", "brazilian",
+         "[B]Alvenaria[NB]{n}Nada destrói tijolos: nem bombas, nem dinamite, nem buracos negros, nem "
+         "bolas de boliche, nem carros, nem pendrives, nem apagadores."},
+        {"tr_asteroids", "brazilian",
+         "[B]Meteorito[NB]{n}Cai com uma lua. Não se funde; uma Terra elimina todos."},
+        {"tr_tri31", "italian",
+         "[B]Trottola[NB]{n}Le lettere girano 1,5 volte più velocemente; le loro fusioni valgono il "
+         "doppio."},
+        {"tr_hintscore", "japanese", "ランのスコア。デッキが尽きる前に、各ラウンドの目標に到達しよう。"},
+    };
+    const Table table = ReadTable();
+    ASSERT_EQ(table.languages.size(), 8u);
+    for (const auto& c : cases) {
+        const size_t l =
+            std::find(table.languages.begin(), table.languages.end(), c.language) - table.languages.begin();
+        ASSERT_LT(l, table.languages.size()) << c.language;
+        ASSERT_TRUE(table.rows.count(c.key)) << c.key;
+        EXPECT_EQ(table.rows.at(c.key)[l], c.text) << c.key << " in " << c.language;
+    }
+    // In every language the codex's last tab says the words of the two families' headings.
+    const auto tail = [](const std::string& word) {  // the word past its first letter, so either case
+        size_t first = 1;
+        while (first < word.size() && (static_cast<unsigned char>(word[first]) & 0xC0) == 0x80) ++first;
+        return word.substr(first);
+    };
+    for (size_t l = 0; l < table.languages.size(); ++l) {
+        const std::string& tab = table.rows.at("tr_codex_page7")[l];
+        for (const char* heading : {"tr_malus2", "tr_other2"})
+            EXPECT_NE(tab.find(tail(table.rows.at(heading)[l])), std::string::npos)
+                << "the codex tab " << tab << " in " << table.languages[l] << " does not say "
+                << table.rows.at(heading)[l];
     }
 }
 
@@ -542,8 +688,7 @@ TEST_F(GameTexts, TheRecapNamesEachNumberItShowsAndSetsTheRecordApart) {
     } bossLines[] = {
         {0, "Round reached: Boss \xE2\x98\x85"},
         {1, "Manche atteinte\xC2\xA0: celle du boss \xE2\x98\x85"},
-        {3, "\xD0\x94\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8\xD0\xB3\xD0\xBD\xD1\x83\xD1\x82 "
-            "\xD1\x80\xD0\xB0\xD1\x83\xD0\xBD\xD0\xB4: \xD1\x81 \xD0\xB1\xD0\xBE\xD1\x81\xD1\x81\xD0\xBE\xD0\xBC \xE2\x98\x85"},  // Достигнут раунд: с боссом
+        {3, "Достигнут раунд: бой с боссом \xE2\x98\x85"},
         {5, "Ronda alcanzada: la del jefe \xE2\x98\x85"},
     };
     for (const auto& boss : bossLines) {
@@ -963,6 +1108,26 @@ TEST_F(GameTexts, TheBossBannersAndLevelDescriptionsFitBesideTheirNeighbours) {
             EXPECT_LT(width(text(std::string("tr_diffdesc") + level) + "\n[NB][slant][c_gray]"), 480)
                 << "level " << level << ", language " << language;
     }
+}
+
+// The deck room's two limits are fitted to the 600 pixels of the shelf below them: each reads at its
+// font's full size in every language, in the face the language draws it in.
+TEST_F(GameTexts, TheDeckRoomsLimitsReadAtFullSizeAboveTheirShelf) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    for (int language = 0; language < 8; ++language) {
+        Global("locale", language);
+        zv::Script scope("test", manager, manager);
+        settings::BindDefaultFont(Value(language));
+        for (const char* key : {"tr_ui_editdeck_max4", "tr_ui_editdeck_max1"}) {
+            const Value text = zv::Call(zvl_Script_Text, Value(key));
+            const Value element = zv::Call(zvl_Script_vevizuri, text, Value());
+            EXPECT_LE(zv::textlib::Invoke(element, zv::textlib::v_get_width).Real(), 600)
+                << text.Text() << ", language " << language;
+        }
+    }
+    zv::Script scope("test", manager, manager);
+    settings::BindDefaultFont(Value(0));
+    Global("locale", 0);
 }
 
 TEST_F(GameTexts, TheCreditsNameTheirPartsOneGroupALineAndFitTheScreen) {

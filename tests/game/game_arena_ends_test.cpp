@@ -7,11 +7,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "content_ids/game.h"
+#include "runner/core/memory/memory.h"
 #include "runner/graphics/draw/draw_probe.h"
+#include "runner/graphics/image/png_quick.h"
+#include "runner/graphics/texture/gpu_texture.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object.h"
 #include "tests/e2e/content_game.h"
@@ -87,6 +91,9 @@ class ArenaEnds : public GameTest {
     void SetUp() override {
         zv::Value datas;
         ASSERT_NO_FATAL_FAILURE(StartNewRun(datas));
+        ASSERT_NO_FATAL_FAILURE(AfterStart());
+    }
+    void AfterStart() {
         // The medal manager grants nothing behind the test's back.
         GameSteps_SetGlobalObjects("UnlockListMedals", {game::TutoMedal});
         GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {game::TutoMedal});
@@ -217,6 +224,55 @@ TEST_F(ArenaEnds, TheTutorialsBoxStandsClearOfTheArenasRightWall) {
         }
         EXPECT_EQ(found, 1) << own;
     }
+}
+
+// Pictures to look at, on the real device: the right end of level 6 after two bricks dropped there,
+// level 5's dropper at its right end holding an apple and the tutorial's first box, saved as PNG files where
+// ZV_SCREENSHOT_DIR names.
+class ArenaEndPictures : public ArenaEnds {
+  protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(StartGame(ContentGame_RealGame(true)));
+        h->RunFrames(1);
+        // A level-5 run of a player past the tutorial: the arena room shows its buttons.
+        GameSteps_SetGlobal("difficulty", 5);
+        GameSteps_SetGlobal("difficultyunlocked", 6);
+        ASSERT_TRUE(GameSteps_RunScript("CreateGame", h->FirstInstance("GlobalManager"), {0}));
+        ASSERT_NO_FATAL_FAILURE(GoTo(game::Arena, 2));
+        ASSERT_NO_FATAL_FAILURE(AfterStart());
+        h->SetRasterising(false);
+    }
+    void Keep(const char* name) {
+        h->SetRasterising(true);
+        h->RunFrames(1);
+        h->SetRasterising(false);
+        const char* dir = std::getenv("ZV_SCREENSHOT_DIR");
+        if (!dir) return;
+        int32_t w = 1920, height = static_cast<int32_t>(1080 - 3 * h->GlobalReal("correctheightUI"));
+        uint32_t kind = 0;
+        uint8_t* px = GR_D3D_ReadScreenPixels(0, 0, &w, &height, &kind);
+        ASSERT_NE(px, nullptr);
+        EXPECT_TRUE(Image_WritePNGFileQuick((std::string(dir) + "/" + name).c_str(), px, w, height));
+        MemoryManager_Free(px, false);
+    }
+};
+
+TEST_F(ArenaEndPictures, LevelSixsRightEndAndLevelFivesDropper) {
+    const EndCase six = {"level 6", 6, 0, 0, 0, 0, "Arena_7", "Apple", true, 446, 446};
+    ASSERT_TRUE(Enter(six));
+    EXPECT_EQ(Play(six, "Brick", false, true), "");
+    Keep("level6_right_end.png");
+    const EndCase five = {"level 5", 5, 0, 0, 0, 0, "Arena_6", "Apple", false, 387, 387};
+    ASSERT_TRUE(Enter(five));
+    GameSteps_SetGlobalObjects("deckTemporary", {Run("asset_get_index", nullptr, {"Apple"}).Real()});
+    h->MouseMove(1915, kMouseY);
+    h->RunFrames(3);
+    Keep("level5_right_end.png");
+    // The tutorial's first box, typed out, beside arena 1.
+    GameSteps_SetGlobal("tutorialstep", 0);
+    ASSERT_TRUE(Enter({"tutorial", -1, 0, 0, 0, 0, "Arena_1", "Apple", false, 379, 378}));
+    h->RunFrames(240);
+    Keep("tutorial_box.png");
 }
 
 }  // namespace

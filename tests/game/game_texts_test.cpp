@@ -1039,8 +1039,8 @@ TEST_F(GameTexts, TheShopsDeckRowSaysRemoveAndAClickTakesAPieceOutForOneGold) {
     EXPECT_EQ(Run("array_length", {Run("variable_global_get", {"deck"})}).Real(), 0);
 }
 
-// The locked challenge entry names the medal that opens it, and the difficulty selector says how
-// the next level opens: at the first start the tutorial, then a win at each level.
+// The locked challenge entry names the medal that opens it, and the difficulty selector says which
+// level each one leads on to, true whether the player already holds that level or not.
 TEST_F(GameTexts, TheLockedChallengesAndTheLevelsSayHowTheyOpen) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     GameSteps_SetGlobalArray("UnlockListMedals", {game::TutoMedal});
@@ -1056,7 +1056,7 @@ TEST_F(GameTexts, TheLockedChallengesAndTheLevelsSayHowTheyOpen) {
     const auto [sx, sy] = PointAt("B_NewGame");
     h->Click(sx, sy);
     h->RunFrames(2);
-    EXPECT_TRUE(Reads("Learn to play.\nFinish it to unlock level 0.\n", &shown)) << shown;
+    EXPECT_TRUE(Reads("Learn to play.\nLeads on to level 0.\n", &shown)) << shown;
     // The tutorial done, level 0 opens: its arrow takes the selector there.
     Global("difficultyunlocked", 0);
     h->RunFrames(2);
@@ -1064,7 +1064,15 @@ TEST_F(GameTexts, TheLockedChallengesAndTheLevelsSayHowTheyOpen) {
     h->Click(ux, uy);
     h->RunFrames(2);
     EXPECT_EQ(h->GlobalReal("difficulty"), 0);
-    EXPECT_TRUE(Reads("A win unlocks level 1.\nBoss: a steady crosswind.\n", &shown)) << shown;
+    EXPECT_TRUE(Reads("Leads on to level 1.\nBoss: a steady crosswind.\n", &shown)) << shown;
+    // A player who holds every level reads no promise of one at level 5.
+    Global("difficultyunlocked", 6);
+    for (int click = 0; click < 5; ++click) {
+        h->Click(ux, uy);
+        h->RunFrames(2);
+    }
+    EXPECT_EQ(h->GlobalReal("difficulty"), 5);
+    EXPECT_TRUE(Reads("Leads on to level 6.\nBoss: a shifting crosswind.\n", &shown)) << shown;
 }
 
 // The boss banner stands 540 pixels from the right edge, unwrapped; a level's description is centred

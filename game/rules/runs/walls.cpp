@@ -21,9 +21,10 @@ const ArenaRow kNormal[] = {
     {game::Arena_4, game::Arena_4_Large, 590, 1315, 490, 1415},
     {game::Arena_5, game::Arena_5_Large, 590, 1310, 490, 1415},
     {game::Arena_6, game::Arena_6_Large, 50, 1870, 50, 1870},
-    // Arena 7 has arena 3's outlines, whose walls stand inside 490-1410 and 390-1510: the range
-    // stops where the largest piece a deck holds still falls inside.
-    {game::Arena_7, game::Arena_7_Large, 575, 1350, 470, 1455},
+    // Arena 7 has arena 3's outlines, whose walls stand inside 490-1410 and 390-1510: each end stops
+    // where the game's pieces dropped there still fall inside, an apple clear of the wall's outer side
+    // and a brick (which never turns, so never rolls off) clear of the wall's top.
+    {game::Arena_7, game::Arena_7_Large, 575, 1345, 470, 1450},
 };
 
 // The daily rules 1 to 3, then the daily maps 1 to 6.
@@ -31,14 +32,13 @@ const ArenaRow kDailyRule[] = {
     {game::Arena_DC_8, game::Arena_DC_8_L, 590, 1315, 520, 1390},
     {game::Arena_DC_7, game::Arena_DC_7_L, 590, 1315, 500, 1410},
     // The auxiliary arena has arena 7's outlines, and so its ranges.
-    {game::Arena_Aux, game::Arena_Aux_Large, 575, 1350, 470, 1455},
+    {game::Arena_Aux, game::Arena_Aux_Large, 575, 1345, 470, 1450},
 };
-// Map 3 (large) holds drops only over its bowl: the range stops where a piece, the largest
-// included, still falls inside rather than on a wall's top and over it.
 const ArenaRow kDailyMap[] = {
     {game::Arena_DC_1, game::Arena_DC_1_L, 590, 1315, 500, 1410},
     {game::Arena_DC_2, game::Arena_DC_2_L, 590, 1315, 530, 1380},
-    {game::Arena_DC_3, game::Arena_DC_3_L, 600, 1280, 600, 1280},
+    // Map 3's large outline drops a light piece over either wall from the last 5 pixels of its range.
+    {game::Arena_DC_3, game::Arena_DC_3_L, 600, 1280, 535, 1305},
     {game::Arena_DC_4, game::Arena_DC_4_L, 640, 1280, 575, 1335},
     {game::Arena_DC_5, game::Arena_DC_5_L, 540, 1370, 500, 1410},
     {game::Arena_DC_6, game::Arena_DC_6_L, 590, 1320, 580, 1330},

@@ -1,16 +1,19 @@
 // Recording a run's input with the vrq_* built-ins and replaying it in a new run: the replay sees
 // the same keys in the same frames and draws the same random numbers; a recording of another version
 // or frame size is refused. The command-line stream (-record, -playback) replays a scripted session
-// frame by frame; a stream that is missing, no regular file or of another block size is refused. Beside the
-// stream, its companion file carries the clock, the seeds, the window's focus and size, so a playback with
-// another clock reads what the recording read; a playback that goes its own way, or one of a recording made
-// for something else, stops with a non-zero exit status, one that runs out with 0.
+// frame by frame; a stream that is missing, no regular file, empty or of another block size is refused, and
+// so is a recording that cannot be written (the data file, a folder, a pipe, a device, a missing folder).
+// Beside the stream, its companion file carries the clock, the seeds, the window's focus and size, so a
+// playback with another clock reads what the recording read; a playback that goes its own way, or one of a
+// recording made for something else, stops with a non-zero exit status, one that runs out with 0.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -681,6 +684,26 @@ TEST_F(RunCompanionE2E, ARecordingThatCannotBeWrittenIsRefusedSayingWhy) {
         harness.reset();
         EXPECT_EQ(std::filesystem::file_size(game), data.size());
     }
+
+    // A recording whose writes fail on the way (here: files may not grow past three frames) stops the
+    // run, saying so, with status 1.
+    std::filesystem::remove(file_ + ".run");
+    g_probe = Probe{};
+    auto harness = StartClock({"-record", file_}, 1'000'000, 16'667);
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit limited = before;
+    limited.rlim_cur = 3 * 5146;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    harness->RunFrames(8);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(harness->ConsoleHas("Recording stopped: " + file_ + " cannot be written: File too large"))
+        << harness->ConsoleText();
+    EXPECT_FALSE(harness->Running());
+    EXPECT_EQ(harness->ExitCode(), 1);
+    EXPECT_LT(g_probe.seen.size(), 8u);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "runner/app/command_line.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include <cstdlib>
@@ -19,11 +21,13 @@
 #include "runner/shell/files/save_area.h"
 #include "runner/shell/frame/frame_sleep.h"
 #include "runner/shell/input/input_recording.h"
+#include "runner/shell/support/file_write.h"
 
 CommandLineSettings g_CommandLine;
 std::string g_CommandLineText;
 std::string g_GameFileName;
 bool g_RestartRequested = false;
+std::string g_CommandLineRefusal;
 
 namespace {
 
@@ -44,11 +48,15 @@ std::string NextValue(size_t* position, const char* text) {
     return g_token;
 }
 
-// A port number from lowest to 65535; -1 for anything else.
-int32_t PortValue(const std::string& text, long lowest) {
+// A port number from lowest to 65535; -1, with a line saying what stays off, for anything else.
+int32_t PortValue(const char* name, const std::string& text, long lowest, const char* otherwise) {
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 10);
-    return !text.empty() && *end == 0 && value >= lowest && value <= 65535 ? static_cast<int32_t>(value) : -1;
+    if (!text.empty() && *end == 0 && value >= lowest && value <= 65535) return static_cast<int32_t>(value);
+    if (MainConsole)
+        MainConsole->Output("%s %s is no port from %ld to 65535: %s\n", name,
+                            text.empty() ? "(nothing)" : text.c_str(), lowest, otherwise);
+    return -1;
 }
 
 }  // namespace
@@ -182,10 +190,11 @@ void CommandLine_Parse(const char* text) {
             s.profileDumpCount = std::atoi(NextValue(&at, text).c_str());
         } else if (token == "-debuggerport") {
             // The debugger link listens on this loopback port (0: one the system picks).
-            s.debuggerPort = PortValue(NextValue(&at, text), 0);
+            s.debuggerPort =
+                PortValue("-debuggerport", NextValue(&at, text), 0, "the debugger link stays off");
         } else if (token == "-debuggerping") {
             // The IDE waits for the link's ping on this loopback port.
-            s.debuggerPingPort = PortValue(NextValue(&at, text), 1);
+            s.debuggerPingPort = PortValue("-debuggerping", NextValue(&at, text), 1, "no ping is sent");
         } else if (token == "-debuggerwait") {
             s.debuggerWait = true;
         } else if (token == "-screenshot") {
@@ -228,7 +237,7 @@ void CommandLine_Apply() {
     g_ConsoleOutputDebugString = s.outputDebugString;
     g_VMTrace = s.vmTrace;
     g_VMCallTrace = s.trace;
-    InputStream_Configure(s.recording ? s.recordFile : std::string(), s.playback ? s.playbackFile : std::string());
+    InputStream_Configure(s.recording, s.recordFile, s.playback, s.playbackFile);
     if (!s.debugOutputFile.empty()) Console_EnableTrace();
     g_ErrorDialogsEnabled = !s.noErrors && !s.headless;
     g_RunnerHeadless = s.headless;
@@ -255,6 +264,44 @@ void CommandLine_Apply() {
     std::vector<const char*> tokens;
     for (const std::string& p : g_parameters) tokens.push_back(p.c_str());
     Param_Set(static_cast<int32_t>(tokens.size()), tokens.data());
+}
+
+bool CommandLine_CheckOutputs() {
+    CommandLineSettings& s = g_CommandLine;
+    // The game file counts as read from here on: no output may replace it, whatever name leads to it.
+    size_t size = 0;
+    FileReadStatus status = FileReadStatus::Missing;
+    std::string why;
+    const int fd = File_OpenRegular(g_GameFileName.c_str(), SIZE_MAX, &size, &status, &why);
+    if (fd >= 0) {
+        File_HoldInput(kHeldDataFile, fd);
+        close(fd);
+    }
+    // A console file that cannot take the lines is left out; the lines still reach standard output.
+    const struct {
+        const char* name;
+        std::string& file;
+        const char*& target;
+    } consoles[] = {{"-output", s.outputFile, g_ConsoleOutputFile},
+                    {"-debugoutput", s.debugOutputFile, g_ConsoleDebugOutputFile}};
+    for (const auto& c : consoles) {
+        if (c.file.empty()) continue;
+        const std::string refusal = File_OutputRefusal(c.file.c_str());
+        if (refusal.empty()) continue;
+        c.target = nullptr;
+        if (MainConsole)
+            MainConsole->Output("%s %s %s: the console's lines are not written to it\n", c.name,
+                                c.file.c_str(), refusal.c_str());
+        c.file.clear();
+    }
+    if (!s.screenshotFile.empty()) {
+        const std::string refusal = File_OutputRefusal(s.screenshotFile.c_str());
+        if (!refusal.empty()) {
+            g_CommandLineRefusal = "Screenshot refused: " + s.screenshotFile + " " + refusal;
+            return false;
+        }
+    }
+    return true;
 }
 
 void CommandLine_RequestGameChange(const char* newGame, const char* returnTo) {

@@ -46,10 +46,10 @@ struct CommandLineSettings {
     bool noVB = false;
     int32_t sleepMargin = -1;  // -1: not given
     int32_t profileDumpCount = 0;
-    int32_t debuggerPort = -1;  // -debuggerport: the debugger link's loopback port; -1 no link
+    int32_t debuggerPort = -1;      // -debuggerport: the debugger link's loopback port; -1 no link
     int32_t debuggerPingPort = -1;  // -debuggerping: the IDE's loopback port for the ping; -1 none
     bool debuggerWait = false;      // -debuggerwait: hold start-up until the IDE is there
-    int32_t monitor = -1;  // -1 primary ("main"), -2 all together ("span"), else a number
+    int32_t monitor = -1;           // -1 primary ("main"), -2 all together ("span"), else a number
     bool monitorGiven = false;
     std::string minidumpDir;
     std::string gameFile;  // -game
@@ -99,6 +99,13 @@ bool CommandLine_GameChangePending();
 // Builds the command line of the next pass: a pending game change first, else the -exit game.
 // Sets g_RestartRequested when a pass must follow; otherwise changes nothing.
 void CommandLine_BuildRestart();
+
+// Checks the files the switches write before anything is written: a console file that cannot take
+// the lines is left out with a line; a screenshot that could not be saved there (a folder, a pipe
+// or a device, the game's data file, a missing folder) refuses the start: false, with
+// g_CommandLineRefusal saying why.
+bool CommandLine_CheckOutputs();
+extern std::string g_CommandLineRefusal;
 
 // Applies the parsed switches to the subsystems that read them (consoles, error form, data-file
 // loader, pre-graphics settings).

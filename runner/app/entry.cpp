@@ -1,6 +1,8 @@
 #include "runner/app/entry.h"
 
 #include <climits>
+#include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include "runner/shell/frame/frame_sleep.h"
 #include "runner/shell/input/io_state.h"
 #include "runner/shell/job/job_manager.h"
+#include "runner/shell/support/file_write.h"
 #include "runner/app/command_line.h"
 #include "runner/app/crash.h"
 #include "runner/app/debug_wiring.h"
@@ -30,10 +33,42 @@ namespace {
 std::string g_programFolder;  // empty: the executable's folder
 bool g_passBegun = false;
 
+// A request to end (SIGTERM) ends the game at its next frame, as closing its window does. Whatever the
+// runner is doing, it ends: a second request, or a game that has not reached its next frame within
+// the grace time, ends the process at once, as the signal asks.
+constexpr unsigned kTerminateGraceSeconds = 5;
+volatile std::sig_atomic_t g_terminateRequested = 0;
+
+void TerminateNow(int) {
+    std::signal(SIGTERM, SIG_DFL);
+    std::raise(SIGTERM);
+}
+
+void OnTerminateRequest(int) {
+    g_terminateRequested = 1;
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGALRM, TerminateNow);
+    alarm(kTerminateGraceSeconds);
+}
+
+// Installed before the window layer starts, which then keeps it.
+void InstallTerminateHandler() {
+    g_terminateRequested = 0;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = OnTerminateRequest;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// Looked at without waiting: a named pipe there is no game.
 bool FileOpensForReading(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    std::fclose(f);
+    size_t size = 0;
+    FileReadStatus status = FileReadStatus::Missing;
+    std::string why;
+    const int fd = File_OpenRegular(path.c_str(), SIZE_MAX, &size, &status, &why);
+    if (fd < 0) return false;
+    close(fd);
     return true;
 }
 
@@ -51,8 +86,9 @@ std::string MakeAbsolute(const std::string& path) {
 // in every mode: the player, a script or a test must be able to tell it from a game that ran.
 void ReportStartFailure() {
     const GameDataError& error = GameData_LastError();
-    const std::string reason =
-        error.failed && !error.message.empty() ? error.message : "Failed to load the game";
+    const std::string reason = !g_CommandLineRefusal.empty()            ? g_CommandLineRefusal
+                               : error.failed && !error.message.empty() ? error.message
+                                                                        : "Failed to load the game";
     std::fprintf(stderr, "%s\n", reason.c_str());
     std::fflush(stderr);
     std::lock_guard<std::recursive_mutex> lock(Console_OutputLock());
@@ -84,12 +120,13 @@ void Runner_SetProgramFolder(const std::string& folder) {
 }
 
 bool Runner_IsRunning() {
-    return g_Run.running && g_MainWindow.running;
+    return g_Run.running && g_MainWindow.running && !g_terminateRequested;
 }
 
 bool Runner_BeginPass(const char* commandLine) {
     g_RestartRequested = false;
     g_passBegun = true;
+    InstallTerminateHandler();
     g_GameFileName.clear();
     const std::string preset = Platform_GetExecutableFolder() + "data.win";
     if (FileOpensForReading(preset)) g_GameFileName = preset;
@@ -112,11 +149,16 @@ bool Runner_BeginPass(const char* commandLine) {
         }
     }
     g_GameFileName = MakeAbsolute(g_GameFileName);
+    g_CommandLineRefusal.clear();
+    const bool outputsUsable = CommandLine_CheckOutputs();
     g_MainWindow.running = true;
     if (!Runner_Init()) return false;
     // The finest scheduler resolution the system offers, for the frame sleeps.
     Timing_SetSchedulerResolution(1);
-    Runner_StartUp();
+    if (outputsUsable)
+        Runner_StartUp();
+    else
+        g_Startup.runStarted = false;
     // The save area is known now: a later crash report goes there.
     if (g_CrashOptions.enabled && g_CrashOptions.folder.empty()) Crash_Prepare();
     if (!g_Startup.runStarted) {
@@ -137,7 +179,11 @@ bool Runner_LoopStep() {
     Win32_ProcessMessages();
     if (!g_CommandLine.screenshotFile.empty() && g_Run.frameCounter >= g_CommandLine.screenshotFrames) {
         const char* file = g_CommandLine.screenshotFile.c_str();
-        if (GR_SaveScreenshot(file)) {
+        // Looked at again as it is written: what the name leads to may have changed since the start.
+        const std::string refusal = File_OutputRefusal(file);
+        if (!refusal.empty() && MainConsole)
+            MainConsole->Output("Screenshot refused: %s %s\n", file, refusal.c_str());
+        if (refusal.empty() && GR_SaveScreenshot(file)) {
             std::printf("Screenshot saved to %s\n", file);
         } else {
             std::fprintf(stderr, "Unable to save the screenshot %s\n", file);
@@ -163,6 +209,11 @@ bool Runner_EndPass() {
     Runner_Shutdown();
     CommandLine_BuildRestart();
     Run_Reset();
+    if (g_terminateRequested) {
+        // Ended in time: nothing follows, and the grace timer has nothing left to end.
+        alarm(0);
+        return false;
+    }
     return g_RestartRequested;
 }
 

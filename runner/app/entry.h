@@ -34,7 +34,8 @@ void Runner_Exit();
 // folder gone. Other threads (mixer, streams, workers, collector) may still run, so no static
 // destructor may run under them.
 [[noreturn]] void Runner_EndProcess(int code);
-// Whether the pass's game is running (the main loop's running flag).
+// Whether the pass's game is running (the main loop's running flag); not once a request to end
+// (SIGTERM) came, which a pass's start listens for.
 bool Runner_IsRunning();
 // Where the default data.win is looked for (default: the executable's folder).
 void Runner_SetProgramFolder(const std::string& folder);

@@ -19,6 +19,8 @@
 #include "runner/shell/extension/extension_builtins.h"
 #include "runner/shell/extension/extension_main.h"
 #include "runner/shell/extension/runner_interface.h"
+#include "runner/shell/http/http_request.h"
+#include "runner/sprites/sprite_load.h"
 #include "runner/world/run/run.h"
 
 namespace {
@@ -126,7 +128,22 @@ void* BufferData(void* buffer) {
     return buffer ? static_cast<CBuffer*>(buffer)->data : nullptr;
 }
 
+// The library hands back the request its completion and clean-up were called with.
+int32_t SpriteLoadComplete(void* request, void* spriteRequest, int32_t* map) {
+    if (!request) {
+        if (map) *map = -1;
+        return 0;
+    }
+    return Sprite_AsyncLoadComplete(static_cast<HTTP_REQ_CONTEXT*>(request), spriteRequest, map);
+}
+void SpriteLoadRelease(void* request) {
+    if (request) Sprite_AsyncLoadRelease(static_cast<HTTP_REQ_CONTEXT*>(request));
+}
+
 void ProvideLibraryEntries(KKRunnerInterface* t) {
+    t->Sprite_AsyncLoadComplete = SpriteLoadComplete;
+    t->Sprite_AsyncLoadRelease = SpriteLoadRelease;
+    t->Sprite_AsyncLoadBegin = Sprite_AsyncLoadBegin;
     t->DsMap_CreateFromEntries = MapFromEntries;
     t->DsMap_AddReal = MapAddReal;
     t->DsMap_AddString = MapAddString;

@@ -163,11 +163,11 @@ int32_t Sprite_AddExtHttpResult(HTTP_REQ_CONTEXT* record, void* user, int32_t* a
 int32_t FetchedImage(HTTP_REQ_CONTEXT* record, void* user, int32_t* asyncLoad, bool placeholder) {
     const AddRequest a = user ? *static_cast<AddRequest*>(user) : AddRequest{-1, 1, 0, 0, 0};
     const bool arrived = record->data && record->received > 0;
-    // Data that arrived but is no image the runner can decode is a failure for the game too: a
-    // status of 0 would tell it the sprite was filled.
-    bool undecodable = false;
+    // Only a sprite filled from the download is a load for the game: an error page that arrived, or
+    // data that is no image the runner can decode, would otherwise tell it the sprite was filled.
+    bool filled = false;
     if (record->httpStatus == 200 && arrived && Sprite_Data(a.sprite)) {
-        undecodable = !FillFromDownload(record, a);
+        filled = FillFromDownload(record, a);
         Sprite_DirtyInstanceBBoxes(a.sprite);
     } else if (placeholder && record->httpStatus != 200) {
         Sprite_CreatePlaceholder(a.sprite);
@@ -175,7 +175,7 @@ int32_t FetchedImage(HTTP_REQ_CONTEXT* record, void* user, int32_t* asyncLoad, b
     const AsyncMapEntry entries[] = {{"filename", record->url ? record->url : "", 0},
                                      {"id", nullptr, double(a.sprite)},
                                      {"http_status", nullptr, double(record->httpStatus)},
-                                     {"status", nullptr, arrived && !undecodable ? 0.0 : -1.0}};
+                                     {"status", nullptr, filled ? 0.0 : -1.0}};
     const AsyncHooks& hooks = Async_Hooks();
     *asyncLoad = hooks.createMapFromEntries ? hooks.createMapFromEntries(entries, 4) : -1;
     return ASYNC_IMAGE_LOADED;
@@ -263,6 +263,25 @@ bool CSprite::LoadFromFileAsync(const char* fileName, int32_t frames, int32_t x,
         fromBundle ? LoadSave_ReadBundleFile(fileName, &size) : LoadSave_ReadSaveFile(fileName, &size);
     Sprite_AddExtFileRead(data, size, IdAsUser(id));
     return true;
+}
+
+// A native library's download: its record is the one sprite_add keeps, and the three low flag bits
+// are the decoding options (precise mask, background removed, smooth).
+void* Sprite_AsyncLoadBegin(int32_t* spriteIndex, int32_t xOrigin, int32_t yOrigin, int32_t frames,
+                            int32_t flags) {
+    const int32_t index = Sprite_CreateNew();
+    if (spriteIndex) *spriteIndex = index;
+    return new AddRequest{index, frames, xOrigin, yOrigin,
+                          flags & (kFlagPrecise | kFlagRemoveBackground | kFlagSmooth)};
+}
+
+int32_t Sprite_AsyncLoadComplete(HTTP_REQ_CONTEXT* request, void* spriteRequest, int32_t* map) {
+    int32_t ignored = -1;
+    return FetchedImage(request, spriteRequest, map ? map : &ignored, false);
+}
+
+void Sprite_AsyncLoadRelease(HTTP_REQ_CONTEXT* request) {
+    FreeAddRequest(request);
 }
 
 void Sprite_InstallImageRequests() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CSprite;
+struct HTTP_REQ_CONTEXT;
 
 struct SpriteLoadFlags {
     bool precise = false;           // the collision kind: a precise mask or the bounding rectangle
@@ -32,6 +33,15 @@ void Sprite_StartAddDownload(int32_t index, const char* url, int32_t frames, con
                              bool placeholder);
 void Sprite_StartAddExtDownload(int32_t index, const char* url, int32_t frames, int32_t originX,
                                 int32_t originY, bool prefetch);
+// The asynchronous sprite load a native library drives through the runner interface: Begin makes
+// the empty sprite "__newsprite<index>" and its request record, which the library hands to its HTTP
+// request as user data with Complete and Release as the request's callbacks. Complete builds the
+// Image Loaded map, fills the sprite from a decodable download and answers event 60; Release frees
+// the record.
+void* Sprite_AsyncLoadBegin(int32_t* spriteIndex, int32_t xOrigin, int32_t yOrigin, int32_t frames,
+                            int32_t flags);
+int32_t Sprite_AsyncLoadComplete(HTTP_REQ_CONTEXT* request, void* spriteRequest, int32_t* map);
+void Sprite_AsyncLoadRelease(HTTP_REQ_CONTEXT* request);
 // The sprites' part of the texture load manager's image requests; installed at start-up.
 void Sprite_InstallImageRequests();
 // Fills the sprite at the index with a 64 x 64 filled circle in the current drawing colour; -1 when

@@ -21,6 +21,7 @@
 #include "runner/shell/datafile/texture_chunk.h"
 #include "runner/shell/files/save_area.h"
 #include "runner/shell/ini/ini_file.h"
+#include "runner/shell/support/file_write.h"
 #include "runner/shell/support/support.h"
 
 GameDataSwitches g_GameDataSwitches;
@@ -332,6 +333,7 @@ bool GameData_CheckContainer(const uint8_t* image, size_t size, std::string* mes
         return false;
     }
     size_t at = 8;
+    std::map<uint32_t, size_t> seen;  // where each chunk id first appears
     while (at < size) {
         uint32_t id = 0, length = 0;
         if (!file.U32(at, &id) || !file.U32(at + 4, &length)) {
@@ -344,6 +346,16 @@ bool GameData_CheckContainer(const uint8_t* image, size_t size, std::string* mes
             std::snprintf(text, sizeof(text),
                           "The game data file is damaged: chunk %s at %zu claims %u bytes, %zu remain",
                           GameData_ChunkName(id).c_str(), at, length, size - at - 8);
+            *message = text;
+            return false;
+        }
+        // Each table is read from its one chunk: a second copy would leave the file's meaning to
+        // whichever reader comes last.
+        const auto [first, added] = seen.emplace(id, at);
+        if (!added) {
+            std::snprintf(text, sizeof(text),
+                          "The game data file is damaged: chunk %s appears twice (at %zu and %zu)",
+                          GameData_ChunkName(id).c_str(), first->second, at);
             *message = text;
             return false;
         }
@@ -376,28 +388,27 @@ const char* GameData_StringTableText(uint32_t index) {
     return text;
 }
 
+namespace {
+// The data file opened without waiting on a pipe and refused when it is no regular file or larger
+// than a data file can be; the descriptor, or -1 with why.
+int OpenGameFile(const char* path, size_t* size, FileReadStatus* status, std::string* why) {
+    return File_OpenRegular(path, INT32_MAX - 1, size, status, why);
+}
+}  // namespace
+
 bool GameData_ReadWholeFile(const char* path, std::vector<uint8_t>* out, std::string* why) {
     why->clear();
     if (!path || !*path) return false;
-    struct stat st;
-    if (stat(path, &st) != 0) return false;
-    if (S_ISDIR(st.st_mode)) {
-        *why = "it is a folder, not a file";
-        return false;
-    }
+    size_t size = 0;
+    FileReadStatus status = FileReadStatus::Missing;
+    const int fd = OpenGameFile(path, &size, &status, why);
+    if (fd < 0) return false;
     // Read straight into the vector: a data file can be tens of megabytes, and a second copy of it
     // would raise the start's peak memory by as much.
-    FILE* f = File_FOpenUtf8(path, "rb");
-    struct stat opened;
-    if (!f || fstat(fileno(f), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_size >= INT32_MAX) {
-        if (f) std::fclose(f);
-        *why = "it could not be read";
-        return false;
-    }
-    out->resize(static_cast<size_t>(opened.st_size));
+    out->resize(size);
     // A file that shrank while being read gives what was there.
-    out->resize(std::fread(out->data(), 1, out->size(), f));
-    std::fclose(f);
+    out->resize(File_ReadFully(fd, reinterpret_cast<char*>(out->data()), size));
+    close(fd);
     return true;
 }
 
@@ -414,23 +425,23 @@ void GameData_Forget(const void* p, size_t n) {
 bool GameData_LoadFile(const char* path) {
     GameData_Release();
     if (!path || !*path) return GameData_Fail("Unable to find game!!: %s", "");
-    struct stat st;
-    if (stat(path, &st) != 0) return GameData_Fail("Unable to find game!!: %s", path);
-    if (S_ISDIR(st.st_mode)) return GameData_Fail("it is a folder, not a file");
+    size_t size = 0;
+    FileReadStatus status = FileReadStatus::Missing;
+    std::string why;
+    const int fd = OpenGameFile(path, &size, &status, &why);
+    if (status == FileReadStatus::Missing) return GameData_Fail("Unable to find game!!: %s", path);
+    if (fd < 0) return GameData_Fail("%s", why.c_str());
     // Mapped, not read: the texture pages' compressed images, most of the file, are read once when
     // each page is made, and their memory goes back to the system after that.
-    FILE* f = File_FOpenUtf8(path, "rb");
-    struct stat opened;
-    bool readable =
-        f && fstat(fileno(f), &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size < INT32_MAX;
-    if (readable && !g_GameData.image.Map(fileno(f), static_cast<size_t>(opened.st_size))) {
+    if (!g_GameData.image.Map(fd, size)) {
         // A file system that cannot map the file: it is read whole instead.
-        std::vector<uint8_t> bytes(static_cast<size_t>(opened.st_size));
-        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+        std::vector<uint8_t> bytes(size);
+        bytes.resize(File_ReadFully(fd, reinterpret_cast<char*>(bytes.data()), size));
         g_GameData.image.Adopt(std::move(bytes));
     }
-    if (f) std::fclose(f);
-    if (!readable) return GameData_Fail("it could not be read");
+    // The mapped file must stay as it is while the game runs: no output of the runner replaces it.
+    File_HoldInput(kHeldDataFile, fd);
+    close(fd);
     if (!CheckAdopted()) return false;
     g_GameData.fileName = path;
     return true;
@@ -560,6 +571,7 @@ bool RunnerLoadGame(const char* gameFileName) {
 
 void GameData_Release() {
     g_GameData = GameDataState{};
+    File_ReleaseInput(kHeldDataFile);
     DebugFile_Release();
     Code_ClearChunk();
     Texture_ForgetPageEntries();

@@ -128,6 +128,6 @@ static_assert(sizeof(KKRunnerInterface) == 800, "the table holds 100 pointer ent
 
 // Fills every entry: the core and shell ones here, then the provider's.
 void RunnerInterface_Fill(KKRunnerInterface* table);
-// Installed by the start-up wiring: fills the entries of the data structures, buffers and the
-// general options word over the stand-ins.
+// Installed by the start-up wiring: fills the entries of the asynchronous sprite load, the data
+// structures and the buffers over the stand-ins.
 void RunnerInterface_SetProvider(void (*provider)(KKRunnerInterface* table));

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "runner/shell/input/io_state.h"
 #include "runner/shell/input/run_replay.h"
 #include "runner/shell/platform/random.h"
+#include "runner/shell/support/file_write.h"
 
 namespace {
 
@@ -66,6 +69,13 @@ int64_t StreamBlockSize() {
     return size;
 }
 const int64_t kStreamBlockSize = StreamBlockSize();
+constexpr const char* kHeldStream = "the stream played back";
+
+void CloseStreamFile() {
+    if (g_stream.file) std::fclose(g_stream.file);
+    g_stream.file = nullptr;
+    File_ReleaseInput(kHeldStream);
+}
 
 int64_t FileSize(FILE* file) {
     if (std::fseek(file, 0, SEEK_END) != 0) return -1;
@@ -182,11 +192,12 @@ bool Inflate(const uint8_t* data, size_t size, std::vector<uint8_t>* out) {
 
 // ---- command-line stream ----------------------------------------------------------------------------
 
-void InputStream_Configure(const std::string& recordFile, const std::string& playbackFile) {
+void InputStream_Configure(bool record, const std::string& recordFile, bool playback,
+                           const std::string& playbackFile) {
     g_stream.recordFile = recordFile;
     g_stream.playbackFile = playbackFile;
-    g_stream.playing = !playbackFile.empty();
-    g_stream.recording = !g_stream.playing && !recordFile.empty();
+    g_stream.playing = playback;
+    g_stream.recording = !playback && record;
 }
 
 void InputStream_Open() {
@@ -197,6 +208,10 @@ void InputStream_Open() {
     if (g_stream.playing) {
         // A playback that cannot play its stream ends the game rather than run it live: whoever asked
         // for the recorded run would otherwise take a live one for it.
+        if (name.empty()) {
+            RunReplay_Refuse("-playback names no stream");
+            return;
+        }
         bool notRegular = false;
         g_stream.file = File_FOpenRegularUtf8(name.c_str(), &notRegular);
         if (!g_stream.file) {
@@ -209,28 +224,34 @@ void InputStream_Open() {
         // The stream has no header: a file whose size is no whole number of this runner's blocks was
         // written by another version (or is cut off) and would replay as made-up keys and clicks.
         const int64_t size = FileSize(g_stream.file);
-        if (size < 0 || size % kStreamBlockSize != 0) {
+        if (size <= 0 || size % kStreamBlockSize != 0) {
             InputStream_Close();
-            RunReplay_Refuse(name + " is not a whole number of " + std::to_string(kStreamBlockSize) +
-                             "-byte input frames");
+            RunReplay_Refuse(name + (size == 0
+                                         ? std::string(" holds no input frame")
+                                         : " is not a whole number of " + std::to_string(kStreamBlockSize) +
+                                               "-byte input frames"));
             return;
         }
+        File_HoldInput(kHeldStream, fileno(g_stream.file));
     } else {
-        g_stream.file = File_FOpenUtf8(name.c_str(), "w+b");
-        if (!g_stream.file) return;
+        // The recording never replaces a file the runner reads, nor waits on a pipe.
+        std::string why;
+        const int fd = File_OpenOutput(name.c_str(), &why);
+        g_stream.file = fd < 0 ? nullptr : fdopen(fd, "wb");
+        if (!g_stream.file) {
+            if (fd >= 0) close(fd);
+            RunReplay_RefuseRecording((name.empty() ? std::string("-record") : name) + " " + why);
+            return;
+        }
         std::setvbuf(g_stream.file, nullptr, _IONBF, 0);
     }
     // The rest of what makes a run differ goes in the companion file; a refused one plays nothing,
     // and the refusal stays for the first frame to end the game with.
-    if (!RunReplay_Open(name, g_stream.playing, kStreamBlockSize)) {
-        std::fclose(g_stream.file);
-        g_stream.file = nullptr;
-    }
+    if (!RunReplay_Open(name, g_stream.playing, kStreamBlockSize)) CloseStreamFile();
 }
 
 void InputStream_Close() {
-    if (g_stream.file) std::fclose(g_stream.file);
-    g_stream.file = nullptr;
+    CloseStreamFile();
     RunReplay_Close();
 }
 
@@ -259,8 +280,17 @@ bool InputStream_PlayFrame() {
 
 void InputStream_RecordFrame() {
     if (!g_stream.recording || !g_stream.file) return;
-    StreamFields(g_InputFrame, [&](void* field, size_t size) { std::fwrite(field, 1, size, g_stream.file); });
-    std::fflush(g_stream.file);
+    bool written = true;
+    StreamFields(g_InputFrame, [&](void* field, size_t size) {
+        if (written && std::fwrite(field, 1, size, g_stream.file) != size) written = false;
+    });
+    if (!written || std::fflush(g_stream.file) != 0) {
+        // A full disk must not pass for a recording: the run ends saying so.
+        const int error = errno;
+        CloseStreamFile();
+        RunReplay_WriteFailed(g_stream.recordFile, error);
+        return;
+    }
     RunReplay_Gamepads();
 }
 

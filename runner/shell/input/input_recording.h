@@ -8,8 +8,12 @@
 
 // ---- the command-line stream ------------------------------------------------------------------------
 
-// Playback wins when both are asked for; an empty name opens nothing.
-void InputStream_Configure(const std::string& recordFile, const std::string& playbackFile);
+// Whether -record and -playback were given, with their files; playback wins when both are. A switch
+// without a file is refused when the stream opens.
+void InputStream_Configure(bool record, const std::string& recordFile, bool playback,
+                           const std::string& playbackFile);
+// Opens the stream and its companion; a stream that cannot be played or recorded is refused, saying
+// why, and the game ends at its first frame with status 1.
 void InputStream_Open();
 void InputStream_Close();
 // Reads one frame block while playing back and not at the end; true when it did.

@@ -1,6 +1,10 @@
 #include "runner/shell/input/run_replay.h"
 
+#include <unistd.h>
 #include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <cinttypes>
 #include <cstdio>
@@ -15,6 +19,7 @@
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/gamepad/gamepad.h"
 #include "runner/shell/platform/random.h"
+#include "runner/shell/support/file_write.h"
 #include "runner/shell/support/timing.h"
 #include "runner/shell/support/version.h"
 #include "runner/shell/window/main_window.h"
@@ -36,6 +41,12 @@ constexpr int64_t kNoDate = INT64_MIN;
 constexpr uint32_t kMaxSeedsPerFrame = 1u << 20;
 constexpr uint32_t kMaxPadBytes = 1u << 16;
 constexpr uint32_t kMaxInstances = 1u << 22;
+// The header's bytes: magic, format, runner version, block size, data-file digest, the generator,
+// the window's and the screen's size.
+constexpr size_t kHeaderSize = 8 + 4 + 16 + 4 + 8 + 4 + 4 * 16 + 4 + 4 + 8 + 8;
+// A companion is read whole: none that this runner writes comes near this, an hour of play with a
+// few hundred instances holding a fraction of it.
+constexpr size_t kMaxCompanionBytes = size_t{1} << 30;
 
 struct PadEntry {
     uint8_t slot = 0;
@@ -212,11 +223,9 @@ void WriteRecord(const Record& r) {
             Put(out, i.y);
         }
     }
-    if (g.out) {
-        std::fwrite(out.data(), 1, out.size(), g.out);
-        // Flushed each frame: a run that crashes still leaves every frame before the crash.
-        std::fflush(g.out);
-    }
+    // Flushed each frame: a run that crashes still leaves every frame before the crash.
+    if (g.out && (std::fwrite(out.data(), 1, out.size(), g.out) != out.size() || std::fflush(g.out) != 0))
+        RunReplay_WriteFailed(g.name, errno);
 }
 
 // False at the end of the data (nothing left) or on damage (*damaged set).
@@ -362,18 +371,29 @@ void ApplyWindow(const Record& r) {
 }
 
 bool OpenPlayback(const std::string& file, int64_t blockSize) {
-    bool notRegular = false;
-    FILE* f = File_FOpenRegularUtf8(file.c_str(), &notRegular);
-    if (!f && notRegular) {
+    size_t size = 0;
+    FileReadStatus status = FileReadStatus::Missing;
+    std::string why;
+    const int fd = File_OpenRegular(file.c_str(), SIZE_MAX, &size, &status, &why);
+    if (status == FileReadStatus::NotAFile) {
         RunReplay_Refuse(file + " is not a regular file");
         return false;
     }
-    if (!f) return true;  // a plain stream
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    std::fclose(f);
+    if (fd < 0) return true;  // a plain stream
+    // The header is checked before the records are read: a file that is no recording of this
+    // runner, or one larger than any recording, is refused without reading it.
+    std::vector<uint8_t> bytes(std::min(size, kHeaderSize));
+    bytes.resize(File_ReadFully(fd, reinterpret_cast<char*>(bytes.data()), bytes.size()));
+    const bool wholeHeader = bytes.size() == kHeaderSize;
+    struct CloseAtEnd {
+        int fd;
+        ~CloseAtEnd() { close(fd); }
+    } closeAtEnd{fd};
+    auto readRest = [&] {
+        bytes.resize(size);
+        bytes.resize(kHeaderSize + File_ReadFully(fd, reinterpret_cast<char*>(bytes.data()) + kHeaderSize,
+                                                  size - kHeaderSize));
+    };
     const char* shown = file.c_str();
     auto refuse = [&](const char* format, auto... args) {
         char text[512];
@@ -415,7 +435,11 @@ bool OpenPlayback(const std::string& file, int64_t blockSize) {
     random.seed = r.Next<uint32_t>();
     const int32_t startWidth = r.Next<int32_t>(), startHeight = r.Next<int32_t>();
     const int32_t screenWidth = r.Next<int32_t>(), screenHeight = r.Next<int32_t>();
-    if (!r.ok) return refuse("%s is cut short in its header", shown);
+    if (!r.ok || !wholeHeader) return refuse("%s is cut short in its header", shown);
+    if (size > kMaxCompanionBytes)
+        return refuse("%s holds %zu bytes, more than the %zu a recording may hold", shown, size,
+                      kMaxCompanionBytes);
+    readRest();
     g.data = std::move(bytes);
     g.at = r.at;
     bool damaged = false;
@@ -451,10 +475,13 @@ bool RunReplay_Open(const std::string& streamFile, bool playing, int64_t streamB
     g.name = streamFile + ".run";
     if (playing) return OpenPlayback(g.name, streamBlockSize);
 
-    g.out = File_FOpenUtf8(g.name.c_str(), "w+b");
+    std::string why;
+    const int fd = File_OpenOutput(g.name.c_str(), &why);
+    g.out = fd < 0 ? nullptr : fdopen(fd, "wb");
     if (!g.out) {
-        SAY("Unable to write %s: only the input is recorded\n", g.name.c_str());
-        return true;
+        if (fd >= 0) close(fd);
+        RunReplay_RefuseRecording(g.name + " " + why);
+        return false;
     }
     std::vector<uint8_t> header(kMagic, kMagic + sizeof kMagic);
     Put(header, kFormatVersion);
@@ -476,8 +503,11 @@ bool RunReplay_Open(const std::string& streamFile, bool playing, int64_t streamB
     OsWindow_GetDisplayInfo(&screen);
     Put(header, static_cast<int32_t>(screen.width));
     Put(header, static_cast<int32_t>(screen.height));
-    std::fwrite(header.data(), 1, header.size(), g.out);
     g.recording = true;
+    if (std::fwrite(header.data(), 1, header.size(), g.out) != header.size() || std::fflush(g.out) != 0) {
+        RunReplay_WriteFailed(g.name, errno);
+        return false;
+    }
     g.current = LiveRecord();
     return true;
 }
@@ -486,6 +516,20 @@ void RunReplay_Refuse(const std::string& why) {
     SAY("Playback refused: %s\n", why.c_str());
     g.refused = true;
     g.playing = true;
+}
+
+void RunReplay_RefuseRecording(const std::string& why) {
+    SAY("Recording refused: %s\n", why.c_str());
+    g.refused = true;
+}
+
+void RunReplay_WriteFailed(const std::string& file, int error) {
+    if (g.over) return;
+    SAY("Recording stopped: %s cannot be written: %s\n", file.c_str(), std::strerror(error));
+    if (g.out) std::fclose(g.out);
+    g.out = nullptr;
+    g.recording = false;
+    EndGame(1);
 }
 
 void RunReplay_Close() {
@@ -508,12 +552,12 @@ bool RunReplay_BeginFrame() {
         g.current = LiveRecord();
         return true;
     }
-    if (!g.playing) return true;
-    if (g.over) return false;
-    if (g.refused) {
+    if (g.refused && !g.over) {
         EndGame(1);
         return false;
     }
+    if (g.over) return false;
+    if (!g.playing) return true;
     const int64_t frame = g.framesPlayed;
     if (g.divergence.empty() && g.seedAt != g.current.seeds.size())
         Diverged("randomize ran " + std::to_string(g.seedAt) + " times, in the recording " +
@@ -554,6 +598,15 @@ bool RunReplay_Active() {
 
 void RunReplay_StreamRanOut(int64_t blocksPlayed) {
     if (g.over) return;
+    // With a companion the recording's records end first: a stream that ends before them was cut.
+    if (g.playing && !g.refused && g.at < g.data.size()) {
+        SAY("Playback stopped: the input stream ran out after %" PRId64
+            " frames, before the recording in %s "
+            "ends\n",
+            blocksPlayed, g.name.c_str());
+        EndGame(1);
+        return;
+    }
     SAY("Playback finished: the input stream ran out after %" PRId64 " frames\n", blocksPlayed);
     EndGame(0);
 }

@@ -50,9 +50,14 @@ void RunReplay_SetHooks(const RunReplayHooks& hooks);
 // console and the game ends at its first frame). A playback without a companion plays the plain
 // stream (nothing else is replayed) and answers true.
 bool RunReplay_Open(const std::string& streamFile, bool playing, int64_t streamBlockSize);
-// A playback that cannot play what it was given (its stream is missing, is no regular file or holds
-// no whole frames): the line goes to the console and the game ends at its first frame, status 1.
+// A playback that cannot play what it was given (its stream is missing, is no regular file, holds
+// no frame or no whole frames): the line goes to the console and the game ends at its first frame, status 1.
 void RunReplay_Refuse(const std::string& why);
+// A recording that cannot be made (its file is missing a folder, is no regular file, is a file the
+// runner reads): the line goes to the console and the game ends at its first frame, status 1.
+void RunReplay_RefuseRecording(const std::string& why);
+// A write of the recording failed (a full disk): the recording stops and the game ends, status 1.
+void RunReplay_WriteFailed(const std::string& file, int error);
 // Finishes the last record (recording) and closes.
 void RunReplay_Close();
 // Whether a run is being recorded or played back: work that other threads finish at their own pace
@@ -63,7 +68,8 @@ bool RunReplay_Active();
 // (recording) or checked (playback), the next one begins. False when the playback is over (its
 // records ran out, it diverged or was refused): the frame must not run, the game has been ended.
 bool RunReplay_BeginFrame();
-// The stream had no block left for this frame: the playback ends (exit status 0).
+// The stream had no block left for this frame: the playback ends (exit status 0), or stops (status 1)
+// when the companion still holds records of the recording.
 void RunReplay_StreamRanOut(int64_t blocksPlayed);
 // After the frame's gamepad poll while recording; in place of it while playing back.
 void RunReplay_Gamepads();

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -54,7 +56,96 @@ bool WriteThenReplace(const char* path, const void* data, size_t size, bool sync
     return ok;
 }
 
+// What a file that is no regular one is, for the refusals.
+const char* NotAFile(mode_t mode) {
+    return S_ISDIR(mode)    ? "a folder, not a file"
+           : S_ISFIFO(mode) ? "a named pipe, not a file"
+           : S_ISSOCK(mode) ? "a socket, not a file"
+                            : "a device, not a file";
+}
+
+struct HeldInput {
+    dev_t device;
+    ino_t inode;
+};
+std::mutex g_heldLock;
+std::map<std::string, HeldInput> g_held;
+
+// The role of the held input the file is, or empty.
+std::string HeldRole(const struct stat& st) {
+    std::lock_guard<std::mutex> guard(g_heldLock);
+    for (const auto& [role, held] : g_held)
+        if (held.device == st.st_dev && held.inode == st.st_ino) return role;
+    return {};
+}
+
+// Why a file of this description cannot take an output; empty when it can.
+std::string RefusalOf(const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) return std::string("is ") + NotAFile(st.st_mode);
+    const std::string role = HeldRole(st);
+    return role.empty() ? std::string() : "is " + role;
+}
+
+std::string CannotWrite(int error) {
+    return std::string("cannot be written: ") + std::strerror(error);
+}
+
 }  // namespace
+
+void File_HoldInput(const char* role, int fd) {
+    struct stat st;
+    if (!role || fd < 0 || fstat(fd, &st) != 0) return;
+    std::lock_guard<std::mutex> guard(g_heldLock);
+    g_held[role] = HeldInput{st.st_dev, st.st_ino};
+}
+
+void File_ReleaseInput(const char* role) {
+    std::lock_guard<std::mutex> guard(g_heldLock);
+    if (role) g_held.erase(role);
+}
+
+std::string File_OutputRefusal(const char* path) {
+    if (!path || !*path) return "names no file";
+    struct stat st;
+    if (stat(path, &st) == 0) return RefusalOf(st);
+    if (errno != ENOENT) return CannotWrite(errno);
+    // A new file: its folder must be there to take it.
+    std::string folder = path;
+    const size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    if (stat(folder.c_str(), &st) != 0) return CannotWrite(errno);
+    return S_ISDIR(st.st_mode) ? std::string() : CannotWrite(ENOTDIR);
+}
+
+int File_OpenOutput(const char* path, std::string* why) {
+    why->clear();
+    if (!path || !*path) {
+        *why = "names no file";
+        return -1;
+    }
+    // Neither truncated nor waited on before it is looked at: a pipe without a reader fails at once.
+    const int fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat st;
+        const bool there = stat(path, &st) == 0;
+        *why = there && !S_ISREG(st.st_mode) ? RefusalOf(st) : CannotWrite(error);
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        *why = CannotWrite(errno);
+    } else {
+        *why = RefusalOf(st);
+        if (why->empty() && ftruncate(fd, 0) != 0) *why = CannotWrite(errno);
+    }
+    if (!why->empty()) {
+        close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
 
 bool File_WriteWholeAtomic(const char* path, const void* data, size_t size) {
     return WriteThenReplace(path, data, size, true, nullptr);
@@ -108,10 +199,7 @@ int File_OpenRegular(const char* path, size_t maxBytes, size_t* size, FileReadSt
     }
     if (!S_ISREG(st.st_mode)) {
         *status = FileReadStatus::NotAFile;
-        *why = S_ISDIR(st.st_mode)    ? "it is a folder, not a file"
-               : S_ISFIFO(st.st_mode) ? "it is a named pipe, not a file"
-               : S_ISSOCK(st.st_mode) ? "it is a socket, not a file"
-                                      : "it is a device, not a file";
+        *why = std::string("it is ") + NotAFile(st.st_mode);
         close(fd);
         return -1;
     }

@@ -28,3 +28,18 @@ int File_OpenRegular(const char* path, size_t maxBytes, size_t* size, FileReadSt
 size_t File_ReadFully(int fd, char* out, size_t size);
 // The whole of a regular file of at most maxBytes, by File_OpenRegular's rules.
 FileReadStatus File_ReadRegular(const char* path, size_t maxBytes, std::string* out, std::string* why);
+
+// The files the runner reads while it runs (the data file it maps, a stream it plays back), by
+// identity (device and inode), whatever name or link leads to them: no output may replace one.
+// role names the file in refusals ("the game's data file"); holding a role again replaces it.
+void File_HoldInput(const char* role, int fd);
+constexpr const char* kHeldDataFile = "the game's data file";
+void File_ReleaseInput(const char* role);
+// Why path cannot take one of the runner's outputs, in words that follow its name ("is a folder,
+// not a file", "is the game's data file", "cannot be written: No such file or directory"); empty
+// when it can. Nothing is created.
+std::string File_OutputRefusal(const char* path);
+// Opens path for writing from its start without ever waiting (a named pipe is looked at before a
+// byte is written) and truncates it only once it is known to be a regular file that no held input
+// is. The descriptor, or -1 with why as File_OutputRefusal words it.
+int File_OpenOutput(const char* path, std::string* why);

@@ -1,6 +1,7 @@
 // Damaged data files that once loaded as if nothing were wrong: an audio group whose name lies past
-// the end of the file, a sprite frame whose texture entry points at bytes that are no entry, and the
-// real game cut short at a chunk boundary. Each load now ends with the chunk's reason.
+// the end of the file, a sprite frame whose texture entry points at bytes that are no entry, the
+// real game cut short at a chunk boundary and the real game with a chunk twice. Each load now ends with the
+// chunk's reason.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -136,6 +137,32 @@ TEST(DamagedChunks, TheRealGameCutShortAtAChunkBoundaryEndsTheLoadNamingWhatIsMi
         // The sounds and groups read before the load failed went with the runner.
         EXPECT_TRUE(Audio_GetAssetTables().assets.empty());
         EXPECT_TRUE(Audio_GetAssetTables().names.empty());
+    }
+}
+
+// A chunk that appears twice makes the file's tables ambiguous: whichever copy a reader took, the
+// file is not what was built. Every kind is refused alike, before any is read.
+TEST(DamagedChunks, TheRealGameWithAChunkTwiceEndsTheLoadNamingIt) {
+    E2EOptions whole = ContentGame_RealGame();
+    ContentCommand_HoldDataFile(&whole);
+    ASSERT_FALSE(whole.dataFile.empty());
+    for (const char* id : {"SPRT", "OBJT", "ROOM", "CODE", "TXTR"}) {
+        SCOPED_TRACE(id);
+        E2EOptions options = whole;
+        std::vector<uint8_t>& bytes = options.dataFile;
+        const size_t at = PayloadOf(bytes, id) - 8;
+        const std::vector<uint8_t> chunk(bytes.begin() + at, bytes.begin() + at + 8 + U32At(bytes, at + 4));
+        const size_t copyAt = bytes.size();
+        bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+        const uint32_t form = static_cast<uint32_t>(bytes.size() - 8);
+        std::memcpy(bytes.data() + 4, &form, 4);
+        E2EHarness h(options);
+        EXPECT_FALSE(h.Start());
+        EXPECT_TRUE(h.ConsoleHas("The game data file is damaged: chunk " + std::string(id) +
+                                 " appears twice (at " + std::to_string(at) + " and " +
+                                 std::to_string(copyAt) + ")"))
+            << h.ConsoleText();
+        EXPECT_EQ(h.ExitCode(), 1);
     }
 }
 

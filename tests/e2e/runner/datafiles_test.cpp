@@ -4,6 +4,8 @@
 // report written while another thread holds the output lock.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <pthread.h>
 #include <unistd.h>
 
@@ -126,14 +128,26 @@ class DataFiles : public ::testing::Test {
     void TearDown() override { g_create = CreateDoes::Nothing; }
 };
 
-TEST_F(DataFiles, AFolderNamedAsTheGameEndsTheStartWithItsReasonAndExitCodeOne) {
+// What is no file ends the start with its reason and exit code 1; a named pipe is never waited on.
+TEST_F(DataFiles, AGameThatIsNoRegularFileEndsTheStartWithItsReasonAndExitCodeOne) {
     const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "zv_e2e_folder.win";
+    const std::filesystem::path pipe = std::filesystem::path(::testing::TempDir()) / "zv_e2e_pipe.win";
     std::filesystem::create_directories(folder);
-    E2EHarness h(Options({}, {"-game", folder.string()}));
-    EXPECT_FALSE(h.Start());
-    EXPECT_TRUE(h.ConsoleHas("is a folder, not a file")) << "no reason given";
-    EXPECT_EQ(h.ExitCode(), 1);
+    std::filesystem::remove(pipe);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        std::filesystem::path game;
+        const char* reason;
+    } cases[] = {{folder, "it is a folder, not a file"}, {pipe, "it is a named pipe, not a file"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.game);
+        E2EHarness h(Options({}, {"-game", c.game.string()}));
+        EXPECT_FALSE(h.Start());
+        EXPECT_TRUE(h.ConsoleHas(c.game.string() + ": " + c.reason)) << h.ConsoleText();
+        EXPECT_EQ(h.ExitCode(), 1);
+    }
     std::filesystem::remove_all(folder);
+    std::filesystem::remove(pipe);
 }
 
 TEST_F(DataFiles, FoldersNamedAsTheGamesSideFilesAreNoSideFiles) {

@@ -1,16 +1,19 @@
 // Recording a run's input with the vrq_* built-ins and replaying it in a new run: the replay sees
 // the same keys in the same frames and draws the same random numbers; a recording of another version
 // or frame size is refused. The command-line stream (-record, -playback) replays a scripted session
-// frame by frame; a stream that is missing, no regular file or of another block size is refused. Beside the
-// stream, its companion file carries the clock, the seeds, the window's focus and size, so a playback with
-// another clock reads what the recording read; a playback that goes its own way, or one of a recording made
-// for something else, stops with a non-zero exit status, one that runs out with 0.
+// frame by frame; a stream that is missing, no regular file, empty or of another block size is refused, and
+// so is a recording that cannot be written (the data file, a folder, a pipe, a device, a missing folder).
+// Beside the stream, its companion file carries the clock, the seeds, the window's focus and size, so a
+// playback with another clock reads what the recording read; a playback that goes its own way, or one of a
+// recording made for something else, stops with a non-zero exit status, one that runs out with 0.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -489,6 +492,22 @@ TEST_F(RunCompanionE2E, APlaybackThatGoesItsOwnWayStopsWithAnError) {
     EXPECT_EQ(harness->ExitCode(), 1);
     EXPECT_TRUE(harness->ConsoleHas("Playback stopped: " + file_ + ".run is damaged after frame 7"));
     EXPECT_EQ(g_probe.seen, std::vector<std::string>(recorded.begin(), recorded.begin() + 7));
+
+    // A stream cut by two frames ends before the recording does: stopped, not finished.
+    harness.reset();
+    WriteCompanion(original);
+    const std::string stream = ReadBytes(file_);
+    std::ofstream(file_, std::ios::binary) << stream.substr(0, stream.size() - 2 * 5146);
+    g_probe = Probe{};
+    harness = StartClock({"-playback", file_}, 1'000'000, 16'667);
+    harness->RunFrames(20);
+    EXPECT_EQ(harness->ExitCode(), 1);
+    const int64_t framesLeft = static_cast<int64_t>(stream.size() / 5146) - 2;
+    EXPECT_TRUE(harness->ConsoleHas("Playback stopped: the input stream ran out after " +
+                                    std::to_string(framesLeft) + " frames, before the recording in " + file_ +
+                                    ".run ends"))
+        << harness->ConsoleText();
+    EXPECT_FALSE(harness->ConsoleHas("Playback finished"));
 }
 
 // A run recorded on another screen than the one playing it back: an off-screen playback takes the
@@ -560,6 +579,7 @@ TEST_F(RunCompanionE2E, ARecordingMadeForSomethingElseIsRefusedSayingWhat) {
         std::string bytes;
         std::string line;
         std::function<void()> damage;
+        std::vector<std::string> arguments = {};  // none: -playback names the stream
     } cases[] = {
         {"foreign", "not a recording at all", run + " is not a recording of this runner", {}},
         {"format", patched(8, 1), run + " is of recording format 1, this runner reads format 2", {}},
@@ -586,6 +606,13 @@ TEST_F(RunCompanionE2E, ARecordingMadeForSomethingElseIsRefusedSayingWhat) {
          }},
         {"stream of another block size", good, file_ + " is not a whole number of 5146-byte input frames",
          [this] { std::ofstream(file_, std::ios::binary) << std::string(5146 * 2 + 7, '\1'); }},
+        {"empty stream", good, file_ + " holds no input frame",
+         [this] { std::ofstream(file_, std::ios::binary); }},
+        {"no stream named", good, "-playback names no stream", {}, {"-playback"}},
+        // Refused on its header, unread: a file of a gibibyte is never taken in whole.
+        {"companion larger than any recording", good,
+         run + " holds 1073741825 bytes, more than the 1073741824 a recording may hold",
+         [run] { std::filesystem::resize_file(run, (uintmax_t{1} << 30) + 1); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -594,7 +621,9 @@ TEST_F(RunCompanionE2E, ARecordingMadeForSomethingElseIsRefusedSayingWhat) {
         WriteCompanion(c.bytes);
         if (c.damage) c.damage();
         g_probe = Probe{};
-        auto harness = StartClock({"-playback", file_}, 1'000'000, 16'667);
+        auto harness =
+            StartClock(c.arguments.empty() ? std::vector<std::string>{"-playback", file_} : c.arguments,
+                       1'000'000, 16'667);
         harness->RunFrames(5);
         EXPECT_TRUE(harness->ConsoleHas("Playback refused: " + c.line));
         EXPECT_FALSE(harness->Running());
@@ -602,6 +631,79 @@ TEST_F(RunCompanionE2E, ARecordingMadeForSomethingElseIsRefusedSayingWhat) {
         EXPECT_TRUE(g_probe.seen.empty()) << "no frame of a refused playback runs";
         std::filesystem::remove(run);
     }
+}
+
+// A recording goes only where a file can take it, and never over a file the runner reads: each is
+// refused at the start, saying why, with status 1, and the file named is left as it was.
+TEST_F(RunCompanionE2E, ARecordingThatCannotBeWrittenIsRefusedSayingWhy) {
+    // The game runs from a file of this folder, so that it can be named here by links of its own.
+    ProbeGameSetup setup;
+    setup.displayName = "e2e run companion";
+    const std::vector<uint8_t> data = ProbeGameOptions(kClockTable, setup).dataFile;
+    const std::string game = (folder_ / "game.win").string(), symlink = (folder_ / "link.win").string(),
+                      folder = (folder_ / "a folder").string(), pipe = (folder_ / "pipe").string();
+    std::ofstream(game, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), data.size());
+    std::filesystem::create_symlink(game, symlink);
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_directory(file_ + ".run");
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string line;
+    } cases[] = {
+        {"the data file, through a hard link", {"-record", game}, game + " is the game's data file"},
+        {"the data file, through a symbolic link",
+         {"-record", symlink},
+         symlink + " is the game's data file"},
+        {"a folder", {"-record", folder}, folder + " is a folder, not a file"},
+        {"a missing folder",
+         {"-record", folder + "/missing/run.stream"},
+         folder + "/missing/run.stream cannot be written: No such file or directory"},
+        {"a device that takes nothing", {"-record", "/dev/full"}, "/dev/full is a device, not a file"},
+        {"a named pipe nobody reads", {"-record", pipe}, pipe + " is a named pipe, not a file"},
+        {"no file named", {"-record"}, "-record names no file"},
+        {"a companion that cannot be written", {"-record", file_}, file_ + ".run is a folder, not a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_probe = Probe{};
+        ProbeGameSetup gameSetup;
+        gameSetup.displayName = "e2e run companion";
+        E2EOptions options = ProbeGameOptions(kClockTable, gameSetup);
+        options.dataFile.clear();
+        options.dataFileFrom = game;
+        options.arguments = c.arguments;
+        auto harness = std::make_unique<E2EHarness>(std::move(options));
+        ASSERT_TRUE(harness->Start());
+        harness->RunFrames(5);
+        EXPECT_TRUE(harness->ConsoleHas("Recording refused: " + c.line)) << harness->ConsoleText();
+        EXPECT_FALSE(harness->Running());
+        EXPECT_EQ(harness->ExitCode(), 1);
+        EXPECT_TRUE(g_probe.seen.empty()) << "no frame of a refused recording runs";
+        harness.reset();
+        EXPECT_EQ(std::filesystem::file_size(game), data.size());
+    }
+
+    // A recording whose writes fail on the way (here: files may not grow past three frames) stops the
+    // run, saying so, with status 1.
+    std::filesystem::remove(file_ + ".run");
+    g_probe = Probe{};
+    auto harness = StartClock({"-record", file_}, 1'000'000, 16'667);
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit limited = before;
+    limited.rlim_cur = 3 * 5146;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    harness->RunFrames(8);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(harness->ConsoleHas("Recording stopped: " + file_ + " cannot be written: File too large"))
+        << harness->ConsoleText();
+    EXPECT_FALSE(harness->Running());
+    EXPECT_EQ(harness->ExitCode(), 1);
+    EXPECT_LT(g_probe.seen.size(), 8u);
 }
 
 }  // namespace

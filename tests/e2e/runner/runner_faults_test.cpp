@@ -1,14 +1,16 @@
 // Faults a game can reach through small built-ins and switches: a game speed beyond any whole frame
 // rate, a native-function count near the largest integer, the collector's statistics while a pass
-// is under way, a screenshot that could not be saved, and console lines written on two threads at
-// once (as the WebSocket client's thread does).
+// is under way, a screenshot that could not be saved or would replace the data file, and console
+// lines written on two threads at once (as the WebSocket client's thread does).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -97,23 +99,53 @@ TEST(RunnerFaults, TheCollectorsStatisticsGiveNoTraversalTimeWhileAPassIsUnderWa
     EXPECT_EQ(finished, 5000);
 }
 
-TEST(RunnerFaults, AScreenshotThatCouldNotBeSavedEndsTheRunWithAFailureCode) {
+// A screenshot is saved where a file can take it; one that could not be (a missing folder, a folder,
+// a pipe, the game's own data file, by any name) is refused at the start with its reason and a failure
+// code, and the file named is left as it was.
+TEST(RunnerFaults, AScreenshotThatCouldNotBeSavedIsRefusedWithAFailureCode) {
     const std::string folder =
         std::filesystem::temp_directory_path() / ("zv-shot-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    for (const bool missing : {false, true}) {
-        SCOPED_TRACE(missing);
-        const std::string file = folder + (missing ? "/no-such-folder/shot.png" : "/shot.png");
+    std::filesystem::create_directories(folder + "/a folder.png");
+    ASSERT_EQ(mkfifo((folder + "/pipe.png").c_str(), 0600), 0);
+    // The game runs from a file of this folder, named here through links.
+    StepProbe_Reset();
+    ProbeGameSetup setup;
+    const std::vector<uint8_t> data = ProbeGameOptions(StepProbe_Table(), setup).dataFile;
+    const std::string game = folder + "/game.win";
+    std::ofstream(game, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), data.size());
+    std::filesystem::create_symlink(game, folder + "/link.win");
+    const struct {
+        std::string file;
+        std::string refusal;  // empty: saved
+    } cases[] = {
+        {folder + "/shot.png", ""},
+        {folder + "/no-such-folder/shot.png", "cannot be written: No such file or directory"},
+        {folder + "/a folder.png", "is a folder, not a file"},
+        {folder + "/pipe.png", "is a named pipe, not a file"},
+        {game, "is the game's data file"},
+        {folder + "/link.win", "is the game's data file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
         StepProbe_Reset();
-        ProbeGameSetup setup;
         E2EOptions options = ProbeGameOptions(StepProbe_Table(), setup);
+        options.dataFile.clear();
+        options.dataFileFrom = game;
         options.realGpu = true;
-        options.arguments = {"-screenshot", file, "-screenshotframes", "2"};
-        auto harness = StartProbe(std::move(options));
+        options.arguments = {"-screenshot", c.file, "-screenshotframes", "2"};
+        auto harness = std::make_unique<E2EHarness>(std::move(options));
+        EXPECT_EQ(harness->Start(), c.refusal.empty());
         harness->RunFrames(5);
         EXPECT_FALSE(harness->Running());
-        EXPECT_EQ(harness->ExitCode(), missing ? 1 : 0);
-        EXPECT_EQ(std::filesystem::exists(file), !missing);
+        EXPECT_EQ(harness->ExitCode(), c.refusal.empty() ? 0 : 1);
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(std::filesystem::is_regular_file(c.file));
+        } else {
+            EXPECT_TRUE(harness->ConsoleHas("Screenshot refused: " + c.file + " " + c.refusal))
+                << harness->ConsoleText();
+        }
+        harness.reset();
+        EXPECT_EQ(std::filesystem::file_size(game), data.size());
     }
     std::filesystem::remove_all(folder);
 }

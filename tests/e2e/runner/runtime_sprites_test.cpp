@@ -19,10 +19,12 @@
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_load.h"
 #include "tests/core/file_text.h"
+#include "tests/e2e/build_paths.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/game_shader.h"
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
+#include "tools/zvpack/lib/extn.h"
 #include "tools/zvpack/lib/shdr.h"
 #include "tests/shell/local_http_server.h"
 #include "tests/skeleton/hero_sprite.h"
@@ -62,10 +64,11 @@ const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Create_0", AsCompile
                                      {"zvl_Object_obj_probe_Draw_0", AsCompiled(&ProbeDraw)}};
 const CompiledFunctionTable kTable{kDefs, 3};
 
-E2EOptions LoaderGame() {
+E2EOptions LoaderGame(std::function<void(DataFileWriter&)> moreChunks = {}) {
     g_loaded.clear();
     g_loadedCount = 0;
     ProbeGameSetup setup;
+    setup.moreChunks = std::move(moreChunks);
     setup.windowFitsRoom = true;
     setup.displayName = "e2e run-time sprites";
     setup.probeEvents.resize(9);
@@ -79,6 +82,20 @@ std::string Png(const std::string& name, const std::vector<uint32_t>& px, int32_
     const std::string path = ::testing::TempDir() + "/" + name;
     if (!Image_WritePNGFile(path.c_str(), px.data(), w, h)) return {};
     return ReadFileText(path);
+}
+
+// An 8 x 4 image of two 4 x 4 frames, red then green.
+std::string StripPng(const std::string& name) {
+    std::vector<uint32_t> strip(8 * 4);
+    for (size_t i = 0; i < strip.size(); ++i) strip[i] = (i % 8) < 4 ? 0xFF0000FFu : 0xFF00FF00u;
+    return Png(name, strip, 8, 4);
+}
+
+// The strip at /strip.png and bytes that are no image at /garbage; false without the strip.
+bool ServeStripAndGarbage(LocalHttpServer& server, const std::string& png) {
+    server.Serve("/strip.png", png);
+    server.Serve("/garbage", "this is no image");
+    return !png.empty();
 }
 
 std::string HeroPng() {
@@ -219,12 +236,8 @@ TEST_F(RuntimeSprites, SkeletonFilesLoadAtOnceAndThroughRequests) {
 
 TEST_F(RuntimeSprites, ImagesFromAddressesAndTheirEvents) {
     LocalHttpServer server;
-    std::vector<uint32_t> strip(8 * 4);
-    for (size_t i = 0; i < strip.size(); ++i) strip[i] = (i % 8) < 4 ? 0xFF0000FFu : 0xFF00FF00u;
-    const std::string png = Png("skel2_strip.png", strip, 8, 4);
-    ASSERT_FALSE(png.empty());
-    server.Serve("/strip.png", png);
-    server.Serve("/garbage", "this is no image");
+    const std::string png = StripPng("skel2_strip.png");
+    ASSERT_TRUE(ServeStripAndGarbage(server, png));
     const std::string stripUrl = server.Url("/strip.png"), garbageUrl = server.Url("/garbage"),
                       missingUrl = server.Url("/missing");
     double web = -9, garbage = -9, ext = -9, extMissing = -9, extGarbage = -9, framesAtOnce = -9;
@@ -258,6 +271,78 @@ TEST_F(RuntimeSprites, ImagesFromAddressesAndTheirEvents) {
     EXPECT_EQ(Sprite_Data(static_cast<int32_t>(ext))->frameCount, 2);
     EXPECT_EQ(Event(missingUrl), (std::array<double, 3>{extMissing, 404, -4}));
     EXPECT_EQ(Event(garbageUrl + "?ext"), (std::array<double, 3>{extGarbage, 200, -5}));
+}
+
+// A native library loads sprites through the runner interface's asynchronous sprite load: the new
+// sprite and its name at once, the decoded download with the library's frames and origin, the Image
+// Loaded map, and the record released once the request is done.
+TEST_F(RuntimeSprites, ANativeLibraryLoadsSpritesThroughTheRunnerInterface) {
+    LocalHttpServer server;
+    ASSERT_TRUE(ServeStripAndGarbage(server, StripPng("lib_strip.png")));
+    struct Case {
+        std::string url;
+        int frames, originX, originY;
+        double httpStatus, status;
+        int frameCount, width;
+    };
+    const Case cases[] = {{server.Url("/strip.png"), 2, 3, 1, 200, 0, 2, 4},
+                          {server.Url("/garbage"), 1, 0, 0, 200, -1, 0, 1},
+                          {server.Url("/missing"), 1, 0, 0, 404, -1, 0, 1}};
+    constexpr size_t kCases = std::size(cases);
+    std::array<double, kCases> index{};
+    std::array<std::string, kCases> name;
+    std::array<double, kCases> framesAtOnce{};
+    Val released;
+    g_create = [&](CInstance* self) {
+        const Val load = Call(self, "external_define",
+                              {Val("native.so"), Val("tl_sprite_load"), Val(0), Val(0), Val(4), Val(1),
+                               Val(0), Val(0), Val(0)});
+        released = Call(self, "external_define",
+                        {Val("native.so"), Val("tl_sprites_released"), Val(0), Val(0), Val(0)});
+        for (size_t i = 0; i < kCases; ++i) {
+            const Case& c = cases[i];
+            index[i] = Call(self, "external_call",
+                            {load, Val(c.url.c_str()), Val(c.frames), Val(c.originX), Val(c.originY)})
+                           .Real();
+            name[i] = Call(self, "sprite_get_name", {Val(index[i])}).Text();
+            framesAtOnce[i] = Call(self, "sprite_get_number", {Val(index[i])}).Real();
+        }
+    };
+    // The library is a package's file: the runner hands it the interface table when the game starts.
+    E2EOptions o = LoaderGame([](DataFileWriter& w) {
+        ExtensionPackageInfo p;
+        p.name = "native_package";
+        ExtensionFileInfo f;
+        f.fileName = "native.so";
+        p.files = {f};
+        Zvpack_WriteEXTN(w, {p});
+    });
+    o.files["native.so"] = ReadFileText(E2E_NativeLibrary());
+    Start(std::move(o));
+    ASSERT_TRUE(Loaded(3));
+    for (size_t i = 0; i < kCases; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(index[i], static_cast<double>(i));
+        EXPECT_EQ(name[i], "__newsprite" + std::to_string(i));
+        EXPECT_EQ(framesAtOnce[i], 0);
+        EXPECT_EQ(Event(c.url), (std::array<double, 3>{index[i], c.httpStatus, c.status}));
+        const CSprite* s = Sprite_Data(static_cast<int32_t>(index[i]));
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->frameCount, c.frameCount);
+        EXPECT_EQ(s->width, c.width);
+        if (c.frameCount) {
+            EXPECT_EQ(std::make_pair(s->originX, s->originY), std::make_pair(3, 1));
+        }
+    }
+    EXPECT_TRUE(harness->ConsoleHas("Failed to decode data in Sprite_Add " + cases[1].url));
+    // Each request's record was released with the request.
+    double releasedCount = -1;
+    for (int frame = 0; frame < 5 && releasedCount != 3; ++frame) {
+        g_create = [&](CInstance* self) { releasedCount = Call(self, "external_call", {released}).Real(); };
+        harness->RunFrames(1);
+    }
+    EXPECT_EQ(releasedCount, 3);
 }
 
 // A game shader with the tint-black uniform: the texture's dark parts take the slot's dark colour.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -210,12 +211,73 @@ TEST_F(Startup, AGameEndedWithExitRestartsOnTheNamedGame) {
     std::filesystem::remove(other);
 }
 
+// A request to end the process (SIGTERM) ends the game at its next frame, even one that would restart
+// on another game, and nothing follows.
+TEST_F(Startup, ARequestToEndEndsTheGameAtItsNextFrame) {
+    E2EHarness h(Options({"-exit", "another.win"}));
+    ASSERT_TRUE(h.Start());
+    EXPECT_EQ(h.RunFrames(2), 2);
+    const int stepsBefore = g_steps;
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    EXPECT_FALSE(h.Running());
+    EXPECT_LE(h.RunFrames(3), 1);
+    EXPECT_EQ(g_steps, stepsBefore);
+    EXPECT_FALSE(h.EndPass());
+    EXPECT_EQ(h.ExitCode(), 0);
+}
+
 TEST_F(Startup, AMissingGameFileEndsTheStartWithItsMessage) {
     E2EOptions o = Options();
     o.dataFile.clear();
     E2EHarness h(std::move(o));
     EXPECT_FALSE(h.Start());
     EXPECT_FALSE(h.Running());
+}
+
+// A switch whose value cannot be used says what it leaves out, and the game runs without it.
+TEST_F(Startup, SwitchesWithoutAUsableValueSayWhatTheyLeaveOut) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("zv-switches-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "a folder");
+    // The game runs from a file of this folder, so that a switch can name it.
+    const std::vector<uint8_t> data = SmallGame();
+    const std::string game = (folder / "game.win").string(), missing = (folder / "missing/out.txt").string(),
+                      inFolder = (folder / "a folder").string();
+    std::ofstream(game, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), data.size());
+    const struct {
+        std::vector<std::string> arguments;
+        std::string line;
+    } cases[] = {
+        {{"-debuggerport", "99999"},
+         "-debuggerport 99999 is no port from 0 to 65535: the debugger link stays off"},
+        {{"-debuggerport"},
+         "-debuggerport (nothing) is no port from 0 to 65535: the debugger link stays off"},
+        {{"-debuggerping", "x"}, "-debuggerping x is no port from 1 to 65535: no ping is sent"},
+        {{"-output", missing},
+         "-output " + missing +
+             " cannot be written: No such file or directory: the console's lines are not "
+             "written to it"},
+        {{"-debugoutput", inFolder},
+         "-debugoutput " + inFolder + " is a folder, not a file: the console's lines are not written to it"},
+        {{"-output", game},
+         "-output " + game + " is the game's data file: the console's lines are not written to it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        E2EOptions o = Options(c.arguments);
+        o.dataFile.clear();
+        o.dataFileFrom = game;
+        {
+            E2EHarness h(std::move(o));
+            ASSERT_TRUE(h.Start());
+            EXPECT_TRUE(h.ConsoleHas(c.line)) << h.ConsoleText();
+            EXPECT_EQ(h.RunFrames(2), 2);
+            EXPECT_TRUE(h.Running());
+        }
+        EXPECT_EQ(std::filesystem::file_size(game), data.size());
+        EXPECT_FALSE(std::filesystem::exists(missing));
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // ---- splash ---------------------------------------------------------------------------------

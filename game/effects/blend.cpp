@@ -10,7 +10,6 @@ namespace {
 
 #define ZV_BLEND_ANON(offset) "zvl_Script_anon@" #offset "@_effect_blend@_effect_blend_script"
 
-constexpr int32_t ev_draw = 8, ev_draw_normal = 0;
 
 // The hooks act only in the normal Draw pass, and only for a layer drawn on its own.
 bool BlendPassApplies() {

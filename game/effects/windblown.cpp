@@ -29,7 +29,6 @@ Value SpriteRef(int32_t sprite) {
 
 namespace {
 
-constexpr int32_t ev_draw = 8, ev_draw_normal = 0;
 constexpr int32_t c_yellow = 0x00FFFF;
 constexpr double pi = 3.141592653589793;
 

@@ -17,9 +17,7 @@ using namespace zv;
 using zv::textlib::Invoke;
 
 namespace {
-constexpr int32_t kLeftButton = 1;
 constexpr int32_t kPad = 0;
-constexpr int32_t gp_face1 = 32769;
 // The label's box leaves this much of the button's width free.
 constexpr int32_t kLabelMargin = 20;
 }  // namespace
@@ -66,9 +64,9 @@ void zvl_Object_ButtonTemplate_Step_0(CInstance* inSelf, CInstance* inOther, CCo
             Line(8);
             self.sprite_index() = hovered;
             Line(9);  // if (mouse_check_button(mb_left)) sprite_index = pressed;
-            if (Call(f_mouse_check_button, kLeftButton)) self.sprite_index() = pressed;
+            if (Call(f_mouse_check_button, mb_left)) self.sprite_index() = pressed;
             Line(10);  // if (mouse_check_button_released(mb_left)) event_user(0);
-            if (Call(f_mouse_check_button_released, kLeftButton)) Call(f_event_user, 0);
+            if (Call(f_mouse_check_button_released, mb_left)) Call(f_event_user, 0);
         } else {
             Line(11);
             self.sprite_index() = idle;

@@ -15,7 +15,6 @@ using namespace zv;
 
 namespace {
 
-constexpr int32_t ev_keypress = 9;
 constexpr int32_t vk_escape = 27;
 constexpr int32_t kKeyA = 65;
 constexpr int32_t kKeyD = 68;

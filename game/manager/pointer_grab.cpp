@@ -17,7 +17,6 @@ void Manager_LetGo();
 namespace {
 
 constexpr int32_t kPad = 0;
-constexpr int32_t gp_face1 = 32769;
 constexpr int32_t kRopeLength = 30;
 
 Value Object(int32_t index) {

@@ -7,9 +7,7 @@ using namespace zv;
 
 namespace {
 
-constexpr int32_t kLeftButton = 1;
 constexpr int32_t kPad = 0;
-constexpr int32_t gp_face1 = 32769;
 // No sprite: the runner takes -1 for none.
 constexpr int32_t kNoSprite = -1;
 constexpr int32_t kSoundGroup = 1;
@@ -62,7 +60,7 @@ void HoverAndHold() {
     Line(5);  // held, not pressed: one step every frame
     if (pad) {
         if (Call(f_gamepad_button_check, kPad, gp_face1)) Call(f_event_user, 0);
-    } else if (Call(f_mouse_check_button, kLeftButton)) {
+    } else if (Call(f_mouse_check_button, mb_left)) {
         Call(f_event_user, 0);
     }
 }

@@ -15,4 +15,17 @@ constexpr int32_t fa_center = 1;
 constexpr int32_t fa_top = 0;
 constexpr int32_t fa_middle = 1;
 
+constexpr int32_t mb_left = 1;
+
+constexpr int32_t gp_face1 = 32769;       // bottom face button
+constexpr int32_t gp_face2 = 32770;       // right face button
+constexpr int32_t gp_shoulderlb = 32775;  // the left trigger
+
+constexpr int32_t ev_mouse = 6;
+constexpr int32_t ev_draw = 8;
+constexpr int32_t ev_draw_normal = 0;
+constexpr int32_t ev_keypress = 9;
+
+constexpr int32_t ef_spark = 7;
+
 }  // namespace zv

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "content_ids/game.h"
+#include "platform/window/codes.h"
 #include "runner/core/compiled/script_value.h"
 #include "runner/core/memory/memory.h"
 #include "runner/core/value/convert.h"
@@ -867,7 +868,7 @@ class ScreenCheck : public GameTest {
         ASSERT_NO_FATAL_FAILURE(ClickOn("B_QuitShop"));
         ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Arena; }, 10)) << Console();
         h->RunFrames(5);
-        h->PressKey(27);
+        h->PressKey(VK_ESCAPE);
         ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Pause; }, 10)) << Console();
         h->RunFrames(2);
         ASSERT_NO_FATAL_FAILURE(ClickOn("B_GoHomeMenu"));

@@ -10,7 +10,6 @@ using zv::textlib::Invoke;
 namespace {
 
 constexpr int32_t kPad = 0;
-constexpr int32_t gp_shoulderlb = 32775;
 constexpr double kRevealSpeed = 0.6;
 constexpr double kRevealSmoothness = 2;
 constexpr double kNoDuplicateBonus = 2;

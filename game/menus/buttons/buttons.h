@@ -22,9 +22,6 @@ using zv::Value;
 
 constexpr int32_t kPad = 0;
 constexpr int32_t kLeftMouse = 1;
-constexpr int32_t gp_face1 = 32769;
-constexpr int32_t gp_face2 = 32770;
-constexpr int32_t gp_shoulderlb = 32775;  // the left trigger
 constexpr int32_t gamespeed_fps = 0;
 // The label's box leaves this much of the button's width free.
 constexpr int32_t kLabelMargin = 20;

@@ -20,9 +20,6 @@ namespace navigation {
 using zv::Value;
 
 inline constexpr int32_t kPad = 0;
-inline constexpr int32_t gp_face1 = 32769;
-inline constexpr int32_t gp_face2 = 32770;
-inline constexpr int32_t mb_left = 1;
 // No sprite, as the runtime's sprite_index takes it.
 inline constexpr int32_t kNoSprite = -1;
 // The hint box's colour (0xBBGGRR) and alpha.

@@ -10,10 +10,7 @@ using namespace zv;
 
 namespace {
 constexpr int32_t kDeckGrey = 0x2D2D2D;
-constexpr int32_t ef_spark = 7;
 constexpr int32_t kVanishColour = 16751053;
-constexpr int32_t gp_face1 = 32769;
-constexpr int32_t ev_mouse = 6;
 constexpr int32_t ev_left_press = 4;
 // Pieces left of this x in the deck-editing room are the pool; the others are the deck.
 constexpr double kDeckPoolRight = 800;

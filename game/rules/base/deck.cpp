@@ -10,7 +10,6 @@
 using namespace zv;
 
 namespace {
-constexpr int32_t ef_spark = 7;
 constexpr int32_t kMoveColour = 16723381;
 constexpr double kDeckPoolRight = 800;
 constexpr double kShelfBottom = 500;

@@ -10,7 +10,6 @@ using namespace zv;
 
 namespace {
 
-constexpr int32_t mb_left = 1;
 constexpr int32_t mb_right = 2;
 constexpr int32_t ef_explosion = 0;
 constexpr int32_t kBurstColour = 0x2100FF;  // red 255, green 0, blue 33

@@ -7,12 +7,9 @@
 #include "game/support/script_toolkit.h"
 
 namespace dropper {
-constexpr int32_t gp_face1 = 32769;  // bottom face button: drop, buy, switch to the pad
-constexpr int32_t gp_face2 = 32770;  // right face button: delete
 constexpr int32_t gp_shoulderrb = 32776;
 constexpr int32_t gp_axislh = 32785;
 constexpr int32_t gp_axislv = 32786;
-constexpr int32_t ev_mouse = 6;
 constexpr int32_t ev_global_left_press = 53;
 constexpr int32_t kBossRound = 13;
 constexpr int32_t kDailyChallenge = 10;

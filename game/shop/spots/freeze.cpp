@@ -14,7 +14,6 @@ using namespace zv;
 
 namespace {
 constexpr int32_t kPad = 0;
-constexpr int32_t gp_face2 = 32770;
 // The lock hangs this far above its spot.
 constexpr int32_t kLockRise = 45;
 

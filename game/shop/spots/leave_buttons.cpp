@@ -15,7 +15,6 @@ using namespace zv;
 
 namespace {
 constexpr int32_t kPad = 0;
-constexpr int32_t gp_shoulderlb = 32775;
 constexpr int32_t kPenaltyLeast = 5;
 constexpr int32_t kPenaltyMost = 7;
 constexpr int32_t gamespeed_fps = 0;

@@ -16,7 +16,6 @@ using namespace zv;
 namespace {
 constexpr int32_t kPad = 0;
 constexpr int32_t gp_face3 = 32771;
-constexpr int32_t ev_keypress = 9;
 constexpr int32_t vk_r = 82;
 constexpr int32_t kPassiveStartPrice = 3;
 constexpr int32_t kPassivePriceStep = 2;

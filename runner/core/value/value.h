@@ -165,12 +165,6 @@ void FreeValue(RValue* v);
 inline void FreeValueIfCounted(RValue* v) {
     if (RValue_IsCounted(v)) FreeValue(v);
 }
-inline void FreeValueIfCounted_2(RValue* v) {
-    FreeValueIfCounted(v);
-}
-inline void FreeValueGuarded(RValue* v) {
-    FreeValueIfCounted(v);
-}
 // Releases a value when its scope ends, also when a raise unwinds through it.
 struct ValueReleaseGuard {
     RValue* value;
@@ -178,18 +172,9 @@ struct ValueReleaseGuard {
 };
 
 // Copies the payload of a counted source; the caller has set the destination's kind and flags.
-// The copies below are the same operation under the names callers use.
+// RValue_CopyRefPayload is the same operation under the name its callers use.
 void CopyValue(RValue* dst, const RValue* src);
 inline void RValue_CopyRefPayload(RValue* dst, const RValue* src) {
-    CopyValue(dst, src);
-}
-inline void RValue_CopyRefPayload_2(RValue* dst, const RValue* src) {
-    CopyValue(dst, src);
-}
-inline void RValue_CopyRefPayload_3(RValue* dst, const RValue* src) {
-    CopyValue(dst, src);
-}
-inline void RValue_CopyRefPayloadAlt(RValue* dst, const RValue* src) {
     CopyValue(dst, src);
 }
 
@@ -201,15 +186,8 @@ inline void ConstructValueCopy(RValue* dst, const RValue* src) {
     else
         dst->bits = src->bits;
 }
-inline RValue* ConstructValueCopy_2(RValue* dst, const RValue* src) {
-    ConstructValueCopy(dst, src);
-    return dst;
-}
 
 void AssignValue(RValue* dst, const RValue* src);
-inline void AssignValue_2(RValue* dst, const RValue* src) {
-    AssignValue(dst, src);
-}
 inline void RValue_Assign(RValue* dst, const RValue* src) {
     AssignValue(dst, src);
 }

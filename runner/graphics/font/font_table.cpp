@@ -216,6 +216,15 @@ void Font_InitSdfShaders() {
     FindUniforms();
 }
 
+void Font_PrepareSdfShaders() {
+    const bool anySdf = std::any_of(g_fonts.begin(), g_fonts.begin() + g_count,
+                                    [](const FontSlot& s) { return s.font && s.font->sdfEnabled; });
+    if (!anySdf) return;
+    for (ShaderRecord* shader : g_sdfShaders)
+        if (shader) Shader_Get(shader->index);
+    FindUniforms();
+}
+
 void Font_Shutdown() {
     Font_EndSdf();
     for (FontSlot& s : g_fonts)
@@ -237,7 +246,8 @@ std::string SpriteCharacters(int32_t sprite, int32_t firstChar) {
     if (!hooks.describe || !hooks.describe(sprite, &info)) return text;
     for (int32_t i = 0; i < info.frameCount; ++i) {
         char bytes[4];
-        text.append(bytes, static_cast<size_t>(Input_EncodeUtf8(static_cast<uint32_t>(firstChar + i) & 0x1FFFFFu, bytes)));
+        text.append(bytes, static_cast<size_t>(
+                               Input_EncodeUtf8(static_cast<uint32_t>(firstChar + i) & 0x1FFFFFu, bytes)));
     }
     return text;
 }
@@ -252,7 +262,8 @@ int32_t Font_AddSpriteExt(int32_t sprite, const char* characters, bool proportio
     return Place(std::make_unique<CFontZV>(sprite, characters, proportional, separation));
 }
 
-bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t firstChar, bool proportional, int32_t separation) {
+bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t firstChar, bool proportional,
+                        int32_t separation) {
     return Font_ReplaceSpriteExt(index, sprite, SpriteCharacters(sprite, firstChar).c_str(), proportional,
                                  separation);
 }

@@ -152,13 +152,15 @@ TEST(FontsE2E, DataFileFontAndDistanceFieldFontDrawWhereTheyMeasure) {
     ASSERT_TRUE(h->Start());
     // Pages that hold only font glyphs are made when first drawn, not at start-up.
     for (int32_t font = 0; font < 3; ++font) EXPECT_FALSE(FontPageMade(font)) << font;
-    // So is the distance-field shader compiled at the first distance-field draw.
-    const ShaderRecord* sdf = Shader_Peek(Shader_FindByName("__kk_sdf_shader"));
-    ASSERT_NE(sdf, nullptr);
-    EXPECT_TRUE(sdf->pending);
+    // The distance-field shaders are compiled at start-up, a font of the game drawing with them, so
+    // that the first distance-field draw does not wait for them.
+    for (const char* name : {"__kk_sdf_shader", "__kk_sdf_effect_shader", "__kk_sdf_blur_shader"}) {
+        const ShaderRecord* shader = Shader_Peek(Shader_FindByName(name));
+        ASSERT_NE(shader, nullptr) << name;
+        EXPECT_FALSE(shader->pending) << name;
+        EXPECT_GE(shader->compiled, 0) << name;
+    }
     ASSERT_EQ(h->RunFrames(2), 2);
-    EXPECT_FALSE(sdf->pending);
-    EXPECT_GE(sdf->compiled, 0);
     EXPECT_TRUE(FontPageMade(0));
     EXPECT_TRUE(FontPageMade(1));
     EXPECT_FALSE(FontPageMade(2));

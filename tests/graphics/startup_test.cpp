@@ -170,7 +170,7 @@ TEST_F(StartupHooks, PagesAreMadeOneAFrameAfterTheFirstFrame) {
     }
 }
 
-// With job workers, the pages are decoded on them from start-up on and made at the frame
+// With job workers, the pages are decoded on them from the second frame on and made at the frame
 // starts that follow, white pages as one byte a texel; the same pixels as a page made at its draw.
 TEST_F(StartupHooks, WorkersDecodeThePagesAheadOfTheirFrames) {
     JobManager jobs;

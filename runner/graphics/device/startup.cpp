@@ -286,9 +286,36 @@ void MakeOnePage() {
     if (id >= 0) GR_D3D_PrefetchTexture(GR_Texture_Find(id)->texture);
 }
 
-// Hands the next pages to the job workers, a few at a time.
-void SubmitDecodes() {
+void MakePages() {
     PageMaker& m = g_pageMaker;
+    if (m.frames++ == 0) return;
+    // A recorded run is played back frame for frame: its pages come one a frame, never at the
+    // workers' pace, so its loading takes the same frames on every machine.
+    if (g_JobManager == nullptr || RunReplay_Active()) return MakeOnePage();
+    for (auto it = m.pending.begin(); it != m.pending.end();) {
+        const std::shared_ptr<PendingDecode> d = *it;
+        void* pixels = nullptr;
+        bool lateJob = false;
+        {
+            std::lock_guard<std::mutex> held(d->lock);
+            if (!d->done && m.frames - d->submitted <= kDecodeFrames) {
+                ++it;
+                continue;
+            }
+            lateJob = !d->done;
+            if (lateJob) d->abandoned = true;
+            pixels = d->pixels;
+            d->pixels = nullptr;
+        }
+        it = m.pending.erase(it);
+        if (lateJob) {
+            if (StillWanted(*d)) GR_D3D_PrefetchTexture(d->texture);
+            continue;
+        }
+        if (pixels && StillWanted(*d))
+            GR_D3D_PrefetchTextureWithPixels(d->texture, pixels, d->width, d->height, d->whiteAlpha);
+        if (pixels) ReadPNG_FreeImage(pixels);
+    }
     for (int32_t id; m.pending.size() < kDecodesAhead && (id = NextPage()) >= 0;) {
         GPUTexture* t = GR_Texture_Find(id)->texture;
         int32_t w = 0, h = 0;
@@ -314,43 +341,6 @@ void SubmitDecodes() {
         }
         m.pending.push_back(std::move(d));
     }
-}
-
-// A recorded run is played back frame for frame: its pages come one a frame, never at the workers'
-// pace, so its loading takes the same frames on every machine.
-bool DecodesOnWorkers() {
-    return g_JobManager != nullptr && !RunReplay_Active();
-}
-
-void MakePages() {
-    PageMaker& m = g_pageMaker;
-    if (m.frames++ == 0) return;
-    if (!DecodesOnWorkers()) return MakeOnePage();
-    for (auto it = m.pending.begin(); it != m.pending.end();) {
-        const std::shared_ptr<PendingDecode> d = *it;
-        void* pixels = nullptr;
-        bool lateJob = false;
-        {
-            std::lock_guard<std::mutex> held(d->lock);
-            if (!d->done && m.frames - d->submitted <= kDecodeFrames) {
-                ++it;
-                continue;
-            }
-            lateJob = !d->done;
-            if (lateJob) d->abandoned = true;
-            pixels = d->pixels;
-            d->pixels = nullptr;
-        }
-        it = m.pending.erase(it);
-        if (lateJob) {
-            if (StillWanted(*d)) GR_D3D_PrefetchTexture(d->texture);
-            continue;
-        }
-        if (pixels && StillWanted(*d))
-            GR_D3D_PrefetchTextureWithPixels(d->texture, pixels, d->width, d->height, d->whiteAlpha);
-        if (pixels) ReadPNG_FreeImage(pixels);
-    }
-    SubmitDecodes();
 }
 
 // Lets the decodes under way go (their pages belong to the data file being left): a job that has
@@ -408,9 +398,7 @@ void GR_FillFrameDriverHooks(FrameDriverHooks* hooks) {
 // a script prefetches it, or one a frame after the first frame (MakeOnePage). A game has hundreds of
 // pages and its first room draws a few, so making them all would cost start-up most of its time and
 // memory for pages not yet shown. A page whose image turns out damaged says so when it is decoded.
-// The first pages of the walk are decoded on the workers from here on, while the game prepares and
-// its first room starts, and the text shaders are compiled meanwhile: the first frame draws with the
-// pixels decoded for it instead of decoding them and compiling in its draw.
+// The text shaders are compiled here, so that the first text drawn does not wait for them.
 bool Graphics_InitTextures() {
     EmbeddedImage_FindFallback();
     ForgetPendingDecodes();
@@ -422,7 +410,6 @@ bool Graphics_InitTextures() {
         if (MainConsole) MainConsole->Output("Graphics_InitTextures: no graphics device\n");
         return false;
     }
-    if (DecodesOnWorkers()) SubmitDecodes();
     Font_PrepareSdfShaders();
     return true;
 }

@@ -379,7 +379,7 @@ std::string TestGameFolder() {
 }
 
 // Start to the end after the first frame, as whole processes in turn (the runner, the anchor, the
-// older runner when named), seven rounds: the median of each, and of the ratio round by round.
+// older runner when named), eleven rounds: the median of each, and of the ratio round by round.
 void BM_FirstFrameBesideAnchor(benchmark::State& state) {
     if (TestGameFolder().empty()) {
         state.SkipWithError("the test game's data could not be built");
@@ -399,7 +399,7 @@ void BM_FirstFrameBesideAnchor(benchmark::State& state) {
     for (auto _ : state) {
         const double load = LoadAverage();
         std::vector<double> ours, theirs, old, ratios, oldRatios;
-        for (int round = 0; round < 7; ++round) {
+        for (int round = 0; round < 11; ++round) {
             const ProcessFigures o = RunProcess(runner(ZV_ZORVANT_COMMAND), env);
             if (!o.ok) {
                 state.SkipWithError("the runner did not run");

@@ -217,12 +217,19 @@ void Font_InitSdfShaders() {
 }
 
 void Font_PrepareSdfShaders() {
-    const bool anySdf = std::any_of(g_fonts.begin(), g_fonts.begin() + g_count,
-                                    [](const FontSlot& s) { return s.font && s.font->sdfEnabled; });
-    if (!anySdf) return;
-    for (ShaderRecord* shader : g_sdfShaders)
-        if (shader) Shader_Get(shader->index);
-    FindUniforms();
+    // The shaders the fonts draw with as the data file sets their effects (as Font_BeginSdf picks
+    // them); a script that changes a font's effects gets the others compiled at its first draw.
+    bool wanted[3] = {};
+    for (int32_t i = 0; i < g_count; ++i) {
+        const CFontZV* font = g_fonts[i].font.get();
+        if (!font || !font->sdfEnabled) continue;
+        const FontEffectParams& p = font->effects;
+        wanted[p.enabled ? 1 : 0] = true;
+        wanted[2] |= p.enabled && p.dropShadowEnable;
+    }
+    for (int slot = 0; slot < 3; ++slot)
+        if (wanted[slot] && g_sdfShaders[slot]) Shader_Get(g_sdfShaders[slot]->index);
+    if (wanted[1] || wanted[2]) FindUniforms();
 }
 
 void Font_Shutdown() {

@@ -18,8 +18,8 @@ void Font_Init();
 bool Font_LoadChunkData(const uint8_t* image, size_t size, size_t payload, size_t length, uint8_t version);
 bool Font_LoadChunk(const GameDataChunk& chunk);
 void Font_InitSdfShaders();
-// Compiles the distance-field shaders now when a font of the game draws with them, so that the first
-// text drawn does not wait for them.
+// Compiles now the distance-field shaders the game's fonts draw with, so that the first text drawn
+// does not wait for them.
 void Font_PrepareSdfShaders();
 void Font_Shutdown();
 

@@ -361,6 +361,7 @@ void BM_ArenaSceneBesideAnchor(benchmark::State& state) {
             state.counters["anchor_median_ms"] = theirs.ok ? MedianOf(theirs.out) : -1;
         }
     }
+    if (!anchor) state.SetLabel(NoAnchors());
     std::filesystem::remove(arena);
 }
 BENCHMARK(BM_ArenaSceneBesideAnchor)

@@ -9,7 +9,12 @@
 //   handlers, a boss round with wind and the shop, on the recording device (the CPU's share) and on
 //   llvmpipe;
 // - CreateGame with the daily challenge's set-up (the daily button's handler and the arena's start);
-// - the arena scene at 150 pieces and the anchor's arena, each a whole process, as the README runs them.
+// - the arena scene at 150 pieces and the anchor's arena, each a whole process, as the README runs them;
+// - the test game's first frame beside the anchor's, whole processes in turn;
+// - the system calls a frame of the home menu and of the arena scene (threads put to sleep and woken,
+//   memory asked of the system) and the system time a frame, whole processes.
+// Each whole-process figure comes with the load average it was measured at; ZV_BENCH_OLD_ZORVANT
+// names a runner built from older code, measured beside this one in the same run.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -20,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +40,7 @@
 #include "tests/e2e/content_command.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/heap_traffic.h"
+#include "tests/e2e/syscall_count.h"
 
 namespace {
 
@@ -67,21 +74,30 @@ bool BuildData(const std::string& dataFile, const char* contentFolder) {
     return std::system(command.c_str()) == 0;
 }
 
-// The game's data, built once for the program into a folder of its own (the data file with the files
-// beside it), and read from there.
-std::string GameFolder() {
-    static const std::string folder = [] {
-        const std::string at =
-            (std::filesystem::temp_directory_path() / ("zv_bench_game_" + std::to_string(::getpid())))
-                .string();
-        std::filesystem::create_directories(at);
-        if (BuildData(at + "/data.win", ZV_GAME_CONTENT)) {
-            std::atexit([] { std::filesystem::remove_all(GameFolder()); });
-            return at;
-        }
-        std::filesystem::remove_all(at);
-        return std::string();
+// A content folder's data, built into a folder of its own (the data file with the files beside it)
+// that goes at the program's end; empty when the build failed.
+std::string BuildFolder(const std::string& name, const char* contentFolder) {
+    static std::vector<std::string>* made = [] {
+        std::atexit([] {
+            for (const std::string& f : *made) std::filesystem::remove_all(f);
+        });
+        return new std::vector<std::string>;
     }();
+    const std::string at =
+        (std::filesystem::temp_directory_path() / ("zv_bench_" + name + "_" + std::to_string(::getpid())))
+            .string();
+    std::filesystem::create_directories(at);
+    if (BuildData(at + "/data.win", contentFolder)) {
+        made->push_back(at);
+        return at;
+    }
+    std::filesystem::remove_all(at);
+    return std::string();
+}
+
+// The game's data, built once for the program, and read from there.
+std::string GameFolder() {
+    static const std::string folder = BuildFolder("game", ZV_GAME_CONTENT);
     return folder;
 }
 
@@ -192,6 +208,36 @@ std::string AnchorFolder(const char* scene) {
     return folder;
 }
 
+std::vector<std::string> AnchorCommand(const char* scene) {
+    return {"/usr/bin/love", AnchorFolder(scene)};
+}
+
+// Where the anchors are looked for, and how to get them, for a benchmark that goes without.
+std::string NoAnchors() {
+    return "no anchors at " + std::string(ZV_ANCHORS) +
+           ": copy the workplace's shared/anchors folder there (beside the project's folder) and install "
+           "what its README names";
+}
+
+// The machine's load over the last minute, to read each whole-process figure by.
+double LoadAverage() {
+    double load[1] = {-1};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// A runner built from older code, to measure beside this one; null when none is named.
+const char* OldRunner() {
+    const char* path = std::getenv("ZV_BENCH_OLD_ZORVANT");
+    return path && *path ? path : nullptr;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 struct ProcessFigures {
     double wall = 0, cpu = 0, system = 0, peakMB = 0, faults = 0;
     std::string out;
@@ -230,7 +276,8 @@ ProcessFigures RunProcess(std::vector<std::string> argv, const std::vector<std::
         // A failed command gets a "Command exited ..." line first.
         char line[256];
         while (std::fgets(line, sizeof line, in))
-            if (std::sscanf(line, "%lf %lf %lf %lf %lf", &wall, &user, &system, &kilobytes, &faults) == 5) break;
+            if (std::sscanf(line, "%lf %lf %lf %lf %lf", &wall, &user, &system, &kilobytes, &faults) == 5)
+                break;
         std::fclose(in);
     }
     std::filesystem::remove(figures);
@@ -271,12 +318,11 @@ BENCHMARK(BM_ProcessToHomeMenu)->Iterations(1)->UseRealTime()->Unit(benchmark::k
 
 void BM_AnchorFirstFrame(benchmark::State& state) {
     if (!std::filesystem::exists(AnchorFolder("love-first-frame"))) {
-        state.SkipWithError("no anchors beside the project");
+        state.SkipWithError(NoAnchors().c_str());
         return;
     }
     for (auto _ : state) {
-        const ProcessFigures f =
-            RunProcess({"/usr/bin/love", AnchorFolder("love-first-frame")}, {"SDL_VIDEODRIVER=offscreen"});
+        const ProcessFigures f = RunProcess(AnchorCommand("love-first-frame"), {"SDL_VIDEODRIVER=offscreen"});
         if (!f.ok) {
             state.SkipWithError("the anchor did not run (is it installed?)");
             return;
@@ -311,10 +357,11 @@ void BM_ArenaSceneBesideAnchor(benchmark::State& state) {
         state.counters["arena_sys_ms"] = ours.system * 1e3 / 660;
         state.counters["arena_faults"] = ours.faults / 660;
         if (anchor) {
-            const ProcessFigures theirs = RunProcess({"/usr/bin/love", AnchorFolder("love-arena")}, env);
+            const ProcessFigures theirs = RunProcess(AnchorCommand("love-arena"), env);
             state.counters["anchor_median_ms"] = theirs.ok ? MedianOf(theirs.out) : -1;
         }
     }
+    if (!anchor) state.SetLabel(NoAnchors());
     std::filesystem::remove(arena);
 }
 BENCHMARK(BM_ArenaSceneBesideAnchor)
@@ -323,6 +370,157 @@ BENCHMARK(BM_ArenaSceneBesideAnchor)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// ---- the test game's first frame ----
+
+// The test game's data (content/testgame), built once for the program.
+std::string TestGameFolder() {
+    static const std::string folder = BuildFolder("testgame", ZV_TESTGAME_CONTENT);
+    return folder;
+}
+
+// Start to the end after the first frame, as whole processes in turn (the runner, the anchor, the
+// older runner when named), eleven rounds: the median of each, and of the ratio round by round.
+void BM_FirstFrameBesideAnchor(benchmark::State& state) {
+    if (TestGameFolder().empty()) {
+        state.SkipWithError("the test game's data could not be built");
+        return;
+    }
+    const bool anchor = std::filesystem::exists(AnchorFolder("love-first-frame"));
+    const std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen"};
+    const auto runner = [&](const char* executable) {
+        return std::vector<std::string>{executable,
+                                        "-game",
+                                        TestGameFolder() + "/data.win",
+                                        "-screenshot",
+                                        TestGameFolder() + "/first.png",
+                                        "-screenshotframes",
+                                        "1"};
+    };
+    for (auto _ : state) {
+        const double load = LoadAverage();
+        std::vector<double> ours, theirs, old, ratios, oldRatios;
+        for (int round = 0; round < 11; ++round) {
+            const ProcessFigures o = RunProcess(runner(ZV_ZORVANT_COMMAND), env);
+            if (!o.ok) {
+                state.SkipWithError("the runner did not run");
+                return;
+            }
+            ours.push_back(o.wall);
+            if (anchor) {
+                const ProcessFigures a = RunProcess(AnchorCommand("love-first-frame"), env);
+                if (a.ok && a.wall > 0) {
+                    theirs.push_back(a.wall);
+                    ratios.push_back(o.wall / a.wall);
+                }
+            }
+            if (OldRunner()) {
+                const ProcessFigures b = RunProcess(runner(OldRunner()), env);
+                if (b.ok && b.wall > 0) {
+                    old.push_back(b.wall);
+                    oldRatios.push_back(o.wall / b.wall);
+                }
+            }
+        }
+        state.counters["first_frame_s"] = Median(ours);
+        if (!theirs.empty()) {
+            state.counters["anchor_s"] = Median(theirs);
+            state.counters["vs_anchor"] = Median(ratios);
+        }
+        if (!old.empty()) {
+            state.counters["old_s"] = Median(old);
+            state.counters["vs_old"] = Median(oldRatios);
+        }
+        state.counters["load"] = load;
+        state.counters["load_after"] = LoadAverage();
+    }
+    if (!anchor) state.SetLabel(NoAnchors());
+}
+BENCHMARK(BM_FirstFrameBesideAnchor)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// ---- system calls a frame, whole processes ----
+
+// A command line with its environment.
+struct Command {
+    std::vector<std::string> argv, env;
+};
+
+// A frame's calls and system time: two runs that differ only in their frame count, the difference
+// over the frames between them, so that start-up and exit cancel out. The calls are counted on
+// traced runs, the system time on untraced ones (tracing costs system time of its own).
+struct FrameCalls {
+    double futex = 0, sleeps = 0, heap = 0, systemMs = 0;
+    bool ok = false;
+};
+
+FrameCalls CallsAFrame(const std::function<Command(int frames)>& command, int fewer, int more) {
+    FrameCalls f;
+    const Command cf = command(fewer), cm = command(more);
+    const SyscallCounts a = SyscallCount_Run(cf.argv, cf.env);
+    const SyscallCounts b = SyscallCount_Run(cm.argv, cm.env);
+    const ProcessFigures ta = RunProcess(cf.argv, cf.env);
+    const ProcessFigures tb = RunProcess(cm.argv, cm.env);
+    if (!a.ok || !b.ok || !ta.ok || !tb.ok) return f;
+    const auto sleeps = [](const SyscallCounts& c) {
+        return c.Of(SYS_clock_nanosleep) + c.Of(SYS_nanosleep);
+    };
+    const double frames = more - fewer;
+    f.futex = static_cast<double>(b.Of(SYS_futex) - a.Of(SYS_futex)) / frames;
+    f.sleeps = static_cast<double>(sleeps(b) - sleeps(a)) / frames;
+    f.heap = static_cast<double>(b.HeapCalls() - a.HeapCalls()) / frames;
+    f.systemMs = (tb.system - ta.system) * 1e3 / frames;
+    f.ok = true;
+    return f;
+}
+
+// The runner's frames: arg 0 the game's home menu at the game's speed (60 frames a second; it shows
+// from about frame 30), arg 1 the arena scene at 150 pieces, unpaced. Counters a frame: futex calls
+// (threads woken and waited for), sleeps, brk/mmap/munmap/mremap calls, system milliseconds; with
+// ZV_BENCH_OLD_ZORVANT the same of the older runner, prefixed "old_".
+void BM_CallsAFrame(benchmark::State& state) {
+    const bool home = state.range(0) == 0;
+    std::string data;
+    if (home) {
+        if (GameFolder().empty()) return state.SkipWithError("the game's data could not be built");
+        data = GameFolder() + "/data.win";
+    } else {
+        data = (std::filesystem::temp_directory_path() / "zv_bench_calls_arena.win").string();
+        if (!BuildData(data, ZV_ARENA_CONTENT))
+            return state.SkipWithError("the arena scene could not be built");
+    }
+    const auto commandOf = [&](const char* runner) {
+        return [=](int frames) {
+            Command c{{runner, "-game", data}, {"SDL_VIDEODRIVER=offscreen"}};
+            if (home)
+                c.argv.insert(c.argv.end(), {"-screenshot", data + ".png", "-screenshotframes",
+                                             std::to_string(60 + frames)});
+            else
+                c.env.insert(c.env.end(), {"PIECES=150", "FRAMES=" + std::to_string(frames)});
+            return c;
+        };
+    };
+    constexpr int kFewer = 60, kMore = 300;
+    for (auto _ : state) {
+        state.counters["load"] = LoadAverage();
+        const FrameCalls ours = CallsAFrame(commandOf(ZV_ZORVANT_COMMAND), kFewer, kMore);
+        if (!ours.ok) return state.SkipWithError("the runner did not run, or could not be traced");
+        state.counters["futex"] = ours.futex;
+        state.counters["sleeps"] = ours.sleeps;
+        state.counters["heap_calls"] = ours.heap;
+        state.counters["sys_ms"] = ours.systemMs;
+        if (const char* old = OldRunner()) {
+            const FrameCalls theirs = CallsAFrame(commandOf(old), kFewer, kMore);
+            state.counters["old_futex"] = theirs.futex;
+            state.counters["old_sleeps"] = theirs.sleeps;
+            state.counters["old_heap_calls"] = theirs.heap;
+            state.counters["old_sys_ms"] = theirs.systemMs;
+        }
+        state.counters["load_after"] = LoadAverage();
+    }
+    if (!home) std::filesystem::remove(data);
+}
+BENCHMARK(BM_CallsAFrame)->Name("CallsAFrame/home_menu")->Arg(0)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_CallsAFrame)->Name("CallsAFrame/arena_scene")->Arg(1)->Iterations(1)->UseRealTime();
 
 // ---- rooms of the game ----
 
@@ -475,7 +673,11 @@ void BM_ShopFrame(benchmark::State& state) {
     h->RunFrames(120);
     TimeFrames(state, *h);
 }
-BENCHMARK(BM_ShopFrame<false>)->Name("ShopFrame/recording")->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShopFrame<false>)
+    ->Name("ShopFrame/recording")
+    ->Arg(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShopFrame<true>)
     ->Name("ShopFrame/llvmpipe")
     ->DenseRange(1, 3)

@@ -32,7 +32,7 @@ struct Closing {
     std::mutex lock;
     std::condition_variable done;
     int32_t running = 0;   // closes still on their threads
-    int32_t finished = 0;  // closes over, whose subsystem count is still held
+    int32_t finished = 0;  // closes over and failed opens, whose subsystem count is still held
 };
 Closing& ClosingState() {
     static Closing* state = new Closing;  // never destroyed: a close may still run at exit
@@ -55,6 +55,14 @@ void WaitForCloses() {
 bool InitAudio() {
     WaitForCloses();
     return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+// A failed open keeps its hold on the audio subsystem for the next user to let go of, as a close
+// does: letting go waits for SDL's device-watching thread, a tenth of a second and more where there
+// is no sound card, and start-up (which goes on with the null device) would wait with it.
+void LeaveAudioToNextUser() {
+    Closing& c = ClosingState();
+    std::lock_guard<std::mutex> hold(c.lock);
+    ++c.finished;
 }
 void CloseDevice(SDL_AudioDeviceID id) {
     SDL_CloseAudioDevice(id);
@@ -102,7 +110,7 @@ PlatformAudioStream* Open(const char* name, bool capture, const PlatformAudioFor
     SDL_zero(have);
     SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, capture ? 1 : 0, &want, &have, allowed);
     if (id == 0) {
-        QuitAudio();
+        LeaveAudioToNextUser();
         return nullptr;
     }
     obtained->frequency = have.freq;

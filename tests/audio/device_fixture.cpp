@@ -36,6 +36,7 @@ struct ManualThread {
     void* arg = nullptr;
     bool started = false;
     int64_t stopAt = 0;
+    int64_t sleeps = 0;
 };
 ManualThread g_manual;
 int g_manualHandle;
@@ -48,6 +49,7 @@ void ManualCreate(void** out, void (*entry)(void*), void* arg) {
 }
 void ManualJoin(void*) {}
 void ManualSleep(uint32_t ms) {
+    ++g_manual.sleeps;
     g_now.fetch_add(int64_t(ms) * 1000000);
 }
 bool ManualShouldStop(void*) {
@@ -95,6 +97,9 @@ void InstallManualThreads(int64_t stopAt) {
 }
 void RunManualThread() {
     if (g_manual.entry) g_manual.entry(g_manual.arg);
+}
+int64_t ManualThreadSleeps() {
+    return g_manual.sleeps;
 }
 bool ManualThreadStarted() {
     return g_manual.started;

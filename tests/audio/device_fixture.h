@@ -50,6 +50,7 @@ int64_t Now();
 void InstallManualThreads(int64_t stopAt);
 void RunManualThread();
 bool ManualThreadStarted();
+int64_t ManualThreadSleeps();  // the sleeps the thread took since InstallManualThreads
 void RestoreThreads();
 
 // 16-bit samples as the bytes of a buffer.

@@ -1,6 +1,7 @@
 // Output devices: opening with the platform layer and falling back to the null device, the null
 // device's clock-paced loop, the platform device's pump, a dead endpoint, and the SDL2 path on
 // SDL's dummy driver.
+#include <algorithm>
 #include <cstring>
 #include <cstdlib>
 
@@ -22,6 +23,10 @@ struct FakeEndpoint {
     int32_t queued = 0;
     int32_t handedOver = 0;
     std::vector<int16_t> last;
+    // When set, the endpoint plays at its rate by the hand clock from this time on (queued is then
+    // what it has not played yet), and notes whether it ever ran dry.
+    int64_t playsFrom = -1;
+    bool ranDry = false;
 } g_fake;
 
 PlatformAudioStream* FakeOpen(const PlatformAudioFormat*, PlatformAudioFormat* got) {
@@ -35,6 +40,11 @@ bool FakeStart(PlatformAudioStream*) {
 }
 void FakeStop(PlatformAudioStream*) {}
 int32_t FakeQueued(PlatformAudioStream*) {
+    if (g_fake.playsFrom >= 0) {
+        const int64_t played = (Now() - g_fake.playsFrom) * g_fake.format.frequency / 1000000000;
+        g_fake.ranDry |= g_fake.handedOver > 0 && played >= g_fake.handedOver;
+        g_fake.queued = static_cast<int32_t>(std::max<int64_t>(0, g_fake.handedOver - played));
+    }
     return g_fake.alive ? g_fake.queued : -1;
 }
 bool FakeQueue(PlatformAudioStream*, const void* data, int32_t frames) {
@@ -167,6 +177,34 @@ TEST_F(OutputDeviceTest, NullDeviceEndsAOneSecondSoundAfterOneSecond) {
     EXPECT_EQ(Collected(), std::vector<int32_t>{400001});
     DeviceContext::SetDevice(context, device);
     alcCloseDevice(d);
+}
+
+// With nothing playing, the mixing thread wakes about once a block, not once a millisecond: over a
+// second of the hand clock, the platform device (periods of 480 frames, 10 ms) sleeps about 100 times
+// and its endpoint never runs dry; the null device (blocks of 1600 frames) about 30 times.
+TEST_F(OutputDeviceTest, AnIdleMixerWakesOnceABlock) {
+    g_fake.format = Format(48000, 2, PLATFORM_AUDIO_S16, 16);
+    g_fake.playsFrom = Now();
+    auto* d = dynamic_cast<ALCdevice_platform*>(alcOpenDevice());
+    ASSERT_NE(d, nullptr);
+    InstallManualThreads(Now() + 1000000000);
+    d->StartMixerThread();
+    RunManualThread();
+    EXPECT_GE(g_fake.handedOver, 48000);
+    EXPECT_FALSE(g_fake.ranDry);
+    EXPECT_GE(ManualThreadSleeps(), 95);
+    EXPECT_LE(ManualThreadSleeps(), 105);
+    alcCloseDevice(d);
+
+    g_fake.opens = false;
+    ALCdevice_struct* null = alcOpenDevice();
+    ASSERT_NE(dynamic_cast<ALCdevice_null*>(null), nullptr);
+    InstallManualThreads(Now() + 1000000000);
+    null->StartMixerThread();
+    RunManualThread();
+    EXPECT_GE(ManualThreadSleeps(), 28);
+    EXPECT_LE(ManualThreadSleeps(), 32);
+    alcCloseDevice(null);
 }
 
 TEST_F(OutputDeviceTest, PlatformDevicePumpsTheFreeSpaceOfTheEndpoint) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -49,13 +50,23 @@ void DefaultMutexUnlock(void* m) {
 struct DefaultThread {
     std::atomic<bool> stop{false};
     std::thread thread;
+    // A sleep of the thread ends at once when it is asked to stop: the mixer sleeps a whole device
+    // period, which a close (and the runner's exit) would otherwise wait out.
+    std::mutex sleepLock;
+    std::condition_variable woken;
 };
+
+// The default thread running on this thread, for its sleeps; null on threads made otherwise.
+thread_local DefaultThread* t_defaultThread = nullptr;
 
 void DefaultThreadCreate(void** out, void (*entry)(void*), void* arg) {
     auto* t = new DefaultThread();
     *out = t;  // visible to the thread before it starts
     try {
-        t->thread = std::thread(entry, arg);
+        t->thread = std::thread([t, entry, arg] {
+            t_defaultThread = t;
+            entry(arg);
+        });
     } catch (...) {
         *out = nullptr;
         delete t;
@@ -69,7 +80,11 @@ void DefaultThreadJoin(void* handle) {
     if (t->thread.get_id() == std::this_thread::get_id())
         throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur),
                                 "audio thread joining itself");
-    t->stop.store(true);
+    {
+        std::lock_guard<std::mutex> held(t->sleepLock);
+        t->stop.store(true);
+    }
+    t->woken.notify_all();
     if (t->thread.joinable()) t->thread.join();
     delete t;
 }
@@ -78,6 +93,13 @@ void DefaultThreadSleep(uint32_t ms) {
     const int64_t now = Clock_MonotonicNs();
     const int64_t span = int64_t(ms) * 1000000;
     const int64_t deadline = now > INT64_MAX - span ? INT64_MAX : now + span;
+    if (DefaultThread* self = t_defaultThread) {
+        std::unique_lock<std::mutex> held(self->sleepLock);
+        for (int64_t left = deadline - now; left > 0 && !self->stop.load();
+             left = deadline - Clock_MonotonicNs())
+            self->woken.wait_for(held, std::chrono::nanoseconds(left));
+        return;
+    }
     for (int64_t left = deadline - now; left > 0; left = deadline - Clock_MonotonicNs())
         std::this_thread::sleep_for(std::chrono::nanoseconds(left));
 }

@@ -2,6 +2,7 @@
 // and the default-device change flags.
 #include "runner/audio/device/alc_device.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/audio/audio.h"
@@ -30,6 +31,13 @@ int32_t FormatFor(const PlatformAudioFormat& f) {
 
 size_t BlockBytes(const ALCdevice_struct* d, int32_t frames) {
     return size_t(ALFormat_Channels(d->format)) * size_t(ALFormat_BytesPerSample(d->format)) * size_t(frames);
+}
+
+// Whole milliseconds until frames have played, at least one: the mixing threads sleep until their
+// next block is due instead of asking every millisecond.
+uint32_t MillisecondsFor(int64_t frames, int32_t frequency) {
+    if (frames <= 0 || frequency <= 0) return 1;
+    return static_cast<uint32_t>(std::max<int64_t>(1, (frames * 1000 + frequency - 1) / frequency));
 }
 
 }  // namespace
@@ -72,7 +80,7 @@ void ALCdevice_null::ThreadProc(void* arg) {
     while (!d->thread.ShouldStop()) {
         int64_t u = int64_t(double(Clock_NowNs() - t0) / 1e9 * double(d->frequency));
         if (u < d->updateSize) {
-            KKALThread::Sleep(1);
+            KKALThread::Sleep(MillisecondsFor(d->updateSize - u, d->frequency));
             continue;
         }
         while (u >= d->updateSize) {
@@ -158,6 +166,7 @@ int32_t ALCdevice_platform::Pump() {
     const int32_t queued = drv->queuedFrames(stream);
     if (queued < 0) return -1;
     const int32_t n = bufferFrames - queued;
+    framesUntilRoom = std::max(0, periodFrames - n);
     if (n < periodFrames) return 0;
     ALCdevice_struct::CatchUp(this, n);
     Mixer_MixBlock(this, mixBuffer, n, true);
@@ -176,7 +185,9 @@ void ALCdevice_platform::ThreadProc(void* arg) {
             Device_SignalDefaultChanged();
             return;
         }
-        if (r == 0) KKALThread::Sleep(1);
+        // Until the endpoint has played enough for a whole period: about one wake-up a period,
+        // whether anything plays or not.
+        if (r == 0) KKALThread::Sleep(MillisecondsFor(d->framesUntilRoom, d->frequency));
     }
 }
 

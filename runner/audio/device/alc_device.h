@@ -75,6 +75,7 @@ struct ALCdevice_platform : ALCdevice_struct {
     PlatformAudioStream* stream = nullptr;
     int32_t bufferFrames = 0;  // frames the endpoint may hold queued
     int32_t periodFrames = 0;
+    int32_t framesUntilRoom = 0;  // to be played before a period fits, as the last pump found
     bool started = false;
     std::atomic<bool> failed{false};  // the mixing thread ended on an endpoint failure
 

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -118,17 +121,25 @@ void Audio_HostMutexUnlock(void* p) {
     static_cast<Mutex*>(p)->Unlock();
 }
 
-// A library thread: the runner thread object, its termination lock and stop request.
+// A library thread: the runner thread object, its termination lock and stop request. Its sleeps
+// end at once on the stop request: the mixer sleeps a whole device period, which closing the
+// device (and the runner's exit) would otherwise wait out.
 struct HostThread {
     CThread thread;
     Mutex termination;
     bool stop = false;
     void (*entry)(void*) = nullptr;
     void* argument = nullptr;
+    std::mutex sleepLock;  // taken before termination
+    std::condition_variable woken;
 };
+
+// The library thread running on this thread; null on the runner's own threads.
+thread_local HostThread* t_hostThread = nullptr;
 
 int HostThreadEntry(void* p) {
     auto* t = static_cast<HostThread*>(p);
+    t_hostThread = t;
     t->entry(t->argument);
     return 0;
 }
@@ -145,18 +156,18 @@ void Audio_HostThreadCreate(void** outHandle, void (*entry)(void*), void* argume
 void Audio_HostThreadJoin(void* handle) {
     if (!handle) return;
     auto* t = static_cast<HostThread*>(handle);
+    {
+        std::lock_guard<std::mutex> held(t->sleepLock);
+        t->termination.Lock();
+        t->stop = true;
+        t->termination.Unlock();
+    }
+    t->woken.notify_all();
     Thread_Wake(&t->thread);
-    t->termination.Lock();
-    t->stop = true;
-    t->termination.Unlock();
     Thread_Join(&t->thread);
     Thread_Destroy(&t->thread);
     t->termination.Destroy();
     delete t;
-}
-
-void Audio_HostSleep(uint32_t ms) {
-    Thread_SleepMilliseconds(static_cast<int32_t>(ms));
 }
 
 bool Audio_HostThreadShouldStop(void* handle) {
@@ -165,6 +176,13 @@ bool Audio_HostThreadShouldStop(void* handle) {
     const bool stop = t->stop;
     t->termination.Unlock();
     return stop;
+}
+
+void Audio_HostSleep(uint32_t ms) {
+    HostThread* t = t_hostThread;
+    if (t == nullptr) return Thread_SleepMilliseconds(static_cast<int32_t>(ms));
+    std::unique_lock<std::mutex> held(t->sleepLock);
+    t->woken.wait_for(held, std::chrono::milliseconds(ms), [t] { return Audio_HostThreadShouldStop(t); });
 }
 
 void PostRecordingEvents() {

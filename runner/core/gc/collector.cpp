@@ -285,13 +285,19 @@ void GC_ThreadMain() {
             if (sleepFor < 0) sleepFor = 0;
         }
         previousStart = start;
-        // Woken early when a batch is handed over or the thread is stopped.
-        std::unique_lock<std::mutex> lock(g_WakeLock);
-        g_Wake.wait_for(lock, std::chrono::microseconds(sleepFor > 0 ? sleepFor : 1000), [] {
+        // Woken early when a batch is handed over or the thread is stopped. A round that freed
+        // nothing waits for just that: an idle collector has no pace to keep, and waking it every
+        // frame only costs the system.
+        const auto due = [] {
             return g_ThreadStop.load(std::memory_order_acquire) ||
                    g_CompletedBatches.load(std::memory_order_relaxed) <
                        g_RequestedBatches.load(std::memory_order_acquire);
-        });
+        };
+        std::unique_lock<std::mutex> lock(g_WakeLock);
+        if (waiting)
+            g_Wake.wait_for(lock, std::chrono::microseconds(sleepFor > 0 ? sleepFor : 1000), due);
+        else
+            g_Wake.wait(lock, due);
     }
 }
 
@@ -1047,7 +1053,8 @@ void BeginPass(GCState& s, int32_t g) {
     s.sweepFirst = first == INT32_MAX ? 0 : first;
     s.sweepEnd = std::max(end, s.sweepFirst);
     for (size_t i = g_ResumeIndex; i < g_MarkStack.size(); ++i)
-        if (g_MarkStack[i].obj && g_MarkStack[i].scan < 0) g_MarkStack[i].obj->flags &= ~OBJECT_FLAG_ON_MARK_STACK;
+        if (g_MarkStack[i].obj && g_MarkStack[i].scan < 0)
+            g_MarkStack[i].obj->flags &= ~OBJECT_FLAG_ON_MARK_STACK;
     g_MarkStack.clear();
     // Room for about every object in the table, made while the stack is empty: growing it during
     // marking would copy it whole into fresh memory inside one step.
@@ -1151,7 +1158,8 @@ bool EndMarking(GCState& s, const PassStep& p, int32_t items) {
 // ends first, or when a method ran and the sweep waits for the next pass.
 bool DisposeSlice(GCState& s, const GCObjectTable& t, const PassStep& p, int32_t sweepEnd, int32_t* walked) {
     FinishState& f = g_Finish;
-    const int32_t disposeMemberId = g_GCSettings.callDisposeOnFree ? Variable_FindIdByNameAndKind("dispose", 0) : -1;
+    const int32_t disposeMemberId =
+        g_GCSettings.callDisposeOnFree ? Variable_FindIdByNameAndKind("dispose", 0) : -1;
     while (f.cursor < sweepEnd) {
         const int32_t slot = f.cursor;
         const uint32_t word = g_Bitmap[slot >> 5];
@@ -1200,7 +1208,8 @@ bool SweepSlice(const GCObjectTable& t, const PassStep& p, int32_t sweepEnd, int
             if (obj->generation <= p.g) {
                 if (obj->gcSlot != slot) {
                     if (MainConsole)
-                        MainConsole->Output("Entry in wrong slot - entry = %d, actual = %d\n", obj->gcSlot, slot);
+                        MainConsole->Output("Entry in wrong slot - entry = %d, actual = %d\n", obj->gcSlot,
+                                            slot);
                 }
                 if (obj->flags & OBJECT_FLAG_REMEMBERED) ForgetEverywhere(obj);
                 obj->ClearWeakRefs();

@@ -398,6 +398,7 @@ void GR_FillFrameDriverHooks(FrameDriverHooks* hooks) {
 // a script prefetches it, or one a frame after the first frame (MakeOnePage). A game has hundreds of
 // pages and its first room draws a few, so making them all would cost start-up most of its time and
 // memory for pages not yet shown. A page whose image turns out damaged says so when it is decoded.
+// The text shaders are compiled here, so that the first text drawn does not wait for them.
 bool Graphics_InitTextures() {
     EmbeddedImage_FindFallback();
     ForgetPendingDecodes();
@@ -409,6 +410,7 @@ bool Graphics_InitTextures() {
         if (MainConsole) MainConsole->Output("Graphics_InitTextures: no graphics device\n");
         return false;
     }
+    Font_PrepareSdfShaders();
     return true;
 }
 

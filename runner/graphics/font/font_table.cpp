@@ -216,6 +216,22 @@ void Font_InitSdfShaders() {
     FindUniforms();
 }
 
+void Font_PrepareSdfShaders() {
+    // The shaders the fonts draw with as the data file sets their effects (as Font_BeginSdf picks
+    // them); a script that changes a font's effects gets the others compiled at its first draw.
+    bool wanted[3] = {};
+    for (int32_t i = 0; i < g_count; ++i) {
+        const CFontZV* font = g_fonts[i].font.get();
+        if (!font || !font->sdfEnabled) continue;
+        const FontEffectParams& p = font->effects;
+        wanted[p.enabled ? 1 : 0] = true;
+        wanted[2] |= p.enabled && p.dropShadowEnable;
+    }
+    for (int slot = 0; slot < 3; ++slot)
+        if (wanted[slot] && g_sdfShaders[slot]) Shader_Get(g_sdfShaders[slot]->index);
+    if (wanted[1] || wanted[2]) FindUniforms();
+}
+
 void Font_Shutdown() {
     Font_EndSdf();
     for (FontSlot& s : g_fonts)
@@ -237,7 +253,8 @@ std::string SpriteCharacters(int32_t sprite, int32_t firstChar) {
     if (!hooks.describe || !hooks.describe(sprite, &info)) return text;
     for (int32_t i = 0; i < info.frameCount; ++i) {
         char bytes[4];
-        text.append(bytes, static_cast<size_t>(Input_EncodeUtf8(static_cast<uint32_t>(firstChar + i) & 0x1FFFFFu, bytes)));
+        text.append(bytes, static_cast<size_t>(
+                               Input_EncodeUtf8(static_cast<uint32_t>(firstChar + i) & 0x1FFFFFu, bytes)));
     }
     return text;
 }
@@ -252,7 +269,8 @@ int32_t Font_AddSpriteExt(int32_t sprite, const char* characters, bool proportio
     return Place(std::make_unique<CFontZV>(sprite, characters, proportional, separation));
 }
 
-bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t firstChar, bool proportional, int32_t separation) {
+bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t firstChar, bool proportional,
+                        int32_t separation) {
     return Font_ReplaceSpriteExt(index, sprite, SpriteCharacters(sprite, firstChar).c_str(), proportional,
                                  separation);
 }

@@ -18,6 +18,9 @@ void Font_Init();
 bool Font_LoadChunkData(const uint8_t* image, size_t size, size_t payload, size_t length, uint8_t version);
 bool Font_LoadChunk(const GameDataChunk& chunk);
 void Font_InitSdfShaders();
+// Compiles now the distance-field shaders the game's fonts draw with, so that the first text drawn
+// does not wait for them.
+void Font_PrepareSdfShaders();
 void Font_Shutdown();
 
 int32_t Font_Add(const char* fileName, float size, bool bold, bool italic, int32_t first, int32_t last);
@@ -26,7 +29,8 @@ bool Font_Delete(int32_t index);
 int32_t Font_AddSprite(int32_t sprite, int32_t firstChar, bool proportional, int32_t separation);
 int32_t Font_AddSpriteExt(int32_t sprite, const char* characters, bool proportional, int32_t separation);
 // A valid new sprite font takes the slot's place (keeping its name); false leaves the slot as it was.
-bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t firstChar, bool proportional, int32_t separation);
+bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t firstChar, bool proportional,
+                        int32_t separation);
 bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* characters, bool proportional,
                            int32_t separation);
 CFontZV* Font_Data(int32_t index);

@@ -12,6 +12,7 @@
 
 #include "runner/core/error/error.h"
 #include "tests/e2e/heap_traffic.h"
+#include "tests/e2e/syscall_count.h"
 
 namespace test_core_memory {
 
@@ -168,6 +169,34 @@ TEST_F(MemoryTest, TheHeapKeepsAFramesBlocksAndHandsBackMappedOnes) {
     EXPECT_GE(mallinfo2().hblkhd, mapped + kImage);
     std::free(const_cast<char*>(image));
     EXPECT_EQ(mallinfo2().hblkhd, mapped);
+}
+
+// The same, as the system calls the tests of whole games count (tests/e2e/heap_bound.h): settled
+// frames call neither brk nor mmap, and a block beyond what the heap keeps is one mmap and one munmap.
+TEST_F(MemoryTest, TheHeapsCallsToTheSystemAreCountedOnEveryThread) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's own allocator replaces the C heap";
+#endif
+    const auto frame = [] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 48; ++i) blocks.push_back(std::memset(std::malloc(64 << 10), i, 64 << 10));
+        for (void* b : blocks) std::free(b);
+    };
+    frame();
+    const SyscallCounts settled = SyscallCount_Self([&] {
+        for (int i = 0; i < 10; ++i) frame();
+    });
+    ASSERT_TRUE(settled.ok) << settled.error;
+    EXPECT_EQ(settled.HeapCalls(), 0);
+    const SyscallCounts image = SyscallCount_Self([] {
+        auto* big = static_cast<volatile char*>(std::malloc(size_t{32} << 20));
+        big[0] = 1;
+        std::free(const_cast<char*>(big));
+    });
+    ASSERT_TRUE(image.ok) << image.error;
+    EXPECT_EQ(image.Of(SYS_brk), 0);
+    EXPECT_EQ(image.Of(SYS_mmap), 1);
+    EXPECT_EQ(image.Of(SYS_munmap), 1);
 }
 
 TEST(MemoryDeathTest, ResizingAForeignBlockStops) {

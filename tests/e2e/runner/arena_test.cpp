@@ -11,6 +11,7 @@
 #include "game/game_table.h"
 #include "tests/e2e/content_game.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/heap_bound.h"
 #include "tools/zvpack/lib/content.h"
 
 namespace e2e_arena {
@@ -94,6 +95,16 @@ TEST_F(Arena, TheReportComesOutAtTheWantedFrameCountAndTheGameEnds) {
     }
     EXPECT_TRUE(h.ConsoleHas("arena pieces=40 frames=30 mean_ms=5.000 median_ms=5.000"));
     EXPECT_FALSE(h.Running());
+}
+
+// Once the scene has settled, its frames drawn on the GL device ask the system for memory at most now
+// and then: the C heap keeps what a frame frees instead of handing its top back (brk), and neither
+// it nor the driver maps and unmaps blocks every frame. Counted as calls on every thread.
+TEST_F(Arena, SettledFramesAskTheSystemForNoMemory) {
+    E2EHarness h(ContentGame_Options(ContentGame_Folder("benchmark_arena"), true));
+    ASSERT_TRUE(h.Start());
+    h.RunFrames(arena::kWarmUpFrames);
+    HeapBound_ExpectSettledFrames(h, 60);
 }
 
 }  // namespace

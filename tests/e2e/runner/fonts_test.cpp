@@ -152,13 +152,18 @@ TEST(FontsE2E, DataFileFontAndDistanceFieldFontDrawWhereTheyMeasure) {
     ASSERT_TRUE(h->Start());
     // Pages that hold only font glyphs are made when first drawn, not at start-up.
     for (int32_t font = 0; font < 3; ++font) EXPECT_FALSE(FontPageMade(font)) << font;
-    // So is the distance-field shader compiled at the first distance-field draw.
-    const ShaderRecord* sdf = Shader_Peek(Shader_FindByName("__kk_sdf_shader"));
-    ASSERT_NE(sdf, nullptr);
-    EXPECT_TRUE(sdf->pending);
+    // The distance-field shader the game's font draws with is compiled at start-up, so that the first
+    // distance-field draw does not wait for it; those of effects no font has are left for their first
+    // use.
+    const auto shader = [](const char* name) { return Shader_Peek(Shader_FindByName(name)); };
+    ASSERT_NE(shader("__kk_sdf_shader"), nullptr);
+    EXPECT_FALSE(shader("__kk_sdf_shader")->pending);
+    EXPECT_GE(shader("__kk_sdf_shader")->compiled, 0);
+    for (const char* name : {"__kk_sdf_effect_shader", "__kk_sdf_blur_shader"}) {
+        ASSERT_NE(shader(name), nullptr) << name;
+        EXPECT_TRUE(shader(name)->pending) << name;
+    }
     ASSERT_EQ(h->RunFrames(2), 2);
-    EXPECT_FALSE(sdf->pending);
-    EXPECT_GE(sdf->compiled, 0);
     EXPECT_TRUE(FontPageMade(0));
     EXPECT_TRUE(FontPageMade(1));
     EXPECT_FALSE(FontPageMade(2));

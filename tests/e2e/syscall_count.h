@@ -1,0 +1,234 @@
+// System calls counted by number, on every thread, as the kernel sees them: of this process over a
+// stretch of its own work (SyscallCount_Self: a tracer process attaches to all its threads and those
+// they start), or of a whole program run to its end (SyscallCount_Run). The counts say how often a
+// frame asks the system for memory or puts a thread to sleep, which no timing shows reliably on a
+// shared machine. Tracing slows every call down, so time nothing while it runs.
+#pragma once
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+struct SyscallCounts {
+    static constexpr int kCalls = 512;
+    int64_t calls[kCalls] = {};
+    bool ok = false;  // false: the calls could not be traced (the reason in `error`)
+    std::string error;
+
+    int64_t Of(long nr) const { return nr >= 0 && nr < kCalls ? calls[nr] : 0; }
+    // The calls the C heap and the drivers take and give back memory with.
+    int64_t HeapCalls() const { return Of(SYS_brk) + Of(SYS_mmap) + Of(SYS_munmap) + Of(SYS_mremap); }
+};
+
+namespace syscall_count_detail {
+
+// What the tracer and the traced process share: set up before the fork, so neither allocates it.
+struct Shared {
+    std::atomic<int32_t> state{0};  // 0 attaching, 1 counting, 2 stop asked, 3 attach failed
+    std::atomic<int64_t> calls[SyscallCounts::kCalls];
+    int32_t attachErrno = 0;
+};
+
+inline std::set<pid_t> Threads(pid_t pid) {
+    std::set<pid_t> tids;
+    const std::string at = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* dir = opendir(at.c_str())) {
+        while (dirent* e = readdir(dir))
+            if (e->d_name[0] != '.') tids.insert(static_cast<pid_t>(std::atoi(e->d_name)));
+        closedir(dir);
+    }
+    return tids;
+}
+
+// Counts each call's entry and lets every other stop go on (signals passed to their thread);
+// returns when `done` says so after a stop, or when no traced thread is left. `seized` threads came
+// by PTRACE_SEIZE, the others by PTRACE_TRACEME (whose new threads first stop with SIGSTOP).
+template <class Done>
+void Loop(std::set<pid_t>& traced, std::atomic<int64_t>* calls, bool seized, Done done, pid_t* stoppedAt,
+          int* stoppedStatus, pid_t mainPid = 0, rusage* mainUsage = nullptr) {
+    std::set<pid_t> seen;
+    while (!traced.empty()) {
+        int status = 0;
+        rusage usage{};
+        const pid_t tid = wait4(-1, &status, __WALL, &usage);
+        if (tid < 0) return;
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            if (tid == mainPid && mainUsage) *mainUsage = usage;
+            traced.erase(tid);
+            continue;
+        }
+        traced.insert(tid);  // a thread started by a traced one
+        const int sig = WSTOPSIG(status);
+        int deliver = 0;
+        if (sig == (SIGTRAP | 0x80)) {
+            __ptrace_syscall_info info{};
+            if (ptrace(PTRACE_GET_SYSCALL_INFO, tid, sizeof info, &info) > 0 &&
+                info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr < SyscallCounts::kCalls)
+                calls[info.entry.nr].fetch_add(1, std::memory_order_relaxed);
+        } else if ((status >> 16) == 0 && sig != SIGTRAP) {
+            // A signal on its way to the thread; a new thread's first stop is no signal of the program.
+            const bool firstStop = !seized && sig == SIGSTOP && seen.count(tid) == 0;
+            if (!firstStop) deliver = sig;
+        }
+        seen.insert(tid);
+        if (done()) {
+            *stoppedAt = tid;
+            *stoppedStatus = deliver;
+            return;
+        }
+        ptrace(PTRACE_SYSCALL, tid, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(deliver)));
+    }
+}
+
+// The tracer's side of SyscallCount_Self: attach to every thread of `pid` (again while new ones
+// appear), count, and on the stop request let every thread go.
+[[noreturn]] inline void Tracer(pid_t pid, Shared* shared, int ready) {
+    constexpr long kOptions = PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE;
+    std::set<pid_t> traced;
+    for (bool more = true; more;) {
+        more = false;
+        for (pid_t tid : Threads(pid)) {
+            if (traced.count(tid)) continue;
+            if (ptrace(PTRACE_SEIZE, tid, nullptr, reinterpret_cast<void*>(kOptions)) != 0) {
+                if (errno == ESRCH) continue;  // gone meanwhile
+                shared->attachErrno = errno;
+                shared->state.store(3);
+                _exit(0);  // the threads seized so far are let go as the tracer ends
+            }
+            ptrace(PTRACE_INTERRUPT, tid, nullptr, nullptr);
+            traced.insert(tid);
+            more = true;
+        }
+    }
+    for (auto& c : shared->calls) c.store(0);
+    shared->state.store(1);
+    if (write(ready, "1", 1) != 1) _exit(1);
+    pid_t at = 0;
+    int deliver = 0;
+    Loop(
+        traced, shared->calls, true, [&] { return shared->state.load() == 2; }, &at, &deliver);
+    // Let go: the thread that stopped last is in its stop; each other is stopped first.
+    if (at > 0) {
+        ptrace(PTRACE_DETACH, at, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(deliver)));
+        traced.erase(at);
+    }
+    for (pid_t tid : traced) ptrace(PTRACE_INTERRUPT, tid, nullptr, nullptr);
+    while (!traced.empty()) {
+        int status = 0;
+        const pid_t tid = waitpid(-1, &status, __WALL);
+        if (tid < 0) break;
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            traced.erase(tid);
+            continue;
+        }
+        const int sig = WSTOPSIG(status);
+        const bool signal = (status >> 16) == 0 && sig != SIGTRAP && sig != (SIGTRAP | 0x80);
+        ptrace(PTRACE_DETACH, tid, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(signal ? sig : 0)));
+        traced.erase(tid);
+    }
+    _exit(0);
+}
+
+}  // namespace syscall_count_detail
+
+// Counts the calls of every thread of this process while `work` runs.
+template <class Work>
+SyscallCounts SyscallCount_Self(Work work) {
+    using namespace syscall_count_detail;
+    SyscallCounts out;
+    void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) {
+        out.error = "no shared memory for the tracer";
+        return out;
+    }
+    auto* shared = new (memory) Shared();
+    int ready[2];
+    if (pipe(ready) != 0) {
+        munmap(memory, sizeof(Shared));
+        out.error = "no pipe for the tracer";
+        return out;
+    }
+    prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);  // where the kernel lets only ancestors trace
+    const pid_t self = getpid();
+    const pid_t tracer = fork();
+    if (tracer == 0) {
+        close(ready[0]);
+        Tracer(self, shared, ready[1]);
+    }
+    close(ready[1]);
+    // The tracer writes a byte once it counts, or ends (closing the pipe) when it could not attach.
+    char byte;
+    if (tracer > 0 && read(ready[0], &byte, 1) < 0) byte = 0;
+    const int32_t state = shared->state.load();
+    if (state == 1) {
+        work();
+        shared->state.store(2);
+    }
+    int status = 0;
+    if (tracer > 0) waitpid(tracer, &status, 0);
+    close(ready[0]);
+    if (state == 1) {
+        out.ok = true;
+        for (int i = 0; i < SyscallCounts::kCalls; ++i) out.calls[i] = shared->calls[i].load();
+    } else {
+        out.error = state == 3
+                        ? "the tracer could not attach (errno " + std::to_string(shared->attachErrno) + ")"
+                        : "the tracer did not start";
+    }
+    shared->~Shared();
+    munmap(memory, sizeof(Shared));
+    return out;
+}
+
+// Runs a program (argv[0] a path) with extra environment, its output thrown away, and counts the
+// calls of all its threads to its end; `usage` gets its CPU times.
+inline SyscallCounts SyscallCount_Run(const std::vector<std::string>& argv,
+                                      const std::vector<std::string>& env, rusage* usage = nullptr) {
+    using namespace syscall_count_detail;
+    SyscallCounts out;
+    std::vector<std::string> environment = env;
+    const pid_t child = fork();
+    if (child == 0) {
+        for (std::string& e : environment) putenv(e.data());
+        if (FILE* null = std::fopen("/dev/null", "w")) dup2(fileno(null), 1);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        raise(SIGSTOP);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
+        out.error = "the program did not start";
+        return out;
+    }
+    constexpr long kOptions =
+        PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL;
+    ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(kOptions));
+    std::atomic<int64_t> calls[SyscallCounts::kCalls] = {};
+    std::set<pid_t> traced = {child};
+    ptrace(PTRACE_SYSCALL, child, nullptr, nullptr);
+    pid_t at = 0;
+    int deliver = 0;
+    Loop(
+        traced, calls, false, [] { return false; }, &at, &deliver, child, usage);
+    out.ok = true;
+    for (int i = 0; i < SyscallCounts::kCalls; ++i) out.calls[i] = calls[i].load();
+    return out;
+}

@@ -107,8 +107,9 @@ void RestorePiece(const Value& record, const std::string& file) {
             Value use;
             std::string note;
             if (!manager::SaveFile_Shaped(k, loaded, now, &use, &note)) {
-                Call(f_show_debug_message, "Save error: "_k + file + ": a "_k + Call(f_object_get_name, object) +
-                                               "'s "_k + k.key.value() + " holds "_k +
+                Call(f_show_debug_message, "Save error: "_k + file + ": a "_k +
+                                               Call(f_object_get_name, object) + "'s "_k + k.key.value() +
+                                               " holds "_k +
                                                manager::SaveFile_Quote(Call(f_string, loaded).Text()) +
                                                ", which is not a value it may hold; it keeps "_k +
                                                manager::SaveFile_Quote(Call(f_string, now).Text()));
@@ -286,8 +287,9 @@ RValue* zvl_Script_LoadGameStatus(CInstance* inSelf, CInstance* inOther, RValue*
                 f_show_debug_message,
                 "Save error: the run's pieces and state were saved at different times; both are read as they stand"_k);
         else
-            Call(f_show_debug_message,
-                 "Save error: the run's pieces and state were saved at different times; the pair is read from their safeguards"_k);
+            Call(
+                f_show_debug_message,
+                "Save error: the run's pieces and state were saved at different times; the pair is read from their safeguards"_k);
     }
     Line(5);  // the run state first: each piece made again sees the run's globals (the whale its prey)
     if (stateRead) RestoreState(stateRead->value, p + state, true);

@@ -412,7 +412,8 @@ SaveRead SaveFile_Read(const std::string& main, const std::string& guard, const 
     }
 }
 
-bool SaveFile_Shaped(const SaveKey& key, const Value& loaded, const Value& now, Value* use, std::string* note) {
+bool SaveFile_Shaped(const SaveKey& key, const Value& loaded, const Value& now, Value* use,
+                     std::string* note) {
     note->clear();
     *use = loaded;
     switch (key.check) {
@@ -439,7 +440,9 @@ bool SaveFile_Shaped(const SaveKey& key, const Value& loaded, const Value& now, 
             const bool hasNow = static_cast<bool>(Call(f_is_struct, now));
             Value kept = Value::Struct();
             std::string changed;
-            const auto tell = [&](const std::string& name) { changed += (changed.empty() ? ""s : ", "s) + name; };
+            const auto tell = [&](const std::string& name) {
+                changed += (changed.empty() ? ""s : ", "s) + name;
+            };
             const Value names = Call(f_variable_struct_get_names, loaded);
             const int32_t n = Call(f_array_length, names).Int();
             for (int32_t i = 0; i < n; ++i) {
@@ -481,10 +484,12 @@ void SaveFile_Apply(const Value& parsed, const SaveKey* keys, size_t count, cons
         std::string note;
         if (SaveFile_Shaped(k, loaded, global[*k.global], &use, &note)) {
             global[*k.global] = use;
-            if (report && !note.empty()) Report("Save error: "s + file + ": "s + k.key.c_str() + ": "s + SaveFile_Quote(note));
+            if (report && !note.empty())
+                Report("Save error: "s + file + ": "s + k.key.c_str() + ": "s + SaveFile_Quote(note));
         } else if (report) {
             Report("Save error: "s + file + ": "s + k.key.c_str() + " holds "s +
-                   SaveFile_Quote(Call(f_string, loaded).Text()) + ", which is not a value it may hold; it keeps "s +
+                   SaveFile_Quote(Call(f_string, loaded).Text()) +
+                   ", which is not a value it may hold; it keeps "s +
                    SaveFile_Quote(Call(f_string, global[*k.global]).Text()));
         }
     }

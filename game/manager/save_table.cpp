@@ -12,8 +12,10 @@ namespace manager {
 
 namespace {
 
-// A count or a sum of a run or of all runs: at most thirteen digits.
-constexpr double kCount = 1e12;
+// A count, a sum or a time of a run or of all runs: what a 64-bit whole number holds.
+constexpr double kCount = 9.2e18;
+// A number the HUD or the shop draws on one line through the run: at most thirteen digits.
+constexpr double kShown = 1e12;
 // A place or an angle of the arena or of a piece.
 constexpr double kPlace = 1e6;
 
@@ -60,8 +62,8 @@ const SaveKey kProgressKeys[] = {
 const SaveKey kRunKeys[] = {
     {"_seed"_kt, nullptr, SaveCheck::Whole, 0, 4294967295.0},
     {"_lives"_kt, &g_VAR_Lives, SaveCheck::Whole, -99, 999},
-    {"_score"_kt, &g_VAR_Score, SaveCheck::Number, 0, kCount},
-    {"_money"_kt, &g_VAR_Money, SaveCheck::Number, -kCount, kCount},
+    {"_score"_kt, &g_VAR_Score, SaveCheck::Number, 0, kShown},
+    {"_money"_kt, &g_VAR_Money, SaveCheck::Number, -kShown, kShown},
     {"_deleter"_kt, &g_VAR_deleter, SaveCheck::Whole, 0, 999},
     {"_objectiveid"_kt, &g_VAR_scoreobjectiveid, SaveCheck::Whole, 0, 999},
     {"_passivelist"_kt, &g_VAR_ObjectBought, SaveCheck::ObjectList},
@@ -71,9 +73,9 @@ const SaveKey kRunKeys[] = {
     {"_difficulty"_kt, &g_VAR_difficulty, SaveCheck::Whole, -1, 6},
     {"_whalecreate"_kt, &g_VAR_WhaleCreate, SaveCheck::Flag},
     {"_tempdeck"_kt, &g_VAR_deckTemporary, SaveCheck::ObjectList},
-    {"_passivecost"_kt, &g_VAR_costpassive, SaveCheck::Number, 0, kCount},
-    {"_rerollcost"_kt, &g_VAR_costreroll, SaveCheck::Number, 0, kCount},
-    {"_deleterpoints"_kt, &g_VAR_deleterpoints, SaveCheck::Number, 0, kCount},
+    {"_passivecost"_kt, &g_VAR_costpassive, SaveCheck::Number, 0, kShown},
+    {"_rerollcost"_kt, &g_VAR_costreroll, SaveCheck::Number, 0, kShown},
+    {"_deleterpoints"_kt, &g_VAR_deleterpoints, SaveCheck::Number, 0, kShown},
     {"_commonluck"_kt, &g_VAR_commonluck, SaveCheck::Number, 0, 1000},
     {"_rareluck"_kt, &g_VAR_rareluck, SaveCheck::Number, 0, 1000},
     {"_epicluck"_kt, &g_VAR_epicluck, SaveCheck::Number, 0, 1000},
@@ -97,7 +99,7 @@ const SaveKey kRunKeys[] = {
     {"_passiveobj"_kt, &g_VAR_ObjectList, SaveCheck::ObjectList},
     {"_banfam"_kt, &g_VAR_bannedfamily, SaveCheck::Whole, 0, 99},
     {"_banremoved"_kt, &g_VAR_BanRemoved, SaveCheck::ObjectList},
-    {"_firstwallpoints"_kt, &g_VAR_firstwallpoints, SaveCheck::Number, 0, kCount},
+    {"_firstwallpoints"_kt, &g_VAR_firstwallpoints, SaveCheck::Number, 0, kShown},
     {"_wheelnumber"_kt, &g_VAR_combinenumber, SaveCheck::Whole, 0, kCount},
     {"_timertotal"_kt, &g_VAR_timertotal, SaveCheck::Number, 0, kCount},
     // The thirteen rounds' objectives, and those an endless run adds.

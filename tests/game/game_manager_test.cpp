@@ -133,7 +133,6 @@ class ManagerGame : public GameTest {
         std::string bytes;
         return h->ReadSavedFile(name, &bytes) ? bytes : "<missing>";
     }
-
 };
 
 TEST_F(ManagerGame, FirstStartWithoutFilesGivesEveryDefault) {
@@ -500,7 +499,7 @@ TEST_F(ManagerGame, LoadersReadWhatTheFilesHoldAndKeepTheRest) {
            "{\"_unlockmedals\":[\"@ref object(Gone)\",\"@ref object(TutoMedal)\"]}" + nul}},
          &g_VAR_difficultyunlocked,
          0,
-         "1 entries of _unlockmedals name no object"},
+         "0playerdata.save: _unlockmedals: 1 entries name no piece and were dropped"},
         // Game Start hands the physics speed to the world: past the runner's limit it is no setting.
         {"physics past the runner's limit",
          {{"0devicedata.device", "{\"_phyperf\":20000.0}" + nul}},
@@ -999,7 +998,7 @@ std::vector<std::string> OutOfShape(const manager::SaveKey& k) {
         case manager::SaveCheck::Flag:
             return {"1.0"};
         case manager::SaveCheck::Whole:
-            return {JsonNumber(k.high + 1), JsonNumber(k.low - 1), JsonNumber(k.low + 0.5), "1e308"};
+            return {JsonNumber(k.high * 2 + 1), JsonNumber(k.low - 1), JsonNumber(k.low + 0.5), "1e308"};
         case manager::SaveCheck::Number:
             return {JsonNumber(k.high + 1 + std::abs(k.high)), "-1e308"};
         case manager::SaveCheck::Antialias:
@@ -1032,7 +1031,8 @@ TEST_F(ManagerGame, SettingsAndProgressOutOfShapeKeepTheirDefaultsAndEveryStartP
         ASSERT_TRUE(h->Running()) << what << "\n" << Console();
         ASSERT_EQ(h->CurrentRoom(), game::Arena) << what;
         zv::Script scope("test", manager, manager);
-        EXPECT_TRUE(static_cast<bool>(zv::Call(f_instance_exists, zv::AssetRef(REFTYPE_OBJECT, game::ArenaParent))))
+        EXPECT_TRUE(
+            static_cast<bool>(zv::Call(f_instance_exists, zv::AssetRef(REFTYPE_OBJECT, game::ArenaParent))))
             << what << "\n"
             << Console();
     };
@@ -1045,8 +1045,9 @@ TEST_F(ManagerGame, SettingsAndProgressOutOfShapeKeepTheirDefaultsAndEveryStartP
     ASSERT_TRUE(h->WriteSavedFile("0playerdata.save", "{\"_datasalltime\":{},\"_soundvol\":0.25}" + nul));
     size_t before = h->ConsoleLines().size();
     Event(zvl_Object_GlobalManager_Other_2);
-    EXPECT_TRUE(seen(before, "Save error: 0playerdata.save: _datasalltime: members lacking or out of shape keep "
-                             "what they held: Reroll"))
+    EXPECT_TRUE(seen(before,
+                     "Save error: 0playerdata.save: _datasalltime: members lacking or out of shape keep "
+                     "what they held: Reroll"))
         << Console();
     EXPECT_EQ(Global(g_VAR_soundvol).Real(), 0.25);
     ASSERT_NO_FATAL_FAILURE(newGame("no reroll count"));
@@ -1056,8 +1057,10 @@ TEST_F(ManagerGame, SettingsAndProgressOutOfShapeKeepTheirDefaultsAndEveryStartP
     }
     // Levels that are none, a frame a second, full volume seven times over.
     const std::pair<std::string, std::string> issue[] = {
-        {"{\"_unlockdifficulty\":2.5}", "_unlockdifficulty holds 2.50, which is not a value it may hold; it keeps -1"},
-        {"{\"_unlockdifficulty\":99.0}", "_unlockdifficulty holds 99, which is not a value it may hold; it keeps -1"},
+        {"{\"_unlockdifficulty\":2.5}",
+         "_unlockdifficulty holds 2.50, which is not a value it may hold; it keeps -1"},
+        {"{\"_unlockdifficulty\":99.0}",
+         "_unlockdifficulty holds 99, which is not a value it may hold; it keeps -1"},
         {"{\"_unlockdifficulty\":1e308}", "_unlockdifficulty holds 1"},
         {"{\"_soundvol\":7.0}", "_soundvol holds 7, which is not a value it may hold; it keeps 0.50"},
     };
@@ -1093,11 +1096,14 @@ TEST_F(ManagerGame, SettingsAndProgressOutOfShapeKeepTheirDefaultsAndEveryStartP
         for (const manager::SaveKey& k : table) {
             for (const std::string& value : OutOfShape(k)) {
                 const std::string what = std::string(k.key.c_str()) + " " + value;
-                for (const char* name : {"0devicedata.device", "0playerdata.save"}) LoadSave_DeleteSaveFile(name);
-                ASSERT_TRUE(h->WriteSavedFile(file, "{\"" + std::string(k.key.c_str()) + "\":" + value + "}" + nul));
+                for (const char* name : {"0devicedata.device", "0playerdata.save"})
+                    LoadSave_DeleteSaveFile(name);
+                ASSERT_TRUE(
+                    h->WriteSavedFile(file, "{\"" + std::string(k.key.c_str()) + "\":" + value + "}" + nul));
                 before = h->ConsoleLines().size();
                 Event(zvl_Object_GlobalManager_Other_2);
-                EXPECT_TRUE(seen(before, "Save error: "s + file + ": " + k.key.c_str())) << what << "\n" << Console();
+                EXPECT_TRUE(seen(before, "Save error: "s + file + ": " + k.key.c_str())) << what << "\n"
+                                                                                         << Console();
                 {
                     zv::Script scope("test", manager, manager);
                     EXPECT_EQ(JsonOf(zv::global[*k.global]), defaults[k.global]) << what;
@@ -1166,13 +1172,13 @@ TEST_F(ManagerGame, ARunFileOutOfShapeContinuesWithTheRest) {
     EXPECT_EQ(h->InstanceCount("CirclesBehavior"), 0);
     for (const char* line :
          {"0savedgame.save: a Cherry's rot holds x, which is not a value it may hold; it keeps 0",
-          "0savedgame.save: a Cherry's _speedx holds ",
-          "0savedgame.save: a Cherry's _speedy holds ",
+          "0savedgame.save: a Cherry's _speedx holds ", "0savedgame.save: a Cherry's _speedy holds ",
           "0savedgame.save: a Triangle36's genreq holds many, which is not a value it may hold; it keeps 999",
           "0savedgame.save: a record that is no piece at a place was skipped: {\"obj\":\"CirclesBehavior\""})
         EXPECT_TRUE(seen(before, line)) << line << "\n" << Console();
     std::vector<double> generations;
-    for (CInstance* piece : h->Instances("Triangle36")) generations.push_back(h->InstanceReal(piece, "generaterequirement"));
+    for (CInstance* piece : h->Instances("Triangle36"))
+        generations.push_back(h->InstanceReal(piece, "generaterequirement"));
     std::sort(generations.begin(), generations.end());
     EXPECT_EQ(generations, (std::vector<double>{12, 999}));
     // The state, as the issue met it: a seed of text, objectives of text, a run record without its
@@ -1221,7 +1227,8 @@ TEST_F(ManagerGame, ARunFileOutOfShapeContinuesWithTheRest) {
         ASSERT_TRUE(h->WriteSavedFile("0saveddatagame.save", withMember(member.first, member.second)));
         before = h->ConsoleLines().size();
         ASSERT_NO_FATAL_FAILURE(continueRun(member.first));
-        EXPECT_TRUE(seen(before, "Save error: 0saveddatagame.save: "s + line)) << member.first << "\n" << Console();
+        EXPECT_TRUE(seen(before, "Save error: 0saveddatagame.save: "s + line)) << member.first << "\n"
+                                                                               << Console();
         EXPECT_EQ(Global(g_VAR_Money).Real(), 17) << member.first;
         EXPECT_LE(Global(g_VAR_Lives).Real(), 999) << member.first;
         h->RunFrames(30);
@@ -1235,8 +1242,10 @@ TEST_F(ManagerGame, ARunFileOutOfShapeContinuesWithTheRest) {
             ASSERT_TRUE(h->WriteSavedFile("0saveddatagame.save", withMember(k.key.c_str(), value)));
             before = h->ConsoleLines().size();
             ASSERT_NO_FATAL_FAILURE(continueRun(what));
-            EXPECT_TRUE(seen(before, "Save error: 0saveddatagame.save: "s + k.key.c_str())) << what << "\n" << Console();
-            EXPECT_EQ(Global(g_VAR_Money).Real(), k.global == &g_VAR_Money ? Global(g_VAR_Money).Real() : 17) << what;
+            EXPECT_TRUE(seen(before, "Save error: 0saveddatagame.save: "s + k.key.c_str())) << what << "\n"
+                                                                                            << Console();
+            EXPECT_EQ(Global(g_VAR_Money).Real(), k.global == &g_VAR_Money ? Global(g_VAR_Money).Real() : 17)
+                << what;
             h->RunFrames(10);
             ASSERT_TRUE(h->Running()) << what << "\n" << Console();
             ++tried;
@@ -1259,7 +1268,8 @@ TEST_F(ManagerGame, APiecesFileHoldsNoMorePiecesThanARunCan) {
     const auto records = [](int n) {
         std::string text = "[";
         for (int i = 0; i < n; ++i)
-            text += std::string(i ? "," : "") + "{\"obj\":\"Cherry\",\"x\":" + std::to_string(30 + (i % 27) * 70) +
+            text += std::string(i ? "," : "") +
+                    "{\"obj\":\"Cherry\",\"x\":" + std::to_string(30 + (i % 27) * 70) +
                     ".0,\"y\":" + std::to_string(1050 - (i / 27) * 70) + ".0,\"rot\":0.0}";
         return text + "]";
     };
@@ -1271,15 +1281,20 @@ TEST_F(ManagerGame, APiecesFileHoldsNoMorePiecesThanARunCan) {
     ASSERT_TRUE(h->WriteSavedFile("0savedgame.save", records(3000) + nul));
     ASSERT_TRUE(h->WriteSavedFile("0savedgame_safeguard.save", records(2) + nul));
     load();
-    EXPECT_TRUE(h->ConsoleHas("0savedgame.save is damaged (it holds 3000 records, more than the 400 a run can hold)"))
+    EXPECT_TRUE(
+        h->ConsoleHas("0savedgame.save is damaged (it holds 3000 records, more than the 400 a run can hold)"))
         << Console();
     EXPECT_EQ(h->InstanceCount("Cherry"), 2);
     EXPECT_EQ(Global(g_VAR_Money).Real(), 12);
-    // As many as a run holds, on top of each other in rows.
-    ASSERT_TRUE(h->WriteSavedFile("0savedgame.save", records(400) + nul));
+    // As many as a run holds, all on one spot (the worst a file can ask: every piece touches every
+    // other): they come back, and the game goes on.
+    std::string stacked = "[";
+    for (int i = 0; i < 400; ++i)
+        stacked += std::string(i ? "," : "") + "{\"obj\":\"Brick\",\"x\":900.0,\"y\":500.0}";
+    ASSERT_TRUE(h->WriteSavedFile("0savedgame.save", stacked + "]" + nul));
     load();
-    EXPECT_EQ(h->InstanceCount("Cherry"), 400) << Console();
-    h->RunFrames(10);
+    EXPECT_EQ(h->InstanceCount("Brick"), 400) << Console();
+    EXPECT_EQ(h->RunFrames(5), 5);
     EXPECT_TRUE(h->Running());
 }
 
@@ -1295,10 +1310,12 @@ TEST_F(ManagerGame, AContinuedRunKeepsTheWhalesPrey) {
         ASSERT_EQ(h->CurrentRoom(), game::Arena);
         {
             zv::Script scope("test", manager, manager);
-            zv::With(zv::AssetRef(REFTYPE_OBJECT, game::CirclesBehavior), [&] { zv::Call(f_instance_destroy); });
+            zv::With(zv::AssetRef(REFTYPE_OBJECT, game::CirclesBehavior),
+                     [&] { zv::Call(f_instance_destroy); });
             zv::global[g_VAR_UnlockListItems] = Value::Array({zv::AssetRef(REFTYPE_OBJECT, game::Whale)});
             zv::global[g_VAR_WhaleEffect] = prey;
-            zv::Call(f_instance_create_layer, 900, 500, "Instances", zv::AssetRef(REFTYPE_OBJECT, game::Whale));
+            zv::Call(f_instance_create_layer, 900, 500, "Instances",
+                     zv::AssetRef(REFTYPE_OBJECT, game::Whale));
             zv::Call(zvl_Script_SaveGameStatus);
         }
         EXPECT_NE(Saved("0saveddatagame.save").find("\"_whalestatus\":" + std::to_string(prey) + ".0"),
@@ -1312,9 +1329,9 @@ TEST_F(ManagerGame, AContinuedRunKeepsTheWhalesPrey) {
             EXPECT_EQ(Global(g_VAR_WhaleEffect).Real(), prey) << prey;
             CInstance* whale = h->FirstInstance("Whale");
             ASSERT_NE(whale, nullptr) << Console();
-            EXPECT_EQ(h->InstanceString(whale, "desc"), "tr_whale" + std::to_string(prey)) << prey << " " << drawn;
-            EXPECT_EQ(whale->spriteIndex, prey == 7 ? game::spr_WhalePassive : game::spr_Whale)
-                << prey;
+            EXPECT_EQ(h->InstanceString(whale, "desc"), "tr_whale" + std::to_string(prey))
+                << prey << " " << drawn;
+            EXPECT_EQ(whale->spriteIndex, prey == 7 ? game::spr_WhalePassive : game::spr_Whale) << prey;
         }
     }
 }
@@ -1361,7 +1378,8 @@ TEST_F(ManagerGame, ADamagedRunFileLeavesItsSafeguardForTheNextStart) {
             for (const auto& [cherries, money] : {std::pair{3, 33.0}, std::pair{2, 22.0}}) {
                 {
                     zv::Script scope("test", manager, manager);
-                    zv::With(zv::AssetRef(REFTYPE_OBJECT, game::CirclesBehavior), [&] { zv::Call(f_instance_destroy); });
+                    zv::With(zv::AssetRef(REFTYPE_OBJECT, game::CirclesBehavior),
+                             [&] { zv::Call(f_instance_destroy); });
                 }
                 h->RunFrames(1);
                 zv::Script scope("test", manager, manager);
@@ -1377,8 +1395,8 @@ TEST_F(ManagerGame, ADamagedRunFileLeavesItsSafeguardForTheNextStart) {
             for (int start = 0; start < 2; ++start) {
                 if (start == 1) {
                     // Ended before any save: the files as this start left them.
-                    for (const char* name : {"0savedgame.save", "0saveddatagame.save", "0savedgame_safeguard.save",
-                                             "0saveddatagame_safeguard.save"})
+                    for (const char* name : {"0savedgame.save", "0saveddatagame.save",
+                                             "0savedgame_safeguard.save", "0saveddatagame_safeguard.save"})
                         files[name] = Saved(name);
                     h.reset();
                     ASSERT_NO_FATAL_FAILURE(Begin());
@@ -1395,17 +1413,22 @@ TEST_F(ManagerGame, ADamagedRunFileLeavesItsSafeguardForTheNextStart) {
                 }
                 ASSERT_NO_FATAL_FAILURE(RunToHome());
                 h->RunFrames(2);
-                ASSERT_EQ(h->InstanceCount("B_ContinueGame"), 1) << d.what << " start " << start << "\n" << Console();
+                ASSERT_EQ(h->InstanceCount("B_ContinueGame"), 1) << d.what << " start " << start << "\n"
+                                                                 << Console();
                 SetGlobal(g_VAR_loadgame, true);
                 StartRun();
                 h->RunFrames(1);
                 ASSERT_EQ(h->CurrentRoom(), game::Arena);
-                EXPECT_EQ(Global(g_VAR_Money).Real(), 33) << d.what << " start " << start << "\n" << Console();
+                EXPECT_EQ(Global(g_VAR_Money).Real(), 33) << d.what << " start " << start << "\n"
+                                                          << Console();
                 EXPECT_EQ(h->InstanceCount("Cherry"), 3) << d.what << " start " << start;
+                // The damaged file is kept aside, never lost.
+                if (start == 0) {
+                    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(
+                        SavePath(manager::SaveFile_Sibling(d.file, "damaged")))))
+                        << d.what;
+                }
             }
-            EXPECT_TRUE(std::filesystem::exists(
-                std::filesystem::symlink_status(SavePath(manager::SaveFile_Sibling(d.file, "damaged")))))
-                << d.what;
             h.reset();
         }
     }

@@ -97,7 +97,8 @@ const SaveKey kRunKeys[] = {
     {"_epicobj"_kt, &g_VAR_Circle_Epic, SaveCheck::ObjectList, 1},
     {"_legobj"_kt, &g_VAR_Circle_Legendary, SaveCheck::ObjectList, 1},
     {"_passiveobj"_kt, &g_VAR_ObjectList, SaveCheck::ObjectList},
-    {"_banfam"_kt, &g_VAR_bannedfamily, SaveCheck::Whole, 0, 99},
+    // The family pair the run bans (1 to 4), and the daily boss (0 none, 1 to 4).
+    {"_banfam"_kt, &g_VAR_bannedfamily, SaveCheck::Whole, 1, 4},
     {"_banremoved"_kt, &g_VAR_BanRemoved, SaveCheck::ObjectList},
     {"_firstwallpoints"_kt, &g_VAR_firstwallpoints, SaveCheck::Number, 0, kShown},
     {"_wheelnumber"_kt, &g_VAR_combinenumber, SaveCheck::Whole, 0, kCount},
@@ -105,7 +106,7 @@ const SaveKey kRunKeys[] = {
     // The thirteen rounds' objectives, and those an endless run adds.
     {"_objectivelist"_kt, &g_VAR_ScoreObjective, SaveCheck::Numbers, 13, kCount},
     {"_nailamount"_kt, &g_VAR_NbMalusInfinitemode, SaveCheck::Whole, 0, kCount},
-    {"_bossdaily"_kt, &g_VAR_bossdailyid, SaveCheck::Whole, 0, 99},
+    {"_bossdaily"_kt, &g_VAR_bossdailyid, SaveCheck::Whole, 0, 4},
     {"_daily"_kt, &g_VAR_dailychallengeid, SaveCheck::Whole, 0, 99},
     {"_mapdaily"_kt, &g_VAR_mapdaily, SaveCheck::Whole, 0, 99},
     {"_datas"_kt, &g_VAR_Datas, SaveCheck::Counters, 0, kCount},

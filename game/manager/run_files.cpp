@@ -19,62 +19,15 @@
 
 using namespace zv;
 using namespace std::literals;
-using manager::SaveCheck;
 using manager::SaveKey;
 
 namespace {
 
-// In the order the loader restores them (the seed first, then these).
-const SaveKey kRunKeys[] = {
-    {"_lives"_kt, &g_VAR_Lives, SaveCheck::Kind},
-    {"_score"_kt, &g_VAR_Score, SaveCheck::Kind},
-    {"_money"_kt, &g_VAR_Money, SaveCheck::Kind},
-    {"_deleter"_kt, &g_VAR_deleter, SaveCheck::Kind},
-    {"_objectiveid"_kt, &g_VAR_scoreobjectiveid, SaveCheck::Kind},
-    {"_passivelist"_kt, &g_VAR_ObjectBought, SaveCheck::ObjectList},
-    {"_deck"_kt, &g_VAR_deck, SaveCheck::ObjectList},
-    {"_deckplayed"_kt, &g_VAR_deckPlayed, SaveCheck::ObjectList},
-    {"_difficulty"_kt, &g_VAR_difficulty, SaveCheck::Kind},
-    {"_whalecreate"_kt, &g_VAR_WhaleCreate, SaveCheck::Kind},
-    {"_tempdeck"_kt, &g_VAR_deckTemporary, SaveCheck::ObjectList},
-    {"_passivecost"_kt, &g_VAR_costpassive, SaveCheck::Kind},
-    {"_rerollcost"_kt, &g_VAR_costreroll, SaveCheck::Kind},
-    {"_deleterpoints"_kt, &g_VAR_deleterpoints, SaveCheck::Kind},
-    {"_commonluck"_kt, &g_VAR_commonluck, SaveCheck::Kind},
-    {"_rareluck"_kt, &g_VAR_rareluck, SaveCheck::Kind},
-    {"_epicluck"_kt, &g_VAR_epicluck, SaveCheck::Kind},
-    {"_tutostep"_kt, &g_VAR_tutorialstep, SaveCheck::Kind},
-    {"_animaleaten"_kt, &g_VAR_animalseaten, SaveCheck::Kind},
-    {"_whalestatus"_kt, &g_VAR_WhaleEffect, SaveCheck::Kind},
-    {"_arenarot"_kt, &g_VAR_arenarot, SaveCheck::Kind},
-    {"_arenax"_kt, &g_VAR_arenax, SaveCheck::Kind},
-    {"_arenay"_kt, &g_VAR_arenay, SaveCheck::Kind},
-    {"_unlockrecap"_kt, &g_VAR_UnlocksMedalsRecap, SaveCheck::ObjectList},
-    {"_bowlingballdestroyed"_kt, &g_VAR_BowlingBallDestroy, SaveCheck::Kind},
-    {"_whalePassiveEaten"_kt, &g_VAR_NbPassiveEaten, SaveCheck::Kind},
-    {"_verticalship"_kt, &g_VAR_verticalship, SaveCheck::Kind},
-    {"_chalid"_kt, &g_VAR_id_challenge, SaveCheck::Kind},
-    {"_commonobj"_kt, &g_VAR_Circle_Common, SaveCheck::ObjectList},
-    {"_rareobj"_kt, &g_VAR_Circle_Rare, SaveCheck::ObjectList},
-    {"_epicobj"_kt, &g_VAR_Circle_Epic, SaveCheck::ObjectList},
-    {"_legobj"_kt, &g_VAR_Circle_Legendary, SaveCheck::ObjectList},
-    {"_passiveobj"_kt, &g_VAR_ObjectList, SaveCheck::ObjectList},
-    {"_banfam"_kt, &g_VAR_bannedfamily, SaveCheck::Kind},
-    {"_banremoved"_kt, &g_VAR_BanRemoved, SaveCheck::ObjectList},
-    {"_firstwallpoints"_kt, &g_VAR_firstwallpoints, SaveCheck::Kind},
-    {"_wheelnumber"_kt, &g_VAR_combinenumber, SaveCheck::Kind},
-    {"_timertotal"_kt, &g_VAR_timertotal, SaveCheck::Kind},
-    {"_objectivelist"_kt, &g_VAR_ScoreObjective, SaveCheck::Kind},
-    {"_nailamount"_kt, &g_VAR_NbMalusInfinitemode, SaveCheck::Kind},
-    {"_bossdaily"_kt, &g_VAR_bossdailyid, SaveCheck::Kind},
-    {"_daily"_kt, &g_VAR_dailychallengeid, SaveCheck::Kind},
-    {"_mapdaily"_kt, &g_VAR_mapdaily, SaveCheck::Kind},
-    {"_datas"_kt, &g_VAR_Datas, SaveCheck::Kind},
-    {"_spentgoldgame"_kt, &g_VAR_DataGoldSpentGame, SaveCheck::Kind},
-};
+// The seed first, then the globals in the order the loader restores them.
+const manager::SaveTable kRunKeys = manager::SaveFile_RunKeys();
 
-const manager::SaveFamily kStateFamily{kRunKeys, std::size(kRunKeys), false, true};
-const manager::SaveFamily kPiecesFamily{nullptr, 0, true, true};
+const manager::SaveFamily kStateFamily{kRunKeys.keys, kRunKeys.count, false, true};
+const manager::SaveFamily kPiecesFamily{nullptr, 0, true, true, manager::kSavedPiecesMax};
 
 // Where the arena room's death line lies (the room places it; its body spans 20000 pixels each way).
 constexpr double kDeathLineY = 1100;
@@ -112,19 +65,20 @@ bool Has(const Value& record, const Value& key) {
     return static_cast<bool>(Call(f_variable_struct_exists, record, key));
 }
 
-// A saved piece made again; records that are no struct, or name no piece or no place, are reported
-// and skipped.
+// A saved piece made again; records that are no struct, or name no piece (the piece base itself is
+// none) or no place, are reported and skipped. A member out of its shape is reported and leaves the
+// piece's own value.
 void RestorePiece(const Value& record, const std::string& file) {
     const bool isStruct = static_cast<bool>(Call(f_is_struct, record));
     const Value object = isStruct && Has(record, "obj"_k)
                              ? Call(f_asset_get_index, Call(f_variable_struct_get, record, "obj"_k))
                              : Value(-1);
     const bool isPiece = object.Kind() == VALUE_REF && Call(f_object_exists, object) &&
-                         (object == Object(game::CirclesBehavior) ||
-                          Call(f_object_is_ancestor, object, Object(game::CirclesBehavior)));
+                         Call(f_object_is_ancestor, object, Object(game::CirclesBehavior));
     const Value x = isStruct && Has(record, "x"_k) ? Call(f_variable_struct_get, record, "x"_k) : Value();
     const Value y = isStruct && Has(record, "y"_k) ? Call(f_variable_struct_get, record, "y"_k) : Value();
-    if (!isPiece || !Call(f_is_numeric, x) || !Call(f_is_numeric, y)) {
+    if (!isPiece || !Call(f_is_numeric, x) || !Call(f_is_numeric, y) || Call(f_is_bool, x) ||
+        Call(f_is_bool, y)) {
         Call(f_show_debug_message, "Save error: "_k + file +
                                        ": a record that is no piece at a place was skipped: "_k +
                                        manager::SaveFile_Quote(Call(f_json_stringify, record).Text()));
@@ -140,17 +94,32 @@ void RestorePiece(const Value& record, const std::string& file) {
         return;
     }
     const Value made = Call(f_instance_create_layer, x, y, "Instances"_k, object);
+    // Each member only where the piece is of the kind that keeps it.
+    const bool sportBall = Call(f_object_get_parent, object) == Object(game::SportBalls);
     With(made, [&] {
-        if (!Call(f_variable_struct_get, record, "rot"_k).IsUndefined())
-            self.phy_rotation() = Call(f_variable_struct_get, record, "rot"_k);
-        if (object == Object(game::USB))
-            self[g_VAR_usbtrigger] = Call(f_variable_struct_get, record, "usbtrig"_k);
-        if (object == Object(game::Triangle36) && Has(record, "genreq"_k))
-            self[g_VAR_generaterequirement] = Call(f_variable_struct_get, record, "genreq"_k);
-        if (Call(f_object_get_parent, object) == Object(game::SportBalls))
-            self[g_VAR_firstwallhit] = Call(f_variable_struct_get, record, "firstwall"_k);
-        if (Has(record, "_speedx"_k)) self[g_VAR_speedx] = Call(f_variable_struct_get, record, "_speedx"_k);
-        if (Has(record, "_speedy"_k)) self[g_VAR_speedy] = Call(f_variable_struct_get, record, "_speedy"_k);
+        for (const SaveKey& k : manager::SaveFile_PieceKeys()) {
+            if (!Has(record, k.key.value())) continue;
+            if (k.global == &g_VAR_generaterequirement && object != Object(game::Triangle36)) continue;
+            if (k.global == &g_VAR_usbtrigger && object != Object(game::USB)) continue;
+            if (k.global == &g_VAR_firstwallhit && !sportBall) continue;
+            const Value loaded = Call(f_variable_struct_get, record, k.key.value());
+            const Value now = k.global ? Value(self[*k.global]) : Value(self.phy_rotation());
+            Value use;
+            std::string note;
+            if (!manager::SaveFile_Shaped(k, loaded, now, &use, &note)) {
+                Call(f_show_debug_message, "Save error: "_k + file + ": a "_k +
+                                               Call(f_object_get_name, object) + "'s "_k + k.key.value() +
+                                               " holds "_k +
+                                               manager::SaveFile_Quote(Call(f_string, loaded).Text()) +
+                                               ", which is not a value it may hold; it keeps "_k +
+                                               manager::SaveFile_Quote(Call(f_string, now).Text()));
+                continue;
+            }
+            if (k.global)
+                self[*k.global] = use;
+            else
+                self.phy_rotation() = use;
+        }
     });
 }
 
@@ -170,7 +139,7 @@ RValue* zvl_Script_SaveGameStatus(CInstance* inSelf, CInstance* inOther, RValue*
     Value run = Value::Struct();
     Call(f_variable_struct_set, run, "_seed"_k, Call(f_random_get_seed));
     for (const SaveKey& k : kRunKeys)
-        Call(f_variable_struct_set, run, k.key.value(), manager::SaveFile_Member(k));
+        if (k.global) Call(f_variable_struct_set, run, k.key.value(), manager::SaveFile_Member(k));
     Line(5);  // no slot, no file
     if (pieces.empty()) {
         Call(f_show_debug_message,
@@ -222,20 +191,24 @@ struct RunFile {
         else if (versions.empty())
             Call(f_show_debug_message, "Save error: "_k + guard + " is no whole copy either"_k);
     }
+    // As the other families: a damaged main is kept aside and its whole safeguard takes its place at
+    // once, so that a game ending before its next save still finds the run.
     void Read() {
-        LoadSave_RemoveStaleTemps(main.c_str());
-        LoadSave_RemoveStaleTemps(guard.c_str());
         RunVersion v;
-        std::string why;
-        const manager::SaveRead read = manager::SaveFile_ReadOne(main, *family, &v.value, &v.json, &why);
-        found = read != manager::SaveRead::Missing;
-        if (read == manager::SaveRead::Main) {
-            versions.push_back(v);
-        } else if (read == manager::SaveRead::Damaged) {
-            Call(f_show_debug_message,
-                 "Save error: "_k + main + " is damaged ("_k + why + "); reading "_k + guard);
-            manager::SaveFile_SetAside(main);
-            ReadGuard();
+        switch (manager::SaveFile_Read(main, guard, *family, &v.value, &v.json)) {
+            case manager::SaveRead::Missing:
+                return;
+            case manager::SaveRead::Main:
+                found = true;
+                versions.push_back(v);
+                return;
+            case manager::SaveRead::Safeguard:
+                versions.push_back(v);
+                [[fallthrough]];
+            case manager::SaveRead::Damaged:
+                found = true;
+                guardRead = true;
+                return;
         }
     }
 };
@@ -261,6 +234,23 @@ bool PickPair(const std::vector<RunVersion>& states, const std::vector<RunVersio
             }
     }
     return false;
+}
+
+// The seed and every global the run state holds in its shape; report says the values out of shape.
+void RestoreState(const Value& run, const std::string& file, bool report) {
+    const SaveKey& seed = kRunKeys.keys[0];
+    if (Has(run, seed.key.value())) {
+        const Value loaded = Call(f_variable_struct_get, run, seed.key.value());
+        Value use;
+        std::string note;
+        if (manager::SaveFile_Shaped(seed, loaded, Value(), &use, &note))
+            Call(f_random_set_seed, use);
+        else if (report)
+            Call(f_show_debug_message, "Save error: "_k + file + ": _seed holds "_k +
+                                           manager::SaveFile_Quote(Call(f_string, loaded).Text()) +
+                                           ", which is not a value it may hold; the seed stays as it is"_k);
+    }
+    manager::SaveFile_Apply(run, kRunKeys.keys, kRunKeys.count, file, report);
 }
 
 }  // namespace
@@ -297,10 +287,13 @@ RValue* zvl_Script_LoadGameStatus(CInstance* inSelf, CInstance* inOther, RValue*
                 f_show_debug_message,
                 "Save error: the run's pieces and state were saved at different times; both are read as they stand"_k);
         else
-            Call(f_show_debug_message,
-                 "Save error: the run's pieces and state were saved at different times; the pair is read from their safeguards"_k);
+            Call(
+                f_show_debug_message,
+                "Save error: the run's pieces and state were saved at different times; the pair is read from their safeguards"_k);
     }
-    Line(5);  // the pieces, from the last saved to the first
+    Line(5);  // the run state first: each piece made again sees the run's globals (the whale its prey)
+    if (stateRead) RestoreState(stateRead->value, p + state, true);
+    Line(6);  // the pieces, from the last saved to the first
     if (piecesRead) {
         Value records = piecesRead->value;
         global[g_VAR_createstate] = false;
@@ -308,11 +301,9 @@ RValue* zvl_Script_LoadGameStatus(CInstance* inSelf, CInstance* inOther, RValue*
         global[g_VAR_createstate] = true;
         Call(f_show_debug_message, "Game load! "_k + manager::SaveFile_Quote(piecesRead->json));
     }
-    Line(6);  // the run state: the seed first, then every global the file holds
+    // Then the state again, the seed first: what the pieces' own events changed is as it was saved.
     if (stateRead) {
-        const Value& run = stateRead->value;
-        if (Has(run, "_seed"_k)) Call(f_random_set_seed, Call(f_variable_struct_get, run, "_seed"_k));
-        manager::SaveFile_Apply(run, kRunKeys, std::size(kRunKeys), p + state);
+        RestoreState(stateRead->value, p + state, false);
         Call(f_show_debug_message, "Game load! "_k + manager::SaveFile_Quote(stateRead->json));
     }
     Line(7);  // global.loadgame = false;

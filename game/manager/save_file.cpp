@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 
+#include "content_ids/game.h"
 #include "game/game_builtins.h"
 #include "game/game_variables.h"
 #include "runner/core/memory/memory.h"
@@ -110,6 +112,14 @@ bool ParseSaved(const std::string& bytes, const SaveFamily& family, Value* parse
         *why = family.list ? "it holds no list"s : "it holds no settings object"s;
         return false;
     }
+    if (family.list && family.maxEntries > 0) {
+        const int32_t n = Call(f_array_length, value).Int();
+        if (n > family.maxEntries) {
+            *why = "it holds "s + std::to_string(n) + " records, more than the "s +
+                   std::to_string(family.maxEntries) + " a run can hold"s;
+            return false;
+        }
+    }
     std::string where;
     if (NonFiniteIn(value, &where)) {
         *why = "it holds a number that is not finite: "s + SaveFile_Quote(where);
@@ -170,32 +180,58 @@ bool SameKind(const Value& now, const Value& loaded) {
     return true;
 }
 
-bool NamesObject(const Value& v) {
-    // The run's lists hold objects as references or, where the game's code pushed an id, as numbers.
+// The object v names, as the lists hold it (a reference) or as older files and the game's own
+// pushes of an id did (a number); -1 when it names none.
+int32_t ObjectNamed(const Value& v) {
     if (v.Kind() == VALUE_REAL || v.Kind() == VALUE_INT32 || v.Kind() == VALUE_INT64) {
         const double index = v.Real();
         return index >= 0 && index <= INT32_MAX && index == static_cast<int32_t>(index) &&
-               Object_Exists(static_cast<int32_t>(index));
+                       Object_Exists(static_cast<int32_t>(index))
+                   ? static_cast<int32_t>(index)
+                   : -1;
     }
-    if (v.Kind() != VALUE_REF) return false;
+    if (v.Kind() != VALUE_REF) return -1;
     const uint64_t bits = v.raw()->bits;
-    return static_cast<int32_t>(bits >> 32) == REFTYPE_OBJECT &&
-           Object_Exists(static_cast<int32_t>(static_cast<uint32_t>(bits)));
+    const int32_t index = static_cast<int32_t>(static_cast<uint32_t>(bits));
+    return static_cast<int32_t>(bits >> 32) == REFTYPE_OBJECT && Object_Exists(index) ? index : -1;
 }
 
-// The array without entries that name no object (a saved object that no longer exists reads back
-// as undefined); dropped counts them.
-Value ObjectsOnly(const Value& list, int* dropped) {
+// Every list of the saves holds pieces: objects under the piece base, never the base itself.
+bool IsPiece(int32_t index) {
+    return index >= 0 && index != game::CirclesBehavior &&
+           static_cast<bool>(Call(f_object_is_ancestor, AssetRef(REFTYPE_OBJECT, index),
+                                  AssetRef(REFTYPE_OBJECT, game::CirclesBehavior)));
+}
+
+// The list's pieces as references (an object's number, as older files held it, becomes its
+// reference: the game compares entries with references); dropped counts the entries naming none.
+Value PiecesOnly(const Value& list, int* dropped) {
     Value kept = Value::Array({});
     const int32_t n = Call(f_array_length, list).Int();
     for (int32_t i = 0; i < n; ++i) {
-        const Value entry = list[i];
-        if (NamesObject(entry))
-            Call(f_array_push, kept, entry);
+        const int32_t index = ObjectNamed(list[i]);
+        if (IsPiece(index))
+            Call(f_array_push, kept, AssetRef(REFTYPE_OBJECT, index));
         else
             ++*dropped;
     }
     return kept;
+}
+
+bool NumbersIn(const Value& list, double low, double high) {
+    if (!Call(f_is_array, list)) return false;
+    const int32_t n = Call(f_array_length, list).Int();
+    for (int32_t i = 0; i < n; ++i)
+        if (!NumberIn(list[i], low, high)) return false;
+    return true;
+}
+
+// A counters struct member: a number within the bounds, or (where the global's member is a list of
+// numbers or a flag) of that kind.
+bool CounterFits(const Value& now, const Value& loaded, double high) {
+    if (now.IsUndefined() || IsNumber(now)) return NumberIn(loaded, 0, high);
+    if (Call(f_is_array, now)) return NumbersIn(loaded, 0, high);
+    return SameKind(now, loaded) && !Call(f_is_array, now) && !Call(f_is_struct, now);
 }
 
 // One file's read, its name resolved already.
@@ -251,11 +287,8 @@ Value SaveFile_Member(const SaveKey& key) {
     const int32_t n = Call(f_array_length, now).Int();
     for (int32_t i = 0; i < n; ++i) {
         const Value entry = now[i];
-        const bool number =
-            entry.Kind() == VALUE_REAL || entry.Kind() == VALUE_INT32 || entry.Kind() == VALUE_INT64;
-        Call(f_array_push, written,
-             number && NamesObject(entry) ? AssetRef(REFTYPE_OBJECT, static_cast<int32_t>(entry.Real()))
-                                          : entry);
+        const int32_t index = ObjectNamed(entry);
+        Call(f_array_push, written, index >= 0 ? AssetRef(REFTYPE_OBJECT, index) : entry);
     }
     return written;
 }
@@ -263,7 +296,7 @@ Value SaveFile_Member(const SaveKey& key) {
 Value SaveFile_StructOf(const SaveKey* keys, size_t count) {
     Value s = Value::Struct();
     for (size_t i = 0; i < count; ++i)
-        Call(f_variable_struct_set, s, keys[i].key.value(), SaveFile_Member(keys[i]));
+        if (keys[i].global) Call(f_variable_struct_set, s, keys[i].key.value(), SaveFile_Member(keys[i]));
     return s;
 }
 
@@ -329,6 +362,13 @@ SaveRead SaveFile_ReadOne(const std::string& name, const SaveFamily& family, Val
     return ReadOneAt(name, LoadSave_ResolveSaveFile(name.c_str()), family, parsed, json, why);
 }
 
+bool SaveFile_Present(const std::string& name) {
+    if (Call(f_file_exists, name)) return true;
+    const SaveAreaPath file = LoadSave_ResolveSaveFile(name.c_str());
+    std::error_code error;
+    return !file.path.empty() && std::filesystem::exists(std::filesystem::symlink_status(file.path, error));
+}
+
 bool SaveFile_SetAside(const std::string& main) {
     KnownWhole().erase(main);
     const std::string aside = SaveFile_Sibling(main, "damaged"s);
@@ -372,51 +412,86 @@ SaveRead SaveFile_Read(const std::string& main, const std::string& guard, const 
     }
 }
 
-void SaveFile_Apply(const Value& parsed, const SaveKey* keys, size_t count, const std::string& file) {
+bool SaveFile_Shaped(const SaveKey& key, const Value& loaded, const Value& now, Value* use,
+                     std::string* note) {
+    note->clear();
+    *use = loaded;
+    switch (key.check) {
+        case SaveCheck::Flag:
+            return static_cast<bool>(Call(f_is_bool, loaded));
+        case SaveCheck::Whole:
+            return WholeIn(loaded, key.low, key.high);
+        case SaveCheck::Number:
+            return NumberIn(loaded, key.low, key.high);
+        case SaveCheck::Antialias:
+            return IsNumber(loaded) && (loaded == 0 || loaded == 2 || loaded == 4 || loaded == 8);
+        case SaveCheck::Numbers:
+            return NumbersIn(loaded, 0, key.high) && Call(f_array_length, loaded).Real() >= key.low;
+        case SaveCheck::ObjectList: {
+            if (!Call(f_is_array, loaded)) return false;
+            int dropped = 0;
+            *use = PiecesOnly(loaded, &dropped);
+            if (Call(f_array_length, *use).Real() < key.low) return false;
+            if (dropped > 0) *note = std::to_string(dropped) + " entries name no piece and were dropped"s;
+            return true;
+        }
+        case SaveCheck::Counters: {
+            if (!Call(f_is_struct, loaded)) return false;
+            const bool hasNow = static_cast<bool>(Call(f_is_struct, now));
+            Value kept = Value::Struct();
+            std::string changed;
+            const auto tell = [&](const std::string& name) {
+                changed += (changed.empty() ? ""s : ", "s) + name;
+            };
+            const Value names = Call(f_variable_struct_get_names, loaded);
+            const int32_t n = Call(f_array_length, names).Int();
+            for (int32_t i = 0; i < n; ++i) {
+                const Value name = names[i];
+                const Value member = Call(f_variable_struct_get, loaded, name);
+                const bool known = hasNow && Call(f_variable_struct_exists, now, name);
+                const Value was = known ? Call(f_variable_struct_get, now, name) : Value();
+                if (CounterFits(was, member, key.high)) {
+                    Call(f_variable_struct_set, kept, name, member);
+                } else {
+                    tell(name.Text());
+                    if (known) Call(f_variable_struct_set, kept, name, was);
+                }
+            }
+            // The members the game reads are there, whatever the file lacks.
+            const Value own = hasNow ? Call(f_variable_struct_get_names, now) : Value::Array({});
+            const int32_t m = Call(f_array_length, own).Int();
+            for (int32_t i = 0; i < m; ++i) {
+                const Value name = own[i];
+                if (Call(f_variable_struct_exists, loaded, name)) continue;
+                tell(name.Text());
+                Call(f_variable_struct_set, kept, name, Call(f_variable_struct_get, now, name));
+            }
+            if (!changed.empty()) *note = "members lacking or out of shape keep what they held: "s + changed;
+            *use = kept;
+            return true;
+        }
+    }
+    return false;
+}
+
+void SaveFile_Apply(const Value& parsed, const SaveKey* keys, size_t count, const std::string& file,
+                    bool report) {
     for (size_t i = 0; i < count; ++i) {
         const SaveKey& k = keys[i];
-        if (!Call(f_variable_struct_exists, parsed, k.key.value())) continue;
-        Value loaded = Call(f_variable_struct_get, parsed, k.key.value());
-        bool ok = false;
-        switch (k.check) {
-            case SaveCheck::Kind:
-                ok = SameKind(global[*k.global], loaded);
-                break;
-            case SaveCheck::Slot:
-                ok = WholeIn(loaded, 0, 2);
-                break;
-            case SaveCheck::Preset:
-                ok = WholeIn(loaded, 0, 3);
-                break;
-            case SaveCheck::Language:
-                ok = WholeIn(loaded, 0, 7);
-                break;
-            case SaveCheck::Antialias:
-                ok = IsNumber(loaded) && (loaded == 0 || loaded == 2 || loaded == 4 || loaded == 8);
-                break;
-            case SaveCheck::Speed:
-                ok = NumberIn(loaded, 1, kPhysicsMaxUpdateSpeed);
-                break;
-            case SaveCheck::ObjectList:
-                ok = static_cast<bool>(Call(f_is_array, loaded));
-                if (ok) {
-                    int dropped = 0;
-                    loaded = ObjectsOnly(loaded, &dropped);
-                    if (dropped > 0)
-                        Report("Save error: "s + file + ": "s + std::to_string(dropped) + " entries of "s +
-                               k.key.c_str() + " name no object and were dropped"s);
-                }
-                break;
-        }
-        // No number of a save is NaN or infinite (the readers refuse such files whole).
-        if (ok && IsNumber(loaded) && !std::isfinite(loaded.Real())) ok = false;
-        if (ok)
-            global[*k.global] = loaded;
-        else
+        if (!k.global || !Call(f_variable_struct_exists, parsed, k.key.value())) continue;
+        const Value loaded = Call(f_variable_struct_get, parsed, k.key.value());
+        Value use;
+        std::string note;
+        if (SaveFile_Shaped(k, loaded, global[*k.global], &use, &note)) {
+            global[*k.global] = use;
+            if (report && !note.empty())
+                Report("Save error: "s + file + ": "s + k.key.c_str() + ": "s + SaveFile_Quote(note));
+        } else if (report) {
             Report("Save error: "s + file + ": "s + k.key.c_str() + " holds "s +
                    SaveFile_Quote(Call(f_string, loaded).Text()) +
                    ", which is not a value it may hold; it keeps "s +
                    SaveFile_Quote(Call(f_string, global[*k.global]).Text()));
+        }
     }
 }
 

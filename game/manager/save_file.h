@@ -17,22 +17,49 @@
 
 namespace manager {
 
-// How a loaded member must look to replace its global; anything else keeps the global as it was.
+// The shape a loaded value must have to be used; any other value keeps the global (or the piece's
+// own value) as it was, with a line. Bounds are the key's low and high.
 enum class SaveCheck {
-    Kind,        // the kind of the global's current value (number, boolean, string, array, struct)
-    Slot,        // a whole number 0 to 2
-    Preset,      // a whole number 0 to 3
-    Language,    // a whole number 0 to 7
+    Flag,        // true or false
+    Whole,       // a whole number from low to high
+    Number,      // a number from low to high
     Antialias,   // 0, 2, 4 or 8
-    Speed,       // so many a second: a number from 1 to the runner's most physics updates a second
-    ObjectList,  // an array of objects, written as references; entries naming no object are dropped
+    ObjectList,  // an array of pieces (objects under the piece base), written as references; an entry
+                 // naming no piece is dropped, an object's number becomes its reference; at least low
+                 // pieces kept
+    Numbers,     // an array of at least low numbers, each from 0 to high
+    Counters,    // a struct: each member the global has keeps its kind (a number from 0 to high), any
+                 // other member is a number from 0 to high; members out of shape keep the global's
 };
 
 struct SaveKey {
     zv::ConstantText key;
-    const CompiledNameEntry* global;
+    const CompiledNameEntry* global;  // null for a piece record's member
     SaveCheck check;
+    double low = 0;
+    double high = 0;
 };
+
+// One family's keys, in the order its file holds them, each with the shape it may hold.
+struct SaveTable {
+    const SaveKey* keys;
+    size_t count;
+    const SaveKey* begin() const { return keys; }
+    const SaveKey* end() const { return keys + count; }
+};
+SaveTable SaveFile_DeviceKeys();
+SaveTable SaveFile_ProgressKeys();
+SaveTable SaveFile_RunKeys();
+// The members of one record of the pieces file besides its object and place.
+SaveTable SaveFile_PieceKeys();
+// The most records a pieces file may restore: more pieces than any arena holds.
+constexpr int32_t kSavedPiecesMax = 400;
+
+// Whether loaded has key's shape; *use receives the value to keep (an object list without its
+// entries that name no piece, a struct with the members out of shape taken from now) and *note what
+// was changed so (empty when nothing).
+bool SaveFile_Shaped(const SaveKey& key, const zv::Value& loaded, const zv::Value& now, zv::Value* use,
+                     std::string* note);
 
 // What a whole file of a family holds: a struct with at least one of the keys, or (list) an array.
 struct SaveFamily {
@@ -42,6 +69,8 @@ struct SaveFamily {
     // Only a main file this process wrote or read is kept as the safeguard: the run's files, where
     // any other is an earlier run's, which must not come back as the copy of a new one.
     bool ownVersionsOnly = false;
+    // For a list: the most entries a whole file holds (0: no bound).
+    int32_t maxEntries = 0;
 };
 
 // text as a line quotes it: whole when short, else its start and its size.
@@ -76,12 +105,16 @@ SaveRead SaveFile_ReadOne(const std::string& name, const SaveFamily& family, zv:
 // JSON or not a whole file of the family is reported, kept aside, and its safeguard read instead.
 SaveRead SaveFile_Read(const std::string& main, const std::string& guard, const SaveFamily& family,
                        zv::Value* parsed, std::string* json);
+// Whether anything stands at a save file's name: a file, or what the reader will find damaged (a
+// folder, a pipe) and replace by its safeguard.
+bool SaveFile_Present(const std::string& name);
 // Moves a damaged main file to its "_damaged" name, with a line saying so; false when it could not.
 bool SaveFile_SetAside(const std::string& main);
 
-// Copies every key the struct holds into its global when the member passes the key's check; a
-// member that fails keeps the global and is reported with the file's name.
-void SaveFile_Apply(const zv::Value& parsed, const SaveKey* keys, size_t count, const std::string& file);
+// Copies every key the struct holds into its global in the key's shape; a member out of shape keeps
+// the global and is reported (when report) with the file's name.
+void SaveFile_Apply(const zv::Value& parsed, const SaveKey* keys, size_t count, const std::string& file,
+                    bool report = true);
 
 // A stable fingerprint of a file's text, which ties the run's two files together.
 std::string SaveFile_Stamp(std::string_view text);

@@ -13,53 +13,23 @@
 
 using namespace zv;
 using namespace std::literals;
-using manager::SaveCheck;
 using manager::SaveKey;
 
 namespace {
 
-const SaveKey kDeviceKeys[] = {
-    {"_ratio"_kt, &g_VAR_ratio, SaveCheck::Slot},
-    {"_statusfullscreen"_kt, &g_VAR_fullscreenstatus, SaveCheck::Slot},
-    {"_savenumber"_kt, &g_VAR_active_save, SaveCheck::Slot},
-    {"_savecontroller"_kt, &g_VAR_controllertype, SaveCheck::Kind},
-    {"_savefontsize"_kt, &g_VAR_fontsize, SaveCheck::Slot},
-    {"_savevibrations"_kt, &g_VAR_vibration, SaveCheck::Kind},
-    {"_savecursorspeed"_kt, &g_VAR_cursorspeed, SaveCheck::Kind},
-    {"_aa"_kt, &g_VAR_aa, SaveCheck::Antialias},
-    {"_vsync"_kt, &g_VAR_vsync, SaveCheck::Kind},
-    {"_fpsstatus"_kt, &g_VAR_fpsshown, SaveCheck::Kind},
-    {"_fpsnum"_kt, &g_VAR_fpsnum, SaveCheck::Speed},
-    {"_perf"_kt, &g_VAR_perf, SaveCheck::Preset},
-    {"_phyperf"_kt, &g_VAR_phy_perf, SaveCheck::Speed},
-};
-
-// The writer's order; the reader tests the records before the medals.
-const SaveKey kPlayerWriteKeys[] = {
-    {"_unlocksItems"_kt, &g_VAR_UnlockListItems, SaveCheck::ObjectList},
-    {"_unlocksPassive"_kt, &g_VAR_UnlockListPassive, SaveCheck::ObjectList},
-    {"_soundvol"_kt, &g_VAR_soundvol, SaveCheck::Kind},
-    {"_musicvol"_kt, &g_VAR_musicvol, SaveCheck::Kind},
-    {"_language"_kt, &g_VAR_locale, SaveCheck::Language},
-    {"_unlockmedals"_kt, &g_VAR_UnlockListMedals, SaveCheck::ObjectList},
-    {"_datasrecord"_kt, &g_VAR_DatasRecord, SaveCheck::Kind},
-    {"_datasalltime"_kt, &g_VAR_DataAllTime, SaveCheck::Kind},
-    {"_unlockdifficulty"_kt, &g_VAR_difficultyunlocked, SaveCheck::Kind},
-    {"_fullclear"_kt, &g_VAR_alllevelscleared, SaveCheck::Kind},
-    {"_totalobjecteaten"_kt, &g_VAR_TotalObjectEaten, SaveCheck::Kind},
-    {"_timerecord"_kt, &g_VAR_TimerRecord, SaveCheck::Kind},
-    {"_timeultimaterecord"_kt, &g_VAR_TimeUltimateRecord, SaveCheck::Kind},
-    {"_ommetaphobia"_kt, &g_VAR_ommetaphobia, SaveCheck::Kind},
-};
+const manager::SaveTable kDeviceKeys = manager::SaveFile_DeviceKeys();
+const manager::SaveTable kPlayerWriteKeys = manager::SaveFile_ProgressKeys();
+// The reader reads the records before the medals.
 const SaveKey kPlayerReadKeys[] = {
-    kPlayerWriteKeys[0],  kPlayerWriteKeys[1],  kPlayerWriteKeys[2],  kPlayerWriteKeys[3],
-    kPlayerWriteKeys[4],  kPlayerWriteKeys[6],  kPlayerWriteKeys[7],  kPlayerWriteKeys[5],
-    kPlayerWriteKeys[8],  kPlayerWriteKeys[9],  kPlayerWriteKeys[10], kPlayerWriteKeys[11],
-    kPlayerWriteKeys[12], kPlayerWriteKeys[13],
+    kPlayerWriteKeys.keys[0],  kPlayerWriteKeys.keys[1],  kPlayerWriteKeys.keys[2],
+    kPlayerWriteKeys.keys[3],  kPlayerWriteKeys.keys[4],  kPlayerWriteKeys.keys[6],
+    kPlayerWriteKeys.keys[7],  kPlayerWriteKeys.keys[5],  kPlayerWriteKeys.keys[8],
+    kPlayerWriteKeys.keys[9],  kPlayerWriteKeys.keys[10], kPlayerWriteKeys.keys[11],
+    kPlayerWriteKeys.keys[12], kPlayerWriteKeys.keys[13],
 };
 
-const manager::SaveFamily kDeviceFamily{kDeviceKeys, std::size(kDeviceKeys)};
-const manager::SaveFamily kPlayerFamily{kPlayerWriteKeys, std::size(kPlayerWriteKeys)};
+const manager::SaveFamily kDeviceFamily{kDeviceKeys.keys, kDeviceKeys.count};
+const manager::SaveFamily kPlayerFamily{kPlayerWriteKeys.keys, kPlayerWriteKeys.count};
 
 constexpr int32_t kSoundGroup = 1;
 constexpr int32_t kMusicGroup = 2;
@@ -71,7 +41,7 @@ RValue* zvl_Script_SaveDeviceData(CInstance* inSelf, CInstance* inOther, RValue*
     Line(1);  // var p = string(global.u_id);
     const std::string p = manager::SaveFile_Prefix();
     Line(2);  // var data = { _ratio: global.ratio, ... };
-    const Value data = manager::SaveFile_StructOf(kDeviceKeys, std::size(kDeviceKeys));
+    const Value data = manager::SaveFile_StructOf(kDeviceKeys.keys, kDeviceKeys.count);
     Line(3);  // save_write(p + "devicedata.device", data), the safeguard kept first
     std::string json;
     manager::SaveFile_Write(p + "devicedata.device"s, p + "devicedata_safeguard.device"s, data, kDeviceFamily,
@@ -92,7 +62,7 @@ RValue* zvl_Script_LoadDeviceData(CInstance* inSelf, CInstance* inOther, RValue*
     if (read == manager::SaveRead::Missing || read == manager::SaveRead::Damaged)
         return Return(result, Value());
     Line(3);  // every key the file holds, into its global
-    manager::SaveFile_Apply(data, kDeviceKeys, std::size(kDeviceKeys), file);
+    manager::SaveFile_Apply(data, kDeviceKeys.keys, kDeviceKeys.count, file);
     return Return(result, Value());
 }
 
@@ -101,7 +71,7 @@ RValue* zvl_Script_SavePlayerData(CInstance* inSelf, CInstance* inOther, RValue*
     Line(1);
     const std::string p = manager::SaveFile_Prefix();
     Line(2);  // var data = { _unlocksItems: global.UnlockListItems, ... };
-    const Value data = manager::SaveFile_StructOf(kPlayerWriteKeys, std::size(kPlayerWriteKeys));
+    const Value data = manager::SaveFile_StructOf(kPlayerWriteKeys.keys, kPlayerWriteKeys.count);
     Line(3);  // the active slot's file only; no slot, no file
     const std::string name = manager::SaveFile_SlotName("playerdata", ".save", false);
     if (name.empty()) {

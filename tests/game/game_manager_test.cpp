@@ -30,6 +30,7 @@
 #include "game/game_scripts.h"
 #include "game/game_variables.h"
 #include "game/manager/manager_functions.h"
+#include "game/manager/save_file.h"
 #include "game/manager/menu_show.h"
 #include "game/support/script_toolkit.h"
 #include "platform/window/codes.h"
@@ -132,7 +133,6 @@ class ManagerGame : public GameTest {
         std::string bytes;
         return h->ReadSavedFile(name, &bytes) ? bytes : "<missing>";
     }
-
 };
 
 TEST_F(ManagerGame, FirstStartWithoutFilesGivesEveryDefault) {
@@ -544,7 +544,7 @@ TEST_F(ManagerGame, LoadersReadWhatTheFilesHoldAndKeepTheRest) {
            "{\"_unlockmedals\":[\"@ref object(Gone)\",\"@ref object(TutoMedal)\"]}" + nul}},
          &g_VAR_difficultyunlocked,
          0,
-         "1 entries of _unlockmedals name no object"},
+         "0playerdata.save: _unlockmedals: 1 entries name no piece and were dropped"},
         // Game Start hands the physics speed to the world: past the runner's limit it is no setting.
         {"physics past the runner's limit",
          {{"0devicedata.device", "{\"_phyperf\":20000.0}" + nul}},
@@ -593,6 +593,27 @@ TEST_F(ManagerGame, LoadersReadWhatTheFilesHoldAndKeepTheRest) {
          &g_VAR_fpsnum,
          120,
          nullptr},
+        // Of the right kind, out of shape: the default stays, with a line.
+        {"one frame a second",
+         {{"0devicedata.device", "{\"_fpsnum\":1.0}" + nul}},
+         &g_VAR_fpsnum,
+         60,
+         "0devicedata.device: _fpsnum holds 1, which is not a value it may hold; it keeps 60"},
+        {"half a level",
+         {{"0playerdata.save", "{\"_unlockdifficulty\":2.5}" + nul}},
+         &g_VAR_difficultyunlocked,
+         -1,
+         "0playerdata.save: _unlockdifficulty holds 2.50, which is not a value it may hold; it keeps -1"},
+        {"a level past the last",
+         {{"0playerdata.save", "{\"_unlockdifficulty\":99.0}" + nul}},
+         &g_VAR_difficultyunlocked,
+         -1,
+         "_unlockdifficulty holds 99"},
+        {"the sound seven times full",
+         {{"0playerdata.save", "{\"_soundvol\":7.0}" + nul}},
+         &g_VAR_soundvol,
+         0.5,
+         "_soundvol holds 7"},
         // Files past the bound are not read; long texts are quoted by their start and size.
         {"a file larger than any save",
          {{"0devicedata.device", "{\"_savecursorspeed\":\"" + std::string(2 << 20, 'a') + "\"}" + nul},
@@ -894,11 +915,43 @@ TEST_F(ManagerGame, ObjectListsAreWrittenByNameAndOldNumbersStillLoad) {
         "0playerdata.save",
         "{\"_unlocksItems\":[" + std::to_string(game::Strawberry) + ".0,\"@ref object(Apple)\"]}"));
     Event(zvl_Object_GlobalManager_Other_2);
-    zv::Script scope("test", manager, manager);
-    const Value items = zv::global[g_VAR_UnlockListItems];
-    ASSERT_EQ(zv::Call(f_array_length, items).Int(), 2);
-    EXPECT_EQ(zv::Index(items[0]).Real(), game::Strawberry);
-    EXPECT_EQ(zv::Index(items[1]).Real(), game::Apple);
+    {
+        zv::Script scope("test", manager, manager);
+        const Value items = zv::global[g_VAR_UnlockListItems];
+        ASSERT_EQ(zv::Call(f_array_length, items).Int(), 2);
+        // The game compares entries with references: an old number comes back as one.
+        EXPECT_EQ(items[0].Kind(), VALUE_REF);
+        EXPECT_TRUE(items[0] == zv::AssetRef(REFTYPE_OBJECT, game::Strawberry));
+        EXPECT_EQ(items[1].Kind(), VALUE_REF);
+        EXPECT_TRUE(items[1] == zv::AssetRef(REFTYPE_OBJECT, game::Apple));
+    }
+    // A run file of numbers: the recap shows what the medal earned in that run unlocked.
+    h->RunFrames(1);
+    manager = h->FirstInstance("GlobalManager");
+    StartRun();
+    h->RunFrames(1);
+    ASSERT_EQ(h->CurrentRoom(), game::Arena);
+    Run(zvl_Script_SaveGameStatus);
+    std::string state = Saved("0saveddatagame.save");
+    const std::string recap = "\"_unlockrecap\":[]";
+    ASSERT_NE(state.find(recap), std::string::npos) << state;
+    state.replace(state.find(recap), recap.size(),
+                  "\"_unlockrecap\":[" + std::to_string(game::EmptyMedal) + ".0]");
+    ASSERT_TRUE(h->WriteSavedFile("0saveddatagame.save", state));
+    SetGlobal(g_VAR_loadgame, true);
+    StartRun();
+    h->RunFrames(1);
+    {
+        zv::Script scope("test", manager, manager);
+        const Value medal = Value(zv::global[g_VAR_UnlocksMedalsRecap])[0];
+        EXPECT_EQ(medal.Kind(), VALUE_REF);
+        zv::Call(f_room_goto, game::Recap);
+    }
+    h->RunFrames(2);
+    ASSERT_EQ(h->CurrentRoom(), game::Recap) << Console();
+    EXPECT_EQ(h->InstanceCount("EmptyMedal"), 1);
+    EXPECT_EQ(h->InstanceCount("TNT"), 1) << Console();
+    EXPECT_EQ(h->InstanceCount("Triangle15"), 1);
 }
 
 // The run's two files are one unit: a save cut between them (the pieces file of round 2 written,
@@ -993,6 +1046,458 @@ TEST_F(ManagerGame, ANewRunsFirstSaveKeepsNoCopyOfAnEarlierRun) {
     h->RunFrames(1);
     EXPECT_EQ(Global(g_VAR_Money).Real(), 5);
     EXPECT_EQ(h->InstanceCount("Melon"), 0);
+}
+
+// A number as JSON text, whole numbers with ".0" as the game writes them.
+std::string JsonNumber(double d) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%.17g", d);
+    std::string out = text;
+    if (out.find_first_of(".e") == std::string::npos) out += ".0";
+    return out;
+}
+
+// Values of the kind each key of a family holds whose content is out of the key's shape, made from
+// the family table the loaders check against.
+std::vector<std::string> OutOfShape(const manager::SaveKey& k) {
+    switch (k.check) {
+        case manager::SaveCheck::Flag:
+            return {"1.0"};
+        case manager::SaveCheck::Whole:
+            return {JsonNumber(k.high * 2 + 1), JsonNumber(k.low - 1), JsonNumber(k.low + 0.5), "1e308"};
+        case manager::SaveCheck::Number:
+            return {JsonNumber(k.high + 1 + std::abs(k.high)), "-1e308"};
+        case manager::SaveCheck::Antialias:
+            return {"3.0"};
+        case manager::SaveCheck::ObjectList:
+            return {"[\"x\",1e9,\"@ref object(CirclesBehavior)\",\"@ref object(GlobalManager)\"]"};
+        case manager::SaveCheck::Numbers:
+            return {"[\"x\",\"y\"]", "[1.0,2.0]"};
+        case manager::SaveCheck::Counters:
+            return {"{}", "{\"NbPlayed\":\"x\",\"Reroll\":[],\"arena0\":-5.0,\"other\":{}}"};
+    }
+    return {};
+}
+
+std::string JsonOf(const Value& v) {
+    return zv::Call(f_json_stringify, v).Text();
+}
+
+// Values of the right kind and the wrong content in the settings and the progress: each keeps its
+// default with a line, and a new game then starts and plays; the cases the issue met are spelled out
+// first.
+TEST_F(ManagerGame, SettingsAndProgressOutOfShapeKeepTheirDefaultsAndEveryStartPlays) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    h->RunFrames(1);
+    manager = h->FirstInstance("GlobalManager");
+    const std::string nul(1, '\0');
+    const auto newGame = [&](const std::string& what) {
+        StartRun();
+        h->RunFrames(3);
+        ASSERT_TRUE(h->Running()) << what << "\n" << Console();
+        ASSERT_EQ(h->CurrentRoom(), game::Arena) << what;
+        zv::Script scope("test", manager, manager);
+        EXPECT_TRUE(
+            static_cast<bool>(zv::Call(f_instance_exists, zv::AssetRef(REFTYPE_OBJECT, game::ArenaParent))))
+            << what << "\n"
+            << Console();
+    };
+    const auto seen = [&](size_t from, const std::string& text) {
+        for (size_t i = from; i < h->ConsoleLines().size(); ++i)
+            if (h->ConsoleLines()[i].find(text) != std::string::npos) return true;
+        return false;
+    };
+    // The record of all runs without its reroll count.
+    ASSERT_TRUE(h->WriteSavedFile("0playerdata.save", "{\"_datasalltime\":{},\"_soundvol\":0.25}" + nul));
+    size_t before = h->ConsoleLines().size();
+    Event(zvl_Object_GlobalManager_Other_2);
+    EXPECT_TRUE(seen(before,
+                     "Save error: 0playerdata.save: _datasalltime: members lacking or out of shape keep "
+                     "what they held: Reroll"))
+        << Console();
+    EXPECT_EQ(Global(g_VAR_soundvol).Real(), 0.25);
+    ASSERT_NO_FATAL_FAILURE(newGame("no reroll count"));
+    {
+        zv::Script scope("test", manager, manager);
+        EXPECT_EQ(JsonOf(zv::global[g_VAR_DataAllTime]), "{\"Reroll\":0.0}");
+    }
+    // Levels that are none, a frame a second, full volume seven times over.
+    const std::pair<std::string, std::string> issue[] = {
+        {"{\"_unlockdifficulty\":2.5}",
+         "_unlockdifficulty holds 2.50, which is not a value it may hold; it keeps -1"},
+        {"{\"_unlockdifficulty\":99.0}",
+         "_unlockdifficulty holds 99, which is not a value it may hold; it keeps -1"},
+        {"{\"_unlockdifficulty\":1e308}", "_unlockdifficulty holds 1"},
+        {"{\"_soundvol\":7.0}", "_soundvol holds 7, which is not a value it may hold; it keeps 0.50"},
+    };
+    for (const auto& [text, line] : issue) {
+        ASSERT_TRUE(h->WriteSavedFile("0playerdata.save", text + nul));
+        before = h->ConsoleLines().size();
+        Event(zvl_Object_GlobalManager_Other_2);
+        EXPECT_TRUE(seen(before, "Save error: 0playerdata.save: " + line)) << text << "\n" << Console();
+        EXPECT_EQ(Global(g_VAR_difficultyunlocked).Real(), -1) << text;
+        EXPECT_EQ(Global(g_VAR_soundvol).Real(), 0.5) << text;
+        ASSERT_NO_FATAL_FAILURE(newGame(text));
+    }
+    LoadSave_DeleteSaveFile("0playerdata.save");
+    ASSERT_TRUE(h->WriteSavedFile("0devicedata.device", "{\"_fpsnum\":1.0}" + nul));
+    before = h->ConsoleLines().size();
+    Event(zvl_Object_GlobalManager_Other_2);
+    EXPECT_TRUE(seen(before, "_fpsnum holds 1, which is not a value it may hold; it keeps 60")) << Console();
+    EXPECT_EQ(Global(g_VAR_fpsnum).Real(), 60);
+    // Every key of both families, from the table: the defaults as a start without files gives them.
+    LoadSave_DeleteSaveFile("0devicedata.device");
+    Event(zvl_Object_GlobalManager_Other_2);
+    std::map<const CompiledNameEntry*, std::string> defaults;
+    {
+        zv::Script scope("test", manager, manager);
+        for (const auto& table : {manager::SaveFile_DeviceKeys(), manager::SaveFile_ProgressKeys()})
+            for (const manager::SaveKey& k : table) defaults[k.global] = JsonOf(zv::global[*k.global]);
+    }
+    const std::pair<const char*, manager::SaveTable> families[] = {
+        {"0devicedata.device", manager::SaveFile_DeviceKeys()},
+        {"0playerdata.save", manager::SaveFile_ProgressKeys()}};
+    int tried = 0;
+    for (const auto& [file, table] : families) {
+        for (const manager::SaveKey& k : table) {
+            for (const std::string& value : OutOfShape(k)) {
+                const std::string what = std::string(k.key.c_str()) + " " + value;
+                for (const char* name : {"0devicedata.device", "0playerdata.save"})
+                    LoadSave_DeleteSaveFile(name);
+                ASSERT_TRUE(
+                    h->WriteSavedFile(file, "{\"" + std::string(k.key.c_str()) + "\":" + value + "}" + nul));
+                before = h->ConsoleLines().size();
+                Event(zvl_Object_GlobalManager_Other_2);
+                EXPECT_TRUE(seen(before, "Save error: "s + file + ": " + k.key.c_str())) << what << "\n"
+                                                                                         << Console();
+                {
+                    zv::Script scope("test", manager, manager);
+                    EXPECT_EQ(JsonOf(zv::global[*k.global]), defaults[k.global]) << what;
+                }
+                ASSERT_NO_FATAL_FAILURE(newGame(what));
+                ++tried;
+            }
+        }
+    }
+    EXPECT_GT(tried, 60);
+}
+
+// A run's files holding values of the right kind and the wrong content: each is refused with a line
+// and the run continues with the rest; the cases the issue met spelled out, then every key of the
+// run state from the table.
+TEST_F(ManagerGame, ARunFileOutOfShapeContinuesWithTheRest) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    h->RunFrames(1);
+    manager = h->FirstInstance("GlobalManager");
+    StartRun();
+    h->RunFrames(1);
+    ASSERT_EQ(h->CurrentRoom(), game::Arena);
+    const std::string nul(1, '\0');
+    {
+        zv::Script scope("test", manager, manager);
+        zv::With(zv::AssetRef(REFTYPE_OBJECT, game::CirclesBehavior), [&] { zv::Call(f_instance_destroy); });
+    }
+    h->RunFrames(1);
+    {
+        zv::Script scope("test", manager, manager);
+        zv::global[g_VAR_Money] = 17;
+        zv::Call(zvl_Script_SaveGameStatus);
+    }
+    const std::string state = Saved("0saveddatagame.save");
+    const auto seen = [&](size_t from, const std::string& text) {
+        for (size_t i = from; i < h->ConsoleLines().size(); ++i)
+            if (h->ConsoleLines()[i].find(text) != std::string::npos) return true;
+        return false;
+    };
+    const auto continueRun = [&](const std::string& what) {
+        SetGlobal(g_VAR_loadgame, true);
+        StartRun();
+        h->RunFrames(3);
+        ASSERT_TRUE(h->Running()) << what << "\n" << Console();
+        ASSERT_EQ(h->CurrentRoom(), game::Arena) << what;
+    };
+    // The pieces: a rotation and speeds of other kinds, a generation count as text, the piece base
+    // itself. The state has no stamp, as older saves, so that it goes with these pieces.
+    std::string unstamped = state;
+    const size_t stamp = unstamped.find(",\"_piecesstamp\"");
+    ASSERT_NE(stamp, std::string::npos) << state;
+    unstamped.erase(stamp, unstamped.find('"', unstamped.find(':', stamp) + 2) + 1 - stamp);
+    ASSERT_TRUE(h->WriteSavedFile("0saveddatagame.save", unstamped));
+    ASSERT_TRUE(h->WriteSavedFile(
+        "0savedgame.save",
+        "[{\"obj\":\"Cherry\",\"x\":900.0,\"y\":500.0,\"rot\":\"x\",\"_speedx\":[],\"_speedy\":true},"
+        "{\"obj\":\"Triangle36\",\"x\":1000.0,\"y\":500.0,\"rot\":0.0,\"genreq\":\"many\"},"
+        "{\"obj\":\"Triangle36\",\"x\":800.0,\"y\":500.0,\"rot\":0.0,\"genreq\":12.0},"
+        "{\"obj\":\"CirclesBehavior\",\"x\":900.0,\"y\":300.0}]" +
+            nul));
+    size_t before = h->ConsoleLines().size();
+    ASSERT_NO_FATAL_FAILURE(continueRun("pieces"));
+    EXPECT_EQ(Global(g_VAR_Money).Real(), 17);
+    EXPECT_EQ(h->InstanceCount("Cherry"), 1) << Console();
+    EXPECT_EQ(h->InstanceCount("Triangle36"), 2);
+    EXPECT_EQ(h->InstanceCount("CirclesBehavior"), 0);
+    for (const char* line :
+         {"0savedgame.save: a Cherry's rot holds x, which is not a value it may hold; it keeps 0",
+          "0savedgame.save: a Cherry's _speedx holds ", "0savedgame.save: a Cherry's _speedy holds ",
+          "0savedgame.save: a Triangle36's genreq holds many, which is not a value it may hold; it keeps 999",
+          "0savedgame.save: a record that is no piece at a place was skipped: {\"obj\":\"CirclesBehavior\""})
+        EXPECT_TRUE(seen(before, line)) << line << "\n" << Console();
+    std::vector<double> generations;
+    for (CInstance* piece : h->Instances("Triangle36"))
+        generations.push_back(h->InstanceReal(piece, "generaterequirement"));
+    std::sort(generations.begin(), generations.end());
+    EXPECT_EQ(generations, (std::vector<double>{12, 999}));
+    // The state, as the issue met it: a seed of text, objectives of text, a run record without its
+    // members, lives no HUD can draw.
+    {
+        zv::Script scope("test", manager, manager);
+        zv::Call(zvl_Script_SaveGameStatus);
+    }
+    const std::string saved = Saved("0saveddatagame.save");
+    // The saved state with one member's value replaced (the text after its name, to the comma or
+    // brace that ends it).
+    const auto withMember = [&](const std::string& key, const std::string& value) {
+        std::string text = saved.substr(0, saved.find('\0'));
+        const size_t at = text.find("\"" + key + "\":");
+        EXPECT_NE(at, std::string::npos) << key;
+        if (at == std::string::npos) return text + nul;
+        const size_t start = at + key.size() + 3;
+        size_t end = start;
+        int depth = 0;
+        bool quoted = false;
+        for (; end < text.size(); ++end) {
+            const char c = text[end];
+            if (quoted) {
+                quoted = c != '"';
+            } else if (c == '"') {
+                quoted = true;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (depth == 0) break;
+                --depth;
+            } else if (c == ',' && depth == 0) {
+                break;
+            }
+        }
+        return text.substr(0, start) + value + text.substr(end) + nul;
+    };
+    const std::pair<std::pair<const char*, const char*>, const char*> issue[] = {
+        {{"_seed", "\"x\""}, "_seed holds x, which is not a value it may hold; the seed stays as it is"},
+        {{"_objectivelist", "[\"x\",\"y\"]"}, "_objectivelist holds "},
+        {{"_datas", "{}"}, "_datas: members lacking or out of shape keep what they held: "},
+        {{"_lives", "1e308"}, "_lives holds 1"},
+        {{"_whalestatus", "9.0"}, "_whalestatus holds 9, which is not a value it may hold"},
+    };
+    for (const auto& [member, line] : issue) {
+        ASSERT_TRUE(h->WriteSavedFile("0saveddatagame.save", withMember(member.first, member.second)));
+        before = h->ConsoleLines().size();
+        ASSERT_NO_FATAL_FAILURE(continueRun(member.first));
+        EXPECT_TRUE(seen(before, "Save error: 0saveddatagame.save: "s + line)) << member.first << "\n"
+                                                                               << Console();
+        EXPECT_EQ(Global(g_VAR_Money).Real(), 17) << member.first;
+        EXPECT_LE(Global(g_VAR_Lives).Real(), 999) << member.first;
+        h->RunFrames(30);
+        ASSERT_TRUE(h->Running()) << member.first << "\n" << Console();
+    }
+    // Every key of the run state, from the table.
+    int tried = 0;
+    for (const manager::SaveKey& k : manager::SaveFile_RunKeys()) {
+        for (const std::string& value : OutOfShape(k)) {
+            const std::string what = std::string(k.key.c_str()) + " " + value;
+            ASSERT_TRUE(h->WriteSavedFile("0saveddatagame.save", withMember(k.key.c_str(), value)));
+            before = h->ConsoleLines().size();
+            ASSERT_NO_FATAL_FAILURE(continueRun(what));
+            EXPECT_TRUE(seen(before, "Save error: 0saveddatagame.save: "s + k.key.c_str())) << what << "\n"
+                                                                                            << Console();
+            EXPECT_EQ(Global(g_VAR_Money).Real(), k.global == &g_VAR_Money ? Global(g_VAR_Money).Real() : 17)
+                << what;
+            h->RunFrames(10);
+            ASSERT_TRUE(h->Running()) << what << "\n" << Console();
+            ++tried;
+        }
+    }
+    EXPECT_GT(tried, 100);
+}
+
+// A pieces file holds at most what a run can hold: one of more records is damaged, its safeguard
+// read; one of as many as a run holds comes back whole and soon.
+TEST_F(ManagerGame, APiecesFileHoldsNoMorePiecesThanARunCan) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    h->RunFrames(1);
+    manager = h->FirstInstance("GlobalManager");
+    StartRun();
+    h->RunFrames(1);
+    ASSERT_EQ(h->CurrentRoom(), game::Arena);
+    const std::string nul(1, '\0');
+    // Apart on a grid over the room, so that none touches another when made.
+    const auto records = [](int n) {
+        std::string text = "[";
+        for (int i = 0; i < n; ++i)
+            text += std::string(i ? "," : "") +
+                    "{\"obj\":\"Cherry\",\"x\":" + std::to_string(30 + (i % 27) * 70) +
+                    ".0,\"y\":" + std::to_string(1050 - (i / 27) * 70) + ".0,\"rot\":0.0}";
+        return text + "]";
+    };
+    const auto load = [&] {
+        zv::Script scope("test", manager, manager);
+        zv::Call(zvl_Script_LoadGameStatus);
+    };
+    ASSERT_TRUE(h->WriteSavedFile("0saveddatagame.save", "{\"_money\":12.0}" + nul));
+    ASSERT_TRUE(h->WriteSavedFile("0savedgame.save", records(3000) + nul));
+    ASSERT_TRUE(h->WriteSavedFile("0savedgame_safeguard.save", records(2) + nul));
+    load();
+    EXPECT_TRUE(
+        h->ConsoleHas("0savedgame.save is damaged (it holds 3000 records, more than the 400 a run can hold)"))
+        << Console();
+    EXPECT_EQ(h->InstanceCount("Cherry"), 2);
+    EXPECT_EQ(Global(g_VAR_Money).Real(), 12);
+    // As many as a run holds, all on one spot (the worst a file can ask: every piece touches every
+    // other): they come back, and the game goes on.
+    std::string stacked = "[";
+    for (int i = 0; i < 400; ++i)
+        stacked += std::string(i ? "," : "") + "{\"obj\":\"Brick\",\"x\":900.0,\"y\":500.0}";
+    ASSERT_TRUE(h->WriteSavedFile("0savedgame.save", stacked + "]" + nul));
+    load();
+    EXPECT_EQ(h->InstanceCount("Brick"), 400) << Console();
+    EXPECT_EQ(h->RunFrames(5), 5);
+    EXPECT_TRUE(h->Running());
+}
+
+// The whale's prey comes back with the run that was saved with it, for each prey, whatever prey the
+// new run that the continue starts from drew.
+TEST_F(ManagerGame, AContinuedRunKeepsTheWhalesPrey) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    h->RunFrames(1);
+    manager = h->FirstInstance("GlobalManager");
+    for (int prey = 1; prey <= 7; ++prey) {
+        StartRun();
+        h->RunFrames(1);
+        ASSERT_EQ(h->CurrentRoom(), game::Arena);
+        {
+            zv::Script scope("test", manager, manager);
+            zv::With(zv::AssetRef(REFTYPE_OBJECT, game::CirclesBehavior),
+                     [&] { zv::Call(f_instance_destroy); });
+            zv::global[g_VAR_UnlockListItems] = Value::Array({zv::AssetRef(REFTYPE_OBJECT, game::Whale)});
+            zv::global[g_VAR_WhaleEffect] = prey;
+            zv::Call(f_instance_create_layer, 900, 500, "Instances",
+                     zv::AssetRef(REFTYPE_OBJECT, game::Whale));
+            zv::Call(zvl_Script_SaveGameStatus);
+        }
+        EXPECT_NE(Saved("0saveddatagame.save").find("\"_whalestatus\":" + std::to_string(prey) + ".0"),
+                  std::string::npos);
+        // The continue makes a new run first, with a prey of its own, then loads the saved one.
+        for (int drawn = 1; drawn <= 7; drawn += 6) {
+            SetGlobal(g_VAR_loadgame, true);
+            StartRun();
+            SetGlobal(g_VAR_WhaleEffect, drawn);
+            h->RunFrames(1);
+            EXPECT_EQ(Global(g_VAR_WhaleEffect).Real(), prey) << prey;
+            CInstance* whale = h->FirstInstance("Whale");
+            ASSERT_NE(whale, nullptr) << Console();
+            EXPECT_EQ(h->InstanceString(whale, "desc"), "tr_whale" + std::to_string(prey))
+                << prey << " " << drawn;
+            EXPECT_EQ(whale->spriteIndex, prey == 7 ? game::spr_WhalePassive : game::spr_Whale) << prey;
+        }
+    }
+}
+
+// A damaged run file's safeguard takes its place at once, as the other families' do: a game that
+// ends before its next run save still offers the run, whole, at the next start. A state file that
+// is a folder or a pipe still offers the run its safeguard keeps.
+TEST_F(ManagerGame, ADamagedRunFileLeavesItsSafeguardForTheNextStart) {
+    std::map<std::string, std::string> rounds;  // the files of the round saved first
+    const std::string nul(1, '\0');
+    struct Damage {
+        const char* what;
+        const char* file;
+        std::function<void(const std::string& path)> make;
+    };
+    const Damage damages[] = {
+        {"a cut state", "0saveddatagame.save",
+         [](const std::string& path) {
+             std::FILE* f = std::fopen(path.c_str(), "wb");
+             std::fputs("{\"_money\":", f);
+             std::fclose(f);
+         }},
+        {"cut pieces", "0savedgame.save",
+         [](const std::string& path) {
+             std::FILE* f = std::fopen(path.c_str(), "wb");
+             std::fputs("[{\"obj\":\"Cherry\"", f);
+             std::fclose(f);
+         }},
+        {"a state that is a folder", "0saveddatagame.save",
+         [](const std::string& path) { std::filesystem::create_directories(path + "/inside"); }},
+        {"a state that is a pipe", "0saveddatagame.save",
+         [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }},
+    };
+    for (const Damage& d : damages) {
+        std::map<std::string, std::string> files;
+        {
+            ASSERT_NO_FATAL_FAILURE(Begin());
+            h->RunFrames(1);
+            manager = h->FirstInstance("GlobalManager");
+            StartRun();
+            h->RunFrames(1);
+            ASSERT_EQ(h->CurrentRoom(), game::Arena);
+            // Two rounds saved: three cherries and 33 gold, then two and 22.
+            for (const auto& [cherries, money] : {std::pair{3, 33.0}, std::pair{2, 22.0}}) {
+                {
+                    zv::Script scope("test", manager, manager);
+                    zv::With(zv::AssetRef(REFTYPE_OBJECT, game::CirclesBehavior),
+                             [&] { zv::Call(f_instance_destroy); });
+                }
+                h->RunFrames(1);
+                zv::Script scope("test", manager, manager);
+                for (int i = 0; i < cherries; ++i)
+                    zv::Call(f_instance_create_layer, 760 + 150 * i, 300, "Instances",
+                             zv::AssetRef(REFTYPE_OBJECT, game::Cherry));
+                zv::global[g_VAR_Money] = money;
+                zv::Call(zvl_Script_SaveGameStatus);
+            }
+            RemoveSaved(d.file);
+            ASSERT_NO_FATAL_FAILURE(d.make(SavePath(d.file)));
+            // The next start: the home menu offers the run; continued, it is the round before.
+            for (int start = 0; start < 2; ++start) {
+                if (start == 1) {
+                    // Ended before any save: the files as this start left them.
+                    for (const char* name : {"0savedgame.save", "0saveddatagame.save",
+                                             "0savedgame_safeguard.save", "0saveddatagame_safeguard.save"})
+                        files[name] = Saved(name);
+                    h.reset();
+                    ASSERT_NO_FATAL_FAILURE(Begin());
+                    for (const auto& [name, bytes] : files) {
+                        if (bytes != "<missing>") {
+                            ASSERT_TRUE(h->WriteSavedFile(name, bytes));
+                        }
+                    }
+                    h->RunFrames(1);
+                    manager = h->FirstInstance("GlobalManager");
+                } else {
+                    zv::Script scope("test", manager, manager);
+                    zv::Call(f_room_goto, game::Home);
+                }
+                ASSERT_NO_FATAL_FAILURE(RunToHome());
+                h->RunFrames(2);
+                ASSERT_EQ(h->InstanceCount("B_ContinueGame"), 1) << d.what << " start " << start << "\n"
+                                                                 << Console();
+                SetGlobal(g_VAR_loadgame, true);
+                StartRun();
+                h->RunFrames(1);
+                ASSERT_EQ(h->CurrentRoom(), game::Arena);
+                EXPECT_EQ(Global(g_VAR_Money).Real(), 33) << d.what << " start " << start << "\n"
+                                                          << Console();
+                EXPECT_EQ(h->InstanceCount("Cherry"), 3) << d.what << " start " << start;
+                // The damaged file is kept aside, never lost.
+                if (start == 0) {
+                    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(
+                        SavePath(manager::SaveFile_Sibling(d.file, "damaged")))))
+                        << d.what;
+                }
+            }
+            h.reset();
+        }
+    }
 }
 
 }  // namespace
@@ -1625,7 +2130,7 @@ TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
             zv::Of(made)[g_VAR_speedx] = x / 100;
             zv::Of(made)[g_VAR_speedy] = 0;
             zv::Of(made)[g_VAR_firstwallhit] = true;
-            zv::Of(made)[g_VAR_usbtrigger] = 2;
+            zv::Of(made)[g_VAR_usbtrigger] = 1;
         }
         zv::Call(f_random_set_seed, 12345);
         zv::global[g_VAR_Lives] = 3;
@@ -1638,7 +2143,7 @@ TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
         const std::string pieceFile = Saved("0savedgame.save");
         EXPECT_NE(pieceFile.find("\"obj\":\"GolfBall\""), std::string::npos) << pieceFile;
         EXPECT_NE(pieceFile.find("\"firstwall\":true"), std::string::npos);
-        EXPECT_NE(pieceFile.find("\"usbtrig\":2"), std::string::npos);
+        EXPECT_NE(pieceFile.find("\"usbtrig\":1"), std::string::npos);
         // The pieces have bodies now: each record holds its body's rotation.
         EXPECT_NE(pieceFile.find("\"rot\":"), std::string::npos);
         EXPECT_EQ(pieceFile.find("\"rot\":null"), std::string::npos) << pieceFile;
@@ -1683,7 +2188,7 @@ TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
     CInstance* ball = h->FirstInstance("GolfBall");
     EXPECT_EQ(h->InstanceReal(ball, "x"), 200);
     EXPECT_EQ(h->InstanceReal(ball, "speedx"), 2);
-    EXPECT_EQ(h->InstanceReal(h->FirstInstance("USB"), "usbtrigger"), 2);
+    EXPECT_EQ(h->InstanceReal(h->FirstInstance("USB"), "usbtrigger"), 1);
     EXPECT_EQ(zv::Call(f_random_get_seed).Real(), 12345);
     EXPECT_EQ(Value(zv::global[g_VAR_Score]).Real(), 4500);
     EXPECT_EQ(Value(zv::global[g_VAR_deck]).Text().find("ref object"), 2u);

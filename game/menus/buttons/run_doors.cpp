@@ -34,11 +34,12 @@ void zvl_Object_B_ContinueGame_Other_4(CInstance* inSelf, CInstance* inOther, CC
     Line(1);  // the active slot's run data file; slot 0's for any other value
     std::string file = SlotRunFile("saveddatagame");
     if (file.empty()) file = manager::SaveFile_Prefix() + "saveddatagame.save"s;
-    Line(2);  // if (!file_exists(string(global.u_id) + file)) instance_destroy(); in the home menu. Elsewhere
+    Line(2);  // if (!file_exists(string(global.u_id) + file)) instance_destroy(); in the home menu, where a
+              // damaged file (even a folder or a pipe) still offers the run its safeguard keeps. Elsewhere
               // (the pause room) the button returns to the run in memory, which need not be saved yet
               // (round 0), and there is nothing to return to without one: a saved run is resumed from
               // the home menu only, where it is loaded.
-    if (InRoom(game::Home) ? !Call(f_file_exists, file) : !Is(global[g_VAR_runinmemory], true))
+    if (InRoom(game::Home) ? !manager::SaveFile_Present(file) : !Is(global[g_VAR_runinmemory], true))
         Call(f_instance_destroy);
     Buttons_ShowBaseMenu(3);
 }

@@ -3,6 +3,9 @@
 #include <box2d/b2_contact.h>
 #include <box2d/b2_fixture.h>
 
+#include <functional>
+#include <utility>
+
 #include "runner/core/error/console.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/world/physics/physics_object.h"
@@ -62,17 +65,23 @@ void CPhysicsWorld::PushContact(b2Contact* contact) {
         w[4] = wm.points[1].x;
         w[5] = wm.points[1].y;
     };
-    for (int32_t i = 0; i < contactCount_; ++i) {
-        PhysicsContactRecord& r = contacts_[i];
-        if (!((r.fixtureA == a && r.fixtureB == b) || (r.fixtureA == b && r.fixtureB == a))) continue;
-        if (r.manifoldCount >= kPhysicsMaxManifolds) {
-            if (MainConsole) MainConsole->Output("WARNING: Too many manifolds in collision\n");
+    // The pair's key, the same whichever fixture the library names first.
+    const std::pair<const b2Fixture*, const b2Fixture*> key =
+        std::less<const b2Fixture*>()(a, b) ? std::make_pair(a, b) : std::make_pair(b, a);
+    const auto known = contactIndex_.find(key);
+    if (known != contactIndex_.end() && known->second < contactCount_) {
+        PhysicsContactRecord& r = contacts_[known->second];
+        if ((r.fixtureA == a && r.fixtureB == b) || (r.fixtureA == b && r.fixtureB == a)) {
+            if (r.manifoldCount >= kPhysicsMaxManifolds) {
+                if (MainConsole) MainConsole->Output("WARNING: Too many manifolds in collision\n");
+                return;
+            }
+            fill(r, r.manifoldCount++);
             return;
         }
-        fill(r, r.manifoldCount++);
-        return;
     }
     if (contactCount_ >= static_cast<int32_t>(contacts_.size())) GrowContacts();
+    contactIndex_[key] = contactCount_;
     PhysicsContactRecord& r = contacts_[contactCount_++];
     r.manifoldCount = 1;
     r.fixtureA = a;
@@ -82,6 +91,7 @@ void CPhysicsWorld::PushContact(b2Contact* contact) {
 
 PhysicsContactRecord* CPhysicsWorld::PopContact() {
     if (contactCount_ == 0) return nullptr;
+    if (contactCount_ == 1) contactIndex_.clear();
     return &contacts_[--contactCount_];
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CInstance;
@@ -179,6 +180,15 @@ class CPhysicsWorld {
     std::unique_ptr<b2World> world_;
     std::vector<PhysicsContactRecord> contacts_;
     int32_t contactCount_ = 0;
+    // Where each pair of fixtures' record was last pushed, so that a step's contacts are found at
+    // once: a linear search made a step with n touching bodies cost n^4 (hundreds of pieces on one
+    // spot froze the game for minutes). An entry is used only while its record is still that pair's.
+    struct FixturePairHash {
+        size_t operator()(const std::pair<const b2Fixture*, const b2Fixture*>& p) const {
+            return std::hash<const void*>()(p.first) * 31 ^ std::hash<const void*>()(p.second);
+        }
+    };
+    std::unordered_map<std::pair<const b2Fixture*, const b2Fixture*>, int32_t, FixturePairHash> contactIndex_;
     std::unique_ptr<CRunnerContactListener> listener_;
     std::unique_ptr<CRunnerContactFilter> filter_;
     std::unique_ptr<CPhysicsDebugRender> drawer_;

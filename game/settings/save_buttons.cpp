@@ -60,11 +60,11 @@ void DeleteSlotFiles(const Value& prefix, const Value& suffix) {
 
 }  // namespace
 
-#define ZV_SETTINGS_SLOT_SWITCH(n)                                                                          \
+#define ZV_SETTINGS_SLOT_SWITCH(n, key)                                                                     \
     void zvl_Object_B_Save##n##Switch_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) { \
         Script script(__func__, inSelf, inOther);                                                           \
         Line(1);                                                                                            \
-        PreCreate("tr_save_" #n);                                                                           \
+        PreCreate(key);                                                                                     \
     }                                                                                                       \
     void zvl_Object_B_Save##n##Switch_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {      \
         Script script(__func__, inSelf, inOther);                                                           \
@@ -75,9 +75,9 @@ void DeleteSlotFiles(const Value& prefix, const Value& suffix) {
         SlotClick(n);                                                                                       \
     }
 
-ZV_SETTINGS_SLOT_SWITCH(0)
-ZV_SETTINGS_SLOT_SWITCH(1)
-ZV_SETTINGS_SLOT_SWITCH(2)
+ZV_SETTINGS_SLOT_SWITCH(0, "tr_save_0"_k)
+ZV_SETTINGS_SLOT_SWITCH(1, "tr_save_1"_k)
+ZV_SETTINGS_SLOT_SWITCH(2, "tr_save_2"_k)
 
 void zvl_Object_B_ResetData_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);

@@ -16,11 +16,10 @@ import sys
 # Calls whose text arguments are C++ strings, never script values.
 CXX_CALLS = {
     'static_assert', 'strcmp', 'strncmp', 'strstr', 'getenv', 'fopen', 'printf', 'snprintf',
-    'Script', 'ScriptFrame', 'Known', 'BuiltinVariable', 'SaveFile_SlotName', 'SlotRunFile',
+    'Script', 'ScriptFrame', 'BuiltinVariable', 'SaveFile_SlotName', 'SlotRunFile',
     'RunOutline', 'RunOutlineThenRestorePose', 'SavePose', 'CallOutline', 'Arenas_RunOutline',
-    'Arenas_BindOutlineGlobal', 'PassivePreCreate', 'MedalPreCreate', 'Game_AssetIndex',
-    'ShowLayer', 'CountFromEnvironment', 'append', 'compare', 'find', 'rfind', 'string',
-    'PlatformCall', 'BuiltinVarName', 'BindGlobals', 'GameData_ChunkId',
+    'Arenas_BindOutlineGlobal', 'Game_AssetIndex', 'CountFromEnvironment', 'append', 'compare',
+    'find', 'rfind', 'string', 'PlatformCall', 'BuiltinVarName', 'BindGlobals', 'GameData_ChunkId',
 }
 
 TOKEN = re.compile(r'''

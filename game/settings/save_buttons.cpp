@@ -12,9 +12,12 @@ void PreCreate(const Value& label) {
     self[g_VAR_desc] = label;
 }
 
-// The pair opens 240 and 335 pixels right of the reset button, each 0.28 of the template's width
-// (90 pixels, so "Non" and "はい" fit at their font's size), side by side.
-constexpr double kPairScale = 0.28;
+// The pair opens 240 and 372 pixels right of the reset button, each 0.35 of the template's width:
+// two boxes of 112 pixels with 20 between them, easy to tell apart and to hit, the second ending
+// short of the shortcut list beside it.
+constexpr double kPairScale = 0.35;
+constexpr int32_t kConfirmRight = 240;
+constexpr int32_t kCancelRight = 372;
 // The question stands above the reset button and its pair, from the reset button's left edge (the
 // confirm box stands 240 pixels right of the reset button's middle, the button is 320 wide), high
 // enough that the Japanese face's taller line keeps clear of the buttons.
@@ -96,9 +99,11 @@ void zvl_Object_B_ResetData_Other_10(CInstance* inSelf, CInstance* inOther, CCod
         With(game::B_CancelDeleteData, [&] { Call(f_instance_destroy); });
     } else {
         Line(4);
-        Call(f_instance_create_layer, self.x() + 240, self.y(), "Buttons"_k, game::B_ConfirmDeleteData);
+        Call(f_instance_create_layer, self.x() + kConfirmRight, self.y(), "Buttons"_k,
+             game::B_ConfirmDeleteData);
         Line(5);
-        Call(f_instance_create_layer, self.x() + 335, self.y(), "Buttons"_k, game::B_CancelDeleteData);
+        Call(f_instance_create_layer, self.x() + kCancelRight, self.y(), "Buttons"_k,
+             game::B_CancelDeleteData);
     }
 }
 

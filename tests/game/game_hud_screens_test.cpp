@@ -948,8 +948,8 @@ TEST_F(ScreensPicture, EndHeadlinesStandOpaqueOverADarkenedArenaAtEveryShape) {
                 int wx = 0, wy = 0;
                 window(x, 420, &wx, &wy);
                 const uint32_t p = At(wx, wy);
-                brightest = std::max({brightest, static_cast<int>(p & 0xFF), static_cast<int>((p >> 8) & 0xFF),
-                                      static_cast<int>((p >> 16) & 0xFF)});
+                brightest = std::max({brightest, static_cast<int>(p & 0xFF),
+                                      static_cast<int>((p >> 8) & 0xFF), static_cast<int>((p >> 16) & 0xFF)});
             }
             EXPECT_GE(brightest, 250);
         }

@@ -193,9 +193,18 @@ TEST_F(LayoutGame, AShopTooltipAndItsFamilyLineLeaveThePointerFree) {
     for (const Shape& shape : kShapes) {
         SCOPED_TRACE(shape.ratio);
         ASSERT_NO_FATAL_FAILURE(Enter(game::Shop, shape, 2));
-        CInstance* strawberry = Make(game::Strawberry, 1000, 950);
+        CInstance* strawberry = Make(game::Strawberry, 760, 360);  // on the offers' shelf, between two spots
         ASSERT_NE(strawberry, nullptr);
-        h->RunFrames(60);
+        // Landed and still: a piece rolling away takes its tooltip with it.
+        h->RunFrames(30);
+        bool still = false;
+        for (int wait = 0; wait < 60 && !still; ++wait) {
+            const double x = h->InstanceReal(strawberry, "x"), y = h->InstanceReal(strawberry, "y");
+            h->RunFrames(10);
+            still =
+                std::hypot(h->InstanceReal(strawberry, "x") - x, h->InstanceReal(strawberry, "y") - y) < 0.5;
+        }
+        ASSERT_TRUE(still);
         const Box p = ScreenBox(strawberry);
         const double px = (p.left + p.right) / 2, py = (p.top + p.bottom) / 2 + shape.top;
         const std::map<std::string, Box> added = HoverTexts(px, py);

@@ -429,6 +429,7 @@
     X(_deckPlayedunique) \
     X(_deckTempunique) \
     X(boundfixtures) \
+    X(codexsteps) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

@@ -173,11 +173,11 @@ void zvl_Object_B_PreviousWiki_Other_10(CInstance* inSelf, CInstance* inOther, C
         Call(f_room_goto, RoomRef(game::Unlocks_Child_5));
 }
 
-#define ZV_SETTINGS_PAGE_BUTTON(n, room)                                                                  \
+#define ZV_SETTINGS_PAGE_BUTTON(n, room, key)                                                             \
     void zvl_Object_B_Page##n##Wiki_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) { \
         Script script(__func__, inSelf, inOther);                                                         \
         Line(1);                                                                                          \
-        PreCreate("tr_codex_page" #n);                                                                    \
+        PreCreate(key);                                                                                   \
     }                                                                                                     \
     void zvl_Object_B_Page##n##Wiki_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {      \
         Script script(__func__, inSelf, inOther);                                                         \
@@ -188,13 +188,13 @@ void zvl_Object_B_PreviousWiki_Other_10(CInstance* inSelf, CInstance* inOther, C
         PageClick(room);                                                                                  \
     }
 
-ZV_SETTINGS_PAGE_BUTTON(1, game::Unlocks)
-ZV_SETTINGS_PAGE_BUTTON(2, game::Unlocks_Child_0)
-ZV_SETTINGS_PAGE_BUTTON(3, game::Unlocks_Child_1)
-ZV_SETTINGS_PAGE_BUTTON(4, game::Unlocks_Child_2)
-ZV_SETTINGS_PAGE_BUTTON(5, game::Unlocks_Child_3)
-ZV_SETTINGS_PAGE_BUTTON(6, game::Unlocks_Child_4)
-ZV_SETTINGS_PAGE_BUTTON(7, game::Unlocks_Child_5)
+ZV_SETTINGS_PAGE_BUTTON(1, game::Unlocks, "tr_codex_page1"_k)
+ZV_SETTINGS_PAGE_BUTTON(2, game::Unlocks_Child_0, "tr_codex_page2"_k)
+ZV_SETTINGS_PAGE_BUTTON(3, game::Unlocks_Child_1, "tr_codex_page3"_k)
+ZV_SETTINGS_PAGE_BUTTON(4, game::Unlocks_Child_2, "tr_codex_page4"_k)
+ZV_SETTINGS_PAGE_BUTTON(5, game::Unlocks_Child_3, "tr_codex_page5"_k)
+ZV_SETTINGS_PAGE_BUTTON(6, game::Unlocks_Child_4, "tr_codex_page6"_k)
+ZV_SETTINGS_PAGE_BUTTON(7, game::Unlocks_Child_5, "tr_codex_page7"_k)
 
 void zvl_Object_UI_Family_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);

@@ -13,14 +13,17 @@ void PreCreate(const Value& label) {
 }
 
 // The reset button is a tenth wider than the template (352 pixels), so "Effacer la sauvegarde" reads
-// at its font's size; its right edge stays 19 pixels left of the pair.
+// at its font's size.
 constexpr double kResetScale = 1.1;
-// The pair opens 240 and 335 pixels right of the reset button, each 0.28 of the template's width
-// (90 pixels, so "Non" and "はい" fit at their font's size), side by side.
-constexpr double kPairScale = 0.28;
-// The question stands above the reset button and its pair, from the template's left edge under the
-// reset button (the confirm box stands 240 pixels right of the reset button's middle, the template is
-// 320 wide), high enough that the Japanese face's taller line keeps clear of the buttons.
+// The pair opens 240 and 372 pixels right of the reset button, each 0.35 of the template's width:
+// two boxes of 112 pixels with 20 between them, easy to tell apart and to hit, the second ending
+// short of the shortcut list beside it; the first keeps 8 pixels clear of the wider reset button.
+constexpr double kPairScale = 0.35;
+constexpr int32_t kConfirmRight = 240;
+constexpr int32_t kCancelRight = 372;
+// The question stands above the reset button and its pair, from the reset button's left edge (the
+// confirm box stands 240 pixels right of the reset button's middle, the button is 320 wide), high
+// enough that the Japanese face's taller line keeps clear of the buttons.
 constexpr int32_t kQuestionLeft = 400;
 constexpr int32_t kQuestionAbove = 92;
 
@@ -63,11 +66,11 @@ void DeleteSlotFiles(const Value& prefix, const Value& suffix) {
 
 }  // namespace
 
-#define ZV_SETTINGS_SLOT_SWITCH(n)                                                                          \
+#define ZV_SETTINGS_SLOT_SWITCH(n, key)                                                                     \
     void zvl_Object_B_Save##n##Switch_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) { \
         Script script(__func__, inSelf, inOther);                                                           \
         Line(1);                                                                                            \
-        PreCreate("tr_save_" #n);                                                                           \
+        PreCreate(key);                                                                                     \
     }                                                                                                       \
     void zvl_Object_B_Save##n##Switch_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {      \
         Script script(__func__, inSelf, inOther);                                                           \
@@ -78,9 +81,9 @@ void DeleteSlotFiles(const Value& prefix, const Value& suffix) {
         SlotClick(n);                                                                                       \
     }
 
-ZV_SETTINGS_SLOT_SWITCH(0)
-ZV_SETTINGS_SLOT_SWITCH(1)
-ZV_SETTINGS_SLOT_SWITCH(2)
+ZV_SETTINGS_SLOT_SWITCH(0, "tr_save_0"_k)
+ZV_SETTINGS_SLOT_SWITCH(1, "tr_save_1"_k)
+ZV_SETTINGS_SLOT_SWITCH(2, "tr_save_2"_k)
 
 void zvl_Object_B_ResetData_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
@@ -101,9 +104,11 @@ void zvl_Object_B_ResetData_Other_10(CInstance* inSelf, CInstance* inOther, CCod
         With(game::B_CancelDeleteData, [&] { Call(f_instance_destroy); });
     } else {
         Line(4);
-        Call(f_instance_create_layer, self.x() + 240, self.y(), "Buttons"_k, game::B_ConfirmDeleteData);
+        Call(f_instance_create_layer, self.x() + kConfirmRight, self.y(), "Buttons"_k,
+             game::B_ConfirmDeleteData);
         Line(5);
-        Call(f_instance_create_layer, self.x() + 335, self.y(), "Buttons"_k, game::B_CancelDeleteData);
+        Call(f_instance_create_layer, self.x() + kCancelRight, self.y(), "Buttons"_k,
+             game::B_CancelDeleteData);
     }
 }
 

@@ -3,6 +3,7 @@
 // state the screens leave, the layers they swap, the records they write and the tracks the mixer holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -342,7 +343,7 @@ TEST_F(ScreensEnd, GameOverFadesInOverOneHundredAndSixtyFramesAndGivesTheButtons
     double colour = -1, alpha = -1;
     Overlay(screen, zvl_Object_UI_GameOver_Draw_0, &colour, &alpha);
     EXPECT_EQ(colour, 0);
-    EXPECT_NEAR(alpha, 0.8 / 1.5, kAlphaStep);
+    EXPECT_NEAR(alpha, 0.8 * 0.9, kAlphaStep);
     RunLayers(false);
 
     // Lives given back: the layers swap back once and opa is 0 again; no overlay is drawn.
@@ -424,7 +425,7 @@ TEST_F(ScreensVictory, IsRecordedOnceWithItsUnlocksCountersAndBestTimes) {
     double colour = -1, alpha = -1;
     Overlay(screen, zvl_Object_UI_Victory_Draw_0, &colour, &alpha);
     EXPECT_EQ(colour, 0);
-    EXPECT_NEAR(alpha, Real(screen, "opa") / 1.5, kAlphaStep);
+    EXPECT_NEAR(alpha, Real(screen, "opa") * 0.9, kAlphaStep);
     GameSteps_SetGlobal("Lives", 3);
     Frames(2);
     ASSERT_NO_FATAL_FAILURE(Won(3, 0, 0));
@@ -900,6 +901,62 @@ class ScreensPicture : public HudScreens {
     }
 };
 
+// At every screen shape the end headlines stand fully lit once faded in ("Game over" and "Victory!"
+// were drawn at 0.8 over an arena kept at half its light), over an arena darkened to under a third of
+// its light, so that the end buttons do not sit on bright pieces.
+TEST_F(ScreensPicture, EndHeadlinesStandOpaqueOverADarkenedArenaAtEveryShape) {
+    ASSERT_NO_FATAL_FAILURE(Begin(true));
+    struct Shape {
+        double ratio, height, top;
+    } const shapes[] = {{0, 1080, 0}, {1, 1200, -40}, {2, 1440, -120}};
+    for (const Shape& shape : shapes) {
+        for (const bool victory : {false, true}) {
+            SCOPED_TRACE(std::to_string(shape.ratio) + (victory ? " victory" : " game over"));
+            GameSteps_SetGlobal("ratio", shape.ratio);
+            GameSteps_SetGlobal("victory", 0);
+            GameSteps_SetGlobal("Lives", 3);
+            GameSteps_SetGlobalArray("deckTemporary", {game::Cherry, game::Cherry, game::Cherry});
+            ASSERT_NO_FATAL_FAILURE(Goto(game::Arena));
+            GameSteps_SetGlobal("Lives", 3);
+            Frames(3);
+            const double scale = 1080 / shape.height;
+            const auto window = [&](double x, double y, int* wx, int* wy) {
+                *wx = static_cast<int>(960 + (x - 960) * scale);
+                *wy = static_cast<int>((y - shape.top) * scale);
+            };
+            int bx = 0, by = 0;
+            window(1700, 200, &bx, &by);
+            const int before = Brightness(At(bx, by));
+            if (victory) {
+                GameSteps_SetGlobal("scoreobjectiveid", 13);
+                GameSteps_SetGlobal("victory", 1);
+                GameSteps_SetGlobalArray("deckTemporary", {});
+            } else {
+                GameSteps_SetGlobal("Lives", 0);
+            }
+            // The fade's 160 frames (checked frame by frame above) skipped to their end.
+            Frames(2);
+            CInstance* screen = h->FirstInstance(victory ? "UI_Victory" : "UI_GameOver");
+            ASSERT_NE(screen, nullptr);
+            ASSERT_GT(h->InstanceReal(screen, "opa"), 0);
+            GameSteps_SetInstanceReal(screen, "opa", 0.8);
+            Frames(2);
+            EXPECT_LT(Brightness(At(bx, by)), before * 0.35 + 3) << before;
+            // The headline's brightest ink across its middle row is the full colour.
+            int brightest = 0;
+            for (int x = 700; x < 1220; x += 2) {
+                int wx = 0, wy = 0;
+                window(x, 420, &wx, &wy);
+                const uint32_t p = At(wx, wy);
+                brightest = std::max({brightest, static_cast<int>(p & 0xFF),
+                                      static_cast<int>((p >> 8) & 0xFF), static_cast<int>((p >> 16) & 0xFF)});
+            }
+            EXPECT_GE(brightest, 250);
+        }
+    }
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
+}
+
 TEST_F(ScreensPicture, GameOverDarkensTheArenaUnderItsTitleAndTheRecapsAreWritten) {
     ASSERT_NO_FATAL_FAILURE(Begin(true));
     GameSteps_SetGlobal("difficulty", -1);
@@ -911,7 +968,7 @@ TEST_F(ScreensPicture, GameOverDarkensTheArenaUnderItsTitleAndTheRecapsAreWritte
     GameSteps_SetGlobal("Lives", 0);
     Frames(170);
     Keep("gameover.ppm");
-    // The background under the overlay at 0.8 / 1.5 black keeps less than half its light.
+    // The background under the overlay at 0.8 * 0.9 black keeps less than half its light.
     EXPECT_LT(Brightness(At(1800, 1000)), before / 2 + 3) << before;
     // The title's letters lie across its centre.
     int lit = 0;

@@ -51,7 +51,6 @@ const Built kBuiltKeys[] = {
     {"tr_diffdesc", 10, 10},    {"tr_diffobjnb", 0, 2},    {"tr_hintdaily", 1, 20},
     {"tr_hint_dailymap", 1, 9}, {"tr_tutostep", 0, 13},    {"tr_ui_boss", -1, 6},
     {"tr_ui_bossdesc", -1, 6},  {"tr_ui_bossdaily", 1, 4}, {"tr_ui_bossdailydesc", 1, 4},
-    {"tr_codex_page", 1, 7},    {"tr_save_", 0, 2},
 };
 
 // The codex family cards: each card's heading is its key followed by "2".

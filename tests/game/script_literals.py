@@ -2,8 +2,9 @@
 """The game's handlers take every text literal as a constant string value ("text"_k), made once
 before the first script runs, never a new string at each call; a table at namespace scope holds its
 texts (description keys, save keys, layer names) as constants too ("text"_kt). This check reads the
-game's sources and lists every plain literal, in a function body or at namespace scope, that is not
-an argument of a C++-level call (file names, environment variables, diagnostics: CXX_CALLS below).
+game's sources and lists every plain literal, in a function body or at namespace scope (macro bodies
+included, a stringified parameter joining the literals beside it), that is not an argument of a
+C++-level call (file names, environment variables, diagnostics: CXX_CALLS below).
 A text only the C++ side reads takes the s or sv suffix.
 
 usage: script_literals.py GAME_SOURCE_FOLDER [--fix]
@@ -16,11 +17,10 @@ import sys
 # Calls whose text arguments are C++ strings, never script values.
 CXX_CALLS = {
     'static_assert', 'strcmp', 'strncmp', 'strstr', 'getenv', 'fopen', 'printf', 'snprintf',
-    'Script', 'ScriptFrame', 'Known', 'BuiltinVariable', 'SaveFile_SlotName', 'SlotRunFile',
+    'Script', 'ScriptFrame', 'BuiltinVariable', 'SaveFile_SlotName', 'SlotRunFile',
     'RunOutline', 'RunOutlineThenRestorePose', 'SavePose', 'CallOutline', 'Arenas_RunOutline',
-    'Arenas_BindOutlineGlobal', 'PassivePreCreate', 'MedalPreCreate', 'Game_AssetIndex',
-    'ShowLayer', 'CountFromEnvironment', 'append', 'compare', 'find', 'rfind', 'string',
-    'PlatformCall', 'BuiltinVarName', 'BindGlobals', 'GameData_ChunkId',
+    'Arenas_BindOutlineGlobal', 'Game_AssetIndex', 'CountFromEnvironment', 'append', 'compare',
+    'find', 'rfind', 'string', 'PlatformCall', 'BuiltinVarName', 'BindGlobals', 'GameData_ChunkId',
 }
 
 TOKEN = re.compile(r'''
@@ -37,19 +37,32 @@ TOKEN = re.compile(r'''
 BODY_TAIL = {'const', 'noexcept', 'override', 'final', 'mutable', 'constexpr'}
 
 
+DEFINE_HEAD = re.compile(r'\s*#\s*define\s+\w+(?:\([^)]*\))?')
+# A macro whose body is only text (literals and stringified parameters) makes a name its users pass
+# on: its users' calls are judged, not the macro.
+TEXT_BODY = re.compile(r'(?:\s|\\|"(?:[^"\\\n]|\\.)*"|#\s*\w+)*')
+
+
 def strip_preprocessor(src):
-    # Blanks directive lines (continuations included), keeping every offset.
+    # Blanks directive lines (continuations included), keeping every offset; a macro's body stays,
+    # so that a literal a macro hands to a script is seen like any other.
     out = []
     lines = src.split('\n')
     i = 0
     while i < len(lines):
         line = lines[i]
         if line.lstrip().startswith('#'):
-            while line.endswith('\\') and i + 1 < len(lines):
-                out.append(' ' * len(line))
+            block = [line]
+            while block[-1].endswith('\\') and i + 1 < len(lines):
                 i += 1
-                line = lines[i]
-            out.append(' ' * len(line))
+                block.append(lines[i])
+            head = DEFINE_HEAD.match(block[0])
+            body = '\n'.join(block)[head.end():] if head else ''
+            if head and not TEXT_BODY.fullmatch(body):
+                block[0] = ' ' * head.end() + block[0][head.end():]
+                out.extend(b[:-1] + ' ' if b.endswith('\\') else b for b in block)
+            else:
+                out.extend(' ' * len(b) for b in block)
         else:
             out.append(line)
         i += 1
@@ -58,7 +71,8 @@ def strip_preprocessor(src):
 
 def literals(src):
     """Yields (offset_after_literal_run, line, in_function, callee) for each run of adjacent plain
-    text literals."""
+    text literals; the offset is None for a run a stringified macro parameter ends, which no suffix
+    can follow."""
     src = strip_preprocessor(src)
     toks = []
     for m in TOKEN.finditer(src):
@@ -113,13 +127,18 @@ def literals(src):
                 groups.pop()
         elif kind == 'str':
             j = i
-            while j + 1 < len(toks) and toks[j + 1][0] == 'str' and not toks[j][4]:
-                j += 1
+            while not toks[j][4]:
+                if j + 1 < len(toks) and toks[j + 1][0] == 'str':
+                    j += 1
+                elif j + 2 < len(toks) and toks[j + 1][1] == '#' and toks[j + 2][0] == 'id':
+                    j += 2  # a stringified macro parameter joins the run
+                else:
+                    break
             last = toks[j]
             if not last[4] and not text.startswith(('u', 'U', 'L')):
                 callee = groups[-1] if groups else set()
                 line = src.count('\n', 0, start) + 1
-                yield last[3], line, bool(braces) and braces[-1], callee
+                yield last[3] if last[0] == 'str' else None, line, bool(braces) and braces[-1], callee
             i = j
         i += 1
 
@@ -129,6 +148,7 @@ def main():
     fix = '--fix' in sys.argv
     root = args[0]
     slipped = []
+    fixed = 0
     for folder, _, files in os.walk(root):
         for name in sorted(files):
             if not name.endswith(('.cpp', '.h')):
@@ -138,15 +158,16 @@ def main():
                 src = f.read()
             found = [(at, line, inside) for at, line, inside, callee in literals(src)
                      if not callee & CXX_CALLS]
-            if fix and any(inside for _, _, inside in found):
+            if fix and any(inside and at for at, _, inside in found):
                 for at, _, inside in reversed(found):
-                    if inside:
+                    if inside and at:
                         src = src[:at] + '_k' + src[at:]
+                        fixed += 1
                 with open(path, 'w', encoding='utf-8') as f:
                     f.write(src)
-            slipped += [(os.path.relpath(path, os.path.dirname(root)), line, inside) for _, line, inside in found
-                        if not (fix and inside)]
-    if slipped and not (fix and all(inside for _, _, inside in slipped)):
+            slipped += [(os.path.relpath(path, os.path.dirname(root)), line, inside) for at, line, inside in found
+                        if not (fix and inside and at)]
+    if slipped:
         for path, line, inside in slipped:
             if inside:
                 print(f'{path}:{line}: a text literal in a handler builds a new string at each call: write it "..."_k')
@@ -156,7 +177,7 @@ def main():
         print(f'{len(slipped)} literal(s) outside the constant strings ({sys.argv[0]} {root} --fix appends _k to each in a handler;'
               ' a C++-only string takes the s or sv suffix)')
         return 1
-    print('every handler and table literal is a constant string' if not fix else f'{len(slipped)} literal(s) made constants')
+    print('every handler and table literal is a constant string' if not fix else f'{fixed} literal(s) made constants')
     return 0
 
 

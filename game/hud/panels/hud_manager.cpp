@@ -20,6 +20,10 @@ constexpr double kJitter = 3;
 constexpr int32_t kTooltipWrap = 400;
 constexpr int32_t kMeasureWrap = 385;
 constexpr int32_t kFrench = 1;
+constexpr int32_t kScreenMargin = 20;
+constexpr int32_t kPointerClear = 48;  // the pointer's arrow reaches 44 px right of and below its tip
+constexpr int32_t kPointerGap = 12;
+constexpr int32_t kButtonGap = 10;
 
 bool RoomIs(std::initializer_list<int32_t> rooms) {
     const Value room = Room();
@@ -47,6 +51,36 @@ Value Description(const Value& m) {
 
 bool IsMedal(const Value& m) {
     return static_cast<bool>(Call(f_object_is_ancestor, Of(m).object_index(), Value(game::Medals)));
+}
+
+// The lowest a tooltip may reach, in room coordinates: the screen's bottom margin, and in the codex
+// the top of its bottom row of buttons ("Previous", "Codex", "Next"), which a tooltip never covers.
+Value TooltipFloor() {
+    Value floor = global[g_VAR_correctheightUI] + global[g_VAR_res_height] - kScreenMargin;
+    for (int32_t button : {game::B_PreviousWiki, game::B_WikiHome, game::B_NextWiki}) {
+        const Value object = Value(button);
+        if (Call(f_instance_exists, object) && Of(object).bbox_top() - kButtonGap < floor)
+            floor = Of(object).bbox_top() - kButtonGap;
+    }
+    return floor;
+}
+
+// The anchor of a tooltip e whose boxes stand height tall: to the right of the pointer's arrow, or
+// left of its tip where the screen ends there, so that the pointer never lies on the text; moved up
+// as far as the floor asks and never above the screen. The anchor is in GUI coordinates.
+void PlaceTooltip(const Value& e, const Value& height, Value* ax, Value* ay) {
+    const Value px = PointerX(), py = PointerY();
+    const Value b = Invoke(e, textlib::v_get_bbox, 0, 0);
+    const Value width = b[textlib::v_right] - b[textlib::v_left];
+    const Value boxHeight = Call(f_max, height, b[textlib::v_bottom] - b[textlib::v_top]);
+    Value left = px + kPointerClear;
+    if (left + width > builtin.room_width() - kScreenMargin) left = px - kPointerGap - width;
+    if (left < kScreenMargin) left = kScreenMargin;
+    Value top = Call(f_min, py, TooltipFloor() - boxHeight);
+    const Value ceiling = global[g_VAR_correctheightUI] + kScreenMargin;
+    if (top < ceiling) top = ceiling;
+    *ax = left - b[textlib::v_left];
+    *ay = top - b[textlib::v_top] - global[g_VAR_correctheightUI];
 }
 
 // The tooltip of the piece under the pointer, when one is confirmed and the pointer lies on it.
@@ -103,26 +137,16 @@ void DrawTooltip() {
     // The text shown is measured, the codex's counter lines included: measured without them, a tooltip
     // near the bottom edge ran its last lines off the screen.
     const Value h = extra + Call(zvl_Script_string_height_vevizuri_ext, t, kMeasureWrap);
-    Line(13);  // var dx = 0, dy = 0;
-    Value dx = 0, dy = 0;
-    Line(14);  // if (room_width - 20 < m.x + 20 + 400) dx = m.x + 40 + 400 - room_width;
-    if (builtin.room_width() - 20 < Of(m).x() + 20 + kTooltipWrap)
-        dx = Of(m).x() + 40 + kTooltipWrap - builtin.room_width();
-    Line(15);  // if (room_height - 20 < m.y + h) dy = m.y + 20 + h - room_height;
-    if (builtin.room_height() - 20 < Of(m).y() + h) dy = Of(m).y() + 20 + h - builtin.room_height();
-    if (hasFamily) {
-        Line(16);  // var hf = extra + string_height_vevizuri_ext("[B]" + Text(title) + ": [NB]" +
-                   // Text(family), 385);
-        const Value hf = extra + Call(zvl_Script_string_height_vevizuri_ext,
-                                      "[B]"_k + Call(zvl_Script_Text, keys.title) + ": [NB]"_k +
-                                          Call(zvl_Script_Text, keys.family),
-                                      kMeasureWrap);
-        Line(17);  // if (room_height - 20 < m.y + h + hf) dy = m.y + 20 + h + hf - room_height;
-        if (builtin.room_height() - 20 < Of(m).y() + h + hf)
-            dy = Of(m).y() + 20 + h + hf - builtin.room_height();
-    }
-    Line(18);  // var ax = m.x + 20 - dx, ay = m.y - dy - global.correctheightUI;
-    const Value ax = Of(m).x() + 20 - dx, ay = Of(m).y() - dy - global[g_VAR_correctheightUI];
+    Line(13);  // beside the pointer, clear of its arrow, inside the screen and the codex's buttons
+    Value hf = 0;
+    if (hasFamily)
+        hf = 10 + extra +
+             Call(zvl_Script_string_height_vevizuri_ext,
+                  "[B]"_k + Call(zvl_Script_Text, keys.title) + ": [NB]"_k +
+                      Call(zvl_Script_Text, keys.family),
+                  kMeasureWrap);
+    Value ax, ay;
+    PlaceTooltip(e, h + hf, &ax, &ay);
     Line(19);  // draw_set_colour(c_black); var b = e.get_bbox(ax, ay); draw_roundrect(...); e.draw(ax, ay);
     Call(f_draw_set_colour, c_black);
     Value b = Invoke(e, textlib::v_get_bbox, ax, ay);

@@ -12,7 +12,8 @@ namespace {
 
 constexpr double kFadeStep = 0.005;
 constexpr double kFadeTop = 0.8;
-constexpr double kOverlayShare = 1.5;
+// The darkening reaches 0.72 black: the pieces stay visible but recede behind the end buttons.
+constexpr double kOverlayShare = 0.9;
 constexpr int32_t kGameOverGradient = 4999167;  // red 255, green 71, blue 76
 constexpr int32_t kVictoryGradient = 65535;     // yellow
 
@@ -123,7 +124,8 @@ void EndScreenTitle(const zv::Value& key, int32_t gradient) {
     const Value e = Element(Value("[FontMax]"_k) + Call(zvl_Script_Text, key));
     Invoke(e, textlib::v_gradient, gradient, self[g_VAR_opa].Get() * 1);
     Invoke(e, textlib::v_align, 1, 1);
-    Invoke(e, textlib::v_blend, c_white, self[g_VAR_opa].Get());
+    // Opaque once faded in: a busy arena under a half-seen headline made it hard to read.
+    Invoke(e, textlib::v_blend, c_white, Call(f_min, 1, self[g_VAR_opa].Get() / kFadeTop));
     Invoke(e, textlib::v_scale, self[g_VAR_opa].Get());
     Invoke(e, textlib::v_draw, self.x(), self.y() - global[g_VAR_correctheightUI]);
     if (self[g_VAR_opa] < kFadeTop) self[g_VAR_opa] += kFadeStep;
@@ -132,7 +134,7 @@ void EndScreenTitle(const zv::Value& key, int32_t gradient) {
 
 void EndScreenOverlay() {
     Call(f_draw_set_colour, c_black);
-    Call(f_draw_set_alpha, self[g_VAR_opa].Get() / kOverlayShare);
+    Call(f_draw_set_alpha, self[g_VAR_opa].Get() * kOverlayShare);
     Call(f_draw_rectangle, 0, global[g_VAR_correctheightUI], global[g_VAR_res_width],
          global[g_VAR_res_height], false);
 }

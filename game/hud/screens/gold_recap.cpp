@@ -50,14 +50,14 @@ void zvl_Object_GoldRecap_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*,
     Script script(__func__, inSelf, inOther);
     Line(1);  // var met = global.Score >= global.ScoreObjective[int64(global.scoreobjectiveid)];
     // An entry past the objectives' end counts as no objective: not met.
-    const Value objectives = Known("ScoreObjective", g_VAR_ScoreObjective);
-    const Value round = Known("scoreobjectiveid", g_VAR_scoreobjectiveid);
+    const Value objectives = Known("ScoreObjective"_k, g_VAR_ScoreObjective);
+    const Value round = Known("scoreobjectiveid"_k, g_VAR_scoreobjectiveid);
     const Value at = Call(f_is_numeric, round) ? Call(f_int64, round) : Value();
     const bool inside = Call(f_is_array, objectives) && at >= 0 && at < Call(f_array_length, objectives);
-    const bool met = inside && Known("Score", g_VAR_Score) >= objectives[at.Int()];
+    const bool met = inside && Known("Score"_k, g_VAR_Score) >= objectives[at.Int()];
     Line(2);  // reward by the families unlocked; a miss pays more
     Value reward = 0;
-    const Value families = Known("nbfamilyunlocked", g_VAR_nbfamilyunlocked);
+    const Value families = Known("nbfamilyunlocked"_k, g_VAR_nbfamilyunlocked);
     if (families <= 4) reward = met ? 3 : 5;
     if (families > 4 && families <= 6) reward = met ? 4 : 6;
     if (families > 6) reward = met ? 5 : 7;
@@ -72,20 +72,20 @@ void zvl_Object_GoldRecap_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*,
     else
         objective = Text("tr_recap_objectivefailed"_k) + Call(f_string, reward) + "[c_white][coinsprite]"_k +
                     Call(zvl_Script_Text, "tr_recap_objectivefailed3"_k,
-                         Known("NbMalusInfinitemode", g_VAR_NbMalusInfinitemode, 0)) +
+                         Known("NbMalusInfinitemode"_k, g_VAR_NbMalusInfinitemode, 0)) +
                     "[MidFont]\n"_k;
     Line(4);  // coins left in the arena
-    const Value nbCoins = Known("NbCoins", g_VAR_NbCoins, 0);
+    const Value nbCoins = Known("NbCoins"_k, g_VAR_NbCoins, 0);
     const Value coins = nbCoins > 0 ? Value("[MidFont][c_white]\n"_k) + Text("tr_recap_goldcoins"_k) +
                                           Call(f_string, nbCoins) + "[c_white][coinsprite]"_k
                                     : Value(""_k);
     Line(5);  // family bonus
-    const Value nbFamily = Known("nbfamily", g_VAR_nbfamily, 0);
+    const Value nbFamily = Known("nbfamily"_k, g_VAR_nbfamily, 0);
     const Value family = nbFamily > 0 ? Value("[MidFont][c_white]\n"_k) + Text("tr_recap_family"_k) +
                                             Call(f_string, nbFamily) + "[c_white][coinsprite]"_k
                                       : Value(""_k);
     Line(6);  // no duplicates: counted, and none
-    const bool unique = Known("CountObject", g_VAR_CountObject) == 0;
+    const bool unique = Known("CountObject"_k, g_VAR_CountObject) == 0;
     const Value duplicate = unique ? Value("[MidFont][c_white]\n"_k) + Text("tr_recap_duplicate"_k) : Value(""_k);
     Line(7);  // var total = reward + global.NbCoins + global.nbfamily + (global.CountObject == 0 ? 2 : 0);
     Value total = reward + nbCoins + nbFamily;

@@ -51,11 +51,11 @@ bool MedalsShown() {
 
 void zvl_Object_UI_PostGameRecap_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    const Value record = Known("DatasRecord", g_VAR_DatasRecord);
-    const Value datas = Known("Datas", g_VAR_Datas);
-    const Value round = Known("scoreobjectiveid", g_VAR_scoreobjectiveid);
+    const Value record = Known("DatasRecord"_k, g_VAR_DatasRecord);
+    const Value datas = Known("Datas"_k, g_VAR_Datas);
+    const Value round = Known("scoreobjectiveid"_k, g_VAR_scoreobjectiveid);
     Line(1);  // var s = "[Font2]" + Text(global.victory ? "tr_ui_victory" : "tr_ui_gameover") + "\n";
-    const bool won = Known("victory", g_VAR_victory) == true;
+    const bool won = Known("victory"_k, g_VAR_victory) == true;
     Value s = Value("[Font2]"_k) + Text(won ? "tr_ui_victory"_k : "tr_ui_gameover"_k) + "\n"_k;
     Line(2);  // the round reached, the boss round by name (a word of its own after "round reached")
     const bool roundRecord = round > Member(record, "MaxRound"_k);
@@ -66,18 +66,18 @@ void zvl_Object_UI_PostGameRecap_Draw_64(CInstance* inSelf, CInstance* inOther, 
     if (round > kFinalRound)
         s += Stat("[BigFont][c_white]"_k, "tr_endrecap_1"_k, Call(f_string, round), roundRecord);
     Line(3);  // score
-    const Value score = Known("Score", g_VAR_Score);
+    const Value score = Known("Score"_k, g_VAR_Score);
     s += Stat("\n[/rainbow][BigFont][c_white]"_k, "tr_endrecap_2"_k, Call(f_string, score),
               score > Member(record, "MaxScore"_k));
     Line(4);  // the run time, on a victory that recorded it
     if (won && Call(f_is_struct, datas) && Call(f_variable_struct_exists, datas, "Timerfinal"_k)) {
         const Value time = Member(datas, "Timerfinal"_k);
-        const Value best = Known("TimeUltimateRecord", g_VAR_TimeUltimateRecord);
+        const Value best = Known("TimeUltimateRecord"_k, g_VAR_TimeUltimateRecord);
         s += Stat("\n[/rainbow][MidFont][c_white]"_k, "tr_endrecap_timer"_k, RunTime(time),
                   best == 0 || time < best);
     }
     Line(5);  // gold spent
-    const Value spent = Known("DataGoldSpentGame", g_VAR_DataGoldSpentGame);
+    const Value spent = Known("DataGoldSpentGame"_k, g_VAR_DataGoldSpentGame);
     s += Stat("\n[/rainbow][MidFont][c_white]"_k, "tr_endrecap_3"_k, Call(f_string, spent),
               spent > Member(record, "GoldSpent"_k));
     Line(6);  // the piece counters, each against its record
@@ -137,7 +137,7 @@ void zvl_Object_EndRecapManager_Step_0(CInstance* inSelf, CInstance* inOther, CC
     const Value n = Call(f_instance_number, ObjectRef(game::CirclesBehavior));
     Line(2);  // if (global.Datas.MaxNbObjects < n) global.Datas.MaxNbObjects = n;
     // Only a run's statistics, which hold the member from the run's start, are raised.
-    const Value datas = Known("Datas", g_VAR_Datas);
+    const Value datas = Known("Datas"_k, g_VAR_Datas);
     if (!Call(f_is_struct, datas) || !Call(f_variable_struct_exists, datas, "MaxNbObjects"_k)) return;
     if (Of(datas)[g_VAR_MaxNbObjects] < n) Of(datas)[g_VAR_MaxNbObjects] = n;
 }

@@ -41,7 +41,7 @@ inline zv::Value Element(const zv::Value& markup) {
 
 // A global as the screens read it: otherwise (undefined unless given, compared as false) while no
 // run has set it, so that a room entered before any run shows nothing rather than failing.
-inline zv::Value Known(const char* name, const CompiledNameEntry& variable,
+inline zv::Value Known(const zv::Value& name, const CompiledNameEntry& variable,
                        const zv::Value& otherwise = zv::Value()) {
     return zv::Call(f_variable_global_exists, name) ? zv::global[variable].Get() : otherwise;
 }

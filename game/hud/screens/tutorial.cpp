@@ -42,8 +42,8 @@ void zvl_Object_UI_Tuto_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, R
     Call(f_draw_set_alpha, kBoxAlpha);
     Line(2);  // if (global.difficulty == -1 && global.tutorialstep < 14)
     // Before the first run (a shop or the inventory opened from the menus) there is no step.
-    const Value step = Known("tutorialstep", g_VAR_tutorialstep);
-    if (!(Known("difficulty", g_VAR_difficulty) == -1 && step < kLastStep)) return;
+    const Value step = Known("tutorialstep"_k, g_VAR_tutorialstep);
+    if (!(Known("difficulty"_k, g_VAR_difficulty) == -1 && step < kLastStep)) return;
     Line(3);  // the step's instruction; step 0 opens with the drop button's prompt
     Value text = Value("[MidFont]"_k) + Call(zvl_Script_Text, Value("tr_tutostep"_k) + Call(f_string, step));
     if (step == 0)

@@ -172,9 +172,9 @@ void zvl_Object_B_Challenges_Other_10(CInstance* inSelf, CInstance* inOther, CCo
     Line(2);  // if (!unlocked) exit;
     if (!ChallengesOpen()) return;
     Line(3);  // instance_deactivate_layer("BaseMenu"); layer_set_visible("BaseMenu", false);
-    ShowLayer("BaseMenu", false);
+    ShowLayer("BaseMenu"_k, false);
     Line(4);  // instance_activate_layer("ChallengeMenu"); layer_set_visible("ChallengeMenu", true);
-    ShowLayer("ChallengeMenu", true);
+    ShowLayer("ChallengeMenu"_k, true);
 }
 
 void zvl_Object_B_Challenges_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

@@ -45,19 +45,19 @@ void zvl_Object_B_NewGame_Other_10(CInstance* inSelf, CInstance* inOther, CCode*
     Line(2);  // if (global.difficulty > 6) global.difficulty = global.difficultyunlocked;
     if (Above(global[g_VAR_difficulty], 6)) global[g_VAR_difficulty] = global[g_VAR_difficultyunlocked];
     Line(3);  // instance_deactivate_layer("BaseMenu"); layer_set_visible("BaseMenu", false);
-    ShowLayer("BaseMenu", false);
+    ShowLayer("BaseMenu"_k, false);
     Line(4);  // instance_activate_layer("LaunchMenu"); layer_set_visible("LaunchMenu", true);
-    ShowLayer("LaunchMenu", true);
+    ShowLayer("LaunchMenu"_k, true);
 }
 
 void zvl_Object_B_NewGame_Other_4(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // instance_deactivate_layer("LaunchMenu"); layer_set_visible("LaunchMenu", false);
-    ShowLayer("LaunchMenu", false);
+    ShowLayer("LaunchMenu"_k, false);
     Line(2);  // instance_deactivate_layer("ChallengeMenu"); layer_set_visible("ChallengeMenu", false);
-    ShowLayer("ChallengeMenu", false);
+    ShowLayer("ChallengeMenu"_k, false);
     Line(3);  // instance_activate_layer("BaseMenu"); layer_set_visible("BaseMenu", true);
-    ShowLayer("BaseMenu", true);
+    ShowLayer("BaseMenu"_k, true);
 }
 
 void zvl_Object_B_Settings_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

@@ -69,7 +69,7 @@ void FoldRunIntoRecords();
 void DailyNumbers(Value* daily, Value* mapdaily);
 
 // A menu layer shown with its instances active, or hidden with them deactivated.
-void ShowLayer(const char* layer, bool shown);
+void ShowLayer(const zv::Value& layer, bool shown);
 
 // The game manager's alarm 4 in one step: the challenge set-up runs in the play room.
 void ArmChallengeSetUp();

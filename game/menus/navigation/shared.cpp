@@ -144,7 +144,7 @@ void DailyNumbers(Value* daily, Value* mapdaily) {
     *mapdaily = Call(f_irandom_range, 1, 6);
 }
 
-void ShowLayer(const char* layer, bool shown) {
+void ShowLayer(const Value& layer, bool shown) {
     if (shown) {
         Call(f_instance_activate_layer, layer);
         Call(f_layer_set_visible, layer, true);

@@ -14,6 +14,11 @@ constexpr int32_t kVanishColour = 16751053;
 constexpr int32_t ev_left_press = 4;
 // Pieces left of this x in the deck-editing room are the pool; the others are the deck.
 constexpr double kDeckPoolRight = 800;
+// On a codex page a piece only falls onto its shelf: damped so that it stops rolling, and held still
+// once it has landed (a second on the page), since pieces placed pressed together there pushed each
+// other along for seconds and slid from under the pointer resting on them for their tooltips.
+constexpr double kCodexAngularDamping = 30;
+constexpr double kCodexLinearDamping = 0.5;
 }  // namespace
 
 namespace rules {
@@ -47,6 +52,8 @@ void zvl_Object_CirclesBehavior_PreCreate_0(CInstance* inSelf, CInstance* inOthe
     Line(3);  // speedx = 0; speedy = 0;
     self[g_VAR_speedx] = 0;
     self[g_VAR_speedy] = 0;
+    Line(4);  // codexsteps = 0;
+    self[g_VAR_codexsteps] = 0;
 }
 
 void zvl_Object_CirclesBehavior_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -74,6 +81,11 @@ void zvl_Object_CirclesBehavior_Create_0(CInstance* inSelf, CInstance* inOther, 
                  Call(f_object_get_name, self.object_index()), 1);
         }
     }
+    Line(9);  // on a codex page: damped, so that it comes to rest
+    if (rules::IsCodexPage(Room())) {
+        self.phy_angular_damping() = kCodexAngularDamping;
+        self.phy_linear_damping() = kCodexLinearDamping;
+    }
 }
 
 void zvl_Object_CirclesBehavior_Destroy_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -92,6 +104,11 @@ void zvl_Object_CirclesBehavior_Step_0(CInstance* inSelf, CInstance* inOther, CC
         Value m = Call(f_instance_exists, game::Triangle31) ? 1.5 : 1;
         Line(4);  // phy_rotation += 0.5 * m * 60 / global.fpsnum;
         self.phy_rotation() += 0.5 * m * 60 / global[g_VAR_fpsnum];
+    }
+    Line(13);  // on a codex page: held still once landed
+    if (rules::IsCodexPage(Room()) && self.phy_active()) {
+        self[g_VAR_codexsteps] += 1;
+        if (self[g_VAR_codexsteps] >= Call(f_game_get_speed, 0)) self.phy_active() = false;
     }
     Line(5);  // if (gamepad_button_check_pressed(0, gp_face1) && position_meeting(CursorController._x,
               // CursorController._y, id))

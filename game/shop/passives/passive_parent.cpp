@@ -49,7 +49,7 @@ void PlaceOffers() {
     });
 }
 
-void PassivePreCreate(const char* handler, CInstance* inSelf, CInstance* inOther, const char* key) {
+void PassivePreCreate(const char* handler, CInstance* inSelf, CInstance* inOther, const Value& key) {
     Script script(handler, inSelf, inOther);
     Line(1);  // event_inherited();
     Call(f_event_inherited);

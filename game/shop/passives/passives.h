@@ -37,6 +37,6 @@ void EarnMedal(int32_t medal);
 void PlaceOffers();
 
 // Pre-Create of a passive: the parent's, then its text key.
-void PassivePreCreate(const char* handler, CInstance* inSelf, CInstance* inOther, const char* key);
+void PassivePreCreate(const char* handler, CInstance* inSelf, CInstance* inOther, const zv::Value& key);
 
 }  // namespace passives

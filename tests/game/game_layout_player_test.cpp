@@ -1,0 +1,356 @@
+// Where things land on the screen as a player meets them, at the three screen shapes (16:9, 16:10,
+// 4:3): hover tooltips beside the pointer and clear of the codex's bottom buttons, the codex's pieces
+// at rest inside the screen and on their shelves, the shop's right column lined up, and the reset
+// question's two answers. Played with the mouse at the drawn places on the real game.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "content_ids/game.h"
+#include "game/game_builtins.h"
+#include "game/game_variables.h"
+#include "game/support/script_toolkit.h"
+#include "runner/graphics/draw/draw_probe.h"
+#include "runner/objects/instance/instance.h"
+#include "runner/objects/object/object_table.h"
+#include "tests/e2e/content_game.h"
+#include "tests/e2e/harness.h"
+#include "tests/game/game_steps.h"
+
+namespace e2e_game_layout_player {
+
+namespace {
+
+using zv::Value;
+
+struct Box {
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+bool Overlap(const Box& a, const Box& b) {
+    return std::min(a.right, b.right) > std::max(a.left, b.left) &&
+           std::min(a.bottom, b.bottom) > std::max(a.top, b.top);
+}
+std::string Show(const Box& b) {
+    return "(" + std::to_string(static_cast<int>(b.left)) + ", " + std::to_string(static_cast<int>(b.top)) +
+           ")-(" + std::to_string(static_cast<int>(b.right)) + ", " +
+           std::to_string(static_cast<int>(b.bottom)) + ")";
+}
+
+struct Shape {
+    double ratio, height, top;  // the settings' ratio, the view's height and its top in the room
+};
+const Shape kShapes[] = {{0, 1080, 0}, {1, 1200, -40}, {2, 1440, -120}};
+
+// The pointer's arrow reaches 44 pixels right of and below its tip.
+constexpr double kArrow = 44;
+
+class LayoutGame : public GameTest {
+  protected:
+    void Begin() {
+        ASSERT_NO_FATAL_FAILURE(StartGame(ContentGame_RealGame()));
+        ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Home; }, 2000)) << Console();
+        manager = h->FirstInstance("GlobalManager");
+        ASSERT_NE(manager, nullptr);
+    }
+    // The shape takes effect with the next room.
+    void Enter(int32_t room, const Shape& shape, int frames = 1) {
+        Global("ratio", shape.ratio);
+        ASSERT_NO_FATAL_FAILURE(GoTo(room, frames));
+        shape_ = shape;
+        Park();
+    }
+    // The 16:9 window shows a taller view narrower, centred between bars.
+    void ToWindow(double x, double y, int* wx, int* wy) const {
+        const double scale = 1080 / shape_.height;
+        *wx = static_cast<int>(std::lround(960 + (x - 960) * scale));
+        *wy = static_cast<int>(std::lround((y - shape_.top) * scale));
+    }
+    void MouseAt(double x, double y) {
+        int wx = 0, wy = 0;
+        ToWindow(x, y, &wx, &wy);
+        h->MouseMove(wx, wy);
+    }
+    // The pointer where it points at nothing the tests look at (a move of more than 6 pixels hands the
+    // pointer to the mouse).
+    void Park() {
+        h->MouseMove(3, 3);
+        h->RunFrames(1);
+        h->MouseMove(12, 12);
+        h->RunFrames(1);
+    }
+    void Click(double x, double y) {
+        int wx = 0, wy = 0;
+        ToWindow(x, y, &wx, &wy);
+        h->Click(wx, wy);
+        h->RunFrames(2);
+    }
+    // An instance's box on the screen (the application surface: the room less the view's top).
+    Box ScreenBox(CInstance* instance) const {
+        return Box{h->InstanceReal(instance, "bbox_left"), h->InstanceReal(instance, "bbox_top") - shape_.top,
+                   h->InstanceReal(instance, "bbox_right"),
+                   h->InstanceReal(instance, "bbox_bottom") - shape_.top};
+    }
+    // The texts one frame draws on the screen, by their text.
+    std::map<std::string, Box> Frame() {
+        static std::map<std::string, Box>* seen = nullptr;
+        std::map<std::string, Box> texts;
+        seen = &texts;
+        DrawProbe_Install(
+            [](const DrawProbeText& t, void*) {
+                if (t.onScreen) (*seen)[t.text] = Box{t.left, t.top, t.right, t.bottom};
+            },
+            nullptr, false);
+        h->RunFrames(1);
+        DrawProbe_Remove();
+        seen = nullptr;
+        return texts;
+    }
+    static const Box* Find(const std::map<std::string, Box>& texts, const std::string& part) {
+        for (const auto& [text, box] : texts)
+            if (text.find(part) != std::string::npos) return &box;
+        return nullptr;
+    }
+    // The texts a rest of the pointer on (x, y) adds: the hover tooltip and its family line.
+    std::map<std::string, Box> HoverTexts(double x, double y) {
+        const std::map<std::string, Box> before = Frame();
+        MouseAt(x, y);
+        h->RunFrames(20);  // past the hover delay of 0.2 s
+        std::map<std::string, Box> added;
+        for (const auto& [text, box] : Frame())
+            if (!before.count(text)) added[text] = box;
+        return added;
+    }
+    Shape shape_ = kShapes[0];
+};
+
+// ---- the hover tooltips ----------------------------------------------------------------------------
+
+// A rest of the pointer on a piece shows its tooltip beside the pointer: no text under the arrow, all
+// of it on the screen, and in the codex none over "Previous", "Codex" or "Next", also for the pieces
+// on the lowest shelf with their counter lines and the medals with their long texts.
+TEST_F(LayoutGame, TooltipsOpenBesideThePointerAndClearOfTheCodexButtons) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    // Counter lines make the codex's tooltips three lines tall.
+    GameSteps_SetGlobalStruct("DataAllTime", {{"Triangle1played", 12},
+                                              {"Triangle1lava", 3},
+                                              {"Triangle15played", 4},
+                                              {"Triangle15lava", 1},
+                                              {"Whaleplayed", 2},
+                                              {"Whalelava", 1},
+                                              {"Ananasplayed", 7},
+                                              {"ElephantMedalplayed", 1},
+                                              {"TutoMedalplayed", 1}});
+    struct Case {
+        int32_t room;
+        const char* piece;
+        const char* text;  // a part of the tooltip's text
+    };
+    const Case cases[] = {
+        {game::Unlocks_Child_3, "Triangle1", "Times made: 12"},
+        {game::Unlocks_Child_3, "Triangle15", "Times made: 4"},
+        {game::Unlocks, "Whale", "Times made: 2"},
+        {game::Unlocks, "Ananas", "Times made: 7"},
+        {game::Unlocks_Child_2, "TutoMedal", "Times made: 1"},
+        {game::Unlocks_Child_2, "ElephantMedal", "Times made: 1"},
+    };
+    for (const Shape& shape : kShapes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.piece) + " at ratio " + std::to_string(static_cast<int>(shape.ratio)));
+            ASSERT_NO_FATAL_FAILURE(Enter(c.room, shape, 90));
+            CInstance* piece = h->FirstInstance(c.piece);
+            ASSERT_NE(piece, nullptr);
+            const Box p = ScreenBox(piece);
+            const double px = (p.left + p.right) / 2, py = (p.top + p.bottom) / 2 + shape.top;
+            const std::map<std::string, Box> added = HoverTexts(px, py);
+            const Box* tip = Find(added, c.text);
+            ASSERT_NE(tip, nullptr) << "no tooltip";
+            const Box arrow{px, py - shape.top, px + kArrow, py - shape.top + kArrow};
+            EXPECT_FALSE(Overlap(*tip, arrow)) << Show(*tip) << " under the pointer " << Show(arrow);
+            EXPECT_GE(tip->left, 0);
+            EXPECT_LE(tip->right, 1920);
+            EXPECT_GE(tip->top, 0);
+            EXPECT_LE(tip->bottom, shape.height);
+            for (const char* button : {"B_PreviousWiki", "B_WikiHome", "B_NextWiki"}) {
+                const Box b = ScreenBox(h->FirstInstance(button));
+                EXPECT_FALSE(Overlap(*tip, b)) << Show(*tip) << " over " << button << " " << Show(b);
+            }
+            Park();
+        }
+    }
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
+}
+
+// In the shop a piece's tooltip and its family line stand beside the pointer too ("Strawberry" was
+// read under the arrow's tip).
+TEST_F(LayoutGame, AShopTooltipAndItsFamilyLineLeaveThePointerFree) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {1}));
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(shape.ratio);
+        ASSERT_NO_FATAL_FAILURE(Enter(game::Shop, shape, 2));
+        CInstance* strawberry = Make(game::Strawberry, 760, 360);  // on the offers' shelf, between two spots
+        ASSERT_NE(strawberry, nullptr);
+        // Landed and still: a piece rolling away takes its tooltip with it.
+        h->RunFrames(30);
+        bool still = false;
+        for (int wait = 0; wait < 60 && !still; ++wait) {
+            const double x = h->InstanceReal(strawberry, "x"), y = h->InstanceReal(strawberry, "y");
+            h->RunFrames(10);
+            still =
+                std::hypot(h->InstanceReal(strawberry, "x") - x, h->InstanceReal(strawberry, "y") - y) < 0.5;
+        }
+        ASSERT_TRUE(still);
+        const Box p = ScreenBox(strawberry);
+        const double px = (p.left + p.right) / 2, py = (p.top + p.bottom) / 2 + shape.top;
+        const std::map<std::string, Box> added = HoverTexts(px, py);
+        const Box* tip = Find(added, "Strawberry");
+        const Box* family = Find(added, "Fruits");
+        ASSERT_NE(tip, nullptr);
+        ASSERT_NE(family, nullptr);
+        const Box arrow{px, py - shape.top, px + kArrow, py - shape.top + kArrow};
+        EXPECT_FALSE(Overlap(*tip, arrow)) << Show(*tip) << " under the pointer " << Show(arrow);
+        EXPECT_FALSE(Overlap(*family, arrow)) << Show(*family) << " under the pointer " << Show(arrow);
+        EXPECT_LE(family->bottom, shape.height);
+        Park();
+        GameSteps_SetInstanceReal(strawberry, "x", -500);
+        Run("instance_destroy", strawberry);
+    }
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
+}
+
+// ---- the codex's pieces ----------------------------------------------------------------------------
+
+// Every codex page's pieces come to rest within one and a half seconds, wholly inside the screen (the dog,
+// the pineapple, the letters, the penalties once ran past its edges), each passive item on its shelf; a piece
+// rested on stays under the pointer long enough for its tooltip.
+TEST_F(LayoutGame, CodexPiecesComeToRestInsideTheScreenAndOnTheirShelves) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    const int32_t pages[] = {game::Unlocks,         game::Unlocks_Child_0, game::Unlocks_Child_1,
+                             game::Unlocks_Child_2, game::Unlocks_Child_3, game::Unlocks_Child_4,
+                             game::Unlocks_Child_5};
+    for (const Shape& shape : kShapes) {
+        for (int32_t page : pages) {
+            SCOPED_TRACE("room " + std::to_string(page) + " at ratio " +
+                         std::to_string(static_cast<int>(shape.ratio)));
+            ASSERT_NO_FATAL_FAILURE(Enter(page, shape, 90));
+            std::vector<CInstance*> pieces, shelves;
+            for (CInstance* i : h->Instances()) {
+                if (GameSteps_Descends(i, game::CirclesBehavior)) pieces.push_back(i);
+                if (GameSteps_Descends(i, game::ItemShelf)) shelves.push_back(i);
+            }
+            ASSERT_FALSE(pieces.empty());
+            std::map<CInstance*, std::pair<double, double>> at;
+            for (CInstance* piece : pieces)
+                at[piece] = {h->InstanceReal(piece, "x"), h->InstanceReal(piece, "y")};
+            h->RunFrames(30);
+            for (CInstance* piece : pieces) {
+                const std::string name = Object_GetName(piece->objectIndex);
+                const Box b = ScreenBox(piece);
+                EXPECT_GE(b.left, 0) << name;
+                EXPECT_LE(b.right, 1920) << name;
+                EXPECT_LT(std::hypot(h->InstanceReal(piece, "x") - at[piece].first,
+                                     h->InstanceReal(piece, "y") - at[piece].second),
+                          1.0)
+                    << name << " still moving after one and a half seconds";
+                if (!GameSteps_Descends(piece, game::PassiveParent)) continue;
+                // The shelf it stands on: the nearest top below its bottom.
+                const Box* shelf = nullptr;
+                Box best;
+                for (CInstance* s : shelves) {
+                    const Box sb = ScreenBox(s);
+                    if (sb.right - sb.left < 200 || sb.top < b.bottom - 4) continue;
+                    if (!shelf || sb.top < best.top) best = sb, shelf = &best;
+                }
+                ASSERT_NE(shelf, nullptr) << name;
+                EXPECT_GE(b.left, shelf->left) << name << " past its shelf's end";
+                EXPECT_LE(b.right, shelf->right) << name << " past its shelf's end";
+            }
+        }
+    }
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
+}
+
+// ---- the shop's right column -----------------------------------------------------------------------
+
+// The shop's buttons on the right end at one edge, 40 pixels from the screen's (Reroll ran to 1907),
+// clear of the offers' shelf posts; "Arena" and "Leave the shop" are one width, one under the other.
+TEST_F(LayoutGame, TheShopsRightColumnLinesUp) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {0}));
+    // A run past the tutorial: every button of the shop is out.
+    SetGlobal(g_VAR_difficulty, 1);
+    SetGlobal(g_VAR_tutorialstep, 20);
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(shape.ratio);
+        ASSERT_NO_FATAL_FAILURE(Enter(game::Shop, shape, 2));
+        std::vector<CInstance*> shelves;
+        for (CInstance* i : h->Instances())
+            if (GameSteps_Descends(i, game::ItemShelf)) shelves.push_back(i);
+        for (const char* button :
+             {"B_Freeze", "B_Reroll", "B_Inventory", "B_Wiki", "B_Arena", "B_QuitShop"}) {
+            CInstance* instance = h->FirstInstance(button);
+            // The inventory's button is out while the inventory is empty.
+            if (!instance && std::string(button) == "B_Inventory") continue;
+            ASSERT_NE(instance, nullptr) << button;
+            const Box b = ScreenBox(instance);
+            EXPECT_NEAR(b.right, 1880, 1) << button;
+            for (CInstance* s : shelves) EXPECT_FALSE(Overlap(b, ScreenBox(s))) << button << " on a shelf";
+        }
+        const Box arena = ScreenBox(h->FirstInstance("B_Arena")),
+                  leave = ScreenBox(h->FirstInstance("B_QuitShop"));
+        EXPECT_NEAR(arena.left, 1496, 1);
+        EXPECT_NEAR(leave.left, 1496, 1);
+        EXPECT_LT(arena.bottom, leave.top);
+        const std::map<std::string, Box> texts = Frame();
+        const Box* reroll = Find(texts, "Reroll");
+        ASSERT_NE(reroll, nullptr);
+        EXPECT_LE(reroll->right, 1880);
+    }
+}
+
+// ---- the reset question ----------------------------------------------------------------------------
+
+// "Reset the save" asks its question over two boxes a player tells apart: "Yes" and "No" each 112
+// pixels wide, 20 apart, neither over the shortcut list beside them.
+TEST_F(LayoutGame, TheResetQuestionsAnswersAreTwoWideBoxesApart) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(shape.ratio);
+        ASSERT_NO_FATAL_FAILURE(Enter(game::Settings, shape, 2));
+        CInstance* reset = h->FirstInstance("B_ResetData");
+        ASSERT_NE(reset, nullptr);
+        Click(h->InstanceReal(reset, "x"), h->InstanceReal(reset, "y"));
+        Park();
+        CInstance* yes = h->FirstInstance("B_ConfirmDeleteData");
+        CInstance* no = h->FirstInstance("B_CancelDeleteData");
+        ASSERT_NE(yes, nullptr);
+        ASSERT_NE(no, nullptr);
+        const Box y = ScreenBox(yes), n = ScreenBox(no);
+        EXPECT_NEAR(y.right - y.left, 112, 1);
+        EXPECT_NEAR(n.right - n.left, 112, 1);
+        EXPECT_NEAR(n.left - y.right, 20, 1);
+        const std::map<std::string, Box> texts = Frame();
+        const Box* keys = Find(texts, "W   Codex");
+        ASSERT_NE(keys, nullptr);
+        EXPECT_FALSE(Overlap(n, *keys)) << Show(n) << " over the shortcuts " << Show(*keys);
+        const Box* yesLabel = Find(texts, "Yes");
+        const Box* noLabel = Find(texts, "No");
+        ASSERT_NE(yesLabel, nullptr);
+        ASSERT_NE(noLabel, nullptr);
+        EXPECT_GE(yesLabel->left, y.left);
+        EXPECT_LE(yesLabel->right, y.right);
+        EXPECT_GE(noLabel->left, n.left);
+        EXPECT_LE(noLabel->right, n.right);
+        Click(h->InstanceReal(no, "x"), h->InstanceReal(no, "y"));
+        EXPECT_EQ(h->InstanceCount("B_ConfirmDeleteData"), 0);
+    }
+}
+
+}  // namespace
+
+}  // namespace e2e_game_layout_player

@@ -911,7 +911,7 @@ TEST_F(GameTexts, TheLockedChallengesAndTheLevelsSayHowTheyOpen) {
     const auto [sx, sy] = PointAt("B_NewGame");
     h->Click(sx, sy);
     h->RunFrames(2);
-    EXPECT_TRUE(Reads("Learn to play.\nFinish it to unlock level 0.\n", &shown)) << shown;
+    EXPECT_TRUE(Reads("Learn to play.\nFinish it to unlock level 0.", &shown)) << shown;
     // The tutorial done, level 0 opens: its arrow takes the selector there.
     Global("difficultyunlocked", 0);
     h->RunFrames(2);
@@ -919,7 +919,7 @@ TEST_F(GameTexts, TheLockedChallengesAndTheLevelsSayHowTheyOpen) {
     h->Click(ux, uy);
     h->RunFrames(2);
     EXPECT_EQ(h->GlobalReal("difficulty"), 0);
-    EXPECT_TRUE(Reads("A win unlocks level 1.\nBoss: a steady crosswind.\n", &shown)) << shown;
+    EXPECT_TRUE(Reads("A win unlocks level 1.\nBoss: a steady crosswind.", &shown)) << shown;
 }
 
 // The boss banner stands 540 pixels from the right edge, unwrapped; a level's description is centred

@@ -193,6 +193,7 @@ bool Drew(const Shot& shot, const std::string& text) {
 // The check's thresholds.
 constexpr double kSlack = 2;           // pixels a box may pass an edge by (rounding, anti-aliasing)
 constexpr double kGap = 4;             // pixels a text keeps from a button it does not label
+constexpr double kBesideGap = 16;      // pixels a name keeps from the button beside it
 constexpr double kEdgeMargin = 10;     // pixels a hover panel keeps from the room's bottom edge
 constexpr double kMinTextHeight = 14;  // the smallest line a player reads at 1920 x 1080
 // Pixels a label keeps inside its button's box: the border is drawn 2 to 6 pixels in.
@@ -671,6 +672,15 @@ class ScreenCheck : public GameTest {
             EXPECT_NEAR(reset->box.Height(), language->box.Height(), 1)
                 << "\"" << reset->text << "\" at " << Show(reset->box) << " beside \"" << language->text
                 << "\" at " << Show(language->box);
+        }
+        // Each name keeps a space from the button beside it on its row.
+        for (const Text& t : shots.back().texts) {
+            if (Blank(t.text) || LabelledButton(shots.back(), t) != nullptr) continue;
+            for (const Control& c : shots.back().buttons)
+                if (c.box.left >= t.box.right && t.box.bottom > c.box.top && t.box.top < c.box.bottom) {
+                    EXPECT_GE(c.box.left - t.box.right, kBesideGap)
+                        << "\"" << t.text << "\" at " << Show(t.box) << " beside " << c.object << " " << Show(c.box);
+                }
         }
         // The shape's button names the shape chosen.
         const std::string shapeLabel = "1920 × " + std::to_string(ScreenHeight());

@@ -129,6 +129,10 @@ struct LineBuilder {
         const double code = Cell(glyphs, Cell(words, w, W_GLYPH_END).Int(), G_CODE).Real();
         return (code >= '0' && code <= '9') || (code >= 0xFF10 && code <= 0xFF19);
     }
+    bool JoiningWord(int32_t w) const {
+        return !Space(w) && Cell(words, w, W_BIDI_RAW) == 4 &&
+               Cell(words, w, W_GLYPH_END).Int() - Cell(words, w, W_GLYPH_START).Int() <= 1 && !EndsOnDigit(w);
+    }
     // A Chinese or Japanese glyph followed only by its closing marks (and in-line pictures).
     bool GlyphAndMarks(int32_t w) const {
         const int32_t first = Cell(words, w, W_GLYPH_START).Int(), last = Cell(words, w, W_GLYPH_END).Int();
@@ -142,14 +146,17 @@ struct LineBuilder {
         return true;
     }
     // Whether no line may start at word b, after word b - 1: a number stays on the line of the unit
-    // after it, with or without a space between them, and a Chinese or Japanese glyph with its closing
-    // mark never makes the last line of a paragraph alone.
+    // after it, with or without a space between them (and with a short joining word), and a Chinese or
+    // Japanese glyph with its closing mark never makes the last line of a paragraph alone.
     bool Bound(int32_t b) const {
         if (HardEnd(b)) return false;
         const int32_t a = b - 1;
         if (!Space(a) && EndsOnDigit(a)) return true;
-        if (Space(b)) return false;
+        // "100 de oro": a word of one or two letters between a number and its unit goes with them.
+        if (Space(b)) return JoiningWord(a) && a >= 2 && Space(a - 1) && !Space(a - 2) && EndsOnDigit(a - 2);
         if (Space(a) && a > 0 && !Space(a - 1) && EndsOnDigit(a - 1)) return true;
+        if (Space(a) && a >= 3 && JoiningWord(a - 1) && Space(a - 2) && !Space(a - 3) && EndsOnDigit(a - 3))
+            return true;
         return Cell(words, a, W_BIDI_RAW) == 3 && GlyphAndMarks(b) && HardEnd(b + 1);
     }
     // The word the next line starts with when word b would: moved back over the bound words; where

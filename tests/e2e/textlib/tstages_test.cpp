@@ -416,8 +416,8 @@ TEST(TstagesE2E, LinesFitSplitAndTrimAtTheWrapWidth) {
     });
 }
 
-// A number keeps to the line of the unit after it, spaced or not ("(1 gold)", "+7 points", the
-// Japanese "フルーツ2つ"); a Chinese or Japanese glyph with its closing mark never makes a paragraph's
+// A number keeps to the line of the unit after it, spaced or not, a short joining word between them
+// ("(1 gold)", "+7 points", "(1 de oro)", the Japanese "フルーツ2つ"); a Chinese or Japanese glyph with its closing mark never makes a paragraph's
 // last line alone ("目标。"); neither rule moves a line's first word.
 TEST(TstagesE2E, LinesKeepANumberWithItsUnitAndAGlyphWithItsMark) {
     E2EHarness h(TextlibProbe_Options());
@@ -435,6 +435,8 @@ TEST(TstagesE2E, LinesKeepANumberWithItsUnitAndAGlyphWithItsMark) {
         expect(U"ab (1 cd).", 70, {{0, 1}, {2, 4}}, {25, 65});
         // The space after the number does not fit: the number goes down all the same.
         expect(U"ab (1 cd", 47, {{0, 1}, {2, 4}}, {25, 45});
+        // A word of one or two letters between the number and its unit goes with them ("1 de oro").
+        expect(U"ab 1 de cd", 80, {{0, 1}, {2, 6}}, {25, 60});
         // The number alone on its line's start stays there.
         expect(U"(1 cd", 40, {{0, 1}, {2, 2}}, {25, 20});
         // A number before a kana.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "content_ids/game.h"
 #include "game/game_builtins.h"
 #include "game/game_scripts.h"
 #include "game/game_variables.h"
@@ -111,4 +112,9 @@ void zvl_Object_MenuFunThingy_Alarm_0(CInstance* inSelf, CInstance* inOther, CCo
     Script script(__func__, inSelf, inOther);
     Line(1);  // var roll = irandom(100);
     Manager_MenuShowBurst(Call(f_irandom, 100));
+}
+
+void Manager_MenuShowClear() {
+    Call(f_instance_destroy, game::MenuFunThingy, false);
+    Call(f_instance_destroy, game::CirclesBehavior, false);
 }

@@ -14,12 +14,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "content_ids/game.h"
+#include "game/manager/menu_show.h"
+#include "game/support/script_toolkit.h"
 #include "platform/window/codes.h"
 #include "runner/core/compiled/script_value.h"
 #include "runner/core/memory/memory.h"
@@ -191,6 +194,8 @@ bool Drew(const Shot& shot, const std::string& text) {
 // The check's thresholds.
 constexpr double kSlack = 2;           // pixels a box may pass an edge by (rounding, anti-aliasing)
 constexpr double kGap = 4;             // pixels a text keeps from a button it does not label
+constexpr double kBesideGap = 16;      // pixels a name keeps from the button beside it
+constexpr double kEdgeMargin = 10;     // pixels a hover panel keeps from the room's bottom edge
 constexpr double kMinTextHeight = 14;  // the smallest line a player reads at 1920 x 1080
 // Pixels a label keeps inside its button's box: the border is drawn 2 to 6 pixels in.
 constexpr double kLabelInset = 8;
@@ -234,6 +239,14 @@ class ScreenCheck : public GameTest {
         // Pieces met and the counters of many runs, which the codex's tooltips show.
         GameSteps_SetGlobalObjects("UnlockListItems", {game::Cherry, game::Strawberry});
         GameSteps_SetGlobalStruct("DataAllTime", {{"Reroll", 0}, {"Cherryplayed", 41}, {"Cherrylava", 3}});
+        // Every level played and won before: the run set-up and the recap show the records under its
+        // description.
+        std::map<std::string, double> records;
+        for (int level = -1; level <= 6; ++level) {
+            records["highscore" + std::to_string(level)] = 4321;
+            records["victory" + std::to_string(level)] = 1;
+        }
+        GameSteps_SetGlobalStruct("DatasRecord", records);
         h->RunFrames(2);
         // The language and the shape as a player chooses them: in the settings, button by button.
         ASSERT_NO_FATAL_FAILURE(ClickOn("B_Settings"));
@@ -633,6 +646,11 @@ class ScreenCheck : public GameTest {
         shots.back().panelShown = panelShown;
         shots.back().panelMark = panelMark;
         Check(shots.back());
+        // A face without a character that a text draws puts its stand-in there: none is missing.
+        const std::vector<std::string>& lines = h->ConsoleLines();
+        for (; consoleSeen_ < lines.size(); ++consoleSeen_)
+            EXPECT_EQ(lines[consoleSeen_].find("Couldn't find glyph data"), std::string::npos)
+                << state << " in " << kLanguages[language_] << ": " << lines[consoleSeen_];
     }
 
     void WalkMenus() {
@@ -656,6 +674,15 @@ class ScreenCheck : public GameTest {
                 << "\"" << reset->text << "\" at " << Show(reset->box) << " beside \"" << language->text
                 << "\" at " << Show(language->box);
         }
+        // Each name keeps a space from the button beside it on its row.
+        for (const Text& t : shots.back().texts) {
+            if (Blank(t.text) || LabelledButton(shots.back(), t) != nullptr) continue;
+            for (const Control& c : shots.back().buttons)
+                if (c.box.left >= t.box.right && t.box.bottom > c.box.top && t.box.top < c.box.bottom) {
+                    EXPECT_GE(c.box.left - t.box.right, kBesideGap)
+                        << "\"" << t.text << "\" at " << Show(t.box) << " beside " << c.object << " " << Show(c.box);
+                }
+        }
         // The shape's button names the shape chosen.
         const std::string shapeLabel = "1920 × " + std::to_string(ScreenHeight());
         EXPECT_TRUE(std::any_of(shots.back().texts.begin(), shots.back().texts.end(), [&](const Text& t) {
@@ -671,12 +698,30 @@ class ScreenCheck : public GameTest {
         ASSERT_NO_FATAL_FAILURE(Snap("home"));
         ASSERT_NO_FATAL_FAILURE(ClickOn("B_NewGame"));
         ASSERT_NO_FATAL_FAILURE(Snap("new run"));
+        ASSERT_NO_FATAL_FAILURE(CheckRecordsClearOfTheObjective());
         ASSERT_NO_FATAL_FAILURE(Goto(game::Home));
-        h->RunFrames(1);
+        // The challenge page over the home menu's fullest show, a hundred medals piled between its
+        // posts, once it has come to rest.
+        h->RunFrames(40);
+        {
+            zv::Script scope("test", manager, manager);
+            Manager_MenuShowBurst(80);
+        }
+        h->RunFrames(480);
         ASSERT_NO_FATAL_FAILURE(ClickOn("B_Challenges"));
         h->RunFrames(2);
-        ASSERT_NO_FATAL_FAILURE(HoverOn("B_Challenge_1"));
-        ASSERT_NO_FATAL_FAILURE(Snap("challenges"));
+        // Each card of the right-hand column and the first one pointed at, long enough for a piece's
+        // tooltip: its hint alone shows, and no piece lies over a card.
+        for (const char* card : {"B_Challenge_1", "B_Challenge_2", "B_Challenge_4", "B_Challenge_6",
+                                 "B_Challenge_8", "B_DailyChallenge"}) {
+            ASSERT_NO_FATAL_FAILURE(HoverOn(card));
+            h->RunFrames(20);
+            ASSERT_NO_FATAL_FAILURE(Snap(std::string("challenges, pointing at ") + card));
+            for (const Control& piece : shots.back().sprites)
+                for (const Control& c : shots.back().buttons)
+                    EXPECT_LE(Overlap(piece.box, c.box), 0) << piece.object << " " << Show(piece.box)
+                                                            << " over " << c.object << " " << Show(c.box);
+        }
         ASSERT_NO_FATAL_FAILURE(Goto(game::Credits));
         ASSERT_NO_FATAL_FAILURE(Snap("credits"));
         ASSERT_NO_FATAL_FAILURE(Goto(game::TitleCard));
@@ -689,27 +734,10 @@ class ScreenCheck : public GameTest {
             ASSERT_NO_FATAL_FAILURE(Snap("codex " + std::to_string(page)));
         }
         // The first page again, the pointer resting on the cherry once it lies still on its shelf:
-        // its tooltip with the player's counters for it. A piece falls straight down onto its shelf,
-        // so it rests only when neither of its coordinates moves by more than a hair a frame for a
-        // while (it may still roll slowly, far less than its size while the tooltip's delay runs).
+        // its tooltip with the player's counters for it.
         ASSERT_NO_FATAL_FAILURE(ClickOn("B_Page1Wiki"));
         h->RunFrames(3);
-        CInstance* cherry = h->FirstInstance("Cherry");
-        ASSERT_NE(cherry, nullptr);
-        double lastX = -1, lastY = -1;
-        int still = 0;
-        ASSERT_TRUE(h->RunUntil(
-            [&] {
-                const double x = h->InstanceReal(cherry, "x"), y = h->InstanceReal(cherry, "y");
-                still = std::fabs(x - lastX) < 0.3 && std::fabs(y - lastY) < 0.3 ? still + 1 : 0;
-                lastX = x;
-                lastY = y;
-                return still >= 10;
-            },
-            900))
-            << "the cherry never came to rest: at (" << lastX << ", " << lastY << ")";
-        ASSERT_NO_FATAL_FAILURE(HoverOn("Cherry"));
-        h->RunFrames(20);
+        ASSERT_NO_FATAL_FAILURE(HoverOnceAtRest("Cherry"));
         // The tooltip lies beside the piece, over whatever is there (the page's buttons too).
         ASSERT_NO_FATAL_FAILURE(Snap("codex, a piece's tooltip", true, "\n[slant][c_gray]"));
         // The description, then the counters in grey: made 41 times, lost 3 times.
@@ -724,6 +752,49 @@ class ScreenCheck : public GameTest {
             return made != std::string::npos && line != std::string::npos &&
                    t.text.find('3', line) != std::string::npos;
         })) << "no tooltip with the cherry's counters";
+        // The medals' page, the pointer on a medal won: its state as title and its condition in the
+        // language's body face, as a piece's tooltip.
+        ASSERT_NO_FATAL_FAILURE(ClickOn("B_Page4Wiki"));
+        h->RunFrames(3);
+        ASSERT_NO_FATAL_FAILURE(HoverOnceAtRest("CapitalismMedal"));
+        ASSERT_NO_FATAL_FAILURE(Snap("codex, a medal's tooltip", true, "[B]"));
+        const Text* medal = Tooltip(shots.back(), "[NB]\n");
+        EXPECT_NE(medal, nullptr) << "no medal tooltip with a title line";
+        if (medal == nullptr) return;
+        if (language_ == 0) {
+            EXPECT_EQ(medal->text, "[B]Unlocked[NB]\nSpend more than 100 gold in one run.");
+        }
+        EXPECT_EQ(medal->text.rfind("[B]", 0), 0u) << medal->text;
+    }
+
+    // The first text of a shot that holds mark.
+    static const Text* Tooltip(const Shot& shot, const std::string& mark) {
+        for (const Text& t : shot.texts)
+            if (t.text.find(mark) != std::string::npos) return &t;
+        return nullptr;
+    }
+
+    // The pointer on a piece of the page once it lies still on its shelf, through the tooltip's delay.
+    // A piece falls straight down onto its shelf, so it rests only when neither of its coordinates
+    // moves by more than a hair a frame for a while (it may still roll slowly, far less than its size
+    // while the tooltip's delay runs).
+    void HoverOnceAtRest(const char* object) {
+        CInstance* piece = h->FirstInstance(object);
+        ASSERT_NE(piece, nullptr) << object;
+        double lastX = -1, lastY = -1;
+        int still = 0;
+        ASSERT_TRUE(h->RunUntil(
+            [&] {
+                const double x = h->InstanceReal(piece, "x"), y = h->InstanceReal(piece, "y");
+                still = std::fabs(x - lastX) < 0.3 && std::fabs(y - lastY) < 0.3 ? still + 1 : 0;
+                lastX = x;
+                lastY = y;
+                return still >= 10;
+            },
+            900))
+            << object << " never came to rest: at (" << lastX << ", " << lastY << ")";
+        ASSERT_NO_FATAL_FAILURE(HoverOn(object));
+        h->RunFrames(20);
     }
 
     // A run from the menus: the tutorial's steps in their rooms, then a run's rooms, its help, its
@@ -757,6 +828,18 @@ class ScreenCheck : public GameTest {
             h->RunFrames(10);
             ASSERT_NO_FATAL_FAILURE(Snap("room " + std::to_string(room)));
         }
+        // The deck room's two limits read at their font's size, as every text beside them.
+        for (const char* limit : {"UI_DeckCreationCommon", "UI_DeckCreationRare"}) {
+            CInstance* at = h->FirstInstance(limit);
+            ASSERT_NE(at, nullptr) << limit;
+            const double x = h->InstanceReal(at, "x"), y = h->InstanceReal(at, "y") - CameraY();
+            const Text* line = nullptr;
+            for (const Text& t : shots.back().texts)
+                if (!Blank(t.text) && std::fabs(t.box.left - x) <= kSlack && std::fabs(t.box.top - y) <= kSlack)
+                    line = &t;
+            ASSERT_NE(line, nullptr) << "no text at " << limit;
+            EXPECT_GE(line->letterScale, 0.999) << "\"" << line->text << "\" in " << kLanguages[language_];
+        }
         ASSERT_NO_FATAL_FAILURE(ShopHelp());
         if (!realGpu_) {
             ASSERT_NO_FATAL_FAILURE(ContinuedRunRecap());
@@ -772,7 +855,42 @@ class ScreenCheck : public GameTest {
             ASSERT_NO_FATAL_FAILURE(Goto(game::Recap));
             h->RunFrames(30);
             ASSERT_NO_FATAL_FAILURE(Snap(r.state));
+            if (r.challenge == 0) {
+                ASSERT_NO_FATAL_FAILURE(CheckRecordsClearOfTheObjective());
+            }
         }
+    }
+
+    // The level's description with the player's records under it ends above the objective setting's
+    // name, a gap apart.
+    void CheckRecordsClearOfTheObjective() {
+        const Shot& shot = shots.back();
+        SCOPED_TRACE(shot.state + " in " + kLanguages[language_] + " at 1920 x " +
+                     std::to_string(ScreenHeight()));
+        CInstance* desc = h->FirstInstance("UI_DifficultyDesc");
+        CInstance* objective = h->FirstInstance("UI_DifficultyObjective");
+        ASSERT_NE(desc, nullptr);
+        ASSERT_NE(objective, nullptr);
+        const Text* records = nullptr;
+        const Text* name = nullptr;
+        const double cy = CameraY();
+        for (const Text& t : shot.texts) {
+            if (t.text.find("[slant][c_gray]") != std::string::npos &&
+                std::fabs(t.box.top - (h->InstanceReal(desc, "y") - cy)) <= kSlack)
+                records = &t;
+            if (!Blank(t.text) &&
+                std::fabs((t.box.top + t.box.bottom) / 2 - (h->InstanceReal(objective, "y") - cy)) <=
+                    kSlack &&
+                std::fabs((t.box.left + t.box.right) / 2 - h->InstanceReal(objective, "x")) <= kSlack)
+                name = &t;
+        }
+        ASSERT_NE(records, nullptr) << "no description with records";
+        ASSERT_NE(name, nullptr) << "no objective setting";
+        EXPECT_NE(records->text.find('1', records->text.find("[slant][c_gray]")), std::string::npos)
+            << "no win count in \"" << records->text << "\"";
+        EXPECT_LE(records->box.bottom + kGap, name->box.top)
+            << "\"" << records->text << "\" at " << Show(records->box) << " on \"" << name->text << "\" at "
+            << Show(name->box);
     }
 
     // The tutorial's run begun from the home menu, in its arena.
@@ -827,6 +945,14 @@ class ScreenCheck : public GameTest {
         EXPECT_LE(panel->box.bottom + kGap, line->box.top)
             << "the score help \"" << panel->text << "\" at " << Show(panel->box) << " on \"" << line->text
             << "\" at " << Show(line->box);
+        // The cursor's help, at the bottom edge, keeps off the edge of the room's area as a tooltip does.
+        const double helpLeft = h->InstanceReal(h->FirstInstance("UI_CursorQuestion"), "x") + 60;
+        const Text* help = nullptr;
+        for (const Text& t : shots.back().texts)
+            if (!Blank(t.text) && std::fabs(t.box.left - helpLeft) <= kSlack) help = &t;
+        ASSERT_NE(help, nullptr) << "no cursor help";
+        EXPECT_LE(help->box.bottom, 1080 - CameraY() - kEdgeMargin)
+            << "the cursor help \"" << help->text << "\" at " << Show(help->box);
     }
 
     // The shop with the first offer's help: the pointer rests on the offered piece, which has fallen
@@ -955,6 +1081,7 @@ class ScreenCheck : public GameTest {
     std::vector<std::vector<uint8_t>> thumbs;
     int thumbW = 0, thumbH = 0;
     int language_ = 0, shape_ = 0;
+    size_t consoleSeen_ = 0;
     bool realGpu_ = false;
 };
 

@@ -98,9 +98,14 @@ void DrawTooltip() {
     Call(f_ds_list_destroy, list);
     Line(6);  // if (m == noone || !position_meeting(px, py, m)) skip
     if (m == noone || !Call(f_position_meeting, px, py, m)) return;
-    Line(7);  // var t = Text(m.desc, ...); if (medal) t = Text(m.descLocked);
+    Line(7);  // var t = Text(m.desc, ...); if (medal) t = "[B]" + Text(m.desc) + "[NB]\n" +
+              // Text(m.descLocked);
+    // A medal's condition is drawn in the language's body face under its state as title, as a piece's
+    // description is: with no face named it came out in a Latin-only one.
     const bool medal = IsMedal(m);
-    Value t = medal ? Call(zvl_Script_Text, Of(m)[g_VAR_descLocked]) : Description(m);
+    Value t = medal ? "[B]"_k + Call(zvl_Script_Text, Of(m)[g_VAR_desc]) + "[NB]\n"_k +
+                          Call(zvl_Script_Text, Of(m)[g_VAR_descLocked])
+                    : Description(m);
     Line(8);  // the codex's all-time counters, from the description, medals too
     if (InCodex()) {
         const Value name = Call(f_object_get_name, Of(m).object_index());

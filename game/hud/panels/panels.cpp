@@ -7,6 +7,11 @@ using zv::textlib::Invoke;
 
 namespace panels {
 
+namespace {
+// The least distance a help panel keeps from the room's bottom edge, as a piece's tooltip does.
+constexpr double kBottomMargin = 20;
+}  // namespace
+
 Value ObjectiveCount() {
     const Value objectives = global[g_VAR_ScoreObjective];
     if (!Call(f_is_array, objectives)) return 0;
@@ -50,9 +55,11 @@ void HelpPanel_Draw(int32_t object, const Value& text, bool wrapped, double dy) 
     Value ay = Of(Value(object)).y() + dy - global[g_VAR_correctheightUI];
     Line(6);  // var b = e.get_bbox(ax, ay);
     Value b = Invoke(e, textlib::v_get_bbox, ax, ay);
-    // A panel that would pass the bottom of the room's area rises to end at it (the cursor's help
-    // sits at the bottom edge), at the same place over the room in every screen shape.
-    const Value over = b[textlib::v_bottom] - (builtin.room_height() - global[g_VAR_correctheightUI]);
+    // A panel that would come nearer the bottom of the room's area than a tooltip does rises to end
+    // that far above it (the cursor's help sits at the bottom edge), at the same place over the room in
+    // every screen shape.
+    const Value over =
+        b[textlib::v_bottom] - (builtin.room_height() - kBottomMargin - global[g_VAR_correctheightUI]);
     if (over > 0) {
         ay -= over;
         b = Invoke(e, textlib::v_get_bbox, ax, ay);

@@ -1,6 +1,7 @@
 // The challenge page: its entry on the main menu, the nine challenge cards and the daily challenge.
 #include <string>
 
+#include "game/manager/menu_show.h"
 #include "game/menus/navigation/navigation.h"
 
 using namespace zv;
@@ -175,6 +176,8 @@ void zvl_Object_B_Challenges_Other_10(CInstance* inSelf, CInstance* inOther, CCo
     ShowLayer("BaseMenu"_k, false);
     Line(4);  // instance_activate_layer("ChallengeMenu"); layer_set_visible("ChallengeMenu", true);
     ShowLayer("ChallengeMenu"_k, true);
+    Line(5);  // the show's pile lies under the right-hand cards: it leaves
+    Manager_MenuShowClear();
 }
 
 void zvl_Object_B_Challenges_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

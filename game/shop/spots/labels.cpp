@@ -67,12 +67,22 @@ void zvl_Object_UI_Cost_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, R
     DrawLabel(Call(zvl_Script_Text, "tr_ui_cost"_k, n), 0, 0, false);
 }
 
+namespace {
+// A limit too long for the shelf's width goes on in a second line at its font's size: scaled down
+// to one line it read smaller than the other.
+void DrawLimit(const Value& text) {
+    const Value e = Call(zvl_Script_vevizuri, text);
+    Invoke(e, textlib::v_wrap, kLimitWidth);
+    Invoke(e, textlib::v_draw, self.x(), self.y() - global[g_VAR_correctheightUI]);
+}
+}  // namespace
+
 void zvl_Object_UI_DeckCreationCommon_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    DrawLabel(Call(zvl_Script_Text, "tr_ui_editdeck_max4"_k), kLimitWidth, kBoxHeight, false);
+    DrawLimit(Call(zvl_Script_Text, "tr_ui_editdeck_max4"_k));
 }
 
 void zvl_Object_UI_DeckCreationRare_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    DrawLabel(Call(zvl_Script_Text, "tr_ui_editdeck_max1"_k), kLimitWidth, kBoxHeight, false);
+    DrawLimit(Call(zvl_Script_Text, "tr_ui_editdeck_max1"_k));
 }

@@ -416,6 +416,47 @@ TEST(TstagesE2E, LinesFitSplitAndTrimAtTheWrapWidth) {
     });
 }
 
+// A number keeps to the line of the unit after it, spaced or not, a short joining word between them
+// ("(1 gold)", "+7 points", "(1 de oro)", the Japanese "フルーツ2つ"); a Chinese or Japanese glyph with its closing mark never makes a paragraph's
+// last line alone ("目标。"); neither rule moves a line's first word.
+TEST(TstagesE2E, LinesKeepANumberWithItsUnitAndAGlyphWithItsMark) {
+    E2EHarness h(TextlibProbe_Options());
+    InLibraryGame(h, [&] {
+        // The lines' words and widths; the text's terminator is a word of its own after Chinese and
+        // Japanese.
+        const auto expect = [](const std::u32string& text, double wrap, const Pairs& lines,
+                               const std::vector<double>& widths) {
+            SCOPED_TRACE(testing::Message() << "wrap " << wrap << ", " << text.size() << " glyphs");
+            Build b = LinesOf(text, wrap);
+            EXPECT_EQ(b.LineWords(), lines);
+            EXPECT_EQ(b.Column(b.lines, b.LineCount(), 4), widths);
+        };
+        // The unit does not fit: the number and its space go down with it.
+        expect(U"ab (1 cd).", 70, {{0, 1}, {2, 4}}, {25, 65});
+        // The space after the number does not fit: the number goes down all the same.
+        expect(U"ab (1 cd", 47, {{0, 1}, {2, 4}}, {25, 45});
+        // A word of one or two letters between the number and its unit goes with them ("1 de oro").
+        expect(U"ab 1 de cd", 80, {{0, 1}, {2, 6}}, {25, 60});
+        // The number alone on its line's start stays there.
+        expect(U"(1 cd", 40, {{0, 1}, {2, 2}}, {25, 20});
+        // A number before a kana.
+        expect(U"\u30D5\u30EB\u30FC\u30C42\u3064\u3067", 55, {{0, 0}, {1, 4}}, {40, 30});
+        // A glyph and its full stop closing the text, or before a line break, take the glyph before.
+        expect(U"\u7684\u76EE\u6807\u3002", 35, {{0, 0}, {1, 3}}, {10, 30});
+        expect(U"\u7684\u76EE\u6807\u3002\n\u7684", 35, {{0, 0}, {1, 3}, {4, 5}}, {10, 30, 10});
+        // Inside a paragraph the glyph and its mark start a line with what follows them.
+        expect(U"\u7684\u76EE\u6807\u3002\u7684", 35, {{0, 1}, {2, 4}}, {20, 30});
+        // A kana, its colon and the button picture after them ("動かす：" and the trigger's picture).
+        Build prompt;
+        prompt.element[v___wrap_max_width] = 50;
+        prompt.Text(U"\u52D5\u304B\u3059\uFF1A");
+        prompt.Glyph(-1, 1, 16);
+        prompt.End();
+        prompt.Lines();
+        EXPECT_EQ(prompt.LineWords(), (Pairs{{0, 0}, {1, 3}}));
+    });
+}
+
 TEST(TstagesE2E, LinesHonourPageBreaksControlsAndHeightBounds) {
     E2EHarness h(TextlibProbe_Options());
     InLibraryGame(h, [&] {

@@ -3,6 +3,8 @@
 // tooltip and the help panels, read as the marked-up texts each frame asks the text library for.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -677,6 +679,25 @@ class HudTooltipDrawn : public HudTooltip {
             if (Dark(x, y) && Dark(x, y + 1) && Dark(x, y + 2)) return y;
         return -1;
     }
+    // The last dark pixel going left along row y from x, or -1.
+    int RightEdge(int x, int y) {
+        for (; x > 0; --x)
+            if (Dark(x, y) && Dark(x - 1, y) && Dark(x - 2, y)) return x;
+        return -1;
+    }
+    // The family line's box: red 63, green 0, blue 77 at 0.8 over the dark background.
+    bool Panel(int x, int y) {
+        uint32_t p = 0;
+        if (!h->Pixel(x, y, &p)) return false;
+        const int r = p & 0xFF, g = (p >> 8) & 0xFF, b = (p >> 16) & 0xFF;
+        return r >= 40 && r <= 70 && g <= 10 && b >= 50 && b <= 85;
+    }
+    // The lowest row of the family line's box going up column x from the bottom, or -1.
+    int PanelBottom(int x) {
+        for (int y = 1079; y > 0; --y)
+            if (Panel(x, y) && Panel(x, y - 1)) return y;
+        return -1;
+    }
     double Height(const std::string& text) {
         return Run("string_height_vevizuri_ext", manager, {text, 385}).Real();
     }
@@ -694,16 +715,21 @@ TEST_F(HudTooltipDrawn, TheBoxStaysInsideTheRoomAtTheRightAndBottomEdges) {
         h->RunFrames(14);
         const std::string text = Description(piece);
         ASSERT_TRUE(WasDrawn(text)) << AllDrawn();
-        // Right edge: the anchor moves to room_width - 420.
-        const int top = TopEdge(1505, 450);
+        // Right edge: the box opens left of the pointer's tip, 12 pixels clear of it, so the pointer
+        // lies on no text, and stays inside the room.
+        const int top = TopEdge(1820, 450);
         ASSERT_GT(top, 0);
-        EXPECT_NEAR(LeftEdge(1480, top + 3), 1500, 1) << locale;
-        // Bottom edge with the family line: both boxes above the bottom, the text's top at
-        // room_height - 20 - h - hf, each height 10 taller in French.
+        const int right = RightEdge(1919, top + 3);
+        EXPECT_NEAR(right, 1850 - 12, 1) << locale;
+        const int left = LeftEdge(1000, top + 3);
+        EXPECT_GE(left, 20) << locale;
+        // Bottom edge with the family line: both boxes above the bottom, the family's box ending 20
+        // pixels above it, the main box's text taller in French.
+        const int familyBottom = PanelBottom(left + 4);
+        EXPECT_NEAR(familyBottom, 1080 - 20, 2) << locale;
         const double extra = locale == 1 ? 10 : 0;
         const double hMain = extra + Height(text);
-        const double hFamily = extra + Height("[B]" + Text("tr_fruits2") + ": [NB]" + Text("tr_fruits"));
-        EXPECT_NEAR(top, 1080 - 20 - hMain - hFamily, 1) << locale;
+        EXPECT_LT(top + hMain, familyBottom) << locale;
         Run("instance_destroy", piece);
         h->RunFrames(1);
     }

@@ -14,5 +14,6 @@ constexpr int32_t fa_left = 0;
 constexpr int32_t fa_center = 1;
 constexpr int32_t fa_top = 0;
 constexpr int32_t fa_middle = 1;
+constexpr int32_t fa_bottom = 2;
 
 }  // namespace zv

@@ -117,8 +117,11 @@ void ApplyExclusiveFullscreen() {
 }
 
 // The client area the system really gave the full-screen window: a window manager may keep it
-// smaller than the monitor, and the picture and the pointer follow the window as it is.
+// smaller than the monitor, and the picture and the pointer follow the window as it is. An
+// off-screen display's screen is a stand-in whose size the window need not take: the stand-in holds.
 void FullscreenGivenSize(int32_t* width, int32_t* height) {
+    OsDisplayInfo display;
+    if (OsWindow_GetDisplayInfo(&display) && display.offscreen) return;
     int cw = 0, ch = 0;
     if (OsWindow* win = PlatformWindow()) OsWindow_GetClientSize(win, &cw, &ch);
     if (cw <= 0 || ch <= 0) return;

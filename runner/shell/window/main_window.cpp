@@ -152,10 +152,14 @@ void SizeRequest(uint64_t kind) {
     const bool changed = full != g_MainWindow.lastNotedFullscreen;
     g_MainWindow.lastNotedFullscreen = full;
     if (full) {
-        // A full-screen window the system sized otherwise than the picture: drawn again at its size.
+        // A full-screen window the system sized otherwise than the picture: drawn again at its size
+        // (an off-screen display's stand-in screen keeps the picture at the stand-in's size).
         int cw = 0, ch = 0;
         if (Main()) OsWindow_GetClientSize(Main(), &cw, &ch);
-        if (!changed && cw > 0 && ch > 0 && (cw != Load(b->clientWidth) || ch != Load(b->clientHeight)))
+        OsDisplayInfo display;
+        const bool standIn = OsWindow_GetDisplayInfo(&display) && display.offscreen;
+        if (!changed && !standIn && cw > 0 && ch > 0 &&
+            (cw != Load(b->clientWidth) || ch != Load(b->clientHeight)))
             g_FrameDriver.displayChangeCountdown = 10;
         return;
     }

@@ -429,6 +429,11 @@
     X(_deckPlayedunique) \
     X(_deckTempunique) \
     X(boundfixtures) \
+    X(pressrun_room) \
+    X(pressrun_time) \
+    X(pressrun_input) \
+    X(pressrun_x) \
+    X(pressrun_y) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

@@ -289,7 +289,7 @@ void DrawStraightLines(float x, float y, const char* text, int32_t sep, int32_t 
             drawLine(font, lx + ox, y + static_cast<float>(i * sep) + oy, l->text);
         }
     });
-    if (probed) DrawProbe_TextEnd(text);
+    if (probed) DrawProbe_TextEnd(text, false, true);
 }
 
 }  // namespace

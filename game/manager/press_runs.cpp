@@ -18,6 +18,15 @@ constexpr int32_t gp_face1 = 32769;
 constexpr double kRunGapMs = 1000;
 // Pointer presses this close (room pixels) are on one spot: a hand's unsteadiness between clicks.
 constexpr double kSpotRadius = 24;
+
+// The room a run is counted in: the codex's pages are one screen paged through, so clicks that page
+// on through them are never held back; every other room is its own.
+Value RunRoom() {
+    for (const int32_t page : {game::Unlocks_Child_0, game::Unlocks_Child_1, game::Unlocks_Child_2,
+                               game::Unlocks_Child_3, game::Unlocks_Child_4, game::Unlocks_Child_5})
+        if (builtin.room() == AssetRef(REFTYPE_ROOM, page)) return AssetRef(REFTYPE_ROOM, game::Unlocks);
+    return builtin.room();
+}
 }  // namespace
 
 void zvl_Object_GlobalManager_Step_1(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -44,7 +53,7 @@ void zvl_Object_GlobalManager_Step_1(CInstance* inSelf, CInstance* inOther, CCod
         Call(f_point_distance, x, y, global[g_VAR_pressrun_x], global[g_VAR_pressrun_y]) <= kSpotRadius;
     if (input != global[g_VAR_pressrun_input] || !sameSpot ||
         builtin.current_time() - global[g_VAR_pressrun_time] >= kRunGapMs)
-        global[g_VAR_pressrun_room] = builtin.room();
+        global[g_VAR_pressrun_room] = RunRoom();
     Line(3);  // the last press: when, of what and where
     global[g_VAR_pressrun_time] = builtin.current_time();
     global[g_VAR_pressrun_input] = input;
@@ -56,7 +65,7 @@ namespace manager {
 
 bool Button_HeldBack(int32_t input) {
     if (global[g_VAR_pressrun_input] != input) return false;
-    if (global[g_VAR_pressrun_room] == builtin.room()) return false;
+    if (global[g_VAR_pressrun_room] == RunRoom()) return false;
     if (builtin.current_time() - global[g_VAR_pressrun_time] >= kRunGapMs) return false;
     if (input != kPressPointer) return true;
     return static_cast<bool>(

@@ -835,8 +835,6 @@ TEST_F(CodexGame, CodexPagesWrapAndMarkThePageShown) {
     ClickOn("B_NextWiki");
     h->RunFrames(1);
     EXPECT_EQ(h->CurrentRoom(), game::Unlocks);
-    // The page's Next, on the spot of the click that opened it, looks ready a second later.
-    h->RunFrames(61);
     ClickOn("B_NextWiki");
     h->RunFrames(1);
     EXPECT_EQ(h->CurrentRoom(), game::Unlocks_Child_0);

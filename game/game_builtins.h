@@ -103,6 +103,10 @@
     X(array_last) \
     X(draw_ellipse_colour) \
     X(draw_roundrect) \
+    X(draw_get_font) \
+    X(draw_get_halign) \
+    X(draw_get_valign) \
+    X(display_get_gui_height) \
     X(draw_set_halign) \
     X(draw_set_valign) \
     X(draw_sprite) \

@@ -430,6 +430,11 @@
     X(_deckTempunique) \
     X(boundfixtures) \
     X(codexsteps) \
+    X(pressrun_room) \
+    X(pressrun_time) \
+    X(pressrun_input) \
+    X(pressrun_x) \
+    X(pressrun_y) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

@@ -6,6 +6,7 @@
 #include "game/game_scripts.h"
 #include "game/game_variables.h"
 #include "game/manager/manager_functions.h"
+#include "game/manager/press_runs.h"
 #include "game/support/controller_state.h"
 #include "game/support/script_toolkit.h"
 #include "runner/core/compiled/string_constant.h"
@@ -42,6 +43,13 @@ void zvl_Object_ButtonTemplate_Step_0(CInstance* inSelf, CInstance* inOther, CCo
     const Value hovered = AssetRef(REFTYPE_SPRITE, game::ButtonHovered);
     const Value pressed = AssetRef(REFTYPE_SPRITE, game::ButtonPressed);
     const Value cursor = AssetRef(REFTYPE_OBJECT, game::CursorController);
+    Line(0);  // a button the run of presses came onto from another room takes none of them yet
+    const bool heldBack = manager::Button_HeldBack(manager::kPressPointer);
+    self.image_alpha() = heldBack ? manager::kHeldBackAlpha : 1;
+    if (heldBack) {
+        self.sprite_index() = idle;
+        return;
+    }
     Line(1);  // if (global.controlleractive == true); before the cursor has set it, the mouse
     if (Game_ControllerActive()) {
         Line(2);  // if (position_meeting(CursorController._x, CursorController._y, id)); a room without the
@@ -89,8 +97,9 @@ void zvl_Object_ButtonTemplate_Draw_64(CInstance* inSelf, CInstance* inOther, CC
     self[g_VAR__text] = Call(zvl_Script_vevizuri, label, Value());
     Line(3);  // _text.align(fa_center, fa_middle);
     Invoke(self[g_VAR__text], textlib::v_align, fa_center, fa_middle);
-    Line(4);  // _text.blend(c_white, 1);
-    Invoke(self[g_VAR__text], textlib::v_blend, c_white, 1);
+    Line(4);  // _text.blend(c_white, 1); dimmed with the button while it holds clicks back
+    const double alpha = manager::Button_Alpha();
+    Invoke(self[g_VAR__text], textlib::v_blend, c_white, alpha);
     Line(5);  // _text.scale(1);
     Invoke(self[g_VAR__text], textlib::v_scale, 1);
     Line(6);  // _text.scale_to_box(sprite_width - 20, sprite_height);
@@ -98,7 +107,7 @@ void zvl_Object_ButtonTemplate_Draw_64(CInstance* inSelf, CInstance* inOther, CC
            self.sprite_height());
     Line(7);  // _text.draw(x, y - global.correctheightUI);
     Invoke(self[g_VAR__text], textlib::v_draw, self.x(), self.y() - global[g_VAR_correctheightUI]);
-    Line(8);  // image_yscale = 1; image_alpha = 1;
+    Line(8);  // image_yscale = 1; image_alpha = 1; (or the held-back dimming)
     self.image_yscale() = 1;
-    self.image_alpha() = 1;
+    self.image_alpha() = alpha;
 }

@@ -12,10 +12,10 @@
 using namespace zv;
 
 namespace {
-// White on the rooms' dark backgrounds, in the bottom-left corner below every room's controls rather
-// than over the hearts at the top-left.
-constexpr int32_t kTextX = 80;
-constexpr int32_t kTextY = 1044;
+// White, in a small face of its own so that it reads the same whatever the GUI drawing before it left
+// set, in the screen's bottom-left corner: the strip under every room's lowest controls.
+constexpr int32_t kTextX = 8;
+constexpr int32_t kBottomMargin = 0;
 constexpr int32_t kNameNumbers = 1000;
 }  // namespace
 
@@ -28,12 +28,20 @@ void zvl_Object_GlobalManager_Draw_64(CInstance* inSelf, CInstance* inOther, CCo
     Script script(__func__, inSelf, inOther);
     Line(1);  // draw_set_colour(c_white);
     Call(f_draw_set_colour, c_white);
-    Line(2);  // if (global.fpsshown) draw_text(80, 1044 - global.correctheightUI, "FPS = " + string(fps) +
-              // " (" + string(fps_real) + ")");
-    if (global[g_VAR_fpsshown])
+    Line(2);  // if (global.fpsshown) { the font and the alignment set, the text drawn, both given back }
+    if (global[g_VAR_fpsshown]) {
+        const Value font = Call(f_draw_get_font), halign = Call(f_draw_get_halign),
+                    valign = Call(f_draw_get_valign);
+        Call(f_draw_set_font, game::FrameRateFont);
+        Call(f_draw_set_halign, fa_left);
+        Call(f_draw_set_valign, fa_bottom);
         Call(
-            f_draw_text, kTextX, kTextY - global[g_VAR_correctheightUI],
+            f_draw_text, kTextX, Call(f_display_get_gui_height) - kBottomMargin,
             "FPS = "_k + Call(f_string, builtin.fps()) + " ("_k + Call(f_string, builtin.fps_real()) + ")"_k);
+        Call(f_draw_set_font, font);
+        Call(f_draw_set_halign, halign);
+        Call(f_draw_set_valign, valign);
+    }
     Line(3);  // draw_set_colour(c_black); the colour the GUI drawing after it has always found
     Call(f_draw_set_colour, c_black);
 }

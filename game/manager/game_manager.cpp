@@ -70,6 +70,11 @@ void Manager_GiveDefaults() {
     global[g_VAR_visibilily_ui] = true;
     global[g_VAR_visibility_tips] = true;
     global[g_VAR_ommetaphobia] = false;
+    global[g_VAR_pressrun_input] = -1;  // no press yet
+    global[g_VAR_pressrun_room] = -1;
+    global[g_VAR_pressrun_time] = 0;
+    global[g_VAR_pressrun_x] = 0;
+    global[g_VAR_pressrun_y] = 0;
     Line(12);  // slot and identity
     global[g_VAR_active_save] = 0;
     global[g_VAR_u_id] = 0;

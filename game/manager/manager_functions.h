@@ -66,7 +66,8 @@ class CCode;
     X(zvl_Object_ButtonTemplate_Create_0)    \
     X(zvl_Object_ButtonTemplate_Step_0)      \
     X(zvl_Object_ButtonTemplate_Other_10)    \
-    X(zvl_Object_ButtonTemplate_Draw_64)
+    X(zvl_Object_ButtonTemplate_Draw_64)     \
+    X(zvl_Object_GlobalManager_Step_1)
 
 #define ZV_GAME_MANAGER_FUNCTIONS(X) ZV_GAME_MANAGER_SCRIPTS(X) ZV_GAME_MANAGER_HANDLERS(X)
 

@@ -14,6 +14,7 @@ constexpr int32_t fa_left = 0;
 constexpr int32_t fa_center = 1;
 constexpr int32_t fa_top = 0;
 constexpr int32_t fa_middle = 1;
+constexpr int32_t fa_bottom = 2;
 
 constexpr int32_t mb_left = 1;
 

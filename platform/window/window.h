@@ -275,3 +275,6 @@ void OsWindow_SetMessageBoxHook(OsMessageBoxHook hook);  // empty: back to the c
 // Num Lock state the layer starts with at its next OsWindow_Init.
 void OsHeadless_SetDisplay(const OsDisplayInfo& info);
 void OsHeadless_SetNumLock(bool on);
+// The largest client area the stand-in system grants a window, full screen included, as a window
+// manager that will not grow a window past a size does (0, 0: any size).
+void OsHeadless_SetLargestWindow(int width, int height);

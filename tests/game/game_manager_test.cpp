@@ -2094,8 +2094,8 @@ TEST_F(ManagerGame, TheFrameRateIsDrawnWhenShown) {
     // Light pixels where the text goes, the bottom-left corner: the room there is dark, the text white.
     auto lightPixels = [&] {
         int n = 0;
-        for (int y = 1044; y < 1076; ++y)
-            for (int x = 80; x < 240; ++x) {
+        for (int y = 1060; y < 1080; ++y)
+            for (int x = 8; x < 160; ++x) {
                 uint32_t rgba = 0;
                 if (h->Pixel(x, y, &rgba) && (rgba & 0xFF) > 200 && ((rgba >> 8) & 0xFF) > 200 &&
                     ((rgba >> 16) & 0xFF) > 200)

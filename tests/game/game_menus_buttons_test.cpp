@@ -122,6 +122,15 @@ class MenuButtons : public GameTest {
         return static_cast<bool>(out);
     }
     bool NoErrors() const { return !h->ConsoleHas("ERROR") && !h->ConsoleHas("error in"); }
+    // Frames run until the recap has typed its text and shows its door.
+    bool RecapsDoorShown() {
+        return h->RunUntil(
+            [&] {
+                CInstance* door = h->FirstInstance("B_AccessShop");
+                return door && h->InstanceReal(door, "visible") == 1;
+            },
+            900);
+    }
 
     std::unique_ptr<GameSteps_FixedClock> clock;
 };
@@ -639,21 +648,14 @@ TEST_F(MenuButtons, ShopAccessChoosesTheShopAndWaitsInThePassiveShop) {
         EXPECT_EQ(Global(g_VAR_CountObject).Real(), 0);
         EXPECT_EQ(Global(g_VAR_nbfamily).Real(), 0);
     }
-    // The passive shop's door opens half a second after the room: a click before only sounds.
+    // The passive shop's door leads on to the piece shop.
     ASSERT_NO_FATAL_FAILURE(GoTo(game::PassiveShop));
     CInstance* door = h->FirstInstance("B_AccessShop");
     ASSERT_NE(door, nullptr);
-    // Half a second at 60 steps a second, two steps of which have run.
-    EXPECT_GE(GameSteps_InstanceReal(door, "alarm[0]"), 28);
-    EXPECT_LE(GameSteps_InstanceReal(door, "alarm[0]"), 30);
-    int before = GameSteps_ClicksPlaying();
+    const int before = GameSteps_ClicksPlaying();
     Click(door);
     h->RunFrames(2);
     EXPECT_EQ(GameSteps_ClicksPlaying(), before + 1);
-    EXPECT_EQ(h->CurrentRoom(), game::PassiveShop);
-    h->RunFrames(30);
-    Click(door);
-    h->RunFrames(2);
     EXPECT_EQ(h->CurrentRoom(), game::Shop);
     // In the tutorial, step 3 becomes 4 at the round-end room's door only.
     SetGlobal(g_VAR_difficulty, -1);
@@ -1121,8 +1123,8 @@ TEST_F(MenuButtons, ATapWithinOneFrameDropsAPieceAndPressesAButton) {
 
 // Clicks on one spot, a third of a second apart for nearly two seconds from the moment the recap's
 // door shows, the pointer resting where the round's end button was: the recap's door and the shop's
-// leave button stand on that spot, and each takes no use until it has stood a second, so the clicks
-// never carry the run past the shop with its gold unspent.
+// leave button stand on that spot, and neither takes a click of a run that came from the room before,
+// so the clicks never carry the run past the shop with its gold unspent.
 TEST_F(MenuButtons, QuickClicksOnOneSpotDoNotSkipTheRecapAndTheShop) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     ASSERT_NO_FATAL_FAILURE(NewRunInArena());
@@ -1132,16 +1134,12 @@ TEST_F(MenuButtons, QuickClicksOnOneSpotDoNotSkipTheRecapAndTheShop) {
     h->RunFrames(2);
     CInstance* endRound = h->FirstInstance("B_EndRound");
     ASSERT_NE(endRound, nullptr);
-    const int x = static_cast<int>(h->InstanceReal(endRound, "x")), y = static_cast<int>(h->InstanceReal(endRound, "y"));
+    const int x = static_cast<int>(h->InstanceReal(endRound, "x")),
+              y = static_cast<int>(h->InstanceReal(endRound, "y"));
     ASSERT_NO_FATAL_FAILURE(ClickOn(endRound));
     ASSERT_EQ(h->CurrentRoom(), game::RoundEnd) << Console();
     const double money = Global(g_VAR_Money).Real();
-    ASSERT_TRUE(h->RunUntil(
-        [&] {
-            CInstance* door = h->FirstInstance("B_AccessShop");
-            return door && h->InstanceReal(door, "visible") == 1;
-        },
-        900));
+    ASSERT_TRUE(RecapsDoorShown()) << Console();
     for (int click = 0; click < 6; ++click) {
         if (click) h->RunFrames(17);
         h->Click(x, y);
@@ -1149,7 +1147,8 @@ TEST_F(MenuButtons, QuickClicksOnOneSpotDoNotSkipTheRecapAndTheShop) {
         EXPECT_NE(h->CurrentRoom(), game::Arena) << "click " << click + 2;
     }
     EXPECT_EQ(Global(g_VAR_Money).Real(), money);
-    // Armed, the doors lead on as before: the recap's to the shop, the shop's to the next round.
+    // After a second's rest, the doors lead on as before: the recap's to the shop, the shop's to the
+    // next round.
     h->RunFrames(60);
     if (h->CurrentRoom() == game::RoundEnd) {
         h->Click(x, y);
@@ -1159,6 +1158,149 @@ TEST_F(MenuButtons, QuickClicksOnOneSpotDoNotSkipTheRecapAndTheShop) {
     h->RunFrames(60);
     ASSERT_NO_FATAL_FAILURE(ClickOn(h->FirstInstance("B_QuitShop")));
     EXPECT_EQ(h->CurrentRoom(), game::Arena) << Console();
+    EXPECT_TRUE(NoErrors()) << Console();
+}
+
+// A run of clicks on the round's end button's spot, for each pace of clicking under a second apart:
+// the recap's door and the shop's leave button on that spot hold every click of it back, and show it
+// dimmed; once the clicks rest a second the door looks ready and takes the next click, and so does
+// the leave button in the shop.
+TEST_F(MenuButtons, ARunOfClicksOnOneSpotStaysInTheRecapAtEveryPace) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    for (const int gapFrames : {12, 37, 57}) {  // 0.2 s, 0.62 s and 0.95 s apart
+        SCOPED_TRACE("clicks " + std::to_string(gapFrames) + " frames apart");
+        ASSERT_NO_FATAL_FAILURE(NewRunInArena());
+        GameSteps_SetGlobalArray("deckTemporary", {});
+        h->RunFrames(70);
+        CInstance* endRound = h->FirstInstance("B_EndRound");
+        ASSERT_NE(endRound, nullptr);
+        const int x = static_cast<int>(h->InstanceReal(endRound, "x")),
+                  y = static_cast<int>(h->InstanceReal(endRound, "y"));
+        h->MouseMove(x, y);
+        h->RunFrames(2);
+        for (int click = 0; click < 10; ++click) {
+            h->Click(x, y);
+            h->RunFrames(gapFrames - 1);
+            ASSERT_EQ(h->CurrentRoom(), game::RoundEnd) << "click " << click + 1 << "\n" << Console();
+            CInstance* door = h->FirstInstance("B_AccessShop");
+            if (click >= 1 && door && h->InstanceReal(door, "visible") == 1) {
+                EXPECT_NEAR(h->InstanceReal(door, "image_alpha"), 0.4, 1e-6) << "click " << click + 1;
+            }
+        }
+        // A second's rest: the door looks ready and takes the click.
+        ASSERT_TRUE(RecapsDoorShown()) << Console();
+        h->RunFrames(61);
+        CInstance* door = h->FirstInstance("B_AccessShop");
+        EXPECT_DOUBLE_EQ(h->InstanceReal(door, "image_alpha"), 1);
+        h->Click(x, y);
+        h->RunFrames(3);
+        ASSERT_EQ(h->CurrentRoom(), game::Shop) << Console();
+        // The click that opened the shop lay on the leave button: dimmed, it holds a second click back.
+        CInstance* leave = h->FirstInstance("B_QuitShop");
+        ASSERT_NE(leave, nullptr);
+        EXPECT_NEAR(h->InstanceReal(leave, "image_alpha"), 0.4, 1e-6);
+        h->Click(x, y);
+        h->RunFrames(3);
+        ASSERT_EQ(h->CurrentRoom(), game::Shop);
+        h->RunFrames(61);
+        EXPECT_DOUBLE_EQ(h->InstanceReal(leave, "image_alpha"), 1);
+        h->Click(x, y);
+        h->RunFrames(3);
+        EXPECT_EQ(h->CurrentRoom(), game::Arena) << Console();
+    }
+    EXPECT_TRUE(NoErrors()) << Console();
+}
+
+// Space pressed on and on from the arena's round end: the recap's door takes none of the presses
+// until they rest a second.
+TEST_F(MenuButtons, SpaceHeldDownOnAndOnStaysInTheRecap) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_NO_FATAL_FAILURE(NewRunInArena());
+    GameSteps_SetGlobalArray("deckTemporary", {});
+    h->RunFrames(70);
+    for (int press = 0; press < 12; ++press) {
+        h->PressKey(VK_SPACE);
+        h->RunFrames(20);
+        if (press > 0) {
+            ASSERT_EQ(h->CurrentRoom(), game::RoundEnd) << "press " << press + 1;
+        }
+    }
+    ASSERT_TRUE(RecapsDoorShown()) << Console();
+    h->RunFrames(61);
+    h->PressKey(VK_SPACE);
+    h->RunFrames(3);
+    EXPECT_EQ(h->CurrentRoom(), game::Shop) << Console();
+    EXPECT_TRUE(NoErrors()) << Console();
+}
+
+// On a machine that draws 20 frames a second, a click a little over a second after the recap's door
+// shows is taken, and so is one a little over a second into the shop: the doors wait for seconds of
+// the clock, not for steps.
+class SlowMenuButtons : public MenuButtons {};
+TEST_F(SlowMenuButtons, AtTwentyFramesASecondADeliberateClickIsTaken) {
+    h.reset();
+    clock = std::make_unique<GameSteps_FixedClock>(7, 2026, 3, 14);
+    E2EOptions options = ContentGame_RealGame();
+    options.frameMicroseconds = 50'000;
+    ASSERT_NO_FATAL_FAILURE(StartGame(std::move(options)));
+    manager = h->FirstInstance("GlobalManager");
+    ASSERT_NE(manager, nullptr);
+    GameSteps_SetGlobal("difficulty", 0);
+    GameSteps_SetGlobalObjects("UnlockListMedals", {});
+    GameSteps_SetGlobalStruct("DataAllTime", {{"Reroll", 0}});
+    ASSERT_NO_FATAL_FAILURE(NewRunInArena());
+    GameSteps_SetGlobalArray("deckTemporary", {});
+    h->RunFrames(30);
+    ASSERT_NO_FATAL_FAILURE(ClickOn(h->FirstInstance("B_EndRound")));
+    ASSERT_EQ(h->CurrentRoom(), game::RoundEnd) << Console();
+    ASSERT_TRUE(RecapsDoorShown()) << Console();
+    h->RunFrames(24);  // 1.2 seconds
+    ASSERT_NO_FATAL_FAILURE(ClickOn(h->FirstInstance("B_AccessShop")));
+    ASSERT_EQ(h->CurrentRoom(), game::Shop) << Console();
+    h->RunFrames(24);
+    ASSERT_NO_FATAL_FAILURE(ClickOn(h->FirstInstance("B_QuitShop")));
+    EXPECT_EQ(h->CurrentRoom(), game::Arena) << Console();
+    EXPECT_TRUE(NoErrors()) << Console();
+}
+
+// The close crosses of the inventory and of the arena's view stand on the shop's pause button: a
+// double click on the cross, or a second click soon after it, stays in the shop with the pause
+// button dimmed; a click on it after a second's rest pauses.
+TEST_F(MenuButtons, ASecondClickOnACloseCrossDoesNotPauseTheShop) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_NO_FATAL_FAILURE(NewRunInArena());
+    ASSERT_NO_FATAL_FAILURE(GoTo(game::Shop));
+    for (const char* trip : {"B_Inventory", "B_Arena"}) {
+        SCOPED_TRACE(trip);
+        h->RunFrames(70);
+        ASSERT_NO_FATAL_FAILURE(ClickOn(h->FirstInstance(trip)));
+        ASSERT_NE(h->CurrentRoom(), game::Shop) << Console();
+        h->RunFrames(70);
+        CInstance* cross = h->FirstInstance("Cross");
+        ASSERT_NE(cross, nullptr);
+        const int x = static_cast<int>(h->InstanceReal(cross, "x")),
+                  y = static_cast<int>(h->InstanceReal(cross, "y"));
+        h->MouseMove(x, y);
+        h->RunFrames(2);
+        h->Click(x, y);
+        h->RunFrames(11);  // a double click
+        h->Click(x, y);
+        h->RunFrames(3);
+        ASSERT_EQ(h->CurrentRoom(), game::Shop) << Console();
+        CInstance* pause = h->FirstInstance("B_PauseButton");
+        ASSERT_NE(pause, nullptr);
+        EXPECT_NEAR(h->InstanceReal(pause, "image_alpha"), 0.4, 1e-6);
+        h->Click(x, y);
+        h->RunFrames(20);
+        ASSERT_EQ(h->CurrentRoom(), game::Shop);
+    }
+    h->RunFrames(61);
+    CInstance* pause = h->FirstInstance("B_PauseButton");
+    EXPECT_DOUBLE_EQ(h->InstanceReal(pause, "image_alpha"), 1);  // under the pointer, ready
+    h->Click(static_cast<int>(h->InstanceReal(pause, "x")),
+             static_cast<int>(h->InstanceReal(pause, "y")) + 30);
+    h->RunFrames(3);
+    EXPECT_EQ(h->CurrentRoom(), game::Pause) << Console();
     EXPECT_TRUE(NoErrors()) << Console();
 }
 

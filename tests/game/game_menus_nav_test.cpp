@@ -671,7 +671,7 @@ TEST_F(MenusNav, TheMouseKeepsThePointerFromRoomToRoom) {
     ASSERT_TRUE(h->RunUntil([&] { return h->InstanceCount("B_AccessShop") == 1; }, 900));
     const auto [doorX, doorY] = Where("B_AccessShop");
     ASSERT_EQ(std::make_pair(doorX, doorY), std::make_pair(endX, endY));
-    // The door takes a click a second after it shows.
+    // A second after the click that opened the recap, the door takes one on the same spot.
     h->RunFrames(61);
     EXPECT_EQ(G("controlleractive"), 0);
     h->MouseButton(1, true);  // where the mouse already is

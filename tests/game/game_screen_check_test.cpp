@@ -110,7 +110,9 @@ struct Shot {
 };
 
 void Record(const DrawProbeText& seen, void* user) {
-    if (!seen.onScreen) return;
+    // The check reads the texts the text library lays out; the scripts' plain drawing is the
+    // dropper's pile count, which follows the pointer, and the frame rate, which is not shown here.
+    if (!seen.onScreen || seen.plain) return;
     auto* texts = static_cast<std::vector<Text>*>(user);
     texts->push_back(Text{seen.text, Box{seen.left, seen.top, seen.right, seen.bottom}, seen.inkPixels,
                           seen.contrast, seen.letterHeight, seen.inkHeight, seen.typing, seen.letterScale});

@@ -404,15 +404,13 @@ class ShopLeave : public ShopSpots {
         ASSERT_NO_FATAL_FAILURE(Begin(game::Shop));
         quit = h->FirstInstance("B_QuitShop");
         ASSERT_NE(quit, nullptr);
-        h->RunFrames(61);  // the leave button takes a use a second after the shop opens
+        h->RunFrames(61);
     }
     // Once a button has asked for the arena, the shop takes no more events: each case starts afresh.
     void Fresh() {
         ASSERT_NO_FATAL_FAILURE(GoTo(game::Shop));
         quit = h->FirstInstance("B_QuitShop");
         ASSERT_NE(quit, nullptr);
-        // The cases' clicks are the button's own user event: it is woken as its second would.
-        Run("variable_instance_set", quit, {-1, "_var", true});
     }
     CInstance* quit = nullptr;
 };

@@ -176,6 +176,9 @@ const WalkPart WalkPart::kCodexFirst = {{"Unlocks", "Unlocks_Child_0", "Unlocks_
 const WalkPart WalkPart::kCodexLast = {{"Unlocks_Child_3", "Unlocks_Child_4", "Unlocks_Child_5"},
                                        {{"Unlocks_Child_3", IntoTheCodex("B_Page5Wiki", "Unlocks_Child_3")}}};
 
+// The alpha of a button that holds back the clicks of a run come from another room.
+constexpr double kHeldBackAlpha = 0.4;
+
 struct Target {
     std::string object;
     int ordinal;
@@ -359,8 +362,18 @@ class GameWalk : public ::testing::Test {
     bool Do(const Action& a) {
         switch (a.kind) {
             case Action::Button: {
-                // A room just entered settles first (its first frames lay it out).
+                // A room just entered settles first (its first frames lay it out), and a button the
+                // walk's last click came onto from the room before looks held back until the clicks
+                // rest a second: a player waits until it looks ready.
                 h->RunFrames(3);
+                h->RunUntil(
+                    [&] {
+                        for (CInstance* i : h->Instances(a.object.c_str()))
+                            if (std::fabs(h->InstanceReal(i, "image_alpha") - kHeldBackAlpha) < 1e-3)
+                                return false;
+                        return true;
+                    },
+                    70);
                 const std::vector<Target> targets = Targets();
                 const Target* t = Find(targets, a.object, a.ordinal);
                 if (!t) return false;
@@ -577,16 +590,6 @@ class GameWalk : public ::testing::Test {
                     }
                 if (!found) break;
                 tried.insert(next.Name());
-                // The recap's door and the shop's leave button take a use only a second after they
-                // wake: a player waits until they answer.
-                if (next.object == "B_AccessShop" || next.object == "B_QuitShop") {
-                    h->RunUntil(
-                        [&] {
-                            CInstance* door = h->FirstInstance(next.object.c_str());
-                            return door && h->InstanceReal(door, "_var") == 1;
-                        },
-                        300);
-                }
                 Do(next);
                 h->RunFrames(2);
                 if (Aborted()) {

@@ -3,6 +3,8 @@
 // dims at rest and grows under the pointer.
 #include "game/menus/buttons/buttons.h"
 
+#include "game/manager/press_runs.h"
+
 using namespace zv;
 using namespace buttons;
 
@@ -142,6 +144,6 @@ void zvl_Object_B_PauseButton_Other_10(CInstance* inSelf, CInstance* inOther, CC
 
 void zvl_Object_B_PauseButton_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    Line(1);  // image_alpha = (!global.visibilily_ui && room == Arena) ? 0 : 1;
-    self.image_alpha() = PauseHidden() ? 0 : 1;
+    Line(1);  // image_alpha = (!global.visibilily_ui && room == Arena) ? 0 : 1; (or the held-back dimming)
+    self.image_alpha() = PauseHidden() ? 0 : manager::Button_Alpha();
 }

@@ -1,6 +1,8 @@
 // The forms of drawing and pointer handling that more than one of the menus' buttons uses.
 #include "game/menus/buttons/buttons.h"
 
+#include "game/manager/press_runs.h"
+
 using namespace zv;
 using zv::textlib::Invoke;
 
@@ -11,8 +13,8 @@ void Buttons_DrawCentredLabel(const Value& text) {
     self[g_VAR__text] = Call(zvl_Script_vevizuri, text, Value());
     Line(2);  // _text.align(fa_center, fa_middle);
     Invoke(self[g_VAR__text], textlib::v_align, fa_center, fa_middle);
-    Line(3);  // _text.blend(c_white, 1);
-    Invoke(self[g_VAR__text], textlib::v_blend, c_white, 1);
+    Line(3);  // _text.blend(c_white, 1); dimmed with the button while it holds clicks back
+    Invoke(self[g_VAR__text], textlib::v_blend, c_white, manager::Button_Alpha());
     Line(4);  // _text.scale(1);
     Invoke(self[g_VAR__text], textlib::v_scale, 1);
     Line(5);  // _text.scale_to_box(sprite_width - 20, sprite_height);
@@ -48,7 +50,12 @@ bool Buttons_PointerClicked(bool pad) {
 
 void Buttons_HoverAndClick() {
     bool pad = false;
-    if (Buttons_PointerOnSelf(&pad)) {
+    if (manager::Button_HeldBack(manager::kPressPointer)) {
+        Line(2);  // held back: dimmer than at rest, and no click
+        self.image_alpha() = manager::kHeldBackAlpha;
+        self.image_xscale() = 1;
+        self.image_yscale() = 1;
+    } else if (Buttons_PointerOnSelf(&pad)) {
         Line(3);  // image_alpha = 1; image_xscale = 1.1; image_yscale = 1.1;
         self.image_alpha() = 1;
         self.image_xscale() = 1.1;

@@ -5,6 +5,8 @@
 
 #include "game/menus/buttons/buttons.h"
 
+#include "game/manager/press_runs.h"
+
 using namespace zv;
 using namespace buttons;
 
@@ -27,39 +29,27 @@ void zvl_Object_B_AccessShop_Create_0(CInstance* inSelf, CInstance* inOther, CCo
         Line(4);  // instance_deactivate_object(B_AccessShop);
         Call(f_instance_deactivate_object, game::B_AccessShop);
     }
-    Line(5);  // _var = false;
-    self[g_VAR__var] = false;
-    Line(6);  // alarm[0] = (room == RoundEnd ? 1 : 0.5) * game_get_speed(gamespeed_fps); the recap's door
-              // waits a whole second, so that clicks on its spot never skip both the recap and the shop
-    self.alarm[0] = (InRoom(game::RoundEnd) ? 1.0 : 0.5) * Call(f_game_get_speed, gamespeed_fps);
-}
-
-void zvl_Object_B_AccessShop_Alarm_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
-    Script script(__func__, inSelf, inOther);
-    Line(1);  // _var = true;
-    self[g_VAR__var] = true;
 }
 
 void zvl_Object_B_AccessShop_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // event_inherited();
     Call(f_event_inherited);
-    Line(2);  // if (gamepad_button_check_pressed(0, gp_shoulderlb)) event_user(0);
-    if (Call(f_gamepad_button_check_pressed, kPad, gp_shoulderlb)) Call(f_event_user, 0);
+    Line(2);  // if (gamepad_button_check_pressed(0, gp_shoulderlb)) event_user(0); unless a run of
+              // presses of the shoulder came here from another room
+    if (Call(f_gamepad_button_check_pressed, kPad, gp_shoulderlb) &&
+        !manager::Button_HeldBack(manager::kPressShoulder))
+        Call(f_event_user, 0);
 }
 
 void zvl_Object_B_AccessShop_KeyPress_32(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    Line(1);  // event_user(0);
-    Call(f_event_user, 0);
+    Line(1);  // event_user(0); unless a run of presses of Space came here from another room
+    if (!manager::Button_HeldBack(manager::kPressSpace)) Call(f_event_user, 0);
 }
 
 void zvl_Object_B_AccessShop_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    Line(0);  // if (room == RoundEnd && _var != true) exit; like the passive shop's, the recap's door
-              // takes no use until its alarm has run out after it shows (the alarm waits while it is
-              // asleep), so clicks meant for the arena's button on the same spot do not skip the recap
-    if (InRoom(game::RoundEnd) && self[g_VAR__var] != true) return;
     Line(1);  // event_inherited();
     Call(f_event_inherited);
     Line(2);  // global.CountObject = 0; global.nbfamily = 0;
@@ -85,8 +75,8 @@ void zvl_Object_B_AccessShop_Other_10(CInstance* inSelf, CInstance* inOther, CCo
             Call(f_room_goto, game::Shop);
         }
     }
-    Line(9);  // if (room == PassiveShop && _var == true) room_goto(Shop);
-    if (InRoom(game::PassiveShop) && self[g_VAR__var] == true) Call(f_room_goto, game::Shop);
+    Line(9);  // if (room == PassiveShop) room_goto(Shop);
+    if (InRoom(game::PassiveShop)) Call(f_room_goto, game::Shop);
 }
 
 void zvl_Object_B_AccessShop_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

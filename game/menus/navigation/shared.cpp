@@ -1,6 +1,8 @@
 // The menus' shared routines: pointer, arrow step, hint box, records and the daily numbers.
 #include "game/menus/navigation/navigation.h"
 
+#include "game/manager/press_runs.h"
+
 using namespace zv;
 
 namespace navigation {
@@ -34,6 +36,13 @@ bool PointerOver() {
 }
 
 void ArrowStep() {
+    if (manager::Button_HeldBack(manager::kPressPointer)) {
+        Line(0);  // held back: dimmer than at rest, and no click
+        self.image_alpha() = manager::kHeldBackAlpha;
+        self.image_xscale() = 1;
+        self.image_yscale() = 1;
+        return;
+    }
     Line(1);  // if (position_meeting(pointer, id))
     if (PointerOver()) {
         Line(2);  // image_alpha = 1; image_xscale = 1.1; image_yscale = 1.1;

@@ -4,6 +4,7 @@
 #include "game/game_builtins.h"
 #include "game/game_scripts.h"
 #include "game/game_variables.h"
+#include "game/manager/press_runs.h"
 #include "game/shop/spots/spots.h"
 #include "game/shop/spots/spots_functions.h"
 #include "game/support/asset_refs.h"
@@ -17,10 +18,6 @@ namespace {
 constexpr int32_t kPad = 0;
 constexpr int32_t kPenaltyLeast = 5;
 constexpr int32_t kPenaltyMost = 7;
-constexpr int32_t gamespeed_fps = 0;
-// The leave button stands where the doors of the two rooms before the shop stand: it takes no use
-// for this long after it wakes, so clicks meant for those doors never skip the shop.
-constexpr double kArmSeconds = 1;
 
 bool InTutorialBefore(int32_t step) {
     return global[g_VAR_difficulty] == -1 && global[g_VAR_tutorialstep] < step;
@@ -56,35 +53,27 @@ void zvl_Object_B_QuitShop_Create_0(CInstance* inSelf, CInstance* inOther, CCode
     Call(f_event_inherited);
     Line(2);  // if (global.difficulty == -1 && global.tutorialstep < 7) { hide and deactivate B_QuitShop }
     if (InTutorialBefore(7)) HideAll(game::B_QuitShop);
-    Line(3);  // _var = false; alarm[0] = game_get_speed(gamespeed_fps); (an asleep button's alarm waits)
-    self[g_VAR__var] = false;
-    self.alarm[0] = kArmSeconds * Call(f_game_get_speed, gamespeed_fps);
-}
-
-void zvl_Object_B_QuitShop_Alarm_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
-    Script script(__func__, inSelf, inOther);
-    Line(1);  // _var = true;
-    self[g_VAR__var] = true;
 }
 
 void zvl_Object_B_QuitShop_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // event_inherited();
     Call(f_event_inherited);
-    Line(2);  // if (gamepad_button_check_pressed(0, gp_shoulderlb)) event_user(0);
-    if (Call(f_gamepad_button_check_pressed, kPad, gp_shoulderlb)) Call(f_event_user, 0);
+    Line(2);  // if (gamepad_button_check_pressed(0, gp_shoulderlb)) event_user(0); unless a run of
+              // presses of the shoulder came here from another room
+    if (Call(f_gamepad_button_check_pressed, kPad, gp_shoulderlb) &&
+        !manager::Button_HeldBack(manager::kPressShoulder))
+        Call(f_event_user, 0);
 }
 
 void zvl_Object_B_QuitShop_KeyPress_32(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    Line(1);  // event_user(0);
-    Call(f_event_user, 0);
+    Line(1);  // event_user(0); unless a run of presses of Space came here from another room
+    if (!manager::Button_HeldBack(manager::kPressSpace)) Call(f_event_user, 0);
 }
 
 void zvl_Object_B_QuitShop_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    Line(0);  // if (_var != true) exit; (not armed yet)
-    if (self[g_VAR__var] != true) return;
     Line(1);  // event_inherited();
     Call(f_event_inherited);
     PenaltyWhenEmpty();
@@ -108,8 +97,8 @@ void zvl_Object_B_QuitShop_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*
         Call(zvl_Script_ShowControllerInput, global[g_VAR_controllertype], "lefttrig"_k, true) +
         Call(zvl_Script_Text, self[g_VAR_desc]);
     shop::DrawButtonLabel(label, true);
-    Line(2);  // image_alpha = 1;
-    self.image_alpha() = 1;
+    Line(2);  // image_alpha = 1; (or the held-back dimming)
+    self.image_alpha() = manager::Button_Alpha();
 }
 
 void zvl_Object_B_ReadyLastFight_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -175,7 +164,7 @@ void zvl_Object_B_Inventory_Draw_64(CInstance* inSelf, CInstance* inOther, CCode
               // = 0;
     if (global[g_VAR_visibilily_ui] || Room() != game::Arena) {
         shop::DrawButtonLabel(label, false);
-        self.image_alpha() = 1;
+        self.image_alpha() = manager::Button_Alpha();
     } else {
         self.image_alpha() = 0;
     }

@@ -32,7 +32,6 @@ struct RValue;
     X(zvl_Object_UI_DeckCreationRare_Draw_64)      \
     X(zvl_Object_B_QuitShop_PreCreate_0)           \
     X(zvl_Object_B_QuitShop_Create_0)              \
-    X(zvl_Object_B_QuitShop_Alarm_0)               \
     X(zvl_Object_B_QuitShop_Step_0)                \
     X(zvl_Object_B_QuitShop_KeyPress_32)           \
     X(zvl_Object_B_QuitShop_Other_10)              \

@@ -3,6 +3,7 @@
 #include "game/game_builtins.h"
 #include "game/game_scripts.h"
 #include "game/game_variables.h"
+#include "game/manager/press_runs.h"
 #include "game/shop/spots/spots.h"
 #include "game/support/script_toolkit.h"
 #include "textlib/textlib_functions.h"
@@ -38,8 +39,9 @@ void DrawButtonLabel(const Value& label, bool leftAligned) {
     self[g_VAR__text] = Call(zvl_Script_vevizuri, label, Value());
     Line(202);  // _text.align(fa_left or fa_center, fa_middle);
     Invoke(self[g_VAR__text], textlib::v_align, leftAligned ? fa_left : fa_center, fa_middle);
-    Line(203);  // _text.blend(c_white, left ? image_alpha : 1);
-    Invoke(self[g_VAR__text], textlib::v_blend, c_white, leftAligned ? self.image_alpha().Get() : Value(1));
+    Line(203);  // _text.blend(c_white, left ? image_alpha : 1); dimmed with a button holding clicks back
+    Invoke(self[g_VAR__text], textlib::v_blend, c_white,
+           leftAligned ? self.image_alpha().Get() : Value(manager::Button_Alpha()));
     Line(204);  // _text.scale(1);
     Invoke(self[g_VAR__text], textlib::v_scale, 1);
     Line(205);  // _text.scale_to_box(sprite_width - 20, sprite_height);

@@ -18,6 +18,7 @@ struct HeadlessWindow {
 };
 
 OsDisplayInfo g_display{1920, 1080, 60};
+int g_largestWidth = 0, g_largestHeight = 0;
 bool g_numLock = false;
 std::optional<std::string> g_clipboard;
 int g_cursorX = 0, g_cursorY = 0;
@@ -44,17 +45,25 @@ void Shutdown() {
     g_windows.clear();
 }
 
+// What the system grants of a size asked for.
+void Grant(int* width, int* height) {
+    if (g_largestWidth > 0 && *width > g_largestWidth) *width = g_largestWidth;
+    if (g_largestHeight > 0 && *height > g_largestHeight) *height = g_largestHeight;
+}
+
 void Clamp(HeadlessWindow* h, int* width, int* height) {
     if (h->minW > 0 && *width < h->minW) *width = h->minW;
     if (h->minH > 0 && *height < h->minH) *height = h->minH;
     if (h->maxW > 0 && *width > h->maxW) *width = h->maxW;
     if (h->maxH > 0 && *height > h->maxH) *height = h->maxH;
+    Grant(width, height);
 }
 
 bool Create(OsWindow* w, std::string*) {
     auto* h = new HeadlessWindow;
     h->width = w->desc.width;
     h->height = w->desc.height;
+    Grant(&h->width, &h->height);
     h->x = w->desc.x < 0 ? (g_display.width - h->width) / 2 : w->desc.x;
     h->y = w->desc.y < 0 ? (g_display.height - h->height) / 2 : w->desc.y;
     h->visible = !(w->desc.flags & kOsWindowHidden);
@@ -69,6 +78,7 @@ bool Create(OsWindow* w, std::string*) {
         h->x = h->y = 0;
         h->width = g_display.width;
         h->height = g_display.height;
+        Grant(&h->width, &h->height);
     }
     if (h->visible) Push(w, OsInputEvent::Shown);
     return true;
@@ -99,6 +109,7 @@ bool SetFullscreen(OsWindow* w, bool on) {
         h->x = h->y = 0;
         h->width = g_display.width;
         h->height = g_display.height;
+        Grant(&h->width, &h->height);
     } else {
         h->x = h->windowedX;
         h->y = h->windowedY;
@@ -241,4 +252,8 @@ void OsHeadless_SetDisplay(const OsDisplayInfo& info) {
 }
 void OsHeadless_SetNumLock(bool on) {
     g_numLock = on;
+}
+void OsHeadless_SetLargestWindow(int width, int height) {
+    g_largestWidth = width > 0 && height > 0 ? width : 0;
+    g_largestHeight = width > 0 && height > 0 ? height : 0;
 }

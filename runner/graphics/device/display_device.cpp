@@ -116,6 +116,20 @@ void ApplyExclusiveFullscreen() {
     StoreByte(b->wantFullscreen, false);
 }
 
+// The client area the system really gave the full-screen window: a window manager may keep it
+// smaller than the monitor, and the picture and the pointer follow the window as it is. An
+// off-screen display's screen is a stand-in whose size the window need not take: the stand-in holds.
+void FullscreenGivenSize(int32_t* width, int32_t* height) {
+    OsDisplayInfo display;
+    if (OsWindow_GetDisplayInfo(&display) && display.offscreen) return;
+    int cw = 0, ch = 0;
+    if (OsWindow* win = PlatformWindow()) OsWindow_GetClientSize(win, &cw, &ch);
+    if (cw <= 0 || ch <= 0) return;
+    *width = cw;
+    *height = ch;
+    StoreClientSize(cw, ch);
+}
+
 // Places a client area of the size centred on the monitor.
 void PlaceCentred(OsWindow* win, int32_t width, int32_t height) {
     int32_t m[4];
@@ -279,6 +293,8 @@ bool GR_D3D_InitDisplay(void* window, int32_t width, int32_t height, uint32_t di
             height = mh;
             StoreClientSize(width, height);
         }
+        ApplyExclusiveFullscreen();
+        FullscreenGivenSize(&width, &height);
     }
     if (!DisplayDevice.device) GR_D3D_CreateDevice();
     GR_D3D_CreateSwapChain(window, width, height, displayFlags);
@@ -579,6 +595,8 @@ void GR_D3D_ResizeWindow() {
             MainConsole->Output("Resizing fullscreen window...\n");
             if (win) PlaceCentred(win, bw, bh);
         }
+        ApplyExclusiveFullscreen();
+        FullscreenGivenSize(&bw, &bh);
         GR_D3D_CreateSwapChain(DisplayDevice.window, bw, bh, DisplayDevice.displayFlags);
     } else {
         if (rSet) {

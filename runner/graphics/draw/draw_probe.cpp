@@ -181,12 +181,13 @@ void DrawProbe_TextBegin(float left, float top, float right, float bottom, doubl
     g_probe.before = ReadRect(g_probe.target, g_probe.read);
 }
 
-void DrawProbe_TextEnd(const std::string& text, bool typing) {
+void DrawProbe_TextEnd(const std::string& text, bool typing, bool plain) {
     if (!g_probe.seen || !g_probe.open) return;
     g_probe.open = false;
     DrawProbeText seen;
     seen.text = text;
     seen.typing = typing;
+    seen.plain = plain;
     seen.letterScale = g_probe.letterScale;
     GPUTexture* app = ApplicationSurface.id != kApplicationSurfaceNone
                           ? GR_Surface_GetGPUTexture(ApplicationSurface.id)

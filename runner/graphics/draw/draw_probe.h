@@ -28,6 +28,8 @@ struct DrawProbeText {
     // The scale its letters are drawn at against their font's size (a text shrunk to fit a box draws
     // them below 1); 1 for the runner's own text drawing.
     double letterScale = 1;
+    // Drawn by the scripts' plain text drawing (draw_text and its kin) rather than laid out.
+    bool plain = false;
 };
 using DrawProbe_TextSeen = void (*)(const DrawProbeText& text, void* user);
 
@@ -39,7 +41,7 @@ bool DrawProbe_Active();
 // Around one text's drawing; the box is in the coordinates the current world transform maps.
 // letterScale: the scale the text's own layout draws its letters at.
 void DrawProbe_TextBegin(float left, float top, float right, float bottom, double letterScale = 1);
-void DrawProbe_TextEnd(const std::string& text, bool typing = false);
+void DrawProbe_TextEnd(const std::string& text, bool typing = false, bool plain = false);
 
 // The instances whose Draw event (or sprite) the room drew since the probe was installed, so that a
 // test knows what lies among the texts.

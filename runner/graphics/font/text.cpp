@@ -12,6 +12,7 @@
 
 #include "runner/core/compiled/frame.h"
 #include "runner/core/error/console.h"
+#include "runner/graphics/draw/draw_probe.h"
 #include "runner/graphics/font/font.h"
 #include "runner/graphics/font/font_table.h"
 #include "runner/graphics/quad/quad.h"
@@ -262,6 +263,18 @@ void DrawStraightLines(float x, float y, const char* text, int32_t sep, int32_t 
     else if (g_valign == 2)
         y -= gradient ? static_cast<float>(n * sep)
                       : static_cast<float>(L) + static_cast<float>((n - 1) * sep);
+    const bool probed = DrawProbe_Active();
+    if (probed) {
+        // The lines' box as they are placed below.
+        float left = x, right = x;
+        for (TextLine* l = s.list.head; l != nullptr; l = l->next) {
+            const auto w = static_cast<float>(font->MeasureLine(l->text, 0));
+            const float lx = g_halign == 0 ? x : x - (g_halign == 1 ? std::floor(w / 2) : w);
+            left = std::min(left, lx);
+            right = std::max(right, lx + w);
+        }
+        DrawProbe_TextBegin(left, y, right, y + static_cast<float>((n - 1) * sep + L));
+    }
     Passes(font, [&](bool shadow) {
         const float ox = shadow ? font->effects.dropShadowOffsetX : 0,
                     oy = shadow ? font->effects.dropShadowOffsetY : 0;
@@ -276,6 +289,7 @@ void DrawStraightLines(float x, float y, const char* text, int32_t sep, int32_t 
             drawLine(font, lx + ox, y + static_cast<float>(i * sep) + oy, l->text);
         }
     });
+    if (probed) DrawProbe_TextEnd(text, false, true);
 }
 
 }  // namespace

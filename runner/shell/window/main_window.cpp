@@ -151,7 +151,19 @@ void SizeRequest(uint64_t kind) {
     const bool full = Window_InFullscreen() || Window_FullscreenRequested();
     const bool changed = full != g_MainWindow.lastNotedFullscreen;
     g_MainWindow.lastNotedFullscreen = full;
-    if (full || (kind != SIZE_RESTORED && kind != SIZE_MAXIMIZED)) return;
+    if (full) {
+        // A full-screen window the system sized otherwise than the picture: drawn again at its size
+        // (an off-screen display's stand-in screen keeps the picture at the stand-in's size).
+        int cw = 0, ch = 0;
+        if (Main()) OsWindow_GetClientSize(Main(), &cw, &ch);
+        OsDisplayInfo display;
+        const bool standIn = OsWindow_GetDisplayInfo(&display) && display.offscreen;
+        if (!changed && !standIn && cw > 0 && ch > 0 &&
+            (cw != Load(b->clientWidth) || ch != Load(b->clientHeight)))
+            g_FrameDriver.displayChangeCountdown = 10;
+        return;
+    }
+    if (kind != SIZE_RESTORED && kind != SIZE_MAXIMIZED) return;
     if (g_FrameDriver.displayChangeCountdown > 0 || changed) return;
     int cw = 0, ch = 0;
     if (Main()) OsWindow_GetClientSize(Main(), &cw, &ch);

@@ -5,6 +5,9 @@
   libraries each one depends on; a source may include headers of its own library and of those below
   it (directly or through them), never one above. The table's dependencies must also be the ones the
   library's CMakeLists links, so the page, the build and the includes say the same.
+- the game's direct calls: the page's table of runner headers the game includes (other than the
+  compiled-code toolkit under runner/core/compiled) and the files that include them is the whole
+  list.
 - the hook map: every table of the page's "Hook tables" is declared in the header it names, is
   installed through the setter or global it names, and is filled by exactly the files it lists; every
   hook table in the code is on the page.
@@ -169,6 +172,27 @@ def check_includes(root, page, problems):
                 path, line, mine, target, theirs))
 
 
+# --- the game's direct calls ---------------------------------------------------------------------
+
+def check_game_includes(root, page, problems):
+    listed = set()
+    for cells in page_table(page, '## What a game handler may call directly'):
+        headers = [h for h in ticked(cells[0]) if h.startswith('runner/')]
+        files = [f for f in ticked(cells[1]) if f.startswith('game/')]
+        listed.update((h, f) for h in headers for f in files)
+    found = set()
+    include = re.compile(r'^\s*#\s*include\s*"(runner/[^"]+)"', re.M)
+    for path in project_sources(root):
+        if path.startswith('game/'):
+            for m in include.finditer(read(os.path.join(root, path))):
+                if not m.group(1).startswith('runner/core/compiled/'):
+                    found.add((m.group(1), path))
+    for header, path in sorted(found - listed):
+        problems.append('game includes: %s includes %s, which the page does not list' % (path, header))
+    for header, path in sorted(listed - found):
+        problems.append('game includes: the page lists %s in %s, which does not include it' % (header, path))
+
+
 # --- the hook map -------------------------------------------------------------------------------
 
 def hook_rows(page, problems):
@@ -265,6 +289,7 @@ def main():
     page = read(os.path.join(root, 'docs', 'architecture.md'))
     problems = []
     check_includes(root, page, problems)
+    check_game_includes(root, page, problems)
     check_hooks(root, page, problems)
     for p in problems:
         print(p)

@@ -58,22 +58,24 @@ enum ConsoleCaught : unsigned { kCatchMain = 1, kCatchDebug = 2, kCatchTrace = 4
 
 // Stands in for the chosen consoles (the main one unless told) while it lives, and puts back the
 // ones it found when it ends, so a capture in a fixture or a block ends with it however the test
-// leaves. Captures nest.
-class ConsoleCapture : public ConsoleLines {
+// leaves. Captures nest. Sink is the console that keeps what is written: ConsoleLines for a test,
+// the harness's own for its line list.
+template <class Sink>
+class ScopedConsole : public Sink {
   public:
-    explicit ConsoleCapture(unsigned consoles = kCatchMain)
+    explicit ScopedConsole(unsigned consoles = kCatchMain)
         : consoles_(consoles), main_(MainConsole), debug_(DebugConsole), trace_(TraceConsole) {
         if (consoles_ & kCatchMain) MainConsole = this;
         if (consoles_ & kCatchDebug) DebugConsole = this;
         if (consoles_ & kCatchTrace) TraceConsole = this;
     }
-    ~ConsoleCapture() override {
+    ~ScopedConsole() override {
         if (consoles_ & kCatchMain) MainConsole = main_;
         if (consoles_ & kCatchDebug) DebugConsole = debug_;
         if (consoles_ & kCatchTrace) TraceConsole = trace_;
     }
-    ConsoleCapture(const ConsoleCapture&) = delete;
-    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+    ScopedConsole(const ScopedConsole&) = delete;
+    ScopedConsole& operator=(const ScopedConsole&) = delete;
 
   private:
     unsigned consoles_;
@@ -81,3 +83,6 @@ class ConsoleCapture : public ConsoleLines {
     tagIConsole* debug_;
     tagIConsole* trace_;
 };
+
+// The capture a test uses: the lines written to the chosen consoles while it lives.
+using ConsoleCapture = ScopedConsole<ConsoleLines>;

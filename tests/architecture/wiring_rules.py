@@ -119,7 +119,7 @@ def owner(path, folders):
     return best
 
 
-def cmake_deps(root, table, problems):
+def cmake_deps(root, table):
     """Each library's project libraries as its CMakeLists links them (zv_area's DEPS, or
     target_link_libraries of a library made by hand)."""
     linked = {name: set() for name in table}
@@ -145,7 +145,7 @@ def check_includes(root, page, problems):
         for folder in paths:
             if not os.path.exists(os.path.join(root, folder)):
                 problems.append('layer table: %s lives in %s, which does not exist' % (name, folder))
-    linked = cmake_deps(root, table, problems)
+    linked = cmake_deps(root, table)
     for name, (_, deps) in sorted(table.items()):
         if linked[name] != deps:
             problems.append('layer table: %s depends on %s; its CMakeLists links %s' % (
@@ -208,7 +208,7 @@ def hook_rows(page, problems):
     return rows
 
 
-def code_tables(root, sources):
+def code_tables(sources):
     """Every struct named *Hooks defined (not only declared) in a header of the project."""
     found = {}
     for path, text in sources.items():
@@ -255,7 +255,7 @@ def check_hooks(root, page, problems):
     for path in project_sources(root):
         sources[path] = strip_comments(read(os.path.join(root, path)))
     rows = hook_rows(page, problems)
-    tables = code_tables(root, sources)
+    tables = code_tables(sources)
     for name in sorted(set(tables) - set(rows)):
         problems.append('hook table: %s (%s) is not on the page' % (name, ', '.join(tables[name])))
     for name, (header, installer, installer_cell, listed) in sorted(rows.items()):
@@ -274,8 +274,6 @@ def check_hooks(root, page, problems):
         if passed:
             global_install = False
         found = fillers(name, installer, global_install, sources)
-        if passed:
-            found = {f for f in found if f != header}
         if sorted(found) != listed:
             problems.append('hook table: %s is filled by %s; the page lists %s' % (
                 name, ', '.join(sorted(found)) or 'nothing', ', '.join(listed) or 'nothing'))

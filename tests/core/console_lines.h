@@ -1,5 +1,6 @@
 // A console that keeps what is written to it while a test runs, each write as a line and all of it
-// as one text; writes may come from other threads.
+// as one text; writes may come from other threads. ConsoleCapture is the one way a test puts it in
+// place of the runner's consoles.
 #pragma once
 
 #include <cstdarg>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "runner/core/error/console.h"
+#include "tests/core/console_lines.h"
 
 class ConsoleLines : public tagIConsole {
   public:
@@ -36,7 +38,51 @@ class ConsoleLines : public tagIConsole {
         for (size_t at = text.find(s); at != std::string::npos; at = text.find(s, at + 1)) ++n;
         return n;
     }
+    // All of it so far, for a test that reads while other threads may still write.
+    std::string Text() {
+        std::lock_guard<std::mutex> guard(lock);
+        return text;
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> guard(lock);
+        text.clear();
+        lines.clear();
+    }
     std::mutex lock;
     std::string text;
     std::vector<std::string> lines;
 };
+
+// Which of the runner's consoles a capture stands in for.
+enum ConsoleCaught : unsigned { kCatchMain = 1, kCatchDebug = 2, kCatchTrace = 4 };
+
+// Stands in for the chosen consoles (the main one unless told) while it lives, and puts back the
+// ones it found when it ends, so a capture in a fixture or a block ends with it however the test
+// leaves. Captures nest. Sink is the console that keeps what is written: ConsoleLines for a test,
+// the harness's own for its line list.
+template <class Sink>
+class ScopedConsole : public Sink {
+  public:
+    explicit ScopedConsole(unsigned consoles = kCatchMain)
+        : consoles_(consoles), main_(MainConsole), debug_(DebugConsole), trace_(TraceConsole) {
+        if (consoles_ & kCatchMain) MainConsole = this;
+        if (consoles_ & kCatchDebug) DebugConsole = this;
+        if (consoles_ & kCatchTrace) TraceConsole = this;
+    }
+    ~ScopedConsole() override {
+        if (consoles_ & kCatchMain) MainConsole = main_;
+        if (consoles_ & kCatchDebug) DebugConsole = debug_;
+        if (consoles_ & kCatchTrace) TraceConsole = trace_;
+    }
+    ScopedConsole(const ScopedConsole&) = delete;
+    ScopedConsole& operator=(const ScopedConsole&) = delete;
+
+  private:
+    unsigned consoles_;
+    tagIConsole* main_;
+    tagIConsole* debug_;
+    tagIConsole* trace_;
+};
+
+// The capture a test uses: the lines written to the chosen consoles while it lives.
+using ConsoleCapture = ScopedConsole<ConsoleLines>;

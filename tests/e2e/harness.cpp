@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 
 #include "platform/dialog/dialog.h"
 #include "platform/gpu/recording.h"
@@ -45,6 +46,7 @@
 #include "runner/shell/window/main_window.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
+#include "tests/core/console_lines.h"
 
 namespace {
 
@@ -94,7 +96,6 @@ class CollectingConsole : public tagIConsole {
         Collect(line);
     }
 };
-CollectingConsole g_verbose;
 
 std::string MakeTempFolder() {
     const char* base = std::getenv("TMPDIR");
@@ -231,7 +232,7 @@ struct E2EHarness::State {
     bool begun = false;
     std::string savedXdgData, savedXdgConfig;
     bool hadXdgData = false, hadXdgConfig = false;
-    tagIConsole* savedTrace = nullptr;
+    std::optional<ScopedConsole<CollectingConsole>> verbose;
     bool envSet = false;
     int mouseX = 0, mouseY = 0;  // where the scripted mouse last moved to
 };
@@ -258,7 +259,7 @@ E2EHarness::~E2EHarness() {
     {
         std::lock_guard<std::recursive_mutex> lock(Console_OutputLock());
         ConsoleLogHook = nullptr;
-        if (state_->savedTrace) TraceConsole = state_->savedTrace;
+        state_->verbose.reset();
         g_lines = nullptr;
         g_partial.clear();
     }
@@ -316,8 +317,7 @@ bool E2EHarness::Start() {
 
     g_lines = &s.lines;
     ConsoleLogHook = Collect;
-    s.savedTrace = TraceConsole;
-    TraceConsole = &g_verbose;
+    s.verbose.emplace(kCatchTrace);
 
     g_now = o.startMicroseconds;
     if (o.handPacedStreams) OggStream_SetManualPacing(true);

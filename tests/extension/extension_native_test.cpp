@@ -132,20 +132,6 @@ struct Values {
     }
 };
 
-// Captures the console lines written while it lives.
-class ConsoleCapture : public ConsoleLines {
-  public:
-    ConsoleCapture() : main_(MainConsole), debug_(DebugConsole) { MainConsole = DebugConsole = this; }
-    ~ConsoleCapture() override {
-        MainConsole = main_;
-        DebugConsole = debug_;
-    }
-
-  private:
-    tagIConsole* main_;
-    tagIConsole* debug_;
-};
-
 class NativeCalls : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -229,7 +215,7 @@ TEST_F(NativeCalls, ArgumentsOfTheOtherKindArriveAsZeroOrNull) {
 }
 
 TEST_F(NativeCalls, DefinitionLimitsAndReuse) {
-    ConsoleCapture console;
+    ConsoleCapture console(kCatchMain | kCatchDebug);
     std::vector<int32_t> numbers(17, 0);
     EXPECT_EQ(Extension_DefineFunctionInLibrary("forms.so", "form_16_0_n", 0, 17, numbers.data(), false), -1);
     EXPECT_NE(console.text.find(
@@ -321,7 +307,7 @@ TEST_F(NativeCalls, PreparedPackagesGetTheRunnerInterfaceAndAreCalledById) {
     uint32_t length = 0;
     std::memcpy(&length, file.data() + body - 4, 4);
     std::string error;
-    ConsoleCapture console;
+    ConsoleCapture console(kCatchMain | kCatchDebug);
     ASSERT_TRUE(Extension_LoadChunk(file.data(), file.size(), body, length, &error)) << error;
     Extension_Prepare();
     EXPECT_NE(console.text.find("Could not find function \"tl_not_there\""), std::string::npos);
@@ -437,7 +423,7 @@ TEST_F(NativeCalls, NativeCallsSwitchedOffLeaveZero) {
 }
 
 TEST_F(NativeCalls, LibrariesOutsideTheProgramFolderAreRefused) {
-    ConsoleCapture console;
+    ConsoleCapture console(kCatchMain | kCatchDebug);
     const fs::path outside = folder_.parent_path() / ("zv_outside_" + std::to_string(getpid()) + ".so");
     fs::copy_file(ZV_TEST_NATIVE_LIBRARY, outside, fs::copy_options::overwrite_existing);
     const std::string relative = "../" + outside.filename().string();
@@ -492,7 +478,7 @@ TEST_F(NativeCalls, FailedLoadsAreExplained) {
         {"x86.so", "Machine type mismatch - library is type 3 (x86/I386), game is type 62 (x86-64)."},
     };
     for (const auto& c : cases) {
-        ConsoleCapture console;
+        ConsoleCapture console(kCatchMain | kCatchDebug);
         EXPECT_EQ(Extension_InspectLibraryFile((folder_ / c.name).c_str()), c.expected) << c.name;
         char path[1024];
         EXPECT_EQ(Extension_LoadLibrary(c.name, path, sizeof path), nullptr);

@@ -425,9 +425,7 @@ TEST_F(BatchTest, LostDeviceIsRebuilt) {
 }
 
 TEST(GraphicsStartup, FailsClearlyWithoutADevice) {
-    ConsoleLines console;
-    tagIConsole* saved = MainConsole;
-    MainConsole = &console;
+    ConsoleCapture console;
     GR_D3D_SetDeviceFactory([](void*, std::string* error) -> GpuDevice* {
         *error = "no context";
         return nullptr;
@@ -439,7 +437,6 @@ TEST(GraphicsStartup, FailsClearlyWithoutADevice) {
     EXPECT_FALSE(End_Frame(true));
     GR_Shutdown();
     GR_D3D_SetDeviceFactory(nullptr);
-    MainConsole = saved;
 }
 
 // The device's set-up clears the back buffer with the device's own clear: nothing is drawn, so no
@@ -476,16 +473,10 @@ class PacerTest : public ::testing::Test {
         };
         g_clock = 1000000;
         g_slept = -1;
-        savedConsole_ = MainConsole;
-        MainConsole = &console_;
     }
-    void TearDown() override {
-        g_GRPacer = saved_;
-        MainConsole = savedConsole_;
-    }
+    void TearDown() override { g_GRPacer = saved_; }
     GR_FramePacer saved_;
-    tagIConsole* savedConsole_ = nullptr;
-    ConsoleLines console_;
+    ConsoleCapture console_;
 };
 
 TEST_F(PacerTest, SleepsUntilJustBeforeTheFrameIsDue) {

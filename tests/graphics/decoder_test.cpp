@@ -25,13 +25,8 @@ class DecoderTest : public ::testing::Test {
         char pattern[] = "/tmp/zv_decoders_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
-        saved_ = MainConsole;
-        MainConsole = &console_;
     }
-    void TearDown() override {
-        MainConsole = saved_;
-        std::system(("rm -rf '" + dir_ + "'").c_str());
-    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
     // Runs a PIL script with `out` bound to the output path; false when PIL is not there.
     bool Pil(const std::string& name, const std::string& script, Bytes* out) {
         const std::string path = dir_ + "/" + name;
@@ -53,11 +48,10 @@ class DecoderTest : public ::testing::Test {
     static const uint8_t* Px(const void* pixels, int32_t w, int32_t x, int32_t y) {
         return static_cast<const uint8_t*>(pixels) + (static_cast<size_t>(y) * w + x) * 4;
     }
-    ConsoleLines console_;
+    ConsoleCapture console_;
 
   private:
     std::string dir_;
-    tagIConsole* saved_ = nullptr;
 };
 
 #define REQUIRE_TOOL(made) \

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "renderer_fixture.h"
+#include "tests/core/console_lines.h"
 #include "tests/fuzz/image_fuzz_body.h"
 
 namespace test_graphics_image_corpus {
@@ -18,9 +19,7 @@ namespace {
 TEST(ImageCorpus, EveryFileDecodesOrIsRefused) {
     const char* fixtures = std::getenv("ZV_FIXTURES");
     ASSERT_NE(fixtures, nullptr);
-    ConsoleLines console;
-    tagIConsole* saved = MainConsole;
-    MainConsole = &console;
+    ConsoleCapture console;
     const std::filesystem::path folder = std::filesystem::path(fixtures) / "fuzz" / "images";
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -34,7 +33,6 @@ TEST(ImageCorpus, EveryFileDecodesOrIsRefused) {
         }
         ++files;
     }
-    MainConsole = saved;
     EXPECT_GE(files, 6u);
 }
 

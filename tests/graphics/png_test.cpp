@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runner/core/error/console.h"
+#include "tests/core/console_lines.h"
 #include "runner/graphics/image/image.h"
 #include "runner/graphics/image/png_quick.h"
 #include "runner/shell/files/save_area.h"
@@ -102,18 +103,10 @@ std::vector<uint32_t> Pixels(void* block, int32_t w, int32_t h) {
 
 class PngTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        saved_ = MainConsole;
-        MainConsole = &console_;
-        g_ImageTextureGlobalScale = 1;
-    }
-    void TearDown() override {
-        MainConsole = saved_;
-        g_ImageTextureGlobalScale = 1;
-    }
-    std::string Console() const { return console_.GetText() ? console_.GetText() : ""; }
-    TErrStreamConsole console_;
-    tagIConsole* saved_ = nullptr;
+    void SetUp() override { g_ImageTextureGlobalScale = 1; }
+    void TearDown() override { g_ImageTextureGlobalScale = 1; }
+    std::string Console() { return console_.Text(); }
+    ConsoleCapture console_;
 };
 
 TEST_F(PngTest, EveryColourTypeComesOutAsRgba) {
@@ -309,11 +302,13 @@ TEST_F(PngTest, WrittenFileLandsInTheSaveAreaAndReadsBack) {
     EXPECT_FALSE(write_png_file("x.png", nullptr, 3, 2));
     // The quick writer, at a plain path: the same pixels back, rows wider than one filter step.
     std::vector<uint32_t> wide(64 * 3);
-    for (size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<uint32_t>(i * 0x01030507u) | (i % 5 ? 0xFF000000u : 0u);
+    for (size_t i = 0; i < wide.size(); ++i)
+        wide[i] = static_cast<uint32_t>(i * 0x01030507u) | (i % 5 ? 0xFF000000u : 0u);
     const std::string quick = (root / "quick.png").string();
     ASSERT_TRUE(Image_WritePNGFileQuick(quick.c_str(), wide.data(), 64, 3));
     std::ifstream quickIn(quick, std::ios::binary);
-    std::vector<uint8_t> quickBytes((std::istreambuf_iterator<char>(quickIn)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> quickBytes((std::istreambuf_iterator<char>(quickIn)),
+                                    std::istreambuf_iterator<char>());
     px = Image_DecodePNG(quickBytes.data(), quickBytes.size(), &w, &h, false);
     ASSERT_NE(px, nullptr);
     EXPECT_EQ(w, 64);

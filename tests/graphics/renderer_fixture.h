@@ -30,8 +30,7 @@ inline GpuDevice* GlFactory(void*, std::string* error) {
 class RendererTest : public ::testing::Test {
   protected:
     void Bring(GR_DeviceFactory factory, int32_t w = 64, int32_t h = 64) {
-        savedConsole_ = MainConsole;
-        MainConsole = &console;
+        brought_ = true;
         savedSuppress_ = SuppressErrors;
         SuppressErrors = true;
         SuppressedErrorRaised = false;
@@ -42,12 +41,11 @@ class RendererTest : public ::testing::Test {
         ASSERT_TRUE(Start_Frame());
     }
     void TearDown() override {
-        if (savedConsole_) {
+        if (brought_) {
             while (GR_Surface_StackCount() > 0) GR_Surface_ResetTarget();
             End_Frame(false);
             GR_Shutdown();
             GR_D3D_SetDeviceFactory(nullptr);
-            MainConsole = savedConsole_;
             SuppressErrors = savedSuppress_;
         }
     }
@@ -59,9 +57,9 @@ class RendererTest : public ::testing::Test {
         return r;
     }
 
-    ConsoleLines console;
+    ConsoleCapture console;
 
   private:
-    tagIConsole* savedConsole_ = nullptr;
+    bool brought_ = false;
     bool savedSuppress_ = false;
 };

@@ -22,8 +22,7 @@ GpuDevice* KeepingFactory(void*, std::string*) {
 class ScreenWindowTest : public ::testing::Test {
   protected:
     void Open(GR_DeviceFactory factory) {
-        saved_ = MainConsole;
-        MainConsole = &console;
+        opened_ = true;
         g_GRWindow = GR_WindowState{};
         GR_D3D_SetDeviceFactory(factory);
         GR_D3D_SetCopyToBackBufferHook(GR_Window_CopyScreenToBackBuffer);
@@ -31,12 +30,11 @@ class ScreenWindowTest : public ::testing::Test {
         ASSERT_TRUE(Start_Frame());
     }
     void TearDown() override {
-        if (!saved_) return;
+        if (!opened_) return;
         End_Frame(false);
         GR_Shutdown();
         GR_D3D_SetCopyToBackBufferHook(nullptr);
         GR_D3D_SetDeviceFactory(nullptr);
-        MainConsole = saved_;
     }
     static GpuRecordingDevice* Rec() { return static_cast<GpuRecordingDevice*>(DisplayDevice.device); }
     // What showing a frame costs beyond the present itself: copies and draws into the window.
@@ -62,8 +60,8 @@ class ScreenWindowTest : public ::testing::Test {
         return pixel;
     }
 
-    ConsoleLines console;
-    tagIConsole* saved_ = nullptr;
+    ConsoleCapture console;
+    bool opened_ = false;
 };
 
 TEST_F(ScreenWindowTest, AWindowThatKeepsItsPixelsIsTheScreenAndIsShownWithoutACopy) {

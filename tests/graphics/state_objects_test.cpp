@@ -8,6 +8,7 @@
 
 #include "platform/gpu/recording.h"
 #include "runner/core/error/console.h"
+#include "tests/core/console_lines.h"
 #include "runner/graphics/d3d/display.h"
 #include "runner/graphics/d3d/state_objects.h"
 
@@ -36,13 +37,10 @@ class StateObjectsTest : public ::testing::Test {
         DisplayDevice.featureLevel = 0xb000;
         g_messages.clear();
         GR_D3D_SetMessageHook(CatchMessage);
-        savedConsole_ = MainConsole;
-        MainConsole = &console_;
     }
     void TearDown() override {
         GR_D3D_ReleaseStateObjects();
         GR_D3D_SetMessageHook(nullptr);
-        MainConsole = savedConsole_;
         DisplayDevice = DisplayDevice_t();
     }
     const GpuDrawRecord& Snapshot() {
@@ -51,8 +49,7 @@ class StateObjectsTest : public ::testing::Test {
     }
 
     GpuRecordingDevice dev_;
-    TErrStreamConsole console_;
-    tagIConsole* savedConsole_ = nullptr;
+    ConsoleCapture console_;
 };
 
 TEST_F(StateObjectsTest, RenderStatesBecomeBlendDepthAndRasterizerObjects) {
@@ -249,8 +246,7 @@ TEST_F(StateObjectsTest, FailedCreationsAreReportedAndLeaveTheSlotEmpty) {
     GR_D3D_ApplyStates(false);
     EXPECT_TRUE(DisplayDevice.deviceRemoved);
     EXPECT_EQ(g_messages.size(), 2u);
-    EXPECT_NE(std::string(console_.GetText()).find("\nDevice lost - reason: 0x887a0005\n"),
-              std::string::npos);
+    EXPECT_NE(console_.Text().find("\nDevice lost - reason: 0x887a0005\n"), std::string::npos);
     dev_.FailNext(GpuOp::CreateBlendState, kGpu_Fail);
     GR_D3D_SetRenderState(12, 0);
     GR_D3D_ApplyStates(false);

@@ -30,8 +30,7 @@ class FullscreenTest : public ::testing::Test {
     void Open(uint32_t displayFlags = 0) {
         ASSERT_TRUE(Window_Create(800, 600));
         win = g_MainWindow.window;
-        savedConsole = MainConsole;
-        MainConsole = &console;
+        opened = true;
         g_GRWindow = GR_WindowState{};
         GR_D3D_SetDeviceFactory(RecordingFactory);
         ASSERT_TRUE(GR_D3D_Init(nullptr, 800, 600, displayFlags));
@@ -40,12 +39,11 @@ class FullscreenTest : public ::testing::Test {
         ASSERT_TRUE(Start_Frame());
     }
     void TearDown() override {
-        if (savedConsole) {
+        if (opened) {
             End_Frame(false);
             GR_Shutdown();
             GR_D3D_SetDeviceFactory(nullptr);
-            MainConsole = savedConsole;
-            savedConsole = nullptr;
+            opened = false;
         }
         if (g_MainWindow.window) Window_Destroy(g_MainWindow.window);
         OsWindow_Shutdown();
@@ -72,8 +70,8 @@ class FullscreenTest : public ::testing::Test {
     }
 
     OsWindow* win = nullptr;
-    ConsoleLines console;
-    tagIConsole* savedConsole = nullptr;
+    ConsoleCapture console;
+    bool opened = false;
 };
 
 TEST_F(FullscreenTest, ExclusiveFullscreenRoundTripRestoresTheWindowedSize) {

@@ -35,18 +35,14 @@ class AssetLookup : public ValueTest {
         saved_ = {Asset_KindHooks(ASSET_SOUND), Asset_KindHooks(ASSET_ROOM)};
         Asset_SetKindHooks(ASSET_SOUND, FakeKind<ASSET_SOUND>());
         Asset_SetKindHooks(ASSET_ROOM, FakeKind<ASSET_ROOM>());
-        savedConsole_ = MainConsole;
-        MainConsole = &console_;
     }
     void TearDown() override {
         Asset_SetKindHooks(ASSET_SOUND, saved_[0]);
         Asset_SetKindHooks(ASSET_ROOM, saved_[1]);
-        MainConsole = savedConsole_;
         ValueTest::TearDown();
     }
     std::vector<AssetKindHooks> saved_;
-    ConsoleLines console_;
-    tagIConsole* savedConsole_ = nullptr;
+    ConsoleCapture console_;
 };
 
 }  // namespace

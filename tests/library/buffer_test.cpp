@@ -461,7 +461,7 @@ TEST(BufferBulk, DigestsAgreeWithTheSystemTools) {
 }
 
 TEST(BufferBulk, CompressionRoundTripsThroughZlib) {
-    ConsoleCapture console;
+    ConsoleCapture console{kCatchMain | kCatchDebug};
     std::string text;
     for (int i = 0; i < 500; ++i) text += "tile " + std::to_string(i % 17) + ";";
     Buffer_Standard b(0, kBufferGrow, 1);

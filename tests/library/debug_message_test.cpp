@@ -21,21 +21,14 @@ TEST(DebugMessage, LongTextsGoOutInPiecesOf1023Bytes) {
         std::vector<size_t> pieces;  // bytes of each write, the line break counted in the last
     };
     const Case cases[] = {
-        {0, {1}},
-        {1024, {1025}},
-        {1025, {1023, 3}},
-        {2046, {1023, 1024}},
-        {2047, {1023, 1023, 2}},
+        {0, {1}}, {1024, {1025}}, {1025, {1023, 3}}, {2046, {1023, 1024}}, {2047, {1023, 1023, 2}},
     };
-    tagIConsole* saved = MainConsole;
     for (const Case& c : cases) {
-        ConsoleLines capture;
-        MainConsole = &capture;
+        ConsoleCapture capture;
         RValue text;
         RValue_InitString(&text, std::string(c.length, 'a').c_str());
         DebugMessage_Output(&text);
         FreeValue(&text);
-        MainConsole = saved;
         ASSERT_EQ(capture.lines.size(), c.pieces.size()) << c.length;
         std::string joined;
         for (size_t i = 0; i < c.pieces.size(); ++i) {

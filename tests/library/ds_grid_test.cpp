@@ -24,13 +24,8 @@ using Cells = std::set<std::pair<int, int>>;
 
 class DsGrids : public ValueTest {
   protected:
-    void SetUp() override {
-        ValueTest::SetUp();
-        saved_ = MainConsole;
-        MainConsole = &console_;
-    }
+    void SetUp() override { ValueTest::SetUp(); }
     void TearDown() override {
-        MainConsole = saved_;
         DS_FreeAll();
         DS_SetPrecision(0.00000001);
         ValueTest::TearDown();
@@ -57,8 +52,7 @@ class DsGrids : public ValueTest {
         for (int x = 0; x < g.width; ++x) row += Text(*g.Cell(x, y));
         return row;
     }
-    ConsoleLines console_;
-    tagIConsole* saved_ = nullptr;
+    ConsoleCapture console_;
 };
 
 TEST_F(DsGrids, DisksHoldTheCellsWithinTheRadius) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runner/core/error/console.h"
+#include "tests/core/console_lines.h"
 #include "tests/fuzz/netframe_fuzz_body.h"
 
 namespace test_net_corpus {
@@ -18,9 +19,7 @@ namespace {
 TEST(NetCorpus, EveryFileIsReadOrRefused) {
     const char* fixtures = std::getenv("ZV_FIXTURES");
     ASSERT_NE(fixtures, nullptr);
-    DummyConsole quiet;
-    tagIConsole* previous = MainConsole;
-    MainConsole = &quiet;
+    ConsoleCapture quiet;
     size_t files = 0;
     for (const auto& entry :
          std::filesystem::directory_iterator(std::filesystem::path(fixtures) / "fuzz" / "net")) {
@@ -31,7 +30,6 @@ TEST(NetCorpus, EveryFileIsReadOrRefused) {
         for (const SocketTableEntry& e : g_SocketTable) EXPECT_FALSE(e.inUse) << entry.path();
         ++files;
     }
-    MainConsole = previous;
     EXPECT_GE(files, 10u);
 }
 

@@ -55,8 +55,6 @@ inline int64_t& FakeNow() {
 class NetFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        previousConsole_ = MainConsole;
-        MainConsole = &lines;
         Events().clear();
         FakeNow() = 1000000;
         g_NetworkSettings = NetworkSettings{};
@@ -97,7 +95,6 @@ class NetFixture : public ::testing::Test {
         Async_ProcessQueue();
         Async_Reset();
         Async_SetHooks(AsyncHooks{});
-        MainConsole = previousConsole_;
         g_NetworkSettings = NetworkSettings{};
         g_RelySettings = RelySettings{};
     }
@@ -122,10 +119,9 @@ class NetFixture : public ::testing::Test {
             if (e.Int("type") == type) out.push_back(e);
         return out;
     }
-    ConsoleLines lines;
+    ConsoleCapture lines;
 
   private:
-    tagIConsole* previousConsole_ = nullptr;
 };
 
 // A plain blocking TCP client of the test's own.

@@ -6,6 +6,7 @@
 
 #include "runner/core/call/call.h"
 #include "runner/core/error/console.h"
+#include "tests/core/console_lines.h"
 #include "runner/core/error/error.h"
 #include "runner/objects/timesource/timesource.h"
 
@@ -27,11 +28,8 @@ class TimeSourceTest : public ::testing::Test {
         TimeSource_CreateRoots();
         callback.flags = 0;
         Method_Create(&callback, RecordCall, nullptr);
-        savedConsole = MainConsole;
-        MainConsole = &console;
     }
     void TearDown() override {
-        MainConsole = savedConsole;
         TimeSource_FreeRoots();
         FreeValue(&callback);
         SuppressErrors = false;
@@ -59,8 +57,7 @@ class TimeSourceTest : public ::testing::Test {
     }
 
     RValue callback;
-    TErrStreamConsole console;
-    tagIConsole* savedConsole = nullptr;
+    ConsoleCapture console;
 };
 
 TEST_F(TimeSourceTest, RootsAndIdsFollowCreationOrder) {
@@ -86,7 +83,7 @@ TEST_F(TimeSourceTest, SourcesFireInOrderEachFrame) {
 
 TEST_F(TimeSourceTest, FractionalFramePeriodWarnsAndTruncates) {
     CConfigurableTimeSource* s = Make(2.7, TIME_SOURCE_FRAMES, 7);
-    EXPECT_NE(std::strstr(console.GetText(), "Non-integral period"), nullptr);
+    EXPECT_NE(console.Text().find("Non-integral period"), std::string::npos);
     EXPECT_DOUBLE_EQ(s->GetPeriod(), 2);
     s->Start();
     for (int f = 0; f < 6; ++f) Frame(1);

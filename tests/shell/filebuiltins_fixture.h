@@ -91,7 +91,7 @@ class FileBuiltinsTest : public GameFilesTest {
     }
 
     RaiseCapture raise;
-    ConsoleCapture console;
+    ConsoleCapture console{kCatchMain | kCatchDebug};
 
   private:
     RValue result_{};

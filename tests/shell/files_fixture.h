@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runner/core/error/console.h"
+#include "tests/core/console_lines.h"
 #include "runner/shell/files/folders.h"
 #include "runner/shell/files/save_area.h"
 #include "tests/core/file_text.h"
@@ -29,36 +30,6 @@ bool WaitUntil(Pred pred) {
     }
     return true;
 }
-
-class ConsoleCapture {
-  public:
-    ConsoleCapture() {
-        current_ = this;
-        ConsoleLogHook = [](const char* line) {
-            std::lock_guard<std::mutex> guard(current_->lock_);
-            current_->lines_.emplace_back(line);
-        };
-    }
-    ~ConsoleCapture() {
-        ConsoleLogHook = nullptr;
-        current_ = nullptr;
-    }
-    std::string Text() {
-        std::lock_guard<std::mutex> guard(lock_);
-        std::string all;
-        for (const std::string& l : lines_) all += l;
-        return all;
-    }
-    void Clear() {
-        std::lock_guard<std::mutex> guard(lock_);
-        lines_.clear();
-    }
-
-  private:
-    std::mutex lock_;
-    std::vector<std::string> lines_;
-    static inline ConsoleCapture* current_ = nullptr;
-};
 
 class TempFolder {
   public:

@@ -95,7 +95,7 @@ TEST(Folders, CacheFolderNeedsTheGameName) {
 
 TEST(Folders, CreateMakesEveryMissingLevel) {
     TempFolder root;
-    ConsoleCapture console;
+    ConsoleCapture console{kCatchMain | kCatchDebug};
     EXPECT_TRUE(Directory_Create(root.Sub("a\\b/c").c_str()));
     EXPECT_TRUE(Directory_Exists(root.Sub("a/b/c").c_str()));
     EXPECT_TRUE(Directory_Create(root.Sub("a/b").c_str()));

@@ -54,7 +54,7 @@ class GameChangeTest : public ::testing::Test {
 };
 
 TEST_F(GameChangeTest, NewRunnerTakesOverAndThisOneEnds) {
-    ConsoleCapture console;
+    ConsoleCapture console{kCatchMain | kCatchDebug};
     int code = -1;
     try {
         // The new runner is this test program, running only the child half below.
@@ -86,7 +86,7 @@ TEST(GameChangeChild, TakesOverTheBlock) {
 }
 
 TEST_F(GameChangeTest, ProcessThatCannotStartLeavesTheGameRunning) {
-    ConsoleCapture console;
+    ConsoleCapture console{kCatchMain | kCatchDebug};
     Game_Change("/nonexistent/zorvant-runner", "-game x.win", "");
     EXPECT_EQ(console.Text(), "CreateProcess() failed with error code: 0x2\n");
     EXPECT_EQ(std::getenv(kRunnerBlockHandleVariable), nullptr);

@@ -65,7 +65,7 @@ class SaveAreaTest : public ::testing::Test {
 };
 
 TEST_F(SaveAreaTest, SaveNamesResolveIntoTheArea) {
-    ConsoleCapture console;
+    ConsoleCapture console{kCatchMain | kCatchDebug};
     EXPECT_EQ(SaveArea_GetPrefix(), Area());
     EXPECT_EQ(console.Text(), "SavePrePend = " + Area() + "\n");
     console.Clear();
@@ -99,7 +99,7 @@ TEST_F(SaveAreaTest, SaveNamesResolveIntoTheArea) {
 }
 
 TEST_F(SaveAreaTest, AllowedOrUnsandboxedPathsPassAsTheyAre) {
-    ConsoleCapture console;
+    ConsoleCapture console{kCatchMain | kCatchDebug};
     FileAccess_AddAllowedPath(&SaveWriteList, "/opt/chosen/out.txt", false);
     EXPECT_EQ(Save("/opt/chosen/out.txt"), "/opt/chosen/out.txt");
     EXPECT_EQ(Save("/opt/chosen/OUT.txt"), "");
@@ -231,7 +231,7 @@ TEST_F(SaveAreaTest, ANameResolvedOnceServesEveryStepOfARead) {
     ASSERT_TRUE(LoadSave_WriteSaveFile("k/f.sav", "abc", 3));
     ASSERT_TRUE(LoadSave_WriteSaveFile(("k/f.sav.tmp-" + std::string("ab12cd")).c_str(), "x", 1));
     FileAccess_AddAllowedPath(&SaveWriteList, (Area() + "k/f.sav").c_str(), false);
-    ConsoleCapture console;
+    ConsoleCapture console{kCatchMain | kCatchDebug};
     const SaveAreaPath file = LoadSave_ResolveSaveFile("k/f.sav");
     EXPECT_EQ(file.path, Area() + "k/f.sav");
     EXPECT_EQ(file.folder, Area() + "k");

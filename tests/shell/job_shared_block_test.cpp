@@ -98,7 +98,7 @@ TEST_F(SharedBlockTest, InheritedBlockIsMappedCheckedAndHandedOnAgain) {
 }
 
 TEST_F(SharedBlockTest, UnusableInheritedHandleEndsTheProcess) {
-    ConsoleCapture console;
+    ConsoleCapture console{kCatchMain | kCatchDebug};
     int p[2];
     ASSERT_EQ(pipe(p), 0);
     char pipeText[16];

@@ -167,7 +167,7 @@ TEST_F(JobTest, JobsNeverRunAreDroppedWithTheirDataWhenTheManagerGoes) {
 }
 
 TEST_F(JobTest, IdleWorkerStopsAfterTenSecondsAndTheNextJobRestartsIt) {
-    ConsoleCapture console;
+    ConsoleCapture console{kCatchMain | kCatchDebug};
     JobManager m;
     m.CreateWorkers(2);
     JobWorker& w = m.workers[0];

@@ -92,7 +92,7 @@ TEST(Thread, FailedStartKeepsTheErrorAndClearsRunning) {
 }
 
 TEST(Thread, MainThreadCheckReportsOtherThreadsAndCarriesOn) {
-    ConsoleCapture console;
+    ConsoleCapture console{kCatchMain | kCatchDebug};
     Thread_MarkMainThread();
     Thread_CheckMainThread("object table");
     EXPECT_EQ(console.Text(), "");

@@ -42,11 +42,6 @@ struct Message {
 
 class WebSocketTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        saved = MainConsole;
-        MainConsole = &lines;
-    }
-    void TearDown() override { MainConsole = saved; }
     bool Next(WebSocketClient& client, Message* m) {
         const uint8_t* bytes = nullptr;
         size_t length = 0;
@@ -55,8 +50,7 @@ class WebSocketTest : public ::testing::Test {
         *m = Message{std::string(reinterpret_cast<const char*>(bytes), length), text};
         return true;
     }
-    ConsoleLines lines;
-    tagIConsole* saved = nullptr;
+    ConsoleCapture lines;
 };
 
 TEST(WebSocketUrlTest, PartsAndFailures) {
@@ -252,11 +246,13 @@ TEST_F(WebSocketTest, WithoutItsLibrariesAConnectionFailsAndSaysWhy) {
     struct Reset {
         ~Reset() { TlsLibrary_ResetFileNames(); }
     } reset;
-    TlsLibrary_SetFileNames("libzv-no-such-tls.so.0", "libcrypto.so." + std::to_string(OPENSSL_VERSION_MAJOR));
+    TlsLibrary_SetFileNames("libzv-no-such-tls.so.0",
+                            "libcrypto.so." + std::to_string(OPENSSL_VERSION_MAJOR));
     WinHTTPWebSocketClient client(8, WebSocketUrl_Parse("ws://127.0.0.1:1/", 0), nullptr);
     EXPECT_EQ(client.WaitConnected(-1), 2);
-    EXPECT_TRUE(lines.Has("Socket(8): Error opening WebSocket connection (the TLS libraries could not be opened: "
-                          "libzv-no-such-tls.so.0"))
+    EXPECT_TRUE(
+        lines.Has("Socket(8): Error opening WebSocket connection (the TLS libraries could not be opened: "
+                  "libzv-no-such-tls.so.0"))
         << lines.text;
     EXPECT_TRUE(lines.Has("(scripts/setup.sh installs them))"));
 

@@ -48,7 +48,7 @@ class ZipTest : public ::testing::Test {
     std::string Area() const { return root.Sub("data/Game/"); }
 
     TempFolder root;
-    ConsoleCapture console;
+    ConsoleCapture console{kCatchMain | kCatchDebug};
 
   private:
     std::unique_ptr<EnvScope> data_;
@@ -168,7 +168,8 @@ TEST_F(ZipTest, WithoutItsLibraryArchivesSayWhy) {
     EXPECT_NE(console.Text().find("Unable to open " + path + " for decompression: " + why), std::string::npos)
         << console.Text();
     std::vector<ZipExtracted> out;
-    EXPECT_FALSE(Zip_ExtractMemory(reinterpret_cast<const uint8_t*>("PK"), 2, "mem.zip", "/d", &out, nullptr));
+    EXPECT_FALSE(
+        Zip_ExtractMemory(reinterpret_cast<const uint8_t*>("PK"), 2, "mem.zip", "/d", &out, nullptr));
     EXPECT_NE(console.Text().find("Unable to open mem.zip for decompression: " + why), std::string::npos);
     std::vector<uint8_t> built;
     EXPECT_FALSE(Zip_BuildMemory(nullptr, 0, "new.zip", &built));

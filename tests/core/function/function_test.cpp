@@ -180,11 +180,8 @@ TEST_F(FunctionTable, BindingCompiledNamesReportsEveryNameThatMatchesNothing) {
     Function_SetScriptLookup([](const char* name) { return std::string(name) == "my_script" ? 4 : -1; });
     CompiledNameEntry a{"also_known", -1}, b{"my_script", -1}, c{"no_such_function", -1}, d{"known", -1};
     CompiledNameEntry* list[] = {&a, &b, &c, &d, nullptr};
-    ConsoleLines console;
-    tagIConsole* saved = MainConsole;
-    MainConsole = &console;
+    ConsoleCapture console;
     const int32_t unbound = Function_BindCompiledNames(list);
-    MainConsole = saved;
     EXPECT_EQ(unbound, 1);
     EXPECT_EQ(a.id, 1);
     EXPECT_EQ(b.id, 100004);
@@ -211,11 +208,8 @@ TEST_F(FunctionTable, BindingCompiledNamesReportsEveryNameThatMatchesNothing) {
 TEST_F(FunctionTable, GroupsRegisterInTheirFixedOrderWhateverOrderTheyWereInstalledIn) {
     Function_SetGroupRegistrar(FunctionGroup::Math, [] { Function_Register("is_bool", Noop, 1); });
     Function_SetGroupRegistrar(FunctionGroup::Game, [] { Function_Register("move_random", Noop, 2); });
-    ConsoleLines console;
-    tagIConsole* saved = MainConsole;
-    MainConsole = &console;
+    ConsoleCapture console;
     InitZVLFunctions();
-    MainConsole = saved;
     Function_SetGroupRegistrar(FunctionGroup::Math, nullptr);
     Function_SetGroupRegistrar(FunctionGroup::Game, nullptr);
     EXPECT_STREQ(Function_EntryAt(0)->name, "move_random");

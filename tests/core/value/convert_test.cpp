@@ -408,9 +408,7 @@ TEST_F(Conversions, TextBufferGrowsByHalvesAndAppendsValues) {
 }
 
 TEST_F(Conversions, VisitedSetKeepsPointersSorted) {
-    ConsoleLines catcher;
-    tagIConsole* saved = DebugConsole;
-    DebugConsole = &catcher;
+    ConsoleCapture catcher(kCatchDebug);
     int32_t base = g_TextVisited.count;
     std::vector<int> cells(30);
     for (int i = 29; i >= 0; i -= 2) VisitedSet_Add(&cells[i]);
@@ -429,7 +427,6 @@ TEST_F(Conversions, VisitedSetKeepsPointersSorted) {
     EXPECT_EQ(catcher.text, "This should not happen\n");
     Console_DebugPrintf("n=%d\n", 4);
     EXPECT_EQ(catcher.text, "This should not happen\nn=4\n");
-    DebugConsole = saved;
 }
 
 // ---- buffer form ----

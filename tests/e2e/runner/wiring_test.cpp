@@ -3,6 +3,7 @@
 // error form.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/timesource/timesource.h"
 #include "runner/shell/error/error_form.h"
+#include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/support/timing.h"
 #include "runner/shell/window/main_window.h"
 #include "tests/e2e/ds_probe.h"
@@ -97,6 +99,50 @@ class Wiring : public ::testing::Test {
     }
     std::unique_ptr<E2EHarness> harness_;
 };
+
+// Every hook the frame driver calls in a frame is set once the real runner has started: a null one
+// would quietly do nothing (or answer its default) where start-up meant to wire something. Two stay
+// null by design: no platform here reports a live wallpaper as covered, and an exception escaping
+// the frame takes the runtime's own unhandled report.
+TEST_F(Wiring, EveryFrameDriverHookIsSetAfterStartUp) {
+    Begin();
+    const FrameDriverHooks& f = FrameDriver_Hooks();
+    struct Hook {
+        const char* name;
+        bool set;
+        bool nullByDesign;
+    };
+    const Hook hooks[] = {
+        {"frameStart", f.frameStart != nullptr, false},
+        {"advanceTimeSources", f.advanceTimeSources != nullptr, false},
+        {"gameRunning", f.gameRunning != nullptr, false},
+        {"coverTest", f.coverTest != nullptr, true},
+        {"audioUpdate", f.audioUpdate != nullptr, false},
+        {"waitingForDebugger", f.waitingForDebugger != nullptr, false},
+        {"prepareDisplayChange", f.prepareDisplayChange != nullptr, false},
+        {"applyWindowResize", f.applyWindowResize != nullptr, false},
+        {"startFrame", f.startFrame != nullptr, false},
+        {"frameBody", f.frameBody != nullptr, false},
+        {"drawVirtualKeys", f.drawVirtualKeys != nullptr, false},
+        {"present", f.present != nullptr, false},
+        {"drawEnabled", f.drawEnabled != nullptr, false},
+        {"roomChangePending", f.roomChangePending != nullptr, false},
+        {"gameChangePending", f.gameChangePending != nullptr, false},
+        {"handleRoomChange", f.handleRoomChange != nullptr, false},
+        {"debuggerService", f.debuggerService != nullptr, false},
+        {"endProfilerFrame", f.endProfilerFrame != nullptr, false},
+        {"trimFreeLists", f.trimFreeLists != nullptr, false},
+        {"reportUnhandled", f.reportUnhandled != nullptr, true},
+        {"presentPacesFrames", f.presentPacesFrames != nullptr, false},
+    };
+    // A hook added to the table goes into the list above.
+    static_assert(sizeof(FrameDriverHooks) == std::size(hooks) * sizeof(void (*)()));
+    for (const Hook& hook : hooks) {
+        if (!hook.nullByDesign) {
+            EXPECT_TRUE(hook.set) << hook.name;
+        }
+    }
+}
 
 TEST_F(Wiring, ScriptsReadTheMouseInRoomCoordinatesAndWindowDeviceAnswersTheDevice) {
     Begin();
@@ -195,7 +241,8 @@ TEST_F(Wiring, EveryBuiltinNameIsRegisteredOnce) {
     std::vector<std::string> twice;
     for (const auto& [name, n] : seen)
         if (n > 1) twice.push_back(name);
-    EXPECT_TRUE(twice.empty()) << twice.size() << " names twice, the first: " << (twice.empty() ? "" : twice[0]);
+    EXPECT_TRUE(twice.empty()) << twice.size()
+                               << " names twice, the first: " << (twice.empty() ? "" : twice[0]);
     EXPECT_GT(seen.size(), 1500u);
 }
 

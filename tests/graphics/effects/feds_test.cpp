@@ -7,6 +7,7 @@
 
 #include "runner/graphics/effects/effect_definition.h"
 #include "runner/graphics/effects/effects_manager.h"
+#include "tests/core/console_lines.h"
 #include "tests/graphics/renderer_fixture.h"
 #include "tools/zvpack/lib/feds.h"
 
@@ -44,21 +45,13 @@ bool Load(const BuiltFile& f, std::string* error) {
 
 class Feds : public ::testing::Test {
   protected:
-    void SetUp() override {
-        g_EffectsManager.definitions.clear();
-        saved_ = MainConsole;
-        MainConsole = &console_;
-    }
-    void TearDown() override {
-        MainConsole = saved_;
-        g_EffectsManager.definitions.clear();
-    }
+    void SetUp() override { g_EffectsManager.definitions.clear(); }
+    void TearDown() override { g_EffectsManager.definitions.clear(); }
     const EffectDefinition* Def(const char* name) {
         auto it = g_EffectsManager.definitions.find(name);
         return it == g_EffectsManager.definitions.end() ? nullptr : it->second.get();
     }
-    ConsoleLines console_;
-    tagIConsole* saved_ = nullptr;
+    ConsoleCapture console_;
 };
 
 TEST_F(Feds, TheProjectFiltersRoundTrip) {

@@ -72,7 +72,7 @@ TEST_F(RoomGameBuiltins, GoingPastTheEndsOfTheOrderEndsTheGame) {
 }
 
 TEST_F(RoomGameBuiltins, RoomGotoWhileTheGameEndsIsRefused) {
-    ConsoleCapture console;
+    ConsoleCapture console{kCatchMain | kCatchDebug};
     RoomChangeCode = kRoomChangeEndGame;
     Call("room_goto", {Real(2)});
     EXPECT_EQ(RoomChangeCode, kRoomChangeEndGame);
@@ -95,7 +95,7 @@ TEST_F(RoomGameBuiltins, NextAndPreviousFollowTheOrder) {
 }
 
 TEST_F(RoomGameBuiltins, GameEndSetsTheExitCodeEndsOnceAndSaysSo) {
-    ConsoleCapture console;
+    ConsoleCapture console{kCatchMain | kCatchDebug};
     static int endCodeRuns;
     endCodeRuns = 0;
     // game_end from the end-of-game code only sets the exit code.

@@ -85,7 +85,7 @@ Value Numbers(std::initializer_list<double> items) {
 
 }  // namespace
 
-TEST(ElsetE2E, EachSetterRaisesItsFlagsStoresItsMembersAndRepeatsQuietly) {
+TEST(TextElementSetters, EachSetterRaisesItsFlagsStoresItsMembersAndRepeatsQuietly) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         const Value u;
@@ -289,7 +289,7 @@ TEST(ElsetE2E, EachSetterRaisesItsFlagsStoresItsMembersAndRepeatsQuietly) {
     });
 }
 
-TEST(ElsetE2E, StartingFormatAndAlignCompareBeforeTheyStore) {
+TEST(TextElementSetters, StartingFormatAndAlignCompareBeforeTheyStore) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Value e = Call(zvl_Script_vevizuri, "format");
@@ -347,7 +347,7 @@ TEST(ElsetE2E, StartingFormatAndAlignCompareBeforeTheyStore) {
     });
 }
 
-TEST(ElsetE2E, BlendGradientAndFlashLookUpColourNamesIncludingOnesAddedLater) {
+TEST(TextElementSetters, BlendGradientAndFlashLookUpColourNamesIncludingOnesAddedLater) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Value e = Call(zvl_Script_vevizuri, "colours");
@@ -373,7 +373,7 @@ TEST(ElsetE2E, BlendGradientAndFlashLookUpColourNamesIncludingOnesAddedLater) {
     });
 }
 
-TEST(ElsetE2E, WrappingModesShareTheirMembersAndTheLastSetterWins) {
+TEST(TextElementSetters, WrappingModesShareTheirMembersAndTheLastSetterWins) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Value e = Call(zvl_Script_vevizuri, "wrapping");
@@ -441,7 +441,7 @@ TEST(ElsetE2E, WrappingModesShareTheirMembersAndTheLastSetterWins) {
     });
 }
 
-TEST(ElsetE2E, BezierTakesNoneOrEightPointsAndWarnsAboutNonNumbers) {
+TEST(TextElementSetters, BezierTakesNoneOrEightPointsAndWarnsAboutNonNumbers) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Value e = Call(zvl_Script_vevizuri, "curve");
@@ -474,7 +474,7 @@ TEST(ElsetE2E, BezierTakesNoneOrEightPointsAndWarnsAboutNonNumbers) {
     });
 }
 
-TEST(ElsetE2E, RevealAnimationAndZSettings) {
+TEST(TextElementSetters, RevealAnimationAndZSettings) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Value e = Call(zvl_Script_vevizuri, "reveal");
@@ -510,7 +510,7 @@ TEST(ElsetE2E, RevealAnimationAndZSettings) {
     });
 }
 
-TEST(ElsetE2E, RemovedMethodsEndInTheirErrorAndChangeNothing) {
+TEST(TextElementSetters, RemovedMethodsEndInTheirErrorAndChangeNothing) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Value e = Call(zvl_Script_vevizuri, "removed");
@@ -542,7 +542,7 @@ TEST(ElsetE2E, RemovedMethodsEndInTheirErrorAndChangeNothing) {
     });
 }
 
-TEST(ElsetE2E, SettersShapeTheModelTheElementFinds) {
+TEST(TextElementSetters, SettersShapeTheModelTheElementFinds) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         const auto lines = [](Value e) {

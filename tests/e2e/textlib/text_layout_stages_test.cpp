@@ -62,7 +62,7 @@ using Pairs = std::vector<std::pair<int32_t, int32_t>>;
 
 // ---- stage 1 ----------------------------------------------------------------------------------
 
-TEST(TstagesE2E, ModelLimitsFromTheElementsWrapPaddingHeightsAndSpacing) {
+TEST(TextLayoutStages, ModelLimitsFromTheElementsWrapPaddingHeightsAndSpacing) {
     E2EHarness h(TextlibProbe_Options());
     InLibraryGame(h, [&] {
         struct Case {
@@ -119,7 +119,7 @@ TEST(TstagesE2E, ModelLimitsFromTheElementsWrapPaddingHeightsAndSpacing) {
     });
 }
 
-TEST(TstagesE2E, BezierCurveLengthsReplaceTheWidthWithOneWarning) {
+TEST(TextLayoutStages, BezierCurveLengthsReplaceTheWidthWithOneWarning) {
     E2EHarness h(TextlibProbe_Options());
     InLibraryGame(h, [&] {
         Build b;
@@ -161,7 +161,7 @@ TEST(TstagesE2E, BezierCurveLengthsReplaceTheWidthWithOneWarning) {
 
 // ---- stage 10 ---------------------------------------------------------------------------------
 
-TEST(TstagesE2E, PaddingFlagsFollowTheAlignmentsInUse) {
+TEST(TextLayoutStages, PaddingFlagsFollowTheAlignmentsInUse) {
     E2EHarness h(TextlibProbe_Options());
     InLibraryGame(h, [&] {
         struct Case {
@@ -193,7 +193,7 @@ TEST(TstagesE2E, PaddingFlagsFollowTheAlignmentsInUse) {
 
 // ---- stage 4 ----------------------------------------------------------------------------------
 
-TEST(TstagesE2E, WordsSplitByBidiClassWithTheirOffsetsAndAnimationIndexes) {
+TEST(TextLayoutStages, WordsSplitByBidiClassWithTheirOffsetsAndAnimationIndexes) {
     E2EHarness h(TextlibProbe_Options());
     InLibraryGame(h, [&] {
         const auto words = [](const std::u32string& text, bool perChar = false) {
@@ -222,14 +222,23 @@ TEST(TstagesE2E, WordsSplitByBidiClassWithTheirOffsetsAndAnimationIndexes) {
             {U"(\u4E00", false, {{0, 1}, {2, 2}}, {3, 4}, {3, 4}},
             // Chinese: a closing quotation mark and a full stop stay with the ideograph before them,
             // an opening one goes with the ideograph after it ("...具“重影”。").
-            {U"\u5177\u201C\u91CD\u5F71\u201D\u3002", false, {{0, 0}, {1, 2}, {3, 5}, {6, 6}},
-             {3, 3, 3, 4}, {4, 3, 4, 4}},
+            {U"\u5177\u201C\u91CD\u5F71\u201D\u3002",
+             false,
+             {{0, 0}, {1, 2}, {3, 5}, {6, 6}},
+             {3, 3, 3, 4},
+             {4, 3, 4, 4}},
             {U"\u5177\u300C\u91CD\u300D", false, {{0, 0}, {1, 3}, {4, 4}}, {3, 3, 4}, {4, 3, 4}},
             // Japanese: a katakana word with its small kana and prolonged sound mark is one word, the
             // middle dot ends it; a colon stays with the kana before it ("パッシブ・アイテム", "すごーい：").
-            {U"\u30D1\u30C3\u30B7\u30D6\u30FB\u30A2\u30A4\u30C6\u30E0", false,
-             {{0, 4}, {5, 8}, {9, 9}}, {3, 3, 4}, {4, 4, 4}},
-            {U"\u3059\u3054\u30FC\u3044\uFF1A", false, {{0, 0}, {1, 2}, {3, 4}, {5, 5}}, {3, 3, 3, 4},
+            {U"\u30D1\u30C3\u30B7\u30D6\u30FB\u30A2\u30A4\u30C6\u30E0",
+             false,
+             {{0, 4}, {5, 8}, {9, 9}},
+             {3, 3, 4},
+             {4, 4, 4}},
+            {U"\u3059\u3054\u30FC\u3044\uFF1A",
+             false,
+             {{0, 0}, {1, 2}, {3, 4}, {5, 5}},
+             {3, 3, 3, 4},
              {4, 4, 4, 4}},
             // Latin quotation marks keep their word as before.
             {U"\u201Cab\u201D", false, {{0, 4}}, {4}, {4}},
@@ -294,7 +303,7 @@ TEST(TstagesE2E, WordsSplitByBidiClassWithTheirOffsetsAndAnimationIndexes) {
 
 // ---- stage 5 ----------------------------------------------------------------------------------
 
-TEST(TstagesE2E, NeutralWordsTakeTheirNeighboursDirection) {
+TEST(TextLayoutStages, NeutralWordsTakeTheirNeighboursDirection) {
     E2EHarness h(TextlibProbe_Options());
     InLibraryGame(h, [&] {
         struct Case {
@@ -354,7 +363,7 @@ Build LinesOf(const std::u32string& text, double wrap, const std::function<void(
 
 }  // namespace
 
-TEST(TstagesE2E, LinesFitSplitAndTrimAtTheWrapWidth) {
+TEST(TextLayoutStages, LinesFitSplitAndTrimAtTheWrapWidth) {
     E2EHarness h(TextlibProbe_Options());
     InLibraryGame(h, [&] {
         struct Case {
@@ -419,7 +428,7 @@ TEST(TstagesE2E, LinesFitSplitAndTrimAtTheWrapWidth) {
 // A number keeps to the line of the unit after it, spaced or not, a short joining word between them
 // ("(1 gold)", "+7 points", "(1 de oro)", the Japanese "フルーツ2つ"); a Chinese or Japanese glyph with its closing mark never makes a paragraph's
 // last line alone ("目标。"); neither rule moves a line's first word.
-TEST(TstagesE2E, LinesKeepANumberWithItsUnitAndAGlyphWithItsMark) {
+TEST(TextLayoutStages, LinesKeepANumberWithItsUnitAndAGlyphWithItsMark) {
     E2EHarness h(TextlibProbe_Options());
     InLibraryGame(h, [&] {
         // The lines' words and widths; the text's terminator is a word of its own after Chinese and
@@ -457,7 +466,7 @@ TEST(TstagesE2E, LinesKeepANumberWithItsUnitAndAGlyphWithItsMark) {
     });
 }
 
-TEST(TstagesE2E, LinesHonourPageBreaksControlsAndHeightBounds) {
+TEST(TextLayoutStages, LinesHonourPageBreaksControlsAndHeightBounds) {
     E2EHarness h(TextlibProbe_Options());
     InLibraryGame(h, [&] {
         // A page break ends its line; the next line starts a page unless only the terminator follows.
@@ -536,7 +545,7 @@ TEST(TstagesE2E, LinesHonourPageBreaksControlsAndHeightBounds) {
     });
 }
 
-TEST(TstagesE2E, FitToBoxSearchesTheLargestScaleThatFits) {
+TEST(TextLayoutStages, FitToBoxSearchesTheLargestScaleThatFits) {
     E2EHarness h(TextlibProbe_Options());
     InLibraryGame(h, [&] {
         struct Case {
@@ -580,7 +589,7 @@ TEST(TstagesE2E, FitToBoxSearchesTheLargestScaleThatFits) {
     });
 }
 
-TEST(TstagesE2E, LargeTextsGrowTheGridsAndKeepEveryRecord) {
+TEST(TextLayoutStages, LargeTextsGrowTheGridsAndKeepEveryRecord) {
     E2EHarness h(TextlibProbe_Options());
     InLibraryGame(h, [&] {
         // 1 200 lines: more lines and words than the grids' first 1 000 records.
@@ -616,7 +625,7 @@ TEST(TstagesE2E, LargeTextsGrowTheGridsAndKeepEveryRecord) {
 
 // ---- stage 3 ----------------------------------------------------------------------------------
 
-TEST(TstagesE2E, DevanagariBecomesKrutidevCodesInVisualOrder) {
+TEST(TextLayoutStages, DevanagariBecomesKrutidevCodesInVisualOrder) {
     E2EHarness h(TextlibProbe_Options());
     InLibraryGame(h, [&] {
         KrutidevFont();
@@ -739,7 +748,7 @@ Directions FromIcu(const std::u32string& text, bool rtlParagraph) {
 
 }  // namespace
 
-TEST(TstagesE2E, WordDirectionsAndOrderAgreeWithTheBidirectionalAlgorithm) {
+TEST(TextLayoutStages, WordDirectionsAndOrderAgreeWithTheBidirectionalAlgorithm) {
     E2EHarness h(TextlibProbe_Options());
     InLibraryGame(h, [&] {
         const std::u32string samples[] = {
@@ -805,7 +814,7 @@ std::vector<double> LineColumn(int32_t field) {
 
 }  // namespace
 
-TEST(TstagesE2E, ParsedTextBreaksIntoLinesWithItsTagsAlignmentsAndDirection) {
+TEST(TextLayoutStages, ParsedTextBreaksIntoLinesWithItsTagsAlignmentsAndDirection) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         // Words of the fixture's 10-wide glyphs and 5-wide spaces, wrapped at 100.

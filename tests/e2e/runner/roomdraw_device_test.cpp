@@ -190,7 +190,7 @@ void ExpectTileRow(const E2EHarness& h, int y, const char* what) {
     EXPECT_TRUE(NearColour(PixelAt(h, 28, y + 6), kBlue)) << std::hex << PixelAt(h, 28, y + 6);
 }
 
-TEST(RoomDrawExtraE2E, QuadAndPerTilePathsDrawTheSameCellsInTheSamePlaces) {
+TEST(RoomDrawOnDevice, QuadAndPerTilePathsDrawTheSameCellsInTheSamePlaces) {
     E2EHarness h(TileRoom());
     ASSERT_TRUE(h.Start());
     ASSERT_EQ(h.RunFrames(1), 1);
@@ -204,7 +204,7 @@ TEST(RoomDrawExtraE2E, QuadAndPerTilePathsDrawTheSameCellsInTheSamePlaces) {
 
 // Nothing in the data file makes an old-style tile collection; one put on a layer at run time is
 // drawn tile by tile with each tile's colour and alpha, and culled against the view.
-TEST(RoomDrawExtraE2E, OldStyleTileCollectionsAreDrawnTileByTile) {
+TEST(RoomDrawOnDevice, OldStyleTileCollectionsAreDrawnTileByTile) {
     E2EHarness h(TileRoom());
     ASSERT_TRUE(h.Start());
     CLayer* layer = Layer_FindByName(g_RunRoom, "TilesA");
@@ -235,7 +235,7 @@ int WhiteIn(const E2EHarness& h, int x0, int x1) {
 // Wrapped text wider than its frame by 3 pixels is clipped to the frame (and one pixel more); by 2
 // pixels it is drawn whole. Aligned right, the line starts left of its frame by what it overflows,
 // so the clip shows on the left. Each frame's stencil mark is gone before the next text.
-TEST(RoomDrawExtraE2E, WrappedTextOverflowingItsFrameIsClipped) {
+TEST(RoomDrawOnDevice, WrappedTextOverflowingItsFrameIsClipped) {
     constexpr int kLeft = 9;
     LayerInfo text = RoomLayer("Text", 4, 3, -150);
     LayerTextInfo words;
@@ -293,7 +293,7 @@ int ColourIn(const E2EHarness& h, uint32_t bgr, int y0, int y1) {
 // Two clipped texts in one view over the same letters: the white one below leaves no stencil mark
 // behind, so the magenta one above shows only inside its own short frame, not over the white
 // letters further down.
-TEST(RoomDrawExtraE2E, AClippedTextLeavesNoStencilMarkForTheNextInTheSameView) {
+TEST(RoomDrawOnDevice, AClippedTextLeavesNoStencilMarkForTheNextInTheSameView) {
     constexpr int kLeft = 9, kTop = 4, kScale = 3, kOverFrameRows = 4;
     LayerTextInfo under;
     under.name = "under";
@@ -335,7 +335,7 @@ TEST(RoomDrawExtraE2E, AClippedTextLeavesNoStencilMarkForTheNextInTheSameView) {
 std::vector<std::string> g_lines;
 
 // A background without a sprite fills the whole target, whatever world matrix is in force.
-TEST(RoomDrawExtraE2E, ASpritelessBackgroundFillsTheTargetWhateverTheMatrices) {
+TEST(RoomDrawOnDevice, ASpritelessBackgroundFillsTheTargetWhateverTheMatrices) {
     LayerInfo fill = RoomLayer("Fill", 5, 1, 500);
     fill.bgColour = 0xFFFF8040u;
     E2EHarness h(TileRoom({fill}));
@@ -353,7 +353,7 @@ TEST(RoomDrawExtraE2E, ASpritelessBackgroundFillsTheTargetWhateverTheMatrices) {
 
 // A view drawing into its own surface remembers that surface's texture while it is drawn; the
 // next frame's views start without it.
-TEST(RoomDrawExtraE2E, AViewSurfaceTextureIsRememberedWhileItsViewIsDrawn) {
+TEST(RoomDrawOnDevice, AViewSurfaceTextureIsRememberedWhileItsViewIsDrawn) {
     E2EHarness h(TileRoom({}, 1, true));
     ASSERT_TRUE(h.Start());
     CInstance* probe = h.FirstInstance("obj_probe");
@@ -371,7 +371,7 @@ TEST(RoomDrawExtraE2E, AViewSurfaceTextureIsRememberedWhileItsViewIsDrawn) {
 // Until a layer has a script, a draw-type event that one instance alone could run goes straight to
 // it, and one that no object has is skipped; either way the instance runs it once, as the walk of
 // the layers would.
-TEST(RoomDrawExtraE2E, ADrawEventOfOneInstanceTakesTheShortcut) {
+TEST(RoomDrawOnDevice, ADrawEventOfOneInstanceTakesTheShortcut) {
     E2EHarness h(TileRoom());
     ASSERT_TRUE(h.Start());
     CInstance* probe = h.FirstInstance("obj_probe");
@@ -400,7 +400,7 @@ TEST(RoomDrawExtraE2E, ADrawEventOfOneInstanceTakesTheShortcut) {
 
 // texturegroup_set_mode's debug argument shows the table of the groups (the runner's own left out)
 // with their status, drawn by the debug text pass.
-TEST(RoomDrawExtraE2E, TextureGroupTableFollowsTheDebugMode) {
+TEST(RoomDrawOnDevice, TextureGroupTableFollowsTheDebugMode) {
     E2EHarness h(TileRoom({}, 5));
     ASSERT_TRUE(h.Start());
     CInstance* probe = h.FirstInstance("obj_probe");
@@ -447,7 +447,7 @@ int g_pops = 0;
 
 // While profiling, taking the application surface off the target stack is timed into the
 // profiler's counter, and each view's drawing is a section of its own.
-TEST(RoomDrawExtraE2E, ProfilingTimesTheApplicationSurfacePop) {
+TEST(RoomDrawOnDevice, ProfilingTimesTheApplicationSurfacePop) {
     E2EHarness h(TileRoom());
     ASSERT_TRUE(h.Start());
     ASSERT_TRUE(Profiler::Initialised());
@@ -473,7 +473,7 @@ TEST(RoomDrawExtraE2E, ProfilingTimesTheApplicationSurfacePop) {
 }
 
 // Creating, resizing and freeing a surface each queue a surface line for an attached debugger.
-TEST(RoomDrawExtraE2E, SurfaceChangesAreQueuedForTheDebugger) {
+TEST(RoomDrawOnDevice, SurfaceChangesAreQueuedForTheDebugger) {
     E2EHarness h(TileRoom());
     ASSERT_TRUE(h.Start());
     CInstance* probe = h.FirstInstance("obj_probe");

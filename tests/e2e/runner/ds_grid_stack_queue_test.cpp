@@ -20,7 +20,7 @@ namespace {
 
 const CompiledFunctionTable& kTable = StepProbe_Table();
 
-class DsMore : public StepProbeTest {
+class DsGridStackQueue : public StepProbeTest {
   protected:
     void SetUp() override {
         ProbeGameSetup setup;
@@ -31,7 +31,7 @@ class DsMore : public StepProbeTest {
     // Runs f in the probe's next Step, as the probe's own code.
 };
 
-TEST_F(DsMore, GridCellsRegionsAndSearches) {
+TEST_F(DsGridStackQueue, GridCellsRegionsAndSearches) {
     InStep([](CInstance* self) {
         Val g = Call(self, "ds_grid_create", {Val(4), Val(3)});
         ASSERT_EQ(g.Kind(), VALUE_REF);
@@ -92,7 +92,7 @@ TEST_F(DsMore, GridCellsRegionsAndSearches) {
     });
 }
 
-TEST_F(DsMore, GridErrorsAndOutOfBoundsCells) {
+TEST_F(DsGridStackQueue, GridErrorsAndOutOfBoundsCells) {
     InStep([this](CInstance* self) {
         Val g = Call(self, "ds_grid_create", {Val(2), Val(2)});
         const int32_t index = static_cast<int32_t>(g.Real());
@@ -161,7 +161,7 @@ TEST_F(DsMore, GridErrorsAndOutOfBoundsCells) {
     });
 }
 
-TEST_F(DsMore, StacksQueuesAndPriorityQueues) {
+TEST_F(DsGridStackQueue, StacksQueuesAndPriorityQueues) {
     InStep([](CInstance* self) {
         Val s = Call(self, "ds_stack_create");
         EXPECT_EQ(static_cast<int32_t>(s.v.bits >> 32), REFTYPE_DS_STACK);
@@ -220,7 +220,7 @@ TEST_F(DsMore, StacksQueuesAndPriorityQueues) {
     });
 }
 
-TEST_F(DsMore, TextFormsWriteAndReadBack) {
+TEST_F(DsGridStackQueue, TextFormsWriteAndReadBack) {
     InStep([](CInstance* self) {
         Val list = Call(self, "ds_list_create");
         Call(self, "ds_list_add", {list, Val(1), Val("ab")});

@@ -25,8 +25,8 @@ using namespace zv;
 using namespace zv::textlib;
 using textprobe::Console;
 using textprobe::CountLines;
-using textprobe::InLibraryGame;
 using textprobe::ErrorOf;
+using textprobe::InLibraryGame;
 
 namespace {
 
@@ -45,11 +45,11 @@ void LogCall(const char* method, int argc, RValue** args) {
     PageLog().push_back(line + ")");
 }
 
-#define FAKE_PAGE_METHOD(method)                                                         \
+#define FAKE_PAGE_METHOD(method)                                                                \
     RValue* FakePage_##method(CInstance* s, CInstance* o, RValue* r, int argc, RValue** args) { \
-        Script script("fake page " #method, s, o);                                       \
-        LogCall(#method, argc, args);                                                   \
-        return Return(r, Value());                                                       \
+        Script script("fake page " #method, s, o);                                              \
+        LogCall(#method, argc, args);                                                           \
+        return Return(r, Value());                                                              \
     }
 FAKE_PAGE_METHOD(__submit)
 FAKE_PAGE_METHOD(__freeze)
@@ -63,7 +63,8 @@ RValue* FakePage_GlyphData(CInstance* s, CInstance* o, RValue* r, int argc, RVal
     return Return(r, "glyph");
 }
 
-Value FakePage(const char* tag, double minX, double minY, double maxX, double maxY, double lines, double glyphs) {
+Value FakePage(const char* tag, double minX, double minY, double maxX, double maxY, double lines,
+               double glyphs) {
     Value p = Value::Struct();
     SetMember(p, "tag", tag);
     SetMember(p, "__submit", MethodOf(FakePage___submit));
@@ -84,7 +85,8 @@ Value FakePage(const char* tag, double minX, double minY, double maxX, double ma
 Value ModelWithFakePages(const Value& element, const std::string& name) {
     Value m = TextElement_NewModel(element, name);
     Invoke(m, v___reset);
-    m[v___pages_array] = Value::Array({FakePage("A", 1, 2, 80, 20, 2, 11), FakePage("B", 3, 4, 90, 30, 1, 6)});
+    m[v___pages_array] =
+        Value::Array({FakePage("A", 1, 2, 80, 20, 2, 11), FakePage("B", 3, 4, 90, 30, 1, 6)});
     m[v___pages] = 2;
     m[v___min_x] = -5;
     m[v___min_y] = -6;
@@ -115,7 +117,7 @@ void PlainTextShaders() {
 
 }  // namespace
 
-TEST(TmodelE2E, TheLibrarysSixShadersLeadTheShaderTable) {
+TEST(TextModel, TheLibrarysSixShadersLeadTheShaderTable) {
     E2EOptions o = TextlibProbe_Options();
     o.realGpu = true;
     E2EHarness h(o);
@@ -135,7 +137,7 @@ TEST(TmodelE2E, TheLibrarysSixShadersLeadTheShaderTable) {
     });
 }
 
-TEST(TmodelE2E, AModelRegistersItselfAndARebuildFlushesTheLiveModelOnce) {
+TEST(TextModel, AModelRegistersItselfAndARebuildFlushesTheLiveModelOnce) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         const Value element = TextElement_Minimal("", Font());
@@ -150,7 +152,8 @@ TEST(TmodelE2E, AModelRegistersItselfAndARebuildFlushesTheLiveModelOnce) {
         };
 
         // The script file's initialiser bound the constructor as a global function.
-        EXPECT_TRUE(static_cast<bool>(Call(f_is_method, Call(f_variable_global_get, "__vevizuri_class_model"))));
+        EXPECT_TRUE(
+            static_cast<bool>(Call(f_is_method, Call(f_variable_global_get, "__vevizuri_class_model"))));
         Value first = TextElement_NewModel(element, "abc:");
         Value weak = entry("abc:");
         ASSERT_TRUE(static_cast<bool>(Call(f_weak_ref_alive, weak)));
@@ -193,7 +196,7 @@ TEST(TmodelE2E, AModelRegistersItselfAndARebuildFlushesTheLiveModelOnce) {
 // The cache can name a model that the collector's sweep, under way, has already found unreachable:
 // its reference still holds the target, but `ref` no longer yields it. A rebuild under that name
 // must take it as gone, as after the sweep, not try to flush what `ref` gave.
-TEST(TmodelE2E, ARebuildWhileTheSweepHoldsTheOlderModelTakesItAsGone) {
+TEST(TextModel, ARebuildWhileTheSweepHoldsTheOlderModelTakesItAsGone) {
     E2EHarness h(TextFixture_Options());
     ASSERT_TRUE(h.Start()) << Console(h);
     // From here the collector's steps, the frames' own included, are each a few slots long.
@@ -242,7 +245,7 @@ TEST(TmodelE2E, ARebuildWhileTheSweepHoldsTheOlderModelTakesItAsGone) {
     EXPECT_EQ(CountLines(h, "Rebuilding model"), 0) << Console(h);
 }
 
-TEST(TmodelE2E, ResetReleasesThePagesAndClearsOnlyTheLayoutResults) {
+TEST(TextModel, ResetReleasesThePagesAndClearsOnlyTheLayoutResults) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Value m = ModelWithFakePages(TextElement_Minimal("", Font()), "reset:");
@@ -256,15 +259,15 @@ TEST(TmodelE2E, ResetReleasesThePagesAndClearsOnlyTheLayoutResults) {
         m[v___frozen] = true;
         Invoke(m, v___reset);
         EXPECT_EQ(PageLog(), (std::vector<std::string>{"A.__flush()", "B.__flush()"}));
-        for (const CompiledNameEntry* zero : {&v___pages, &v___width, &v___height, &v___min_x, &v___min_y,
-                                              &v___max_x, &v___max_y})
+        for (const CompiledNameEntry* zero :
+             {&v___pages, &v___width, &v___height, &v___min_x, &v___min_y, &v___max_x, &v___max_y})
             EXPECT_EQ(m[*zero].Real(), 0) << zero->name;
         EXPECT_TRUE(m[v___valign].Get().IsUndefined());
         EXPECT_EQ(m[v___fit_scale].Real(), 1);
         EXPECT_EQ(Call(f_array_length, m[v___pages_array]).Int(), 0);
         EXPECT_EQ(Call(f_array_length, oldPages).Int(), 2) << "a new array, not the old one emptied";
-        for (const CompiledNameEntry* kept : {&v___wrapped, &v___pad_bbox_l, &v___has_arabic, &v___uses_msdf_font,
-                                              &v___frozen})
+        for (const CompiledNameEntry* kept :
+             {&v___wrapped, &v___pad_bbox_l, &v___has_arabic, &v___uses_msdf_font, &v___frozen})
             EXPECT_TRUE(static_cast<bool>(m[*kept])) << kept->name;
         EXPECT_FALSE(static_cast<bool>(m[v___flushed]));
 
@@ -277,7 +280,7 @@ TEST(TmodelE2E, ResetReleasesThePagesAndClearsOnlyTheLayoutResults) {
     });
 }
 
-TEST(TmodelE2E, SubmitHandsThePageItsDrawAndAFlushedModelDrawsNothing) {
+TEST(TextModel, SubmitHandsThePageItsDrawAndAFlushedModelDrawsNothing) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Value m = ModelWithFakePages(TextElement_Minimal("", Font()), "submit:");
@@ -286,8 +289,10 @@ TEST(TmodelE2E, SubmitHandsThePageItsDrawAndAFlushedModelDrawsNothing) {
             bool arabic, thai;
             Value asked;
             const char* page;
-        } cases[] = {{false, false, true, "A.__submit(0.75,0)"}, {true, false, true, "A.__submit(0.75,1)"},
-                     {false, true, true, "A.__submit(0.75,1)"},  {true, true, false, "A.__submit(0.75,0)"},
+        } cases[] = {{false, false, true, "A.__submit(0.75,0)"},
+                     {true, false, true, "A.__submit(0.75,1)"},
+                     {false, true, true, "A.__submit(0.75,1)"},
+                     {true, true, false, "A.__submit(0.75,0)"},
                      {true, false, Value(), "A.__submit(0.75,0)"}};
         for (const auto& c : cases) {
             PageLog().clear();
@@ -317,9 +322,9 @@ TEST(TmodelE2E, SubmitHandsThePageItsDrawAndAFlushedModelDrawsNothing) {
         Invoke(m, v___finalize_vertex_buffers, true);
         Invoke(m, v___finalize_vertex_buffers);
         EXPECT_EQ(PageLog(),
-                  (std::vector<std::string>{"A.__finalize_vertex_buffers(1)", "B.__finalize_vertex_buffers(1)",
-                                            "A.__finalize_vertex_buffers(undefined)",
-                                            "B.__finalize_vertex_buffers(undefined)"}));
+                  (std::vector<std::string>{
+                      "A.__finalize_vertex_buffers(1)", "B.__finalize_vertex_buffers(1)",
+                      "A.__finalize_vertex_buffers(undefined)", "B.__finalize_vertex_buffers(undefined)"}));
 
         PageLog().clear();
         Invoke(m, v___flush);
@@ -333,17 +338,19 @@ TEST(TmodelE2E, SubmitHandsThePageItsDrawAndAFlushedModelDrawsNothing) {
     });
 }
 
-TEST(TmodelE2E, QueriesReadTheBoxSizesAndPages) {
+TEST(TextModel, QueriesReadTheBoxSizesAndPages) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Value m = ModelWithFakePages(TextElement_Minimal("", Font()), "queries:");
         auto box = [&](const Value& page) {
             Value b = Invoke(m, v___get_bbox, page, 1, 2, 3, 4);
-            return std::vector<double>{b[v_left].Real(), b[v_top].Real(), b[v_right].Real(), b[v_bottom].Real()};
+            return std::vector<double>{b[v_left].Real(), b[v_top].Real(), b[v_right].Real(),
+                                       b[v_bottom].Real()};
         };
         // Each padding widens the box on its own side when its flag is true, else on the other.
         EXPECT_EQ(box(Value()), (std::vector<double>{-5 - 3, -6 - 4, 100 + 1, 40 + 2}));
-        for (const CompiledNameEntry* flag : {&v___pad_bbox_l, &v___pad_bbox_t, &v___pad_bbox_r, &v___pad_bbox_b})
+        for (const CompiledNameEntry* flag :
+             {&v___pad_bbox_l, &v___pad_bbox_t, &v___pad_bbox_r, &v___pad_bbox_b})
             m[*flag] = true;
         EXPECT_EQ(box(Value()), (std::vector<double>{-5 - 1, -6 - 2, 100 + 3, 40 + 4}));
         EXPECT_EQ(box(1), (std::vector<double>{3 - 1, 4 - 2, 90 + 3, 30 + 4}));
@@ -368,7 +375,7 @@ TEST(TmodelE2E, QueriesReadTheBoxSizesAndPages) {
 }
 
 // The library's fatal error: its message on the debug output, then the game's error, caught here.
-TEST(TmodelE2E, BadPageIndicesAndTheSwitchedOffGettersAreTheLibrarysErrors) {
+TEST(TextModel, BadPageIndicesAndTheSwitchedOffGettersAreTheLibrarysErrors) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Value m = ModelWithFakePages(TextElement_Minimal("", Font()), "errors:");
@@ -376,14 +383,20 @@ TEST(TmodelE2E, BadPageIndicesAndTheSwitchedOffGettersAreTheLibrarysErrors) {
             std::function<void()> call;
             const char* message;
         } cases[] = {
-            {[&] { Invoke(m, v___get_bbox, 2, 0, 0, 0, 0); }, "Page index 2 doesn't exist. Maximum page index is 1"},
-            {[&] { Invoke(m, v___get_bbox, -1, 0, 0, 0, 0); }, "Page index -1 doesn't exist. Minimum page index is 0"},
-            {[&] { Invoke(m, v___get_line_count, 5); }, "Page index 5 doesn't exist. Maximum page index is 1"},
-            {[&] { Invoke(m, v___get_glyph_count, 2); }, "Page index 2 doesn't exist. Maximum page index is 1"},
-            {[&] { Invoke(m, v___get_glyph_data, 0, 9); }, "Page index 9 doesn't exist. Maximum page index is 1"},
+            {[&] { Invoke(m, v___get_bbox, 2, 0, 0, 0, 0); },
+             "Page index 2 doesn't exist. Maximum page index is 1"},
+            {[&] { Invoke(m, v___get_bbox, -1, 0, 0, 0, 0); },
+             "Page index -1 doesn't exist. Minimum page index is 0"},
+            {[&] { Invoke(m, v___get_line_count, 5); },
+             "Page index 5 doesn't exist. Maximum page index is 1"},
+            {[&] { Invoke(m, v___get_glyph_count, 2); },
+             "Page index 2 doesn't exist. Maximum page index is 1"},
+            {[&] { Invoke(m, v___get_glyph_data, 0, 9); },
+             "Page index 9 doesn't exist. Maximum page index is 1"},
             {[&] { Invoke(m, v___get_text, 5); }, "Page index 5 doesn't exist. Maximum page index is 1"},
             {[&] { Invoke(m, v___get_text, 0); },
-             "Cannot get text, VEVIZURI_ALLOW_TEXT_GETTER = <false>\nPlease set VEVIZURI_ALLOW_TEXT_GETTER to "
+             "Cannot get text, VEVIZURI_ALLOW_TEXT_GETTER = <false>\nPlease set VEVIZURI_ALLOW_TEXT_GETTER "
+             "to "
              "<true> to get text"},
             {[&] { Invoke(m, v___get_glyph_data_grid, 1); },
              "Getting glyph data requires VEVIZURI_ALLOW_GLYPH_DATA_GETTER to be set to <true>"},
@@ -400,11 +413,13 @@ TEST(TmodelE2E, BadPageIndicesAndTheSwitchedOffGettersAreTheLibrarysErrors) {
         EXPECT_EQ(undefinedPage.find("Page index"), std::string::npos) << undefinedPage;
         // A model without pages names -1 as the largest index.
         Invoke(m, v___reset);
-        EXPECT_NE(ErrorOf([&] { Invoke(m, v___get_line_count, 0); })
-                      .find("Page index 0 doesn't exist. Maximum page index is -1"),
+        EXPECT_NE(ErrorOf([&] {
+                      Invoke(m, v___get_line_count, 0);
+                  }).find("Page index 0 doesn't exist. Maximum page index is -1"),
                   std::string::npos);
     });
-    EXPECT_TRUE(h.ConsoleHas("Vevizuri 8.7.0: Page index 2 doesn't exist. Maximum page index is 1")) << Console(h);
+    EXPECT_TRUE(h.ConsoleHas("Vevizuri 8.7.0: Page index 2 doesn't exist. Maximum page index is 1"))
+        << Console(h);
 }
 
 namespace {
@@ -428,7 +443,7 @@ bool CacheHas(const char* name) {
 
 // The whole chain in the running game: the probe builds a model of two lines on the fixture font,
 // its Draw hands page 0 to the model every frame, and the frame shows the glyphs.
-TEST(TmodelE2E, AnObjectBuildsAModelAndDrawsPageZero) {
+TEST(TextModel, AnObjectBuildsAModelAndDrawsPageZero) {
     using namespace textfixture;
     E2EOptions o = TextFixture_Options();
     o.realGpu = true;
@@ -436,7 +451,8 @@ TEST(TmodelE2E, AnObjectBuildsAModelAndDrawsPageZero) {
     ASSERT_TRUE(h.Start()) << Console(h);
     ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
         Script script("probe", self, self);
-        Value model = TextElement_NewModel(TextElement_Minimal("Hello world\nAV", kFont), "Hello world\nAV:e2e");
+        Value model =
+            TextElement_NewModel(TextElement_Minimal("Hello world\nAV", kFont), "Hello world\nAV:e2e");
         // The game's global keeps the model alive from frame to frame, as an element would.
         Call(f_variable_global_set, "tmodel_model", model);
         ASSERT_EQ(Invoke(model, v___get_page_count).Real(), 1) << Console(h);
@@ -475,8 +491,9 @@ TEST(TmodelE2E, AnObjectBuildsAModelAndDrawsPageZero) {
         int x, y;
         bool ink;
         const char* what;
-    } probes[] = {{5, 10, true, "H"},           {95, 10, true, "d"},      {52, 10, false, "the space"},
-                  {108, 10, false, "past the line"}, {5, 30, true, "A"}, {15, 30, true, "V"},
+    } probes[] = {{5, 10, true, "H"},           {95, 10, true, "d"},
+                  {52, 10, false, "the space"}, {108, 10, false, "past the line"},
+                  {5, 30, true, "A"},           {15, 30, true, "V"},
                   {22, 30, false, "past AV"},   {5, 45, false, "below the text"}};
     for (const auto& p : probes) {
         uint32_t got = 0;
@@ -490,7 +507,8 @@ TEST(TmodelE2E, AnObjectBuildsAModelAndDrawsPageZero) {
     // Rebuilt under the same name: one trace, the drawn model flushed, so the next frames draw nothing.
     ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
         Script script("probe", self, self);
-        Value again = TextElement_NewModel(TextElement_Minimal("Hello world\nAV", kFont), "Hello world\nAV:e2e");
+        Value again =
+            TextElement_NewModel(TextElement_Minimal("Hello world\nAV", kFont), "Hello world\nAV:e2e");
         Value drawn = Call(f_variable_global_get, "tmodel_model");
         EXPECT_TRUE(static_cast<bool>(drawn[v___flushed]));
         EXPECT_EQ(Invoke(drawn, v___get_page_count).Real(), 0);
@@ -507,14 +525,15 @@ TEST(TmodelE2E, AnObjectBuildsAModelAndDrawsPageZero) {
 
 // A macro that builds text during a layout: the library's error, and the inner build touched neither
 // the cache nor the generator state; the next build runs normally.
-TEST(TmodelE2E, ABuildStartedInsideABuildIsTheLibrarysErrorAndTouchesNothing) {
+TEST(TextModel, ABuildStartedInsideABuildIsTheLibrarysErrorAndTouchesNothing) {
     using namespace textfixture;
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Call(f_ds_map_set, Call(zvl_Script___vevizuri_get_macros_map), "nested", MethodOf(NestedBuildMacro));
         const Value outer = TextElement_Minimal("a[nested]b", kFont);
         const std::string message = ErrorOf([&] { TextElement_NewModel(outer, "outer:"); });
-        EXPECT_NE(message.find("Cannot build text \"inner:\" while other text is being laid out"), std::string::npos)
+        EXPECT_NE(message.find("Cannot build text \"inner:\" while other text is being laid out"),
+                  std::string::npos)
             << message << Console(h);
         EXPECT_FALSE(CacheHas("inner:"));
         EXPECT_TRUE(CacheHas("outer:"));
@@ -529,7 +548,7 @@ TEST(TmodelE2E, ABuildStartedInsideABuildIsTheLibrarysErrorAndTouchesNothing) {
 
 // A model of an MSDF font draws through the MSDF text shader: a white atlas is inside every glyph,
 // so the quad of "A" comes out solid.
-TEST(TmodelE2E, AnMsdfFontsModelDrawsWithTheMsdfShader) {
+TEST(TextModel, AnMsdfFontsModelDrawsWithTheMsdfShader) {
     TexturePageInfo atlas;
     atlas.width = atlas.height = 64;
     const std::vector<uint8_t> white(64 * 64 * 4, 255);

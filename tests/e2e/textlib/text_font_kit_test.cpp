@@ -131,7 +131,7 @@ void InGame(E2EHarness& h, const std::function<void()>& body) {
 
 }  // namespace
 
-TEST(TfontkitE2E, DuplicatesOutliveTheirSourceAndRenamedFontsDeleteWhole) {
+TEST(TextFontKit, DuplicatesOutliveTheirSourceAndRenamedFontsDeleteWhole) {
     E2EHarness h(TwoFontGame());
     InGame(h, [] {
         EXPECT_EQ(Call(zvl_Script_vevizuri_font_exists, "fnt_a").Real(), 1);
@@ -197,7 +197,7 @@ TEST(TfontkitE2E, DuplicatesOutliveTheirSourceAndRenamedFontsDeleteWhole) {
     });
 }
 
-TEST(TfontkitE2E, ForcedFilteringCoversEveryColumnOfTheGrid) {
+TEST(TextFontKit, ForcedFilteringCoversEveryColumnOfTheGrid) {
     E2EHarness h(TwoFontGame());
     InGame(h, [] {
         // A superfont's mapped glyphs sit after its empty slot 0, and deleting leaves slots unmapped:
@@ -223,7 +223,7 @@ TEST(TfontkitE2E, ForcedFilteringCoversEveryColumnOfTheGrid) {
     });
 }
 
-TEST(TfontkitE2E, MisusedFontScriptsStopWithTheirMessages) {
+TEST(TextFontKit, MisusedFontScriptsStopWithTheirMessages) {
     E2EHarness h(TwoFontGame());
     InGame(h, [] {
         Call(zvl_Script_vevizuri_super_create, "empty_super");
@@ -290,7 +290,7 @@ TEST(TfontkitE2E, MisusedFontScriptsStopWithTheirMessages) {
     });
 }
 
-TEST(TfontkitE2E, AThousandLanguageSwitchesKeepTheDataStructureCountsFlat) {
+TEST(TextFontKit, AThousandLanguageSwitchesKeepTheDataStructureCountsFlat) {
     E2EHarness h(TwoFontGame());
     InGame(h, [] {
         // The game's flow: delete the name its texts use and duplicate the new language's variant
@@ -313,7 +313,7 @@ TEST(TfontkitE2E, AThousandLanguageSwitchesKeepTheDataStructureCountsFlat) {
     });
 }
 
-TEST(TfontkitE2E, SuperfontsCopyByValueIntoSlotsOfTheirOwn) {
+TEST(TextFontKit, SuperfontsCopyByValueIntoSlotsOfTheirOwn) {
     E2EHarness h(TwoFontGame());
     InGame(h, [&] {
         Value a = Record("fnt_a"), b = Record("fnt_b");
@@ -415,7 +415,7 @@ TEST(TfontkitE2E, SuperfontsCopyByValueIntoSlotsOfTheirOwn) {
                      "and creating a new one"));
 }
 
-TEST(TfontkitE2E, SuperfontsKeepStandardAndMsdfGlyphsApart) {
+TEST(TextFontKit, SuperfontsKeepStandardAndMsdfGlyphsApart) {
     E2EHarness h(TwoFontGame());
     InGame(h, [] {
         auto msdf = [](const char* name, const Value& range) {
@@ -601,7 +601,7 @@ bool Near(uint32_t px, uint32_t want) {
 
 }  // namespace
 
-TEST(TfontkitE2E, BakedOutlinesAndShadowsSurroundEveryGlyphPixel) {
+TEST(TextFontKit, BakedOutlinesAndShadowsSurroundEveryGlyphPixel) {
     std::vector<ShaderInfo> shaders;
     std::string error;
     if (!BakingShaders(&shaders, &error)) GTEST_SKIP() << error;

@@ -11,8 +11,6 @@ using namespace zv;
 
 namespace {
 constexpr int32_t kPad = 0;
-constexpr int32_t mb_left = 1;
-constexpr int32_t gp_face1 = 32769;
 // Presses closer than this (milliseconds of the game's clock, not steps: a slow machine's steps
 // would stretch it) make one run.
 constexpr double kRunGapMs = 1000;

@@ -124,6 +124,21 @@ class ManagerGame : public GameTest {
         zv::Script scope("test", manager, manager);
         return zv::Call(builtin, args...);
     }
+    // Saves a round as the game does at a round's end: the arena's pieces replaced by that many
+    // cherries, the gold set to money.
+    void SaveRound(int cherries, double money) {
+        {
+            zv::Script scope("test", manager, manager);
+            zv::With(zv::AssetRef(REFTYPE_OBJECT, game::CirclesBehavior), [&] { zv::Call(f_instance_destroy); });
+        }
+        h->RunFrames(1);
+        zv::Script scope("test", manager, manager);
+        for (int i = 0; i < cherries; ++i)
+            zv::Call(f_instance_create_layer, 760 + 150 * i, 300, "Instances",
+                     zv::AssetRef(REFTYPE_OBJECT, game::Cherry));
+        zv::global[g_VAR_Money] = money;
+        zv::Call(zvl_Script_SaveGameStatus);
+    }
     // Runs one of the manager's event handlers on it, as the runner does.
     void Event(void (*handler)(CInstance*, CInstance*, CCode*, RValue*)) {
         Value result;
@@ -963,23 +978,9 @@ TEST_F(ManagerGame, ARunCutBetweenItsTwoFilesContinuesTheRoundBeforeWhole) {
     StartRun();
     h->RunFrames(1);
     ASSERT_EQ(h->CurrentRoom(), game::Arena);
-    const auto saveRound = [&](int cherries, double money) {
-        {
-            zv::Script scope("test", manager, manager);
-            zv::With(zv::AssetRef(REFTYPE_OBJECT, game::CirclesBehavior),
-                     [&] { zv::Call(f_instance_destroy); });
-        }
-        h->RunFrames(1);
-        zv::Script scope("test", manager, manager);
-        for (int i = 0; i < cherries; ++i)
-            zv::Call(f_instance_create_layer, 760 + 150 * i, 300, "Instances",
-                     zv::AssetRef(REFTYPE_OBJECT, game::Cherry));
-        zv::global[g_VAR_Money] = money;
-        zv::Call(zvl_Script_SaveGameStatus);
-    };
-    saveRound(1, 11);
+    SaveRound(1, 11);
     const std::string round1State = Saved("0saveddatagame.save");
-    saveRound(2, 22);
+    SaveRound(2, 22);
     ASSERT_EQ(Saved("0saveddatagame_safeguard.save"), round1State);
     // Killed after the pieces file replaced its predecessor, before the run state did.
     ASSERT_TRUE(h->WriteSavedFile("0saveddatagame.save", round1State));
@@ -999,13 +1000,13 @@ TEST_F(ManagerGame, ARunCutBetweenItsTwoFilesContinuesTheRoundBeforeWhole) {
                       "times; the pair is read from their safeguards"))
         << Console();
     // Whole files saved together read as they are.
-    saveRound(2, 22);
+    SaveRound(2, 22);
     load();
     EXPECT_EQ(h->InstanceCount("Cherry"), 2);
     EXPECT_EQ(Global(g_VAR_Money).Real(), 22);
     // A damaged run state: the pair of safeguards, again one round.
-    saveRound(3, 33);
-    saveRound(2, 22);
+    SaveRound(3, 33);
+    SaveRound(2, 22);
     ASSERT_TRUE(h->WriteSavedFile("0saveddatagame.save", "{\"_money\":"));
     load();
     EXPECT_EQ(Global(g_VAR_Money).Real(), 33);
@@ -1013,8 +1014,8 @@ TEST_F(ManagerGame, ARunCutBetweenItsTwoFilesContinuesTheRoundBeforeWhole) {
     EXPECT_EQ(Saved("0saveddatagame_damaged.save"), "{\"_money\":");
     // A named pipe in place of the pieces file is no file: never waited on, the pair of safeguards
     // again.
-    saveRound(4, 44);
-    saveRound(2, 22);
+    SaveRound(4, 44);
+    SaveRound(2, 22);
     RemoveSaved("0savedgame.save");
     ASSERT_EQ(mkfifo(SavePath("0savedgame.save").c_str(), 0644), 0);
     load();
@@ -1441,20 +1442,8 @@ TEST_F(ManagerGame, ADamagedRunFileLeavesItsSafeguardForTheNextStart) {
             h->RunFrames(1);
             ASSERT_EQ(h->CurrentRoom(), game::Arena);
             // Two rounds saved: three cherries and 33 gold, then two and 22.
-            for (const auto& [cherries, money] : {std::pair{3, 33.0}, std::pair{2, 22.0}}) {
-                {
-                    zv::Script scope("test", manager, manager);
-                    zv::With(zv::AssetRef(REFTYPE_OBJECT, game::CirclesBehavior),
-                             [&] { zv::Call(f_instance_destroy); });
-                }
-                h->RunFrames(1);
-                zv::Script scope("test", manager, manager);
-                for (int i = 0; i < cherries; ++i)
-                    zv::Call(f_instance_create_layer, 760 + 150 * i, 300, "Instances",
-                             zv::AssetRef(REFTYPE_OBJECT, game::Cherry));
-                zv::global[g_VAR_Money] = money;
-                zv::Call(zvl_Script_SaveGameStatus);
-            }
+            for (const auto& [cherries, money] : {std::pair{3, 33.0}, std::pair{2, 22.0}})
+                SaveRound(cherries, money);
             RemoveSaved(d.file);
             ASSERT_NO_FATAL_FAILURE(d.make(SavePath(d.file)));
             // The next start: the home menu offers the run; continued, it is the round before.

@@ -29,6 +29,8 @@
 #include "tests/e2e/content_game.h"
 #include "tests/game/game_steps.h"
 #include "tests/e2e/harness.h"
+#include "runner/library/string/utf8.h"
+#include "textlib/pages/pages.h"
 #include "textlib/support/names.h"
 #include "textlib/textlib_functions.h"
 
@@ -704,35 +706,80 @@ TEST_F(GameTexts, TheRecapNamesEachNumberItShowsAndSetsTheRecordApart) {
     GameSteps_SetGlobal("locale", 0);
 }
 
-// The paragraphs of a Chinese or Japanese text (between its line breaks, or between from and to
-// when given) whose last line holds only their last glyph and the closing marks after it: without
-// them the text, laid out by lines as it is drawn, takes fewer lines.
-std::vector<std::string> LonelyLastGlyphs(const std::string& text, const std::function<double(const std::string&)>& lines,
-                                          const std::string& from = "", const std::string& to = "\n") {
-    static const std::set<std::string> kClosing = {"\xE3\x80\x82", "\xEF\xBC\x8C", "\xE3\x80\x81",
-                                                   "\xEF\xBC\x9A", "\xEF\xBC\x9B", "\xEF\xBC\x81",
-                                                   "\xEF\xBC\x9F", "\xE2\x80\x9D", "\xE3\x80\x8D",
-                                                   "\xEF\xBC\x89"};  // 。，、：；！？”」）
-    const double whole = lines(text);
+// The lines of a text element as the text library breaks them, each as its glyphs: the model,
+// found in the cache or built, is built again, so that the layout's grids hold this element's lines.
+std::vector<std::string> LaidOutLines(const Value& element) {
+    using namespace zv::textlib;
+    Invoke(element, v_get_line_count);
+    Invoke(element, v_refresh);
+    const Value state = zv::Call(zvl_Script___vevizuri_get_generator_state);
+    const Value lines = state[v___line_grid], words = state[v___word_grid], glyphs = state[v___glyph_grid];
+    std::vector<std::string> out;
+    for (int32_t l = 0; l < state[v___line_count].Int(); ++l) {
+        std::string line;
+        const int32_t firstWord = Pages_Cell(lines, l, LINE_WORD_START).Int();
+        const int32_t lastWord = Pages_Cell(lines, l, LINE_WORD_END).Int();
+        if (lastWord >= firstWord) {
+            const int32_t first = Pages_Cell(words, firstWord, WORD_GLYPH_START).Int();
+            const int32_t last = Pages_Cell(words, lastWord, WORD_GLYPH_END).Int();
+            for (int32_t g = first; g <= last; ++g) {
+                // The line break and the text's end are glyphs of their own, with no ink.
+                const int32_t code = Pages_Cell(glyphs, g, GLYPH_UNICODE).Int();
+                if (code < 32) continue;
+                char utf8[8] = {}, *end = utf8;
+                UTF8_PutChar(&end, static_cast<uint32_t>(code));
+                line.append(utf8, end);
+            }
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+// The lines that hold a single glyph and nothing after it but closing marks ("る。", "标。"): the
+// line breaker keeps such a glyph with the one before it.
+std::vector<std::string> LonelyGlyphLines(const std::vector<std::string>& lines) {
+    static const std::set<uint32_t> kClosing = {0x3002, 0xFF0C, 0x3001, 0xFF1A, 0xFF1B, 0xFF01,
+                                                0xFF1F, 0x201D, 0x300D, 0xFF09};  // 。，、：；！？”」）
     std::vector<std::string> lonely;
-    for (size_t begin = from.empty() ? 0 : text.find(from); begin != std::string::npos;) {
-        begin += from.size();
-        const size_t found = text.find(to, begin);
-        const size_t stop = found == std::string::npos ? text.size() : found;
-        // Back over the closing marks, then over one glyph.
-        size_t at = stop;
-        const auto back = [&] {
-            do --at;
-            while (at > begin && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
-        };
-        back();
-        while (at > begin && kClosing.count(text.substr(at, 3))) back();
-        if (at > begin && lines(text.substr(0, at) + text.substr(stop)) < whole)
-            lonely.push_back(text.substr(begin, stop - begin));
-        if (found == std::string::npos || !from.empty()) break;
-        begin = found + to.size();
+    for (const std::string& line : lines) {
+        std::vector<uint32_t> seen;
+        for (const char* p = line.c_str(); *p;) {
+            const uint32_t c = UTF8_GetChar(&p);
+            if (!UTF8_IsWhitespaceCode(c) && c != 0x3000) seen.push_back(c);
+        }
+        if (seen.size() >= 2 && !kClosing.count(seen[0]) &&
+            std::all_of(seen.begin() + 1, seen.end(), [](uint32_t c) { return kClosing.count(c) > 0; }))
+            lonely.push_back(line);
     }
     return lonely;
+}
+
+// The check itself: the lines of one glyph and its mark are found, whether a line break or the
+// wrap puts them there, and a last line of two glyphs and a mark passes.
+TEST_F(GameTexts, ALineOfOneGlyphAndItsMarkIsFoundAndOneOfTwoIsNot) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    zv::Script scope("test", manager, manager);
+    settings::BindDefaultFont(Value(7));
+    const auto lines = [&](const char* text, double wrap) {
+        const Value element = zv::Call(zvl_Script_vevizuri, Value(text), Value());
+        if (wrap > 0) zv::textlib::Invoke(element, zv::textlib::v_wrap, wrap);
+        return LaidOutLines(element);
+    };
+    // これから / る。
+    const char* kParagraphs = "\xE3\x81\x93\xE3\x82\x8C\xE3\x81\x8B\xE3\x82\x89\n\xE3\x82\x8B\xE3\x80\x82";
+    EXPECT_EQ(LonelyGlyphLines(lines(kParagraphs, 0)), std::vector<std::string>{"\xE3\x82\x8B\xE3\x80\x82"});
+    // これから / れる。
+    EXPECT_EQ(LonelyGlyphLines(lines("\xE3\x81\x93\xE3\x82\x8C\xE3\x81\x8B\xE3\x82\x89\n\xE3\x82\x8C"
+                                     "\xE3\x82\x8B\xE3\x80\x82",
+                                     0)),
+              std::vector<std::string>{});
+    // A word of its own after a space, wrapped under the first: これから る」。
+    const std::vector<std::string> wrapped =
+        lines("\xE3\x81\x93\xE3\x82\x8C\xE3\x81\x8B\xE3\x82\x89 \xE3\x82\x8B\xE3\x80\x8D\xE3\x80\x82", 130);
+    ASSERT_EQ(wrapped.size(), 2u);
+    EXPECT_EQ(LonelyGlyphLines(wrapped), std::vector<std::string>{wrapped[1]});
+    settings::BindDefaultFont(Value(0));
 }
 
 // The medal explanation under the recap's medals, fitted to its 450-pixel box, ends no paragraph on
@@ -745,11 +792,11 @@ TEST_F(GameTexts, TheMedalExplanationLeavesNoGlyphAloneWithItsMarkOnALine) {
         zv::Script scope("test", manager, manager);
         const Value element = zv::Call(zvl_Script_vevizuri, Value(text), Value());
         zv::textlib::Invoke(element, zv::textlib::v_fit_to_box, 450, 400);
-        return zv::textlib::Invoke(element, zv::textlib::v_get_line_count).Real();
+        return LaidOutLines(element);
     };
     const struct {
         int locale;
-        const char* secondParagraph;  // how the text's second paragraph begins
+        const char* secondParagraph;                               // how the text's second paragraph begins
     } languages[] = {{2, "\xE4\xBB\x8E\xE7\x8E\xB0\xE5\x9C\xA8"},  // 从现在
                      {7, "\xE3\x81\x93\xE3\x82\x8C\xE3\x81\x8B\xE3\x82\x89"}};  // これから
     for (const auto& language : languages) {
@@ -765,8 +812,9 @@ TEST_F(GameTexts, TheMedalExplanationLeavesNoGlyphAloneWithItsMarkOnALine) {
             shown += "\n  <<" + drawn + ">>";
         }
         ASSERT_FALSE(text.empty()) << language.locale << shown;
-        EXPECT_GE(lines(text), 3) << text;
-        EXPECT_EQ(LonelyLastGlyphs(text, lines), std::vector<std::string>{}) << text;
+        const std::vector<std::string> laidOut = lines(text);
+        EXPECT_GE(laidOut.size(), 3u) << text;
+        EXPECT_EQ(LonelyGlyphLines(laidOut), std::vector<std::string>{}) << text;
     }
     zv::Script scope("test", manager, manager);
     settings::BindDefaultFont(Value(0));
@@ -785,7 +833,7 @@ TEST_F(GameTexts, TheChallengeHintsLeaveNoGlyphAloneWithItsMarksOnALine) {
         const Value element = zv::Call(zvl_Script_vevizuri, Value(text), Value());
         zv::textlib::Invoke(element, zv::textlib::v_padding, 10, 5, 5, 5);
         zv::textlib::Invoke(element, zv::textlib::v_wrap, 350);
-        return zv::textlib::Invoke(element, zv::textlib::v_get_line_count).Real();
+        return LaidOutLines(element);
     };
     for (int locale : {2, 7}) {
         ASSERT_NO_FATAL_FAILURE(Goto(game::Settings));
@@ -807,8 +855,8 @@ TEST_F(GameTexts, TheChallengeHintsLeaveNoGlyphAloneWithItsMarksOnALine) {
                 shown += "\n  <<" + drawn + ">>";
             }
             ASSERT_FALSE(hint.empty()) << "card " << card << shown;
-            EXPECT_EQ(LonelyLastGlyphs(hint, lines, "[NB]", "[NB][slant]"), std::vector<std::string>{})
-                << "language " << locale << ", card " << card;
+            EXPECT_EQ(LonelyGlyphLines(lines(hint)), std::vector<std::string>{})
+                << "language " << locale << ", card " << card << ": " << hint;
         }
     }
 }

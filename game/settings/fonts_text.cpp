@@ -41,10 +41,9 @@ void BindDisplayFonts(const Value& suffix) {
 
 void BindDefaultFont(const Value& locale) {
     // The fallback is a Chinese face: Japanese drawn in it shows the Chinese forms of its kanji. The
-    // Japanese face's line is taller than the fallback's at the same size: at 20 it is about as
-    // tall as the fallback's at 24, so the labels' boxes stay where they were. Elements made before keep
-    // the face they started in.
-    Call(zvl_Script_vevizuri_font_set_default, locale == 7 ? "NB_JP_Small"_k : "vevizuri_fallback_font"_k);
+    // Japanese face takes the fallback's size, so labels without a face of their own read as large as
+    // in the other languages. Elements made before keep the face they started in.
+    Call(zvl_Script_vevizuri_font_set_default, locale == 7 ? "NB_JP_Medium"_k : "vevizuri_fallback_font"_k);
 }
 
 void DrawInterfaceText(const Value& text, const Value& x, const Value& y) {

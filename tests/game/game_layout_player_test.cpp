@@ -315,7 +315,7 @@ TEST_F(LayoutGame, TheShopsRightColumnLinesUp) {
 
 // ---- the reset question ----------------------------------------------------------------------------
 
-// "Reset the save" asks its question over two boxes a player tells apart: "Yes" and "No" each 112
+// "Reset the save" asks its question with two boxes a player tells apart: "Yes" and "No" each 112
 // pixels wide, 20 apart, neither over the shortcut list beside them.
 TEST_F(LayoutGame, TheResetQuestionsAnswersAreTwoWideBoxesApart) {
     ASSERT_NO_FATAL_FAILURE(Begin());

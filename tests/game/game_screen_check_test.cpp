@@ -1161,6 +1161,35 @@ INSTANTIATE_TEST_SUITE_P(Languages, ScreenCheck_Pictures, ::testing::Range(0, 8)
                              return std::string(kLanguages[info.param]);
                          });
 
+// The settings' names, drawn without a face of their own, read in Chinese and Japanese at the size
+// of the other languages: their characters at least 27 pixels tall at 1920 x 1080 (the Japanese face
+// once drew them 24 to 25 pixels tall against 28 to 29 in Chinese).
+class ScreenCheck_CjkNames : public ScreenCheck, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ScreenCheck_CjkNames, TheSettingsNamesAreAtLeast27PixelsTall) {
+    ASSERT_NO_FATAL_FAILURE(Begin(GetParam(), 0, true));
+    ASSERT_NO_FATAL_FAILURE(Goto(game::Settings));
+    h->RunFrames(2);
+    const Shot shot = Capture("settings");
+    const std::map<int, std::vector<std::string>> names = {
+        {2, {"显示", "分辨率", "语言", "文字大小", "存档", "音乐", "音效"}},
+        {7, {"表示", "解像度", "言語", "文字サイズ", "セーブ", "音楽", "効果音"}}};
+    for (const std::string& name : names.at(GetParam())) {
+        int found = 0;
+        for (const Text& t : shot.texts) {
+            if (t.text != name) continue;
+            ++found;
+            EXPECT_GE(t.inkHeight, 27) << "\"" << name << "\" at " << Show(t.box);
+        }
+        EXPECT_GT(found, 0) << "\"" << name << "\" not drawn";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ChineseAndJapanese, ScreenCheck_CjkNames, ::testing::Values(2, 7),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(kLanguages[info.param]);
+                         });
+
 // The rule for shrunk labels on a label made too long for its button: the home menu's settings
 // button labelled with a hint's sentence is shrunk to fit and named; with its own label it is not.
 TEST_F(ScreenCheck, ALabelShrunkToFitItsButtonIsNamedWithItsScale) {

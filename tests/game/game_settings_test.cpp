@@ -137,7 +137,7 @@ class SaveSlotsGame : public SettingsGame {};
 class CodexGame : public SettingsGame {};
 
 // What the settings say beside their names: the shortcut keys beside "Shortcuts", and the question
-// of the reset's confirmation over its two boxes (opened by a click).
+// of the reset's confirmation under its two boxes (opened by a click).
 TEST_F(SettingsGame, TheShortcutsAndTheResetQuestionAreShown) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     ASSERT_NO_FATAL_FAILURE(GoTo(game::Settings));
@@ -167,7 +167,7 @@ TEST_F(SettingsGame, TheShortcutsAndTheResetQuestionAreShown) {
     ASSERT_NE(question, nullptr) << "the confirmation asks nothing";
     CInstance* yes = h->FirstInstance("B_ConfirmDeleteData");
     ASSERT_NE(yes, nullptr);
-    EXPECT_LT(question->bottom, h->InstanceReal(yes, "bbox_top"));
+    EXPECT_GT(question->top, h->InstanceReal(yes, "bbox_bottom"));
     // Each language asks it with its own question marks: a space before it in French, the opening
     // mark in Spanish, the full-width one in Chinese and Japanese.
     const char* const questions[] = {"Effacer la sauvegarde ?", "\xE5\x88\xA0\xE9\x99\xA4\xE6\xAD\xA4\xE5\xAD\x98\xE6\xA1\xA3\xEF\xBC\x9F",

@@ -37,7 +37,7 @@ struct Scene {
             Audio_EmitterSetPosition(emitter, i % 16, i / 16, 0);
             Audio_EmitterSetBus(emitter, buses[i % 2]);
             AudioPlayParams p;
-            p.kind = 2;
+            p.kind = SoundPlacement::OnEmitter;
             p.sound = 0;
             p.loop = true;
             p.emitter = emitter;

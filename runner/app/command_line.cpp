@@ -219,9 +219,9 @@ void CommandLine_Parse(const char* text) {
             const std::string value = NextValue(&at, text);
             s.monitorGiven = true;
             if (value == "span")
-                s.monitor = -2;
+                s.monitor = kMonitorSpan;
             else if (value == "main")
-                s.monitor = -1;
+                s.monitor = kMonitorMain;
             else
                 s.monitor = std::atoi(value.c_str());
         }

@@ -16,6 +16,9 @@ constexpr uint32_t kAudioDebugFlagsAudioDebug = 0x40000010u;
 constexpr size_t kCommandLineTokenSize = 4096;  // 4095 bytes and the terminator
 constexpr int32_t kCommandLineMaxParameters = 100;
 
+// -monitor's words; any other value is a monitor's number.
+constexpr int32_t kMonitorMain = -1, kMonitorSpan = -2;
+
 // Every switch of the table. The parser resets the ones marked "owned" at its start; the others
 // keep their value across passes and are replaced only by a later switch.
 struct CommandLineSettings {
@@ -49,7 +52,7 @@ struct CommandLineSettings {
     int32_t debuggerPort = -1;      // -debuggerport: the debugger link's loopback port; -1 no link
     int32_t debuggerPingPort = -1;  // -debuggerping: the IDE's loopback port for the ping; -1 none
     bool debuggerWait = false;      // -debuggerwait: hold start-up until the IDE is there
-    int32_t monitor = -1;           // -1 primary ("main"), -2 all together ("span"), else a number
+    int32_t monitor = kMonitorMain;  // kMonitorMain, kMonitorSpan or a monitor's number
     bool monitorGiven = false;
     std::string minidumpDir;
     std::string gameFile;  // -game

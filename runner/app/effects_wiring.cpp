@@ -33,7 +33,7 @@ bool LayerEffectParam(void* handle, int32_t index, EffectsLayerParam* out) {
     if (!info || index < 0 || index >= static_cast<int32_t>(info->params.size())) return false;
     const EffectParam& p = info->params[static_cast<size_t>(index)];
     out->name = p.name.c_str();
-    out->type = p.valueType == 4 ? kEffectParamSampler : kEffectParamFloat;
+    out->type = p.valueType == LayerEffectParamType::String ? kEffectParamSampler : kEffectParamFloat;
     out->count = out->type == kEffectParamSampler ? static_cast<int32_t>(p.strings.size())
                                                   : static_cast<int32_t>(p.floats.size());
     out->floats = p.floats.data();

@@ -379,9 +379,9 @@ void Runner_StartUp() {
         config.programFolder = Platform_GetExecutableFolder();
         config.noDirectInput = g_CommandLine.noDirectInput;
         if (g_CommandLine.wallpaper && g_CommandLine.monitorGiven)
-            config.monitor = g_CommandLine.monitor == -2   ? "span"
-                             : g_CommandLine.monitor == -1 ? "main"
-                                                           : std::to_string(g_CommandLine.monitor);
+            config.monitor = g_CommandLine.monitor == kMonitorSpan   ? "span"
+                             : g_CommandLine.monitor == kMonitorMain ? "main"
+                                                                     : std::to_string(g_CommandLine.monitor);
         const int32_t width = header.windowWidth > 0 ? header.windowWidth : 640;
         const int32_t height = header.windowHeight > 0 ? header.windowHeight : 480;
         if (!Window_Create(width, height, config)) return;

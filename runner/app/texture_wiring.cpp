@@ -93,7 +93,7 @@ void InstallTextureLoader() {
     loader.asyncLoading = [] { return TextureLoadManager::Instance()->asynchronousLoading; };
     loader.groupIsDynamic = [](int32_t group) {
         const TextureGroup* g = TextureGroup_Get(group);
-        return g && g->loadType != 0;
+        return g && g->loadType != kTextureGroupLoadDefault;
     };
     loader.groupLoaded = [](int32_t group) {
         const TextureGroup* g = TextureGroup_Get(group);

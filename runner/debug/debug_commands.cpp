@@ -374,7 +374,7 @@ void Step(uint32_t mode) {
     d.stepSource = state ? state->sourceText : nullptr;
     d.stepDepth = state ? VM_TotalDepth() : 0;
     g_DebuggerLink.paused = false;
-    d.stepMode = static_cast<int32_t>(mode);
+    d.stepMode = static_cast<VMStepMode>(static_cast<int32_t>(mode));
 }
 
 void SendSideFile() {

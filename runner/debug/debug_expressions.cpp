@@ -177,7 +177,7 @@ bool Debug_EvaluateCode(const CompiledExpression& expression, RValue* result) {
     g_ErrorDialogsEnabled = false;
     g_VMBadRefsIgnore = true;
     g_VMDebugger.attached = true;
-    g_VMDebugger.stepMode = -1;
+    g_VMDebugger.stepMode = VMStepMode::None;
     g_VMDebugger.breakRequest = false;
     g_VMDebugger.poll = nullptr;
     g_VMDebugger.breakpointHit = nullptr;

@@ -256,7 +256,7 @@ void Debug_ShutdownRemoteInterface() {
     if (L().listenFd >= 0) ::close(L().listenFd);
     L().listenFd = -1;
     g_VMDebugger.attached = false;
-    g_VMDebugger.stepMode = -1;
+    g_VMDebugger.stepMode = VMStepMode::None;
     g_VMDebugger.breakRequest = false;
     Debug_FreeScratchInstance();
     const int32_t port = L().port;
@@ -306,7 +306,7 @@ int32_t Debug_RunPausedLoop() {
         if (g_DebugLinkHooks.processMessages) g_DebugLinkHooks.processMessages();
         // Waits for the IDE's next packet (at most 16 ms, so the window stays served).
         Debug_ServeOnce(16);
-        if (g_VMDebugger.stepMode >= 0) return 1;
+        if (g_VMDebugger.stepMode >= VMStepMode::Into) return 1;
     }
     return 0;
 }
@@ -530,7 +530,7 @@ void Debug_ClearBreakpoints() {
 bool Debug_TakeError(const char* text) {
     if (!L().connected) return false;
     L().pendingError = text ? text : "";
-    g_VMDebugger.stepMode = -1;
+    g_VMDebugger.stepMode = VMStepMode::None;
     Debug_RunPausedLoop();
     L().pendingError.clear();
     return true;

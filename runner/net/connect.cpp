@@ -24,15 +24,15 @@ int kkSocket::ConnectWrap(const char* target, int32_t targetPort, bool handshake
     if (webSocket) {
         WebSocketUrl url;
         try {
-            url = WebSocketUrl_Parse(target, kind == 7 ? 1 : 0);
+            url = WebSocketUrl_Parse(target, kind == 7 ? WebSocketScheme::Wss : WebSocketScheme::Ws);
         } catch (const std::runtime_error& e) {
             Network_Say("%s\n", e.what());
             return -1;
         }
-        if (kind == 7 && url.scheme != 1) {
+        if (kind == 7 && url.scheme != WebSocketScheme::Wss) {
             Network_Say("Socket type is eSocketType_wss, but URL (%s) is insecure - upgrading to wss://\n",
                         target);
-            url.scheme = 1;
+            url.scheme = WebSocketScheme::Wss;
             if (url.port == 80) url.port = 443;
         }
         if (targetPort != 0) url.port = static_cast<uint16_t>(targetPort);

@@ -71,8 +71,8 @@ bool kkSocket::UnpackZVS(const uint8_t** cursor, const uint8_t** end, const uint
         return false;
     };
     if (server) {
-        if (connectionState == 4) return handOver(n);
-        if (connectionState == 1) return n >= 16 ? handOver(16) : keep();
+        if (connectionState == ServerPeerState::Upgrading) return handOver(n);
+        if (connectionState == ServerPeerState::Identifying) return n >= 16 ? handOver(16) : keep();
     }
     if (raw && Socket_IsStreamKind(kind)) return handOver(n);
     bool malformed = false;
@@ -250,7 +250,7 @@ bool kkSocket::ReceiveStream(kkServer* owner) {
 
 bool kkSocket::ReadWebSocketFrame(const uint8_t** cursor, const uint8_t** end, uint8_t** message,
                                   uint32_t* length, bool* isText) {
-    if (connectionState == 4 || kind != 6 || !server) {
+    if (connectionState == ServerPeerState::Upgrading || kind != 6 || !server) {
         if (*cursor == *end) return false;
         *message = const_cast<uint8_t*>(*cursor);
         *length = static_cast<uint32_t>(*end - *cursor);

@@ -19,7 +19,6 @@ RelySettings g_RelySettings;
 namespace {
 
 constexpr uint32_t kRelyHeader = sizeof(RelyPacket);
-constexpr uint8_t kRelyPlain = 0, kRelySequenced = 1, kRelyAcks = 2;
 constexpr int kRing = 255;
 // Datagrams a peer may have waiting behind a gap; more are left unacknowledged for the sender to
 // send again later.

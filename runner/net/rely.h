@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+// The kinds of reliable datagram, as the head's kind byte carries them.
+constexpr uint8_t kRelyPlain = 0, kRelySequenced = 1, kRelyAcks = 2;
+
 // The head of every reliable datagram (little-endian); the checksum covers bytes 4 to the end.
 struct RelyPacket {
     uint32_t checksum;
-    uint8_t kind;  // 0 plain, 1 sequenced, 2 acknowledgement list
+    uint8_t kind;  // kRelyPlain, kRelySequenced or kRelyAcks
     uint8_t reserved[3];
-    uint32_t sequence;  // kinds 1 and 2; a plain datagram's payload starts here
+    uint32_t sequence;  // sequenced and acknowledgement lists; a plain datagram's payload starts here
 };
 static_assert(sizeof(RelyPacket) == 12, "the head is twelve bytes");
 

@@ -186,7 +186,7 @@ void kkServer::Accept() {
     Network_Say("Client(%d) Connected: %s\n", slot, client->ip);
     client->port = listener->port;
     if (!raw && kind != eSocketType_ws) {
-        client->connectionState = 1;
+        client->connectionState = ServerPeerState::Identifying;
         if (client->Write(NetworkHandshake::kGreeting, sizeof NetworkHandshake::kGreeting) <
             static_cast<int64_t>(sizeof NetworkHandshake::kGreeting)) {
             RemoveClient(client);
@@ -195,9 +195,9 @@ void kkServer::Accept() {
     }
     client->id = slot;
     if (kind == eSocketType_ws) {
-        client->connectionState = 4;
+        client->connectionState = ServerPeerState::Upgrading;
     } else if (raw) {
-        client->connectionState = 2;
+        client->connectionState = ServerPeerState::Connected;
         NetworkEvent_Connection(id, slot, client->port, client->otherPort, client->ip, true);
     }
 }
@@ -206,12 +206,13 @@ void kkServer::ClientGone(kkSocket* client) {
     Network_Say("Client(%d) Disconnected: %s\n", client->id, client->ip);
     const int32_t port = client->port, otherPort = client->otherPort;
     const std::string ip = client->ip;
-    const int32_t stateBefore = client->connectionState;
+    const ServerPeerState stateBefore = client->connectionState;
     RemoveClient(client);
     client->Close();
-    client->connectionState = 3;
+    client->connectionState = ServerPeerState::Closed;
     const int32_t slot = FreeSocket(client);
-    if (stateBefore > 1) NetworkEvent_Connection(id, slot, port, otherPort, ip.c_str(), false);
+    if (stateBefore != ServerPeerState::New && stateBefore != ServerPeerState::Identifying)
+        NetworkEvent_Connection(id, slot, port, otherPort, ip.c_str(), false);
 }
 
 void kkServer::AcceptClients() {
@@ -235,11 +236,11 @@ void kkServer::AcceptClients() {
 void kkServer::HandleData(kkSocket* client, const uint8_t* data, uint32_t length,
                           const int32_t* messageType) {
     const bool datagram = Socket_IsDatagramKind(kind);
-    if (!datagram && client->connectionState == 4) {
+    if (!datagram && client->connectionState == ServerPeerState::Upgrading) {
         UpgradeWebSocket(client, data, length);
         return;
     }
-    if (!datagram && client->connectionState == 1) {
+    if (!datagram && client->connectionState == ServerPeerState::Identifying) {
         if (length >= 12 && Net_ReadU32(data) == NetworkHandshake::kIdentifyWordA &&
             Net_ReadU32(data + 4) == NetworkHandshake::kIdentifyWordB && Net_ReadU32(data + 8) == 16) {
             uint8_t confirm[12];
@@ -251,14 +252,14 @@ void kkServer::HandleData(kkSocket* client, const uint8_t* data, uint32_t length
             else
                 client->Write(confirm, sizeof confirm);
             NetworkEvent_Connection(id, client->id, client->port, client->otherPort, client->ip, true);
-            client->connectionState = 2;
+            client->connectionState = ServerPeerState::Connected;
         } else {
             Network_Say("ERROR: login failed\n");
             Discard(client);
         }
         return;
     }
-    if (datagram || client->connectionState == 2) {
+    if (datagram || client->connectionState == ServerPeerState::Connected) {
         if (Socket_IsDatagramKind(client->kind) && length >= kNetworkPacketHeader &&
             Net_ReadU32(data) == kNetworkPacketTag && Net_ReadU32(data + 4) == kNetworkPacketHeader &&
             Net_ReadU32(data + 8) <= length - kNetworkPacketHeader) {
@@ -349,10 +350,10 @@ void kkServer::UpgradeWebSocket(kkSocket* client, const uint8_t* request, uint32
     client->Write(reply.data(), reply.size());
     Network_Say("Socket(%d): WebSocket handshake completed, switching to WS protocol.\n", client->id);
     if (raw) {
-        client->connectionState = 2;
+        client->connectionState = ServerPeerState::Connected;
         NetworkEvent_Connection(id, client->id, client->port, client->otherPort, client->ip, true);
     } else {
-        client->connectionState = 1;
+        client->connectionState = ServerPeerState::Identifying;
         client->SendWebSocket(NetworkHandshake::kGreeting, sizeof NetworkHandshake::kGreeting, false, false);
     }
 }

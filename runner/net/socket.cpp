@@ -653,7 +653,7 @@ void FreeSocket(int32_t index) {
     if (e.socket) {
         if (e.owner) e.owner->RemoveClient(e.socket);
         e.socket->Close();
-        e.socket->connectionState = 3;
+        e.socket->connectionState = ServerPeerState::Closed;
         delete e.socket;
     }
     e = SocketTableEntry{};

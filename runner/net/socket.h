@@ -30,6 +30,10 @@ inline bool Socket_IsDatagramKind(int32_t kind) {
     return kind == 1 || kind == 4 || kind == 5;
 }
 
+// Where a server's client is in its life: fresh, sending its identification, announced to the
+// game, gone, or being upgraded to a web socket.
+enum class ServerPeerState : int32_t { New = 0, Identifying = 1, Connected = 2, Closed = 3, Upgrading = 4 };
+
 constexpr int32_t kSocketTableSize = 1024;
 constexpr int32_t kSocketReceiveBuffer = 65536;
 constexpr int32_t kSocketClientBuffer = 4096;
@@ -124,7 +128,7 @@ class kkSocket {
 
     int64_t handle = -1;
     int32_t kind = 0;
-    int32_t connectionState = 0;  // server side: 0 new, 1 identifying, 2 connected, 3 closed, 4 upgrading
+    ServerPeerState connectionState = ServerPeerState::New;  // server side only
     bool connectPending = false;
     bool wsConnectPending = false;
     bool handshakeWanted = false;

@@ -138,7 +138,7 @@ struct TrackRecord {
 };
 struct SequenceRecord {
     const char* name = nullptr;
-    int32_t playback = 0, playbackSpeedType = 1;
+    int32_t playback = 0, playbackSpeedType = kSpeedFramesPerGameFrame;
     float playbackSpeed = 1, length = 0;
     float xorigin = 0, yorigin = 0;
     std::vector<TrackRecord> tracks;
@@ -685,7 +685,7 @@ void Sequence_AdvanceInstances(double gameSpeed) {
         CSequence* seq = Sequence_Get(inst->sequenceIndex);
         if (!seq) continue;
         double step = seq->playbackSpeed * inst->speedScale * inst->headDirection;
-        if (seq->playbackSpeedType != 1) step = gameSpeed > 0 ? step / gameSpeed : 0;
+        if (seq->playbackSpeedType != kSpeedFramesPerGameFrame) step = gameSpeed > 0 ? step / gameSpeed : 0;
         const float from = inst->headPosition;
         inst->lastHeadPosition = from;
         inst->headPosition += static_cast<float>(step);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "runner/core/containers/byte_view.h"
+#include "runner/sequences/playback_speed.h"
 #include "runner/sequences/sequence_eval.h"
 #include "runner/sequences/sequence_objects.h"
 
@@ -45,8 +46,8 @@ class CSequence : public CSequenceBaseClass {
     std::string name;
     int32_t playback = eSequencePlayback_Once;
     float playbackSpeed = 1.0f;
-    int32_t playbackSpeedType = 1;  // 1 frames per game frame, 0 frames per second
-    float length = 0.0f;            // in frames
+    int32_t playbackSpeedType = kSpeedFramesPerGameFrame;
+    float length = 0.0f;  // in frames
     float xorigin = 0.0f, yorigin = 0.0f;
     bool fromGameData = false;
 };

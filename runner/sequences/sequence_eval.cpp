@@ -169,7 +169,7 @@ float Sequence_NestedHead(const CSequence* parent, const CSequence* nested, floa
                           float head, float imageSpeed) {
     const float local = std::fmin(std::fmax(head, keyStart), keyStart + span - 1) - keyStart;
     float rate = nested->playbackSpeed;
-    if (parent->playbackSpeedType == 0)
+    if (parent->playbackSpeedType == kSpeedFramesPerSecond)
         rate = parent->playbackSpeed != 0 ? rate / parent->playbackSpeed : 1.0f;
     return local * rate * imageSpeed;
 }

@@ -69,7 +69,7 @@ void CSprite::ResetDefaults() {
     index = 0;
     fileMaskCount = 0;
     playbackSpeed = 30.0f;
-    playbackSpeedType = 0;
+    playbackSpeedType = kSpeedFramesPerSecond;
     kind = kSpriteBitmap;
     fromFile = false;
     collisionKind = kCollisionPrecise;

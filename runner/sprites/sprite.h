@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "runner/sequences/playback_speed.h"
+
 struct TPageEntry;
 struct VectorData;
 struct SpriteLoadFlags;
@@ -222,7 +224,7 @@ class CSprite {
     int32_t index = 0;
     int32_t fileMaskCount = 0;
     float playbackSpeed = 30.0f;
-    int32_t playbackSpeedType = 0;
+    int32_t playbackSpeedType = kSpeedFramesPerSecond;
     int32_t kind = kSpriteBitmap;
     bool fromFile = false;
     int32_t collisionKind = kCollisionPrecise;

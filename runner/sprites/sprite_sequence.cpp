@@ -130,7 +130,7 @@ bool AdvanceInstance(CInstance* inst) {
         }
     }
     double step = static_cast<double>(inst->imageSpeed) * inst->sequenceSpeed * seq->playbackSpeed;
-    if (seq->playbackSpeedType != 1) {
+    if (seq->playbackSpeedType != kSpeedFramesPerGameFrame) {
         const double fps = GameSpeed_GetFPS();
         step = fps != 0.0 ? step / fps : 0.0;
     }

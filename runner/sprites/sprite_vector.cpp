@@ -82,8 +82,8 @@ struct Reader {
 
 bool ReadFill(Reader& r, int32_t version, const std::vector<VectorItem>& items, VectorFillStyle* f) {
     if (!r.Word(&f->type)) return false;
-    if (f->type == 1) return r.Word(reinterpret_cast<int32_t*>(&f->colour));
-    if (f->type == 2) {
+    if (f->type == kVectorFillSolid) return r.Word(reinterpret_cast<int32_t*>(&f->colour));
+    if (f->type == kVectorFillGradient) {
         if (!r.Word(&f->kind)) return false;
         if (version >= 8 && !r.Word(&f->frameIndex)) return false;
         int32_t n = 0;
@@ -95,10 +95,10 @@ bool ReadFill(Reader& r, int32_t version, const std::vector<VectorItem>& items, 
         }
         return true;
     }
-    if (f->type == 3) {
+    if (f->type == kVectorFillBitmap) {
         if (!r.Word(&f->kind) || !r.Word(&f->bitmapId) || !r.Matrix(f->matrix)) return false;
         for (size_t i = 0; i < items.size(); ++i)
-            if (items[i].type == 2 && items[i].id == f->bitmapId) {
+            if (items[i].type == kVectorItemBitmap && items[i].id == f->bitmapId) {
                 f->bitmapItem = static_cast<int32_t>(i);
                 break;
             }
@@ -131,13 +131,14 @@ bool ReadSubshape(Reader& r, int32_t version, VectorSubshape* s) {
 }
 
 void MakeGradientTexture(VectorFillStyle* f) {
-    if (f->kind != 0 && f->kind != 1) return;
-    const int32_t w = f->kind == 0 ? 256 : 64, h = f->kind == 0 ? 1 : 64;
+    if (f->kind != kVectorGradientLinear && f->kind != kVectorGradientRadial) return;
+    const bool linear = f->kind == kVectorGradientLinear;
+    const int32_t w = linear ? 256 : 64, h = linear ? 1 : 64;
     std::vector<uint32_t> px(size_t(w) * size_t(h));
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
             int32_t ratio = x;
-            if (f->kind == 1) {
+            if (f->kind == kVectorGradientRadial) {
                 const double d = std::sqrt(double((x - 31) * (x - 31) + (y - 31) * (y - 31)));
                 ratio = static_cast<int32_t>(d / 31.0 * 255.0);
             }
@@ -225,7 +226,7 @@ void DecodeBitmap(VectorItem* item, int32_t kind, int32_t width, int32_t height,
 bool ReadItem(Reader& r, int32_t version, std::vector<VectorItem>& items, VectorItem* item,
               const JpegTables& tables) {
     if (!r.Word(&item->type) || !r.Word(&item->id)) return false;
-    if (item->type == 1) {
+    if (item->type == kVectorItemShape) {
         int32_t groups = 0;
         for (float& b : item->bounds)
             if (!r.Float(&b)) return false;
@@ -237,7 +238,7 @@ bool ReadItem(Reader& r, int32_t version, std::vector<VectorItem>& items, Vector
             g.fills.resize(size_t(fills));
             for (VectorFillStyle& f : g.fills) {
                 if (!ReadFill(r, version, items, &f)) return false;
-                if (f.type == 2 && f.frameIndex < 0) MakeGradientTexture(&f);
+                if (f.type == kVectorFillGradient && f.frameIndex < 0) MakeGradientTexture(&f);
             }
             for (int32_t i = 0; i < lines; ++i) {
                 int32_t c = 0;
@@ -250,7 +251,7 @@ bool ReadItem(Reader& r, int32_t version, std::vector<VectorItem>& items, Vector
         }
         return true;
     }
-    if (item->type == 2) {
+    if (item->type == kVectorItemBitmap) {
         int32_t kind = 0, width = 0, height = 0;
         if (!r.Word(&kind) || !r.Word(&width) || !r.Word(&height)) return false;
         if (version >= 8) {

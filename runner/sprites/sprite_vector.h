@@ -11,10 +11,15 @@
 
 class CSprite;
 
+// A fill style's type and a gradient's kind, as the file's words give them; any other type fills
+// nothing.
+constexpr int32_t kVectorFillSolid = 1, kVectorFillGradient = 2, kVectorFillBitmap = 3;
+constexpr int32_t kVectorGradientLinear = 0, kVectorGradientRadial = 1;
+
 struct VectorFillStyle {
-    int32_t type = 0;  // 1 solid, 2 gradient, 3 bitmap; anything else fills nothing
+    int32_t type = 0;  // kVectorFillSolid, kVectorFillGradient or kVectorFillBitmap
     uint32_t colour = 0;
-    int32_t kind = 0;  // gradient: 0 linear, 1 radial; bitmap: the fill kind
+    int32_t kind = 0;  // gradient: kVectorGradientLinear or kVectorGradientRadial; bitmap: the fill kind
     int32_t frameIndex = -1;
     float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     std::vector<std::pair<int32_t, uint32_t>> stops;  // ratio, colour
@@ -43,8 +48,11 @@ struct VectorStyleGroup {
     std::vector<VectorSubshape> subshapes;
 };
 
+// A library item's type as the file's word gives it; any other type is empty.
+constexpr int32_t kVectorItemShape = 1, kVectorItemBitmap = 2;
+
 struct VectorItem {
-    int32_t type = 0;  // 1 shape, 2 bitmap, else empty
+    int32_t type = 0;  // kVectorItemShape or kVectorItemBitmap
     int32_t id = 0;
     float bounds[4] = {};
     std::vector<VectorStyleGroup> groups;

@@ -233,12 +233,13 @@ FillSource BitmapSource(const CSprite& sprite, const VectorData& data, const Vec
 // Draws one fill; false when a texture-page frame it names cannot be had, which ends the group.
 bool DrawFill(const CSprite& sprite, const VectorData& data, const VectorFillStyle& f,
               const std::vector<VectorCorner>& corners, const Affine& m, const Paint& paint) {
-    if (f.type == 1) {
+    if (f.type == kVectorFillSolid) {
         EmitSolid(corners, m, paint, f.colour);
         return true;
     }
-    if (f.type != 2 && f.type != 3) return true;
-    const FillSource src = f.type == 2 ? GradientSource(sprite, f) : BitmapSource(sprite, data, f);
+    if (f.type != kVectorFillGradient && f.type != kVectorFillBitmap) return true;
+    const FillSource src =
+        f.type == kVectorFillGradient ? GradientSource(sprite, f) : BitmapSource(sprite, data, f);
     if (src.missingFrame) return false;
     if (!src.page) return true;
     SetAddressing(src.addressing);
@@ -251,7 +252,7 @@ constexpr size_t kMaxSubshapeVerts = 65536;
 
 void VectorShape_Draw(const CSprite& sprite, const VectorData& data, const VectorItem& item, const Affine& m,
                       const Paint& paint) {
-    if (item.type != 1) return;
+    if (item.type != kVectorItemShape) return;
     for (const VectorStyleGroup& g : item.groups)
         for (const VectorSubshape& s : g.subshapes) {
             if (s.fillIndex >= 0 && !s.fillTris.empty()) {

@@ -158,11 +158,11 @@ void LayerText::CopyFrom(const LayerText& other) {
 
 int32_t EffectParam::ValueCount() const {
     switch (valueType) {
-        case 1:
+        case LayerEffectParamType::Float:
             return static_cast<int32_t>(floats.size());
-        case 2:
+        case LayerEffectParamType::Integer:
             return static_cast<int32_t>(ints.size());
-        case 3:
+        case LayerEffectParamType::Boolean:
             return static_cast<int32_t>(bools.size());
         default:
             return static_cast<int32_t>(strings.size());

@@ -164,9 +164,12 @@ struct CLayerTextElement : CLayerElementBase {
     bool wrap = false;
 };
 
+// Which of an effect parameter's value lists holds its values.
+enum class LayerEffectParamType : int32_t { Float = 1, Integer = 2, Boolean = 3, String = 4 };
+
 struct EffectParam {
     std::string name;
-    int32_t valueType = 1;  // 1 float, 2 integer, 3 boolean byte, 4 string
+    LayerEffectParamType valueType = LayerEffectParamType::Float;
     std::vector<float> floats;
     std::vector<int32_t> ints;
     std::vector<uint8_t> bools;

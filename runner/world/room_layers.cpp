@@ -56,7 +56,7 @@ EffectInfo* BuildEffectInfo(const char* typeName, const std::vector<RawParam>& a
         if (first || p->nameOffset != previous) {
             EffectParam entry;
             entry.name = p->name ? p->name : "";
-            entry.valueType = p->type == 2 ? 4 : 1;
+            entry.valueType = p->type == 2 ? LayerEffectParamType::String : LayerEffectParamType::Float;
             info->params.push_back(std::move(entry));
         }
         first = false;

@@ -402,7 +402,7 @@ TEST_F(ApiTest, EmittersAreReusedWithDefaultsAndCarryTheirGain) {
     EXPECT_EQ(bus, 0);
     KKAL_EmitterSetPitch(e, 2.0);
     AudioPlayParams p;
-    p.kind = 2;
+    p.kind = SoundPlacement::OnEmitter;
     p.sound = wav;
     p.emitter = e;
     p.priority = 1.0;
@@ -506,7 +506,7 @@ TEST_F(ApiTest, EngineSettings) {
 
     std::vector<KKALVoiceInfo> info(n);
     ASSERT_EQ(KKAL_EngineGetVoiceInfo(info.data()), KKAL_RESULT_OK);
-    EXPECT_EQ(info[0].state, 1);
+    EXPECT_EQ(info[0].state, SourceDebugState::Playing);
     EXPECT_STREQ(info[0].label, "wav");
     EXPECT_STREQ(info[1].label, "none");
 

@@ -163,7 +163,7 @@ TEST_F(CompressedStreamedTest, StreamUpkeepRetiresFinishedAndFailedStreams) {
     ASSERT_GT(b, 0);
     AudioNoise* va = Noise(a);
     AudioNoise* vb = Noise(b);
-    EXPECT_EQ(g_OggAudio.GetChannelState(va->voice), 1);
+    EXPECT_EQ(g_OggAudio.GetChannelState(va->voice), OggPlayStatus::Playing);
 
     OggStream_ServicePasses();
     Tick();

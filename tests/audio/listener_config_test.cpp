@@ -32,7 +32,7 @@ TEST_F(ListenerSourceTest, PlainSoundIsRelativeWithoutFalloff) {
 TEST_F(ListenerSourceTest, PositionedSoundTakesTheRequestsFalloff) {
     g_AudioFalloffModel = 4;
     AudioPlayParams p;
-    p.kind = 1;
+    p.kind = SoundPlacement::AtPosition;
     p.sound = wav_;
     p.priority = 1;
     p.x = 10;
@@ -67,7 +67,7 @@ TEST_F(ListenerSourceTest, EmitterSoundFollowsItsEmitter) {
 
     NoisePlayRequest r;
     r.Init(wav_, 1, false);
-    r.mode = 2;
+    r.mode = SoundPlacement::OnEmitter;
     r.emitterIndex = 0;
     EXPECT_EQ(PlayRequest(r), -1);  // inactive emitters are not found
     EXPECT_TRUE(Logged("2|Error: No emitter found for index 0\n"));

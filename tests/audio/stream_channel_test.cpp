@@ -25,7 +25,7 @@ TEST_F(StreamTest, StreamPlaysToItsEndWithPositionsFollowingTheSource) {
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(Source(v->voice)->state, AL_PLAYING);
     EXPECT_EQ(Source(v->voice)->buffersQueued, 2);
-    EXPECT_EQ(Channel(v->voice)->status, 1);
+    EXPECT_EQ(Channel(v->voice)->status, OggPlayStatus::Playing);
 
     for (int32_t i = 1; i <= 15; ++i) Frame();
     // The first block was mixed before the stream was primed; 15 have played since.
@@ -97,7 +97,7 @@ TEST_F(StreamTest, StartOffsetAtOrBeyondTheEndStartsNothing) {
     Frame();
     SOggChannel* ch = Channel(voice);
     EXPECT_FALSE(ch->active);
-    EXPECT_EQ(ch->status, 0);
+    EXPECT_EQ(ch->status, OggPlayStatus::Stopped);
     EXPECT_EQ(ch->streamState, OGG_STREAM_CLOSED);
     EXPECT_FALSE(Playing(inst));
 }
@@ -221,17 +221,17 @@ TEST_F(StreamTest, ThreadStartAndStatusFollowTheCommandQueue) {
     EXPECT_FALSE(t.startedFlag);
     ASSERT_TRUE(t.Start(3, 4, 2));
     EXPECT_EQ(t.channels[1].voice, 7);
-    EXPECT_EQ(t.GetChannelStatus(5), 0);
+    EXPECT_EQ(t.GetChannelStatus(5), OggPlayStatus::Stopped);
 
     t.PushCommand(0, OGG_CMD_PLAY);
-    EXPECT_EQ(t.GetChannelStatus(0), 1);
+    EXPECT_EQ(t.GetChannelStatus(0), OggPlayStatus::Playing);
     t.SetChannelPaused(0, false);  // not paused: nothing to resume
     EXPECT_EQ(t.channels[0].commands.size(), 1u);
     t.SetChannelPaused(0, true);
-    EXPECT_EQ(t.GetChannelStatus(0), 2);
+    EXPECT_EQ(t.GetChannelStatus(0), OggPlayStatus::Paused);
     t.SeekChannel(0, 1.0f);
     // A lone seek reads as stopped, so a stop in the same frame is not queued.
-    EXPECT_EQ(t.GetChannelStatus(0), 0);
+    EXPECT_EQ(t.GetChannelStatus(0), OggPlayStatus::Stopped);
     t.StopChannel(0);
     EXPECT_EQ(t.channels[0].commands.size(), 3u);
     t.Stop();

@@ -55,7 +55,7 @@ TEST_F(SyncStreamTest, GroupPlaysOutStopsByItselfAndStartsAgainFromTheBeginning)
     EXPECT_TRUE(GroupPlaying(g));  // the queued start already counts
     Frame();
     COggSyncGroup* group = Group(g);
-    EXPECT_EQ(group->state, 1);
+    EXPECT_EQ(group->state, OggPlayStatus::Playing);
     EXPECT_EQ(group->sampleRate, 44100);
     EXPECT_EQ(group->format, AL_FORMAT_MONO16);
     int32_t frames = 0;
@@ -71,7 +71,7 @@ TEST_F(SyncStreamTest, GroupPlaysOutStopsByItselfAndStartsAgainFromTheBeginning)
 
     KKAL_SyncGroupStart(g);
     Frame();
-    EXPECT_EQ(group->state, 1);
+    EXPECT_EQ(group->state, OggPlayStatus::Playing);
     EXPECT_TRUE(group->tracks[0].active);
     EXPECT_LT(group->playedFrames, 22050);
     EXPECT_FALSE(Logged("Error"));
@@ -106,19 +106,19 @@ TEST_F(SyncStreamTest, CommandsQueuedInOneFrameRunInConsecutivePasses) {
     group->PushCommand(SYNC_CMD_PAUSE);
     group->PushCommand(SYNC_CMD_RESUME);
     EXPECT_EQ(ogg_sync_thread_pass(group), OggPass::Again);
-    EXPECT_EQ(group->state, 1);
+    EXPECT_EQ(group->state, OggPlayStatus::Playing);
     EXPECT_EQ(ogg_sync_thread_pass(group), OggPass::Again);
-    EXPECT_EQ(group->state, 2);
+    EXPECT_EQ(group->state, OggPlayStatus::Paused);
     bool paused = false;
     KKAL_SyncGroupIsPaused(g, &paused);
     EXPECT_FALSE(paused);  // a resume is still queued
     EXPECT_EQ(ogg_sync_thread_pass(group), OggPass::Rest);
-    EXPECT_EQ(group->state, 1);
+    EXPECT_EQ(group->state, OggPlayStatus::Playing);
     // A second start while the source plays is dropped without effect.
     group->PushCommand(SYNC_CMD_START);
     EXPECT_EQ(ogg_sync_thread_pass(group), OggPass::Rest);
     EXPECT_TRUE(group->commands.empty());
-    EXPECT_EQ(group->state, 1);
+    EXPECT_EQ(group->state, OggPlayStatus::Playing);
 }
 
 TEST_F(SyncStreamTest, MixingRampsGainAcrossTheBlockAndClampsSymmetrically) {

@@ -178,10 +178,10 @@ TEST_F(DebugPackets, StepPauseAndResumeSetTheLinkState) {
     mode.WriteU32(1);
     Send(6, mode);
     EXPECT_FALSE(Debug_IsPaused());
-    EXPECT_EQ(g_VMDebugger.stepMode, 1);
-    g_VMDebugger.stepMode = -1;
+    EXPECT_EQ(g_VMDebugger.stepMode, VMStepMode::Over);
+    g_VMDebugger.stepMode = VMStepMode::None;
     Send(6, PacketWriter());  // a step without its mode does nothing
-    EXPECT_EQ(g_VMDebugger.stepMode, -1);
+    EXPECT_EQ(g_VMDebugger.stepMode, VMStepMode::None);
     Send(3, PacketWriter());
     Send(4, PacketWriter());
     EXPECT_FALSE(Debug_IsPaused());

@@ -43,7 +43,9 @@ inline void NetFrameFuzz_OneInput(const uint8_t* data, size_t size) {
         s->server = server;
         g_SocketTable[slot].owner = server;
         server->polling->Add(s, true, false, false);
-        s->connectionState = mode == 3 ? 2 : (mode == 4 ? 1 : 4);
+        s->connectionState = mode == 3   ? ServerPeerState::Connected
+                             : mode == 4 ? ServerPeerState::Identifying
+                                         : ServerPeerState::Upgrading;
     }
     for (size_t at = 0; at < size && g_SocketTable[slot].inUse && !s->discarded; at += chunk) {
         const size_t n = std::min(chunk, size - at);

@@ -28,7 +28,7 @@ class Framing : public NetFixture {
         g_SocketTable[slot].socket = s;
         if (owner) {
             s->server = owner;
-            s->connectionState = 2;
+            s->connectionState = ServerPeerState::Connected;
             g_SocketTable[slot].owner = owner;
         }
         return s;

@@ -65,7 +65,7 @@ TEST(ContentKinds, SequencesCurvesAndTimelinesReachTheirReaders) {
     EXPECT_STREQ(Sequence_GetName(1), "seq_intro");
     EXPECT_EQ(intro->playback, 2);
     EXPECT_FLOAT_EQ(intro->playbackSpeed, 2.5f);
-    EXPECT_EQ(intro->playbackSpeedType, 0);
+    EXPECT_EQ(intro->playbackSpeedType, kSpeedFramesPerSecond);
     EXPECT_FLOAT_EQ(intro->length, 90.0f);
     EXPECT_EQ(Sequence_GetObjects(Sequence_Get(1)), (std::vector<int32_t>{1}));
     // Moments and messages are the sequence's own keys, not drawn tracks.

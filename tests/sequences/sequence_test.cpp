@@ -85,7 +85,7 @@ TEST_F(SequenceTable, TrackTreesRoundTripThroughTheChunk) {
     EXPECT_EQ(seq->name, "seq_a");
     EXPECT_EQ(seq->playback, 1);
     EXPECT_EQ(seq->playbackSpeed, 0.5f);
-    EXPECT_EQ(seq->playbackSpeedType, 0);
+    EXPECT_EQ(seq->playbackSpeedType, kSpeedFramesPerSecond);
     EXPECT_EQ(seq->length, 30.0f);
     EXPECT_EQ(seq->xorigin, 3.5f);
     EXPECT_EQ(seq->yorigin, -2.0f);

@@ -56,18 +56,18 @@ class WebSocketTest : public ::testing::Test {
 TEST(WebSocketUrlTest, PartsAndFailures) {
     struct Case {
         const char* url;
-        int32_t defaultScheme;
-        int32_t scheme;
+        WebSocketScheme defaultScheme;
+        WebSocketScheme scheme;
         const char* host;
         uint16_t port;
         const char* path;
     };
     const Case good[] = {
-        {"ws://example.org:8080", 0, 0, "example.org", 8080, "/"},
-        {"wss://example.org", 0, 1, "example.org", 443, "/"},
-        {"example.org", 0, 0, "example.org", 80, "/"},
-        {"example.org/a/b?c", 1, 1, "example.org", 443, "/a/b?c"},
-        {"ws:///host:1/x", 1, 0, "host", 1, "/x"},
+        {"ws://example.org:8080", WebSocketScheme::Ws, WebSocketScheme::Ws, "example.org", 8080, "/"},
+        {"wss://example.org", WebSocketScheme::Ws, WebSocketScheme::Wss, "example.org", 443, "/"},
+        {"example.org", WebSocketScheme::Ws, WebSocketScheme::Ws, "example.org", 80, "/"},
+        {"example.org/a/b?c", WebSocketScheme::Wss, WebSocketScheme::Wss, "example.org", 443, "/a/b?c"},
+        {"ws:///host:1/x", WebSocketScheme::Wss, WebSocketScheme::Ws, "host", 1, "/x"},
     };
     for (const Case& c : good) {
         const WebSocketUrl u = WebSocketUrl_Parse(c.url, c.defaultScheme);
@@ -79,7 +79,7 @@ TEST(WebSocketUrlTest, PartsAndFailures) {
     for (const char* bad : {"http://example.org", "ws://", "ws://:80/", "ws://h:65536", "ws://h:/x",
                             "ws://h:80x", "ws://h:99999999999999999999"}) {
         try {
-            WebSocketUrl_Parse(bad, 0);
+            WebSocketUrl_Parse(bad, WebSocketScheme::Ws);
             ADD_FAILURE() << bad << " parsed";
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()), std::string("Invalid WebSocket URL '") + bad + "'");
@@ -141,7 +141,7 @@ TEST_P(WebSocketTransportTest, MessagesBothWaysPingCloseAndFragments) {
             closeReply = ReadFrame(peer);
         },
         cert.get());
-    WinHTTPWebSocketClient client(5, WebSocketUrl_Parse(server.Url().c_str(), 0), "chat");
+    WinHTTPWebSocketClient client(5, WebSocketUrl_Parse(server.Url().c_str(), WebSocketScheme::Ws), "chat");
     ASSERT_EQ(client.WaitConnected(-1), 1);
     EXPECT_EQ(client.PollConnect(), 1);
     Message m;
@@ -186,7 +186,7 @@ TEST_P(WebSocketTransportTest, AFourGigabyteFrameLengthDropsTheConnection) {
             hungUp = true;
         },
         cert.get());
-    WinHTTPWebSocketClient client(6, WebSocketUrl_Parse(server.Url().c_str(), 0), nullptr);
+    WinHTTPWebSocketClient client(6, WebSocketUrl_Parse(server.Url().c_str(), WebSocketScheme::Ws), nullptr);
     ASSERT_EQ(client.WaitConnected(-1), 1);
     ASSERT_TRUE(Eventually([&] { return client.IsClosed(); }));
     EXPECT_TRUE(lines.Has("Socket(6): WebSocket frame of 4294967296 bytes is over the limit"));
@@ -224,8 +224,8 @@ TEST_F(WebSocketTest, TlsServersMustProveTheirNameWithATrustedCertificate) {
         std::unique_ptr<TrustOnly> trust = c.trusted ? std::make_unique<TrustOnly>(*c.trusted) : nullptr;
         Server server(Upgraded, nullptr, c.served);
         {
-            WinHTTPWebSocketClient client(11, WebSocketUrl_Parse(server.Url("/", c.host).c_str(), 0),
-                                          nullptr);
+            WinHTTPWebSocketClient client(
+                11, WebSocketUrl_Parse(server.Url("/", c.host).c_str(), WebSocketScheme::Ws), nullptr);
             EXPECT_EQ(client.WaitConnected(-1), c.state);
         }
         server.Join();
@@ -248,7 +248,7 @@ TEST_F(WebSocketTest, WithoutItsLibrariesAConnectionFailsAndSaysWhy) {
     } reset;
     TlsLibrary_SetFileNames("libzv-no-such-tls.so.0",
                             "libcrypto.so." + std::to_string(OPENSSL_VERSION_MAJOR));
-    WinHTTPWebSocketClient client(8, WebSocketUrl_Parse("ws://127.0.0.1:1/", 0), nullptr);
+    WinHTTPWebSocketClient client(8, WebSocketUrl_Parse("ws://127.0.0.1:1/", WebSocketScheme::Ws), nullptr);
     EXPECT_EQ(client.WaitConnected(-1), 2);
     EXPECT_TRUE(
         lines.Has("Socket(8): Error opening WebSocket connection (the TLS libraries could not be opened: "
@@ -291,7 +291,8 @@ TEST_F(WebSocketTest, RefusedUpgradesFailTheConnection) {
             uint8_t b;
             ReadExactly(peer, &b, 1);
         });
-        WinHTTPWebSocketClient client(7, WebSocketUrl_Parse(server.Url().c_str(), 0), nullptr);
+        WinHTTPWebSocketClient client(7, WebSocketUrl_Parse(server.Url().c_str(), WebSocketScheme::Ws),
+                                      nullptr);
         EXPECT_EQ(client.WaitConnected(-1), 2);
         EXPECT_EQ(client.PollConnect(), 2);
         EXPECT_TRUE(lines.Has(c.line)) << lines.text;
@@ -306,7 +307,7 @@ TEST_F(WebSocketTest, ABodyIsPrintedLineByLine) {
             return std::string("HTTP/1.1 403 No\r\nContent-Length: 17\r\n\r\nnot here\r\ngo away");
         },
         nullptr);
-    WinHTTPWebSocketClient client(8, WebSocketUrl_Parse(server.Url().c_str(), 0), nullptr);
+    WinHTTPWebSocketClient client(8, WebSocketUrl_Parse(server.Url().c_str(), WebSocketScheme::Ws), nullptr);
     EXPECT_EQ(client.WaitConnected(-1), 2);
     EXPECT_TRUE(lines.Has("Socket(8): not here\nSocket(8): go away\n")) << lines.text;
 }
@@ -318,12 +319,13 @@ TEST_F(WebSocketTest, AClientFreedWhileConnectingStopsItsThread) {
                       uint8_t b;
                       ReadExactly(peer, &b, 1);
                   });
-    auto client =
-        std::make_unique<WinHTTPWebSocketClient>(9, WebSocketUrl_Parse(server.Url().c_str(), 0), nullptr);
+    auto client = std::make_unique<WinHTTPWebSocketClient>(
+        9, WebSocketUrl_Parse(server.Url().c_str(), WebSocketScheme::Ws), nullptr);
     EXPECT_EQ(client->WaitConnected(0), 0);
     client.reset();
     // And a request line cannot be broken by what the URL or subprotocol hold.
-    WinHTTPWebSocketClient bad(10, WebSocketUrl_Parse("ws://127.0.0.1:1/a\r\nX: y", 0), nullptr);
+    WinHTTPWebSocketClient bad(10, WebSocketUrl_Parse("ws://127.0.0.1:1/a\r\nX: y", WebSocketScheme::Ws),
+                               nullptr);
     EXPECT_EQ(bad.WaitConnected(-1), 2);
 }
 

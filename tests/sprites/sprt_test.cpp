@@ -95,7 +95,7 @@ TEST_F(Sprt, EveryLayoutReadsBack) {
     EXPECT_EQ(a->originX, 2);
     EXPECT_EQ(a->frameCount, 3);
     EXPECT_FLOAT_EQ(a->playbackSpeed, 15);
-    EXPECT_EQ(a->playbackSpeedType, 1);
+    EXPECT_EQ(a->playbackSpeedType, kSpeedFramesPerGameFrame);
     EXPECT_TRUE(a->fromFile);
     // One mask for three frames: every frame uses it.
     EXPECT_FALSE(a->separateMasks);
@@ -122,7 +122,7 @@ TEST_F(Sprt, EveryLayoutReadsBack) {
     EXPECT_EQ(b->GetCollisionMask(-1)[0], 0x0F);
     // Old records keep the default playback.
     EXPECT_FLOAT_EQ(b->playbackSpeed, 30);
-    EXPECT_EQ(b->playbackSpeedType, 0);
+    EXPECT_EQ(b->playbackSpeedType, kSpeedFramesPerSecond);
 
     const CSprite* c = Sprite_Data(3);
     EXPECT_EQ(c->frameCount, 3);

@@ -99,7 +99,7 @@ inline void TextFixture_Write(DataFileWriter& w, int16_t page = 0, const TextFix
     sprite.bboxBottom = kSpriteHeight - 1;
     sprite.collisionKind = 0;
     sprite.playbackSpeed = 1.0f;
-    sprite.playbackSpeedType = 1;  // frames per game frame
+    sprite.playbackSpeedType = 1;
     for (int f = 0; f < kSpriteFrames; ++f) sprite.frames.push_back({"TPAG", at[1 + f]});
     Zvpack_WriteSPRT(w, {sprite});
 

@@ -175,7 +175,7 @@ TEST_F(TextureChunks, GroupsRoundTripAndLearnTheirPages) {
     EXPECT_EQ(index, 1);
     EXPECT_EQ(level->directory, "pages");
     EXPECT_EQ(level->extension, ".png");
-    EXPECT_EQ(level->loadType, 1u);
+    EXPECT_EQ(level->loadType, kTextureGroupLoadDynamic);
     EXPECT_EQ(level->sprites, (std::vector<int32_t>{5}));
     EXPECT_EQ(level->fonts, (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(level->tilesets, (std::vector<int32_t>{7}));

@@ -6,6 +6,7 @@
 
 #include "runner/audio/base/base.h"
 #include "runner/audio/device/playback_end_tracker.h"
+#include "runner/audio/voice/listener.h"
 #include "runner/audio/voice/ogg_audio.h"
 #include "runner/audio/voice/voice.h"
 
@@ -13,7 +14,7 @@ struct ALCdevice_struct;
 
 // The play request the runner fills for KKAL_AudioPlay.
 struct AudioPlayParams {
-    int32_t kind = 0;  // 0 plain, 1 at a position, 2 on an emitter
+    SoundPlacement kind = SoundPlacement::Plain;
     int32_t sound = -1;
     double priority = 0.0;
     bool loop = false;
@@ -51,7 +52,7 @@ struct KKALVoiceInfo {
     int32_t gain;  // last applied gain x 65535
     int32_t position;
     float progress;
-    int32_t state;  // 0 initial, 1 playing, 2 paused, 3 stopped
+    SourceDebugState state;
 };
 
 struct KKALListenerData {

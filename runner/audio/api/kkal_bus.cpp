@@ -505,16 +505,16 @@ KKALResult KKAL_EngineGetVoiceInfo(KKALVoiceInfo* records) {
             b && b->length > 0 ? static_cast<float>(s->offset) / static_cast<float>(b->length) : 0.0f;
         switch (s->state) {
             case AL_INITIAL:
-                records->state = 0;
+                records->state = SourceDebugState::Initial;
                 break;
             case AL_PLAYING:
-                records->state = 1;
+                records->state = SourceDebugState::Playing;
                 break;
             case AL_PAUSED:
-                records->state = 2;
+                records->state = SourceDebugState::Paused;
                 break;
             case AL_STOPPED:
-                records->state = 3;
+                records->state = SourceDebugState::Stopped;
                 break;
             default:
                 break;

@@ -53,7 +53,7 @@ void F_AudioPlaySoundAt(RValue& result, CInstance*, CInstance*, int32_t argc, RV
         return;
     }
     AudioPlayParams p;
-    p.kind = 1;
+    p.kind = SoundPlacement::AtPosition;
     p.sound = SoundArg(args, 0, false, false);
     p.loop = Arg_GetBool(args, 7);
     p.priority = Arg_GetReal(args, 8);
@@ -73,7 +73,7 @@ void F_AudioPlaySoundOn(RValue& result, CInstance*, CInstance*, int32_t argc, RV
         return;
     }
     AudioPlayParams p;
-    p.kind = 2;
+    p.kind = SoundPlacement::OnEmitter;
     p.emitter = Arg_GetInt32(args, 0);
     p.sound = SoundArg(args, 1, true, false);
     p.loop = Arg_GetBool(args, 2);
@@ -109,13 +109,13 @@ void Audio_PlayParamsFromStruct(KKObjectBase* s, AudioPlayParams* p) {
     if (Member(s, "offset", &v)) p->offset = RealOf(&v);
     if (Member(s, "pitch", &v)) p->pitch = RealOf(&v);
     if (Member(s, "emitter", &v)) {
-        p->kind = 2;
+        p->kind = SoundPlacement::OnEmitter;
         p->emitter = RValue_ToInt32(&v);
         if (Audio_EmitterExists(p->emitter)) p->listenerMask = Audio_EmitterGetListenerMask(p->emitter);
     } else if (Member(s, "position", &v) && RValue_Kind(&v) == VALUE_OBJECT && v.obj) {
         // A position that is not a struct is ignored: the sound plays unpositioned.
         KKObjectBase* pos = v.obj;
-        p->kind = 1;
+        p->kind = SoundPlacement::AtPosition;
         FloatMember(pos, "x", &p->x);
         FloatMember(pos, "y", &p->y);
         FloatMember(pos, "z", &p->z);

@@ -169,7 +169,7 @@ void ogg_open_file_stream(void* file, void* user) {
         // A stream that never opened must give its voice back, or its instance stays bound.
         KKALMutexLock hold(channel->owner->lock);
         channel->active = false;
-        channel->status = 0;
+        channel->status = OggPlayStatus::Stopped;
     }
 }
 
@@ -179,10 +179,10 @@ void ogg_open_file_failed(void* user) {
     if (channel->owner) {
         channel->owner->AddError("Failed to open %s\n", channel->asset ? channel->asset->path.c_str() : "");
         KKALMutexLock hold(channel->owner->lock);
-        channel->status = 0;
+        channel->status = OggPlayStatus::Stopped;
         channel->active = false;
     } else {
-        channel->status = 0;
+        channel->status = OggPlayStatus::Stopped;
     }
 }
 

@@ -36,6 +36,9 @@ enum : uint8_t {
     OGG_CMD_RESUME = 32,
 };
 
+// What a channel or a sync group is doing, as its caller sees it.
+enum class OggPlayStatus : int32_t { Stopped = 0, Playing = 1, Paused = 2 };
+
 // Where a frame of a queued block lies in the stream.
 struct OggPositionMarker {
     int64_t frameOffset;     // within the block
@@ -66,7 +69,7 @@ struct SOggChannel {
     std::deque<OggMarkerList> positionMarkers;
     bool buffersCreated = false;
     bool active = false;
-    int32_t status = 0;  // 0 stopped, 1 playing, 2 paused
+    OggPlayStatus status = OggPlayStatus::Stopped;
     std::deque<uint8_t> commands;
     uint64_t commandsThisPass = 0;
     AudioAsset* pendingAsset = nullptr;

@@ -123,13 +123,13 @@ void COggSyncGroup::AddTrack(AudioAsset* asset, int32_t* outTrack) {
     track.active = true;
 }
 
-int32_t COggSyncGroup::GetState() {
+OggPlayStatus COggSyncGroup::GetState() {
     KKALMutexLock hold(lock);
     if (commands.empty()) return state;
     int32_t c = commands.back();
-    if (c == SYNC_CMD_START || c == SYNC_CMD_RESUME) return 1;
-    if (c == SYNC_CMD_PAUSE) return 2;
-    return 0;
+    if (c == SYNC_CMD_START || c == SYNC_CMD_RESUME) return OggPlayStatus::Playing;
+    if (c == SYNC_CMD_PAUSE) return OggPlayStatus::Paused;
+    return OggPlayStatus::Stopped;
 }
 
 void COggSyncGroup::Play() {
@@ -138,19 +138,19 @@ void COggSyncGroup::Play() {
         KKALMutexLock hold(lock);
         count = trackCount;
     }
-    if (count > 0 && GetState() == 0) PushCommand(SYNC_CMD_START);
+    if (count > 0 && GetState() == OggPlayStatus::Stopped) PushCommand(SYNC_CMD_START);
 }
 
 void COggSyncGroup::Stop() {
-    if (GetState() != 0) PushCommand(SYNC_CMD_STOP);
+    if (GetState() != OggPlayStatus::Stopped) PushCommand(SYNC_CMD_STOP);
 }
 
 void COggSyncGroup::Pause() {
-    if (GetState() == 1) PushCommand(SYNC_CMD_PAUSE);
+    if (GetState() == OggPlayStatus::Playing) PushCommand(SYNC_CMD_PAUSE);
 }
 
 void COggSyncGroup::Resume() {
-    if (GetState() == 2) PushCommand(SYNC_CMD_RESUME);
+    if (GetState() == OggPlayStatus::Paused) PushCommand(SYNC_CMD_RESUME);
 }
 
 void COggSyncGroup::PushCommand(int32_t command) {
@@ -398,7 +398,7 @@ OggPass ogg_sync_thread_pass(COggSyncGroup* g) {
         KKAL_CHECK_AL("Playing source");
         g->nextHalf = 0;
         KKALMutexLock hold(g->lock);
-        g->state = 1;
+        g->state = OggPlayStatus::Playing;
     } else if (c == SYNC_CMD_STOP) {
         alSourceStop(g->deviceSource);
         KKAL_CHECK_AL("Stopping source");
@@ -407,20 +407,20 @@ OggPass ogg_sync_thread_pass(COggSyncGroup* g) {
         g->CloseTracks();
         g->ResetPositions();
         KKALMutexLock hold(g->lock);
-        g->state = 0;
+        g->state = OggPlayStatus::Stopped;
     } else if (c == SYNC_CMD_PAUSE) {
         if (s == AL_PLAYING) {
             alSourcePause(g->deviceSource);
             KKAL_CHECK_AL("Pausing source");
             KKALMutexLock hold(g->lock);
-            g->state = 2;
+            g->state = OggPlayStatus::Paused;
         }
     } else if (c == SYNC_CMD_RESUME) {
         if (s == AL_PAUSED) {
             alSourcePlay(g->deviceSource);
             KKAL_CHECK_AL("Playing source");
             KKALMutexLock hold(g->lock);
-            g->state = 1;
+            g->state = OggPlayStatus::Playing;
         }
     }
     {
@@ -429,17 +429,18 @@ OggPass ogg_sync_thread_pass(COggSyncGroup* g) {
         // Queued commands are carried out back to back.
         if (!g->commands.empty()) return OggPass::Again;
     }
-    int32_t state, format, rate;
+    OggPlayStatus state = OggPlayStatus::Stopped;
+    int32_t format, rate;
     bool open = false;
     {
         KKALMutexLock hold(g->lock);
         state = g->state;
         format = g->format;
         rate = g->sampleRate;
-        if (state == 1)
+        if (state == OggPlayStatus::Playing)
             for (int32_t i = 0; i < g->trackCount; ++i) open = open || g->tracks[i].IsOpen();
     }
-    if (state == 1) {
+    if (state == OggPlayStatus::Playing) {
         const int32_t p =
             SourceInt(g->deviceSource, AL_BUFFERS_PROCESSED, "Getting source buffers processed");
         if (open) {
@@ -467,13 +468,13 @@ OggPass ogg_sync_thread_pass(COggSyncGroup* g) {
             UnqueueAll(g->deviceSource, p);
             if (SourceInt(g->deviceSource, AL_BUFFERS_QUEUED, "Getting source buffers queued") == 0) {
                 KKALMutexLock hold(g->lock);
-                g->state = 0;
+                g->state = OggPlayStatus::Stopped;
             }
         }
     }
     {
         KKALMutexLock hold(g->lock);
-        if (g->state != 1) g->restartMark = false;
+        if (g->state != OggPlayStatus::Playing) g->restartMark = false;
     }
     return OggPass::Rest;
 }

@@ -37,7 +37,7 @@ class COggSyncGroup {
     int32_t format = 0;
     KKALMutex lock;
     KKALThread thread;
-    int32_t state = 0;  // 0 stopped, 1 playing, 2 paused
+    OggPlayStatus state = OggPlayStatus::Stopped;
     std::deque<int32_t> commands;
     bool loop = false;
     uint8_t* mixMemory = nullptr;
@@ -56,7 +56,7 @@ class COggSyncGroup {
     bool Create(int32_t index, int32_t capacity);
     void CleanUp();
     void AddTrack(AudioAsset* asset, int32_t* outTrack);
-    int32_t GetState();
+    OggPlayStatus GetState();
     void Play();
     void Stop();
     void Pause();

@@ -62,7 +62,7 @@ int32_t FillFirstBlocks(SOggChannel* channel, COggThread* thread, bool loop) {
 void SetClosedAndIdle(SOggChannel* channel, COggThread* thread) {
     KKALMutexLock hold(thread->lock);
     channel->streamState = OGG_STREAM_CLOSED;
-    channel->status = 0;
+    channel->status = OggPlayStatus::Stopped;
     channel->active = false;
 }
 
@@ -78,7 +78,7 @@ void RunCommand(SOggChannel* channel, COggThread* thread, uint8_t c) {
         if (c == OGG_CMD_STOP) {
             KKALMutexLock hold(thread->lock);
             channel->active = false;
-            channel->status = 0;
+            channel->status = OggPlayStatus::Stopped;
         }
     }
     if (c & OGG_CMD_PLAY) {
@@ -110,7 +110,7 @@ void RunCommand(SOggChannel* channel, COggThread* thread, uint8_t c) {
         }
         KKALMutexLock hold(thread->lock);
         if (channel->streamState == OGG_STREAM_PLAYING || channel->streamState == OGG_STREAM_PLAYING_LOOPED)
-            channel->status = 1;
+            channel->status = OggPlayStatus::Playing;
     } else if (c & OGG_CMD_SEEK) {
         ogg_seek_stream(channel, thread, channel->pendingStartOffset);
     } else if (c & OGG_CMD_PAUSE) {
@@ -118,7 +118,7 @@ void RunCommand(SOggChannel* channel, COggThread* thread, uint8_t c) {
             alSourcePause(channel->deviceSource);
             KKAL_CHECK_AL("Pausing source");
             KKALMutexLock hold(thread->lock);
-            channel->status = 2;
+            channel->status = OggPlayStatus::Paused;
         }
     } else if (c & OGG_CMD_RESUME) {
         if (SourceState(channel->deviceSource) == AL_PAUSED) {
@@ -131,7 +131,7 @@ void RunCommand(SOggChannel* channel, COggThread* thread, uint8_t c) {
             alSourcePlay(channel->deviceSource);
             KKAL_CHECK_AL("Playing source");
             KKALMutexLock hold(thread->lock);
-            channel->status = 1;
+            channel->status = OggPlayStatus::Playing;
         }
     }
 }
@@ -213,34 +213,34 @@ void COggThread::Play_Sound(int32_t row, AudioAsset* asset, AudioNoise* instance
     }
 }
 
-int32_t COggThread::GetChannelStatus(int32_t row) {
-    if (!ValidRow(row)) return 0;
+OggPlayStatus COggThread::GetChannelStatus(int32_t row) {
+    if (!ValidRow(row)) return OggPlayStatus::Stopped;
     KKALMutexLock hold(lock);
     const SOggChannel& ch = channels[row];
     if (ch.commands.empty()) return ch.status;
     uint8_t c = ch.commands.back();
-    if ((c & OGG_CMD_PLAY) || c == OGG_CMD_RESUME) return 1;
-    if (c == OGG_CMD_PAUSE) return 2;
-    return 0;
+    if ((c & OGG_CMD_PLAY) || c == OGG_CMD_RESUME) return OggPlayStatus::Playing;
+    if (c == OGG_CMD_PAUSE) return OggPlayStatus::Paused;
+    return OggPlayStatus::Stopped;
 }
 
 void COggThread::SetChannelPaused(int32_t row, bool pause) {
-    int32_t status = GetChannelStatus(row);
-    if (status == 1 && pause)
+    OggPlayStatus status = GetChannelStatus(row);
+    if (status == OggPlayStatus::Playing && pause)
         PushCommand(row, OGG_CMD_PAUSE);
-    else if (status == 2 && !pause)
+    else if (status == OggPlayStatus::Paused && !pause)
         PushCommand(row, OGG_CMD_RESUME);
 }
 
 void COggThread::SeekChannel(int32_t row, float seconds) {
-    if (!ValidRow(row) || GetChannelStatus(row) == 0) return;
+    if (!ValidRow(row) || GetChannelStatus(row) == OggPlayStatus::Stopped) return;
     KKALMutexLock hold(lock);
     channels[row].pendingStartSeconds = seconds;
     PushCommand(row, OGG_CMD_SEEK);
 }
 
 void COggThread::StopChannel(int32_t row) {
-    if (GetChannelStatus(row) != 0) PushCommand(row, OGG_CMD_STOP);
+    if (GetChannelStatus(row) != OggPlayStatus::Stopped) PushCommand(row, OGG_CMD_STOP);
 }
 
 void COggThread::SetChannelLoopStart(int32_t row, double seconds) {
@@ -346,7 +346,7 @@ void ogg_primed_channel(SOggChannel* ch) {
         ch->ClearDecoder();
         KKALMutexLock hold(owner->lock);
         ch->streamState = OGG_STREAM_CLOSED;
-        ch->status = 0;
+        ch->status = OggPlayStatus::Stopped;
         KKAL_Log(KKAL_LOG_ERROR, "Error: Failed to read vorbis info for %s\n",
                  ch->asset ? ch->asset->path.c_str() : "");
         return;
@@ -481,7 +481,7 @@ void ogg_update_stream(SOggChannel* ch, COggThread* thread) {
         // The data ended (or a read failed): the stream is over.
         ogg_close_stream(ch, thread);
         KKALMutexLock hold(thread->lock);
-        ch->status = 0;
+        ch->status = OggPlayStatus::Stopped;
         ch->active = false;
         return;
     }

@@ -39,7 +39,7 @@ class COggThread {
     void FreeChannels();
 
     void Play_Sound(int32_t row, AudioAsset* asset, AudioNoise* instance);
-    int32_t GetChannelStatus(int32_t row);
+    OggPlayStatus GetChannelStatus(int32_t row);
     void SetChannelPaused(int32_t row, bool pause);
     void SeekChannel(int32_t row, float seconds);
     void StopChannel(int32_t row);

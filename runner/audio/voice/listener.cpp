@@ -68,7 +68,7 @@ void NoisePlayRequest::Bind(int32_t handle, int32_t index, double prio, bool loo
 }
 
 void NoisePlayRequest::Init(int32_t handle, double prio, bool loopFlag) {
-    mode = 0;
+    mode = SoundPlacement::Plain;
     x = y = z = 0.0f;
     referenceDistance = 0.0f;
     maxDistance = 1.0f;
@@ -103,7 +103,7 @@ bool NoisePlayRequest::Check() const {
                  asset->group);
         return true;
     }
-    if (mode == 2 && !emitter) {
+    if (mode == SoundPlacement::OnEmitter && !emitter) {
         KKAL_Log(KKAL_LOG_ERROR, "Error: No emitter found for index %d\n", emitterIndex);
         return true;
     }
@@ -126,7 +126,7 @@ void Audio_SetupSoundNoise(AudioNoise* v, const NoisePlayRequest& r) {
     v->emitter = r.emitter;
     v->loopStart = r.asset ? r.asset->loopStart : 0.0;
     v->loopEnd = r.asset ? r.asset->loopEnd : 0.0;
-    if (r.mode == 2 && r.emitter) r.emitter->AttachNoise(v);
+    if (r.mode == SoundPlacement::OnEmitter && r.emitter) r.emitter->AttachNoise(v);
     ConfigureSource(v, r);
 }
 
@@ -160,7 +160,7 @@ void ConfigureSource(AudioNoise* v, const NoisePlayRequest& r) {
     alSetPlayListenerMask(static_cast<int32_t>(v->listenerMask));
 
     float maxDistance, px, py, pz, vx = 0, vy = 0, vz = 0, reference, rolloff;
-    if (r.mode == 0) {
+    if (r.mode == SoundPlacement::Plain) {
         alSourcef(s, AL_MAX_DISTANCE, 100000.0f);
         KKAL_CHECK_AL("Setting source max distance");
         alSourcei(s, AL_SOURCE_RELATIVE, 1);
@@ -170,14 +170,14 @@ void ConfigureSource(AudioNoise* v, const NoisePlayRequest& r) {
         alSource3f(s, AL_VELOCITY, 0, 0, 0);
         KKAL_CHECK_AL("Setting source velocity");
         return;
-    } else if (r.mode == 1) {
+    } else if (r.mode == SoundPlacement::AtPosition) {
         maxDistance = r.maxDistance;
         px = r.x;
         py = r.y;
         pz = r.z;
         reference = r.referenceDistance;
         rolloff = r.falloffFactor;
-    } else if (r.mode == 2 && r.emitter) {
+    } else if (r.mode == SoundPlacement::OnEmitter && r.emitter) {
         const AudioEmitter* e = r.emitter;
         maxDistance = e->maxDistance;
         px = e->posX;

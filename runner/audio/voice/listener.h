@@ -9,6 +9,9 @@ struct AudioEmitter;
 struct AudioNoise;
 struct AudioPlayParams;
 
+// Where a played sound is heard from: around the listener, at a position, or at an emitter.
+enum class SoundPlacement : int32_t { Plain = 0, AtPosition = 1, OnEmitter = 2 };
+
 class AudioListener {
   public:
     AudioListener();
@@ -32,7 +35,7 @@ class AudioListener {
 extern AudioListener* g_AudioListener;
 
 struct NoisePlayRequest {
-    int32_t mode = 0;  // 0 plain, 1 at a position, 2 on an emitter
+    SoundPlacement mode = SoundPlacement::Plain;
     float x = 0, y = 0, z = 0;
     float referenceDistance = 0;
     float maxDistance = 1.0f;

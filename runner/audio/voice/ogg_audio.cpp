@@ -140,10 +140,10 @@ int32_t COggAudio::PlaySound(AudioAsset* asset, AudioNoise* noise, int32_t syncG
     return track;
 }
 
-int32_t COggAudio::GetChannelState(int32_t voice) {
+OggPlayStatus COggAudio::GetChannelState(int32_t voice) {
     int32_t row = 0;
     COggThread* thread = GetThreadForVoice(voice, &row);
-    return thread ? thread->GetChannelStatus(row) : 0;
+    return thread ? thread->GetChannelStatus(row) : OggPlayStatus::Stopped;
 }
 
 SOggChannel* COggAudio::FindChannel(int32_t voice, int32_t syncGroup) {
@@ -238,13 +238,13 @@ void COggAudio::ResumeSyncGroup(int32_t handle) {
 bool COggAudio::SyncGroupIsPlaying(int32_t handle) {
     COggSyncGroup* g = GetSyncGroup(handle);
     if (!g) return false;
-    const int32_t state = g->GetState();
-    return state == 1 || state == 2;
+    const OggPlayStatus state = g->GetState();
+    return state == OggPlayStatus::Playing || state == OggPlayStatus::Paused;
 }
 
 bool COggAudio::SyncGroupIsPaused(int32_t handle) {
     COggSyncGroup* g = GetSyncGroup(handle);
-    return g && g->GetState() == 2;
+    return g && g->GetState() == OggPlayStatus::Paused;
 }
 
 int32_t COggAudio::GetSyncGroupSampleRate(int32_t handle) {
@@ -313,16 +313,16 @@ int32_t COggAudio::SyncGroupDebugGetInfo(SyncGroupDebugInfo* record) {
     }
     switch (state) {
         case AL_INITIAL:
-            record->state = 0;
+            record->state = SourceDebugState::Initial;
             break;
         case AL_PLAYING:
-            record->state = 1;
+            record->state = SourceDebugState::Playing;
             break;
         case AL_PAUSED:
-            record->state = 2;
+            record->state = SourceDebugState::Paused;
             break;
         case AL_STOPPED:
-            record->state = 3;
+            record->state = SourceDebugState::Stopped;
             break;
         default:
             break;

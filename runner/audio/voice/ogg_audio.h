@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "runner/audio/stream/ogg_channel.h"
+
 struct AudioAsset;
 struct AudioNoise;
 class COggThread;
@@ -24,10 +26,13 @@ struct SyncGroupDebugTrack {
     bool muted;             // the asset's gain is exactly 0
 };
 
+// A device source's state as the debug records give it.
+enum class SourceDebugState : int32_t { Initial = 0, Playing = 1, Paused = 2, Stopped = 3 };
+
 struct SyncGroupDebugInfo {
     int32_t slotCount;
     int32_t group;
-    int32_t state;  // 0 initial, 1 playing, 2 paused, 3 stopped
+    SourceDebugState state;
     int64_t position;
     int32_t buffersQueued;
     int32_t restarts;
@@ -55,7 +60,7 @@ class COggAudio {
 
     static void ReadStreamInfo(AudioAsset* asset);
     int32_t PlaySound(AudioAsset* asset, AudioNoise* noise, int32_t syncGroup);
-    int32_t GetChannelState(int32_t voice);
+    OggPlayStatus GetChannelState(int32_t voice);
     // The voice's thread (started when needed) and its channel row; null when it cannot start.
     COggThread* GetThreadForVoice(int32_t voice, int32_t* row);
     SOggChannel* FindChannel(int32_t voice, int32_t syncGroup);

@@ -262,7 +262,7 @@ bool Audio_NoiseIsPlaying(AudioNoise* v) {
 bool Audio_NoiseIsPaused(AudioNoise* v) {
     if (!v || !v->active) return false;
     if (SourceState(v) == AL_PAUSED) return true;
-    return v->streamed && g_OggAudio.GetChannelState(v->voice) == 2;
+    return v->streamed && g_OggAudio.GetChannelState(v->voice) == OggPlayStatus::Paused;
 }
 
 AudioNoise* Audio_FindNoise(int32_t handle) {

@@ -121,12 +121,16 @@ void VM_FreeDispatchTable(VMBuffer* buffer);
 
 // ---- the debugger's view of the machine ------------------------------------------------------
 
+// How a debugger step ends: at the next line, at the next line at this depth or above, or on
+// leaving the current source. Values the link sends past these count as Over; negative ones as None.
+enum class VMStepMode : int32_t { None = -1, Into = 0, Over = 1, Out = 2 };
+
 // What the debugger link sets and installs. While attached is set the machine runs its
 // debugger-aware loop: it reads each instruction word afresh (so that break words patched into the
 // code are seen), serves the link every so often and stops where a step asks it to.
 struct VMDebugger {
     bool attached = false;
-    int32_t stepMode = -1;  // -1 none, 0 into, 1 over, 2 out
+    VMStepMode stepMode = VMStepMode::None;
     bool breakRequest = false;
     int32_t stepLine = -1;
     const char* stepSource = nullptr;

@@ -216,13 +216,13 @@ bool DebugBeforeInstruction(VMState* s) {
         d.poll();
     }
     bool stop = d.breakRequest;
-    if (!stop && d.stepMode >= 0 && s->sourceText) {
+    if (!stop && d.stepMode >= VMStepMode::Into && s->sourceText) {
         const int32_t line = VM_CurrentSourceLine(s);
         if (line != d.stepLine || s->sourceText != d.stepSource) {
             const int32_t depth = VM_TotalDepth();
-            if (d.stepMode == 0)
+            if (d.stepMode == VMStepMode::Into)
                 stop = true;
-            else if (d.stepMode == 2)
+            else if (d.stepMode == VMStepMode::Out)
                 stop = depth <= d.stepDepth && s->sourceText != d.stepSource;
             else
                 stop = depth <= d.stepDepth;
@@ -230,7 +230,7 @@ bool DebugBeforeInstruction(VMState* s) {
     }
     if (!stop || !d.breakpointHit) return false;
     d.breakRequest = false;
-    d.stepMode = -1;
+    d.stepMode = VMStepMode::None;
     d.breakpointHit(nullptr);
     g_CurrentVMState = s;
     return true;

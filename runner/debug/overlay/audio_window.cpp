@@ -75,8 +75,15 @@ void DrawSources() {
     const std::vector<KKALVoiceInfo> voices =
         Audio_IsStarted() ? Audio_VoicesGetInfo() : std::vector<KKALVoiceInfo>();
     for (const KKALVoiceInfo& v : voices) {
-        if (v.state < 1 || v.state > 3) continue;
-        const uint32_t packed = v.state == 1 ? 0xFFFFFFFFu : v.state == 2 ? 0xFF00FFFFu : 0xFF0000FFu;
+        uint32_t packed = 0;
+        if (v.state == SourceDebugState::Playing)
+            packed = 0xFFFFFFFFu;
+        else if (v.state == SourceDebugState::Paused)
+            packed = 0xFF00FFFFu;
+        else if (v.state == SourceDebugState::Stopped)
+            packed = 0xFF0000FFu;
+        else
+            continue;
         const ImVec4 colour = ImGui::ColorConvertU32ToFloat4(packed);
         ImGui::TableNextRow();
         auto cell = [&](const char* format, auto value) {

@@ -293,7 +293,9 @@ bool DBGSliderInt::Widget(RValue* value, bool good) {
 DBGTextInput::DBGTextInput(const char* text, DBGRef* reference, const char* type)
     : DBGBoundControl(text, reference) {
     const char c = type ? type[0] : 's';
-    valueType = (c == 'd' || c == 'i') ? 2 : (c == 'f' || c == 'g' || c == 'r') ? 3 : 1;
+    valueType = (c == 'd' || c == 'i')               ? ValueType::Integer
+                : (c == 'f' || c == 'g' || c == 'r') ? ValueType::Real
+                                                     : ValueType::Text;
 }
 
 bool DBGTextInput::Widget(RValue* value, bool) {
@@ -302,12 +304,12 @@ bool DBGTextInput::Widget(RValue* value, bool) {
     std::snprintf(buffer, sizeof(buffer), "%s", shown.c_str());
     if (!ImGui::InputText(WidgetId().c_str(), buffer, sizeof(buffer) - 1, 0)) return false;
     FreeValue(value);
-    if (valueType == 2) {
+    if (valueType == ValueType::Integer) {
         char* end = nullptr;
         const long long n = std::strtoll(buffer, &end, 10);
         if (end == buffer) return false;
         ConstructValueInt64(value, n);
-    } else if (valueType == 3) {
+    } else if (valueType == ValueType::Real) {
         double d = 0;
         if (!String_ParseReal(buffer, &d)) return false;
         ConstructValueReal(value, d);

@@ -111,11 +111,14 @@ class DBGSliderInt final : public DBGSlider {
 
 class DBGTextInput final : public DBGBoundControl {
   public:
+    // What the typed text becomes: the text itself, an integer or a real.
+    enum class ValueType : int32_t { Text = 1, Integer = 2, Real = 3 };
+
     DBGTextInput(const char* label, DBGRef* ref, const char* type);
     void Draw() override { DrawTwoColumn(); }
     bool Widget(RValue* value, bool good) override;
     char buffer[1024] = {};
-    int32_t valueType = 1;  // 1 text, 2 integer, 3 real
+    ValueType valueType = ValueType::Text;
 };
 
 class DBGWatch final : public DBGBoundControl {

@@ -71,8 +71,8 @@ void UpdateConstants(StateCache& c) {
         for (int i = 0; i < kStateLights; ++i) {
             const StateLight& l = c.lights[i];
             bool on = l.enabled != 0;
-            WriteLight(&lights[4 + 8 * i], on && l.kind == 0 ? &l : nullptr);
-            WriteLight(&lights[68 + 8 * i], on && l.kind == 1 ? &l : nullptr);
+            WriteLight(&lights[4 + 8 * i], on && l.kind == StateLightKind::Directional ? &l : nullptr);
+            WriteLight(&lights[68 + 8 * i], on && l.kind == StateLightKind::Point ? &l : nullptr);
         }
         FillConstantBuffer(c.lightsBuffer, 528, lights, false, 2);
     }
@@ -382,7 +382,7 @@ void GR_D3D_ReleaseStateObjects() {
 void StateManager_SetDirectionalLight(int32_t index, float x, float y, float z, uint32_t colour) {
     if (index < 0 || index >= kStateLights) return;
     StateLight& l = g_GRStateCache.lights[index];
-    l.kind = 0;
+    l.kind = StateLightKind::Directional;
     l.x = x;
     l.y = y;
     l.z = z;
@@ -399,7 +399,7 @@ void StateManager_SetDirectionalLight(int32_t index, float x, float y, float z, 
 void StateManager_SetPointLight(int32_t index, float x, float y, float z, float range, uint32_t colour) {
     if (index < 0 || index >= kStateLights) return;
     StateManager_SetDirectionalLight(index, x, y, z, colour);
-    g_GRStateCache.lights[index].kind = 1;
+    g_GRStateCache.lights[index].kind = StateLightKind::Point;
     g_GRStateCache.lights[index].w = range;
 }
 

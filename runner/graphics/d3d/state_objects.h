@@ -22,10 +22,12 @@ constexpr uint32_t kStateDirtyConstants =
 constexpr int kStateStages = 8;
 constexpr int kStateLights = 8;
 
+enum class StateLightKind : int32_t { Directional = 0, Point = 1 };
+
 struct StateLight {
     float x = 0, y = 1, z = 0, w = 1;  // direction or position, and range
     float r = 0, g = 0, b = 0, a = 0;
-    int32_t kind = 0;     // 0 directional, 1 point
+    StateLightKind kind = StateLightKind::Directional;
     int32_t enabled = 0;  // as given by the caller
 };
 

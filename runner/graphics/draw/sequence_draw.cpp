@@ -81,8 +81,9 @@ float GraphicRate(const SequenceDrawSprite& sprite, const CSequence* sequence) {
         // Both speeds in frames per second: a sequence that counts per game frame runs at the game
         // speed times its own.
         const auto perSecond = [](const CSequence* seq) {
-            return seq->playbackSpeedType == 1 ? seq->playbackSpeed * static_cast<float>(GameSpeed_GetFPS())
-                                               : seq->playbackSpeed;
+            return seq->playbackSpeedType == kSpeedFramesPerGameFrame
+                       ? seq->playbackSpeed * static_cast<float>(GameSpeed_GetFPS())
+                       : seq->playbackSpeed;
         };
         const float drawn = perSecond(sequence);
         return drawn != 0 ? perSecond(own) / drawn : own->playbackSpeed;
@@ -90,7 +91,7 @@ float GraphicRate(const SequenceDrawSprite& sprite, const CSequence* sequence) {
     float rate = sprite.playbackSpeed;
     if (rate == 0)
         rate = 1;
-    else if (sprite.playbackSpeedType == 0 && drawnSpeed != 0)
+    else if (sprite.playbackSpeedType == kSpeedFramesPerSecond && drawnSpeed != 0)
         rate /= drawnSpeed;
     return rate;
 }

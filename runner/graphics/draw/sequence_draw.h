@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runner/graphics/draw/room_draw.h"
+#include "runner/sequences/playback_speed.h"
 
 class CSequence;
 class CSequenceInstance;
@@ -29,7 +30,7 @@ struct SequenceDrawSprite {
     int32_t frames = 0;
     float originX = 0, originY = 0;
     float playbackSpeed = 0;
-    int32_t playbackSpeedType = 0;  // 0 frames per second, 1 frames per game frame
+    int32_t playbackSpeedType = kSpeedFramesPerSecond;
     bool nineSlice = false;
     CSequence* frameSequence = nullptr;  // the sprite's own frame sequence, or none
 };

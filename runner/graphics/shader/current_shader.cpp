@@ -114,7 +114,7 @@ void Shader_SendBuiltinUniforms(ShaderRecord* r) {
     float direction[kStateLights][4] = {}, posRange[kStateLights][4] = {}, colour[kStateLights][4];
     for (int32_t i = 0; i < kStateLights; ++i) {
         const StateLight& l = g_GRStateCache.lights[i];
-        float* target = l.kind == 1 ? posRange[i] : direction[i];
+        float* target = l.kind == StateLightKind::Point ? posRange[i] : direction[i];
         const float place[4] = {l.x, l.y, l.z, l.w};
         std::memcpy(target, place, sizeof place);
         const float on = static_cast<float>(l.enabled);

@@ -272,16 +272,16 @@ bool TextureLoadManager::FetchTexture(TexturePageLoad* load, bool asynchronous) 
                 bool submitted = false;
                 // GIF and JPEG pages are made from the file; SetupD3DTexture decodes them.
                 if (word == kPngWord) {
-                    load->decoder = 1;
+                    load->decoder = PageDecoder::Png;
                     load->state = kDecoding;
                     submitted = ReadPNG_SubmitJob(data, static_cast<size_t>(size), OnDecoded, user, -1, true);
                 } else if (std::memcmp(&word, "fioq", 4) == 0 || std::memcmp(&word, "2zoq", 4) == 0) {
-                    load->decoder = 2;
+                    load->decoder = PageDecoder::QoifImage;
                     load->state = kDecoding;
                     submitted =
                         QoifImage_SubmitJob(data, static_cast<size_t>(size), OnQoifDecoded, user, -1, true);
                 } else if (word == kMarkerWord) {
-                    load->decoder = 5;
+                    load->decoder = PageDecoder::MarkerWord;
                 }
                 if (!submitted) load->state = kCreateFromFile;
                 if (submitted && asynchronous) return false;
@@ -438,7 +438,7 @@ bool TextureLoadManager::LoadGroup(int32_t group, bool prefetch, bool asynchrono
                                 group);
         return false;
     }
-    if (g->loadType == 0) {
+    if (g->loadType == kTextureGroupLoadDefault) {
         Say("TextureLoadManager::LoadGroup(): Only dynamic groups can be loaded with texturegroup_load() - "
             "\"%s\" "
             "is of type Default\n",
@@ -466,7 +466,7 @@ bool TextureLoadManager::UnloadGroup(int32_t group) {
                                 group);
         return false;
     }
-    if (g->loadType == 0) {
+    if (g->loadType == kTextureGroupLoadDefault) {
         Say("TextureLoadManager::UnloadGroup(): Texture group %s is in WAD and can't be unloaded\n",
             g->name.c_str());
         return false;

@@ -13,6 +13,9 @@
 
 struct TexturePage;
 
+// What decodes a page file, told by its first word.
+enum class PageDecoder : int32_t { None = -1, Png = 1, QoifImage = 2, Gif = 3, Jpeg = 4, MarkerWord = 5 };
+
 struct TexturePageLoad {
     int32_t id = 0;
     int32_t page = -1;
@@ -23,7 +26,7 @@ struct TexturePageLoad {
     std::atomic<void*> pixels{nullptr};
     std::atomic<int32_t> width{0}, height{0};
     std::atomic<bool> whiteAlpha{false};  // pixels hold the alpha bytes of a white image
-    int32_t decoder = -1;                 // 1 PNG, 2 QoifImage, 3 GIF, 4 JPEG, 5 marker word
+    PageDecoder decoder = PageDecoder::None;
     std::atomic<int32_t> state{0};
     bool cancelled = false;
     TexturePage* record = nullptr;

@@ -72,7 +72,7 @@ bool TextureGroupInfo_LoadChunk(const GameDataChunk& chunk) {
         if (!ReadList(file, w[4], &g.textures) || !ReadList(file, w[5], &g.sprites) ||
             !ReadList(file, w[6], &g.fonts) || !ReadList(file, w[7], &g.tilesets))
             return GameData_Fail("Damaged TGIN chunk: a list of group %u does not fit the file", i);
-        g.loaded = g.loadType == 0 ? 1 : 0;
+        g.loaded = g.loadType == kTextureGroupLoadDefault ? 1 : 0;
     }
     g_groups = std::move(groups);
     return true;

@@ -10,11 +10,15 @@
 
 #include "runner/shell/datafile/game_data.h"
 
+// A group's load type as its record gives it: the default loads with the game; any other value
+// (the tools write kTextureGroupLoadDynamic) loads from the group's folder when asked.
+constexpr uint32_t kTextureGroupLoadDefault = 0, kTextureGroupLoadDynamic = 1;
+
 struct TextureGroup {
     std::string name;
     std::string directory;
     std::string extension;
-    uint32_t loadType = 0;  // 0 default, anything else dynamic
+    uint32_t loadType = kTextureGroupLoadDefault;
     uint8_t loaded = 1;
     uint8_t fetched = 0;
     uint8_t failed = 0;

@@ -28,10 +28,13 @@ constexpr size_t kPathBuffer = 1024;
 constexpr size_t kLongPathBuffer = 2048;
 constexpr int32_t kMaxParams = 100;
 
+// The script's binary open modes 0 and 1; any other number opens for reading and writing.
+enum class BinaryMode : int32_t { Read = 0, Write = 1, ReadWrite = 2 };
+
 struct BinarySlot {
     bool used = false;
     char* path = nullptr;
-    int32_t mode = 0;  // 0 read, 1 write, 2 read and write
+    BinaryMode mode = BinaryMode::Read;
     LoadSaveFile* file = nullptr;
 };
 
@@ -187,7 +190,10 @@ void ResultText(RValue& result, const std::string& text) {
 void F_FileBinOpen(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const char* name = Arg_GetString(args, 0);
     const std::string nameCopy = name ? name : "";
-    const int32_t mode = Arg_GetInt32(args, 1);
+    const int32_t asked = Arg_GetInt32(args, 1);
+    const BinaryMode mode = asked == 0   ? BinaryMode::Read
+                            : asked == 1 ? BinaryMode::Write
+                                         : BinaryMode::ReadWrite;
     AssignReal(&result, -1.0);
     const int32_t h = FreeBinaryHandle();
     if (h < 0) return;
@@ -196,8 +202,8 @@ void F_FileBinOpen(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     FreePath(&slot.path);
     const std::string path =
         NameExists(nameCopy.c_str()) ? ReadPath(nameCopy.c_str()) : SavePath(nameCopy.c_str());
-    const char* how = mode == 0 ? "rb" : mode == 1 ? "wb" : "rw";
-    if (mode != 0 && !path.empty()) File_CreateParentDirectory(path.c_str());
+    const char* how = mode == BinaryMode::Read ? "rb" : mode == BinaryMode::Write ? "wb" : "rw";
+    if (mode != BinaryMode::Read && !path.empty()) File_CreateParentDirectory(path.c_str());
     LoadSaveFile* file = path.empty() ? nullptr : LoadSave_fopen(path.c_str(), how);
     if (!file) {
         MainConsole->Output("Error opening binary file %s\n", nameCopy.c_str());
@@ -205,7 +211,7 @@ void F_FileBinOpen(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     }
     slot.used = true;
     slot.path = String_Duplicate(path.c_str());
-    slot.mode = mode == 0 ? 0 : mode == 1 ? 1 : 2;
+    slot.mode = mode;
     slot.file = file;
     AssignReal(&result, h);
 }
@@ -216,7 +222,7 @@ void F_FileBinRewrite(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     LoadSave_fclose(slot->file);
     slot->file = LoadSave_fopen(slot->path, "wb+");
     if (slot->file) LoadSave_fseek(slot->file, 0, 0);
-    slot->mode = 1;
+    slot->mode = BinaryMode::Write;
 }
 
 void F_FileBinClose(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -252,7 +258,7 @@ void F_FileBinReadByte(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
     if (!slot) return;
     AssignReal(&result, 0.0);
     uint8_t byte = 0;
-    if (slot->mode == 1 || LoadSave_fread(&byte, 1, 1, slot->file) != 1) {
+    if (slot->mode == BinaryMode::Write || LoadSave_fread(&byte, 1, 1, slot->file) != 1) {
         Error_Raise("Error reading byte.");
         return;
     }
@@ -261,7 +267,7 @@ void F_FileBinReadByte(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
 
 void F_FileBinWriteByte(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     BinarySlot* slot = OpenBinary(args, "File is not opened.");
-    if (!slot || slot->mode == 0) return;
+    if (!slot || slot->mode == BinaryMode::Read) return;
     const uint8_t byte = static_cast<uint8_t>(Arg_GetInt32(args, 1) & 0xFF);
     LoadSave_fwrite(&byte, 1, 1, slot->file);
 }

@@ -13,11 +13,6 @@
 
 namespace {
 
-constexpr int32_t kKindInput = 0;
-constexpr int32_t kKindQuestion = 1;
-constexpr int32_t kKindMessage = 2;
-constexpr int32_t kKindLogin = 3;
-
 // Newest first; the last record is the one on screen. Main thread only.
 DIALOG_REQ_CONTEXT* g_dialogs = nullptr;
 int32_t g_shownId = -1;
@@ -80,15 +75,15 @@ void Finish(int32_t id, int32_t status, const char* bytes, int32_t size, int32_t
     record->state = ASYNC_STATE_FINISHED;
 }
 
-void Answer(int32_t id, int32_t kind, const DialogAnswer& answer) {
+void Answer(int32_t id, DialogKind kind, const DialogAnswer& answer) {
     switch (kind) {
-        case kKindInput:
+        case DIALOG_INPUT:
             Dialog_Complete(id, answer.confirmed ? 1 : 0, answer.confirmed ? answer.text.c_str() : "");
             break;
-        case kKindQuestion:
+        case DIALOG_QUESTION:
             Dialog_Complete(id, answer.confirmed ? 1 : 0, answer.confirmed ? "1" : "");
             break;
-        case kKindMessage:
+        case DIALOG_MESSAGE:
             // A message that could not be shown answers cancelled.
             Dialog_Complete(id, answer.confirmed ? 1 : 0, answer.confirmed ? "OK" : "");
             break;
@@ -101,9 +96,9 @@ void Answer(int32_t id, int32_t kind, const DialogAnswer& answer) {
 
 DialogRequest RequestOf(const DIALOG_REQ_CONTEXT* record) {
     DialogRequest request;
-    request.kind = static_cast<DialogKind>(record->kind);
+    request.kind = record->kind;
     auto text = [](const char* s) { return s ? std::string(s) : std::string(); };
-    if (record->kind == kKindLogin) {
+    if (record->kind == DIALOG_LOGIN) {
         request.caption = "Login";
         request.defaultText = text(record->caption);
         request.defaultPassword = text(record->prompt);
@@ -117,7 +112,7 @@ DialogRequest RequestOf(const DIALOG_REQ_CONTEXT* record) {
 
 void Present(const DIALOG_REQ_CONTEXT* record) {
     const int32_t id = record->id;
-    const int32_t kind = record->kind;
+    const DialogKind kind = record->kind;
     DialogRequest request = RequestOf(record);
     if (!Dialog_Driver()->waitsForPerson) {
         DialogAnswer answer;
@@ -208,20 +203,20 @@ int32_t BuildLogin(HTTP_REQ_CONTEXT* record, void*, int32_t* asyncLoad) {
     return Done(record);
 }
 
-AsyncProcessFunction BuilderOf(int32_t kind) {
+AsyncProcessFunction BuilderOf(DialogKind kind) {
     switch (kind) {
-        case kKindInput:
+        case DIALOG_INPUT:
             return BuildInput;
-        case kKindQuestion:
+        case DIALOG_QUESTION:
             return BuildQuestion;
-        case kKindMessage:
+        case DIALOG_MESSAGE:
             return BuildMessage;
         default:
             return BuildLogin;
     }
 }
 
-int32_t Queue(int32_t kind, const char* caption, const char* prompt, const char* defaultText) {
+int32_t Queue(DialogKind kind, const char* caption, const char* prompt, const char* defaultText) {
     auto* record = new DIALOG_REQ_CONTEXT(kind, caption, prompt, defaultText);
     const bool wasEmpty = g_dialogs == nullptr;
     record->nextDialog = g_dialogs;
@@ -233,7 +228,7 @@ int32_t Queue(int32_t kind, const char* caption, const char* prompt, const char*
 
 }  // namespace
 
-DIALOG_REQ_CONTEXT::DIALOG_REQ_CONTEXT(int32_t kindIn, const char* captionIn, const char* promptIn,
+DIALOG_REQ_CONTEXT::DIALOG_REQ_CONTEXT(DialogKind kindIn, const char* captionIn, const char* promptIn,
                                        const char* defaultTextIn)
     : HTTP_REQ_CONTEXT(nullptr, 0, BuilderOf(kindIn), nullptr, nullptr, false),
       caption(Copy(captionIn)),
@@ -248,7 +243,7 @@ DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT() {
         g_shownId = -1;
         Dialog_CancelWaiting();
     }
-    const bool login = kind == kKindLogin;
+    const bool login = kind == DIALOG_LOGIN;
     FreeText(&caption, false);
     FreeText(&prompt, login);  // the login's default password
     FreeText(&defaultText, false);
@@ -280,19 +275,19 @@ int32_t Question_Modal(const char* caption, const char* message) {
 }
 
 int32_t InputQuery_Async(const char* caption, const char* prompt, const char* defaultText) {
-    return Queue(kKindInput, caption, prompt, defaultText);
+    return Queue(DIALOG_INPUT, caption, prompt, defaultText);
 }
 
 int32_t Question_Async(const char* caption, const char* message) {
-    return Queue(kKindQuestion, caption, message, nullptr);
+    return Queue(DIALOG_QUESTION, caption, message, nullptr);
 }
 
 int32_t Message_Async(const char* caption, const char* message) {
-    return Queue(kKindMessage, caption, message, nullptr);
+    return Queue(DIALOG_MESSAGE, caption, message, nullptr);
 }
 
 int32_t Login_Async(const char* defaultUserName, const char* defaultPassword) {
-    return Queue(kKindLogin, defaultUserName, defaultPassword, nullptr);
+    return Queue(DIALOG_LOGIN, defaultUserName, defaultPassword, nullptr);
 }
 
 void Dialog_ShowNext() {

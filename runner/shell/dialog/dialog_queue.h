@@ -5,19 +5,20 @@
 
 #include <cstdint>
 
+#include "platform/dialog/dialog.h"
 #include "runner/shell/async/async_queue.h"
 
 // An asynchronous dialog's request record.
 struct DIALOG_REQ_CONTEXT : HTTP_REQ_CONTEXT {
     // For the login, caption holds the default user name and prompt the default password.
-    DIALOG_REQ_CONTEXT(int32_t kind, const char* caption, const char* prompt, const char* defaultText);
+    DIALOG_REQ_CONTEXT(DialogKind kind, const char* caption, const char* prompt, const char* defaultText);
     ~DIALOG_REQ_CONTEXT() override;
 
     DIALOG_REQ_CONTEXT* nextDialog = nullptr;
     char* caption = nullptr;
     char* prompt = nullptr;
     char* defaultText = nullptr;
-    int32_t kind = 0;  // 0 input, 1 question, 2 message, 3 login
+    DialogKind kind = DIALOG_INPUT;  // input, question, message or login
 };
 
 // Modal: true and a new copy of the answer in *out (memory-manager text; an earlier one is freed)

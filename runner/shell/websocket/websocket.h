@@ -11,15 +11,17 @@
 #include <thread>
 #include <vector>
 
+enum class WebSocketScheme : int32_t { Ws = 0, Wss = 1 };
+
 struct WebSocketUrl {
-    int32_t scheme = 0;  // 0 ws, 1 wss
+    WebSocketScheme scheme = WebSocketScheme::Ws;
     std::string host;
     uint16_t port = 80;
     std::string path = "/";
 };
 
 // Throws std::runtime_error "Invalid WebSocket URL '<url>'" for a URL it cannot read.
-WebSocketUrl WebSocketUrl_Parse(const char* url, int32_t defaultScheme);
+WebSocketUrl WebSocketUrl_Parse(const char* url, WebSocketScheme defaultScheme);
 
 // Writes one final, unmasked frame; when capacity is too small, sets it to the size needed and
 // answers false without writing.

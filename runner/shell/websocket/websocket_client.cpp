@@ -259,7 +259,7 @@ void WinHTTPWebSocketClient::Run(std::string subprotocol) {
     fcntl(c.fd, F_SETFL, fcntl(c.fd, F_GETFL) & ~O_NONBLOCK);
     const int one = 1;
     setsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    if (url.scheme == 1 && !StartTls(c)) {
+    if (url.scheme == WebSocketScheme::Wss && !StartTls(c)) {
         Fail();
         return;
     }

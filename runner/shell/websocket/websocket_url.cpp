@@ -11,7 +11,7 @@ namespace {
 
 }  // namespace
 
-WebSocketUrl WebSocketUrl_Parse(const char* urlText, int32_t defaultScheme) {
+WebSocketUrl WebSocketUrl_Parse(const char* urlText, WebSocketScheme defaultScheme) {
     const std::string url = urlText ? urlText : "";
     WebSocketUrl out;
     out.scheme = defaultScheme;
@@ -27,9 +27,9 @@ WebSocketUrl WebSocketUrl_Parse(const char* urlText, int32_t defaultScheme) {
         if (p != std::string::npos) {
             const std::string scheme = url.substr(0, p);
             if (scheme == "ws")
-                out.scheme = 0;
+                out.scheme = WebSocketScheme::Ws;
             else if (scheme == "wss")
-                out.scheme = 1;
+                out.scheme = WebSocketScheme::Wss;
             else
                 Invalid(url.c_str());
             hostStart = p + 1;
@@ -53,7 +53,7 @@ WebSocketUrl WebSocketUrl_Parse(const char* urlText, int32_t defaultScheme) {
         if (at == digits) Invalid(url.c_str());
         out.port = static_cast<uint16_t>(port);
     } else {
-        out.port = out.scheme == 1 ? 443 : 80;
+        out.port = out.scheme == WebSocketScheme::Wss ? 443 : 80;
     }
     if (at < url.size() && url[at] != '/') Invalid(url.c_str());
     out.path = at == url.size() ? std::string(1, '/') : url.substr(at);

@@ -60,7 +60,7 @@ void OnAnimationEvent(skl::AnimationState*, skl::EventKind kind, skl::TrackEntry
 }  // namespace
 
 double Skeleton_FrameRate(const CSprite* sprite) {
-    if (sprite && sprite->playbackSpeedType == 0) return sprite->playbackSpeed;
+    if (sprite && sprite->playbackSpeedType == kSpeedFramesPerSecond) return sprite->playbackSpeed;
     return GameSpeed_GetFPS();
 }
 

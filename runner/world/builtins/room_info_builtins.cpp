@@ -105,19 +105,19 @@ void DescribeEffect(StructBuilder& s, const EffectInfo& e) {
         Array_MakeValue(&values, param.ValueCount(), [&](RValue* cell, int32_t k) {
             const auto at = static_cast<size_t>(k);
             switch (param.valueType) {
-                case 1:
+                case LayerEffectParamType::Float:
                     AssignReal(cell, at < param.floats.size() ? param.floats[at] : 0.0);
                     break;
-                case 2:
+                case LayerEffectParamType::Integer:
                     FreeValueIfCounted(cell);
                     cell->flags = 0;
                     cell->i32 = at < param.ints.size() ? param.ints[at] : 0;
                     cell->kind = VALUE_INT32;
                     break;
-                case 3:
+                case LayerEffectParamType::Boolean:
                     AssignBool(cell, at < param.bools.size() && param.bools[at] != 0);
                     break;
-                case 4:
+                case LayerEffectParamType::String:
                     RValue_AssignString(cell, at < param.strings.size() ? param.strings[at].c_str() : "");
                     break;
                 default:

@@ -25,10 +25,10 @@ struct CollisionMask {
     float left = 0, top = 0, right = 0, bottom = 0;
     int32_t xorigin = 0, yorigin = 0;
     int32_t frameCount = 0;
-    // 0 axis-aligned rectangle, 1 per-pixel, 2 rotated rectangle, 3 skeleton shapes.
-    int32_t kind = 0;
+    int32_t kind = 0;  // one of the kCollisionMask kinds below
     bool nineSlice = false;
 };
+// A mask's kinds: an axis-aligned rectangle, per-pixel, a rotated rectangle, skeleton shapes.
 constexpr int32_t kCollisionMaskRectangle = 0;
 constexpr int32_t kCollisionMaskPrecise = 1;
 constexpr int32_t kCollisionMaskRotated = 2;

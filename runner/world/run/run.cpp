@@ -1,5 +1,6 @@
 // The frame body, the update stages around the event stages of the objects layer, the pending
 // changes applied between stages, the room-change requests and the rollback hooks.
+#include "runner/sequences/playback_speed.h"
 #include "runner/world/run/run.h"
 
 #include <algorithm>
@@ -334,11 +335,11 @@ void Instance_AdvanceAnimation(CInstance* inst) {
     if (!inst) return;
     if (g_RunHooks.advanceSequenceSprite && g_RunHooks.advanceSequenceSprite(inst)) return;
     float spriteSpeed = 0.0f;
-    int32_t speedType = 0;
+    int32_t speedType = kSpeedFramesPerSecond;
     if (!g_RunHooks.spritePlayback ||
         !g_RunHooks.spritePlayback(inst->spriteIndex, &spriteSpeed, &speedType)) {
         inst->imageIndex += inst->imageSpeed;
-    } else if (speedType == 1) {
+    } else if (speedType == kSpeedFramesPerGameFrame) {
         inst->imageIndex += inst->imageSpeed * spriteSpeed;
     } else {
         const double fps = GameSpeed_GetFPS();

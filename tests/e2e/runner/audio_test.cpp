@@ -71,10 +71,10 @@ TEST(AudioRun, FramesCarryAFadeOutStopToItsEnd) {
     ASSERT_EQ(KKAL_AudioStop(instance), KKAL_RESULT_OK);  // a fade-out: the ticks finish it
     std::vector<KKALVoiceInfo> voices(Voices());
     KKAL_EngineGetVoiceInfo(voices.data());
-    EXPECT_EQ(voices[0].state, 1);  // still playing, silenced
+    EXPECT_EQ(voices[0].state, SourceDebugState::Playing);  // still playing, silenced
     h.RunFrames(2);
     KKAL_EngineGetVoiceInfo(voices.data());
-    EXPECT_EQ(voices[0].state, 3);
+    EXPECT_EQ(voices[0].state, SourceDebugState::Stopped);
 }
 
 }  // namespace

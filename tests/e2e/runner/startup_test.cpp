@@ -375,8 +375,8 @@ TEST(CommandLine, EverySwitchOfTheTableHasItsEffect) {
         {"-manualvsync", [] { return g_CommandLine.manualVSync; }},
         {"-nodirectinput", [] { return g_CommandLine.noDirectInput; }},
         {"-wallpaper", [] { return g_CommandLine.wallpaper; }},
-        {"-monitor span", [] { return g_CommandLine.monitor == -2; }},
-        {"-monitor main", [] { return g_CommandLine.monitor == -1; }},
+        {"-monitor span", [] { return g_CommandLine.monitor == kMonitorSpan; }},
+        {"-monitor main", [] { return g_CommandLine.monitor == kMonitorMain; }},
         {"-monitor 2", [] { return g_CommandLine.monitor == 2; }},
         {"-debug",
          [] {

@@ -363,7 +363,7 @@ TEST(SequenceChunk, RecordsRoundTripAndDamagedChunksChangeNothing) {
     EXPECT_EQ(s->playbackSpeed, 0.5f);
     EXPECT_EQ(s->length, 30);
     EXPECT_EQ(Sequence_Get(1), nullptr);
-    EXPECT_EQ(Sequence_Get(2)->playbackSpeedType, 0);
+    EXPECT_EQ(Sequence_Get(2)->playbackSpeedType, kSpeedFramesPerSecond);
     // The string table sits after the chunk: cutting into the records leaves the table as it was.
     EXPECT_FALSE(LoadSequences({walk}, 40));
     EXPECT_EQ(Sequence_Count(), 3);

@@ -147,13 +147,10 @@ struct SequenceRecord {
 // Reads records through the chunk's window; texts may lie anywhere in the file.
 class ChunkReader {
   public:
-    ChunkReader(const ByteView& f, size_t begin, size_t end, std::string* w)
-        : cursor(f, begin, begin, end), why(w) {}
+    ChunkReader(const ByteView& f, size_t begin, size_t end) : cursor(f, begin, begin, end) {}
 
-    bool Fail(const std::string& reason) {
-        if (why) *why = reason;
-        return false;
-    }
+    bool Fail(const char* reason) { return cursor.Fail(reason); }
+    std::string Failure() const { return cursor.failure ? cursor.failure : ""; }
     template <typename T>
     bool Word(T* v) {
         static_assert(sizeof(T) == 4, "records hold words");
@@ -202,7 +199,6 @@ class ChunkReader {
     }
 
     ByteCursor cursor;
-    std::string* why;
     uint32_t tracksRead = 0;
 };
 
@@ -363,11 +359,13 @@ CSequence* BuildSequence(const SequenceRecord& r, std::string* why) {
 }  // namespace
 
 bool Sequence_LoadChunk(const ByteView& file, size_t bodyOffset, size_t bodyLength, std::string* why) {
-    ChunkReader reader(file, bodyOffset, bodyOffset + bodyLength, why);
+    ChunkReader reader(file, bodyOffset, bodyOffset + bodyLength);
     uint32_t n = 0;
     if (bodyLength < 4 || !file.Has(bodyOffset, bodyLength) || !file.Read(bodyOffset, &n) ||
-        (bodyLength - 4) / 4 < n)
-        return reader.Fail("the sequence count does not fit the chunk");
+        (bodyLength - 4) / 4 < n) {
+        if (why) *why = "the sequence count does not fit the chunk";
+        return false;
+    }
     // Every record is read and checked before the table changes.
     std::vector<SequenceRecord> records(n);
     std::vector<bool> present(n, false);
@@ -377,7 +375,7 @@ bool Sequence_LoadChunk(const ByteView& file, size_t bodyOffset, size_t bodyLeng
         if (record == 0) continue;
         present[k] = true;
         if (!ReadRecord(reader, record, &records[k])) {
-            if (why) *why = "sequence " + std::to_string(k) + ": " + *why;
+            if (why) *why = "sequence " + std::to_string(k) + ": " + reader.Failure();
             return false;
         }
     }
@@ -405,9 +403,12 @@ bool Sequence_LoadChunk(const ByteView& file, size_t bodyOffset, size_t bodyLeng
 }
 
 CSequence* Sequence_LoadRecord(const ByteView& file, size_t offset, std::string* why) {
-    ChunkReader reader(file, 0, file.Size(), why);
+    ChunkReader reader(file, 0, file.Size());
     SequenceRecord record;
-    if (!ReadRecord(reader, offset, &record)) return nullptr;
+    if (!ReadRecord(reader, offset, &record)) {
+        if (why) *why = reader.Failure();
+        return nullptr;
+    }
     return BuildSequence(record, why);
 }
 

@@ -183,9 +183,12 @@ namespace {
 struct RecordReader {
     ByteCursor cursor;
     std::string* error;
-    bool I32(size_t at, int32_t* out) { return cursor.ReadAt(at, out) || Fail("a field lies outside the file"); }
+    bool I32(size_t at, int32_t* out) {
+        return cursor.ReadAt(at, out) || Fail("a field lies outside the file");
+    }
     bool Fail(const char* why) {
-        if (error) *error = why;
+        cursor.Fail(why);
+        if (error) *error = cursor.failure;
         return false;
     }
 };

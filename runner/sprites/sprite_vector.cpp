@@ -28,16 +28,12 @@ namespace {
 // failed read stops the whole load.
 struct Reader {
     ByteCursor cursor;
-    const char* failure = nullptr;
 
     Reader(const uint8_t* payload, size_t length) : cursor(ByteView(payload, length), 0) {}
 
     const uint8_t* Here() const { return cursor.view.Image() + cursor.at; }
     bool Has(size_t bytes) const { return cursor.Within(cursor.at, bytes); }
-    bool Fail(const char* why) {
-        if (!failure) failure = why;
-        return false;
-    }
+    bool Fail(const char* why) { return cursor.Fail(why); }
     bool Word(int32_t* out) { return cursor.Next(out) || Fail("the payload ends early"); }
     bool Float(float* out) { return cursor.Next(out) || Fail("the payload ends early"); }
     // A count whose elements of `size` bytes each must fit what is left.
@@ -192,7 +188,8 @@ void DecodeBitmap(VectorItem* item, int32_t kind, int32_t width, int32_t height,
             for (size_t i = 0; i < px.size(); ++i) px[i] = (px[i] & 0x00FFFFFFu) | uint32_t(plane[i]) << 24;
         }
     } else if (kind == 3) {
-        if (!TakePixels(Image_DecodePNG(image, imageSize, &w, &h, false), w, h, ReadPNG_FreeImage, &px)) return;
+        if (!TakePixels(Image_DecodePNG(image, imageSize, &w, &h, false), w, h, ReadPNG_FreeImage, &px))
+            return;
     } else if (kind == 4) {
         if (!TakePixels(ReadGIF(image, imageSize, &w, &h, false, false), w, h, Image_FreeGIF, &px)) return;
     } else if (kind == 5 || kind == 8) {
@@ -327,7 +324,7 @@ bool CSprite::LoadVectorData(const uint8_t* payload, size_t length, int32_t orig
     Reader r{payload, length};
     auto* v = new VectorData;
     auto fail = [&]() {
-        if (error) *error = r.failure ? r.failure : "the vector payload is damaged";
+        if (error) *error = r.cursor.failure ? r.cursor.failure : "the vector payload is damaged";
         delete v;
         return false;
     };

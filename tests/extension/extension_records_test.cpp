@@ -235,6 +235,28 @@ TEST_F(ExtensionRecords, DamagedChunksAreRefusedWhole) {
     EXPECT_EQ(ExtensionPackageTable.count, 2);
 }
 
+// The refusal names what failed and the file offset of the word it was read from; the first
+// failure is the one told.
+TEST_F(ExtensionRecords, ARefusalSaysWhereTheChunkFailed) {
+    BuiltChunk c = Build({Package("first"), Package("second")});
+    uint32_t firstPackage = 0;
+    std::memcpy(&firstPackage, c.file.data() + c.body + 4, 4);
+    const auto outside = static_cast<uint32_t>(c.file.size() + 10);
+    std::memcpy(c.file.data() + firstPackage + 4, &outside, 4);
+    std::memcpy(c.file.data() + firstPackage + 8, &outside, 4);
+    std::string error;
+    EXPECT_FALSE(Load(c, &error));
+    EXPECT_EQ(error,
+              "EXTN chunk damaged: text outside the file at file offset " + std::to_string(firstPackage + 4));
+
+    BuiltChunk counted = Build({Package("first")});
+    const uint32_t tooMany = 1000000;
+    std::memcpy(counted.file.data() + counted.body, &tooMany, 4);
+    EXPECT_FALSE(Load(counted, &error));
+    EXPECT_EQ(error,
+              "EXTN chunk damaged: count beyond the chunk at file offset " + std::to_string(counted.body));
+}
+
 }  // namespace
 
 }  // namespace test_extension_extension_records

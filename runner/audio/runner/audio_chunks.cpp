@@ -8,6 +8,7 @@
 #include "runner/audio/api/kkal.h"
 #include "runner/audio/runner/runner_audio.h"
 #include "runner/audio/voice/groups.h"
+#include "runner/core/containers/byte_view.h"
 #include "runner/core/error/console.h"
 #include "runner/core/memory/memory.h"
 #include "runner/shell/datafile/game_data.h"
@@ -38,50 +39,35 @@ struct AudioGroupFileLoad {
 };
 std::vector<AudioGroupFileLoad> g_pending;  // newest first
 
-bool U32(const uint8_t* file, size_t size, size_t at, uint32_t* out) {
-    if (at > size || size - at < 4) return false;
-    std::memcpy(out, file + at, 4);
-    return true;
-}
-
 // The offsets table of an AUDO payload at `at`: count and the place of the first offset, with every
 // non-zero blob (a length word and its bytes) inside the file.
-bool CheckBlobTable(const uint8_t* file, size_t size, size_t at, uint32_t* count) {
-    if (!U32(file, size, at, count)) return false;
-    if ((size - at - 4) / 4 < *count) return false;
+bool CheckBlobTable(ByteView file, size_t at, uint32_t* count) {
+    if (!file.List(at, count)) return false;
     for (uint32_t i = 0; i < *count; ++i) {
         uint32_t offset = 0, length = 0;
-        U32(file, size, at + 4 + 4 * size_t{i}, &offset);
+        file.U32(at + 4 + 4 * size_t{i}, &offset);
         if (offset == 0) continue;
-        if (!U32(file, size, offset, &length) || size - offset - 4 < length) return false;
+        if (!file.U32(offset, &length) || !file.Has(size_t{offset} + 4, length)) return false;
     }
     return true;
 }
 
 // Hands each blob of a checked table to the library's slot of that group.
-void SetBlobs(const uint8_t* file, size_t size, size_t at, uint32_t count, int32_t group) {
+void SetBlobs(ByteView file, size_t at, uint32_t count, int32_t group) {
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t offset = 0;
-        U32(file, size, at + 4 + 4 * size_t{i}, &offset);
+        file.U32(at + 4 + 4 * size_t{i}, &offset);
         Audio_ReportError(
-            KKAL_AssetSetData(group, static_cast<int32_t>(i), offset ? file + offset : nullptr));
+            KKAL_AssetSetData(group, static_cast<int32_t>(i), offset ? file.Image() + offset : nullptr));
     }
-}
-
-// Text reference: the NUL-terminated text at an offset, null for 0 or a text running off the file.
-const char* TextAt(const uint8_t* file, size_t size, uint32_t offset) {
-    if (offset == 0 || offset >= size) return nullptr;
-    const void* end = std::memchr(file + offset, 0, size - offset);
-    return end ? reinterpret_cast<const char*>(file + offset) : nullptr;
 }
 
 // The count and offsets table at the start of a payload must lie inside it; an empty payload holds
 // nothing.
-bool TableFits(const uint8_t* file, size_t size, size_t at, size_t length, uint32_t* count) {
+bool TableFits(ByteView file, size_t at, size_t length, uint32_t* count) {
     *count = 0;
     if (length == 0) return true;
-    if (at > size || size - at < length || length < 4 || !U32(file, size, at, count)) return false;
-    return (length - 4) / 4 >= *count;
+    return file.Has(at, length) && ByteView(file.Image(), at + length).List(at, count);
 }
 
 bool Fail(const char** error, const char* text) {
@@ -98,44 +84,40 @@ bool Walked(Read read) {
 
 }  // namespace
 
-bool Sound_ReadChunk(const uint8_t* file, size_t size, size_t at, size_t length, const char** error) {
+bool Sound_ReadChunk(const uint8_t* image, size_t size, size_t at, size_t length, const char** error) {
     if (!Audio_IsEnabled()) return true;
+    const ByteView file(image, size);
     uint32_t count = 0;
-    if (!TableFits(file, size, at, length, &count))
+    if (!TableFits(file, at, length, &count))
         return Fail(error, "SOND chunk: the sound table runs past the end of the file");
     // Every record is checked before the first is registered, so a damaged chunk adds nothing.
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t offset = 0;
-        U32(file, size, at + 4 + 4 * size_t{i}, &offset);
-        if (offset != 0 && (offset > size || size - offset < kSoundRecordBytes))
+        file.U32(at + 4 + 4 * size_t{i}, &offset);
+        if (offset != 0 && !file.Has(offset, kSoundRecordBytes))
             return Fail(error, "SOND chunk: a sound record lies outside the file");
     }
     char path[1024];
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t offset = 0;
-        U32(file, size, at + 4 + 4 * size_t{i}, &offset);
+        file.U32(at + 4 + 4 * size_t{i}, &offset);
         SoundAssetDesc desc;
         if (offset == 0) {
             desc.name = "unused";
         } else {
-            uint32_t name = 0, kind = 0, fileName = 0, group = 0, slot = 0;
-            float gain = 1.0f, duration = -1.0f;
-            U32(file, size, offset, &name);
-            U32(file, size, offset + 4, &kind);
-            U32(file, size, offset + 12, &fileName);
-            std::memcpy(&gain, file + offset + 20, 4);
-            U32(file, size, offset + 28, &group);
-            U32(file, size, offset + 32, &slot);
-            std::memcpy(&duration, file + offset + 36, 4);
-            desc.name = TextAt(file, size, name);
+            // The record was checked whole above.
+            ByteCursor record(file, offset);
+            desc.name = file.Text(record.At<uint32_t>(offset));
+            const uint32_t kind = record.At<uint32_t>(offset + 4);
+            const uint32_t fileName = record.At<uint32_t>(offset + 12);
             desc.kind = static_cast<int32_t>(kind);
-            desc.gain = gain;
-            desc.group = static_cast<int32_t>(group);
-            desc.groupSlot = static_cast<int32_t>(slot);
-            desc.duration = duration;
+            desc.gain = record.At<float>(offset + 20);
+            desc.group = record.At<int32_t>(offset + 28);
+            desc.groupSlot = record.At<int32_t>(offset + 32);
+            desc.duration = record.At<float>(offset + 36);
             if (kind == 100) {
                 std::memset(path, 0, sizeof path);
-                const char* text = TextAt(file, size, fileName);
+                const char* text = file.Text(fileName);
                 if (text) LoadSave_ResolveBundlePath(path, sizeof path, text);
                 desc.path = path;
             }
@@ -146,31 +128,32 @@ bool Sound_ReadChunk(const uint8_t* file, size_t size, size_t at, size_t length,
     return true;
 }
 
-bool AudioData_ReadChunk(const uint8_t* file, size_t size, size_t at, size_t length, int32_t group,
+bool AudioData_ReadChunk(const uint8_t* image, size_t size, size_t at, size_t length, int32_t group,
                          const char** error) {
     if (!Audio_IsEnabled() || length == 0) return true;
+    const ByteView file(image, size);
     uint32_t count = 0;
-    if (!TableFits(file, size, at, length, &count) || !CheckBlobTable(file, size, at, &count))
+    if (!TableFits(file, at, length, &count) || !CheckBlobTable(file, at, &count))
         return Fail(error, "AUDO chunk: a sound blob lies outside the file");
-    SetBlobs(file, size, at, count, group);
+    SetBlobs(file, at, count, group);
     return true;
 }
 
-bool AudioGroup_ReadChunk(const uint8_t* file, size_t size, size_t at, size_t length, const char** error) {
+bool AudioGroup_ReadChunk(const uint8_t* image, size_t size, size_t at, size_t length, const char** error) {
     if (!Audio_IsEnabled()) return true;
+    const ByteView file(image, size);
     uint32_t count = 0;
-    if (!TableFits(file, size, at, length, &count))
+    if (!TableFits(file, at, length, &count))
         return Fail(error, "AGRP chunk: the group table runs past the end of the file");
     // Every record and its name are checked before the first group is made, so a damaged chunk adds
     // nothing.
     auto nameOf = [&](uint32_t i, const char** text) {
         uint32_t offset = 0, name = 0;
-        U32(file, size, at + 4 + 4 * size_t{i}, &offset);
+        file.U32(at + 4 + 4 * size_t{i}, &offset);
         *text = nullptr;
         if (offset == 0) return true;
-        if (!U32(file, size, offset, &name))
-            return Fail(error, "AGRP chunk: a group record lies outside the file");
-        *text = TextAt(file, size, name);
+        if (!file.U32(offset, &name)) return Fail(error, "AGRP chunk: a group record lies outside the file");
+        *text = file.Text(name);
         return *text ? true : Fail(error, "AGRP chunk: a group's name lies outside the file");
     };
     const char* text = nullptr;
@@ -245,15 +228,15 @@ void AudioGroup_ProcessLoadedFiles() {
             ++i;
             continue;
         }
-        const size_t size = static_cast<size_t>(load.size);
+        const ByteView file(load.data, static_cast<size_t>(load.size));
         AudioGroupFile head;
-        if (size >= sizeof head) std::memcpy(&head, load.data, sizeof head);
+        file.Read(0, &head);
         const uint32_t id = head.chunkId, length = head.chunkLength;
         uint32_t count = 0;
-        const bool wellFormed = length != 0 && id == kAudoId && CheckBlobTable(load.data, size, 16, &count);
+        const bool wellFormed = length != 0 && id == kAudoId && CheckBlobTable(file, 16, &count);
         bool handedOver = false;
         if (wellFormed) {
-            SetBlobs(load.data, size, 16, count, load.group);
+            SetBlobs(file, 16, count, load.group);
             handedOver = Audio_ReportError(KKAL_GroupLoad(load.group, load.data)) == KKAL_RESULT_OK;
             // A recorded run's group must be found loaded in the same frame when it is played back:
             // its loader is waited for here rather than left to this machine's pace.

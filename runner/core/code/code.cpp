@@ -5,6 +5,7 @@
 
 #include "runner/core/bytecode/vm.h"
 #include "runner/core/code/profile_sections.h"
+#include "runner/core/containers/byte_view.h"
 
 const CompiledLinkData* g_CompiledLinkData = nullptr;
 CodeChunk g_CodeChunk;
@@ -24,35 +25,11 @@ void CompiledLinkData_Init(const CompiledLinkData* data) {
 
 // ---- CODE chunk -----------------------------------------------------------------------------
 
-namespace {
-
-bool ReadU32(const uint8_t* image, size_t size, size_t offset, uint32_t* out) {
-    if (offset > size || size - offset < 4) return false;
-    std::memcpy(out, image + offset, 4);
-    return true;
-}
-
-uint16_t U16At(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-// A name text must end inside the image.
-bool NameInImage(const uint8_t* image, size_t size, uint32_t offset) {
-    return offset < size && std::memchr(image + offset, 0, size - offset) != nullptr;
-}
-
-}  // namespace
-
 bool Code_SetChunk(const uint8_t* image, size_t imageSize, size_t chunkOffset, size_t chunkSize,
                    int32_t formatVersion) {
     if (!image || chunkOffset > imageSize || imageSize - chunkOffset < chunkSize) return false;
     uint32_t count = 0;
-    if (chunkSize > 0) {
-        if (!ReadU32(image, chunkOffset + chunkSize, chunkOffset, &count)) return false;
-        if ((chunkSize - 4) / 4 < count) return false;
-    }
+    if (chunkSize > 0 && !ByteView(image, chunkOffset + chunkSize).List(chunkOffset, &count)) return false;
     g_CodeChunk.image = image;
     g_CodeChunk.imageSize = imageSize;
     g_CodeChunk.count = count;
@@ -66,36 +43,34 @@ void Code_ClearChunk() {
 }
 
 bool Code_ReadEntry(const CodeChunk* chunk, uint32_t index, CodeEntry* out) {
-    const uint8_t* image = chunk->image;
-    size_t size = chunk->imageSize;
-    if (!image || index >= chunk->count) return false;
+    if (!chunk->image || index >= chunk->count) return false;
+    const ByteView view(chunk->image, chunk->imageSize);
     uint32_t at;
-    if (!ReadU32(image, size, chunk->tableOffset + size_t{index} * 4, &at)) return false;
-    uint32_t nameOffset, length;
-    if (!ReadU32(image, size, at, &nameOffset) || !ReadU32(image, size, size_t{at} + 4, &length))
-        return false;
-    if (nameOffset != 0 && !NameInImage(image, size, nameOffset)) return false;
+    if (!view.U32(chunk->tableOffset + size_t{index} * 4, &at)) return false;
+    ByteCursor record(view, at);
+    const uint32_t nameOffset = record.U32();
     CodeEntry entry = {};
-    entry.name = nameOffset ? reinterpret_cast<const char*>(image + nameOffset) : nullptr;
-    entry.length = length;
+    entry.length = record.U32();
+    if (!record.ok) return false;
+    // A name text must end inside the image.
+    entry.name = view.Text(nameOffset);
+    if (nameOffset != 0 && !entry.name) return false;
     size_t bytecodeAt;
     if (chunk->formatVersion >= 15) {
-        if (size_t{at} + 20 > size) return false;
-        const uint8_t* p = image + at;
-        entry.localsCount = U16At(p + 8);
-        entry.argumentWord = U16At(p + 10);
-        int32_t relative;
-        std::memcpy(&relative, p + 12, 4);
-        std::memcpy(&entry.start, p + 16, 4);
+        entry.localsCount = record.Next<uint16_t>();
+        entry.argumentWord = record.Next<uint16_t>();
+        const int32_t relative = record.I32();
+        entry.start = record.U32();
+        if (!record.ok) return false;
         int64_t target = static_cast<int64_t>(at) + 12 + relative;
         if (target < 0) return false;
         bytecodeAt = static_cast<size_t>(target);
     } else {
         bytecodeAt = size_t{at} + 8;
     }
-    if (bytecodeAt > size || size - bytecodeAt < length) return false;
-    if (entry.start > length) return false;
-    entry.bytecode = image + bytecodeAt;
+    if (!view.Has(bytecodeAt, entry.length)) return false;
+    if (entry.start > entry.length) return false;
+    entry.bytecode = chunk->image + bytecodeAt;
     *out = entry;
     return true;
 }
@@ -121,8 +96,8 @@ CCode::CCode(int32_t index, uint8_t flag) : sourceText(""), sourceText2(nullptr)
 
     const CompiledLinkData* link = g_CompiledLinkData;
     // An entry the compiled table does not hold runs as bytecode, also in a compiled game.
-    const bool compiled = link && link->functions && codeIndex < link->codeCount &&
-                          link->functions[codeIndex].function;
+    const bool compiled =
+        link && link->functions && codeIndex < link->codeCount && link->functions[codeIndex].function;
     if (compiled) {
         {
             compiledEntry = &link->functions[codeIndex];

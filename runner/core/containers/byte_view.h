@@ -48,16 +48,29 @@ class ByteView {
 
 // Reads a record through a window of a view, value after value from `at` or at given offsets. A
 // read that leaves the window yields zero and clears ok, and so does every read after it: a record
-// is read straight through and checked once at the end.
+// is read straight through and checked once at the end. A reader that refuses the record says why
+// and where with Fail; the first refusal is the one kept.
 struct ByteCursor {
     ByteView view;
     size_t at = 0;
     size_t begin = 0, end = 0;  // the window, file offsets
     bool ok = true;
+    const char* failure = nullptr;  // the reader's first refusal, null while there is none
+    size_t failedAt = 0;            // the file offset it was met at
 
     ByteCursor(ByteView file, size_t start) : view(file), at(start), begin(0), end(file.Size()) {}
     ByteCursor(ByteView file, size_t start, size_t windowBegin, size_t windowEnd)
         : view(file), at(start), begin(windowBegin), end(windowEnd < file.Size() ? windowEnd : file.Size()) {}
+
+    // Answers false, so that a reader can return it.
+    bool Fail(const char* why, size_t offset) {
+        if (!failure) {
+            failure = why;
+            failedAt = offset;
+        }
+        return false;
+    }
+    bool Fail(const char* why) { return Fail(why, at); }
 
     bool Within(size_t offset, size_t length) const {
         return offset >= begin && offset <= end && end - offset >= length;

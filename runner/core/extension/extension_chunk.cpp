@@ -16,15 +16,14 @@ class ChunkReader {
     ChunkReader(const uint8_t* file, size_t fileSize, size_t begin, size_t length)
         : body_(ByteView(file, fileSize), begin, begin, begin + length) {}
 
-    bool Fail(const char* what, size_t at) {
-        if (error_.empty()) {
-            char text[160];
-            std::snprintf(text, sizeof text, "EXTN chunk damaged: %s at file offset %zu", what, at);
-            error_ = text;
-        }
-        return false;
+    bool Fail(const char* what, size_t at) { return body_.Fail(what, at); }
+    std::string Error() const {
+        if (!body_.failure) return std::string();
+        char text[160];
+        std::snprintf(text, sizeof text, "EXTN chunk damaged: %s at file offset %zu", body_.failure,
+                      body_.failedAt);
+        return text;
     }
-    const std::string& Error() const { return error_; }
 
     // A word of a record: the record must lie inside the chunk body.
     bool Word(size_t at, uint32_t* out) {
@@ -57,7 +56,6 @@ class ChunkReader {
 
   private:
     ByteCursor body_;
-    std::string error_;
 };
 
 bool ReadFunction(ChunkReader& r, size_t at, CExtensionFunction* function) {

@@ -8,6 +8,7 @@
 #include "runner/core/call/call.h"
 #include "runner/core/code/profile_sections.h"
 #include "runner/core/compiled/toolkit.h"
+#include "runner/core/containers/byte_view.h"
 #include "runner/core/error/error.h"
 #include "runner/core/function/function.h"
 #include "runner/core/gc/collector.h"
@@ -68,12 +69,6 @@ char* CopyName(const char* name) {
     auto* copy = static_cast<char*>(MemoryManager_Alloc(n, "Script_Main", 83, false));
     if (copy) std::memcpy(copy, name, n);
     return copy;
-}
-
-bool ReadU32(const uint8_t* image, size_t end, size_t at, uint32_t* out) {
-    if (at > end || end - at < 4) return false;
-    std::memcpy(out, image + at, 4);
-    return true;
 }
 
 int32_t IndexOf(int32_t indexOrId) {
@@ -146,19 +141,22 @@ void Script_Init() {
 
 bool Script_LoadChunk(const uint8_t* image, size_t imageSize, size_t chunkOffset, size_t chunkSize) {
     if (!image || chunkOffset > imageSize || imageSize - chunkOffset < chunkSize) return false;
-    const size_t end = chunkOffset + chunkSize;
+    const ByteView chunk(image, chunkOffset + chunkSize);
+    const ByteView file(image, imageSize);
     uint32_t count = 0;
-    if (!ReadU32(image, end, chunkOffset, &count) || (chunkSize - 4) / 4 < count) return false;
+    if (!chunk.List(chunkOffset, &count)) return false;
     // Everything is checked before the table changes, so a damaged chunk loses nothing.
-    std::vector<uint32_t> records(count), nameOffsets(count), codeIndices(count);
+    std::vector<uint32_t> records(count), codeIndices(count);
+    std::vector<const char*> nameTexts(count);
     for (uint32_t i = 0; i < count; ++i) {
-        if (!ReadU32(image, end, chunkOffset + 4 + size_t{i} * 4, &records[i])) return false;
+        if (!chunk.U32(chunkOffset + 4 + size_t{i} * 4, &records[i])) return false;
         if (records[i] == 0) continue;
-        if (!ReadU32(image, imageSize, records[i], &nameOffsets[i]) ||
-            !ReadU32(image, imageSize, size_t{records[i]} + 4, &codeIndices[i]))
-            return false;
-        const uint32_t at = nameOffsets[i];
-        if (at != 0 && (at >= imageSize || !std::memchr(image + at, 0, imageSize - at))) return false;
+        ByteCursor record(file, records[i]);
+        const uint32_t nameOffset = record.U32();
+        codeIndices[i] = record.U32();
+        if (!record.ok) return false;
+        nameTexts[i] = file.Text(nameOffset);
+        if (nameOffset != 0 && !nameTexts[i]) return false;
     }
     const int32_t n = static_cast<int32_t>(count);
     void* scripts = g_scripts;
@@ -190,9 +188,8 @@ bool Script_LoadChunk(const uint8_t* image, size_t imageSize, size_t chunkOffset
         MemoryManager_FreeDefault(g_names[i]);
         g_names[i] = nullptr;
         if (records[i] == 0) continue;
-        const char* name = nameOffsets[i] ? reinterpret_cast<const char*>(image + nameOffsets[i]) : nullptr;
-        g_scripts[i] = new CScript(name, static_cast<int32_t>(codeIndices[i]));
-        g_names[i] = CopyName(name);
+        g_scripts[i] = new CScript(nameTexts[i], static_cast<int32_t>(codeIndices[i]));
+        g_names[i] = CopyName(nameTexts[i]);
     }
     ForgetCaches();
     return true;

@@ -3,9 +3,9 @@
 #include <json-c/json.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
+#include "runner/core/containers/byte_view.h"
 #include "runner/core/error/console.h"
 #include "runner/graphics/effects/effects_manager.h"
 #include "runner/shell/datafile/game_data.h"
@@ -191,21 +191,10 @@ bool FilterEffect_LoadChunkData(const uint8_t* image, size_t size, size_t payloa
         if (error) *error = why;
         return false;
     };
-    auto u32 = [&](size_t at, uint32_t* out) {
-        if (at > size || size - at < 4) return false;
-        std::memcpy(out, image + at, 4);
-        return true;
-    };
-    // A NUL-terminated text that lies wholly inside the file.
-    auto text = [&](uint32_t at) -> const char* {
-        if (at == 0 || at >= size) return nullptr;
-        const void* end = std::memchr(image + at, 0, size - at);
-        return end ? reinterpret_cast<const char*>(image + at) : nullptr;
-    };
-    if (payload > size || length > size - payload || length < 8) return fail("FEDS chunk is too short");
-    uint32_t raw = 0;
-    u32(payload + 4, &raw);
-    const auto count = static_cast<int32_t>(raw);
+    const ByteView file(image, size);
+    if (!file.Has(payload, length) || length < 8) return fail("FEDS chunk is too short");
+    ByteCursor table(file, payload + 4, payload, payload + length);
+    const auto count = static_cast<int32_t>(table.U32());
     if (count <= 0) return true;
     if (static_cast<size_t>(count) > (length - 8) / 4) return fail("FEDS entry count does not fit the chunk");
     struct Entry {
@@ -215,11 +204,13 @@ bool FilterEffect_LoadChunkData(const uint8_t* image, size_t size, size_t payloa
     std::vector<Entry> entries;
     entries.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
-        uint32_t at = 0, nameAt = 0, textAt = 0;
-        u32(payload + 8 + static_cast<size_t>(i) * 4, &at);
-        if (at == 0 || !u32(at, &nameAt) || !u32(at + 4, &textAt))
-            return fail("FEDS entry offset lies outside the file");
-        const Entry e{text(nameAt), text(textAt)};
+        const uint32_t at = table.U32();
+        ByteCursor record(file, at);
+        const uint32_t nameAt = record.U32();
+        const uint32_t textAt = record.U32();
+        if (at == 0 || !record.ok) return fail("FEDS entry offset lies outside the file");
+        // Each text lies wholly inside the file.
+        const Entry e{file.Text(nameAt), file.Text(textAt)};
         if ((nameAt != 0 && !e.name) || (textAt != 0 && !e.definition))
             return fail("FEDS entry text lies outside the file");
         entries.push_back(e);

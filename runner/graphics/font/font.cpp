@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runner/core/containers/byte_view.h"
 #include "runner/core/function/args.h"
 #include "runner/core/gc/object_base.h"
 #include "runner/core/object/object_model.h"
@@ -16,13 +17,6 @@
 #include "runner/shell/frame/frame_driver.h"
 
 namespace {
-
-template <typename T>
-T ReadAt(const uint8_t* image, size_t at) {
-    T v;
-    std::memcpy(&v, image + at, sizeof v);
-    return v;
-}
 
 float Clamp(float v, float lo, float hi) {
     if (std::isnan(v) || v >= hi) return hi;
@@ -73,21 +67,24 @@ bool CFontZV::LoadFromChunkRecord(const uint8_t* image, size_t imageSize, size_t
     Reset();
     const bool modern = version >= 17;
     const size_t fixed = modern ? 60 : 44;
-    if (at > imageSize || imageSize - at < fixed) return false;
-    uint32_t faceAt = ReadAt<uint32_t>(image, at + 4);
-    uint32_t entryAt = ReadAt<uint32_t>(image, at + 28);
-    uint32_t count = ReadAt<uint32_t>(image, at + (modern ? 56 : 40));
-    if (faceAt != 0 && (faceAt >= imageSize || std::memchr(image + faceAt, 0, imageSize - faceAt) == nullptr))
-        return false;
-    if (entryAt != 0 && (entryAt > imageSize || imageSize - entryAt < sizeof(TPageEntry))) return false;
-    if ((imageSize - at - fixed) / 4 < count) return false;
+    const ByteView file(image, imageSize);
+    if (!file.Has(at, fixed)) return false;
+    // The fixed part is checked whole here, so its reads below cannot fail.
+    ByteCursor record(file, at);
+    const uint32_t faceAt = record.At<uint32_t>(at + 4);
+    const uint32_t entryAt = record.At<uint32_t>(at + 28);
+    const uint32_t count = record.At<uint32_t>(at + (modern ? 56 : 40));
+    const char* face = file.Text(faceAt);
+    if (faceAt != 0 && !face) return false;
+    if (entryAt != 0 && !file.Has(entryAt, sizeof(TPageEntry))) return false;
+    if (!file.Has(at + fixed, size_t{count} * 4)) return false;
     std::vector<FontGlyph*> table;
     table.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t g = ReadAt<uint32_t>(image, at + fixed + 4 * size_t{i});
-        if (g > imageSize || imageSize - g < sizeof(FontGlyph)) return false;
-        int16_t pairs = ReadAt<int16_t>(image, g + 14);
-        if (pairs < 0 || (imageSize - g - sizeof(FontGlyph)) / 4 < static_cast<size_t>(pairs)) return false;
+        const uint32_t g = record.At<uint32_t>(at + fixed + 4 * size_t{i});
+        int16_t pairs = 0;
+        if (!file.Has(g, sizeof(FontGlyph)) || !file.Read(size_t{g} + 14, &pairs)) return false;
+        if (pairs < 0 || !file.Has(g + sizeof(FontGlyph), static_cast<size_t>(pairs) * 4)) return false;
         // Records are read in place; the game data's image lives for the whole run.
         table.push_back(reinterpret_cast<FontGlyph*>(const_cast<uint8_t*>(image) + g));
     }
@@ -98,33 +95,33 @@ bool CFontZV::LoadFromChunkRecord(const uint8_t* image, size_t imageSize, size_t
     pageEntry = entryAt ? reinterpret_cast<TPageEntry*>(const_cast<uint8_t*>(image) + entryAt) : nullptr;
     if (pageEntry) GR_TPE_Register(pageEntry);
     if (modern) {
-        size = std::fabs(ReadAt<float>(image, at + 8));
-        ascenderOffset = ReadAt<int32_t>(image, at + 40);
-        ascender = ReadAt<int32_t>(image, at + 44);
-        int32_t spread = ReadAt<int32_t>(image, at + 48);
+        size = std::fabs(record.At<float>(at + 8));
+        ascenderOffset = record.At<int32_t>(at + 40);
+        ascender = record.At<int32_t>(at + 44);
+        int32_t spread = record.At<int32_t>(at + 48);
         sdfSpread = spread;
         sdfEnabled = spread > 0;
-        lineHeight = ReadAt<int32_t>(image, at + 52);
+        lineHeight = record.At<int32_t>(at + 52);
     } else {
-        size = static_cast<float>(ReadAt<int32_t>(image, at + 8));
+        size = static_cast<float>(record.At<int32_t>(at + 8));
         ascenderOffset = ascender = 0;
         sdfEnabled = false;
         lineHeight = 0;
     }
-    bold = ReadAt<uint32_t>(image, at + 12) != 0;
-    italic = ReadAt<uint32_t>(image, at + 16) != 0;
-    uint32_t range = ReadAt<uint32_t>(image, at + 20);
+    bold = record.At<uint32_t>(at + 12) != 0;
+    italic = record.At<uint32_t>(at + 16) != 0;
+    uint32_t range = record.At<uint32_t>(at + 20);
     first = static_cast<int32_t>(range & 0xFFFF);
     if ((range >> 16) & 0xFF) charset = static_cast<int32_t>((range >> 16) & 0xFF);
     if ((range >> 24) & 0xFF) antialias = static_cast<int32_t>((range >> 24) & 0xFF) - 1;
-    last = ReadAt<int32_t>(image, at + 24);
+    last = record.At<int32_t>(at + 24);
     pageWidth = pageEntry ? pageEntry->width : 0;
     pageHeight = pageEntry ? pageEntry->height : 0;
-    xScale = ReadAt<float>(image, at + 32);
-    yScale = ReadAt<float>(image, at + 36);
+    xScale = record.At<float>(at + 32);
+    yScale = record.At<float>(at + 36);
     glyphs = std::move(table);
     glyphCount = static_cast<int32_t>(glyphs.size());
-    name = faceAt ? strdup(reinterpret_cast<const char*>(image + faceAt)) : nullptr;
+    name = face ? strdup(face) : nullptr;
     if (lineHeight == 0)
         for (const FontGlyph* g : glyphs) lineHeight = std::max<int32_t>(lineHeight, g->h);
     return true;

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 
+#include "runner/core/containers/byte_view.h"
 #include "runner/core/error/console.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/variable/builtin_catalogue.h"
@@ -181,14 +181,14 @@ void Font_Init() {
 bool Font_LoadChunkData(const uint8_t* image, size_t size, size_t payload, size_t length, uint8_t version) {
     EmptyTable();
     if (length < 4) return GameData_Fail("The font chunk is too short");
-    uint32_t count = 0;
-    std::memcpy(&count, image + payload, 4);
+    const ByteView file(image, size);
+    ByteCursor table(file, payload, payload, payload + length);
+    const uint32_t count = table.U32();
     if ((length - 4) / 4 < count) return GameData_Fail("The font chunk lists more fonts than it holds");
     g_fonts.resize(count);
     g_count = static_cast<int32_t>(count);
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t at = 0;
-        std::memcpy(&at, image + payload + 4 + 4 * size_t{i}, 4);
+        const uint32_t at = table.U32();
         if (at == 0) continue;
         auto font = std::make_unique<CFontZV>();
         if (!font->LoadFromChunkRecord(image, size, at, version)) {
@@ -196,9 +196,9 @@ bool Font_LoadChunkData(const uint8_t* image, size_t size, size_t payload, size_
             return GameData_Fail("Font %u of the font chunk does not fit the game data", i);
         }
         uint32_t nameAt = 0;
-        std::memcpy(&nameAt, image + at, 4);
-        if (nameAt != 0 && nameAt < size && std::memchr(image + nameAt, 0, size - nameAt) != nullptr) {
-            g_fonts[i].name = reinterpret_cast<const char*>(image + nameAt);
+        file.U32(at, &nameAt);
+        if (const char* name = file.Text(nameAt)) {
+            g_fonts[i].name = name;
             g_fonts[i].named = true;
         }
         g_fonts[i].font = std::move(font);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
+#include "runner/core/containers/byte_view.h"
 #include "runner/core/error/console.h"
 #include "runner/shell/ini/ini_file.h"
 #include "runner/shell/ini/options_ini.h"
@@ -50,20 +52,10 @@ constexpr uint32_t kClassicEntriesAt = 144;
 constexpr uint32_t kFlagsCountAt = 60;
 constexpr uint32_t kFlagsEntriesAt = 64;
 
-class Fields {
-  public:
-    explicit Fields(const GameDataChunk& chunk) : chunk_(chunk) {}
-    uint32_t U32(uint32_t offset) const {
-        uint32_t v = 0;
-        std::memcpy(&v, chunk_.payload + offset, 4);
-        return v;
-    }
-    int32_t I32(uint32_t offset) const { return static_cast<int32_t>(U32(offset)); }
-    bool Fits(uint32_t end) const { return end <= chunk_.length; }
-
-  private:
-    const GameDataChunk& chunk_;
-};
+// The chunk's payload, read at offsets from its start.
+ByteCursor Payload(const GameDataChunk& chunk) {
+    return ByteCursor(ByteView(chunk.payload, chunk.length), 0);
+}
 
 bool Named(const char* name, const char* reserved) {
     return name && std::strcmp(name, reserved) == 0;
@@ -75,13 +67,13 @@ int32_t DecimalOf(const char* text) {
 
 // Constants: the two applied ones first, then the kept ones and the version numbers.
 bool ReadConstants(const GameDataChunk& chunk, uint32_t count, uint32_t entriesAt) {
-    Fields f(chunk);
+    ByteCursor payload = Payload(chunk);
     if ((chunk.length - entriesAt) / 8 < count)
         return GameData_Fail("Damaged OPTN chunk: %u constants do not fit", count);
     std::vector<const char*> names(count), values(count);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t nameAt = f.U32(entriesAt + 8 * i);
-        const uint32_t valueAt = f.U32(entriesAt + 8 * i + 4);
+        const uint32_t nameAt = payload.At<uint32_t>(entriesAt + 8 * i);
+        const uint32_t valueAt = payload.At<uint32_t>(entriesAt + 8 * i + 4);
         names[i] = chunk.file.Text(nameAt);
         values[i] = chunk.file.Text(valueAt);
         if ((nameAt && !names[i]) || (valueAt && !values[i]))
@@ -162,47 +154,49 @@ void Option_SetDefaults() {
 }
 
 bool Option_LoadChunk(const GameDataChunk& chunk) {
-    Fields f(chunk);
-    if (!f.Fits(4)) return GameData_Fail("Damaged OPTN chunk: %u bytes", chunk.length);
+    ByteCursor payload = Payload(chunk);
+    if (chunk.length < 4) return GameData_Fail("Damaged OPTN chunk: %u bytes", chunk.length);
     OptionSettings& o = g_Options;
     const bool afterVersion4 = g_GameData.header.version > 4;
     bool fullScreen = false;
     uint32_t count = 0, entriesAt = 0, textAt = 0;
-    if (f.I32(0) < 0) {
-        if (!f.Fits(kFlagsEntriesAt)) return GameData_Fail("Damaged OPTN chunk: %u bytes", chunk.length);
-        if (f.I32(4) != 2) return false;
-        const uint32_t flags = f.U32(8);
+    if (payload.At<int32_t>(0) < 0) {
+        if (chunk.length < kFlagsEntriesAt)
+            return GameData_Fail("Damaged OPTN chunk: %u bytes", chunk.length);
+        if (payload.At<int32_t>(4) != 2) return false;
+        const uint32_t flags = payload.At<uint32_t>(8);
         auto bit = [flags](int n) { return ((flags >> n) & 1u) != 0; };
         fullScreen = bit(0);
         for (const SwitchSlot& s : kSwitches) o.*s.field = bit(s.bit);
-        o.numberA = f.I32(16);
-        o.windowColour = f.U32(20);
-        o.numberB = f.I32(36);
-        o.numberC = f.I32(40);
-        textAt = f.U32(52);
-        o.flag18 = f.U32(56) != 0 ? 1 : 0;
+        o.numberA = payload.At<int32_t>(16);
+        o.windowColour = payload.At<uint32_t>(20);
+        o.numberB = payload.At<int32_t>(36);
+        o.numberC = payload.At<int32_t>(40);
+        textAt = payload.At<uint32_t>(52);
+        o.flag18 = payload.At<uint32_t>(56) != 0 ? 1 : 0;
         if (afterVersion4) o.flag23 = bit(23);
         o.flag24 = bit(24);
         o.flag25 = bit(25);
         o.collisionSetting = bit(27);
         if (!g_GameDataSwitches.liveWallpaper) Option_DisableFileSandbox = bit(28);
         o.arrayOwnerChecks = bit(29);
-        count = f.U32(kFlagsCountAt);
+        count = payload.At<uint32_t>(kFlagsCountAt);
         entriesAt = kFlagsEntriesAt;
     } else {
-        if (!f.Fits(kClassicEntriesAt)) return GameData_Fail("Damaged OPTN chunk: %u bytes", chunk.length);
-        auto word = [&f](int n) { return f.U32(static_cast<uint32_t>(n) * 4) != 0; };
+        if (chunk.length < kClassicEntriesAt)
+            return GameData_Fail("Damaged OPTN chunk: %u bytes", chunk.length);
+        auto word = [&payload](int n) { return payload.At<uint32_t>(static_cast<uint32_t>(n) * 4) != 0; };
         fullScreen = word(0);
         for (const SwitchSlot& s : kSwitches) o.*s.field = word(s.word);
-        o.numberA = f.I32(5 * 4);
-        o.windowColour = f.U32(8 * 4);
-        o.numberB = f.I32(14 * 4);
-        o.numberC = f.I32(21 * 4);
-        textAt = f.U32(26 * 4);
+        o.numberA = payload.At<int32_t>(5 * 4);
+        o.windowColour = payload.At<uint32_t>(8 * 4);
+        o.numberB = payload.At<int32_t>(14 * 4);
+        o.numberC = payload.At<int32_t>(21 * 4);
+        textAt = payload.At<uint32_t>(26 * 4);
         o.flag18 = word(28) ? 1 : 0;
         if (afterVersion4) o.flag23 = word(34);
         o.flag24 = o.flag25 = false;
-        count = f.U32(kClassicCountAt);
+        count = payload.At<uint32_t>(kClassicCountAt);
         entriesAt = kClassicEntriesAt;
     }
     o.fullScreen = fullScreen && !g_GameDataSwitches.inAWindow;

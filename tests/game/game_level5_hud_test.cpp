@@ -27,14 +27,17 @@ struct Shape {
 };
 const Shape kShapes[] = {{0, 1080, 0}, {1, 1200, -40}, {2, 1440, -120}};
 
-// The HUD's corners in the room: hearts, "Score", the gold and the deleters on the left; the round
-// track, the pause button, "Inventory" and the codex button on the right.
+// The HUD's parts the dropper passes over at level 5, as boxes in the room: on the left the hearts,
+// "Score" and the gold, on the right the round track, the pause button and "Inventory".
 struct Region {
     const char* name;
     double left, top, right, bottom;
 };
-const Region kLeft = {"the hearts, Score and the gold", 0, 20, 460, 300};
-const Region kRight = {"the round track, pause and Inventory", 1440, 20, 1920, 300};
+const Region kLeft[] = {
+    {"the hearts", 85, 40, 215, 80}, {"Score", 75, 80, 250, 150}, {"the gold", 75, 185, 200, 230}};
+const Region kRight[] = {{"the round track", 1475, 40, 1730, 80},
+                         {"the pause button", 1805, 15, 1895, 105},
+                         {"Inventory", 1570, 112, 1890, 208}};
 
 struct Picture {
     std::vector<uint8_t> px;
@@ -118,16 +121,19 @@ class Level5Hud : public GameTest {
         *px = std::clamp(*px, 0, p.w);
         *py = std::clamp(*py, 0, p.h);
     }
-    // The HUD's pixels with the dropper at room x, and with the HUD hidden (F3's flag).
-    int Visible(double x, const Region& r, const std::string& name) {
+    // The HUD's pixels in each region with the dropper at room x, against the HUD hidden (F3's flag).
+    template <size_t N>
+    std::vector<int> Visible(double x, const Region (&regions)[N], const std::string& name) {
         MouseAt(x, 600);
         const Picture with = Take((name + ".png").c_str());
         GameSteps_SetGlobal("visibilily_ui", 0);
         const Picture without = Take((name + "_nohud.png").c_str());
         GameSteps_SetGlobal("visibilily_ui", 1);
         h->RunFrames(1);
-        if (with.px.empty() || without.px.empty()) return 0;
-        return HudPixels(with, without, r);
+        std::vector<int> counts;
+        for (const Region& r : regions)
+            counts.push_back(with.px.empty() || without.px.empty() ? 0 : HudPixels(with, without, r));
+        return counts;
     }
     Shape shape_ = kShapes[0];
     CInstance* cloud = nullptr;
@@ -142,15 +148,19 @@ TEST_F(Level5Hud, TheHudStaysOnTopOfTheDropperAtBothEnds) {
         h.reset();
         ASSERT_NO_FATAL_FAILURE(Begin(shape));
         const std::string tag = "level5_" + std::to_string(static_cast<int>(shape.height));
-        for (const auto& [end, region] : {std::pair{50.0, kLeft}, std::pair{1870.0, kRight}}) {
-            SCOPED_TRACE(region.name);
-            const int middle = Visible(960, region, tag + "_middle");
-            const int atEnd = Visible(end, region, tag + (end < 960 ? "_left" : "_right"));
+        auto check = [&](double end, const auto& regions, const char* side) {
+            const std::vector<int> middle = Visible(960, regions, tag + "_middle");
+            const std::vector<int> atEnd = Visible(end, regions, tag + side);
             EXPECT_EQ(h->InstanceReal(cloud, "x"), end);
-            EXPECT_GT(middle, 2000);
-            EXPECT_GE(atEnd, middle * 97 / 100)
-                << "HUD pixels in the middle " << middle << ", at the end " << atEnd;
-        }
+            for (size_t i = 0; i < middle.size(); ++i) {
+                SCOPED_TRACE(regions[i].name);
+                EXPECT_GT(middle[i], 150);
+                EXPECT_GE(atEnd[i], middle[i] * 97 / 100) << "HUD pixels with the dropper in the middle "
+                                                          << middle[i] << ", at the end " << atEnd[i];
+            }
+        };
+        check(50, kLeft, "_left");
+        check(1870, kRight, "_right");
         const std::string pile = GameSteps_GlobalText("deckTemporary");
         int wx = 0, wy = 0;
         ToWindow(1730, 160, &wx, &wy);

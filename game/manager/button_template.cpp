@@ -5,6 +5,7 @@
 #include "game/game_builtins.h"
 #include "game/game_scripts.h"
 #include "game/game_variables.h"
+#include "game/manager/gui_frame.h"
 #include "game/manager/manager_functions.h"
 #include "game/manager/press_runs.h"
 #include "game/support/controller_state.h"
@@ -22,6 +23,18 @@ constexpr int32_t kPad = 0;
 // The label's box leaves this much of the button's width free.
 constexpr int32_t kLabelMargin = 20;
 }  // namespace
+
+namespace manager {
+
+void DrawSelfOnGui() {
+    Line(0);  // draw_sprite_ext(sprite_index, image_index, x, y - global.correctheightUI, image_xscale,
+              // image_yscale, image_angle, image_blend, image_alpha);
+    Call(f_draw_sprite_ext, self.sprite_index(), self.image_index(), self.x(),
+         self.y() - global[g_VAR_correctheightUI], self.image_xscale(), self.image_yscale(),
+         self.image_angle(), self.image_blend(), self.image_alpha());
+}
+
+}  // namespace manager
 
 void zvl_Object_ButtonTemplate_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);

@@ -1,5 +1,6 @@
 // The codex: seven pages, each a room at the end of the room order, opened from the arena and the
 // shops and paged with wrap-around; each page's header cards introduce what it lists.
+#include "game/manager/gui_frame.h"
 #include "game/settings/settings.h"
 
 using namespace zv;
@@ -118,11 +119,17 @@ void zvl_Object_B_Wiki_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RV
            self.sprite_height());
     const bool shown = global[g_VAR_visibilily_ui] == true || !InArena();
     Line(3);
-    if (shown) Invoke(self[g_VAR__text], textlib::v_draw, self.x(), self.y() - global[g_VAR_correctheightUI]);
-    Line(4);
     if (!shown) self.image_alpha() = 0;
-    Line(5);
+    Line(4);
     if (shown) self.image_alpha() = 1;
+    Line(5);  // the frame, with the interface, under its label
+    if (shown) manager::DrawSelfOnGui();
+    Line(6);
+    if (shown) Invoke(self[g_VAR__text], textlib::v_draw, self.x(), self.y() - global[g_VAR_correctheightUI]);
+}
+
+void zvl_Object_B_Wiki_Draw_0(CInstance*, CInstance*, CCode*, RValue*) {
+    // Nothing in the room: the frame is drawn with the interface.
 }
 
 void zvl_Object_B_WikiHome_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

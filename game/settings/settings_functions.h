@@ -110,6 +110,7 @@ struct RValue;
     X(zvl_Object_B_Wiki_PreCreate_0) \
     X(zvl_Object_B_Wiki_Create_0) \
     X(zvl_Object_B_Wiki_Other_10) \
+    X(zvl_Object_B_Wiki_Draw_0)  \
     X(zvl_Object_B_Wiki_Draw_64) \
     X(zvl_Object_B_WikiHome_PreCreate_0) \
     X(zvl_Object_B_WikiHome_Other_10) \

@@ -120,7 +120,6 @@ class HudPanels : public GameTest {
         for (const std::string& t : Drawn()) s += "  [" + t + "]\n";
         return s;
     }
-
 };
 
 // ---- the view and the screen shapes ----------------------------------------------------------------
@@ -368,9 +367,9 @@ TEST_F(HudHelp, TheMoneyHintNamesTheGoldOfTheFamiliesUnlocked) {
     EXPECT_EQ(Real(icon, "image_alpha"), 0);
 }
 
-// A help panel's colour and alpha stay set for whatever draws after it in the frame and between
-// frames: the interface manager, drawn after the panels, sets only the alpha back to 1, and the
-// dropper, drawn above the whole interface, starts its own drawing from white.
+// A help panel's colour and alpha stay set for whatever draws after it in the frame: the HUD draws
+// above the interface manager and the dropper, so the panel's state is the frame's last, whether or
+// not those two draw.
 TEST_F(HudHelp, APanelLeavesItsColourAndAlphaForWhatDrawsAfterIt) {
     ASSERT_NO_FATAL_FAILURE(Begin(game::Arena));
     CInstance* icon = h->FirstInstance("UI_ScoreQuestion");
@@ -382,18 +381,14 @@ TEST_F(HudHelp, APanelLeavesItsColourAndAlphaForWhatDrawsAfterIt) {
     Run("instance_deactivate_object", nullptr, {game::UIManager});
     Run("instance_deactivate_object", nullptr, {game::Cloud});
     ASSERT_NO_FATAL_FAILURE(PointAt(icon));
-    h->RunFrames(2);
-    ASSERT_TRUE(WasDrawn(Text("tr_hintscore"))) << AllDrawn();
-    EXPECT_EQ(drawState().first, 5046335);
-    EXPECT_NEAR(drawState().second, 0.9, kAlphaStep);
-    Run("instance_activate_object", nullptr, {game::UIManager});
-    h->RunFrames(2);
-    ASSERT_TRUE(WasDrawn(Text("tr_hintscore"))) << AllDrawn();
-    EXPECT_EQ(drawState(), std::make_pair(5046335.0, 1.0));
-    Run("instance_activate_object", nullptr, {game::Cloud});
-    h->RunFrames(2);
-    EXPECT_TRUE(WasDrawn(Text("tr_hintscore"))) << AllDrawn();
-    EXPECT_EQ(drawState(), std::make_pair(16777215.0, 1.0));
+    for (int active : {0, game::UIManager, game::Cloud}) {
+        SCOPED_TRACE(active);
+        if (active) Run("instance_activate_object", nullptr, {active});
+        h->RunFrames(2);
+        ASSERT_TRUE(WasDrawn(Text("tr_hintscore"))) << AllDrawn();
+        EXPECT_EQ(drawState().first, 5046335);
+        EXPECT_NEAR(drawState().second, 0.9, kAlphaStep);
+    }
     EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 

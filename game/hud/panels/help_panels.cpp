@@ -1,6 +1,7 @@
 // The HUD's question-mark icons: under the pointer each shows its help panel (cursor, deleters, lives,
 // money, score, and the run's objectives with the tutorial's step at 11).
 #include "game/hud/panels/panels.h"
+#include "game/manager/gui_frame.h"
 
 using namespace zv;
 using namespace panels;
@@ -41,8 +42,9 @@ Value MoneyText() {
     else if (families > 6)
         n = 5;
     Line(6);  // the five lines
-    return Call(zvl_Script_Text, "tr_hintmoney1"_k) + "\n[c_gold]"_k + Call(zvl_Script_Text, "tr_hintmoney2"_k, n) +
-           "\n[c_gold]"_k + Call(zvl_Script_Text, "tr_hintmoney3"_k, n + 2) + " \n"_k +
+    return Call(zvl_Script_Text, "tr_hintmoney1"_k) + "\n[c_gold]"_k +
+           Call(zvl_Script_Text, "tr_hintmoney2"_k, n) + "\n[c_gold]"_k +
+           Call(zvl_Script_Text, "tr_hintmoney3"_k, n + 2) + " \n"_k +
            Call(zvl_Script_Text, "tr_hintmoney4"_k) + " \n"_k + Call(zvl_Script_Text, "tr_hintmoney5"_k);
 }
 
@@ -51,9 +53,10 @@ Value MoneyText() {
 Value ObjectiveRow(const Value& i) {
     const bool current = i == global[g_VAR_scoreobjectiveid];
     const bool special = SpecialRound(i);
-    const Value& prefix = current ? (special ? "[B][rainbow]"_k : "[rainbow]"_k) : (special ? "[c_gold][B]"_k : ""_k);
+    const Value& prefix =
+        current ? (special ? "[B][rainbow]"_k : "[rainbow]"_k) : (special ? "[c_gold][B]"_k : ""_k);
     const Value& suffix = current ? (special ? "[/rainbow][NB]\n"_k : "[/rainbow][NB] \n"_k)
-                                 : (special ? "[NB][c_white]\n"_k : "[NB] \n"_k);
+                                  : (special ? "[NB][c_white]\n"_k : "[NB] \n"_k);
     Value row = prefix + Call(zvl_Script_Text, "tr_ui_objective"_k) + Call(f_string, i) + ": [B]"_k +
                 Call(f_string, ObjectiveAt(i));
     if (special) row = row + " "_k + Call(zvl_Script_Text, "tr_ui_special_shop"_k);
@@ -85,6 +88,7 @@ Value ObjectiveList() {
 template <class MakeText>
 void HudHelpDraw(int32_t object, MakeText makeText, bool wrapped, double dy) {
     if (!HudIconShown()) return;
+    manager::DrawSelfOnGui();
     Line(2);  // if (hovered) the panel
     if (HelpPanel_Hovered()) HelpPanel_Draw(object, makeText(), wrapped, dy);
     IconAtRest();
@@ -104,6 +108,17 @@ ZV_HELP_CREATE(UI_MoneyQuestion)
 ZV_HELP_CREATE(UI_ObjectiveQuestion)
 ZV_HELP_CREATE(UI_ScoreQuestion)
 #undef ZV_HELP_CREATE
+
+// Nothing in the room: the icon is drawn with the interface.
+#define ZV_HELP_ROOM_DRAW(object) \
+    void zvl_Object_##object##_Draw_0(CInstance*, CInstance*, CCode*, RValue*) {}
+ZV_HELP_ROOM_DRAW(UI_CursorQuestion)
+ZV_HELP_ROOM_DRAW(UI_DeletersQuestion)
+ZV_HELP_ROOM_DRAW(UI_HealthQuestion)
+ZV_HELP_ROOM_DRAW(UI_MoneyQuestion)
+ZV_HELP_ROOM_DRAW(UI_ObjectiveQuestion)
+ZV_HELP_ROOM_DRAW(UI_ScoreQuestion)
+#undef ZV_HELP_ROOM_DRAW
 
 void zvl_Object_UI_CursorQuestion_Mouse_3(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
@@ -128,16 +143,17 @@ void zvl_Object_UI_ScoreQuestion_Mouse_11(CInstance* inSelf, CInstance* inOther,
 void zvl_Object_UI_CursorQuestion_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(2);  // the cursor help ignores the HUD switch and keeps its own alpha
+    manager::DrawSelfOnGui();
     if (HelpPanel_Hovered())
-        HelpPanel_Draw(game::UI_CursorQuestion, Call(zvl_Script_Text, "tr_hintcursor"_k) + Glyph("righttrig"_k),
-                       true, kPanelTop);
+        HelpPanel_Draw(game::UI_CursorQuestion,
+                       Call(zvl_Script_Text, "tr_hintcursor"_k) + Glyph("righttrig"_k), true, kPanelTop);
 }
 
 void zvl_Object_UI_DeletersQuestion_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     HudHelpDraw(
-        game::UI_DeletersQuestion, [] { return Call(zvl_Script_Text, "tr_hintdeleters"_k, Glyph("face2"_k)); },
-        true, kPanelTop);
+        game::UI_DeletersQuestion,
+        [] { return Call(zvl_Script_Text, "tr_hintdeleters"_k, Glyph("face2"_k)); }, true, kPanelTop);
 }
 
 void zvl_Object_UI_HealthQuestion_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

@@ -29,18 +29,24 @@ struct RValue;
     X(zvl_Object_UI_CursorQuestion_Create_0) \
     X(zvl_Object_UI_CursorQuestion_Mouse_3) \
     X(zvl_Object_UI_CursorQuestion_Mouse_11) \
+    X(zvl_Object_UI_CursorQuestion_Draw_0) \
     X(zvl_Object_UI_CursorQuestion_Draw_64) \
     X(zvl_Object_UI_DeletersQuestion_Create_0) \
+    X(zvl_Object_UI_DeletersQuestion_Draw_0) \
     X(zvl_Object_UI_DeletersQuestion_Draw_64) \
     X(zvl_Object_UI_HealthQuestion_Create_0) \
+    X(zvl_Object_UI_HealthQuestion_Draw_0) \
     X(zvl_Object_UI_HealthQuestion_Draw_64) \
     X(zvl_Object_UI_MoneyQuestion_Create_0) \
+    X(zvl_Object_UI_MoneyQuestion_Draw_0) \
     X(zvl_Object_UI_MoneyQuestion_Draw_64) \
     X(zvl_Object_UI_ObjectiveQuestion_Create_0) \
+    X(zvl_Object_UI_ObjectiveQuestion_Draw_0) \
     X(zvl_Object_UI_ObjectiveQuestion_Draw_64) \
     X(zvl_Object_UI_ScoreQuestion_Create_0) \
     X(zvl_Object_UI_ScoreQuestion_Mouse_3) \
     X(zvl_Object_UI_ScoreQuestion_Mouse_11) \
+    X(zvl_Object_UI_ScoreQuestion_Draw_0) \
     X(zvl_Object_UI_ScoreQuestion_Draw_64) \
     /* the list ends here */
 

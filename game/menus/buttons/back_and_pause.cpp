@@ -3,6 +3,7 @@
 // dims at rest and grows under the pointer.
 #include "game/menus/buttons/buttons.h"
 
+#include "game/manager/gui_frame.h"
 #include "game/manager/press_runs.h"
 
 using namespace zv;
@@ -146,4 +147,10 @@ void zvl_Object_B_PauseButton_Draw_64(CInstance* inSelf, CInstance* inOther, CCo
     Script script(__func__, inSelf, inOther);
     Line(1);  // image_alpha = (!global.visibilily_ui && room == Arena) ? 0 : 1; (or the held-back dimming)
     self.image_alpha() = PauseHidden() ? 0 : manager::Button_Alpha();
+    Line(2);  // the frame, with the interface
+    manager::DrawSelfOnGui();
+}
+
+void zvl_Object_B_PauseButton_Draw_0(CInstance*, CInstance*, CCode*, RValue*) {
+    // Nothing in the room: the frame is drawn with the interface.
 }

@@ -33,6 +33,7 @@ struct RValue;
     X(zvl_Object_B_BackHomeMenu_Draw_64) \
     X(zvl_Object_B_PauseButton_Step_0) \
     X(zvl_Object_B_PauseButton_Other_10) \
+    X(zvl_Object_B_PauseButton_Draw_0)  \
     X(zvl_Object_B_PauseButton_Draw_64) \
     X(zvl_Object_B_ContinueGame_PreCreate_0) \
     X(zvl_Object_B_ContinueGame_Other_4) \

@@ -60,8 +60,8 @@ void DrawTooltip(const Value& next) {
         Line(22);  // f = vevizuri("[B]" + Text(title) + Text("tr_doubledot") + "[NB]" + Text(family),
                    // undefined);
         f = Call(zvl_Script_vevizuri,
-                 "[B]"_k + Call(zvl_Script_Text, keys.title) + Call(zvl_Script_Text, "tr_doubledot"_k) + "[NB]"_k +
-                     Call(zvl_Script_Text, keys.family),
+                 "[B]"_k + Call(zvl_Script_Text, keys.title) + Call(zvl_Script_Text, "tr_doubledot"_k) +
+                     "[NB]"_k + Call(zvl_Script_Text, keys.family),
                  Value::Undefined());
         Invoke(f, textlib::v_padding, 10, 5, 5, 5);
         Invoke(f, textlib::v_wrap, kTooltipWidth);
@@ -77,10 +77,10 @@ void DrawTooltip(const Value& next) {
     if (builtin.room_height() - 20 < Y + h1) v = Y + 20 + h1 - builtin.room_height();
     if (hasFamily) {
         Line(26);  // var h2 = string_height_vevizuri_ext("[B]" + Text(title) + ": [NB]" + Text(family), 400);
-        const Value h2 =
-            Call(zvl_Script_string_height_vevizuri_ext,
-                 "[B]"_k + Call(zvl_Script_Text, keys.title) + ": [NB]"_k + Call(zvl_Script_Text, keys.family),
-                 kTooltipWidth);
+        const Value h2 = Call(
+            zvl_Script_string_height_vevizuri_ext,
+            "[B]"_k + Call(zvl_Script_Text, keys.title) + ": [NB]"_k + Call(zvl_Script_Text, keys.family),
+            kTooltipWidth);
         Line(27);  // if (room_height - 20 < Y + h1 + h2) v = Y + 20 + h1 + h2 - room_height;
         if (builtin.room_height() - 20 < Y + h1 + h2) v = Y + 20 + h1 + h2 - builtin.room_height();
     }
@@ -102,10 +102,9 @@ void DrawTooltip(const Value& next) {
     Invoke(f, textlib::v_draw, X + 20 - u, Y - v + h1 + 10);
 }
 
-}  // namespace
-
-void zvl_Object_Cloud_Draw_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
-    Script script(__func__, inSelf, inOther);
+// The lives, on the GUI layer over the dropper, so that on the room-wide arena the dropper at its left end
+// passes behind them; they show where the room would place them.
+void DrawLives(const Value& C) {
     Line(1);  // if (global.visibilily_ui)
     if (global[g_VAR_visibilily_ui]) {
         Line(2);  // var ended = pile empty && scoreobjectiveid == 13 &&
@@ -118,21 +117,29 @@ void zvl_Object_Cloud_Draw_0(CInstance* inSelf, CInstance* inOther, CCode*, RVal
                 Line(4);  // var w = sprite_get_width(sLifeIcon);
                 const Value w = Call(f_sprite_get_width, game::sLifeIcon);
                 Line(5);  // if (!variable_instance_exists(id, "__dnd_lives")) __dnd_lives = 0;
-                if (!Call(f_variable_instance_exists, self.id(), "__dnd_lives"_k)) self[g_VAR___dnd_lives] = 0;
-                Line(6);  // for (var k = 0; k < __dnd_lives; k++) draw_sprite(sLifeIcon, 0, 89 + k * w, 56);
+                if (!Call(f_variable_instance_exists, self.id(), "__dnd_lives"_k))
+                    self[g_VAR___dnd_lives] = 0;
+                Line(6);  // for (var k = 0; k < __dnd_lives; k++) draw_sprite(sLifeIcon, 0, 89 + k * w, 56 -
+                          // C);
                 for (Value k = 0; k < self[g_VAR___dnd_lives]; ++k)
-                    Call(f_draw_sprite, game::sLifeIcon, 0, 89 + k * w, 56);
+                    Call(f_draw_sprite, game::sLifeIcon, 0, 89 + k * w, 56 - C);
             } else {
                 Line(8);  // vevizuri("[MidFont][c_pink]" + string(global.Lives) + " [c_white][BigHeart]",
-                          // undefined).draw(64, 32);
-                Invoke(
-                    Call(zvl_Script_vevizuri,
-                         "[MidFont][c_pink]"_k + Call(f_string, global[g_VAR_Lives]) + " [c_white][BigHeart]"_k,
-                         Value::Undefined()),
-                    textlib::v_draw, 64, 32);
+                          // undefined).draw(64, 32 - C);
+                Invoke(Call(zvl_Script_vevizuri,
+                            "[MidFont][c_pink]"_k + Call(f_string, global[g_VAR_Lives]) +
+                                " [c_white][BigHeart]"_k,
+                            Value::Undefined()),
+                       textlib::v_draw, 64, 32 - C);
             }
         }
     }
+}
+
+}  // namespace
+
+void zvl_Object_Cloud_Draw_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
     Line(9);  // with (Bomb) if (room == Arena) draw_ellipse_colour(x - 100, y - 100, x + 100, y + 100,
               // 2952447, c_white, true);
     With(Value(game::Bomb), [&] {
@@ -185,6 +192,7 @@ void zvl_Object_Cloud_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RVa
     Call(f_draw_set_colour, c_white);
     Line(41);  // draw_sprite(sDropperFront, 1, x, y - C);
     Call(f_draw_sprite, game::sDropperFront, 1, self.x(), self.y() - C);
+    DrawLives(C);
     Line(42);  // draw_set_font(MidFont_ref); draw_set_halign(fa_left); draw_set_valign(fa_middle);
     Call(f_draw_set_font, game::MidFont_ref);
     Call(f_draw_set_halign, fa_left);

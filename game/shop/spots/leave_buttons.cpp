@@ -4,6 +4,7 @@
 #include "game/game_builtins.h"
 #include "game/game_scripts.h"
 #include "game/game_variables.h"
+#include "game/manager/gui_frame.h"
 #include "game/manager/press_runs.h"
 #include "game/shop/spots/spots.h"
 #include "game/shop/spots/spots_functions.h"
@@ -163,9 +164,14 @@ void zvl_Object_B_Inventory_Draw_64(CInstance* inSelf, CInstance* inOther, CCode
     Line(2);  // if (global.visibilily_ui || room != Arena) { label drawn; image_alpha = 1; } else image_alpha
               // = 0;
     if (global[g_VAR_visibilily_ui] || Room() != game::Arena) {
-        shop::DrawButtonLabel(label, false);
         self.image_alpha() = manager::Button_Alpha();
+        manager::DrawSelfOnGui();
+        shop::DrawButtonLabel(label, false);
     } else {
         self.image_alpha() = 0;
     }
+}
+
+void zvl_Object_B_Inventory_Draw_0(CInstance*, CInstance*, CCode*, RValue*) {
+    // Nothing in the room: the frame is drawn with the interface.
 }

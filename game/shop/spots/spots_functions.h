@@ -41,6 +41,7 @@ struct RValue;
     X(zvl_Object_B_Inventory_PreCreate_0)          \
     X(zvl_Object_B_Inventory_Create_0)             \
     X(zvl_Object_B_Inventory_Other_10)             \
+    X(zvl_Object_B_Inventory_Draw_0)               \
     X(zvl_Object_B_Inventory_Draw_64)              \
     X(zvl_Object_PersonalizedDeckSpawner_Create_0) \
     X(zvl_Object_B_Reroll_PreCreate_0)             \

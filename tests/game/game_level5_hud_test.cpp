@@ -1,0 +1,179 @@
+// Level 5's arena spans the room, so its dropper reaches both corners of the HUD: at either end the
+// HUD stays on top of the dropper and the piece it holds, readable and clickable, at the three screen
+// shapes. Played with the real mouse on the real game and device.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "content_ids/game.h"
+#include "runner/core/memory/memory.h"
+#include "runner/graphics/image/png_quick.h"
+#include "runner/graphics/texture/gpu_texture.h"
+#include "tests/e2e/content_game.h"
+#include "tests/e2e/harness.h"
+#include "tests/game/game_steps.h"
+
+namespace e2e_game_level5_hud {
+
+namespace {
+
+struct Shape {
+    double ratio, height, top;  // the settings' ratio, the view's height and its top in the room
+};
+const Shape kShapes[] = {{0, 1080, 0}, {1, 1200, -40}, {2, 1440, -120}};
+
+// The HUD's parts the dropper passes over at level 5, as boxes in the room: on the left the hearts,
+// "Score" and the gold, on the right the round track, the pause button and "Inventory".
+struct Region {
+    const char* name;
+    double left, top, right, bottom;
+};
+const Region kLeft[] = {
+    {"the hearts", 85, 40, 215, 80}, {"Score", 75, 80, 250, 150}, {"the gold", 75, 185, 200, 230}};
+const Region kRight[] = {{"the round track", 1475, 40, 1730, 80},
+                         {"the pause button", 1805, 15, 1895, 105},
+                         {"Inventory", 1570, 112, 1890, 208}};
+
+struct Picture {
+    std::vector<uint8_t> px;
+    int32_t w = 0, h = 0;
+};
+
+class Level5Hud : public GameTest {
+  protected:
+    void Begin(const Shape& shape) {
+        ASSERT_NO_FATAL_FAILURE(StartGame(ContentGame_RealGame(true)));
+        h->RunFrames(1);
+        shape_ = shape;
+        GameSteps_SetGlobal("ratio", shape.ratio);
+        // A level-5 run of a player past the tutorial, holding an apple to drop.
+        GameSteps_SetGlobal("difficulty", 5);
+        GameSteps_SetGlobal("difficultyunlocked", 6);
+        ASSERT_TRUE(GameSteps_RunScript("CreateGame", h->FirstInstance("GlobalManager"), {0}));
+        ASSERT_NO_FATAL_FAILURE(GoTo(game::Arena, 2));
+        GameSteps_SetGlobalObjects("UnlockListMedals", {game::TutoMedal});
+        GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {game::TutoMedal});
+        GameSteps_SetGlobalObjects("deckTemporary", {game::Apple, game::Apple, game::Apple});
+        GameSteps_SetGlobal("Lives", 3);
+        GameSteps_SetGlobal("Money", 12);
+        cloud = h->FirstInstance("Cloud");
+        ASSERT_NE(cloud, nullptr);
+        ASSERT_EQ(h->InstanceReal(cloud, "_min_ship_pos"), 50);
+        ASSERT_EQ(h->InstanceReal(cloud, "_max_ship_pos"), 1870);
+    }
+    // The 16:9 window shows a taller view narrower, centred between bars.
+    void ToWindow(double x, double y, int* wx, int* wy) const {
+        const double scale = 1080 / shape_.height;
+        *wx = static_cast<int>(std::lround(960 + (x - 960) * scale));
+        *wy = static_cast<int>(std::lround((y - shape_.top) * scale));
+    }
+    void MouseAt(double x, double y) {
+        int wx = 0, wy = 0;
+        ToWindow(x, y, &wx, &wy);
+        h->MouseMove(wx > 100 ? wx - 40 : wx + 40, wy);
+        h->RunFrames(1);
+        h->MouseMove(wx, wy);
+        h->RunFrames(3);
+    }
+    Picture Take(const char* name) {
+        h->RunFrames(2);
+        Picture p;
+        p.w = 4096;
+        p.h = 4096;
+        uint32_t kind = 0;
+        uint8_t* px = GR_D3D_ReadScreenPixels(0, 0, &p.w, &p.h, &kind);
+        EXPECT_NE(px, nullptr);
+        if (!px) return p;
+        p.px.assign(px, px + static_cast<size_t>(p.w) * p.h * 4);
+        if (const char* dir = std::getenv("ZV_SCREENSHOT_DIR"))
+            Image_WritePNGFileQuick((std::string(dir) + "/" + name).c_str(), px, p.w, p.h);
+        MemoryManager_Free(px, false);
+        return p;
+    }
+    // The HUD's own pixels in a region: those the HUD changes against the same frame without it.
+    int HudPixels(const Picture& with, const Picture& without, const Region& r) const {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        ToPicture(with, r.left, r.top, &x0, &y0);
+        ToPicture(with, r.right, r.bottom, &x1, &y1);
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const size_t i = (static_cast<size_t>(y) * with.w + x) * 4;
+                int d = 0;
+                for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(with.px[i + c] - without.px[i + c]));
+                n += d > 40;
+            }
+        return n;
+    }
+    // Room point to picture pixel: the picture is the window, or the view when it is read at its size.
+    void ToPicture(const Picture& p, double x, double y, int* px, int* py) const {
+        if (p.h == static_cast<int32_t>(shape_.height)) {
+            *px = static_cast<int>(x);
+            *py = static_cast<int>(y - shape_.top);
+        } else {
+            ToWindow(x, y, px, py);
+        }
+        *px = std::clamp(*px, 0, p.w);
+        *py = std::clamp(*py, 0, p.h);
+    }
+    // The HUD's pixels in each region with the dropper at room x, against the HUD hidden (F3's flag).
+    template <size_t N>
+    std::vector<int> Visible(double x, const Region (&regions)[N], const std::string& name) {
+        MouseAt(x, 600);
+        const Picture with = Take((name + ".png").c_str());
+        GameSteps_SetGlobal("visibilily_ui", 0);
+        const Picture without = Take((name + "_nohud.png").c_str());
+        GameSteps_SetGlobal("visibilily_ui", 1);
+        h->RunFrames(1);
+        std::vector<int> counts;
+        for (const Region& r : regions)
+            counts.push_back(with.px.empty() || without.px.empty() ? 0 : HudPixels(with, without, r));
+        return counts;
+    }
+    Shape shape_ = kShapes[0];
+    CInstance* cloud = nullptr;
+};
+
+// With the dropper and its apple at either end of level 5, the HUD corner it passes under shows as
+// much of itself as with the dropper in the middle; then a click on the drawn "Inventory" opens the
+// inventory and drops nothing.
+TEST_F(Level5Hud, TheHudStaysOnTopOfTheDropperAtBothEnds) {
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(static_cast<int>(shape.height));
+        h.reset();
+        ASSERT_NO_FATAL_FAILURE(Begin(shape));
+        const std::string tag = "level5_" + std::to_string(static_cast<int>(shape.height));
+        auto check = [&](double end, const auto& regions, const char* side) {
+            const std::vector<int> middle = Visible(960, regions, tag + "_middle");
+            const std::vector<int> atEnd = Visible(end, regions, tag + side);
+            EXPECT_EQ(h->InstanceReal(cloud, "x"), end);
+            for (size_t i = 0; i < middle.size(); ++i) {
+                SCOPED_TRACE(regions[i].name);
+                EXPECT_GT(middle[i], 150);
+                EXPECT_GE(atEnd[i], middle[i] * 97 / 100) << "HUD pixels with the dropper in the middle "
+                                                          << middle[i] << ", at the end " << atEnd[i];
+            }
+        };
+        check(50, kLeft, "_left");
+        check(1870, kRight, "_right");
+        const std::string pile = GameSteps_GlobalText("deckTemporary");
+        int wx = 0, wy = 0;
+        ToWindow(1730, 160, &wx, &wy);
+        h->MouseMove(wx - 20, wy);
+        h->RunFrames(1);
+        h->MouseMove(wx, wy);
+        h->RunFrames(2);
+        h->Click(wx, wy);
+        ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Inventory; }, 120)) << Console();
+        EXPECT_EQ(GameSteps_GlobalText("deckTemporary"), pile);
+    }
+}
+
+}  // namespace
+
+}  // namespace e2e_game_level5_hud

@@ -1,6 +1,8 @@
 // ButtonTemplate: the parent of the menu buttons. The pointer (the mouse, or the gamepad cursor while
 // the gamepad is in use) picks one of three sprites and clicks; the label is the translation of desc,
 // fitted to the button and drawn in the GUI layer.
+#include <cmath>
+
 #include "content_ids/game.h"
 #include "game/game_builtins.h"
 #include "game/game_scripts.h"
@@ -57,12 +59,14 @@ void zvl_Object_ButtonTemplate_Step_0(CInstance* inSelf, CInstance* inOther, CCo
     const Value pressed = AssetRef(REFTYPE_SPRITE, game::ButtonPressed);
     const Value cursor = AssetRef(REFTYPE_OBJECT, game::CursorController);
     Line(0);  // a button the run of presses came onto from another room takes none of them yet
+    // A button its own events hide (alpha 0) stays hidden; the dimming goes once clicks are taken.
     const bool heldBack = manager::Button_HeldBack(manager::kPressPointer);
-    self.image_alpha() = heldBack ? manager::kHeldBackAlpha : 1;
     if (heldBack) {
+        if (self.image_alpha() > 0) self.image_alpha() = manager::kHeldBackAlpha;
         self.sprite_index() = idle;
         return;
     }
+    if (std::fabs(self.image_alpha().Real() - manager::kHeldBackAlpha) < 1e-3) self.image_alpha() = 1;
     Line(1);  // if (global.controlleractive == true); before the cursor has set it, the mouse
     if (Game_ControllerActive()) {
         Line(2);  // if (position_meeting(CursorController._x, CursorController._y, id)); a room without the

@@ -248,8 +248,8 @@ TEST_F(GameContent, EveryRoomStartsAndRunsWithoutFaults) {
             EXPECT_EQ(layers,
                       (std::vector<std::string>{"Background", "Background_Pic", "Ripples", "NoiseEffect",
                                                 "FractalNoise", "Posterize", "Wall0", "DeathLine", "Shadows",
-                                                "Instances", "Assets", "WindEffect", "UI_Managers", "Buttons",
-                                                "Buttons_1", "EndScreens", "ScreenShake"}));
+                                                "Instances", "Assets", "WindEffect", "Buttons_1", "EndScreens",
+                                                "ScreenShake", "UI_Managers", "Buttons"}));
         }
         if (room == game::Home) {
             for (const char* menu : {"BaseMenu", "LaunchMenu", "ChallengeMenu"})

@@ -5,16 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <vector>
 
 #include "content_ids/game.h"
 #include "platform/window/window.h"
-#include "runner/core/memory/memory.h"
-#include "runner/graphics/image/png_quick.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "tests/e2e/content_game.h"
 #include "tests/e2e/harness.h"
@@ -23,21 +17,6 @@
 namespace e2e_game_fullscreen {
 
 namespace {
-
-// The screen as the system reports it, and the largest window it grants, while the test lives.
-class RefusingScreen {
-  public:
-    explicit RefusingScreen(int height) {
-        OsHeadless_SetDisplay(OsDisplayInfo{1920, height, 60});
-        OsHeadless_SetLargestWindow(1920, 1080);
-    }
-    ~RefusingScreen() {
-        OsHeadless_SetDisplay(OsDisplayInfo{1920, 1080, 60});
-        OsHeadless_SetLargestWindow(0, 0);
-    }
-    RefusingScreen(const RefusingScreen&) = delete;
-    RefusingScreen& operator=(const RefusingScreen&) = delete;
-};
 
 struct Shape {
     int ratio;    // the game's setting
@@ -101,26 +80,6 @@ class FullscreenGame : public GameTest {
         h->RunFrames(3);
     }
 
-    // The picture the window shows, written for a person to look at.
-    void Picture(const std::string& name) {
-        h->RunFrames(1);
-        int32_t w = 0, hgt = 0;
-        WindowSize(&w, &hgt);
-        uint32_t kind = 0;
-        uint8_t* px = GR_D3D_ReadScreenPixels(0, 0, &w, &hgt, &kind);
-        ASSERT_NE(px, nullptr);
-        std::vector<uint8_t> rgba(px, px + static_cast<size_t>(w) * hgt * 4);
-        MemoryManager_Free(px, false);
-        for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
-        std::filesystem::path folder = std::filesystem::current_path() / "fullscreen";
-        if (const char* data = std::getenv("ZV_GAME_DATA"))
-            folder = std::filesystem::path(data).parent_path() / "fullscreen";
-        std::filesystem::create_directories(folder);
-        const std::string path = (folder / (name + ".png")).string();
-        ASSERT_TRUE(Image_WritePNGFileQuick(path.c_str(), rgba.data(), w, hgt)) << path;
-        std::printf("picture: %s\n", std::filesystem::absolute(path).string().c_str());
-    }
-
     Shape shape_{};
     std::unique_ptr<GameSteps_FixedClock> clock;
 };
@@ -128,7 +87,7 @@ class FullscreenGame : public GameTest {
 TEST_F(FullscreenGame, TheRefusedWindowShowsTheWholePictureAndTheButtonsAnswerWhereDrawn) {
     for (const Shape& shape : kShapes) {
         SCOPED_TRACE("screen 1920 x " + std::to_string(shape.height));
-        RefusingScreen screen(shape.height);
+        GameSteps_Screen screen(shape.height, 1080);
         ASSERT_NO_FATAL_FAILURE(Begin(shape));
         int w = 0, hgt = 0;
         WindowSize(&w, &hgt);
@@ -139,7 +98,8 @@ TEST_F(FullscreenGame, TheRefusedWindowShowsTheWholePictureAndTheButtonsAnswerWh
         ASSERT_NE(drawn, nullptr);
         EXPECT_EQ(drawn->width, 1920);
         EXPECT_EQ(drawn->height, 1080);
-        ASSERT_NO_FATAL_FAILURE(Picture("1920x" + std::to_string(shape.height)));
+        h->RunFrames(1);
+        ASSERT_NO_FATAL_FAILURE(GameSteps_WritePicture("fullscreen", "1920x" + std::to_string(shape.height)));
         // "Settings" opens the settings, not the button beside it.
         ASSERT_NO_FATAL_FAILURE(ClickDrawn("B_Settings"));
         ASSERT_EQ(h->CurrentRoom(), game::Settings) << Console();

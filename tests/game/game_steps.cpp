@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <regex>
 #include <utility>
+#include <vector>
 
 #include "content_ids/game.h"
 #include "game/game_table.h"
@@ -17,9 +20,12 @@
 #include "runner/audio/voice/voice.h"
 #include "runner/core/compiled/script_value.h"
 #include "runner/core/gc/object_base.h"
+#include "runner/core/memory/memory.h"
 #include "runner/core/value/value.h"
 #include "runner/core/variable/variable.h"
 #include "runner/core/variable/varnames.h"
+#include "runner/graphics/image/png_quick.h"
+#include "runner/graphics/texture/gpu_texture.h"
 #include "runner/library/date/date.h"
 #include "runner/library/maths/maths.h"
 #include "runner/objects/instance/instance.h"
@@ -293,6 +299,33 @@ GameSteps_FixedClock::~GameSteps_FixedClock() {
     if (--g_liveClocks > 0) return;
     Math_SetClockSeedSource(nullptr);
     Date_SetNowSource(nullptr);
+}
+
+GameSteps_Screen::GameSteps_Screen(int height, int largestHeight) {
+    OsHeadless_SetDisplay(OsDisplayInfo{1920, height, 60});
+    OsHeadless_SetLargestWindow(largestHeight ? 1920 : 0, largestHeight);
+}
+
+GameSteps_Screen::~GameSteps_Screen() {
+    OsHeadless_SetDisplay(OsDisplayInfo{1920, 1080, 60});
+    OsHeadless_SetLargestWindow(0, 0);
+}
+
+void GameSteps_WritePicture(const std::string& folderName, const std::string& name) {
+    int32_t w = 0, hgt = 0;
+    OsWindow_GetClientSize(OsWindow_Main(), &w, &hgt);
+    uint32_t kind = 0;
+    uint8_t* px = GR_D3D_ReadScreenPixels(0, 0, &w, &hgt, &kind);
+    ASSERT_NE(px, nullptr) << "no picture of " << name;
+    std::vector<uint8_t> rgba(px, px + static_cast<size_t>(w) * hgt * 4);
+    MemoryManager_Free(px, false);
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    std::filesystem::path folder = std::filesystem::current_path() / folderName;
+    if (const char* data = std::getenv("ZV_GAME_DATA")) folder = std::filesystem::path(data).parent_path() / folderName;
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / (name + ".png")).string();
+    ASSERT_TRUE(Image_WritePNGFileQuick(path.c_str(), rgba.data(), w, hgt)) << path;
+    std::printf("picture: %s\n", std::filesystem::absolute(path).string().c_str());
 }
 
 GameSteps_Pad::GameSteps_Pad() {

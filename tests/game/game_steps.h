@@ -99,6 +99,22 @@ class GameTest : public ::testing::Test {
     CInstance* manager = nullptr;  // the game's GlobalManager, where a fixture looks it up
 };
 
+// While it lives, the stand-in system reports a screen of 1920 x height and grants windows up to
+// 1920 x largestHeight (0: any size), as a window manager that will not grow a window past a size
+// does; afterwards the 1920 x 1080 screen that grants any size.
+class GameSteps_Screen {
+  public:
+    explicit GameSteps_Screen(int height, int largestHeight = 0);
+    ~GameSteps_Screen();
+    GameSteps_Screen(const GameSteps_Screen&) = delete;
+    GameSteps_Screen& operator=(const GameSteps_Screen&) = delete;
+};
+
+// The picture the started runner's window shows now, written opaque for a person to look at as
+// <folder>/<name>.png beside the game's data file in the build folder (or in the working folder);
+// its path goes to the test's output. The test fails when it could not be read or written.
+void GameSteps_WritePicture(const std::string& folder, const std::string& name);
+
 // A virtual gamepad in slot 0 while it lives, with the window focused so that the runner reads it.
 class GameSteps_Pad {
   public:

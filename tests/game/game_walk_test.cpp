@@ -196,10 +196,11 @@ class GameWalk : public ::testing::Test {
     }
 
     // The game from its start, through the loading screen, to the home menu.
-    void Start() {
+    // On the real device (drawn) the window's pictures can be read back.
+    void Start(bool drawn = false) {
         h.reset();
         clock = std::make_unique<GameSteps_FixedClock>(11u, 2027, 1, 2);
-        h = std::make_unique<E2EHarness>(ContentGame_RealGame());
+        h = std::make_unique<E2EHarness>(ContentGame_RealGame(drawn));
         ASSERT_TRUE(h->Start()) << Tail();
         ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Home; }, 4000)) << Tail();
         GameSteps_Pad::FocusWindow();
@@ -1213,6 +1214,119 @@ TEST_F(GameWalk, ARunFromAnEmptyDeckAreaEndsItsRoundAtOnceAndLeavesTheShopWithRe
     ASSERT_TRUE(StepTo(KindAction(Action::Drop), "Arena/PileSpent"));
     EXPECT_EQ(h->InstanceCount("RedWheel"), pile);
 }
+
+// A run played by mouse at each screen shape, full screen at level 5 (the room-wide arena) and then
+// windowed at level 6, drawn on the real device: the shape chosen by its button in the settings, the
+// home menu, the run's set-up, the arena with the pile dropped, the round's end, the shop with the
+// run's money, the inventory, the codex with a piece's tooltip, the pause room, the run's end and its
+// recap. Every place leaves a picture for a person to look at
+// (playthrough/1920x<height>-<mode>-<place>.png in the build folder).
+struct PlayedShape {
+    int ratio, height;
+};
+class GameWalkShapes : public GameWalk, public ::testing::WithParamInterface<PlayedShape> {
+  protected:
+    void Picture(const std::string& mode, const std::string& place) {
+        h->RunFrames(1);
+        ASSERT_NO_FATAL_FAILURE(GameSteps_WritePicture(
+            "playthrough", "1920x" + std::to_string(GetParam().height) + "-" + mode + "-" + place));
+    }
+};
+
+TEST_P(GameWalkShapes, ARunPlayedByMouseFullScreenAndWindowed) {
+    pad = nullptr;
+    const PlayedShape shape = GetParam();
+    GameSteps_Screen screen(shape.height);
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    ASSERT_NO_FATAL_FAILURE(OpenEverything());
+    GameSteps_SetGlobalObjects("UnlockListItems", {game::Cherry, game::Strawberry});
+    ASSERT_TRUE(StepTo(ButtonAction("B_Settings"), "Settings"));
+    for (int n = 0; n < 4 && h->GlobalReal("ratio") != shape.ratio; ++n) {
+        ASSERT_TRUE(Do(ButtonAction("B_Resolution")));
+    }
+    ASSERT_EQ(h->GlobalReal("ratio"), shape.ratio);
+    for (const bool full : {true, false}) {
+        const std::string mode = full ? "fullscreen" : "windowed";
+        const double level = full ? 5 : 6;
+        SCOPED_TRACE(mode);
+        if (Node() != "Settings") {
+            ASSERT_TRUE(StepTo(ButtonAction("B_Settings"), "Settings"));
+        }
+        if ((h->GlobalReal("fullscreenstatus") == 1) != full) {
+            ASSERT_TRUE(Do(ButtonAction("B_FullScreen")));
+        }
+        h->RunFrames(20);  // the window change is made a few frames later
+        ASSERT_EQ(h->GlobalReal("fullscreenstatus"), full ? 1 : 0);
+        ASSERT_NO_FATAL_FAILURE(Picture(mode, "01-settings"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_Back"), "Home"));
+        ASSERT_NO_FATAL_FAILURE(Picture(mode, "02-home"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_NewGame"), "Home/Launch"));
+        for (int n = 0; n < 10 && h->GlobalReal("difficulty") != level; ++n) {
+            ASSERT_TRUE(Do(ButtonAction(h->GlobalReal("difficulty") < level ? "B_IncreaseDifficulty"
+                                                                           : "B_DecreaseDifficulty")));
+        }
+        ASSERT_EQ(h->GlobalReal("difficulty"), level);
+        ASSERT_NO_FATAL_FAILURE(Picture(mode, "03-launch"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_Start"), "Arena"));
+        ASSERT_TRUE(StepTo(KindAction(Action::Drop), "Arena/PileSpent"));
+        ASSERT_NO_FATAL_FAILURE(Picture(mode, "04-arena"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_EndRound"), "RoundEnd"));
+        ASSERT_TRUE(StepTo(KeyAction(VK_SPACE), "RoundEnd/DoorOpen"));
+        h->RunFrames(62);  // the recap's door takes a use a second after it shows
+        ASSERT_NO_FATAL_FAILURE(Picture(mode, "05-roundend"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_AccessShop"), "Shop"));
+        h->RunFrames(60);
+        const std::string money =
+            "[MidFont][c_gold]" + std::to_string(static_cast<int>(h->GlobalReal("Money"))) + " [c_white][coinsprite]";
+        const std::vector<DrawProbeText> shop = DrawnTexts();
+        EXPECT_TRUE(Has(shop, money)) << "the run's money, " << money << ", in the shop:\n" << All(shop);
+        ASSERT_NO_FATAL_FAILURE(Picture(mode, "06-shop"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_QuitShop"), "Arena"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_Inventory"), "Inventory"));
+        ASSERT_NO_FATAL_FAILURE(Picture(mode, "07-inventory"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_Back"), "Arena"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_Wiki"), "Unlocks"));
+        h->RunFrames(600);  // the page's pieces come to rest on their shelves
+        CInstance* cherry = h->FirstInstance("Cherry");
+        ASSERT_NE(cherry, nullptr);
+        MouseTo(static_cast<int>(h->InstanceReal(cherry, "x")), static_cast<int>(h->InstanceReal(cherry, "y")));
+        h->RunFrames(14);
+        const std::vector<DrawProbeText> codex = DrawnTexts();
+        EXPECT_TRUE(std::any_of(codex.begin(), codex.end(),
+                                [](const DrawProbeText& t) { return t.text.rfind("[B]Cherry[NB]\n", 0) == 0; }))
+            << All(codex);
+        ASSERT_NO_FATAL_FAILURE(Picture(mode, "08-codex"));
+        ASSERT_TRUE(StepTo(ButtonAction("Cross"), "Arena"));
+        ASSERT_TRUE(StepTo(KeyAction(VK_ESCAPE), "Pause/RunKept"));
+        ASSERT_NO_FATAL_FAILURE(Picture(mode, "09-pause"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_ContinueGame"), "Arena"));
+        ASSERT_TRUE(StepTo(KindAction(Action::Lose), "Arena/RunOver"));
+        h->RunFrames(120);  // the headline fades in
+        {
+            // A lost run offers no endless mode: its button's frame is not drawn beside "Continue".
+            DrawProbe_Install([](const DrawProbeText&, void*) {}, nullptr, false);
+            h->RunFrames(1);
+            std::set<std::string> drawn;
+            for (const void* i : DrawProbe_Instances())
+                if (const CInstance* inst = static_cast<const CInstance*>(i); inst->object) drawn.insert(inst->object->name);
+            DrawProbe_Remove();
+            EXPECT_TRUE(drawn.count("B_EndGame"));
+            EXPECT_FALSE(drawn.count("B_InfiniteMode"));
+        }
+        ASSERT_NO_FATAL_FAILURE(Picture(mode, "10-runover"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_EndGame"), "Recap"));
+        h->RunFrames(60);
+        ASSERT_NO_FATAL_FAILURE(Picture(mode, "11-recap"));
+        ASSERT_TRUE(StepTo(ButtonAction("B_GoHomeMenu"), "Home"));
+    }
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Tail();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, GameWalkShapes,
+                         ::testing::Values(PlayedShape{0, 1080}, PlayedShape{1, 1200}, PlayedShape{2, 1440}),
+                         [](const ::testing::TestParamInfo<PlayedShape>& info) {
+                             return "Height" + std::to_string(info.param.height);
+                         });
 
 }  // namespace
 

@@ -239,8 +239,10 @@ void DrawInstance(CInstance* inst) {
     // An instance a sequence draws is left to it.
     if ((inst->instFlags & InstanceFlags::SequenceCreated) == InstanceFlags::SequenceCreated) return;
     if (!Object_Get(inst->objectIndex)) return;
-    if (DrawProbe_Active()) DrawProbe_InstanceDrawn(inst);
-    if (ObjectHasEvent(inst, kDrawNormal)) {
+    const bool drawEvent = ObjectHasEvent(inst, kDrawNormal);
+    // A sprite drawn fully transparent shows nothing: the probe sees only what shows.
+    if (DrawProbe_Active() && (drawEvent || inst->imageAlpha > 0)) DrawProbe_InstanceDrawn(inst);
+    if (drawEvent) {
         Event_Perform(inst, inst, EVENT_DRAW, kDrawNormal);
     } else if (g_RoomDrawHooks.drawInstanceSprite) {
         g_RoomDrawHooks.drawInstanceSprite(inst);

@@ -908,7 +908,11 @@ TEST_F(ManagerGame, ADeviceSaveTakesFewFileCallsOnTheMainThread) {
     }
     std::printf("one device save: %lld file calls on the main thread:%s\n", static_cast<long long>(total),
                 each.c_str());
-    EXPECT_LE(total, 40) << each;
+    // Each name's resolution walks the save area's path a folder at a time, twice (the area, then
+    // the file): an area deeper than "/tmp/<run>/save/<game>/" makes four calls more a folder.
+    const std::string area = SaveArea_GetPrefix();
+    const int64_t deeper = std::max<int64_t>(0, std::count(area.begin(), area.end(), '/') - 5);
+    EXPECT_LE(total, 40 + 4 * deeper) << area << ":" << each;
     EXPECT_EQ(Saved("0devicedata_safeguard.device"), first);
     EXPECT_NE(Saved("0devicedata.device").find("\"_fpsnum\":120.0"), std::string::npos);
 }

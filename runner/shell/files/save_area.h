@@ -71,8 +71,8 @@ void* File_ReadWhole(const char* path, int32_t* sizeOut);
 
 // A save-area name resolved once, for the several steps one read or write takes on the same file:
 // its path and folder, both empty when the name resolves to nothing (every step then refuses it).
-// Only the resolver makes one, so a step given one acts on nothing the save area's checks have not
-// passed. The steps below that take a name resolve it themselves.
+// Only the resolver makes one, so a step given one acts only where the save area's checks allowed
+// when the name was resolved. The steps below that take a name resolve it themselves.
 class SaveAreaPath {
   public:
     const std::string& path() const { return path_; }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "content_ids/game.h"
@@ -246,6 +247,19 @@ SaveRead ReadOneAt(const std::string& name, const SaveAreaPath& file, const Save
     return SaveRead::Main;
 }
 
+// Renames the damaged main file, its name resolved already, to its sibling for damaged files; the
+// sibling's name is resolved here unless asideFile holds it.
+bool SetAsideAt(const std::string& main, const SaveAreaPath& mainFile,
+                std::optional<SaveAreaPath> asideFile = std::nullopt) {
+    KnownWhole().erase(main);
+    if (mainFile.path().empty()) return false;
+    const std::string aside = SaveFile_Sibling(main, "damaged"s);
+    if (!asideFile) asideFile.emplace(LoadSave_ResolveSaveFile(aside.c_str()));
+    if (!LoadSave_RenameSaveFile(mainFile, *asideFile)) return false;
+    Report("Save error: the damaged "s + main + " is kept as "s + aside);
+    return true;
+}
+
 }  // namespace
 
 std::string SaveFile_Quote(std::string_view text) {
@@ -302,11 +316,19 @@ Value SaveFile_StructOf(const SaveKey* keys, size_t count) {
 
 bool SaveFile_Write(const std::string& main, const std::string& guard, const Value& value,
                     const SaveFamily& family, std::string* json) {
+    // Each name resolves to its path once, for every step below; the safeguard's only when a step
+    // takes it.
+    const SaveAreaPath mainFile = LoadSave_ResolveSaveFile(main.c_str());
+    std::optional<SaveAreaPath> guardResolved;
+    const auto guardFile = [&]() -> const SaveAreaPath& {
+        if (!guardResolved) guardResolved.emplace(LoadSave_ResolveSaveFile(guard.c_str()));
+        return *guardResolved;
+    };
     static std::map<std::string, bool> swept;
     if (!swept[main]) {
         swept[main] = true;
-        LoadSave_RemoveStaleTemps(main.c_str());
-        LoadSave_RemoveStaleTemps(guard.c_str());
+        LoadSave_RemoveStaleTemps(mainFile);
+        LoadSave_RemoveStaleTemps(guardFile());
     }
     // Such a file would read back as damaged: the file as it stands is kept instead.
     std::string where;
@@ -320,7 +342,6 @@ bool SaveFile_Write(const std::string& main, const std::string& guard, const Val
     SaveFileIdentity id;
     std::string old, oldJson, why;
     Value oldParsed;
-    const SaveAreaPath mainFile = LoadSave_ResolveSaveFile(main.c_str());
     const bool regular = LoadSave_SaveFileIdentity(mainFile, &id);
     const auto known = KnownWhole().find(main);
     const bool own = regular && known != KnownWhole().end() && known->second == id;
@@ -328,27 +349,27 @@ bool SaveFile_Write(const std::string& main, const std::string& guard, const Val
     if (status != FileReadStatus::Read && status != FileReadStatus::Missing) {
         // A file the game could not read may hold what the player has: it goes aside, never under.
         Report("Save error: "s + main + " cannot be read ("s + why + ")"s);
-        if (!SaveFile_SetAside(main)) {
+        if (!SetAsideAt(main, mainFile)) {
             Report("Save error: "s + main + " is not written over, as it could not be kept aside"s);
             return false;
         }
     } else if (regular) {
         if (family.ownVersionsOnly && !own) {
             // An earlier run's file, and its copy, are no versions of this one.
-            LoadSave_DeleteSaveFile(guard.c_str());
+            LoadSave_DeleteSaveFile(guardFile());
         } else if ((own || ParseSaved(old, family, &oldParsed, &oldJson, &why)) &&
-                   !LoadSave_KeepSaveFileAs(main.c_str(), guard.c_str())) {
+                   !LoadSave_KeepSaveFileAs(mainFile, guardFile())) {
             Report("Save error: could not write the safeguard copy "s + guard);
         }
     } else if (!family.ownVersionsOnly && status == FileReadStatus::Read &&
                ParseSaved(old, family, &oldParsed, &oldJson, &why) &&
-               !LoadSave_WriteSaveFile(guard.c_str(), old.data(), old.size())) {
+               !LoadSave_WriteSaveFile(guardFile(), old.data(), old.size())) {
         Report("Save error: could not write the safeguard copy "s + guard);
     }
     *json = Call(f_json_stringify, value).Text();
     std::string bytes = *json;
     bytes.push_back('\0');
-    if (LoadSave_WriteSaveFileSyncLater(main.c_str(), bytes.data(), bytes.size())) {
+    if (LoadSave_WriteSaveFileSyncLater(mainFile, bytes.data(), bytes.size())) {
         RememberWhole(main, mainFile);
         return true;
     }
@@ -366,20 +387,18 @@ bool SaveFile_Present(const std::string& name) {
     if (Call(f_file_exists, name)) return true;
     const SaveAreaPath file = LoadSave_ResolveSaveFile(name.c_str());
     std::error_code error;
-    return !file.path.empty() && std::filesystem::exists(std::filesystem::symlink_status(file.path, error));
+    return !file.path().empty() &&
+           std::filesystem::exists(std::filesystem::symlink_status(file.path(), error));
 }
 
 bool SaveFile_SetAside(const std::string& main) {
-    KnownWhole().erase(main);
-    const std::string aside = SaveFile_Sibling(main, "damaged"s);
-    if (!LoadSave_RenameSaveFile(main.c_str(), aside.c_str())) return false;
-    Report("Save error: the damaged "s + main + " is kept as "s + aside);
-    return true;
+    return SetAsideAt(main, LoadSave_ResolveSaveFile(main.c_str()));
 }
 
 SaveRead SaveFile_Read(const std::string& main, const std::string& guard, const SaveFamily& family,
                        Value* parsed, std::string* json) {
-    // Each name resolves to its path once, for its stale temporaries, its read and its identity.
+    // Each name resolves to its path once, for its stale temporaries, its read, its identity and its
+    // copies.
     const SaveAreaPath mainFile = LoadSave_ResolveSaveFile(main.c_str());
     const SaveAreaPath guardFile = LoadSave_ResolveSaveFile(guard.c_str());
     LoadSave_RemoveStaleTemps(mainFile);
@@ -392,16 +411,18 @@ SaveRead SaveFile_Read(const std::string& main, const std::string& guard, const 
     // place until the safeguard replaces it: no moment leaves the slot without a main file.
     KnownWhole().erase(main);
     const std::string aside = SaveFile_Sibling(main, "damaged"s);
-    bool kept = LoadSave_KeepSaveFileAs(main.c_str(), aside.c_str());
+    std::optional<SaveAreaPath> asideFile;
+    if (!mainFile.path().empty()) asideFile.emplace(LoadSave_ResolveSaveFile(aside.c_str()));
+    bool kept = asideFile && LoadSave_KeepSaveFileAs(mainFile, *asideFile);
     if (kept)
         Report("Save error: the damaged "s + main + " is kept as "s + aside);
     else
-        kept = SaveFile_SetAside(main);
+        kept = SetAsideAt(main, mainFile, asideFile);
     switch (ReadOneAt(guard, guardFile, family, parsed, json, &why)) {
         case SaveRead::Main:
             // The safeguard takes the damaged file's place at once: a game that ends before its
             // next save still finds this version at the next start, never the defaults.
-            if (kept && LoadSave_KeepSaveFileAs(guard.c_str(), main.c_str())) RememberWhole(main, mainFile);
+            if (kept && LoadSave_KeepSaveFileAs(guardFile, mainFile)) RememberWhole(main, mainFile);
             return SaveRead::Safeguard;
         case SaveRead::Missing:
             Report("Save error: "s + guard + " does not exist; the values stay as they are"s);

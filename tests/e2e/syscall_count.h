@@ -1,8 +1,9 @@
 // System calls counted by number, on every thread, as the kernel sees them: of this process over a
 // stretch of its own work (SyscallCount_Self: a tracer process attaches to all its threads and those
-// they start), or of a whole program run to its end (SyscallCount_Run). The counts say how often a
-// frame asks the system for memory or puts a thread to sleep, which no timing shows reliably on a
-// shared machine. Tracing slows every call down, so time nothing while it runs.
+// they start, and counts them all or only the thread doing the work), or of a whole program run to
+// its end (SyscallCount_Run). The counts say how often a frame asks the system for memory or puts a
+// thread to sleep, or how many file calls a save takes, which no timing shows reliably on a shared
+// machine. Tracing slows every call down, so time nothing while it runs.
 #pragma once
 
 #include <dirent.h>
@@ -40,6 +41,7 @@ namespace syscall_count_detail {
 struct Shared {
     std::atomic<int32_t> state{0};  // 0 attaching, 1 counting, 2 stop asked, 3 attach failed
     std::atomic<int64_t> calls[SyscallCounts::kCalls];
+    pid_t only = 0;  // the one thread whose calls count; 0: every thread
     int32_t attachErrno = 0;
 };
 
@@ -54,12 +56,13 @@ inline std::set<pid_t> Threads(pid_t pid) {
     return tids;
 }
 
-// Counts each call's entry and lets every other stop go on (signals passed to their thread);
-// returns when `done` says so after a stop, or when no traced thread is left. `seized` threads came
-// by PTRACE_SEIZE, the others by PTRACE_TRACEME (whose new threads first stop with SIGSTOP).
+// Counts each call's entry (of the thread `only`, when not 0) and lets every other stop go on
+// (signals passed to their thread); returns when `done` says so after a stop, or when no traced
+// thread is left. `seized` threads came by PTRACE_SEIZE, the others by PTRACE_TRACEME (whose new
+// threads first stop with SIGSTOP).
 template <class Done>
 void Loop(std::set<pid_t>& traced, std::atomic<int64_t>* calls, bool seized, Done done, pid_t* stoppedAt,
-          int* stoppedStatus, pid_t mainPid = 0, rusage* mainUsage = nullptr) {
+          int* stoppedStatus, pid_t only, pid_t mainPid = 0, rusage* mainUsage = nullptr) {
     std::set<pid_t> seen;
     while (!traced.empty()) {
         int status = 0;
@@ -76,7 +79,7 @@ void Loop(std::set<pid_t>& traced, std::atomic<int64_t>* calls, bool seized, Don
         int deliver = 0;
         if (sig == (SIGTRAP | 0x80)) {
             __ptrace_syscall_info info{};
-            if (ptrace(PTRACE_GET_SYSCALL_INFO, tid, sizeof info, &info) > 0 &&
+            if ((only == 0 || tid == only) && ptrace(PTRACE_GET_SYSCALL_INFO, tid, sizeof info, &info) > 0 &&
                 info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr < SyscallCounts::kCalls)
                 calls[info.entry.nr].fetch_add(1, std::memory_order_relaxed);
         } else if ((status >> 16) == 0 && sig != SIGTRAP) {
@@ -120,7 +123,7 @@ void Loop(std::set<pid_t>& traced, std::atomic<int64_t>* calls, bool seized, Don
     pid_t at = 0;
     int deliver = 0;
     Loop(
-        traced, shared->calls, true, [&] { return shared->state.load() == 2; }, &at, &deliver);
+        traced, shared->calls, true, [&] { return shared->state.load() == 2; }, &at, &deliver, shared->only);
     // Let go: the thread that stopped last is in its stop; each other is stopped first.
     if (at > 0) {
         ptrace(PTRACE_DETACH, at, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(deliver)));
@@ -145,9 +148,10 @@ void Loop(std::set<pid_t>& traced, std::atomic<int64_t>* calls, bool seized, Don
 
 }  // namespace syscall_count_detail
 
-// Counts the calls of every thread of this process while `work` runs.
+// Counts the calls of every thread of this process while `work` runs, or with callingThreadOnly
+// those of the thread running it (the other threads' calls go on uncounted).
 template <class Work>
-SyscallCounts SyscallCount_Self(Work work) {
+SyscallCounts SyscallCount_Self(Work work, bool callingThreadOnly = false) {
     using namespace syscall_count_detail;
     SyscallCounts out;
     void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -156,6 +160,7 @@ SyscallCounts SyscallCount_Self(Work work) {
         return out;
     }
     auto* shared = new (memory) Shared();
+    if (callingThreadOnly) shared->only = static_cast<pid_t>(syscall(SYS_gettid));
     int ready[2];
     if (pipe(ready) != 0) {
         munmap(memory, sizeof(Shared));
@@ -227,7 +232,7 @@ inline SyscallCounts SyscallCount_Run(const std::vector<std::string>& argv,
     pid_t at = 0;
     int deliver = 0;
     Loop(
-        traced, calls, false, [] { return false; }, &at, &deliver, child, usage);
+        traced, calls, false, [] { return false; }, &at, &deliver, 0, child, usage);
     out.ok = true;
     for (int i = 0; i < SyscallCounts::kCalls; ++i) out.calls[i] = calls[i].load();
     return out;

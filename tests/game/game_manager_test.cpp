@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +51,7 @@
 #include "runner/objects/object/object.h"
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/scoped_environment.h"
+#include "tests/e2e/syscall_count.h"
 #include "platform/steam/steam.h"
 #include "runner/graphics/image/image.h"
 #include "runner/core/memory/memory.h"
@@ -866,6 +868,53 @@ TEST_F(ManagerGame, AKilledSaverNeverLeavesAnUnreadableFile) {
         const double fps = Global(g_VAR_fpsnum).Real();
         EXPECT_TRUE(fps >= 30 && fps < 230) << fps;
     }
+}
+
+// The calls that name a file or act on an open one.
+struct FileCall {
+    long nr;
+    const char* name;
+};
+const FileCall kFileCalls[] = {
+    {SYS_getcwd, "getcwd"}, {SYS_readlinkat, "readlinkat"}, {SYS_newfstatat, "newfstatat"},
+    {SYS_statx, "statx"}, {SYS_fstat, "fstat"}, {SYS_openat, "openat"}, {SYS_close, "close"},
+    {SYS_read, "read"}, {SYS_write, "write"}, {SYS_lseek, "lseek"}, {SYS_fsync, "fsync"},
+    {SYS_fdatasync, "fdatasync"}, {SYS_ftruncate, "ftruncate"}, {SYS_fchmod, "fchmod"},
+    {SYS_renameat, "renameat"}, {SYS_renameat2, "renameat2"}, {SYS_linkat, "linkat"},
+    {SYS_unlinkat, "unlinkat"}, {SYS_mkdirat, "mkdirat"}, {SYS_getdents64, "getdents64"},
+    {SYS_faccessat, "faccessat"},
+#ifdef SYS_stat
+    {SYS_stat, "stat"}, {SYS_lstat, "lstat"}, {SYS_open, "open"}, {SYS_readlink, "readlink"},
+    {SYS_rename, "rename"}, {SYS_link, "link"}, {SYS_unlink, "unlink"}, {SYS_mkdir, "mkdir"},
+    {SYS_access, "access"},
+#endif
+};
+
+// A save of the device file over its earlier version (the safeguard copy kept first, the new file
+// written beside and renamed into place) resolves each of its two names once: some 35 file calls on
+// the main thread, where resolving the main file's name again at each step took over 50.
+TEST_F(ManagerGame, ADeviceSaveTakesFewFileCallsOnTheMainThread) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    Run(zvl_Script_SaveDeviceData);  // the first save of the run also sweeps leftovers of earlier ones
+    const std::string first = Saved("0devicedata.device");
+    SetGlobal(g_VAR_fpsnum, 120);
+    const SyscallCounts calls = SyscallCount_Self([&] { Run(zvl_Script_SaveDeviceData); }, true);
+    if (!calls.ok) GTEST_SKIP() << calls.error;
+    int64_t total = 0;
+    std::string each;
+    for (const FileCall& c : kFileCalls) {
+        total += calls.Of(c.nr);
+        if (calls.Of(c.nr) > 0) each += " "s + c.name + " "s + std::to_string(calls.Of(c.nr));
+    }
+    std::printf("one device save: %lld file calls on the main thread:%s\n", static_cast<long long>(total),
+                each.c_str());
+    // Each name's resolution walks the save area's path a folder at a time, twice (the area, then
+    // the file): an area deeper than "/tmp/<run>/save/<game>/" makes four calls more a folder.
+    const std::string area = SaveArea_GetPrefix();
+    const int64_t deeper = std::max<int64_t>(0, std::count(area.begin(), area.end(), '/') - 5);
+    EXPECT_LE(total, 40 + 4 * deeper) << area << ":" << each;
+    EXPECT_EQ(Saved("0devicedata_safeguard.device"), first);
+    EXPECT_NE(Saved("0devicedata.device").find("\"_fpsnum\":120.0"), std::string::npos);
 }
 
 // A file that parses but holds no key of its family (an empty object, the device settings copied

@@ -233,8 +233,8 @@ TEST_F(SaveAreaTest, ANameResolvedOnceServesEveryStepOfARead) {
     FileAccess_AddAllowedPath(&SaveWriteList, (Area() + "k/f.sav").c_str(), false);
     ConsoleCapture console{kCatchMain | kCatchDebug};
     const SaveAreaPath file = LoadSave_ResolveSaveFile("k/f.sav");
-    EXPECT_EQ(file.path, Area() + "k/f.sav");
-    EXPECT_EQ(file.folder, Area() + "k");
+    EXPECT_EQ(file.path(), Area() + "k/f.sav");
+    EXPECT_EQ(file.folder(), Area() + "k");
     EXPECT_EQ(LoadSave_RemoveStaleTemps(file), 1);
     std::string bytes, why;
     EXPECT_EQ(LoadSave_ReadSaveFileLimited(file, 100, &bytes, &why), FileReadStatus::Read);
@@ -246,10 +246,56 @@ TEST_F(SaveAreaTest, ANameResolvedOnceServesEveryStepOfARead) {
     EXPECT_EQ(byPath, byName);
 
     const SaveAreaPath refused = LoadSave_ResolveSaveFile("/opt/elsewhere/f.sav");
-    EXPECT_EQ(refused.path, "");
+    EXPECT_EQ(refused.path(), "");
     EXPECT_EQ(LoadSave_RemoveStaleTemps(refused), 0);
     EXPECT_EQ(LoadSave_ReadSaveFileLimited(refused, 100, &bytes, &why), FileReadStatus::Missing);
     EXPECT_FALSE(LoadSave_SaveFileIdentity(refused, &byPath));
+}
+
+// A write resolves its names once too: writing, keeping a copy, renaming and deleting act on the
+// files resolved (a redirected name is reported once). A name refused (outside the area, or through
+// a link out of it) resolves to nothing, which every step refuses in turn, touching nothing.
+TEST_F(SaveAreaTest, ANameResolvedOnceServesEveryStepOfAWrite) {
+    ASSERT_EQ(SaveArea_GetPrefix(), Area());
+    FileAccess_AddAllowedPath(&SaveWriteList, (Area() + "w/a.sav").c_str(), false);
+    ConsoleCapture console{kCatchMain | kCatchDebug};
+    const SaveAreaPath a = LoadSave_ResolveSaveFile("w/a.sav");
+    const SaveAreaPath b = LoadSave_ResolveSaveFile("w/b.sav");
+    const SaveAreaPath c = LoadSave_ResolveSaveFile("w/c.sav");
+    ASSERT_TRUE(LoadSave_WriteSaveFile(a, "abc", 3));  // its folder made first
+    ASSERT_TRUE(LoadSave_KeepSaveFileAs(a, b));
+    ASSERT_TRUE(LoadSave_WriteSaveFileSyncLater(a, "xyz", 3));
+    EXPECT_TRUE(LoadSave_RenameSaveFile(b, c));
+    std::string bytes, why;
+    EXPECT_EQ(LoadSave_ReadSaveFileLimited(a, 100, &bytes, &why), FileReadStatus::Read);
+    EXPECT_EQ(bytes, "xyz");
+    EXPECT_EQ(LoadSave_ReadSaveFileLimited(c, 100, &bytes, &why), FileReadStatus::Read);
+    EXPECT_EQ(bytes, "abc");
+    EXPECT_FALSE(LoadSave_SaveFileExists("w/b.sav"));
+    EXPECT_TRUE(LoadSave_DeleteSaveFile(a));
+    EXPECT_FALSE(LoadSave_DeleteSaveFile(a));
+    EXPECT_EQ(console.Text(), "Warning! Save location - redirected to: '" + Area() + "w/a.sav'\n");
+
+    ASSERT_TRUE(Directory_Create(root.Sub("outside").c_str()));
+    ASSERT_TRUE(File_WriteWholeAtomic(root.Sub("outside/f.sav").c_str(), "old", 3));
+    ASSERT_EQ(symlink(root.Sub("outside").c_str(), (Area() + "link").c_str()), 0);
+    const std::string outside = root.Sub("outside/f.sav");
+    for (const char* name : {"link/f.sav", "link/g.sav", outside.c_str()}) {
+        const SaveAreaPath refused = LoadSave_ResolveSaveFile(name);
+        EXPECT_EQ(refused.path(), "") << name;
+        EXPECT_FALSE(LoadSave_WriteSaveFile(refused, "x", 1)) << name;
+        EXPECT_FALSE(LoadSave_WriteSaveFileSyncLater(refused, "x", 1)) << name;
+        EXPECT_FALSE(LoadSave_KeepSaveFileAs(c, refused)) << name;
+        EXPECT_FALSE(LoadSave_KeepSaveFileAs(refused, c)) << name;
+        EXPECT_FALSE(LoadSave_RenameSaveFile(c, refused)) << name;
+        EXPECT_FALSE(LoadSave_RenameSaveFile(refused, c)) << name;
+        EXPECT_FALSE(LoadSave_DeleteSaveFile(refused)) << name;
+    }
+    EXPECT_EQ(LoadSave_ReadSaveFileLimited(c, 100, &bytes, &why), FileReadStatus::Read);
+    EXPECT_EQ(bytes, "abc");
+    EXPECT_EQ(File_ReadRegular(outside.c_str(), 100, &bytes, &why), FileReadStatus::Read);
+    EXPECT_EQ(bytes, "old");
+    EXPECT_FALSE(File_ExistsUtf8(root.Sub("outside/g.sav").c_str()));
 }
 
 // Only regular files are read: a named pipe is refused at once (never waited on) with a line, as

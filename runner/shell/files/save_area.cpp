@@ -409,9 +409,9 @@ SaveAreaPath LoadSave_ResolveSaveFile(const char* name) {
     char resolved[kResolvedPathSize];
     SaveAreaPath file;
     if (LoadSave_ResolveSavePath(resolved, sizeof(resolved), name) != 0 || !resolved[0]) return file;
-    file.path = resolved;
-    const size_t cut = file.path.rfind('/');
-    file.folder = cut == std::string::npos ? std::string() : file.path.substr(0, cut == 0 ? 1 : cut);
+    file.path_ = resolved;
+    const size_t cut = file.path_.rfind('/');
+    file.folder_ = cut == std::string::npos ? std::string() : file.path_.substr(0, cut == 0 ? 1 : cut);
     return file;
 }
 
@@ -422,8 +422,8 @@ FileReadStatus LoadSave_ReadSaveFileLimited(const char* name, size_t maxBytes, s
 
 FileReadStatus LoadSave_ReadSaveFileLimited(const SaveAreaPath& file, size_t maxBytes, std::string* out,
                                             std::string* why) {
-    if (file.path.empty()) return FileReadStatus::Missing;
-    return File_ReadRegular(file.path.c_str(), maxBytes, out, why);
+    if (file.path().empty()) return FileReadStatus::Missing;
+    return File_ReadRegular(file.path().c_str(), maxBytes, out, why);
 }
 
 FileReadStatus LoadSave_ReadBundleFileLimited(const char* name, size_t maxBytes, std::string* out,
@@ -468,25 +468,22 @@ bool LoadSave_ReadBundleFileAsync(const char* name, LoadSaveReadCallback callbac
 }
 
 bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t length) {
-    char path[kResolvedPathSize];
-    if (LoadSave_ResolveSavePath(path, sizeof(path), name) != 0 || !path[0]) return false;
-    const char* cut = std::strrchr(path, '/');
-    if (cut && cut != path) {
-        const std::string folder(path, static_cast<size_t>(cut - path));
-        if (!Directory_Create(folder.c_str())) return false;
-    }
-    return File_WriteWholeAtomic(path, data, length);
+    return LoadSave_WriteSaveFile(LoadSave_ResolveSaveFile(name), data, length);
+}
+
+bool LoadSave_WriteSaveFile(const SaveAreaPath& file, const void* data, size_t length) {
+    if (file.path().empty()) return false;
+    if (!file.folder().empty() && !Directory_Create(file.folder().c_str())) return false;
+    return File_WriteWholeAtomic(file.path().c_str(), data, length);
 }
 
 namespace {
 
-// The resolved path of a save-area name and its folder; false when the name resolves to nothing.
-bool SavePathOf(const char* name, std::string* path, std::string* folder) {
-    SaveAreaPath file = LoadSave_ResolveSaveFile(name);
-    if (file.path.empty()) return false;
-    *path = std::move(file.path);
-    *folder = std::move(file.folder);
-    return true;
+// A step on two save-area names: the second is resolved only when the first was not refused.
+bool WithBothResolved(const char* from, const char* to,
+                      bool (*step)(const SaveAreaPath& from, const SaveAreaPath& to)) {
+    const SaveAreaPath source = LoadSave_ResolveSaveFile(from);
+    return !source.path().empty() && step(source, LoadSave_ResolveSaveFile(to));
 }
 
 struct PendingSync {
@@ -503,11 +500,15 @@ void RunPendingSync(void* arg) {
 }  // namespace
 
 bool LoadSave_WriteSaveFileSyncLater(const char* name, const void* data, size_t length) {
-    std::string path, folder;
-    if (!SavePathOf(name, &path, &folder)) return false;
+    return LoadSave_WriteSaveFileSyncLater(LoadSave_ResolveSaveFile(name), data, length);
+}
+
+bool LoadSave_WriteSaveFileSyncLater(const SaveAreaPath& file, const void* data, size_t length) {
+    if (file.path().empty()) return false;
+    const std::string& folder = file.folder();
     if (!folder.empty() && !Directory_Create(folder.c_str())) return false;
     int fd = -1;
-    if (!File_WriteWholeAtomicSyncLater(path.c_str(), data, length, &fd)) return false;
+    if (!File_WriteWholeAtomicSyncLater(file.path().c_str(), data, length, &fd)) return false;
     auto* pending = new PendingSync{fd, folder};
     // A sync still queued when the job manager goes is made then: the file written must reach the
     // disk, and its descriptor be closed.
@@ -518,8 +519,13 @@ bool LoadSave_WriteSaveFileSyncLater(const char* name, const void* data, size_t 
 }
 
 bool LoadSave_KeepSaveFileAs(const char* from, const char* to) {
-    std::string source, target, folder;
-    if (!SavePathOf(from, &source, &folder) || !SavePathOf(to, &target, &folder)) return false;
+    return WithBothResolved(from, to, LoadSave_KeepSaveFileAs);
+}
+
+bool LoadSave_KeepSaveFileAs(const SaveAreaPath& from, const SaveAreaPath& to) {
+    if (from.path().empty() || to.path().empty()) return false;
+    const std::string& source = from.path();
+    const std::string& target = to.path();
     // A second name for the file as it stands: every writer replaces a save file by renaming a new
     // one over it, so the linked content never changes afterwards.
     // The temporary name has the six characters of the writers' temporaries, so that a leftover of
@@ -546,7 +552,7 @@ bool LoadSave_SaveFileIdentity(const char* name, SaveFileIdentity* out) {
 
 bool LoadSave_SaveFileIdentity(const SaveAreaPath& file, SaveFileIdentity* out) {
     struct stat st;
-    if (file.path.empty() || stat(file.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (file.path().empty() || stat(file.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     out->device = static_cast<uint64_t>(st.st_dev);
     out->inode = static_cast<uint64_t>(st.st_ino);
     out->size = static_cast<int64_t>(st.st_size);
@@ -555,9 +561,12 @@ bool LoadSave_SaveFileIdentity(const SaveAreaPath& file, SaveFileIdentity* out) 
 }
 
 bool LoadSave_RenameSaveFile(const char* from, const char* to) {
-    std::string source, target, folder;
-    return SavePathOf(from, &source, &folder) && SavePathOf(to, &target, &folder) &&
-           std::rename(source.c_str(), target.c_str()) == 0;
+    return WithBothResolved(from, to, LoadSave_RenameSaveFile);
+}
+
+bool LoadSave_RenameSaveFile(const SaveAreaPath& from, const SaveAreaPath& to) {
+    return !from.path().empty() && !to.path().empty() &&
+           std::rename(from.path().c_str(), to.path().c_str()) == 0;
 }
 
 int32_t LoadSave_RemoveStaleTemps(const char* name) {
@@ -565,9 +574,9 @@ int32_t LoadSave_RemoveStaleTemps(const char* name) {
 }
 
 int32_t LoadSave_RemoveStaleTemps(const SaveAreaPath& file) {
-    if (file.path.empty()) return 0;
-    const std::string& folder = file.folder;
-    const std::string base = file.path.substr(file.path.rfind('/') + 1) + ".tmp-";
+    if (file.path().empty()) return 0;
+    const std::string& folder = file.folder();
+    const std::string base = file.path().substr(file.path().rfind('/') + 1) + ".tmp-";
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return 0;
     int32_t removed = 0;
@@ -583,7 +592,9 @@ int32_t LoadSave_RemoveStaleTemps(const SaveAreaPath& file) {
 }
 
 bool LoadSave_DeleteSaveFile(const char* name) {
-    char path[kResolvedPathSize];
-    if (LoadSave_ResolveSavePath(path, sizeof(path), name) != 0 || !path[0]) return false;
-    return unlink(path) == 0;
+    return LoadSave_DeleteSaveFile(LoadSave_ResolveSaveFile(name));
+}
+
+bool LoadSave_DeleteSaveFile(const SaveAreaPath& file) {
+    return !file.path().empty() && unlink(file.path().c_str()) == 0;
 }

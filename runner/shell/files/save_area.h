@@ -70,10 +70,18 @@ bool File_ExistsUtf8(const char* path);
 void* File_ReadWhole(const char* path, int32_t* sizeOut);
 
 // A save-area name resolved once, for the several steps one read or write takes on the same file:
-// its path and folder, both empty when the name resolves to nothing. The steps below that take a
-// name resolve it themselves.
-struct SaveAreaPath {
-    std::string path, folder;
+// its path and folder, both empty when the name resolves to nothing (every step then refuses it).
+// Only the resolver makes one, so a step given one acts only where the save area's checks allowed
+// when the name was resolved. The steps below that take a name resolve it themselves.
+class SaveAreaPath {
+  public:
+    const std::string& path() const { return path_; }
+    const std::string& folder() const { return folder_; }
+
+  private:
+    SaveAreaPath() = default;
+    friend SaveAreaPath LoadSave_ResolveSaveFile(const char* name);
+    std::string path_, folder_;
 };
 SaveAreaPath LoadSave_ResolveSaveFile(const char* name);
 
@@ -97,14 +105,19 @@ bool LoadSave_ReadBundleFileAsync(const char* name, LoadSaveReadCallback callbac
 // Writes the whole file into the save area through a temporary file renamed into place, making the
 // missing folders first.
 bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t length);
+bool LoadSave_WriteSaveFile(const SaveAreaPath& file, const void* data, size_t length);
 bool LoadSave_DeleteSaveFile(const char* name);
+bool LoadSave_DeleteSaveFile(const SaveAreaPath& file);
 // As LoadSave_WriteSaveFile, but the flush to the disk runs afterwards on a worker thread, so the
 // caller does not wait for the disk. For files whose previous version is kept as a second file.
 bool LoadSave_WriteSaveFileSyncLater(const char* name, const void* data, size_t length);
+bool LoadSave_WriteSaveFileSyncLater(const SaveAreaPath& file, const void* data, size_t length);
 // Makes to a second name of from's current content (a link where the file system has them, else a
 // copy), replacing an older to whole; false when from cannot be read or to cannot be made.
 bool LoadSave_KeepSaveFileAs(const char* from, const char* to);
+bool LoadSave_KeepSaveFileAs(const SaveAreaPath& from, const SaveAreaPath& to);
 bool LoadSave_RenameSaveFile(const char* from, const char* to);
+bool LoadSave_RenameSaveFile(const SaveAreaPath& from, const SaveAreaPath& to);
 // Removes the temporary files that interrupted writes of name left beside it; how many.
 int32_t LoadSave_RemoveStaleTemps(const char* name);
 int32_t LoadSave_RemoveStaleTemps(const SaveAreaPath& file);

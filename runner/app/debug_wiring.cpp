@@ -24,14 +24,7 @@
 
 namespace {
 
-void (*g_frameStartBefore)() = nullptr;
 bool (*g_waitingBefore)() = nullptr;
-
-// The profiler's frame step follows the frame's own first step.
-void FrameStartWithProfiler() {
-    if (g_frameStartBefore) g_frameStartBefore();
-    Profiler::FrameStart();
-}
 
 // A game the debugger paused runs no frame body, like one waiting for the debugger.
 // The debugger's pixel read-back: a texture page read as a rectangle, a surface through its page;
@@ -81,8 +74,7 @@ void Startup_WireDebug(FrameDriverHooks* frame) {
     g_ProfilerSections.beginStep = Profiler::BeginStep;
     g_ProfilerSections.endStep = Profiler::EndStep;
     g_ProfilerSections.addSurfacePopTime = Profiler::AddSurfacePopTime;
-    if (frame->frameStart != FrameStartWithProfiler) g_frameStartBefore = frame->frameStart;
-    frame->frameStart = FrameStartWithProfiler;
+    frame->startProfilerFrame = Profiler::FrameStart;
     frame->endProfilerFrame = Profiler::FrameEnd;
     g_VMSourceLineHook = DebugInfo_LineAt;
     g_VMListCodeHook = [](const char* label, const VMBuffer* buffer) {
@@ -101,14 +93,6 @@ void Startup_WireDebug(FrameDriverHooks* frame) {
     };
     g_ErrorHooks.debuggerTakesError = Debug_TakeError;
     g_DebugOutputHook = QueueForDebugger;
-    g_DebugLinkHooks.processMessages = Win32_ProcessMessages;
-    g_DebugLinkHooks.quitMessage = [] { return g_MainWindow.quitReceived; };
-    g_DebugLinkHooks.restartGame = Game_RequestRestart;
-    g_DebugLinkHooks.realFps = [] {
-        return g_Run.frameDelta > 0 ? static_cast<float>(1e6 / static_cast<double>(g_Run.frameDelta)) : 0.0f;
-    };
-    g_DebugLinkHooks.framesLastSecond = [] { return g_FrameDriver.fps; };
-    g_DebugLinkHooks.setFrameWait = [](bool on) { g_FrameDriver.frameTimingEnabled = on; };
     g_DebugLinkHooks.flushDrawing = VertexBuilder_Flush;
     g_DebugLinkHooks.readPixels = ReadPixelsForDebugger;
     g_DebugLinkHooks.renderStates = RenderStatesForDebugger;

@@ -174,8 +174,6 @@ void Startup_WireExtensions() {
     g_ExtensionMakeSelfInstance = [](bool initialise) {
         return new CInstance(0, 0, 0, initialise ? g_InternalObjectIndex : 0, false);
     };
-    g_RunHooks.initExtensions = Extension_Initialize;
-    g_RunHooks.finaliseExtensions = Extension_Finalize;
 }
 
 void Extension_RegisterGroup() {

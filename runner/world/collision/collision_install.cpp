@@ -22,9 +22,4 @@ void Collision_InstallHooks() {
         return Instance_GetMask(inst, &sprite, &mask);
     };
     g_RunHooks.collisionEvents = Collision_RunEvents;
-    // The event lists are computed lazily; the collision participants and pairs are made here.
-    g_RunHooks.prepareObjectLists = [] {
-        EventStages_ResetObjectLists();
-        CreateColPairs();
-    };
 }

@@ -488,16 +488,16 @@ std::vector<HookEntry> HookTableEntries() {
           F(beforeDrawing), F(drawInstanceSprite), F(drawParticleElement), F(spriteSize), F(drawSprite),
           F(drawSpritePart), F(drawSpriteTiled));
     TABLE(TexturePageLoaderHooks, GR_Texture_LoaderHooks(), F(implicitLoading), F(asyncLoading),
-          F(groupIsDynamic), F(groupLoaded), F(clearGroupLoaded), F(updateGroupStatus), F(groupJobPending),
+          F(groupIsDynamic), F(groupLoaded), F(clearGroupLoaded), F(groupJobPending),
           F(pageLoadPending), F(loadGroup), F(fetchPage), F(placeholderPage));
-    TABLE(QuadHooks, GR_Quad_Hooks(), F(quadColours), F(drawAlpha), F(cornerIdentification),
+    TABLE(QuadHooks, GR_Quad_Hooks(), F(quadColours), F(drawAlpha),
           F(perspectiveCameraActive));
     TABLE(SurfacePageHooks, GR_Surface_PageHooks(), F(addEmpty), F(free), F(getTexture));
     TABLE(SurfaceCameraHooks, GR_Surface_CameraHooks(), F(getActive), F(setTargetView), F(restore));
     TABLE(ViewSetupHooks, View_Hooks(), F(room), F(roomView), F(updateCamera), F(maxDisplaySize),
-          F(setDisplaySize), F(cameraExists), F(cameraIsOrthographic), F(cameraSetMatrices),
+          F(cameraExists), F(cameraIsOrthographic), F(cameraSetMatrices),
           F(cameraGetMatrices), F(cameraSetArea), F(cameraBuildOrtho), F(cameraApply), F(createCamera),
-          F(activeCamera), F(setActiveCamera), F(fallbackCamera), F(frameNumber), F(epsilon));
+          F(activeCamera), F(setActiveCamera), F(fallbackCamera), F(frameNumber));
     TABLE(WindowViewHooks, GR_Window_ViewHooks(), F(cameraMatrices), F(currentRoom), F(roomViewVisible),
           F(mouseWindowPosition));
     TABLE(EventRoomHooks, g_EventRoomHooks, F(currentRoomPersistent));
@@ -515,7 +515,7 @@ std::vector<HookEntry> HookTableEntries() {
     TABLE(RoomTableHooks, g_RoomTableHooks, F(create), F(destroy), F(loadFromChunk), F(initDescription),
           F(copyFrom), F(markLoadedCameras), F(resetGuiDisplay), F(freeLiveRooms), F(freeCameras));
     TABLE(AsyncHooks, Async_Hooks(), F(createMap), F(createMapFromEntries), F(destroyMap), F(freeBuffer),
-          F(raiseOtherEvent), F(reapHttpThreads), F(lockDs), F(unlockDs));
+          F(raiseOtherEvent), F(lockDs), F(unlockDs));
     TABLE(HttpHooks, Http_Hooks(), F(mapAddText), F(mapVisit), F(bufferBytes), F(bufferHold),
           F(bufferRelease), F(bufferDeliver));
     TABLE(GameDataProcessHooks, GameData_ProcessHooks(), F(beforeWalk), F(checkReferences), F(afterWalk));
@@ -523,11 +523,11 @@ std::vector<HookEntry> HookTableEntries() {
     TABLE(ErrorFormHooks, ErrorForm_Hooks(), F(sleepMs), F(pumpMessages));
     TABLE(GameChangeHooks, g_GameChangeHooks, F(recordWindowState), F(leaveFullscreen), F(shutdownRunner),
           F(exitProcess));
-    TABLE(FrameDriverHooks, FrameDriver_Hooks(), F(frameStart), F(advanceTimeSources), F(gameRunning),
+    TABLE(FrameDriverHooks, FrameDriver_Hooks(), F(startProfilerFrame), F(advanceTimeSources), F(gameRunning),
           F(coverTest), F(audioUpdate), F(waitingForDebugger), F(prepareDisplayChange), F(applyWindowResize),
           F(startFrame), F(frameBody), F(drawVirtualKeys), F(present), F(drawEnabled), F(roomChangePending),
           F(gameChangePending), F(handleRoomChange), F(debuggerService), F(endProfilerFrame),
-          F(trimFreeLists), F(reportUnhandled), F(presentPacesFrames));
+          F(reportUnhandled), F(presentPacesFrames));
     TABLE(TimingSleepHooks, Timing_SleepHooks(), F(wait), F(pumpMessages));
     TABLE(InputEventWorld, Input_EventWorld(), F(takeDispatchStamp), F(forEachInstanceWithEvent),
           F(instanceFlags), F(eventStamp), F(setEventStamp), F(mouseOverState), F(setMouseOverState),
@@ -535,9 +535,7 @@ std::vector<HookEntry> HookTableEntries() {
           F(windowVisible), F(gestureStep), F(profilerOn), F(profilerBegin), F(profilerEnd));
     TABLE(GestureHooks, Gesture_Hooks(), F(objectsWithEvent), F(findInstance), F(instanceId),
           F(instanceHasEvent), F(windowToRoom), F(windowToView), F(viewAtPoint), F(screenDpi));
-    TABLE(InputHooks, Input_Hooks(), F(streamPlayFrame), F(streamRecordFrame), F(streamOpen), F(streamClose),
-          F(recorderStep), F(pollGamepads), F(shutdownGamepads), F(initVirtualKeys), F(updateVirtualKeys),
-          F(freeVirtualKeys), F(debugOverlayAddCharacter), F(clientSize), F(setMousePosition),
+    TABLE(InputHooks, Input_Hooks(), F(debugOverlayAddCharacter), F(clientSize), F(setMousePosition),
           F(guiTransform), F(mouseRoomX), F(mouseRoomY), F(graphicsDevice));
     TABLE(JsonHooks, Json_Hooks(), F(lock), F(unlock), F(mapValid), F(mapForEach), F(mapCreate), F(mapAdd),
           F(listValid), F(listForEach), F(listCreate), F(listAdd), F(assetName), F(assetFind),
@@ -546,7 +544,7 @@ std::vector<HookEntry> HookTableEntries() {
           F(adapterInfo), F(spawn));
     TABLE(CsvHooks, Csv_Hooks(), F(readFile), F(createGrid), F(setCell));
     TABLE(MainWindowHooks, Window_Hooks(), F(createGamepadPool), F(setFullscreen), F(registerPauseEvent),
-          F(refreshJoysticks), F(rescanXInput), F(rescanDirectInput), F(dialogMessage), F(runFrame),
+          F(refreshJoysticks), F(dialogMessage), F(runFrame),
           F(loadImage), F(listMonitors));
     TABLE(PathDrawHooks, g_PathDrawHooks, F(lineStrip));
     TABLE(HighScoreDrawHooks, g_HighScoreDrawHooks, F(drawText), F(textWidth));
@@ -559,19 +557,16 @@ std::vector<HookEntry> HookTableEntries() {
           F(queueSequenceMoments), F(tilesetAnimation), F(particleAssetExists),
           F(createElementParticleSystem), F(startElementSequence), F(stopElementSequence),
           F(isEffectInstance), F(destroyInstances), F(destroyInstanceNow), F(carriedInstance));
-    TABLE(RunHooks, g_RunHooks, F(flushRenderState), F(applyQueuedLoad), F(inputUpdate), F(clearInput),
-          F(pauseWhileInactive), F(textureManagerFrame), F(drawRoom), F(collectGarbage), F(loadSavedGame),
-          F(announceGamepads), F(setUpRoomViews), F(dropUnkeptCameras), F(sizeApplicationSurface),
-          F(effectsNotify), F(effectsReset), F(effectsClear), F(initExtensions), F(finaliseExtensions),
-          F(stopAudio), F(audioSyncUpkeep), F(resetCursor), F(renderStateDefaults), F(debugRoomSwitch),
-          F(now), F(beginFrame), F(pauseEventUpkeep), F(videoFrame), F(profilerMarker), F(sequenceBeginStep),
-          F(networkEvents), F(keyboardEvents), F(mouseEvents), F(effectsStep), F(sequenceStep),
-          F(spriteMessages), F(physicsStep), F(asyncRequests), F(collisionEvents), F(sequenceEndStep),
-          F(particles), F(wallpaperMessages), F(removeParticleSystem), F(clearEffectParticles),
-          F(removeRoomParticles), F(reattachParticles), F(debuggerRestart), F(reportMemory), F(effectsInit),
-          F(renderStatePopPush), F(prepareObjectLists), F(collect), F(setCameraKept), F(runEndOfGameCode),
-          F(debuggerStopped), F(runCode), F(spritePlayback), F(advanceSequenceSprite), F(sequenceWrap),
-          F(sequenceMoments));
+    TABLE(RunHooks, g_RunHooks, F(flushRenderState), F(applyQueuedLoad), F(pauseWhileInactive),
+          F(textureManagerFrame), F(drawRoom), F(loadSavedGame), F(setUpRoomViews), F(dropUnkeptCameras),
+          F(sizeApplicationSurface), F(effectsNotify), F(effectsReset), F(effectsClear), F(stopAudio),
+          F(audioSyncUpkeep), F(resetCursor), F(renderStateDefaults), F(debugRoomSwitch), F(pauseEventUpkeep),
+          F(profilerMarker), F(sequenceBeginStep), F(networkEvents), F(effectsStep), F(sequenceStep),
+          F(spriteMessages), F(physicsStep), F(collisionEvents), F(sequenceEndStep), F(particles),
+          F(wallpaperMessages), F(removeParticleSystem), F(clearEffectParticles), F(removeRoomParticles),
+          F(reattachParticles), F(debuggerRestart), F(effectsInit), F(renderStatePopPush), F(setCameraKept),
+          F(runEndOfGameCode), F(debuggerStopped), F(runCode), F(spritePlayback), F(advanceSequenceSprite),
+          F(sequenceWrap), F(sequenceMoments));
     return out;
 }
 

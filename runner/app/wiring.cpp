@@ -873,7 +873,7 @@ void InstallSpriteServices() {
     g_RoomWorldHooks.spriteFrameCount = Sprite_FrameCountOf;
     g_InstanceWorldHooks.spriteIsSkeleton = Sprite_IsSkeleton;
     // The instance geometry places boxes; it reads masks and per-pixel tests from the sprites.
-    if (!g_InstanceComputeBBoxHook) g_InstanceComputeBBoxHook = Sprite_ComputeInstanceBBox;
+    if (!g_InstanceBoxHooks.computeBBox) g_InstanceBoxHooks.computeBBox = Sprite_ComputeInstanceBBox;
     InstallSpriteMasks();
     Skeleton_Install();
     Sprite_InstallImageRequests();
@@ -1080,8 +1080,8 @@ void AdvanceRealTimeSources(int64_t microseconds) {
 // The bytecode machine, reading string constants from the loaded game's string table.
 void InstallBytecodeMachine() {
     VM_Install();
-    g_VMStringTableHook = GameData_StringTableText;
-    g_VMBranchPumpHook = Win32_ProcessMessages;
+    g_VMHooks.stringTable = GameData_StringTableText;
+    g_VMHooks.branchPump = Win32_ProcessMessages;
 }
 
 }  // namespace

@@ -408,7 +408,8 @@ bool Value_IsCallable(const RValue* v) {
         return false;
     }
     if (n >= 0 && n < Function_Count()) return true;
-    return n >= 100000 && g_ObjectBaseHooks.scriptExists && g_ObjectBaseHooks.scriptExists(static_cast<int32_t>(n - 100000));
+    return n >= 100000 && g_ObjectBaseHooks.scriptExists &&
+           g_ObjectBaseHooks.scriptExists(static_cast<int32_t>(n - 100000));
 }
 
 // ---- allocation and recycling ----------------------------------------------------------

@@ -25,9 +25,7 @@ int32_t CountFinished(HTTP_REQ_CONTEXT*, void*, int32_t*) {
 // 100 GETs of a small body, 8 at a time as the transport allows; the queue is pumped as frames do.
 void BM_HundredRequests(benchmark::State& state) {
     LocalHttpServer server;
-    AsyncHooks hooks;
-    hooks.reapHttpThreads = HTTP_ReapThreads;
-    Async_SetHooks(hooks);
+    Async_SetHooks(AsyncHooks{});
     const std::string url = server.Url("/hello");
     double passSeconds = 0;
     int64_t passes = 0;

@@ -16,7 +16,6 @@
 #include "runner/shell/files/save_area.h"
 
 CrashOptions g_CrashOptions;
-void (*g_CrashExitHook)(int code) = nullptr;
 
 namespace {
 
@@ -34,7 +33,6 @@ struct PreparedReport {
 PreparedReport g_report;
 
 [[noreturn]] void EndProcess(int code) {
-    if (g_CrashExitHook) g_CrashExitHook(code);
     _exit(code);
 }
 

@@ -38,7 +38,5 @@ std::string Crash_WriteMinidump(const CrashInfo* info);
 // The run time's fatal-error hook: "Error type %d at %s line %d in %s", exit code 1.
 [[noreturn]] void Crash_FatalHook(int kind, const char* file, int line, const char* text);
 
-// Where Crash_Filter and Crash_FatalHook end the process (tests replace it; null: _exit).
-extern void (*g_CrashExitHook)(int code);
 // A fresh random UUID as text ("xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx").
 std::string Crash_MakeUuid();

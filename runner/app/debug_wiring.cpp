@@ -24,14 +24,7 @@
 
 namespace {
 
-void (*g_frameStartBefore)() = nullptr;
 bool (*g_waitingBefore)() = nullptr;
-
-// The profiler's frame step follows the frame's own first step.
-void FrameStartWithProfiler() {
-    if (g_frameStartBefore) g_frameStartBefore();
-    Profiler::FrameStart();
-}
 
 // A game the debugger paused runs no frame body, like one waiting for the debugger.
 // The debugger's pixel read-back: a texture page read as a rectangle, a surface through its page;
@@ -81,11 +74,10 @@ void Startup_WireDebug(FrameDriverHooks* frame) {
     g_ProfilerSections.beginStep = Profiler::BeginStep;
     g_ProfilerSections.endStep = Profiler::EndStep;
     g_ProfilerSections.addSurfacePopTime = Profiler::AddSurfacePopTime;
-    if (frame->frameStart != FrameStartWithProfiler) g_frameStartBefore = frame->frameStart;
-    frame->frameStart = FrameStartWithProfiler;
+    frame->startProfilerFrame = Profiler::FrameStart;
     frame->endProfilerFrame = Profiler::FrameEnd;
-    g_VMSourceLineHook = DebugInfo_LineAt;
-    g_VMListCodeHook = [](const char* label, const VMBuffer* buffer) {
+    g_VMHooks.sourceLine = DebugInfo_LineAt;
+    g_VMHooks.listCode = [](const char* label, const VMBuffer* buffer) {
         VM_ListCode(label, buffer, DebugConsole);
     };
 
@@ -100,15 +92,7 @@ void Startup_WireDebug(FrameDriverHooks* frame) {
             Debug_QueueOutput(kDebugOutputGameEvent, "Room switch from %s to %s", from ? from : "", to ? to : "");
     };
     g_ErrorHooks.debuggerTakesError = Debug_TakeError;
-    g_DebugOutputHook = QueueForDebugger;
-    g_DebugLinkHooks.processMessages = Win32_ProcessMessages;
-    g_DebugLinkHooks.quitMessage = [] { return g_MainWindow.quitReceived; };
-    g_DebugLinkHooks.restartGame = Game_RequestRestart;
-    g_DebugLinkHooks.realFps = [] {
-        return g_Run.frameDelta > 0 ? static_cast<float>(1e6 / static_cast<double>(g_Run.frameDelta)) : 0.0f;
-    };
-    g_DebugLinkHooks.framesLastSecond = [] { return g_FrameDriver.fps; };
-    g_DebugLinkHooks.setFrameWait = [](bool on) { g_FrameDriver.frameTimingEnabled = on; };
+    g_DebugOutputHooks.queue = QueueForDebugger;
     g_DebugLinkHooks.flushDrawing = VertexBuilder_Flush;
     g_DebugLinkHooks.readPixels = ReadPixelsForDebugger;
     g_DebugLinkHooks.renderStates = RenderStatesForDebugger;
@@ -116,19 +100,19 @@ void Startup_WireDebug(FrameDriverHooks* frame) {
     g_DebugLinkHooks.bringToFront = [] {
         if (!GR_Window_GetFullscreen()) Win32_BringWindowToFront();
     };
-    g_ConsoleEchoHook = Debug_AppendConsoleEcho;
-    g_DebugOutputModalBegin = [] {
+    g_DebugOutputHooks.consoleEcho = Debug_AppendConsoleEcho;
+    g_DebugOutputHooks.modalBegin = [] {
         g_modalServed = Debug_IsDebuggerConnected();
         if (g_modalServed) Debug_StartDebuggerThread();
     };
-    g_DebugOutputModalEnd = [] {
+    g_DebugOutputHooks.modalEnd = [] {
         if (g_modalServed) Debug_StopDebuggerThread();
         g_modalServed = false;
     };
 }
 
 void Startup_DebugInitRemoteInterface() {
-    g_ScriptWaitForDebuggerHook = nullptr;
+    g_ScriptHooks.waitForDebugger = nullptr;
     const CommandLineSettings& c = g_CommandLine;
     if (c.debuggerPort < 0) {
         if ((c.debuggerWait || c.debuggerPingPort > 0) && MainConsole)
@@ -139,7 +123,7 @@ void Startup_DebugInitRemoteInterface() {
     if (c.debuggerPingPort > 0) Debug_StartPing(c.debuggerPingPort);
     Debug_SetWaitForDebugger(c.debuggerWait);
     // Script preparation then holds the game until the IDE has sent its breakpoints.
-    if (c.debuggerWait) g_ScriptWaitForDebuggerHook = Debug_WaitForDebuggerStep;
+    if (c.debuggerWait) g_ScriptHooks.waitForDebugger = Debug_WaitForDebuggerStep;
 }
 
 void Startup_DebugRunStart() {

@@ -171,11 +171,9 @@ void Startup_WireExtensions() {
     Extension_Install();
     RunnerInterface_SetProvider(ProvideLibraryEntries);
     // Not in the object lists: the collector takes the instance once the call is over.
-    g_ExtensionMakeSelfInstance = [](bool initialise) {
+    g_ExtensionHooks.makeSelfInstance = [](bool initialise) {
         return new CInstance(0, 0, 0, initialise ? g_InternalObjectIndex : 0, false);
     };
-    g_RunHooks.initExtensions = Extension_Initialize;
-    g_RunHooks.finaliseExtensions = Extension_Finalize;
 }
 
 void Extension_RegisterGroup() {

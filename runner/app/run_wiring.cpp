@@ -148,35 +148,18 @@ void StartGameRenderState() {
 
 void Startup_WireRun() {
     RunHooks& h = g_RunHooks;
-    // Frame body: input, the background pause, asynchronous results, drawing and the collector.
+    // Frame body: the render state, the background pause and drawing.
     Fill(
         h.flushRenderState, +[] { RenderStateManager::Flush(); });
-    Fill(h.inputUpdate, IO_Update);
-    // A recorded run's frames: their clock and what else they read come from the recording.
-    Fill(h.beginFrame, RunReplay_BeginFrame);
-    Fill(h.now, RunReplay_Microseconds);
-    Fill(h.clearInput, IO_ClearState);
     Fill(h.pauseWhileInactive, PausedInBackground);
     Fill(h.pauseEventUpkeep, Pause_Step);
-    Fill(h.keyboardEvents, IO_DispatchKeyboardEvents);
-    Fill(h.mouseEvents, IO_DispatchMouseEvents);
-    Fill(h.asyncRequests, Async_ProcessQueue);
-    Fill(h.videoFrame, Video_Update);
-    Fill(
-        h.collectGarbage, +[] { GC_Collect(-1); });
-    Fill(
-        h.collect, +[](int32_t generations) { GC_Collect(generations); });
     Fill(h.drawRoom, Room_Draw);
     Fill(h.spritePlayback, SpritePlayback);
     Fill(g_RoomWorldHooks.spritePlayback, SpritePlayback);
     Fill(h.sizeApplicationSurface, Room_ApplyDisplaySize);
     // Game start and end.
     Fill(h.renderStatePopPush, StartGameRenderState);
-    Fill(h.prepareObjectLists, EventStages_ResetObjectLists);
-    Fill(
-        h.reportMemory, +[] { MemoryManager_ReportStats(nullptr, nullptr, false); });
     Fill(h.stopAudio, Audio_StopAll);
-    Fill(h.announceGamepads, Gamepad_ReportConnected);
     Fill(h.audioSyncUpkeep, Audio_SyncGroupUpkeep);
     Fill(
         h.resetCursor, +[] { GR_Window_SetCursor(0); });  // the default cursor
@@ -194,8 +177,6 @@ void Startup_WireRun() {
     views.room = CurrentRoomForViews;
     views.roomView = CurrentRoomView;
     views.frameNumber = [] { return g_Run.frameCounter; };
-    views.epsilon = [] { return ScriptEpsilon; };
-    views.setDisplaySize = GR_SetGameSize;
     View_SetHooks(views);
     WindowViewHooks windowViews;
     windowViews.currentRoom = CurrentRoomSize;

@@ -58,5 +58,5 @@ void SequenceDraw_Install() {
     hooks.destroyParticleSystem = ParticleSystem_Destroy;
     hooks.drawParticleSystem = ParticleSystem_Draw;
     g_SequenceDrawHooks = hooks;
-    g_SequenceInstanceDestroyParticleSystem = ParticleSystem_Destroy;
+    g_SequenceHooks.destroyParticleSystem = ParticleSystem_Destroy;
 }

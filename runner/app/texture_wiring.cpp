@@ -102,7 +102,6 @@ void InstallTextureLoader() {
     loader.clearGroupLoaded = [](int32_t group) {
         if (TextureGroup* g = TextureGroup_Get(group)) g->loaded = g->fetched = 0;
     };
-    loader.updateGroupStatus = TextureGroup_UpdateStatus;
     loader.groupJobPending = [](int32_t group) {
         return TextureLoadManager::Instance()->FindGroupJob(group, false) != -1;
     };

@@ -747,18 +747,6 @@ void InstallInputServices() {
     input.mouseRoomY = GR_Window_GetMouseRoomY;
     input.guiTransform = [] { return static_cast<const float*>(g_GRGui.inverseView); };
     input.graphicsDevice = [] { return static_cast<void*>(DisplayDevice.device); };
-    input.streamOpen = InputStream_Open;
-    input.streamClose = InputStream_Close;
-    input.streamPlayFrame = InputStream_PlayFrame;
-    input.streamRecordFrame = InputStream_RecordFrame;
-    input.recorderStep = InputRecording_Step;
-    input.initVirtualKeys = VirtualKey_InitTable;
-    input.updateVirtualKeys = IO_UpdateVirtualKeys;
-    input.freeVirtualKeys = VirtualKey_FreeTable;
-    input.pollGamepads = [] {
-        Gamepad_Update(!g_MainWindow.window || OsWindow_HasFocus(g_MainWindow.window));
-    };
-    input.shutdownGamepads = Gamepad_Shutdown;
     Input_SetHooks(input);
 
     RunReplayHooks replay;
@@ -794,9 +782,6 @@ void InstallGraphicsServices() {
     GR_D3D_SetMessageHook(Platform_ShowMessage);
     g_ErrorHooks.shaderErrorName = Shader_ErrorName;
     Prim_Install();
-    QuadHooks quads = GR_Quad_Hooks();
-    quads.cornerIdentification = Shader_CornerIdEnabled;
-    GR_Quad_SetHooks(quads);
     Prim_SetDrawEventSwitch([](bool on) { g_Run.drawEventsEnabled = on; });
 }
 
@@ -888,31 +873,13 @@ void InstallSpriteServices() {
     g_RoomWorldHooks.spriteFrameCount = Sprite_FrameCountOf;
     g_InstanceWorldHooks.spriteIsSkeleton = Sprite_IsSkeleton;
     // The instance geometry places boxes; it reads masks and per-pixel tests from the sprites.
-    if (!g_InstanceComputeBBoxHook) g_InstanceComputeBBoxHook = Sprite_ComputeInstanceBBox;
+    if (!g_InstanceBoxHooks.computeBBox) g_InstanceBoxHooks.computeBBox = Sprite_ComputeInstanceBBox;
     InstallSpriteMasks();
     Skeleton_Install();
     Sprite_InstallImageRequests();
     g_RoomDrawHooks.drawInstanceSprite = [](CInstance* inst) {
         if (CSprite* s = Sprite_Data(inst->spriteIndex)) s->DrawForInstance(inst);
     };
-    SpriteHooks sprites;
-    sprites.roomSize = [](int32_t* width, int32_t* height) {
-        if (!g_RunRoom) return false;
-        *width = g_RunRoom->width;
-        *height = g_RunRoom->height;
-        return true;
-    };
-    sprites.forEachRoomInstance = [](void (*visit)(CInstance*, void*), void* user) {
-        CInstance* active = nullptr;
-        CInstance* deactivated = nullptr;
-        if (!Instance_CurrentRoomLists(&active, &deactivated))
-            return;
-        for (CInstance* inst = active; inst; inst = inst->roomNext) visit(inst, user);
-        for (CInstance* inst = deactivated; inst; inst = inst->roomNext) visit(inst, user);
-    };
-    sprites.pixelSnappedCollisions = [] { return g_Options.collisionSetting; };
-    sprites.epsilon = Math_GetEpsilon;
-    Sprite_SetHooks(sprites);
 }
 
 // Reference values read from text (handle_parse, JSON) name something only where its table holds it.
@@ -941,7 +908,6 @@ void InstallHandleChecks() {
 // debug_event's resource counts and instance list.
 void InstallDebugServices() {
     DebugEventHooks debug;
-    debug.buffers = BufferManager_CountLive;
     debug.surfaces = [](int32_t*, int32_t*) { return GR_Surface_Count(); };
     debug.mpGrids = MotionGrid_Count;
     debug.paths = Path_CountExisting;
@@ -1024,7 +990,6 @@ void InstallShellServices() {
     async.destroyMap = DsMap_Destroy;
     async.lockDs = Ds_Lock;
     async.unlockDs = Ds_Unlock;
-    async.reapHttpThreads = HTTP_ReapThreads;
     Async_SetHooks(async);
     InstallHttpServices();
     // JSON encodes and decodes ds_maps and ds_lists.
@@ -1115,8 +1080,8 @@ void AdvanceRealTimeSources(int64_t microseconds) {
 // The bytecode machine, reading string constants from the loaded game's string table.
 void InstallBytecodeMachine() {
     VM_Install();
-    g_VMStringTableHook = GameData_StringTableText;
-    g_VMBranchPumpHook = Win32_ProcessMessages;
+    g_VMHooks.stringTable = GameData_StringTableText;
+    g_VMHooks.branchPump = Win32_ProcessMessages;
 }
 
 }  // namespace
@@ -1243,8 +1208,6 @@ void Startup_InstallAll() {
     };
     MainWindowHooks windowHooks;
     GR_FillMainWindowHooks(&windowHooks);
-    windowHooks.rescanXInput = Gamepad_ScanXInput;
-    windowHooks.rescanDirectInput = DirectInput_Rescan;
     windowHooks.refreshJoysticks = Joystick_Probe;
     windowHooks.registerPauseEvent = Pause_RegisterEvent;
     Window_SetHooks(windowHooks);
@@ -1277,13 +1240,11 @@ void Startup_InstallAll() {
     Startup_WireOverlay();
     GameState_Install();
     FrameDriverHooks frame;
-    frame.frameStart = Nursery_Reset;
     frame.advanceTimeSources = AdvanceRealTimeSources;
     frame.audioUpdate = Audio_Update;
     // A game change asked for ends the game at the frame's room-change handling.
     frame.gameChangePending = CommandLine_GameChangePending;
     // Spare time before a frame (and before the vertical-blank wait) frees recycled objects.
-    frame.trimFreeLists = KKObjectBase_TrimRecycled;
     frame.drawVirtualKeys = IO_DrawVirtualKeys;
     g_GRPacer.idleWork = Run_TrimFreeLists;
     GR_FillFrameDriverHooks(&frame);

@@ -207,7 +207,7 @@ std::string VM_InstructionText(const uint8_t* code, uint32_t length, uint32_t of
             }
             case 6: {
                 const char* text =
-                    g_VMStringTableHook ? g_VMStringTableHook(ReadAt<uint32_t>(operand)) : nullptr;
+                    g_VMHooks.stringTable ? g_VMHooks.stringTable(ReadAt<uint32_t>(operand)) : nullptr;
                 TextBuffer_AppendFormat(&b, "\"%s\"", text ? text : "");
                 break;
             }

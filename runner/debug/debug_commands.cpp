@@ -23,6 +23,8 @@
 #include "runner/library/buffer/buffer_manager.h"
 #include "runner/objects/instance/registry.h"
 #include "runner/shell/datafile/debug_file.h"
+#include "runner/shell/frame/frame_driver.h"
+#include "runner/world/run/run.h"
 
 namespace {
 
@@ -88,7 +90,7 @@ void WriteStatus(PacketReader* in, PacketWriter* out) {
     out->WriteU32(static_cast<uint32_t>(l.fpsSamples.size()));
     for (float f : l.fpsSamples) out->WriteF32(f);
     l.fpsSamples.clear();
-    out->WriteS32(g_DebugLinkHooks.framesLastSecond ? g_DebugLinkHooks.framesLastSecond() : 0);
+    out->WriteS32(g_FrameDriver.fps);
     const int64_t own = static_cast<int64_t>(l.received.capacity() + out->Bytes().capacity() + 32768);
     out->WriteU32(static_cast<uint32_t>(m.used - own));
     out->WriteU64(static_cast<uint64_t>(m.pooled));
@@ -101,7 +103,7 @@ void WriteStatus(PacketReader* in, PacketWriter* out) {
     l.overflow = false;
     out->WriteString(Debug_TakeConsoleEcho().c_str());
     Profiler::SetEnabled((flags & 1) != 0);
-    if (g_DebugLinkHooks.setFrameWait) g_DebugLinkHooks.setFrameWait((flags & 2) == 0);
+    g_FrameDriver.frameTimingEnabled = (flags & 2) == 0;
     Profiler::WriteToBuffer(&out->Bytes());
 }
 
@@ -393,7 +395,7 @@ void Restart() {
     DebuggerLinkState& l = g_DebuggerLink;
     l.restarting = true;
     Debug_RestorePatchedWords();
-    if (g_DebugLinkHooks.restartGame) g_DebugLinkHooks.restartGame();
+    Game_RequestRestart();
     Debug_QueueOutput(kDebugOutputGameEvent, "Game restarted");
     if (l.paused) Debug_SetPaused(false);
 }

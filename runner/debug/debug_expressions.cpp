@@ -171,7 +171,7 @@ bool Debug_EvaluateCode(const CompiledExpression& expression, RValue* result) {
     const bool savedDialogs = g_ErrorDialogsEnabled, savedBadRefs = g_VMBadRefsIgnore;
     const VMDebugger savedDebugger = g_VMDebugger;
     const std::vector<std::string>* savedStrings = g_strings;
-    const char* (*savedHook)(uint32_t) = g_VMDebugStringHook;
+    const char* (*savedHook)(uint32_t) = g_VMHooks.debugString;
     SuppressErrors = true;
     SuppressedErrorRaised = false;
     g_ErrorDialogsEnabled = false;
@@ -184,7 +184,7 @@ bool Debug_EvaluateCode(const CompiledExpression& expression, RValue* result) {
     g_VMDebugger.rearm = nullptr;
     g_VMDebugger.budget = kExpressionBudget;
     g_strings = &expression.strings;
-    g_VMDebugStringHook = ExpressionString;
+    g_VMHooks.debugString = ExpressionString;
 
     CCode code(-1, 0);
     code.flags = 0;
@@ -201,7 +201,7 @@ bool Debug_EvaluateCode(const CompiledExpression& expression, RValue* result) {
     failed = failed || SuppressedErrorRaised;
 
     g_CurrentVMState = frame;
-    g_VMDebugStringHook = savedHook;
+    g_VMHooks.debugString = savedHook;
     g_strings = savedStrings;
     g_VMDebugger = savedDebugger;
     g_VMBadRefsIgnore = savedBadRefs;

@@ -24,7 +24,10 @@
 #include "runner/debug/profiler.h"
 #include "runner/net/handshake.h"
 #include "runner/net/socket.h"
+#include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/support/timing.h"
+#include "runner/shell/window/main_window.h"
+#include "runner/world/run/run.h"
 
 DebuggerLinkState g_DebuggerLink;
 DebugLinkHooks g_DebugLinkHooks;
@@ -289,8 +292,10 @@ void Debug_UpdateRemoteInterface() {
     Debug_ArmBreakpoints();
     if (L().waitForDebugger && !L().paused) L().waitForDebugger = false;
     if (L().pingActive && Timing_GetMicroseconds() - L().lastPingTime > 500000) SendPing();
-    if (!L().paused && g_DebugLinkHooks.realFps && L().fpsSamples.size() < 128)
-        L().fpsSamples.push_back(g_DebugLinkHooks.realFps());
+    // The real frame rate, from the time between the last two frame bodies.
+    if (!L().paused && L().fpsSamples.size() < 128)
+        L().fpsSamples.push_back(
+            g_Run.frameDelta > 0 ? static_cast<float>(1e6 / static_cast<double>(g_Run.frameDelta)) : 0.0f);
     if (!L().connected && L().quitRequested) {
         if (MainConsole) MainConsole->Output("Killing debug server\n");
         Debug_ShutdownRemoteInterface();
@@ -301,9 +306,11 @@ int32_t Debug_RunPausedLoop() {
     g_VMDebugger.breakRequest = false;
     L().paused = true;
     while (L().paused && L().listenFd >= 0) {
-        if (g_DebugLinkHooks.quitMessage && g_DebugLinkHooks.quitMessage()) break;
+        // The window asked to close: the held game lets go.
+        if (g_MainWindow.quitReceived) break;
         L().lastServiceTime = Timing_GetMicroseconds();
-        if (g_DebugLinkHooks.processMessages) g_DebugLinkHooks.processMessages();
+        // Keeps the window alive while the game is held.
+        Win32_ProcessMessages();
         // Waits for the IDE's next packet (at most 16 ms, so the window stays served).
         Debug_ServeOnce(16);
         if (g_VMDebugger.stepMode >= VMStepMode::Into) return 1;
@@ -347,8 +354,8 @@ void Debug_SetWaitForDebugger(bool on) {
 
 bool Debug_WaitForDebuggerStep() {
     if (L().listenFd < 0) return false;
-    if (g_DebugLinkHooks.processMessages) g_DebugLinkHooks.processMessages();
-    if (g_DebugLinkHooks.quitMessage && g_DebugLinkHooks.quitMessage()) return false;
+    Win32_ProcessMessages();
+    if (g_MainWindow.quitReceived) return false;
     // The IDE's traffic wakes the wait; the service then handles it with the code's own words in place.
     WaitForActivity(16);
     Debug_UpdateRemoteInterface();
@@ -363,7 +370,7 @@ void Debug_SetConnected(bool on) {
     L().connected = on;
     if (MainConsole) MainConsole->Output(on ? "Debugger connected\n" : "Debugger disconnected\n");
     if (!on) {
-        if (g_DebugLinkHooks.setFrameWait) g_DebugLinkHooks.setFrameWait(true);
+        g_FrameDriver.frameTimingEnabled = true;
         Profiler::SetEnabled(false);
     }
 }

@@ -76,12 +76,6 @@ extern DebuggerLinkState g_DebuggerLink;
 
 // Services of the areas above the debug area; start-up fills them. Null entries do nothing.
 struct DebugLinkHooks {
-    void (*processMessages)() = nullptr;  // keeps the window alive while the game is held
-    void (*restartGame)() = nullptr;
-    float (*realFps)() = nullptr;
-    int32_t (*framesLastSecond)() = nullptr;
-    void (*setFrameWait)(bool on) = nullptr;
-    bool (*quitMessage)() = nullptr;  // the window asked to close: the held game lets go
     void (*flushDrawing)() = nullptr;  // submits the pending vertex batch before a read-back
     // The 8-bit RGBA pixels of a texture page (isTexture) or a surface, a memory-manager block the
     // caller frees; null when the page is missing, not resident or of another format.

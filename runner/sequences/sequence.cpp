@@ -567,16 +567,16 @@ int32_t SequenceInstance_Create(int32_t sequence, float headPosition, float spee
     return inst->index;
 }
 
-void (*g_SequenceInstanceDestroyParticleSystem)(int32_t system) = nullptr;
+SequenceHooks g_SequenceHooks;
 
 void SequenceInstance_Destroy(int32_t index) {
     CSequenceInstance* inst = SequenceManager::GetInstance(index);
     if (!inst) return;
     // The systems its particle tracks made go with it. Its evaluated nodes stay until the object
     // itself goes: a drawing walk over them may be under way (a Draw event can destroy the element).
-    if (g_SequenceInstanceDestroyParticleSystem)
+    if (g_SequenceHooks.destroyParticleSystem)
         inst->particleSystems.ForEach([](int32_t, int32_t system) {
-            if (system >= 0) g_SequenceInstanceDestroyParticleSystem(system);
+            if (system >= 0) g_SequenceHooks.destroyParticleSystem(system);
         });
     inst->particleSystems.Clear();
     inst->particleAssets.Clear();

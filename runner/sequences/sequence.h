@@ -78,8 +78,12 @@ class CSequenceInstance : public CSequenceBaseClass {
     TrackParticleMap particleAssets;
 };
 
-// Frees a particle system that a destroyed instance's particle track made (set at start-up).
-extern void (*g_SequenceInstanceDestroyParticleSystem)(int32_t system);
+// What the sequence instances need of the particles, installed at start-up.
+struct SequenceHooks {
+    // Frees a particle system that a destroyed instance's particle track made.
+    void (*destroyParticleSystem)(int32_t system) = nullptr;
+};
+extern SequenceHooks g_SequenceHooks;
 
 // The SEQN chunk: a u32 count and as many record offsets (0: empty slot). A record: the name (text
 // offset), playback (i32), playback speed (f32), its type (i32), the length (f32), the origin x and y

@@ -28,7 +28,6 @@ std::vector<CSprite*> g_sprites;
 std::vector<char*> g_names;
 // Names are compared, not only hashed: two names that share a hash are two sprites.
 std::unordered_map<std::string, int32_t> g_nameMap;
-SpriteHooks g_hooks;
 // How many sprites hold each frame sequence.
 std::unordered_map<CSequence*, int32_t> g_sequenceHolders;
 
@@ -40,13 +39,6 @@ char* CopyName(const char* text) {
 }
 
 }  // namespace
-
-void Sprite_SetHooks(const SpriteHooks& hooks) {
-    g_hooks = hooks;
-}
-const SpriteHooks& Sprite_Hooks() {
-    return g_hooks;
-}
 
 // ---- the record --------------------------------------------------------------------------------
 

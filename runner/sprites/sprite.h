@@ -285,19 +285,6 @@ bool Sprite_EllipseHitsRect(float x1, float y1, float x2, float y2, const float 
 bool Sprite_LineHitsRect(float x1, float y1, float x2, float y2, const float quad[8]);
 
 // What sprites need of the higher layers; installed at start-up.
-struct SpriteHooks {
-    // The current room's size; false when no room runs.
-    bool (*roomSize)(int32_t* width, int32_t* height) = nullptr;
-    // Every instance of the current room, active then deactivated.
-    void (*forEachRoomInstance)(void (*visit)(CInstance* inst, void* user), void* user) = nullptr;
-    // The game option that snaps collisions to whole pixels.
-    bool (*pixelSnappedCollisions)() = nullptr;
-    // The comparison epsilon of the maths built-ins.
-    double (*epsilon)() = nullptr;
-};
-void Sprite_SetHooks(const SpriteHooks& hooks);
-const SpriteHooks& Sprite_Hooks();
-
 // Marks every instance showing the sprite for a bounding-box update.
 void Sprite_DirtyInstanceBBoxes(int32_t index);
 // Gives fonts made from sprites what they need of the sprites.

@@ -25,6 +25,7 @@
 #include "runner/sprites/skeleton/skeleton.h"
 #include "runner/sprites/sprite_load.h"
 #include "runner/sprites/sprite_nineslice.h"
+#include "runner/world/room.h"
 
 namespace {
 
@@ -65,11 +66,9 @@ bool Accepts(const CSprite* s, const char* name, bool refuseVector) {
 }
 
 bool RoomArea(float* w, float* h) {
-    int32_t rw = 0, rh = 0;
-    const SpriteHooks& hooks = Sprite_Hooks();
-    if (!hooks.roomSize || !hooks.roomSize(&rw, &rh)) return false;
-    *w = static_cast<float>(rw);
-    *h = static_cast<float>(rh);
+    if (!g_RunRoom) return false;
+    *w = static_cast<float>(g_RunRoom->width);
+    *h = static_cast<float>(g_RunRoom->height);
     return true;
 }
 

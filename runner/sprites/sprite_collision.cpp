@@ -5,17 +5,13 @@
 #include <cmath>
 
 #include "runner/core/code/profile_sections.h"
+#include "runner/library/maths/maths.h"
 #include "runner/sprites/sprite.h"
 
 namespace {
 
 constexpr float kPi = 3.1415927f;
 constexpr float kAngleThreshold = 0.0001f;
-
-double Epsilon() {
-    const SpriteHooks& h = Sprite_Hooks();
-    return h.epsilon ? h.epsilon() : 0.00001;
-}
 
 int32_t Trunc(float v) {
     return static_cast<int32_t>(v);
@@ -46,7 +42,7 @@ float GridEnd(float hi) {
 }
 
 bool BeyondEpsilon(float angle) {
-    const double e = Epsilon();
+    const double e = Math_GetEpsilon();
     return static_cast<double>(angle) > e || static_cast<double>(angle) < -e;
 }
 
@@ -117,7 +113,7 @@ bool CSprite::CollideSpriteSnapped(int32_t frame, const SpriteBox& box, float x,
     const int32_t T = Trunc(std::max(box.top, otherBox.top)),
                   B = Trunc(std::min(box.bottom, otherBox.bottom));
     if (L > R || T > B) return false;
-    const double e = Epsilon();
+    const double e = Math_GetEpsilon();
     const auto lo = static_cast<float>(1.0 - e), hi = static_cast<float>(1.0 + e);
     auto unit = [&](float s) { return s >= lo && s <= hi; };
     const bool unitScaled = unit(xscale) && unit(yscale) && unit(oxscale) && unit(oyscale);

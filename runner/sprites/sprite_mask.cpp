@@ -7,6 +7,7 @@
 
 #include "runner/graphics/page/texture_page.h"
 #include "runner/objects/instance/instance.h"
+#include "runner/shell/datafile/options.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_vector.h"
 
@@ -320,8 +321,7 @@ void CSprite::BuildMasks() {
 }
 
 void CSprite::GetTransformedBBox(float out[4], float xscale, float yscale) const {
-    const SpriteHooks& hooks = Sprite_Hooks();
-    const bool snapped = hooks.pixelSnappedCollisions && hooks.pixelSnappedCollisions();
+    const bool snapped = g_Options.collisionSetting;
     const float inc = snapped ? 1.0f : 0.0f;
     const float ax = std::fabs(xscale), ay = std::fabs(yscale);
     float l, t, r, b;
@@ -449,13 +449,14 @@ bool Sprite_LineHitsRect(float x1, float y1, float x2, float y2, const float qua
 }
 
 void Sprite_DirtyInstanceBBoxes(int32_t index) {
-    const SpriteHooks& h = Sprite_Hooks();
-    if (!h.forEachRoomInstance) return;
-    h.forEachRoomInstance(
-        [](CInstance* inst, void* user) {
-            if (inst->spriteIndex != *static_cast<int32_t*>(user)) return;
+    // The current room's instances, active then deactivated.
+    CInstance* active = nullptr;
+    CInstance* deactivated = nullptr;
+    if (!Instance_CurrentRoomLists(&active, &deactivated)) return;
+    for (CInstance* list : {active, deactivated})
+        for (CInstance* inst = list; inst; inst = inst->roomNext) {
+            if (inst->spriteIndex != index) continue;
             inst->instFlags |= InstanceFlags::BBoxDirty;
             inst->QueueCollisionUpdate();
-        },
-        &index);
+        }
 }

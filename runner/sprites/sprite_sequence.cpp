@@ -1,3 +1,4 @@
+#include "runner/library/maths/maths.h"
 #include "runner/sprites/sprite_sequence.h"
 
 #include <algorithm>
@@ -101,17 +102,13 @@ bool FirstKey(int32_t sprite, float* position) {
     return true;
 }
 
-double Epsilon() {
-    return Sprite_Hooks().epsilon ? Sprite_Hooks().epsilon() : 1e-5;
-}
-
 // The key a script's image index names: the index as a share of the frames, over the keys; a
 // fraction within the epsilon of the next key counts as that key.
 int32_t KeyOfImageIndex(float imageIndex, int32_t frames, int32_t keys) {
     if (!std::isfinite(imageIndex) || frames <= 0) return 0;
     double k = static_cast<double>(imageIndex) / frames * keys;
     const double up = std::ceil(k);
-    k = up - k <= Epsilon() ? up : std::floor(k);
+    k = up - k <= Math_GetEpsilon() ? up : std::floor(k);
     return static_cast<int32_t>(std::clamp(k, 0.0, static_cast<double>(keys - 1)));
 }
 
@@ -124,7 +121,7 @@ bool AdvanceInstance(CInstance* inst) {
     if (store && store->Count() > 0) {
         // A script moved image_index away from what the head shows: the head follows it first.
         const float shown = Sequence_SpriteFrameAt(seq, frames, inst->sequenceHead);
-        if (std::fabs(shown - inst->imageIndex) > Epsilon()) {
+        if (std::fabs(shown - inst->imageIndex) > Math_GetEpsilon()) {
             const int32_t key = KeyOfImageIndex(inst->imageIndex, sprite->frameCount, store->Count());
             Instance_SetSequenceFrame(inst, SequenceKey_Start(store, key), true);
         }

@@ -186,7 +186,7 @@ void Room_KeepInstanceAlive(CInstance* inst) {
     if (!g_Roots) {
         GC_AddFreeAllListener(Forget);
         g_Roots = new RoomInstanceRoots();
-        g_InstanceRegisteredHook = Room_NoteInstanceLinked;
+        g_InstanceRegistryHooks.registered = Room_NoteInstanceLinked;
     }
     if (g_RootedIn != g_GCRootContainer) {
         GC_AddRoot(g_Roots);

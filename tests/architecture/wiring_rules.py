@@ -11,6 +11,8 @@
 - the hook map: every table of the page's "Hook tables" is declared in the header it names, is
   installed through the setter or global it names, and is filled by exactly the files it lists; every
   hook table in the code is on the page.
+- no stray hook pointers: a function pointer that a header declares as a global of its own (not a
+  field of a table) is refused unless the page's list of such pointers names it, with its header.
 
 usage: wiring_rules.py PROJECT_ROOT
 Exits 1 and prints one line per disagreement."""
@@ -279,6 +281,51 @@ def check_hooks(root, page, problems):
                 name, ', '.join(sorted(found)) or 'nothing', ', '.join(listed) or 'nothing'))
 
 
+# --- stray hook pointers ------------------------------------------------------------------------
+
+def function_pointer_globals(sources):
+    """name -> header of every function pointer a header declares as a global of its own:
+    `extern R (*name)(...)`, or `extern Alias name` where Alias names a function-pointer type."""
+    aliases = set()
+    for path, text in sources.items():
+        if path.endswith(('.h', '.hpp')):
+            aliases.update(re.findall(r'\busing\s+(\w+)\s*=[^;]*\(\s*\*\s*\)', text))
+            aliases.update(re.findall(r'\btypedef\b[^;]*\(\s*\*\s*(\w+)\s*\)', text))
+    found = {}
+    for path, text in sorted(sources.items()):
+        if not path.endswith(('.h', '.hpp')):
+            continue
+        for m in re.finditer(r'^\s*extern\b[^;{]*?\(\s*\*\s*(\w+)\s*\)\s*\(', text, re.M):
+            found.setdefault(m.group(1), path)
+        for m in re.finditer(r'^\s*extern\s+(?:const\s+)?(\w+)\s+(\w+)\s*;', text, re.M):
+            if m.group(1) in aliases:
+                found.setdefault(m.group(2), path)
+    return found
+
+
+def check_stray_pointers(root, page, problems):
+    sources = {}
+    for path in project_sources(root):
+        if path.endswith(('.h', '.hpp')):
+            sources[path] = strip_comments(read(os.path.join(root, path)))
+    allowed = {}
+    for cells in page_table(page, '### Function pointers outside the tables'):
+        names, headers = ticked(cells[0]), ticked(cells[1]) if len(cells) > 1 else []
+        if len(names) != 1 or len(headers) != 1:
+            problems.append('stray hooks: a row names one pointer and its header: %s' % cells)
+            continue
+        allowed[names[0]] = headers[0]
+    found = function_pointer_globals(sources)
+    for name in sorted(set(found) - set(allowed)):
+        problems.append('stray hook: %s (%s) is a function pointer outside any hook table: a field of its '
+                        'area\'s table, or a direct call when it reaches sideways or down' % (name, found[name]))
+    for name in sorted(set(allowed) - set(found)):
+        problems.append('stray hook: the page lists %s, which no header declares as a global pointer' % name)
+    for name in sorted(set(found) & set(allowed)):
+        if found[name] != allowed[name]:
+            problems.append('stray hook: %s is declared in %s, not %s' % (name, found[name], allowed[name]))
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
@@ -289,6 +336,7 @@ def main():
     check_includes(root, page, problems)
     check_game_includes(root, page, problems)
     check_hooks(root, page, problems)
+    check_stray_pointers(root, page, problems)
     for p in problems:
         print(p)
     return 1 if problems else 0

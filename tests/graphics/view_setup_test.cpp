@@ -10,7 +10,6 @@ namespace {
 
 RoomViewInfo g_views[8];
 bool g_viewsOn = true;
-int32_t g_setW = -1, g_setH = -1;
 int g_builds = 0, g_applies = 0;
 float g_camArea[5];
 
@@ -21,7 +20,6 @@ class ViewSetupTest : public RendererTest {
         savedSurface_ = ApplicationSurface;
         for (auto& v : g_views) v = RoomViewInfo{};
         g_viewsOn = true;
-        g_setW = g_setH = -1;
         g_builds = g_applies = 0;
         ViewSetupHooks hooks;
         hooks.room = [](bool* on, int32_t* w, int32_t* h) {
@@ -33,10 +31,6 @@ class ViewSetupTest : public RendererTest {
         hooks.roomView = [](int32_t n, RoomViewInfo* out) {
             *out = g_views[n];
             return true;
-        };
-        hooks.setDisplaySize = [](int32_t w, int32_t h) {
-            g_setW = w;
-            g_setH = h;
         };
         hooks.maxDisplaySize = [](int32_t* w, int32_t* h) {
             *w = 1920;
@@ -98,14 +92,16 @@ TEST_F(ViewSetupTest, PortScaleFitsTheVisiblePortsToTheSurface) {
 TEST_F(ViewSetupTest, DisplayFollowsThePortsOrTheRoom) {
     ApplicationSurface.width = 640;
     ApplicationSurface.height = 480;
+    // The game size the display takes is the one the application surface remembers.
+    ApplicationSurface.rememberedWidth = ApplicationSurface.rememberedHeight = -1;
     g_views[3] = RoomViewInfo{true, 0, -1, 0, 0, 4, 4, 0, 0, 4, 4, 0};
     Room_ApplyDisplaySize();
-    EXPECT_EQ(g_setW, 8);
-    EXPECT_EQ(g_setH, 8);
+    EXPECT_EQ(ApplicationSurface.rememberedWidth, 8);
+    EXPECT_EQ(ApplicationSurface.rememberedHeight, 8);
     g_viewsOn = false;
     Room_ApplyDisplaySize();
-    EXPECT_EQ(g_setW, 1920);  // the room, clamped to the largest display
-    EXPECT_EQ(g_setH, 1000);
+    EXPECT_EQ(ApplicationSurface.rememberedWidth, 1920);  // the room, clamped to the largest display
+    EXPECT_EQ(ApplicationSurface.rememberedHeight, 1000);
 }
 
 TEST_F(ViewSetupTest, GuiTransformMapsGuiSpaceOntoTheSurfaceRectangle) {

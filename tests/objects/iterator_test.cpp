@@ -110,7 +110,7 @@ TEST_F(IteratorTest, ObjectTargetReachesDescendantsChangesAndActivations) {
 TEST_F(IteratorTest, CoreHooksReachInstances) {
     Objects_InstallCoreHooks();
     CInstance* a = Make(1);
-    EXPECT_EQ(g_InstanceGetIdHook(a), a->id);
+    EXPECT_EQ(g_ObjectBaseHooks.instanceId(a), a->id);
     const VariableWorld& w = Variable_World();
     EXPECT_EQ(w.findInstance(a->id), a);
     EXPECT_EQ(w.instanceObjectIndex(a), 1);

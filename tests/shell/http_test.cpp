@@ -59,7 +59,6 @@ class HttpTest : public FileBuiltinsTest {
                 g_maps[g_AsyncLoadMap].real.count("http_status"))
                 g_events.push_back(g_maps[g_AsyncLoadMap]);
         };
-        async.reapHttpThreads = HTTP_ReapThreads;
         Async_SetHooks(async);
         HttpHooks http;
         http.mapAddText = [](int32_t map, const char* key, const char* value) {

@@ -349,25 +349,6 @@ TEST_F(MouseState, ButtonCheckTreatsNoneAndAny) {
     EXPECT_FALSE(IO_MouseCheckButton(IOButtonTable::Held, -1, 12));
 }
 
-TEST_F(MouseState, PlaybackStreamReplacesMessageInput) {
-    static int played = 0, recorded = 0, polled = 0;
-    played = recorded = polled = 0;
-    InputHooks hooks;
-    hooks.streamPlayFrame = [] {
-        ++played;
-        return true;
-    };
-    hooks.streamRecordFrame = [] { ++recorded; };
-    hooks.pollGamepads = [] { ++polled; };
-    Input_SetHooks(hooks);
-    Key('A', true);
-    Frame();
-    EXPECT_FALSE(IO_KeyDown('A'));
-    EXPECT_EQ(played, 1);
-    EXPECT_EQ(polled, 0);
-    EXPECT_EQ(recorded, 1);
-}
-
 TEST_F(MouseState, GuiTransformMapsDevicePoints) {
     static const float m[16] = {2, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 10, 20, 0, 1};
     InputHooks hooks;

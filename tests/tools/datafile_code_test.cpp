@@ -251,17 +251,17 @@ TEST_F(Code, DebugSideFileLooksUpRecordsAndRefusesWhatDoesNotFit) {
     w.Chunk("XTRA").U32(5);  // ignored
     const std::vector<uint8_t> bytes = w.Build();
     ASSERT_TRUE(DebugFile_Load(bytes.data(), bytes.size()));
-    ASSERT_NE(DebugInfo_FindForCode, nullptr);
-    const uint8_t* record = DebugInfo_FindForCode(1);
+    ASSERT_NE(g_CodeDebugInfoHooks.findForCode, nullptr);
+    const uint8_t* record = g_CodeDebugInfoHooks.findForCode(1);
     ASSERT_NE(record, nullptr);
     uint32_t count = 0;
     std::memcpy(&count, record, 4);
     EXPECT_EQ(count, 2u);
-    ASSERT_NE(DebugInfo_FindForCode(0), nullptr);
-    EXPECT_EQ(DebugInfo_FindForCode(2), nullptr);
-    EXPECT_EQ(DebugInfo_FindForCode(3), nullptr);
-    EXPECT_EQ(DebugInfo_FindForCode(4), nullptr);
-    EXPECT_EQ(DebugInfo_FindForCode(-1), nullptr);
+    ASSERT_NE(g_CodeDebugInfoHooks.findForCode(0), nullptr);
+    EXPECT_EQ(g_CodeDebugInfoHooks.findForCode(2), nullptr);
+    EXPECT_EQ(g_CodeDebugInfoHooks.findForCode(3), nullptr);
+    EXPECT_EQ(g_CodeDebugInfoHooks.findForCode(4), nullptr);
+    EXPECT_EQ(g_CodeDebugInfoHooks.findForCode(-1), nullptr);
     EXPECT_EQ(g_GameDebugFile.scriptCount, 2u);
 
     // A DBGI table whose counts run past its chunk leaves no side file.
@@ -269,7 +269,7 @@ TEST_F(Code, DebugSideFileLooksUpRecordsAndRefusesWhatDoesNotFit) {
     const uint32_t huge = 0x40000000u;
     std::memcpy(damaged.data() + w.PayloadOffset("DBGI"), &huge, 4);
     EXPECT_FALSE(DebugFile_Load(damaged.data(), damaged.size()));
-    EXPECT_EQ(DebugInfo_FindForCode, nullptr);
+    EXPECT_EQ(g_CodeDebugInfoHooks.findForCode, nullptr);
 }
 
 }  // namespace

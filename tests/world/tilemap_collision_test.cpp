@@ -149,7 +149,7 @@ TEST_F(TilemapCollision, InstancesByBoxesRoundedAndByMasks) {
     Set(1, 0, 2);  // cell x 108..116
     CInstance* inst = Make(100001, 0);
     inst->maskIndex = 9;
-    g_InstanceComputeBBoxHook = [](CInstance* i) {
+    g_InstanceBoxHooks.computeBBox = [](CInstance* i) {
         i->bboxLeft = i->x - 2;
         i->bboxRight = i->x + 2;
         i->bboxTop = i->y - 2;
@@ -165,7 +165,7 @@ TEST_F(TilemapCollision, InstancesByBoxesRoundedAndByMasks) {
     EXPECT_EQ(inst->bboxLeft, -2);
     inst->maskIndex = 3;  // no mask: nothing is found
     EXPECT_FALSE(Tilemap_InstancePlace(inst, 110, 4, id, -1, false));
-    g_InstanceComputeBBoxHook = nullptr;
+    g_InstanceBoxHooks.computeBBox = nullptr;
 }
 
 TEST_F(TilemapCollision, MissingMasksAndTilesetsFindNothing) {

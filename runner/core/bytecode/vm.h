@@ -93,9 +93,23 @@ struct VMState {
 // The innermost running interpreter, or null.
 extern VMState* g_CurrentVMState;
 
-// Pumps the window's messages every 4,096 branches, so a long loop keeps the window alive; the
-// composition root installs it.
-extern void (*g_VMBranchPumpHook)();
+// What the machine needs of the areas above it; unset entries do nothing (or answer null / -1).
+struct VMHooks {
+    // Pumps the window's messages every 4,096 branches, so a long loop keeps the window alive; the
+    // composition root installs it.
+    void (*branchPump)() = nullptr;
+    // The source line of a code offset (a code object's line table and source text), -1 when
+    // unknown; the debug area installs it.
+    int32_t (*sourceLine)(const VMBuffer* lineBuffer, const char* sourceText, int32_t offset) = nullptr;
+    // The listing writer of the -vmtrace switch; the debug area installs it.
+    void (*listCode)(const char* label, const VMBuffer* buffer) = nullptr;
+    // The text of entry index of the game file's string table; the data-file loader installs it.
+    const char* (*stringTable)(uint32_t index) = nullptr;
+    // The text of entry index of the debugger's expression string table; the debugger link installs
+    // it while it runs an expression.
+    const char* (*debugString)(uint32_t index) = nullptr;
+};
+extern VMHooks g_VMHooks;
 
 // ---- the machine ----------------------------------------------------------------------------
 
@@ -151,12 +165,9 @@ struct VMDebugger {
 };
 extern VMDebugger g_VMDebugger;
 
-// The source line of a position in the running code (its line table and source text), -1 when
-// unknown; and the total call depth over every running interpreter.
+// The source line of a position in the running code (its line table and source text, through
+// g_VMHooks.sourceLine), -1 when unknown; and the total call depth over every running interpreter.
 int32_t VM_CurrentSourceLine(const VMState* state);
-// The line lookup behind it (a code object's line table, its source text and a code offset); the
-// debug area installs it.
-extern int32_t (*g_VMSourceLineHook)(const VMBuffer* lineBuffer, const char* sourceText, int32_t offset);
 int32_t VM_TotalDepth();
 // The call records of an interpreter, walked from its current one: the record of the call that made
 // the caller (null at the interpreter's base record or at a damaged record), and a record's caller's
@@ -167,14 +178,8 @@ const RValue* VM_CallerArguments(const VMState* state, const VMCallFrame* frame)
 VMHandler VM_HandlerFor(uint32_t word, const uint8_t* operand);
 
 // Traces of the -trace and -vmtrace switches: the code's name on every entry and script call, and
-// the code's listing before it runs. The listing writer is installed by the debug area.
+// the code's listing before it runs (g_VMHooks.listCode).
 extern bool g_VMCallTrace;
-extern void (*g_VMListCodeHook)(const char* label, const VMBuffer* buffer);
-
-// The text of entry index of the game file's string table; the data-file loader installs it.
-extern const char* (*g_VMStringTableHook)(uint32_t index);
-// The text of entry index of the debugger's expression string table; the debugger link installs it.
-extern const char* (*g_VMDebugStringHook)(uint32_t index);
 
 // Installs the machine in the hooks of the layers around it (code runner, object model, exception
 // dispatcher, error report, variable world). Called once at start-up.

@@ -571,7 +571,7 @@ VM_HANDLER(DoPush) {
             return sp;
         case VT_STRING: {
             const char* text =
-                g_VMStringTableHook ? g_VMStringTableHook(VM_Read<uint32_t>(operand)) : nullptr;
+                g_VMHooks.stringTable ? g_VMHooks.stringTable(VM_Read<uint32_t>(operand)) : nullptr;
             sp -= 8;
             VM_Write(sp, text ? VM_NewStringRecord(text) : static_cast<CountedString*>(nullptr));
             return sp;
@@ -582,7 +582,7 @@ VM_HANDLER(DoPush) {
             return sp;
         case VT_DEBUG_STRING: {
             const char* text =
-                g_VMDebugStringHook ? g_VMDebugStringHook(VM_Read<uint32_t>(operand)) : nullptr;
+                g_VMHooks.debugString ? g_VMHooks.debugString(VM_Read<uint32_t>(operand)) : nullptr;
             sp -= 8;
             VM_Write(sp, text ? VM_NewStringRecord(text) : static_cast<CountedString*>(nullptr));
             return sp;
@@ -933,13 +933,11 @@ namespace {
 uint32_t g_branchCount = 0;
 
 void BranchTo(VMState* state, int32_t offsetWords) {
-    if ((++g_branchCount & 4095) == 0 && g_VMBranchPumpHook) g_VMBranchPumpHook();
+    if ((++g_branchCount & 4095) == 0 && g_VMHooks.branchPump) g_VMHooks.branchPump();
     VM_Jump(state, state->current + offsetWords * 4);
 }
 
 }  // namespace
-
-void (*g_VMBranchPumpHook)() = nullptr;
 
 VM_HANDLER(DoBranch) {
     (void)operand;

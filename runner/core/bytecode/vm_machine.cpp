@@ -21,12 +21,9 @@
 #include "runner/core/variable/variable.h"
 
 VMState* g_CurrentVMState = nullptr;
-const char* (*g_VMStringTableHook)(uint32_t index) = nullptr;
-const char* (*g_VMDebugStringHook)(uint32_t index) = nullptr;
+VMHooks g_VMHooks;
 VMDebugger g_VMDebugger;
 bool g_VMCallTrace = false;
-void (*g_VMListCodeHook)(const char* label, const VMBuffer* buffer) = nullptr;
-int32_t (*g_VMSourceLineHook)(const VMBuffer* lineBuffer, const char* sourceText, int32_t offset) = nullptr;
 
 namespace {
 
@@ -296,8 +293,8 @@ VMHandler VM_HandlerFor(uint32_t word, const uint8_t* operand) {
 }
 
 int32_t VM_CurrentSourceLine(const VMState* state) {
-    if (!state || !g_VMSourceLineHook) return -1;
-    return g_VMSourceLineHook(state->lineBuffer, state->sourceText, state->pc);
+    if (!state || !g_VMHooks.sourceLine) return -1;
+    return g_VMHooks.sourceLine(state->lineBuffer, state->sourceText, state->pc);
 }
 
 int32_t VM_TotalDepth() {
@@ -603,7 +600,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     if (!code || !code->codeBuffer || !VM_PrepareDispatchTable(code->codeBuffer)) return;
     if (argc < 0 || !args) argc = 0;
     if (g_VMCallTrace && DebugConsole) DebugConsole->Output("script = %s\n", code->name ? code->name : "");
-    if (g_VMTrace && g_VMListCodeHook) g_VMListCodeHook(code->name, code->codeBuffer);
+    if (g_VMTrace && g_VMHooks.listCode) g_VMHooks.listCode(code->name, code->codeBuffer);
     VMState state;
     StackTraceFrame* savedTrace = g_StackTraceHead;
     PushTrace(&state, code->name);
@@ -794,7 +791,7 @@ bool BytecodeContext(const char** scriptName, bool* hasLines, char** functionNam
 }  // namespace
 
 void VM_Install() {
-    g_CodeBytecodeRunHook = RunBytecode;
+    g_CallHooks.runBytecode = RunBytecode;
     ObjectModelMachineHooks objects = Object_MachineHooks();
     objects.runningCode = RunningCode;
     objects.execute = ExecuteForObjects;

@@ -15,10 +15,7 @@
 bool g_NewExecution = true;
 int32_t g_GameDataCodeIndexCount = 0;
 CountedString* g_LastCodeErrorText = nullptr;
-void (*g_CodeBytecodeRunHook)(CInstance*, CInstance*, CCode*, RValue*, int32_t) = nullptr;
-void (*g_MethodInvokeHook)(CInstance*, CInstance*, RValue*, CScriptRef*, int32_t, RValue*) = nullptr;
-void (*g_StructToStringBuiltinHook)(RValue&, CInstance*, CInstance*, int32_t, RValue*) = nullptr;
-KKObjectBase* (*g_FunctionCreateObjectHook)(BuiltinFunction, const char*, int32_t) = nullptr;
+CallHooks g_CallHooks;
 
 namespace {
 
@@ -88,7 +85,7 @@ void DefaultStructToString(RValue& result, CInstance*, CInstance*, int32_t, RVal
 }
 
 void StructToString(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-    (g_StructToStringBuiltinHook ? g_StructToStringBuiltinHook : DefaultStructToString)(result, self, other,
+    (g_CallHooks.structToString ? g_CallHooks.structToString : DefaultStructToString)(result, self, other,
                                                                                         argc, args);
 }
 
@@ -104,7 +101,7 @@ KKObjectBase* StructPrototype() {
     proto->flags |= OBJECT_FLAG_EXTENSIBLE;
     proto->prototype = nullptr;
     proto->className = "___struct___";
-    proto->getOwnPropertyHook = g_ObjectDefaultGetHook;
+    proto->getOwnPropertyHook = g_ObjectBaseHooks.defaultGet;
     // Rooted before the member is made, so that nothing it allocates can see it unreachable.
     GC_AddRoot(proto);
     g_structPrototype = proto;
@@ -239,7 +236,7 @@ RValue* Method_Call(CInstance* self, CInstance* other, RValue* result, int32_t a
         return result;
     }
     CountedCopies copies(argc, args);
-    if (g_MethodInvokeHook) g_MethodInvokeHook(self, other, result, method, argc, copies.get());
+    if (g_CallHooks.invokeMethod) g_CallHooks.invokeMethod(self, other, result, method, argc, copies.get());
     return result;
 }
 
@@ -259,7 +256,7 @@ void Method_ToString(RValue& result, CInstance* self, CInstance*, int32_t, RValu
 }
 
 KKObjectBase* Call_MakeFunctionObject(BuiltinFunction function, const char* name, int32_t length) {
-    if (g_FunctionCreateObjectHook) return g_FunctionCreateObjectHook(function, name, length);
+    if (g_CallHooks.createFunctionObject) return g_CallHooks.createFunctionObject(function, name, length);
     auto* method = new CScriptRef(static_cast<uint32_t>(g_defaultSlotCount), VALUE_UNSET);
     method->builtin = function;
     return method;
@@ -285,9 +282,9 @@ void Struct_SetupGenericObjectOn(KKObjectBase* object) {
     if (!object) return;
     object->flags |= OBJECT_FLAG_EXTENSIBLE;
     object->className = "Object";
-    object->getOwnPropertyHook = g_ObjectDefaultGetHook;
-    object->deletePropertyHook = g_ObjectDefaultDeleteHook;
-    object->defineOwnPropertyHook = g_ObjectDefaultDefineHook;
+    object->getOwnPropertyHook = g_ObjectBaseHooks.defaultGet;
+    object->deletePropertyHook = g_ObjectBaseHooks.defaultDelete;
+    object->defineOwnPropertyHook = g_ObjectBaseHooks.defaultDefine;
     KKObjectBase* proto = StructPrototype();
     object->prototype = proto;
     GC_WriteBarrier(object, proto);
@@ -307,14 +304,14 @@ KKObjectBase* Locals_Create(int32_t slotCount) {
 }
 
 KKObjectBase* Script_NewStaticStruct() {
-    KKObjectBase* root = g_ObjectRootPrototypeHook ? g_ObjectRootPrototypeHook() : nullptr;
+    KKObjectBase* root = g_ObjectBaseHooks.rootPrototype ? g_ObjectBaseHooks.rootPrototype() : nullptr;
     RValue holder;
     holder.flags = 0;
     KKObjectBase* object = Struct_CreateInValue(&holder);
     object->flags |= OBJECT_FLAG_EXTENSIBLE;
     object->className = "[[Method]]";
     object->prototype = root;
-    object->getOwnPropertyHook = g_ObjectDefaultGetHook;
+    object->getOwnPropertyHook = g_ObjectBaseHooks.defaultGet;
     GC_AddRoot(object);
     return object;
 }
@@ -416,8 +413,8 @@ bool Code_Run(CInstance* self, CInstance* other, CCode* code, RValue* result, in
             else
                 reinterpret_cast<CompiledCodeFunction>(reinterpret_cast<void*>(entry->function))(
                     self, other, code, result);
-        } else if (code->codeBuffer && code->codeBuffer->size > 0 && g_CodeBytecodeRunHook) {
-            g_CodeBytecodeRunHook(self, other, code, result, flags);
+        } else if (code->codeBuffer && code->codeBuffer->size > 0 && g_CallHooks.runBytecode) {
+            g_CallHooks.runBytecode(self, other, code, result, flags);
         }
     } else if (code->kind == CODE_KIND_CONSTANT) {
         FreeValueIfCounted(result);
@@ -493,7 +490,7 @@ void Call_InstallHooks() {
     args.isCallable = Value_IsCallable;
     args.makeMethod = MakeMethodForArgs;
     Arg_SetHooks(args);
-    g_StructSetupGenericObjectHook = Struct_SetupGenericObjectOn;
-    g_ScriptExistsHook = ScriptExists;
+    g_ObjectBaseHooks.setupGenericObject = Struct_SetupGenericObjectOn;
+    g_ObjectBaseHooks.scriptExists = ScriptExists;
     Function_SetScriptLookup(Script_FindExact);
 }

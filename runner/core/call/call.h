@@ -33,10 +33,22 @@ RValue& Extension_CallByIndex(CInstance* self, CInstance* other, RValue& result,
 
 // ---- method values ----------------------------------------------------------------------------
 
-// Runs a method that holds no compiled function (built-in or bytecode); the script object model
-// installs it. Unset: the call leaves the result undefined.
-extern void (*g_MethodInvokeHook)(CInstance* self, CInstance* other, RValue* result, CScriptRef* method,
-                                  int32_t argc, RValue* args);
+// What the calls need of the script object model and the bytecode machine, which install it.
+struct CallHooks {
+    // Runs a method that holds no compiled function (built-in or bytecode). Unset: the call leaves
+    // the result undefined.
+    void (*invokeMethod)(CInstance* self, CInstance* other, RValue* result, CScriptRef* method, int32_t argc,
+                         RValue* args) = nullptr;
+    // The text form of structs. Unset: "{ }".
+    void (*structToString)(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                           RValue* args) = nullptr;
+    // Makes a native function object over a built-in with the given "length". Unset: a method value
+    // whose built-in is the function.
+    KKObjectBase* (*createFunctionObject)(BuiltinFunction function, const char* name, int32_t length) = nullptr;
+    // Runs bytecode. Unset: bytecode runs nothing.
+    void (*runBytecode)(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t flags) = nullptr;
+};
+extern CallHooks g_CallHooks;
 
 // Calls a function value: a method value, or a number / script reference naming a built-in or a
 // script. The result is released and made undefined first.
@@ -86,16 +98,9 @@ KKObjectBase* Struct_CreateInValue(RValue* value);
 // Makes a freshly created object a plain script struct of class "Object".
 void Struct_SetupGenericObject(RValue* value);
 void Struct_SetupGenericObjectOn(KKObjectBase* object);
-// The text form of structs; the script object model installs it. Unset: "{ }".
-extern void (*g_StructToStringBuiltinHook)(RValue& result, CInstance* self, CInstance* other, int32_t argc,
-                                           RValue* args);
 // A "Locals" object with n member slots; null for n <= 0.
 KKObjectBase* Locals_Create(int32_t slotCount);
 
-// Makes a native function object over a built-in with the given "length"; the script object model
-// installs it. Unset: a method value whose built-in is the function.
-extern KKObjectBase* (*g_FunctionCreateObjectHook)(BuiltinFunction function, const char* name,
-                                                   int32_t length);
 KKObjectBase* Call_MakeFunctionObject(BuiltinFunction function, const char* name, int32_t length);
 
 // ---- code objects -----------------------------------------------------------------------------
@@ -109,9 +114,6 @@ extern CountedString* g_LastCodeErrorText;
 void Code_SetLastErrorText(const char* text);
 const char* Code_LastErrorText();  // "" when none
 
-// Runs bytecode; the bytecode machine installs it. Unset: bytecode runs nothing.
-extern void (*g_CodeBytecodeRunHook)(CInstance* self, CInstance* other, CCode* code, RValue* result,
-                                     int32_t flags);
 
 // Event bodies and other code not compiled as scripts take this signature.
 using CompiledCodeFunction = void (*)(CInstance* self, CInstance* other, CCode* code, RValue* result);

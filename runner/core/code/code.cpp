@@ -16,8 +16,7 @@ bool g_VMBadRefsIgnore = false;
 bool g_profiler_active = false;
 ProfilerSectionHooks g_ProfilerSections;
 
-const uint8_t* (*DebugInfo_FindForCode)(int32_t codeIndex) = nullptr;
-const char* (*g_DebugInfoSourceForCode)(int32_t codeIndex) = nullptr;
+CodeDebugInfoHooks g_CodeDebugInfoHooks;
 
 void CompiledLinkData_Init(const CompiledLinkData* data) {
     g_CompiledLinkData = data;
@@ -118,15 +117,15 @@ CCode::CCode(int32_t index, uint8_t flag) : sourceText(""), sourceText2(nullptr)
                 flags |= entry.argumentWord >> 13;
                 start = static_cast<int32_t>(entry.start);
             }
-            if (DebugInfo_FindForCode) {
-                if (const uint8_t* record = DebugInfo_FindForCode(codeIndex)) {
+            if (g_CodeDebugInfoHooks.findForCode) {
+                if (const uint8_t* record = g_CodeDebugInfoHooks.findForCode(codeIndex)) {
                     uint32_t count;
                     std::memcpy(&count, record, 4);
                     lineBuffer = new VMBuffer(static_cast<int32_t>(count), 0, 0, record + 4);
                 }
             }
-            if (g_DebugInfoSourceForCode) {
-                if (const char* text = g_DebugInfoSourceForCode(codeIndex)) sourceText = text;
+            if (g_CodeDebugInfoHooks.sourceForCode) {
+                if (const char* text = g_CodeDebugInfoHooks.sourceForCode(codeIndex)) sourceText = text;
             }
         }
     }

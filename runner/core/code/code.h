@@ -81,11 +81,14 @@ void Code_ClearChunk();
 // outside the image.
 bool Code_ReadEntry(const CodeChunk* chunk, uint32_t index, CodeEntry* out);
 
-// Debug side file hooks, installed by the loader when the file is present.
-// The DBGI record of a code index (first u32 the entry count), or null.
-extern const uint8_t* (*DebugInfo_FindForCode)(int32_t codeIndex);
-// The source text of a code index from the side file, or null.
-extern const char* (*g_DebugInfoSourceForCode)(int32_t codeIndex);
+// The debug side file, installed by the loader when the file is present; unset entries answer null.
+struct CodeDebugInfoHooks {
+    // The DBGI record of a code index (first u32 the entry count), or null.
+    const uint8_t* (*findForCode)(int32_t codeIndex) = nullptr;
+    // The source text of a code index from the side file, or null.
+    const char* (*sourceForCode)(int32_t codeIndex) = nullptr;
+};
+extern CodeDebugInfoHooks g_CodeDebugInfoHooks;
 
 constexpr int32_t CODE_KIND_ORDINARY = 1;
 constexpr int32_t CODE_KIND_SECOND = 2;

@@ -45,17 +45,14 @@ void WriteStdout(const char* line) {
 
 tagIConsole* MainConsole = &g_MainConsole;
 tagIConsole* DebugConsole = &g_DebugConsole;
-void (*g_DebugOutputHook)(uint16_t kind, const char* text) = nullptr;
-void (*g_DebugOutputModalBegin)() = nullptr;
-void (*g_DebugOutputModalEnd)() = nullptr;
+DebugOutputHooks g_DebugOutputHooks;
 tagIConsole* TraceConsole = &g_TraceDummyConsole;
 
 const char* g_ConsoleOutputFile = nullptr;
 const char* g_ConsoleDebugOutputFile = nullptr;
 bool g_ConsoleOutputDebugString = false;
 ConsoleLogHookFunction ConsoleLogHook = nullptr;
-ConsoleLogHookFunction g_ConsoleDebugStringHook = nullptr;
-void (*g_ConsoleEchoHook)(const char* line) = nullptr;
+ConsoleHooks g_ConsoleHooks;
 
 void Console_EnableTrace() {
     TraceConsole = &g_TraceFileConsole;
@@ -79,8 +76,8 @@ void TConsole::OutputV(const char* format, va_list args) {
     std::vsnprintf(line, sizeof(line), format, args);
     std::lock_guard<std::recursive_mutex> lock(Console_OutputLock());
     if (ConsoleLogHook) ConsoleLogHook(line);
-    if (g_ConsoleEchoHook) g_ConsoleEchoHook(line);
-    if (g_ConsoleOutputDebugString && g_ConsoleDebugStringHook) g_ConsoleDebugStringHook(line);
+    if (g_DebugOutputHooks.consoleEcho) g_DebugOutputHooks.consoleEcho(line);
+    if (g_ConsoleOutputDebugString && g_ConsoleHooks.debugString) g_ConsoleHooks.debugString(line);
     const char* file = debug_ ? g_ConsoleDebugOutputFile : g_ConsoleOutputFile;
     if (file) AppendToFile(file, line);
     WriteStdout(line);

@@ -60,5 +60,8 @@ void Console_EnableTrace();
 // Receives every TConsole line when installed (the debug overlay's log window).
 using ConsoleLogHookFunction = void (*)(const char* line);
 extern ConsoleLogHookFunction ConsoleLogHook;
-// Stands in for the platform's debug output of -outputdebugstring; null writes nothing.
-extern ConsoleLogHookFunction g_ConsoleDebugStringHook;
+struct ConsoleHooks {
+    // Stands in for the platform's debug output of -outputdebugstring; null writes nothing.
+    ConsoleLogHookFunction debugString = nullptr;
+};
+extern ConsoleHooks g_ConsoleHooks;

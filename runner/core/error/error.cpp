@@ -86,7 +86,6 @@ void ReplaceLastErrorText(const char* text) {
 
 }  // namespace
 
-ExceptionCreateFunction g_ExceptionCreateHook = DefaultExceptionCreate;
 
 void Error_Raise(const char* format, ...) {
     if (SuppressErrors) {
@@ -190,8 +189,9 @@ void Error_ShowOrThrow(const char* message, bool abort, bool noThrow) {
         }
         const char* script = scriptName ? scriptName : (vmScript ? vmScript : "unknown");
         KKZVLException ex;
-        g_ExceptionCreateHook(&ex.value, message, longText.GetText() ? longText.GetText() : "", script, line,
-                              stack, stack ? frameCount : 0);
+        (g_ErrorHooks.createException ? g_ErrorHooks.createException : DefaultExceptionCreate)(
+            &ex.value, message, longText.GetText() ? longText.GetText() : "", script, line, stack,
+            stack ? frameCount : 0);
         MemoryManager_FreeDefault(vmFunction);
         throw ex;
     }

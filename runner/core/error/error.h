@@ -80,6 +80,11 @@ struct ErrorHooks {
     bool (*isCallable)(const RValue* value);
     void (*addRoot)(KKObjectBase* object);
     void (*removeRoot)(KKObjectBase* object);
+    // Builds the exception value of a runtime error into result. The stack texts (count of them,
+    // each from MemoryManager_Alloc, as is the array) belong to the call, which frees them.
+    // Exception_Install points it at Exception_Create; null: the value is the long text as a string.
+    void (*createException)(RValue* result, const char* message, const char* longMessage, const char* script,
+                            int32_t line, char** stack, int32_t count);
 };
 extern ErrorHooks g_ErrorHooks;
 

@@ -17,18 +17,17 @@ RValue* g_ResumeStackPosition = nullptr;
 int32_t g_ResumeArgumentCount = 0;
 RValue* g_ResumeArgumentPointer = nullptr;
 
-void (*g_ExceptionStructToStringHook)(RValue&, CInstance*, CInstance*, int32_t, RValue*) = nullptr;
-bool (*g_ExceptionValueToTextHook)(const RValue*, RValue*) = nullptr;
+ExceptionTextHooks g_ExceptionTextHooks;
 
 namespace {
 
 ExceptionMachineHooks g_machine;
 
 void ExceptionToString(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-    if (g_ExceptionStructToStringHook)
-        g_ExceptionStructToStringHook(result, self, other, argc, args);
-    else if (g_StructToStringBuiltinHook)
-        g_StructToStringBuiltinHook(result, self, other, argc, args);
+    if (g_ExceptionTextHooks.structToString)
+        g_ExceptionTextHooks.structToString(result, self, other, argc, args);
+    else if (g_CallHooks.structToString)
+        g_CallHooks.structToString(result, self, other, argc, args);
     else {
         FreeValueIfCounted(&result);
         result.flags = 0;
@@ -41,7 +40,7 @@ KKObjectBase* NewExceptionPrototype() {
     proto->className = "[[KKZVLException]]";
     proto->prototype = nullptr;
     proto->flags |= OBJECT_FLAG_EXTENSIBLE;
-    proto->getOwnPropertyHook = g_ObjectDefaultGetHook;
+    proto->getOwnPropertyHook = g_ObjectBaseHooks.defaultGet;
     proto->AddObject("toString", Call_MakeFunctionObject(ExceptionToString, "toString", 0),
                      PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     return proto;
@@ -84,7 +83,7 @@ void MakeUndefined(RValue* v) {
 bool ValueText(const RValue* value, RValue* text) {
     text->flags = 0;
     MakeUndefined(text);
-    if (g_ExceptionValueToTextHook) return g_ExceptionValueToTextHook(value, text);
+    if (g_ExceptionTextHooks.valueToText) return g_ExceptionTextHooks.valueToText(value, text);
     TextCursor cursor;
     TextCursor_Init(&cursor, 64);
     RValue_AppendText(&cursor, value);
@@ -100,9 +99,9 @@ void Exception_Create(RValue* result, CInstance*, CInstance*, const char* messag
     KKObjectBase* ex = Struct_CreateInValue(result);
     ex->flags |= OBJECT_FLAG_EXTENSIBLE;
     ex->className = "KKZVLException";
-    ex->getOwnPropertyHook = g_ObjectDefaultGetHook;
-    ex->deletePropertyHook = g_ObjectDefaultDeleteHook;
-    ex->defineOwnPropertyHook = g_ObjectDefaultDefineHook;
+    ex->getOwnPropertyHook = g_ObjectBaseHooks.defaultGet;
+    ex->deletePropertyHook = g_ObjectBaseHooks.defaultDelete;
+    ex->defineOwnPropertyHook = g_ObjectBaseHooks.defaultDefine;
     // The struct is only reachable from the caller's value until it is thrown; nothing below runs
     // the collector.
     KKObjectBase* proto = NewExceptionPrototype();
@@ -144,7 +143,7 @@ bool Exception_WriteReport(const RValue* thrown, tagIConsole* out) {
 }
 
 void Exception_Install() {
-    g_ExceptionCreateHook = CreateForErrors;
+    g_ErrorHooks.createException = CreateForErrors;
     g_ErrorHooks.reportExceptionStruct = Exception_WriteReport;
 }
 

@@ -33,14 +33,6 @@ class KKZVLException {
     RValue value;
 };
 
-// Builds the exception value of a runtime error into result. The stack texts (count of them, each
-// from MemoryManager_Alloc, as is the array) belong to the call, which frees them.
-using ExceptionCreateFunction = void (*)(RValue* result, const char* message, const char* longMessage,
-                                         const char* script, int32_t line, char** stack, int32_t count);
-// The runtime-error path calls this; Exception_Install points it at Exception_Create. Until then
-// the value is the long text as a string.
-extern ExceptionCreateFunction g_ExceptionCreateHook;
-
 // Builds the "KKZVLException" struct into result (self and other are not used): message,
 // longMessage, script, line and stacktrace, with a prototype object of its own.
 void Exception_Create(RValue* result, CInstance* self, CInstance* other, const char* message,
@@ -53,13 +45,17 @@ bool Exception_WriteReport(const RValue* thrown, tagIConsole* out);
 // Makes runtime errors build exception structs and the unhandled report read them.
 void Exception_Install();
 
-// The text form of structs used by the exception prototype's toString; the script object model
-// installs it. Unset: the toString of plain structs.
-extern void (*g_ExceptionStructToStringHook)(RValue& result, CInstance* self, CInstance* other, int32_t argc,
-                                             RValue* args);
-// The text of a thrown value that no handler takes; the property protocol installs it. Unset: the
-// value's ordinary text form. False when the value gives no text.
-extern bool (*g_ExceptionValueToTextHook)(const RValue* value, RValue* text);
+// The text forms the exceptions take from the script object model and the property protocol.
+struct ExceptionTextHooks {
+    // The text form of structs used by the exception prototype's toString; the script object model
+    // installs it. Unset: the toString of plain structs.
+    void (*structToString)(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                           RValue* args) = nullptr;
+    // The text of a thrown value that no handler takes; the property protocol installs it. Unset:
+    // the value's ordinary text form. False when the value gives no text.
+    bool (*valueToText)(const RValue* value, RValue* text) = nullptr;
+};
+extern ExceptionTextHooks g_ExceptionTextHooks;
 
 // ---- exception state of the bytecode machine ---------------------------------------------------
 

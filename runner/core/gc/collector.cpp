@@ -27,12 +27,7 @@ uint32_t* g_GCMarkBitmap = nullptr;
 int32_t g_GCMarkBitmapBits = 0;
 GCObjectContainer* g_GCRootContainer = nullptr;
 
-KKObjectBase* (*g_GCExtraRootsHook)(int32_t which) = nullptr;
-void (*g_GCCallMethodHook)(KKObjectBase* self, RValue* method) = nullptr;
-bool (*g_GCGameRunningHook)() = nullptr;
-int32_t (*g_GCFrameRateHook)() = nullptr;
-void (*g_GCReleaseGlobalObjectsHook)() = nullptr;
-void (*g_GCInstanceRemoveRootHook)(KKObjectBase* instance) = nullptr;
+GCHooks g_GCHooks;
 
 namespace {
 
@@ -264,7 +259,7 @@ void GC_ThreadMain() {
                        g_RequestedBatches.load(std::memory_order_acquire);
         int64_t deadline = start;
         if (previousStart >= 0) {
-            int32_t fps = g_GCFrameRateHook ? g_GCFrameRateHook() : 60;
+            int32_t fps = g_GCHooks.frameRate ? g_GCHooks.frameRate() : 60;
             if (fps < 2) fps = 1;
             int64_t frameTime = 1000000 / fps;
             int64_t elapsed = waiting ? start - previousStart : frameTime;
@@ -474,9 +469,9 @@ bool RunDisposeMethods(KKObjectBase* obj, int32_t disposeMemberId) {
     if (!method && !member) return false;
     // Marked first: a method that raises is not run again while the object stays unreachable.
     obj->flags |= OBJECT_FLAG_DISPOSED;
-    if (g_GCCallMethodHook) {
-        if (method) g_GCCallMethodHook(obj, method);
-        if (member) g_GCCallMethodHook(obj, member);
+    if (g_GCHooks.callMethod) {
+        if (method) g_GCHooks.callMethod(obj, method);
+        if (member) g_GCHooks.callMethod(obj, member);
     }
     return true;
 }
@@ -850,8 +845,8 @@ void GC_AddRoot(KKObjectBase* obj) {
 void GC_RemoveRoot(KKObjectBase* obj) {
     if (!obj) return;
     ForgetEarlyRoot(obj);
-    if (obj->objectKind == OBJECT_KIND_INSTANCE && g_GCInstanceRemoveRootHook)
-        g_GCInstanceRemoveRootHook(obj);
+    if (obj->objectKind == OBJECT_KIND_INSTANCE && g_GCHooks.instanceRemoveRoot)
+        g_GCHooks.instanceRemoveRoot(obj);
     if (!g_GCRootContainer) return;
     g_GCRootContainer->Remove(obj);
 }
@@ -1073,8 +1068,8 @@ void BeginPass(GCState& s, int32_t g) {
     GC_PushOnMarkStack(g_GCRootContainer, true);
     GCGeneration& gen = g_GCGenerations[g];
     gen.rootCount = 0;
-    if (g_GCExtraRootsHook)
-        for (int32_t which = 0; which < 3; ++which) AddPassRoot(gen, g_GCExtraRootsHook(which));
+    if (g_GCHooks.extraRoots)
+        for (int32_t which = 0; which < 3; ++which) AddPassRoot(gen, g_GCHooks.extraRoots(which));
 }
 
 // Works the mark stack; false (the time charged) when the step ends first. *items counts the
@@ -1443,7 +1438,7 @@ void GC_ReleaseGlobalObjects() {
     g_GlobalObject = nullptr;
     g_GCRootContainer = nullptr;
     TakeEarlyRoots();
-    if (g_GCReleaseGlobalObjectsHook) g_GCReleaseGlobalObjectsHook();
+    if (g_GCHooks.releaseGlobalObjects) g_GCHooks.releaseGlobalObjects();
 }
 
 void GC_Reset() {

@@ -166,8 +166,6 @@ void GC_SetRootContainer(GCObjectContainer* container);
 bool GC_IsRunning();
 void GC_AddRoot(KKObjectBase* obj);
 void GC_RemoveRoot(KKObjectBase* obj);
-// Deletes an instance's physics body when the instance stops being a root (world subsystem).
-extern void (*g_GCInstanceRemoveRootHook)(KKObjectBase* instance);
 // Takes the object out of the remembered sets of generations 0 to its own.
 void GC_ForgetObject(KKObjectBase* obj);
 int32_t GC_GetAllocationGeneration();
@@ -226,16 +224,24 @@ void GC_ScanMap(KKObjectBase* owner, int32_t part, const Map* map, GCScanCursor*
     if (end < map->capacity) GC_ContinueScan(owner, part, end, map->removals, map->reorders, cursor);
 }
 
-// Runner-held objects that are roots while a room exists (room-layer placeholder, graphics
-// state object, debugger watch instance); installed by their owners.
-extern KKObjectBase* (*g_GCExtraRootsHook)(int32_t which);
-// Calls a dispose method with self = the object and no arguments (the script object model
-// installs it); unset: dispose methods are found but not run.
-extern void (*g_GCCallMethodHook)(KKObjectBase* self, RValue* method);
-// Whether a game is running (dispose methods are looked for only then); unset: running.
-extern bool (*g_GCGameRunningHook)();
-// Frame rate used to pace the freeing thread; unset: 60.
-extern int32_t (*g_GCFrameRateHook)();
+// What the collector needs of the areas around it.
+struct GCHooks {
+    // Runner-held objects that are roots while a room exists (room-layer placeholder, graphics
+    // state object, debugger watch instance); installed by their owners.
+    KKObjectBase* (*extraRoots)(int32_t which) = nullptr;
+    // Calls a dispose method with self = the object and no arguments (the script object model
+    // installs it); unset: dispose methods are found but not run.
+    void (*callMethod)(KKObjectBase* self, RValue* method) = nullptr;
+    // Whether a game is running (dispose methods are looked for only then); unset: running.
+    bool (*gameRunning)() = nullptr;
+    // Frame rate used to pace the freeing thread; unset: 60.
+    int32_t (*frameRate)() = nullptr;
+    // Forgets the script object model's shared prototypes at game end (installed by that model).
+    void (*releaseGlobalObjects)() = nullptr;
+    // Deletes an instance's physics body when the instance stops being a root (world subsystem).
+    void (*instanceRemoveRoot)(KKObjectBase* instance) = nullptr;
+};
+extern GCHooks g_GCHooks;
 // Microsecond clock; tests inject their own.
 void GC_SetClock(int64_t (*clock)());
 int64_t GC_Now();
@@ -256,8 +262,6 @@ void GC_ProcessDecrefList();
 // meanwhile go to the oldest generation (GC_SetAllocationGeneration) by the caller's choice.
 void GC_SetupGlobalObject(KKObjectBase* global);
 void GC_ReleaseGlobalObjects();
-// Forgets the script object model's shared prototypes at game end (installed by that model).
-extern void (*g_GCReleaseGlobalObjectsHook)();
 void GC_Reset();
 // Frees every registered object at once, whatever refers to it (shutdown and tests).
 void GC_FreeAllObjects();

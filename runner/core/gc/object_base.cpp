@@ -14,16 +14,7 @@
 
 KKObjectBase* g_GlobalObject = nullptr;
 
-bool (*g_ScriptExistsHook)(int32_t index) = nullptr;
-KKObjectBase* (*g_ObjectRootPrototypeHook)() = nullptr;
-KKObjectBase* (*g_MethodPrototypeGetHook)() = nullptr;
-void (*g_StructSetupGenericObjectHook)(KKObjectBase* obj) = nullptr;
-PropertyGetHook g_ObjectDefaultGetHook = nullptr;
-PropertyDeleteHook g_ObjectDefaultDeleteHook = nullptr;
-PropertyDefineHook g_ObjectDefaultDefineHook = nullptr;
-bool (*g_StructToStringHook)(KKObjectBase* obj, RValue* result) = nullptr;
-int (*g_JSToPrimitiveHook)(RValue* result, const RValue* value, int hint) = nullptr;
-int32_t (*g_InstanceGetIdHook)(KKObjectBase* instance) = nullptr;
+ObjectBaseHooks g_ObjectBaseHooks;
 
 namespace {
 
@@ -280,7 +271,7 @@ void KKObjectBase::ClearWeakRefs() {
 
 RValue* KKObjectBase::FindDisposeMethod() {
     int32_t id = g_GCState.disposeVariableId;
-    if (id < 0 || (g_GCGameRunningHook && !g_GCGameRunningHook())) return nullptr;
+    if (id < 0 || (g_GCHooks.gameRunning && !g_GCHooks.gameRunning())) return nullptr;
     RValue* cell = InSlots(this, id) ? &slotArray[id] : FindMapMember(id);
     return cell && RValue_Kind(cell) == VALUE_OBJECT ? cell : nullptr;
 }
@@ -364,18 +355,18 @@ void KKObjectBase::InitWithPrototype(KKObjectBase** holder, const char* classTex
                                      const char* prototypeClassText, const ObjectPropertyEntry* table,
                                      int32_t count) {
     flags |= OBJECT_FLAG_EXTENSIBLE;
-    getOwnPropertyHook = g_ObjectDefaultGetHook;
-    deletePropertyHook = g_ObjectDefaultDeleteHook;
-    defineOwnPropertyHook = g_ObjectDefaultDefineHook;
+    getOwnPropertyHook = g_ObjectBaseHooks.defaultGet;
+    deletePropertyHook = g_ObjectBaseHooks.defaultDelete;
+    defineOwnPropertyHook = g_ObjectBaseHooks.defaultDefine;
     className = classText;
     if (!holder) return;
     if (!*holder) {
         KKObjectBase* proto = KKObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
         proto->flags |= OBJECT_FLAG_EXTENSIBLE;
-        proto->prototype = g_ObjectRootPrototypeHook ? g_ObjectRootPrototypeHook() : nullptr;
+        proto->prototype = g_ObjectBaseHooks.rootPrototype ? g_ObjectBaseHooks.rootPrototype() : nullptr;
         proto->className = prototypeClassText;
         proto->objectKind = OBJECT_KIND_PROTOTYPE;
-        proto->getOwnPropertyHook = g_ObjectDefaultGetHook;
+        proto->getOwnPropertyHook = g_ObjectBaseHooks.defaultGet;
         for (int32_t i = 0; i < count; ++i) {
             int32_t id = BuiltinVar_FindIndex(table[i].name);
             if (id < 0) id = Variable_FindIdByName(table[i].name);
@@ -417,7 +408,8 @@ bool Value_IsCallable(const RValue* v) {
         return false;
     }
     if (n >= 0 && n < Function_Count()) return true;
-    return n >= 100000 && g_ScriptExistsHook && g_ScriptExistsHook(static_cast<int32_t>(n - 100000));
+    return n >= 100000 && g_ObjectBaseHooks.scriptExists &&
+           g_ObjectBaseHooks.scriptExists(static_cast<int32_t>(n - 100000));
 }
 
 // ---- allocation and recycling ----------------------------------------------------------
@@ -518,7 +510,7 @@ int32_t KKObjectBase_RecycledCount(int32_t kind) {
 CScriptRef::CScriptRef(uint32_t count, uint32_t defaultKind) : KKObjectBase(count, defaultKind) {
     value = MakeUnset();
     boundSelf = MakeUnset();
-    prototype = g_MethodPrototypeGetHook ? g_MethodPrototypeGetHook() : nullptr;
+    prototype = g_ObjectBaseHooks.methodPrototype ? g_ObjectBaseHooks.methodPrototype() : nullptr;
     GC_RegisterObject(this);
     objectKind = OBJECT_KIND_METHOD;
 }
@@ -551,7 +543,7 @@ void CScriptRef::FreeToCollector(bool keepTable, GCReleaseList* list) {
 CWeakRef::CWeakRef() : KKObjectBase(0, VALUE_UNSET) {
     GC_RegisterObject(this);
     objectKind = OBJECT_KIND_WEAKREF;
-    if (g_StructSetupGenericObjectHook) g_StructSetupGenericObjectHook(this);
+    if (g_ObjectBaseHooks.setupGenericObject) g_ObjectBaseHooks.setupGenericObject(this);
     className = "WeakRef";
     if (!IsExtensible()) return;
     int32_t id = Variable_FindIdByName("ref");

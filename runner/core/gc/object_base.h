@@ -272,8 +272,6 @@ inline void RValue_CopyRefPayload_4(RValue* dst, const RValue* src) {
 
 // A method value, or a number / script reference naming a built-in or an existing script.
 bool Value_IsCallable(const RValue* v);
-// Answers whether script n exists (installed by the scripts table); unset: none exists.
-extern bool (*g_ScriptExistsHook)(int32_t index);
 
 // Allocator of plain objects (kinds 0, 2, 4), reusing a recycled object of the kind when one is
 // kept. The object is registered with the collector.
@@ -297,22 +295,27 @@ int32_t KKObjectBase_RecycledCount(int32_t objectKind);
 // The global scope object, made by the game data loader; null until then.
 extern KKObjectBase* g_GlobalObject;
 
-// The root "Object" prototype, made by the script object model (returns null until installed).
-extern KKObjectBase* (*g_ObjectRootPrototypeHook)();
-// The shared "[[Method]]" prototype given to new method values (null until installed).
-extern KKObjectBase* (*g_MethodPrototypeGetHook)();
-// Makes an object a plain script struct (hooks and prototype of the script object model).
-extern void (*g_StructSetupGenericObjectHook)(KKObjectBase* obj);
-// Default property hooks the script object model gives the native structs it makes.
-extern PropertyGetHook g_ObjectDefaultGetHook;
-extern PropertyDeleteHook g_ObjectDefaultDeleteHook;
-extern PropertyDefineHook g_ObjectDefaultDefineHook;
-
-// Hooks the script object model installs. Unset hooks behave as for a struct with no
-// usable member: no text, no number.
-// Text form of a struct through its toString member; true when `result` received a value.
-extern bool (*g_StructToStringHook)(KKObjectBase* obj, RValue* result);
-// Converts a struct to a primitive (hint 0 = number): result code 0 ok, 1 failure, 2 unwinding.
-extern int (*g_JSToPrimitiveHook)(RValue* result, const RValue* value, int hint);
-// Instance id of an instance object (object kind 1).
-extern int32_t (*g_InstanceGetIdHook)(KKObjectBase* instance);
+// What the objects need of the scripts table, the script object model and the instances; each
+// installs its entries. Unset entries behave as for a struct with no usable member: no text, no
+// number, no prototype.
+struct ObjectBaseHooks {
+    // Answers whether script n exists (installed by the scripts table); unset: none exists.
+    bool (*scriptExists)(int32_t index) = nullptr;
+    // The root "Object" prototype, made by the script object model.
+    KKObjectBase* (*rootPrototype)() = nullptr;
+    // The shared "[[Method]]" prototype given to new method values.
+    KKObjectBase* (*methodPrototype)() = nullptr;
+    // Makes an object a plain script struct (hooks and prototype of the script object model).
+    void (*setupGenericObject)(KKObjectBase* obj) = nullptr;
+    // Default property hooks the script object model gives the native structs it makes.
+    PropertyGetHook defaultGet = nullptr;
+    PropertyDeleteHook defaultDelete = nullptr;
+    PropertyDefineHook defaultDefine = nullptr;
+    // Text form of a struct through its toString member; true when `result` received a value.
+    bool (*structToString)(KKObjectBase* obj, RValue* result) = nullptr;
+    // Converts a struct to a primitive (hint 0 = number): result code 0 ok, 1 failure, 2 unwinding.
+    int (*toPrimitive)(RValue* result, const RValue* value, int hint) = nullptr;
+    // Instance id of an instance object (object kind 1).
+    int32_t (*instanceId)(KKObjectBase* instance) = nullptr;
+};
+extern ObjectBaseHooks g_ObjectBaseHooks;

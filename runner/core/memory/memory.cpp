@@ -218,7 +218,7 @@ void PrintFigures(int64_t used, int64_t freeBytes, int64_t peak) {
 
 void ReportAllocationFailure(uint64_t size) {
     int64_t used = 0, freeBytes = 0, peak = 0;
-    Debug_GetMemoryStats(&used, &freeBytes, &peak);
+    MemoryManager_GetStats(&used, &freeBytes, &peak);
     PrintFigures(used, freeBytes, peak);
     Error_Raise("Memory allocation failed: Attempting to allocate %llu bytes\n",
                 static_cast<unsigned long long>(size));
@@ -242,7 +242,11 @@ void DefaultMemoryStats(int64_t* used, int64_t* freeBytes, int64_t* peak) {
 
 }  // namespace
 
-MemoryStatsFunction Debug_GetMemoryStats = DefaultMemoryStats;
+MemoryHooks g_MemoryHooks;
+
+void MemoryManager_GetStats(int64_t* used, int64_t* freeBytes, int64_t* peak) {
+    (g_MemoryHooks.stats ? g_MemoryHooks.stats : DefaultMemoryStats)(used, freeBytes, peak);
+}
 
 // ---- Mutex ----------------------------------------------------------------------------
 
@@ -518,7 +522,7 @@ int64_t MemoryManager_RaisePeak(int64_t used) {
 
 int64_t MemoryManager_ReportStats(MemoryReportCallback callback, void* user, bool quiet) {
     int64_t used = 0, freeBytes = 0, peak = 0;
-    Debug_GetMemoryStats(&used, &freeBytes, &peak);
+    MemoryManager_GetStats(&used, &freeBytes, &peak);
     int64_t result = 0;
     if (callback) {
         if (used) result = callback(user, "totalUsed", used);

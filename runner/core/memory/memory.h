@@ -107,10 +107,14 @@ int64_t MemoryManager_GetPeakBytes();
 // Raises the stored peak to `used` when higher and returns the peak; the debugger's figures use it.
 int64_t MemoryManager_RaisePeak(int64_t used);
 
-// Used, free and peak figures of the report. The debugger installs its own heap walk; until then a
-// figure from the C heap's own statistics stands in.
+// Used, free and peak figures of the report. The debugger may install its own heap walk; until then
+// figures from the manager's own totals stand in.
 using MemoryStatsFunction = void (*)(int64_t* used, int64_t* freeBytes, int64_t* peak);
-extern MemoryStatsFunction Debug_GetMemoryStats;
+struct MemoryHooks {
+    MemoryStatsFunction stats = nullptr;
+};
+extern MemoryHooks g_MemoryHooks;
+void MemoryManager_GetStats(int64_t* used, int64_t* freeBytes, int64_t* peak);
 
 // Hooks that do nothing yet: once per frame, on entering the main loop, and before an
 // unregistered pool adds a page.

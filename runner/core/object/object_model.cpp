@@ -406,12 +406,12 @@ void CallDisposeMethod(KKObjectBase* self, RValue* method) {
 
 void Object_InstallHooks() {
     Property_InstallHooks();
-    g_ObjectRootPrototypeHook = Object_EnsurePrototype;
-    g_StructToStringHook = StructTextForValueLayer;
-    g_StructToStringBuiltinHook = Struct_ToString;
-    g_ExceptionStructToStringHook = Struct_ToString;
-    g_MethodInvokeHook = InvokeForCalls;
-    g_FunctionCreateObjectHook = FunctionObjectForCalls;
-    g_GCCallMethodHook = CallDisposeMethod;
-    g_GCReleaseGlobalObjectsHook = Object_ReleasePrototypes;
+    g_ObjectBaseHooks.rootPrototype = Object_EnsurePrototype;
+    g_ObjectBaseHooks.structToString = StructTextForValueLayer;
+    g_CallHooks.structToString = Struct_ToString;
+    g_ExceptionTextHooks.structToString = Struct_ToString;
+    g_CallHooks.invokeMethod = InvokeForCalls;
+    g_CallHooks.createFunctionObject = FunctionObjectForCalls;
+    g_GCHooks.callMethod = CallDisposeMethod;
+    g_GCHooks.releaseGlobalObjects = Object_ReleasePrototypes;
 }

@@ -608,9 +608,9 @@ bool ThrownValueText(const RValue* value, RValue* text) {
 }  // namespace
 
 void Property_InstallHooks() {
-    g_ObjectDefaultGetHook = F_JS_GetOwnProperty;
-    g_ObjectDefaultDeleteHook = F_JS_Delete;
-    g_ObjectDefaultDefineHook = F_JS_DefineOwnProperty;
-    g_JSToPrimitiveHook = ToPrimitiveForValueLayer;
-    g_ExceptionValueToTextHook = ThrownValueText;
+    g_ObjectBaseHooks.defaultGet = F_JS_GetOwnProperty;
+    g_ObjectBaseHooks.defaultDelete = F_JS_Delete;
+    g_ObjectBaseHooks.defaultDefine = F_JS_DefineOwnProperty;
+    g_ObjectBaseHooks.toPrimitive = ToPrimitiveForValueLayer;
+    g_ExceptionTextHooks.valueToText = ThrownValueText;
 }

@@ -16,7 +16,7 @@
 
 RValue* g_ScriptArguments = nullptr;
 int32_t g_ScriptArgumentCount = 0;
-bool (*g_ScriptWaitForDebuggerHook)() = nullptr;
+ScriptHooks g_ScriptHooks;
 
 namespace {
 
@@ -94,10 +94,10 @@ void MakeMethodPrototype() {
     proto->flags |= OBJECT_FLAG_EXTENSIBLE;
     proto->prototype = nullptr;
     proto->className = "[[Method]]";
-    proto->getOwnPropertyHook = g_ObjectDefaultGetHook;
+    proto->getOwnPropertyHook = g_ObjectBaseHooks.defaultGet;
     GC_AddRoot(proto);
     g_methodPrototype = proto;
-    g_MethodPrototypeGetHook = MethodPrototypeForNewMethods;
+    g_ObjectBaseHooks.methodPrototype = MethodPrototypeForNewMethods;
     proto->AddObject("toString", Call_MakeFunctionObject(MethodToStringBuiltin, "toString", 0),
                      PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
 }
@@ -222,9 +222,9 @@ bool Script_Prepare() {
     }
     // Answers cached before the binding would hide the scripts just bound.
     ForgetLookupCaches();
-    if (g_ScriptWaitForDebuggerHook) {
+    if (g_ScriptHooks.waitForDebugger) {
         if (MainConsole) MainConsole->Output("Waiting for debugger to connect...\n");
-        while (g_ScriptWaitForDebuggerHook()) {
+        while (g_ScriptHooks.waitForDebugger()) {
         }
     }
     for (CCode* code : g_globalInitCode) delete code;

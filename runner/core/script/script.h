@@ -49,8 +49,12 @@ void Script_Free();
 void Script_SetGlobalInitList(const int32_t* codeIndices, int32_t count);
 int32_t Script_GlobalInitCount();
 
-// Serves the debugger link while the runner waits for it; the debugger installs it. Unset: no wait.
-extern bool (*g_ScriptWaitForDebuggerHook)();
+// What the scripts' start needs of the debugger, which installs it.
+struct ScriptHooks {
+    // Serves the debugger link while the runner waits for it. Unset: no wait.
+    bool (*waitForDebugger)() = nullptr;
+};
+extern ScriptHooks g_ScriptHooks;
 // The shared "[[Method]]" prototype (its toString is Method_ToString), made by Script_Prepare; null
 // before and after the game.
 KKObjectBase* Script_MethodPrototype();

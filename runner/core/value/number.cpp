@@ -134,13 +134,13 @@ int F_JS_ToNumber(RValue* result, const RValue* value, bool int64Hex) {
         case VALUE_OBJECT: {
             KKObjectBase* obj = value->obj;
             if (!obj) return CONVERSION_FAILED;
-            if (obj->objectKind == OBJECT_KIND_INSTANCE && g_InstanceGetIdHook) {
-                SetReal(result, static_cast<double>(g_InstanceGetIdHook(obj)));
+            if (obj->objectKind == OBJECT_KIND_INSTANCE && g_ObjectBaseHooks.instanceId) {
+                SetReal(result, static_cast<double>(g_ObjectBaseHooks.instanceId(obj)));
                 return CONVERSION_OK;
             }
-            if (!g_JSToPrimitiveHook) return CONVERSION_FAILED;
+            if (!g_ObjectBaseHooks.toPrimitive) return CONVERSION_FAILED;
             RValue primitive = MakeUnset();
-            int code = g_JSToPrimitiveHook(&primitive, value, 0);
+            int code = g_ObjectBaseHooks.toPrimitive(&primitive, value, 0);
             if (code == CONVERSION_OK) {
                 // A primitive that is still a struct would loop forever.
                 code = RValue_Kind(&primitive) == VALUE_OBJECT ? CONVERSION_FAILED

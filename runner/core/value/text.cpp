@@ -120,11 +120,11 @@ void AppendStruct(TextCursor* cursor, KKObjectBase* obj) {
     }
     if (!RValue_NestingAllows(g_textNesting)) return;
     VisitScope scope(obj);
-    if (!g_StructToStringHook) return;
+    if (!g_ObjectBaseHooks.structToString) return;
     RValue text = MakeUnset();
     ValueReleaseGuard release{&text};
     g_TextVisited.depth = 0;
-    bool got = g_StructToStringHook(obj, &text);
+    bool got = g_ObjectBaseHooks.structToString(obj, &text);
     if (got && RValue_Kind(&text) == VALUE_STRING && text.str && text.str->text)
         TextCursor_Append(cursor, text.str->text);
 }

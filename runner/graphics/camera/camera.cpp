@@ -256,8 +256,8 @@ void CCamera::Apply() {
 void CCamera::Update() {
     if (!RunScript(&updateScript)) {
         if (CInstance* inst = FindTarget(target)) {
-            if (inst->HasFlag(InstanceFlags::BBoxDirty) && g_InstanceComputeBBoxHook)
-                g_InstanceComputeBBoxHook(inst);
+            if (inst->HasFlag(InstanceFlags::BBoxDirty) && g_InstanceBoxHooks.computeBBox)
+                g_InstanceBoxHooks.computeBBox(inst);
             const float tx = std::floor(inst->x), ty = std::floor(inst->y);
             const float w = viewRectWidth, h = viewRectHeight;
             float nx = FollowAxis(tx, viewRectX, w, borderX);

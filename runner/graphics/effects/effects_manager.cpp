@@ -100,10 +100,10 @@ KKObjectBase* ParameterPrototype() {
     if (!g_parameterPrototype) {
         KKObjectBase* proto = KKObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
         proto->flags |= OBJECT_FLAG_EXTENSIBLE;
-        proto->prototype = g_ObjectRootPrototypeHook ? g_ObjectRootPrototypeHook() : nullptr;
+        proto->prototype = g_ObjectBaseHooks.rootPrototype ? g_ObjectBaseHooks.rootPrototype() : nullptr;
         proto->className = "[[EffectParameterObject]]";
         proto->objectKind = OBJECT_KIND_PROTOTYPE;
-        proto->getOwnPropertyHook = g_ObjectDefaultGetHook;
+        proto->getOwnPropertyHook = g_ObjectBaseHooks.defaultGet;
         proto->AddObject("toString", Function_CreateObject(ParameterObjectToString, 0, false),
                          PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
         // Kept for the run like the other shared prototypes.

@@ -7,6 +7,7 @@
 #include "runner/graphics/font/font.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/quad/quad.h"
+#include "runner/graphics/shader/current_shader.h"
 #include "runner/graphics/texture/gpu_texture.h"
 
 namespace {
@@ -38,8 +39,7 @@ struct Axes {
 void CFontZV::CornerColours(uint32_t colour, float alpha, uint32_t out[4]) const {
     uint32_t word = (colour & 0xFFFFFFu) | (AlphaByte(alpha) << 24);
     out[0] = out[1] = out[2] = out[3] = word;
-    const QuadHooks& hooks = GR_Quad_Hooks();
-    if (hooks.cornerIdentification && hooks.cornerIdentification()) {
+    if (Shader_CornerIdEnabled()) {
         out[0] &= ~0x00010001u;
         out[1] = (out[1] | 0x1u) & ~0x10000u;
         out[2] = (out[2] & ~0x1u) | 0x10000u;

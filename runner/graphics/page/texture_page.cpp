@@ -7,6 +7,7 @@
 #include "runner/core/error/console.h"
 #include "runner/core/memory/memory.h"
 #include "runner/graphics/surface/surface.h"
+#include "runner/graphics/texgroup/texture_group.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/shell/datafile/game_data.h"
 
@@ -308,8 +309,7 @@ void GR_Texture_FlushAll(bool all) {
 
 void GR_Texture_RefreshGroupStatus(int32_t id) {
     TexturePage* p = GR_Texture_Find(id);
-    if (p != nullptr && GroupValid(p->group) && g_loader.updateGroupStatus)
-        g_loader.updateGroupStatus(p->group);
+    if (p != nullptr && GroupValid(p->group)) TextureGroup_UpdateStatus(p->group);
 }
 
 void GR_Texture_Free(int32_t id) {

@@ -52,7 +52,6 @@ struct TexturePageLoaderHooks {
     bool (*groupIsDynamic)(int32_t group) = nullptr;
     bool (*groupLoaded)(int32_t group) = nullptr;
     void (*clearGroupLoaded)(int32_t group) = nullptr;
-    void (*updateGroupStatus)(int32_t group) = nullptr;
     // A prefetch of the group (or of the page) is already under way.
     bool (*groupJobPending)(int32_t group) = nullptr;
     bool (*pageLoadPending)(int32_t id) = nullptr;

@@ -9,6 +9,7 @@
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/quad/quad.h"
+#include "runner/graphics/shader/current_shader.h"
 
 DrawSwitches g_GRDrawSwitches;
 
@@ -51,8 +52,7 @@ uint32_t WithDrawAlpha(uint32_t colour) {
 }
 
 bool CornerIds() {
-    const QuadHooks& hooks = GR_Quad_Hooks();
-    return hooks.cornerIdentification && hooks.cornerIdentification();
+    return Shader_CornerIdEnabled();
 }
 
 void MarkCorners(uint32_t word, uint32_t out[4]) {

@@ -6,6 +6,7 @@
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/shader/current_shader.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ uint32_t AlphaByteTruncated(float alpha) {
 }
 
 bool CornerIds() {
-    return g_hooks.cornerIdentification && g_hooks.cornerIdentification();
+    return Shader_CornerIdEnabled();
 }
 
 // Marks each corner in the colour's low bits so shaders can tell the corners apart.

@@ -12,7 +12,6 @@ struct QuadHooks {
     // Corner colours top-left, top-right, bottom-right, bottom-left for a colour and alpha.
     void (*quadColours)(uint32_t colour, float alpha, uint32_t out[4]) = nullptr;
     float (*drawAlpha)() = nullptr;
-    bool (*cornerIdentification)() = nullptr;
     // An active camera with a perspective projection.
     bool (*perspectiveCameraActive)() = nullptr;
 };

@@ -6,7 +6,9 @@
 
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/camera/camera.h"
+#include "runner/core/compiled/compiled.h"
 #include "runner/graphics/device/graphics.h"
+#include "runner/graphics/draw/room_draw.h"
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/quad/quad.h"
 #include "runner/graphics/shader/current_shader.h"
@@ -34,11 +36,8 @@ CachedCamera g_cache[16];
 int64_t Frame() {
     return g_hooks.frameNumber ? g_hooks.frameNumber() : 0;
 }
-double Epsilon() {
-    return g_hooks.epsilon ? g_hooks.epsilon() : 0.00001;
-}
 bool Near(float a, float b) {
-    return std::fabs(static_cast<double>(a) - b) <= Epsilon();
+    return std::fabs(static_cast<double>(a) - b) <= ScriptEpsilon;
 }
 
 }  // namespace
@@ -115,9 +114,7 @@ void Room_ApplyDisplaySize() {
     if (g_hooks.maxDisplaySize) g_hooks.maxDisplaySize(&maxW, &maxH);
     int32_t iw = static_cast<int32_t>(std::min<float>(w, static_cast<float>(maxW)));
     int32_t ih = static_cast<int32_t>(std::min<float>(h, static_cast<float>(maxH)));
-    if ((iw != ApplicationSurface.createdWidth || ih != ApplicationSurface.createdHeight) &&
-        g_hooks.setDisplaySize)
-        g_hooks.setDisplaySize(iw, ih);
+    if (iw != ApplicationSurface.createdWidth || ih != ApplicationSurface.createdHeight) GR_SetGameSize(iw, ih);
 }
 
 void GR_GetGuiSize(float* width, float* height) {

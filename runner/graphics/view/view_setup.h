@@ -20,9 +20,8 @@ struct ViewSetupHooks {
     bool (*roomView)(int32_t index, RoomViewInfo* out) = nullptr;
     // Runs the camera's update with view_current set to the view.
     void (*updateCamera)(int32_t cameraId, int32_t view) = nullptr;
-    // The largest display size and the setter of the game display size.
+    // The largest display size.
     void (*maxDisplaySize)(int32_t* width, int32_t* height) = nullptr;
-    void (*setDisplaySize)(int32_t width, int32_t height) = nullptr;
     // Cameras: null record means no camera.
     bool (*cameraExists)(int32_t cameraId) = nullptr;
     bool (*cameraIsOrthographic)(int32_t cameraId) = nullptr;
@@ -37,7 +36,6 @@ struct ViewSetupHooks {
     void (*setActiveCamera)(int32_t cameraId) = nullptr;
     int32_t (*fallbackCamera)() = nullptr;
     int64_t (*frameNumber)() = nullptr;
-    double (*epsilon)() = nullptr;
 };
 void View_SetHooks(const ViewSetupHooks& hooks);
 const ViewSetupHooks& View_Hooks();

@@ -17,6 +17,7 @@
 #include "runner/core/memory/memory.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
+#include "runner/library/buffer/buffer_manager.h"
 #include "runner/library/ds/ds_core.h"
 #include "runner/library/ds/ds_grid.h"
 #include "runner/library/ds/ds_sequences.h"
@@ -174,7 +175,7 @@ void ResourceCounts(EventRun& run) {
         {"priority", "DS Priority: %d (Max Index %d Allocated Size %d)\n", PriorityStats, true},
         {"stack", "DS Stacks: %d (Max Index %d Allocated Size %d)\n", StackStats, true},
         {"mpGrid", "MPGrids : %d (Max Index %d Allocated Size %d)\n", g_hooks.mpGrids, true},
-        {"buffer", "Buffers : %d (Max Index %d Allocated Size %d)\n", g_hooks.buffers, true},
+        {"buffer", "Buffers : %d (Max Index %d Allocated Size %d)\n", BufferManager_CountLive, true},
         {"surface", nullptr, g_hooks.surfaces, false},
         {"audioEmitter", "Audio Emitters : %d (Max Index %d Allocated Size %d)\n", g_hooks.audioEmitters, true},
         {"partSystem", "Particle Systems : %d (Max Index %d Allocated Size %d)\n", g_hooks.particleSystems, true},

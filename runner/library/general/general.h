@@ -47,7 +47,6 @@ using ResourceStatsFunction = int32_t (*)(int32_t* highest, int32_t* length);
 // What debug_event reads from the areas above the library. Unset entries count nothing.
 struct DebugEventHooks {
     ResourceStatsFunction mpGrids = nullptr;
-    ResourceStatsFunction buffers = nullptr;
     ResourceStatsFunction surfaces = nullptr;
     ResourceStatsFunction audioEmitters = nullptr;
     ResourceStatsFunction particleSystems = nullptr;

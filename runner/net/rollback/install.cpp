@@ -62,6 +62,5 @@ void Rollback_Install() {
     devices.padButton = PadButton;
     devices.padValue = PadValue;
     RollbackInputs::SetDevices(devices);
-    g_RollbackHooks.collectGarbage = Run_CollectGarbage;
     Rollback_RegisterVariables();
 }

@@ -22,17 +22,12 @@
 #include "runner/world/run/run.h"
 
 RollbackContext g_Rollback;
-RollbackHooks g_RollbackHooks;
 
 namespace {
 
 constexpr int32_t kEventOther = 7;
 constexpr int32_t kRollbackStartEvent = 77;
 constexpr int32_t kRollbackEvent = 78;
-
-int64_t Now() {
-    return g_RollbackHooks.now ? g_RollbackHooks.now() : Timing_GetMicroseconds();
-}
 
 // The managed-object lock: creating, destroying, changing or writing managed instances raises an
 // error naming the reason while it is held. Released on every exit, script errors included.
@@ -85,9 +80,6 @@ void SetEventParam(KKObjectBase* param) {
     if (param) GC_AddRoot(param);
 }
 
-void CollectGarbage() {
-    if (g_RollbackHooks.collectGarbage) g_RollbackHooks.collectGarbage();
-}
 
 void SimulateUnderLock() {
     ManagedObjectLock lock("Managed object can't be changed before the game has started");
@@ -173,8 +165,8 @@ void Rollback_FrameCallback(RunFrameContext* context) {
         Run_FrameBegin();
         g_Rollback.session->Idle();
         if (g_Rollback.waitUntil > 0) {
-            if (Now() < g_Rollback.waitUntil) {
-                CollectGarbage();
+            if (Timing_GetMicroseconds() < g_Rollback.waitUntil) {
+                Run_CollectGarbage();
                 return;
             }
             g_Rollback.waitUntil = 0;
@@ -213,7 +205,7 @@ void Rollback_FrameCallback(RunFrameContext* context) {
     }
     (void)context;
     SimulationRandom simulation;
-    CollectGarbage();
+    Run_CollectGarbage();
 }
 
 bool Rollback_AdvanceFrame() {

@@ -79,13 +79,6 @@ struct RollbackContext {
 };
 extern RollbackContext g_Rollback;
 
-// Services outside this layer; start-up fills them (null entries do nothing).
-struct RollbackHooks {
-    int64_t (*now)() = nullptr;  // microseconds; null: the shell's clock
-    void (*collectGarbage)() = nullptr;
-};
-extern RollbackHooks g_RollbackHooks;
-
 // ---- session ----
 void Rollback_FrameCallback(RunFrameContext* context);
 bool Rollback_AdvanceFrame();

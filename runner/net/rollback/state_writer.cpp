@@ -192,8 +192,8 @@ bool RollbackStateWriter::WriteCurvePoint(RollbackByteWriter& buffer, KKObjectBa
 }
 
 bool RollbackStateWriter::WriteInstance(RollbackByteWriter& buffer, CInstance* inst) {
-    if ((inst->instFlags & InstanceFlags::BBoxDirty) && g_InstanceComputeBBoxHook)
-        g_InstanceComputeBBoxHook(inst);
+    if ((inst->instFlags & InstanceFlags::BBoxDirty) && g_InstanceBoxHooks.computeBBox)
+        g_InstanceBoxHooks.computeBBox(inst);
     const uint32_t flags = inst->instFlags;
     buffer.U32(flags & ~(InstanceFlags::OnLayer | InstanceFlags::InCollisionTree));
     buffer.I32(inst->objectIndex);

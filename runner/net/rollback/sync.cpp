@@ -9,7 +9,7 @@
 #include <cstring>
 #include <mutex>
 
-void (*g_RollbackExit)(int code) = std::exit;
+RollbackSyncHooks g_RollbackSyncHooks;
 
 // ---- game input ------------------------------------------------------------------------------------
 
@@ -178,5 +178,5 @@ void Rollback_AssertFailed(const char* expression, const char* file, int line) {
     Rollback_Log("%s\n\n\n\n", text);
     // No message box here: the text goes to the error stream, where a headless run can see it.
     std::fprintf(stderr, "GGPO Assertion Failed: %s\n", text);
-    g_RollbackExit(1);
+    g_RollbackSyncHooks.exit(1);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -102,8 +103,11 @@ void Rollback_Log(const char* format, ...) __attribute__((format(printf, 1, 2)))
 // Lets the log read its switches again (tests).
 void Rollback_ResetLog();
 
-// A failed assertion ends the process with a non-zero code, through this exit (tests replace it).
-extern void (*g_RollbackExit)(int code);
+// Where a failed assertion ends the process with a non-zero code (tests replace it).
+struct RollbackSyncHooks {
+    void (*exit)(int code) = std::exit;
+};
+extern RollbackSyncHooks g_RollbackSyncHooks;
 void Rollback_AssertFailed(const char* expression, const char* file, int line);
 #define ROLLBACK_ASSERT(expr) \
     ((expr) ? static_cast<void>(0) : Rollback_AssertFailed(#expr, __FILE__, __LINE__))

@@ -127,8 +127,8 @@ struct Box {
 
 bool BoxOf(CInstance* inst, Box* box) {
     if (!g_EventStageHooks.instanceHasBox || !g_EventStageHooks.instanceHasBox(inst)) return false;
-    if ((inst->instFlags & InstanceFlags::BBoxDirty) && g_InstanceComputeBBoxHook)
-        g_InstanceComputeBBoxHook(inst);
+    if ((inst->instFlags & InstanceFlags::BBoxDirty) && g_InstanceBoxHooks.computeBBox)
+        g_InstanceBoxHooks.computeBBox(inst);
     *box = {inst->bboxLeft, inst->bboxTop, inst->bboxRight, inst->bboxBottom};
     return true;
 }

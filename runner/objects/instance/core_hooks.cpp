@@ -82,5 +82,5 @@ void Objects_InstallCoreHooks() {
     world.objectIsManaged = ObjectIsManaged;
     world.firstTargetObject = FirstTargetObject;
     Variable_SetWorld(world);
-    g_InstanceGetIdHook = InstanceIdOfObject;
+    g_ObjectBaseHooks.instanceId = InstanceIdOfObject;
 }

@@ -82,7 +82,7 @@ KKObjectBase* Instance_Prototype() {
         return p;
     }();
     // The "Object" prototype belongs to one run: a restarted runner makes a new one.
-    if (g_ObjectRootPrototypeHook) prototype->prototype = g_ObjectRootPrototypeHook();
+    if (g_ObjectBaseHooks.rootPrototype) prototype->prototype = g_ObjectBaseHooks.rootPrototype();
     return prototype;
 }
 

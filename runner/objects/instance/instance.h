@@ -309,8 +309,12 @@ class CInstance : public KKObjectBase {
     void SetSolidFlag(bool solid);
 };
 
-// Recomputes a dirty bounding box (before a save); the geometry layer installs it.
-extern void (*g_InstanceComputeBBoxHook)(CInstance* inst);
+// What an instance needs of the geometry layer, which installs it.
+struct InstanceBoxHooks {
+    // Recomputes a dirty bounding box (before a save, a point test or a read of the box).
+    void (*computeBBox)(CInstance* inst) = nullptr;
+};
+extern InstanceBoxHooks g_InstanceBoxHooks;
 // Integer-bounds mode of the game's options: whole-pixel boxes whose right and bottom edges are
 // inside.
 extern bool g_InstanceIntegerBounds;

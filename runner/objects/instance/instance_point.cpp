@@ -4,7 +4,7 @@ bool g_InstanceIntegerBounds = false;
 
 bool CInstance::CollidesWithPoint(float px, float py, bool) {
     if (instFlags & (InstanceFlags::Destroyed | InstanceFlags::RollbackDestroyPending)) return false;
-    if ((instFlags & InstanceFlags::BBoxDirty) && g_InstanceComputeBBoxHook) g_InstanceComputeBBoxHook(this);
+    if ((instFlags & InstanceFlags::BBoxDirty) && g_InstanceBoxHooks.computeBBox) g_InstanceBoxHooks.computeBBox(this);
     const float e = g_InstanceIntegerBounds ? 1.0f : 0.0f;
     if (!(bboxLeft <= px && px < bboxRight + e && bboxTop <= py && py < bboxBottom + e)) return false;
     // A mask without frames collides with nothing.

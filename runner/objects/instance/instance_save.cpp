@@ -78,10 +78,10 @@ bool ReadRecord(RecordReader& r, InstanceRecord& rec) {
 
 }  // namespace
 
-void (*g_InstanceComputeBBoxHook)(CInstance* inst) = nullptr;
+InstanceBoxHooks g_InstanceBoxHooks;
 
 void CInstance::Serialise(IBuffer* b) {
-    if (HasFlag(InstanceFlags::BBoxDirty) && g_InstanceComputeBBoxHook) g_InstanceComputeBBoxHook(this);
+    if (HasFlag(InstanceFlags::BBoxDirty) && g_InstanceBoxHooks.computeBBox) g_InstanceBoxHooks.computeBBox(this);
     WriteS32(b, id);
     WriteU32(b, instFlags);
     WriteS32(b, objectIndex);

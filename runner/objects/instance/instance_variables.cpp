@@ -109,7 +109,7 @@ template <float CInstance::*Edge>
 bool GetBBox(CInstance* self, int32_t, RValue* result) {
     CInstance* inst = Fields(self);
     if (!inst) return Real(result, 0);
-    if (inst->HasFlag(InstanceFlags::BBoxDirty) && g_InstanceComputeBBoxHook) g_InstanceComputeBBoxHook(inst);
+    if (inst->HasFlag(InstanceFlags::BBoxDirty) && g_InstanceBoxHooks.computeBBox) g_InstanceBoxHooks.computeBBox(inst);
     return Real(result, inst->*Edge);
 }
 

@@ -5,7 +5,7 @@
 
 InstanceRegistry g_InstanceRegistry = {};
 InstanceIterationList g_InstanceIterationList = {nullptr, nullptr};
-void (*g_InstanceRegisteredHook)(CInstance* inst) = nullptr;
+InstanceRegistryHooks g_InstanceRegistryHooks;
 
 namespace {
 
@@ -40,7 +40,7 @@ void Instance_Register(CInstance* inst) {
     (b.last ? b.last->next : b.first) = n;
     b.last = n;
     ++g_InstanceRegistry.count;
-    if (g_InstanceRegisteredHook) g_InstanceRegisteredHook(inst);
+    if (g_InstanceRegistryHooks.registered) g_InstanceRegistryHooks.registered(inst);
 }
 
 bool Instance_Unregister(CInstance* inst) {

@@ -28,8 +28,12 @@ extern InstanceRegistry g_InstanceRegistry;
 CInstance* Instance_Find(int32_t id);
 // Enters the instance under its id (the creation calls do this).
 void Instance_Register(CInstance* inst);
-// Told of every instance entered (the collector's walk of the live instances); may be unset.
-extern void (*g_InstanceRegisteredHook)(CInstance* inst);
+// What the registry tells the rooms, which install it.
+struct InstanceRegistryHooks {
+    // Told of every instance entered (the collector's walk of the live instances); may be unset.
+    void (*registered)(CInstance* inst) = nullptr;
+};
+extern InstanceRegistryHooks g_InstanceRegistryHooks;
 // Takes the first node with that id and that instance out; false when absent.
 bool Instance_Unregister(CInstance* inst);
 int32_t Instance_Count();

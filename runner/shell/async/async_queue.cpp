@@ -4,6 +4,7 @@
 
 #include "runner/core/memory/memory.h"
 #include "runner/core/value/value.h"
+#include "runner/shell/http/http_request.h"
 
 int32_t g_AsyncLoadMap = -1;
 
@@ -231,7 +232,8 @@ void Async_RemoveRequest(HTTP_REQ_CONTEXT* record) {
 }
 
 void Async_ProcessQueue() {
-    if (g_hooks.reapHttpThreads) g_hooks.reapHttpThreads();
+    // Waiting HTTP threads start and finished ones are reaped first.
+    HTTP_ReapThreads();
     std::lock_guard<std::recursive_mutex> guard(HttpMutex());
     DsLock ds;
     HTTP_REQ_CONTEXT* record = g_head;

@@ -99,8 +99,6 @@ struct AsyncHooks {
     // Runs asynchronous Other event eventNumber (the sequences' handlers, then every instance that
     // has it); async_load names the map meanwhile.
     void (*raiseOtherEvent)(int32_t eventNumber) = nullptr;
-    // Starts waiting HTTP threads and reaps finished ones.
-    void (*reapHttpThreads)() = nullptr;
     // The data-structure lock; a private recursive lock stands in while these are unset.
     void (*lockDs)() = nullptr;
     void (*unlockDs)() = nullptr;

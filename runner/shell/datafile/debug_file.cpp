@@ -67,7 +67,7 @@ bool DebugFile_Load(const uint8_t* bytes, size_t size) {
     file.image.assign(bytes, bytes + size);
     if (!ReadTables(&file)) return false;
     g_GameDebugFile = std::move(file);
-    DebugInfo_FindForCode = FindForCodeHook;
+    g_CodeDebugInfoHooks.findForCode = FindForCodeHook;
     return true;
 }
 
@@ -84,7 +84,7 @@ bool DebugFile_LoadFromPath(const std::string& path) {
 }
 
 void DebugFile_Release() {
-    if (DebugInfo_FindForCode == FindForCodeHook) DebugInfo_FindForCode = nullptr;
+    if (g_CodeDebugInfoHooks.findForCode == FindForCodeHook) g_CodeDebugInfoHooks.findForCode = nullptr;
     g_GameDebugFile = GameDebugFile{};
 }
 

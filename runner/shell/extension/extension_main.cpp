@@ -31,7 +31,7 @@
 #include "runner/shell/support/base64.h"
 
 bool g_ExtensionNativeCalls = true;
-CInstance* (*g_ExtensionMakeSelfInstance)(bool initialise) = nullptr;
+ExtensionHooks g_ExtensionHooks;
 
 struct ExtensionModule {
     std::string path;
@@ -211,7 +211,8 @@ bool RunPackageFunctions(bool initialise) {
             const CExtensionFile* file = package->GetFile(f);
             const char* name = initialise ? file->GetInitName() : file->GetFinalName();
             if (!name || !*name) continue;
-            CInstance* self = g_ExtensionMakeSelfInstance ? g_ExtensionMakeSelfInstance(initialise) : nullptr;
+            CInstance* self =
+                g_ExtensionHooks.makeSelfInstance ? g_ExtensionHooks.makeSelfInstance(initialise) : nullptr;
             const std::string scriptName = std::string("zvl_Script_") + name;
             const int32_t script = Script_FindExact(scriptName.c_str());
             if (script >= 0) {

@@ -108,9 +108,13 @@ int32_t Extension_NativeFunctionCount();
 int32_t Extension_NativeIndexOf(int32_t functionId);
 int32_t Extension_KindOf(int32_t functionId);
 
-// The instance that serves as self and other of the packages' initialisation (an instance of the
-// internal object) and finalisation (of object 0) functions; installed by the objects' owner.
-extern CInstance* (*g_ExtensionMakeSelfInstance)(bool initialise);
+// What the packages' functions need of the objects, installed by the objects' owner.
+struct ExtensionHooks {
+    // The instance that serves as self and other of the packages' initialisation (an instance of
+    // the internal object) and finalisation (of object 0) functions.
+    CInstance* (*makeSelfInstance)(bool initialise) = nullptr;
+};
+extern ExtensionHooks g_ExtensionHooks;
 
 // The process's settings: -ext makes every native call leave its result at 0.
 extern bool g_ExtensionNativeCalls;

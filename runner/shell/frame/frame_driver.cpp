@@ -6,6 +6,8 @@
 #include "runner/core/error/error.h"
 #include "runner/core/exception/exception.h"
 #include "runner/core/code/profile_sections.h"
+#include "runner/core/gc/object_base.h"
+#include "runner/core/value/convert.h"
 #include "runner/shell/frame/frame_sleep.h"
 #include "runner/shell/frame/game_speed.h"
 #include "runner/shell/job/job_manager.h"
@@ -72,7 +74,8 @@ bool RunLockedFrame() {
 
 int32_t FrameOnce() {
     FrameDriverState& s = g_FrameDriver;
-    Run(g_hooks.frameStart);
+    Nursery_Reset();
+    Run(g_hooks.startProfilerFrame);
 
     int64_t now = Timing_GetMicroseconds();
     int64_t delta = now - s.previousCall;
@@ -162,8 +165,7 @@ void FrameDriver_Reset() {
 }
 
 int64_t Run_TrimFreeLists(int64_t budgetMicroseconds) {
-    if (!g_hooks.trimFreeLists) return budgetMicroseconds;
-    return std::max<int64_t>(g_hooks.trimFreeLists(budgetMicroseconds), 0);
+    return std::max<int64_t>(KKObjectBase_TrimRecycled(budgetMicroseconds), 0);
 }
 
 int32_t Run_FrameDriver() {

@@ -11,7 +11,7 @@ struct RValue;
 // What a frame does lives above the shell; start-up fills this table. Null entries do nothing
 // (or answer false / their noted default).
 struct FrameDriverHooks {
-    void (*frameStart)() = nullptr;  // scratch reset, profiler frame, memory frame count
+    void (*startProfilerFrame)() = nullptr;  // after the frame's scratch reset
     void (*advanceTimeSources)(int64_t microseconds) = nullptr;
     bool (*gameRunning)() = nullptr;  // null: true
     bool (*coverTest)() = nullptr;    // live wallpaper: true when the window is covered
@@ -29,8 +29,6 @@ struct FrameDriverHooks {
     bool (*handleRoomChange)() = nullptr;  // true: the frame ends here
     void (*debuggerService)() = nullptr;
     void (*endProfilerFrame)() = nullptr;
-    // Frees collected objects within the budget; returns the budget left. Null: budget untouched.
-    int64_t (*trimFreeLists)(int64_t budgetMicroseconds) = nullptr;
     // A script exception escaped the frame; null: the runtime's unhandled report.
     void (*reportUnhandled)(const RValue* thrown) = nullptr;
     // Whether the present still waits for the vertical blank itself; the swap interval stands in for

@@ -1,24 +1,11 @@
-// What the input module needs of the subsystems above and beside it (gamepads, virtual keys, input
-// recording, the display code, the debug overlay). Each owner installs its entries at start-up; a
-// null entry gives the answer noted beside it.
+// What the input module needs of the subsystems above it (the display code, the debug overlay).
+// Each owner installs its entries at start-up; a null entry gives the answer noted beside it. The
+// gamepads, virtual keys and input recording of the shell itself are called directly.
 #pragma once
 
 #include <cstdint>
 
 struct InputHooks {
-    // The command-line input stream. Playing back: reads one frame of state unless at its end and
-    // answers true, and IO_Update then leaves message input alone (false when null).
-    bool (*streamPlayFrame)() = nullptr;
-    void (*streamRecordFrame)() = nullptr;  // appends and flushes the frame when recording
-    void (*streamOpen)() = nullptr;
-    void (*streamClose)() = nullptr;
-    // The input recorder of the playback built-ins: records or plays one frame when one exists.
-    void (*recorderStep)() = nullptr;
-    void (*pollGamepads)() = nullptr;
-    void (*shutdownGamepads)() = nullptr;
-    void (*initVirtualKeys)() = nullptr;  // 128 records, numbered
-    void (*updateVirtualKeys)() = nullptr;
-    void (*freeVirtualKeys)() = nullptr;
     void (*debugOverlayAddCharacter)(int32_t code) = nullptr;
     // Client area of the game window (the main window's size when null).
     void (*clientSize)(int32_t* width, int32_t* height) = nullptr;

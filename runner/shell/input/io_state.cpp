@@ -4,8 +4,12 @@
 
 #include "platform/window/window.h"
 #include "runner/core/error/error.h"
+#include "runner/shell/gamepad/gamepad.h"
+#include "runner/shell/input/input_recording.h"
 #include "runner/shell/input/io_direct.h"
 #include "runner/shell/input/io_hooks.h"
+#include "runner/shell/input/virtual_keys.h"
+#include "runner/shell/window/main_window.h"
 
 InputFrameState g_InputFrame;
 InputPendingState g_InputPending;
@@ -134,8 +138,8 @@ void IO_Init() {
     g_InputPending.seedFromFrame = 1;
     IO_ClearState();
     IO_ResetKeyMap();
-    if (g_hooks.streamOpen) g_hooks.streamOpen();
-    if (g_hooks.initVirtualKeys) g_hooks.initVirtualKeys();
+    InputStream_Open();
+    VirtualKey_InitTable();
     // Keys held when a runtime error was shown must not stay held behind the form.
     g_ErrorHooks.clearInputState = IO_ClearState;
 }
@@ -143,9 +147,9 @@ void IO_Init() {
 void IO_ReadOptions(IniFile*) {}
 
 void IO_End() {
-    if (g_hooks.shutdownGamepads) g_hooks.shutdownGamepads();
-    if (g_hooks.streamClose) g_hooks.streamClose();
-    if (g_hooks.freeVirtualKeys) g_hooks.freeVirtualKeys();
+    Gamepad_Shutdown();
+    InputStream_Close();
+    VirtualKey_FreeTable();
     IO_ReleaseInjectedKeys();
 }
 
@@ -426,7 +430,7 @@ void IO_Update() {
     std::memset(f.wheelDown, 0, sizeof f.wheelDown);
 
     // Playback of the command-line stream replaces message input, gamepads, virtual keys and recorder.
-    if (!(g_hooks.streamPlayFrame && g_hooks.streamPlayFrame())) {
+    if (!InputStream_PlayFrame()) {
         IO_ApplyPendingInput();
 
         if (f.mouseLocked) {
@@ -448,11 +452,12 @@ void IO_Update() {
         f.previousMouseX = f.mouseX;
         f.previousMouseY = f.mouseY;
 
-        if (g_hooks.pollGamepads) g_hooks.pollGamepads();
-        if (g_hooks.updateVirtualKeys) g_hooks.updateVirtualKeys();
-        if (g_hooks.recorderStep) g_hooks.recorderStep();
+        // The standard pads are read only while the game's window has the focus.
+        Gamepad_Update(!g_MainWindow.window || OsWindow_HasFocus(g_MainWindow.window));
+        IO_UpdateVirtualKeys();
+        InputRecording_Step();
     }
-    if (g_hooks.streamRecordFrame) g_hooks.streamRecordFrame();
+    InputStream_RecordFrame();
 }
 
 // ---- accessors -----------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "runner/core/value/value.h"
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/frame/game_speed.h"
+#include "runner/shell/gamepad/gamepad.h"
 #include "runner/shell/input/io_messages.h"
 #include "runner/shell/input/io_state.h"
 #include "runner/shell/thread/thread.h"
@@ -599,8 +600,8 @@ int64_t Window_HandleThreadMessage(uint32_t message, uint64_t wParam, int64_t lP
             return 0;
         case WM_DEVICECHANGE:
             if (g_hooks.refreshJoysticks) g_hooks.refreshJoysticks();
-            if (g_hooks.rescanXInput) g_hooks.rescanXInput();
-            if (!g_MainWindow.config.noDirectInput && g_hooks.rescanDirectInput) g_hooks.rescanDirectInput();
+            Gamepad_ScanXInput();
+            if (!g_MainWindow.config.noDirectInput) DirectInput_Rescan();
             return 0;
         case WM_ZV_SIZE_REQUEST:
             SizeRequest(wParam);

@@ -59,8 +59,6 @@ struct MainWindowHooks {
     void (*setFullscreen)(bool on) = nullptr;  // asks the display code to switch
     void (*registerPauseEvent)() = nullptr;    // the game lost activation
     void (*refreshJoysticks)() = nullptr;      // WM_DEVICECHANGE
-    void (*rescanXInput)() = nullptr;
-    void (*rescanDirectInput)() = nullptr;
     bool (*dialogMessage)(const OsMessage& msg) = nullptr;  // true when the modeless dialog took it
     void (*runFrame)() = nullptr;  // one frame for the frame timer (null: the frame driver)
     // Decodes an image file into 32-bit RGBA pixels (rows top down); false when it cannot.

@@ -6,6 +6,7 @@
 #include "runner/core/error/console.h"
 #include "runner/core/gc/object_base.h"
 #include "runner/library/ds/ds_map.h"
+#include "runner/library/maths/maths.h"
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/shell/frame/game_speed.h"
@@ -24,10 +25,6 @@ void Warn(const char* format, const char* a, const char* b = "") {
 bool IsInstance(CInstance* inst) {
     KKObjectBase* o = Self_AsObject(inst);
     return o && o->objectKind == OBJECT_KIND_INSTANCE;
-}
-
-double Epsilon() {
-    return Sprite_Hooks().epsilon ? Sprite_Hooks().epsilon() : 0.00001;
 }
 
 float WrapInto(float v, float length) {
@@ -100,7 +97,7 @@ bool CSkeletonInstance::Update(float frame, float x, float y, float xscale, floa
                                CInstance* inst, CSprite* spr) {
     if (!skeleton) return false;
     bool result = false;
-    const bool changed = std::fabs(frame - lastFrame) > Epsilon();
+    const bool changed = std::fabs(frame - lastFrame) > Math_GetEpsilon();
     if (dirty || changed || x != skeleton->x || y != skeleton->y || xscale != skeleton->scaleX ||
         yscale != skeleton->scaleY || a != angle) {
         if (!spr && inst) spr = Sprite_Data(inst->spriteIndex);

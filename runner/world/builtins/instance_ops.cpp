@@ -55,7 +55,7 @@ bool ObjectOrError(int32_t objectIndex) {
 
 // Bounding box, recomputed first when out of date.
 void FreshBox(CInstance* inst, float* l, float* t, float* r, float* b) {
-    if (inst->HasFlag(InstanceFlags::BBoxDirty) && g_InstanceComputeBBoxHook) g_InstanceComputeBBoxHook(inst);
+    if (inst->HasFlag(InstanceFlags::BBoxDirty) && g_InstanceBoxHooks.computeBBox) g_InstanceBoxHooks.computeBBox(inst);
     *l = inst->bboxLeft;
     *t = inst->bboxTop;
     *r = inst->bboxRight;

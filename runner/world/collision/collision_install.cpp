@@ -12,7 +12,7 @@ void Collision_InstallHooks() {
     w.queueCollisionUpdate = Collision_QueueUpdate;
     w.removeFromCollisionTree = Collision_RemoveFromTree;
     w.allObjectsInTrees = [] { return Collision_AllObjectsPrepared; };
-    g_InstanceComputeBBoxHook = [](CInstance* inst) { Instance_ComputeBoundingBox(inst, true); };
+    g_InstanceBoxHooks.computeBBox = [](CInstance* inst) { Instance_ComputeBoundingBox(inst, true); };
     g_RoomWorldHooks.clearCollisionTrees = CollisionTrees_Clear;
     // Room start and mass removal: the objects are prepared again on their next query.
     g_RoomWorldHooks.rebuildCollisionTrees = [](CRoom*) { CollisionTrees_Rebuild(true); };
@@ -22,9 +22,4 @@ void Collision_InstallHooks() {
         return Instance_GetMask(inst, &sprite, &mask);
     };
     g_RunHooks.collisionEvents = Collision_RunEvents;
-    // The event lists are computed lazily; the collision participants and pairs are made here.
-    g_RunHooks.prepareObjectLists = [] {
-        EventStages_ResetObjectLists();
-        CreateColPairs();
-    };
 }

@@ -327,7 +327,7 @@ void MotionGrid_FreeAll() {
 }
 
 void MotionGrid_InstanceBox(CInstance* inst, float* left, float* top, float* right, float* bottom) {
-    if (inst->HasFlag(InstanceFlags::BBoxDirty) && g_InstanceComputeBBoxHook) g_InstanceComputeBBoxHook(inst);
+    if (inst->HasFlag(InstanceFlags::BBoxDirty) && g_InstanceBoxHooks.computeBBox) g_InstanceBoxHooks.computeBBox(inst);
     *left = inst->bboxLeft;
     *top = inst->bboxTop;
     *right = inst->bboxRight;

@@ -9,13 +9,19 @@
 #include "runner/core/error/console.h"
 #include "runner/core/gc/collector.h"
 #include "runner/core/gc/object_base.h"
+#include "runner/core/memory/memory.h"
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/instance/registry.h"
 #include "runner/objects/object/object.h"
 #include "runner/objects/object/object_table.h"
+#include "runner/objects/event/stages.h"
 #include "runner/objects/room/room_table.h"
 #include "runner/shell/builtins/file_builtins.h"
+#include "runner/shell/extension/extension_main.h"
+#include "runner/shell/gamepad/gamepad.h"
+#include "runner/shell/input/io_state.h"
+#include "runner/world/collision/trees.h"
 #include "runner/world/layer.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
@@ -350,7 +356,7 @@ void Room_End(bool gameEnding) {
 
 void Room_Start(int32_t index, bool gameStart) {
     RoomChangeCode = kRoomChangeNone;
-    if (gameStart) Call(g_RunHooks.clearInput);
+    if (gameStart) IO_ClearState();
     Call(g_RunHooks.clearEffectParticles);
     if (index < 0) return;
     if (static_cast<size_t>(index) >= g_LiveRooms.size())
@@ -409,9 +415,11 @@ bool Run_GameStart() {
     TraceLine("Done g_EffectsManager.Init()");
     Call(g_RunHooks.renderStatePopPush);
     TraceLine("Done RenderStateManager");
-    Call(g_RunHooks.prepareObjectLists);
+    // The event lists are computed lazily; the collision participants and pairs are made here.
+    EventStages_ResetObjectLists();
+    CreateColPairs();
     TraceLine("Done ObjectLists");
-    if (g_RunHooks.initExtensions && !g_RunHooks.initExtensions()) return false;
+    if (!Extension_Initialize()) return false;
     TraceLine("Done Extension_Initialize");
     if (static_cast<int32_t>(g_LiveRooms.size()) < Room_GetCount())
         g_LiveRooms.resize(static_cast<size_t>(Room_GetCount()), nullptr);
@@ -439,14 +447,14 @@ bool Run_GameStart() {
         if (!Room_Exists(first)) {
             DebugConsole->Output("Game ended before loading first room\n");
             g_Run.running = false;
-            Call(g_RunHooks.reportMemory);
+            MemoryManager_ReportStats(nullptr, nullptr, false);
             return true;
         }
         TraceLine("About to startroom");
         Room_Start(first, true);
         if (RoomChangeCode >= 0) Room_Switch(RoomChangeCode);
     }
-    Call(g_RunHooks.reportMemory);
+    MemoryManager_ReportStats(nullptr, nullptr, false);
     return true;
 }
 
@@ -462,13 +470,13 @@ void Run_GameEnd() {
         g_LiveRooms.clear();
         g_RunRoom = nullptr;
         g_Run.currentRoomIndex = -1;
-        if (!g_RunHooks.finaliseExtensions || g_RunHooks.finaliseExtensions()) {
+        if (Extension_Finalize()) {
             Call(g_RunHooks.resetCursor);
             Call(g_RunHooks.stopAudio);
             Call(g_RunHooks.renderStateDefaults);
             if (g_RoomWorldHooks.clearCollisionTrees) g_RoomWorldHooks.clearCollisionTrees();
             Call(g_RunHooks.effectsClear);
-            Call(g_RunHooks.collect, 4);
+            GC_Collect(4);
         }
     } catch (const KKZVLException& e) {
         Exception_ReportUnhandled(&e.value);
@@ -486,12 +494,12 @@ bool Run_HandleRoomChange() {
             return true;
         case kRoomChangeLoadGame:
             RoomChangeCode = kRoomChangeNone;
-            Call(g_RunHooks.clearInput);
+            IO_ClearState();
             if (g_RunHooks.loadSavedGame) g_RunHooks.loadSavedGame(g_Run.pendingLoadFile);
             return false;
         case kRoomChangeRestart:
             Run_GameEnd();
-            Call(g_RunHooks.announceGamepads);
+            Gamepad_ReportConnected();  // connected pads are announced again
             Call(g_RunHooks.debuggerRestart);
             Run_GameStart();
             return false;

@@ -8,14 +8,19 @@
 
 #include "runner/core/code/profile_sections.h"
 #include "runner/core/error/console.h"
+#include "runner/core/gc/collector.h"
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/event/stages.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/instance/registry.h"
 #include "runner/objects/object/object.h"
 #include "runner/objects/room/room_table.h"
+#include "runner/shell/async/async_queue.h"
 #include "runner/shell/frame/game_speed.h"
-#include "runner/shell/support/timing.h"
+#include "runner/shell/input/io_dispatch.h"
+#include "runner/shell/input/io_state.h"
+#include "runner/shell/input/run_replay.h"
+#include "runner/shell/video/video_player.h"
 #include "runner/world/layer.h"
 #include "runner/world/room.h"
 
@@ -38,10 +43,6 @@ bool g_RollbackActive = false;
 template <typename F, typename... A>
 void Call(F hook, A... args) {
     if (hook) hook(args...);
-}
-
-int64_t Now() {
-    return g_RunHooks.now ? g_RunHooks.now() : Timing_GetMicroseconds();
 }
 
 // Profiler markers of the frame's sections.
@@ -146,7 +147,7 @@ void Run_FrameBody() {
         g_FrameCallback(&g_FrameContext);
         return;
     }
-    if (g_RunHooks.beginFrame && !g_RunHooks.beginFrame()) return;
+    if (!RunReplay_BeginFrame()) return;
     Run_FrameBegin();
     Call(g_RunHooks.applyQueuedLoad);
     Run_InputStep();
@@ -158,7 +159,8 @@ void Run_FrameBody() {
 }
 
 void Run_FrameBegin() {
-    const int64_t now = Now();
+    // A recorded run's frames read their clock from the recording.
+    const int64_t now = RunReplay_Microseconds();
     g_Run.frameDelta = g_Run.frameBodyTime ? now - g_Run.frameBodyTime : 0;
     g_Run.frameBodyTime = now;
     { Marker marker("Garbage Collector", 0xFFFF0000u); }
@@ -167,7 +169,7 @@ void Run_FrameBegin() {
 
 void Run_InputStep() {
     Marker marker("IO&Kavoko", 0xFF00FF00u);
-    Call(g_RunHooks.inputUpdate);
+    IO_Update();
     Call(g_RunHooks.pauseEventUpkeep);
 }
 
@@ -178,12 +180,12 @@ void Run_Update() {
     stages.previousPositions = PreviousPositions;
     stages.listUpkeepAndSequenceBeginStep = LayersAndBeginStepSequences;
     stages.networkEvents = g_RunHooks.networkEvents;
-    stages.keyboardEvents = g_RunHooks.keyboardEvents;
-    stages.mouseEvents = g_RunHooks.mouseEvents;
+    stages.keyboardEvents = IO_DispatchKeyboardEvents;
+    stages.mouseEvents = IO_DispatchMouseEvents;
     stages.effectAndSequenceSteps = EffectAndSequenceSteps;
     stages.spriteMessages = g_RunHooks.spriteMessages;
     stages.motionPathsPhysics = Motion;
-    stages.asyncRequests = g_RunHooks.asyncRequests;
+    stages.asyncRequests = Async_ProcessQueue;
     stages.collisionEvents = CollisionEvents;
     stages.sequenceEndStep = g_RunHooks.sequenceEndStep;
     stages.particles = g_RunHooks.particles;
@@ -205,7 +207,7 @@ void Run_Draw() {
             Run_ProcessPendingChanges();
         }
     }
-    Call(g_RunHooks.videoFrame);
+    Video_Update();
     Run_ProcessPendingChanges();
     ++g_Run.frameCounter;
 }
@@ -213,7 +215,7 @@ void Run_Draw() {
 void Run_CollectGarbage() {
     if (RoomChangeCode != kRoomChangeNone) return;
     Marker marker("Garbage Collector", 0xFFFF0000u);
-    Call(g_RunHooks.collectGarbage);
+    GC_Collect(-1);  // one adaptive collection step
 }
 
 // ---- pending changes ---------------------------------------------------------------------------

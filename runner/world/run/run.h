@@ -53,14 +53,10 @@ extern RunState g_Run;
 struct RunHooks {
     void (*flushRenderState)() = nullptr;
     void (*applyQueuedLoad)() = nullptr;     // game_load / game_load_buffer queued this frame
-    void (*inputUpdate)() = nullptr;         // per-frame input step
-    void (*clearInput)() = nullptr;          // forget held keys and buttons
     bool (*pauseWhileInactive)() = nullptr;  // true: skip the update while the window is inactive
     void (*textureManagerFrame)() = nullptr;
     void (*drawRoom)() = nullptr;        // views, layers, Draw and Draw GUI events
-    void (*collectGarbage)() = nullptr;  // one adaptive collection step
     bool (*loadSavedGame)(const char* fileName) = nullptr;
-    void (*announceGamepads)() = nullptr;  // restart: connected pads are announced again
     // Cameras of the room's views at room start and room end.
     void (*setUpRoomViews)() = nullptr;
     void (*dropUnkeptCameras)() = nullptr;
@@ -68,33 +64,22 @@ struct RunHooks {
     void (*effectsNotify)(const char* what) = nullptr;  // "room_start" / "room_end"
     void (*effectsReset)() = nullptr;
     void (*effectsClear)() = nullptr;
-    bool (*initExtensions)() = nullptr;      // null: success
-    bool (*finaliseExtensions)() = nullptr;  // null: success
     void (*stopAudio)() = nullptr;
     void (*audioSyncUpkeep)() = nullptr;
     void (*resetCursor)() = nullptr;
     void (*renderStateDefaults)() = nullptr;
     void (*debugRoomSwitch)(const char* from, const char* to) = nullptr;
 
-    // The microsecond clock; null: the shell's Timing_GetMicroseconds.
-    int64_t (*now)() = nullptr;
-    // Before anything of a frame reads the clock; false: the frame does not run (a recorded run's
-    // playback is over). Null: every frame runs.
-    bool (*beginFrame)() = nullptr;
     // Frame-body pieces of other areas.
     void (*pauseEventUpkeep)() = nullptr;
-    void (*videoFrame)() = nullptr;
     void (*profilerMarker)(const char* name, uint32_t colour, bool open) = nullptr;
     // Update stages of other areas (run in the fixed order of Run_Update).
     void (*sequenceBeginStep)() = nullptr;
     void (*networkEvents)() = nullptr;
-    void (*keyboardEvents)() = nullptr;
-    void (*mouseEvents)() = nullptr;
     void (*effectsStep)() = nullptr;
     void (*sequenceStep)() = nullptr;  // sequence instances with their moments, then Step events
     void (*spriteMessages)() = nullptr;
     void (*physicsStep)(double gameSpeed, bool someInstanceOnPath) = nullptr;
-    void (*asyncRequests)() = nullptr;
     void (*collisionEvents)() = nullptr;
     void (*sequenceEndStep)() = nullptr;
     void (*particles)() = nullptr;
@@ -105,12 +90,9 @@ struct RunHooks {
     void (*removeRoomParticles)() = nullptr;           // room-bound particle systems at room end
     void (*reattachParticles)(CRoom* room) = nullptr;  // systems that outlive rooms
     void (*debuggerRestart)() = nullptr;
-    void (*reportMemory)() = nullptr;
     // Game start and end pieces of other areas.
     void (*effectsInit)() = nullptr;
     void (*renderStatePopPush)() = nullptr;
-    void (*prepareObjectLists)() = nullptr;
-    void (*collect)(int32_t generations) = nullptr;
     // Room end: a view's camera is kept when the room is persistent.
     void (*setCameraKept)(int32_t camera, bool kept) = nullptr;
     // Runs the queued end-of-game code with the global object as self and other, then empties the

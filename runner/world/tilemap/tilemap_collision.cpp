@@ -319,8 +319,8 @@ bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, int32_t tilem
 bool Tilemap_InstancePlace(CInstance* inst, float x, float y, int32_t tilemap, int32_t list, bool precise) {
     if (!inst) return false;
     auto refreshBox = [inst] {
-        if ((inst->instFlags & InstanceFlags::BBoxDirty) && g_InstanceComputeBBoxHook)
-            g_InstanceComputeBBoxHook(inst);
+        if ((inst->instFlags & InstanceFlags::BBoxDirty) && g_InstanceBoxHooks.computeBBox)
+            g_InstanceBoxHooks.computeBBox(inst);
     };
     refreshBox();
     const float savedX = inst->x, savedY = inst->y;

@@ -24,7 +24,7 @@ class BytecodeTest : public CallTest {
         raise_ = std::make_unique<RaiseCapture>();
         Variable_InitNameTables(0, 64);
         VM_Install();
-        g_VMStringTableHook = [](uint32_t index) -> const char* {
+        g_VMHooks.stringTable = [](uint32_t index) -> const char* {
             return index < current_->strings_.size() ? current_->strings_[index].c_str() : nullptr;
         };
         current_ = this;
@@ -32,8 +32,8 @@ class BytecodeTest : public CallTest {
     void TearDown() override {
         codes_.clear();
         Variable_FreeNameTables();
-        g_VMStringTableHook = nullptr;
-        g_CodeBytecodeRunHook = nullptr;
+        g_VMHooks.stringTable = nullptr;
+        g_CallHooks.runBytecode = nullptr;
         Exception_SetMachineHooks({});
         raise_.reset();
         current_ = nullptr;

@@ -41,8 +41,8 @@ class CodeObjects : public ::testing::Test {
     void TearDown() override {
         Code_ClearChunk();
         CompiledLinkData_Init(nullptr);
-        DebugInfo_FindForCode = nullptr;
-        g_DebugInfoSourceForCode = nullptr;
+        g_CodeDebugInfoHooks.findForCode = nullptr;
+        g_CodeDebugInfoHooks.sourceForCode = nullptr;
     }
 
     // An image with two entries in the newer format: "first" (8 bytes of bytecode, start 4, 3 locals,
@@ -195,10 +195,10 @@ TEST_F(CodeObjects, CompiledCodeTakesItsEntryFromTheLinkTable) {
 
 TEST_F(CodeObjects, DebugSideFileGivesLinesAndSource) {
     static const uint32_t record[] = {2, 10, 20};
-    DebugInfo_FindForCode = [](int32_t index) -> const uint8_t* {
+    g_CodeDebugInfoHooks.findForCode = [](int32_t index) -> const uint8_t* {
         return index == 0 ? reinterpret_cast<const uint8_t*>(record) : nullptr;
     };
-    g_DebugInfoSourceForCode = [](int32_t index) -> const char* { return index == 0 ? "x = 1;" : nullptr; };
+    g_CodeDebugInfoHooks.sourceForCode = [](int32_t index) -> const char* { return index == 0 ? "x = 1;" : nullptr; };
     BuildNewFormat();
     ASSERT_TRUE(Code_SetChunk(img.bytes.data(), img.bytes.size(), chunk, chunkSize, 17));
     CCode withLines(0, 0), without(1, 0);

@@ -299,7 +299,7 @@ TEST_F(ScriptValues, CallsTakeEachKindOfArgumentAndAnswerAValue) {
     Function_Register("join", BuiltinJoin, -1);
     int32_t index = -1;
     ASSERT_TRUE(Function_FindIdByName("join", &index));
-    g_MethodInvokeHook = [](CInstance* self, CInstance* other, RValue* result, CScriptRef* method,
+    g_CallHooks.invokeMethod = [](CInstance* self, CInstance* other, RValue* result, CScriptRef* method,
                             int32_t argc,
                             RValue* args) { method->builtin(*result, self, other, argc, args); };
     RValue raw;
@@ -308,7 +308,7 @@ TEST_F(ScriptValues, CallsTakeEachKindOfArgumentAndAnswerAValue) {
     Value joined = zv::Call(Value(index), 2, 0.5, int64_t{3}, true, "s", std::string("str"), text, &raw,
                             Value::Array({1}));
     FreeValue(&raw);
-    g_MethodInvokeHook = nullptr;
+    g_CallHooks.invokeMethod = nullptr;
     EXPECT_EQ(joined.Text(), "2,0.50,3,1,s,str,t,raw,[ 1 ]");
 
     Value method;

@@ -17,14 +17,13 @@ struct RaisedError {
 
 class RaiseCapture {
   public:
-    RaiseCapture() : savedHooks_(g_ErrorHooks), savedCreate_(g_ExceptionCreateHook) {
+    RaiseCapture() : savedHooks_(g_ErrorHooks) {
         current_ = this;
         g_ErrorHooks.variableTablesExist = [] { return true; };
-        g_ExceptionCreateHook = Record;
+        g_ErrorHooks.createException = Record;
     }
     ~RaiseCapture() {
         g_ErrorHooks = savedHooks_;
-        g_ExceptionCreateHook = savedCreate_;
         current_ = nullptr;
     }
     RaiseCapture(const RaiseCapture&) = delete;
@@ -67,6 +66,5 @@ class RaiseCapture {
     }
 
     ErrorHooks savedHooks_;
-    ExceptionCreateFunction savedCreate_;
     static inline RaiseCapture* current_ = nullptr;
 };

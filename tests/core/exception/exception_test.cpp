@@ -20,7 +20,6 @@ class Exceptions : public CallTest {
     void SetUp() override {
         CallTest::SetUp();
         savedHooks_ = g_ErrorHooks;
-        savedCreate_ = g_ExceptionCreateHook;
         g_ErrorHooks.variableTablesExist = [] { return true; };
         Exception_Install();
         TryEventHooks events;
@@ -31,7 +30,6 @@ class Exceptions : public CallTest {
     void TearDown() override {
         ScriptTry_SetEventHooks({});
         g_ErrorHooks = savedHooks_;
-        g_ExceptionCreateHook = savedCreate_;
         FreeValueIfCounted(&g_CurrentException);
         g_CurrentException = Undefined();
         g_ExceptionPending = false;
@@ -47,7 +45,6 @@ class Exceptions : public CallTest {
     }
 
     ErrorHooks savedHooks_;
-    ExceptionCreateFunction savedCreate_;
 };
 
 void Misuse(RValue&, CInstance*, CInstance*, int32_t, RValue*) {
@@ -169,12 +166,12 @@ TEST_F(Exceptions, AThrownValueThatCannotBecomeARuntimeErrorTravelsOnAsItself) {
     };
 
     // A value with no text form.
-    auto savedText = g_ExceptionValueToTextHook;
-    g_ExceptionValueToTextHook = [](const RValue*, RValue*) { return false; };
+    auto savedText = g_ExceptionTextHooks.valueToText;
+    g_ExceptionTextHooks.valueToText = [](const RValue*, RValue*) { return false; };
     RValue caught = thrownValue(error);
     EXPECT_EQ(ValueAsObject(&caught), error.obj);
     FreeValueIfCounted(&caught);
-    g_ExceptionValueToTextHook = savedText;
+    g_ExceptionTextHooks.valueToText = savedText;
 
     // Any value while runtime errors are suppressed.
     {

@@ -12,17 +12,17 @@ class GCTest : public ::testing::Test {
   protected:
     void SetUp() override {
         // Hooks of the script object model may reach objects of other suites: none here.
-        saved_ = Hooks{g_StructSetupGenericObjectHook,
-                       g_MethodPrototypeGetHook,
-                       g_ObjectRootPrototypeHook,
-                       g_GCExtraRootsHook,
-                       g_GCGameRunningHook,
-                       g_GCCallMethodHook};
-        g_StructSetupGenericObjectHook = nullptr;
-        g_MethodPrototypeGetHook = nullptr;
-        g_ObjectRootPrototypeHook = nullptr;
-        g_GCExtraRootsHook = nullptr;
-        g_GCGameRunningHook = nullptr;
+        saved_ = Hooks{g_ObjectBaseHooks.setupGenericObject,
+                       g_ObjectBaseHooks.methodPrototype,
+                       g_ObjectBaseHooks.rootPrototype,
+                       g_GCHooks.extraRoots,
+                       g_GCHooks.gameRunning,
+                       g_GCHooks.callMethod};
+        g_ObjectBaseHooks.setupGenericObject = nullptr;
+        g_ObjectBaseHooks.methodPrototype = nullptr;
+        g_ObjectBaseHooks.rootPrototype = nullptr;
+        g_GCHooks.extraRoots = nullptr;
+        g_GCHooks.gameRunning = nullptr;
         GC_FreeAllObjects();
         KKObjectBase_FreeRecycledObjects();
         g_GCSettings = GCSettings{};
@@ -34,7 +34,7 @@ class GCTest : public ::testing::Test {
         clockNow_ = 0;
         clockStep_ = 0;
         GC_SetClock([] { return clockNow_ += clockStep_; });
-        g_GCCallMethodHook = [](KKObjectBase* self, RValue* method) {
+        g_GCHooks.callMethod = [](KKObjectBase* self, RValue* method) {
             auto* ref = static_cast<CScriptRef*>(method->obj);
             RValue result = MakeUnset();
             if (ref->compiled) ref->compiled(Object_AsSelf(self), Object_AsSelf(self), &result, 0, nullptr);
@@ -48,12 +48,12 @@ class GCTest : public ::testing::Test {
         GC_FreeAllObjects();
         KKObjectBase_FreeRecycledObjects();
         GC_SetClock(nullptr);
-        g_StructSetupGenericObjectHook = saved_.setupGeneric;
-        g_MethodPrototypeGetHook = saved_.methodPrototype;
-        g_ObjectRootPrototypeHook = saved_.rootPrototype;
-        g_GCExtraRootsHook = saved_.extraRoots;
-        g_GCGameRunningHook = saved_.gameRunning;
-        g_GCCallMethodHook = saved_.callMethod;
+        g_ObjectBaseHooks.setupGenericObject = saved_.setupGeneric;
+        g_ObjectBaseHooks.methodPrototype = saved_.methodPrototype;
+        g_ObjectBaseHooks.rootPrototype = saved_.rootPrototype;
+        g_GCHooks.extraRoots = saved_.extraRoots;
+        g_GCHooks.gameRunning = saved_.gameRunning;
+        g_GCHooks.callMethod = saved_.callMethod;
         g_GCSettings = GCSettings{};
         GC_Reset();
         Variable_FreeNameTables();

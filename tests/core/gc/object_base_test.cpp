@@ -185,15 +185,15 @@ TEST_F(ObjectBase, CallableValuesAreMethodsOrNamedFunctions) {
     ConstructValueReal(&v, -1.0);
     EXPECT_FALSE(Value_IsCallable(&v));
     ConstructValueReal(&v, 100003.0);
-    auto saved = g_ScriptExistsHook;
-    g_ScriptExistsHook = [](int32_t n) { return n == 3; };
+    auto saved = g_ObjectBaseHooks.scriptExists;
+    g_ObjectBaseHooks.scriptExists = [](int32_t n) { return n == 3; };
     EXPECT_TRUE(Value_IsCallable(&v));
     v.bits = (static_cast<uint64_t>(REFTYPE_SCRIPT) << 32) | 100003u;
     v.kind = VALUE_REF;
     EXPECT_TRUE(Value_IsCallable(&v));
     v.bits = (static_cast<uint64_t>(REFTYPE_SPRITE) << 32) | 100003u;
     EXPECT_FALSE(Value_IsCallable(&v));
-    g_ScriptExistsHook = saved;
+    g_ObjectBaseHooks.scriptExists = saved;
 }
 
 }  // namespace

@@ -255,8 +255,8 @@ TEST_F(MemoryTest, AllocationFailureReportsAndYieldsNull) {
 }
 
 TEST(MemoryReport, CallbackSkipsZeroFiguresAndQuietPrintsNothing) {
-    MemoryStatsFunction saved = Debug_GetMemoryStats;
-    Debug_GetMemoryStats = [](int64_t* used, int64_t* freeBytes, int64_t* peak) {
+    MemoryStatsFunction saved = g_MemoryHooks.stats;
+    g_MemoryHooks.stats = [](int64_t* used, int64_t* freeBytes, int64_t* peak) {
         *used = 100;
         *freeBytes = 0;
         *peak = 3 * 1048576;
@@ -277,7 +277,7 @@ TEST(MemoryReport, CallbackSkipsZeroFiguresAndQuietPrintsNothing) {
     EXPECT_EQ(lines, (std::vector<std::string>{"Total memory used = 100 (0x00000064) bytes 0.00MB\n",
                                                "Peak memory used = 3145728 (0x00300000) bytes 3.00MB\n"}));
     ConsoleLogHook = nullptr;
-    Debug_GetMemoryStats = saved;
+    g_MemoryHooks.stats = saved;
 }
 
 TEST_F(MemoryTest, ThreadsAllocateAndFreeConcurrently) {

@@ -63,33 +63,33 @@ class ObjectModelTest : public CallTest {
 
   private:
     struct SavedHooks {
-        PropertyGetHook get = g_ObjectDefaultGetHook;
-        PropertyDeleteHook del = g_ObjectDefaultDeleteHook;
-        PropertyDefineHook define = g_ObjectDefaultDefineHook;
-        int (*toPrimitive)(RValue*, const RValue*, int) = g_JSToPrimitiveHook;
-        bool (*valueText)(const RValue*, RValue*) = g_ExceptionValueToTextHook;
-        KKObjectBase* (*rootPrototype)() = g_ObjectRootPrototypeHook;
-        bool (*structText)(KKObjectBase*, RValue*) = g_StructToStringHook;
-        BuiltinFunction structToString = g_StructToStringBuiltinHook;
-        BuiltinFunction exceptionToString = g_ExceptionStructToStringHook;
-        void (*invoke)(CInstance*, CInstance*, RValue*, CScriptRef*, int32_t, RValue*) = g_MethodInvokeHook;
-        KKObjectBase* (*functionObject)(BuiltinFunction, const char*, int32_t) = g_FunctionCreateObjectHook;
-        void (*callMethod)(KKObjectBase*, RValue*) = g_GCCallMethodHook;
-        void (*releaseGlobals)() = g_GCReleaseGlobalObjectsHook;
+        PropertyGetHook get = g_ObjectBaseHooks.defaultGet;
+        PropertyDeleteHook del = g_ObjectBaseHooks.defaultDelete;
+        PropertyDefineHook define = g_ObjectBaseHooks.defaultDefine;
+        int (*toPrimitive)(RValue*, const RValue*, int) = g_ObjectBaseHooks.toPrimitive;
+        bool (*valueText)(const RValue*, RValue*) = g_ExceptionTextHooks.valueToText;
+        KKObjectBase* (*rootPrototype)() = g_ObjectBaseHooks.rootPrototype;
+        bool (*structText)(KKObjectBase*, RValue*) = g_ObjectBaseHooks.structToString;
+        BuiltinFunction structToString = g_CallHooks.structToString;
+        BuiltinFunction exceptionToString = g_ExceptionTextHooks.structToString;
+        void (*invoke)(CInstance*, CInstance*, RValue*, CScriptRef*, int32_t, RValue*) = g_CallHooks.invokeMethod;
+        KKObjectBase* (*functionObject)(BuiltinFunction, const char*, int32_t) = g_CallHooks.createFunctionObject;
+        void (*callMethod)(KKObjectBase*, RValue*) = g_GCHooks.callMethod;
+        void (*releaseGlobals)() = g_GCHooks.releaseGlobalObjects;
         void Restore() const {
-            g_ObjectDefaultGetHook = get;
-            g_ObjectDefaultDeleteHook = del;
-            g_ObjectDefaultDefineHook = define;
-            g_JSToPrimitiveHook = toPrimitive;
-            g_ExceptionValueToTextHook = valueText;
-            g_ObjectRootPrototypeHook = rootPrototype;
-            g_StructToStringHook = structText;
-            g_StructToStringBuiltinHook = structToString;
-            g_ExceptionStructToStringHook = exceptionToString;
-            g_MethodInvokeHook = invoke;
-            g_FunctionCreateObjectHook = functionObject;
-            g_GCCallMethodHook = callMethod;
-            g_GCReleaseGlobalObjectsHook = releaseGlobals;
+            g_ObjectBaseHooks.defaultGet = get;
+            g_ObjectBaseHooks.defaultDelete = del;
+            g_ObjectBaseHooks.defaultDefine = define;
+            g_ObjectBaseHooks.toPrimitive = toPrimitive;
+            g_ExceptionTextHooks.valueToText = valueText;
+            g_ObjectBaseHooks.rootPrototype = rootPrototype;
+            g_ObjectBaseHooks.structToString = structText;
+            g_CallHooks.structToString = structToString;
+            g_ExceptionTextHooks.structToString = exceptionToString;
+            g_CallHooks.invokeMethod = invoke;
+            g_CallHooks.createFunctionObject = functionObject;
+            g_GCHooks.callMethod = callMethod;
+            g_GCHooks.releaseGlobalObjects = releaseGlobals;
         }
     };
     SavedHooks saved_;

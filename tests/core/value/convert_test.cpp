@@ -175,14 +175,14 @@ TEST_F(Conversions, FailuresRaiseTheirMessages) {
 }
 
 TEST_F(Conversions, StructsConvertThroughTheObjectModel) {
-    auto savedPrimitive = g_JSToPrimitiveHook;
-    auto savedId = g_InstanceGetIdHook;
-    g_JSToPrimitiveHook = [](RValue* result, const RValue*, int hint) {
+    auto savedPrimitive = g_ObjectBaseHooks.toPrimitive;
+    auto savedId = g_ObjectBaseHooks.instanceId;
+    g_ObjectBaseHooks.toPrimitive = [](RValue* result, const RValue*, int hint) {
         EXPECT_EQ(hint, 0);
         ConstructValueReal(result, 42.9);
         return 0;
     };
-    g_InstanceGetIdHook = [](KKObjectBase*) { return 100005; };
+    g_ObjectBaseHooks.instanceId = [](KKObjectBase*) { return 100005; };
     KKObjectBase plain, instance;
     instance.objectKind = OBJECT_KIND_INSTANCE;
     RValue s = Of(VALUE_OBJECT);
@@ -192,8 +192,8 @@ TEST_F(Conversions, StructsConvertThroughTheObjectModel) {
     EXPECT_TRUE(RValue_ToBool(&s));
     s.obj = &instance;
     EXPECT_EQ(RValue_ToInt64(&s), 100005);
-    g_JSToPrimitiveHook = savedPrimitive;
-    g_InstanceGetIdHook = savedId;
+    g_ObjectBaseHooks.toPrimitive = savedPrimitive;
+    g_ObjectBaseHooks.instanceId = savedId;
 }
 
 TEST_F(Conversions, Hashes) {
@@ -310,8 +310,8 @@ TEST_F(Conversions, TextFormRefusesNestingDeeperThanTheReadersAccept) {
     static size_t next;
     for (int i = 0; i <= kMaxValueNesting; ++i) chain.push_back(std::make_unique<KKObjectBase>());
     next = 0;
-    auto saved = g_StructToStringHook;
-    g_StructToStringHook = [](KKObjectBase*, RValue* result) {
+    auto saved = g_ObjectBaseHooks.structToString;
+    g_ObjectBaseHooks.structToString = [](KKObjectBase*, RValue* result) {
         RValue inner = Of(VALUE_OBJECT);  // a struct no caller is visiting yet
         inner.obj = chain[++next % chain.size()].get();
         RValue_InitString(result, Text(inner).c_str());
@@ -321,7 +321,7 @@ TEST_F(Conversions, TextFormRefusesNestingDeeperThanTheReadersAccept) {
     first.obj = chain[0].get();
     EXPECT_EQ(errors.MessageOf([&] { Text(first); }), "value nested deeper than 1024 levels");
     EXPECT_EQ(g_TextVisited.count, 0);
-    g_StructToStringHook = saved;
+    g_ObjectBaseHooks.structToString = saved;
     chain.clear();
 }
 
@@ -357,9 +357,9 @@ TEST_F(Conversions, ConversionsThatRaiseFreeTheTextTheyBuilt) {
 }
 
 TEST_F(Conversions, StructsRenderThroughTheirToString) {
-    auto saved = g_StructToStringHook;
+    auto saved = g_ObjectBaseHooks.structToString;
     // Renders "{ member }" where the member is the struct's member 0.
-    g_StructToStringHook = [](KKObjectBase* obj, RValue* result) {
+    g_ObjectBaseHooks.structToString = [](KKObjectBase* obj, RValue* result) {
         EXPECT_EQ(g_TextVisited.depth, 0);
         TextCursor cursor;
         TextCursor_Init(&cursor, 8);
@@ -383,9 +383,9 @@ TEST_F(Conversions, StructsRenderThroughTheirToString) {
     EXPECT_EQ(Text(a), "[ { \"Warning: recursive struct found\" } ]");
     member->kind = VALUE_UNDEFINED;
     EXPECT_EQ(Text(self), "{ undefined }");
-    g_StructToStringHook = nullptr;
+    g_ObjectBaseHooks.structToString = nullptr;
     EXPECT_EQ(Text(self), "");
-    g_StructToStringHook = saved;
+    g_ObjectBaseHooks.structToString = saved;
 }
 
 TEST_F(Conversions, TextBufferGrowsByHalvesAndAppendsValues) {
@@ -606,8 +606,8 @@ TEST_F(Conversions, SmallTextHelpers) {
 // ---- numbers that name no integer ----
 
 TEST_F(Conversions, RealsOutsideTheIntegerRangeNameNoFunction) {
-    auto saved = g_ScriptExistsHook;
-    g_ScriptExistsHook = [](int32_t) { return true; };  // every script id exists
+    auto saved = g_ObjectBaseHooks.scriptExists;
+    g_ObjectBaseHooks.scriptExists = [](int32_t) { return true; };  // every script id exists
     RValue v = Real(100003);
     EXPECT_TRUE(Value_IsCallable(&v));
     for (double d : {kNaN, kInf, -kInf, 1e300, -1e300, 4294967296.0 + 100003}) {
@@ -616,7 +616,7 @@ TEST_F(Conversions, RealsOutsideTheIntegerRangeNameNoFunction) {
         EXPECT_EQ(Real_TruncInt32(d), INT32_MIN) << d;
     }
     for (double d : {kNaN, kInf, 1e300, -1e300}) EXPECT_EQ(Real_TruncInt64(d), INT64_MIN) << d;
-    g_ScriptExistsHook = saved;
+    g_ObjectBaseHooks.scriptExists = saved;
 }
 
 }  // namespace

@@ -198,21 +198,21 @@ TEST_F(Numbers, OtherKindsToNumbers) {
     EXPECT_EQ(F_JS_ToNumber(&r, &array, false), CONVERSION_OK);
     EXPECT_EQ(r.kind, VALUE_UNSET);  // not written
 
-    auto saved = g_JSToPrimitiveHook;
+    auto saved = g_ObjectBaseHooks.toPrimitive;
     KKObjectBase obj;
     RValue s = Of(VALUE_OBJECT);
     s.obj = &obj;
-    g_JSToPrimitiveHook = [](RValue*, const RValue*, int) { return 2; };
+    g_ObjectBaseHooks.toPrimitive = [](RValue*, const RValue*, int) { return 2; };
     EXPECT_EQ(F_JS_ToNumber(&r, &s, false), CONVERSION_UNWINDING);
-    g_JSToPrimitiveHook = [](RValue* out, const RValue*, int) {
+    g_ObjectBaseHooks.toPrimitive = [](RValue* out, const RValue*, int) {
         RValue_InitString(out, "0x20");
         return 0;
     };
     EXPECT_EQ(F_JS_ToNumber(&r, &s, false), CONVERSION_OK);
     EXPECT_EQ(r.real, 32);
-    g_JSToPrimitiveHook = [](RValue*, const RValue*, int) { return 1; };
+    g_ObjectBaseHooks.toPrimitive = [](RValue*, const RValue*, int) { return 1; };
     EXPECT_EQ(F_JS_ToNumber(&r, &s, false), CONVERSION_FAILED);
-    g_JSToPrimitiveHook = saved;
+    g_ObjectBaseHooks.toPrimitive = saved;
 }
 
 TEST_F(Numbers, WhiteSpaceAndDigitClasses) {

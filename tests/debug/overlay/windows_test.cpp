@@ -75,15 +75,15 @@ TEST_F(OverlayWindowTest, DebugMenuListsTheWindowsInOrder) {
 }
 
 TEST_F(OverlayWindowTest, MemoryWindowShowsTheManagersFiguresAndTheCollectorsRows) {
-    const MemoryStatsFunction saved = Debug_GetMemoryStats;
-    Debug_GetMemoryStats = [](int64_t* used, int64_t* freeBytes, int64_t* peak) {
+    const MemoryStatsFunction saved = g_MemoryHooks.stats;
+    g_MemoryHooks.stats = [](int64_t* used, int64_t* freeBytes, int64_t* peak) {
         *used = 3 * 1048576 + 16;
         *freeBytes = 1048576;
         *peak = 0;
     };
     std::string text;
     for (int i = 0; i < 3; ++i) text = DrawCaptured("Memory");
-    Debug_GetMemoryStats = saved;
+    g_MemoryHooks.stats = saved;
     EXPECT_NE(text.find("Allocated memory"), std::string::npos) << text;
     EXPECT_NE(text.find("3145744 (0x00300010) bytes 3.00MB"), std::string::npos) << text;
     EXPECT_NE(text.find("1048576 (0x00100000) bytes 1.00MB"), std::string::npos) << text;

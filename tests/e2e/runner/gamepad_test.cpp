@@ -14,6 +14,7 @@
 #include "platform/window/window.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/shell/window/main_window.h"
+#include "runner/world/run/run.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -165,6 +166,16 @@ TEST_F(Gamepads, VirtualDevicesReachTheBuiltins) {
     InStep([&](CInstance* self) { EXPECT_EQ(Call(self, "gamepad_get_guid", {Val(4)}).Text(), "none"); });
     const std::vector<std::string> expected = {"gamepad discovered 0", "gamepad discovered 4",
                                                "gamepad lost 4"};
+    EXPECT_EQ(g_probe.events, expected);
+}
+
+// A restarted game is told again of the pads that are connected.
+TEST_F(Gamepads, ARestartAnnouncesTheConnectedPadsAgain) {
+    harness_->RunFrames(1);
+    RoomChangeCode = kRoomChangeRestart;
+    harness_->RunFrames(2);
+    const std::vector<std::string> expected = {"gamepad discovered 0", "gamepad discovered 4",
+                                               "gamepad discovered 0", "gamepad discovered 4"};
     EXPECT_EQ(g_probe.events, expected);
 }
 

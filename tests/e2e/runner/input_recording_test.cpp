@@ -308,10 +308,13 @@ TEST_F(InputStreamE2E, APlayedBackSessionReachesTheSameStateFrameByFrame) {
     ASSERT_EQ(std::filesystem::file_size(file_) % 5146, 0u);
     EXPECT_GE(std::filesystem::file_size(file_) / 5146, recorded.size());
 
-    // Played back with no input of its own, the run goes through the same states, frame by frame;
-    // both switches given: the stream plays back and records nothing.
+    // Played back, the run goes through the same states, frame by frame: the stream replaces the
+    // window's input, so a key held through the whole playback moves nothing; both switches given:
+    // the stream plays back and records nothing.
     const auto sizeBefore = std::filesystem::file_size(file_);
     auto harness = Start({"-record", (folder_ / "other.stream").string(), "-playback", file_});
+    harness->KeyDown(VK_RIGHT);
+    harness->KeyDown(kKeyA);
     std::vector<std::string> played;
     for (size_t i = 0; i < recorded.size(); ++i) played.push_back(Frame(*harness));
     EXPECT_EQ(played, recorded);

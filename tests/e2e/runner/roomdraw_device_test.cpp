@@ -478,8 +478,8 @@ TEST(RoomDrawOnDevice, SurfaceChangesAreQueuedForTheDebugger) {
     ASSERT_TRUE(h.Start());
     CInstance* probe = h.FirstInstance("obj_probe");
     ASSERT_NE(probe, nullptr);
-    g_runnerQueue = g_DebugOutputHook;
-    g_DebugOutputHook = [](uint16_t kind, const char* text) {
+    g_runnerQueue = g_DebugOutputHooks.queue;
+    g_DebugOutputHooks.queue = [](uint16_t kind, const char* text) {
         if (kind == kDebugOutputTexturesKind) g_lines.emplace_back(text);
         if (g_runnerQueue) g_runnerQueue(kind, text);
     };
@@ -492,7 +492,7 @@ TEST(RoomDrawOnDevice, SurfaceChangesAreQueuedForTheDebugger) {
               }).find("Invalid"),
               std::string::npos);  // refused: no line
     Call(probe, "surface_free", {surface});
-    g_DebugOutputHook = g_runnerQueue;
+    g_DebugOutputHooks.queue = g_runnerQueue;
     const std::string n = std::to_string(id);
     EXPECT_EQ(g_lines, (std::vector<std::string>{"Create 8x4 surface (id " + n + ")",
                                                  "Resize surface to 16x12 (id " + n + ")",

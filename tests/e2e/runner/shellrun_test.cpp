@@ -15,12 +15,20 @@
 #include "platform/dialog/dialog.h"
 #include "platform/window/codes.h"
 #include "platform/window/window.h"
+#include "runner/core/bytecode/vm.h"
 #include "runner/core/call/call.h"
+#include "runner/core/code/code.h"
+#include "runner/core/error/console.h"
+#include "runner/core/error/debug_output.h"
 #include "runner/core/error/error.h"
 #include "runner/core/exception/exception.h"
 #include "runner/core/exception/try_scope.h"
 #include "runner/core/function/args.h"
+#include "runner/core/gc/collector.h"
+#include "runner/core/gc/object_base.h"
+#include "runner/core/memory/memory.h"
 #include "runner/core/object/object_model.h"
+#include "runner/core/script/script.h"
 #include "runner/core/variable/builtin_catalogue.h"
 #include "runner/core/variable/variable.h"
 #include "runner/graphics/batch/vertex_builder.h"
@@ -36,12 +44,14 @@
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/event/stages.h"
 #include "runner/objects/instance/instance.h"
+#include "runner/objects/instance/registry.h"
 #include "runner/objects/room/room_table.h"
 #include "runner/shell/async/async_queue.h"
 #include "runner/shell/http/http_builtins.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/datafile/options.h"
 #include "runner/shell/datafile/texture_chunk.h"
+#include "runner/shell/extension/extension_main.h"
 #include "runner/shell/error/error_form.h"
 #include "runner/shell/files/game_change.h"
 #include "runner/shell/frame/frame_driver.h"
@@ -54,9 +64,11 @@
 #include "runner/shell/platform/platform_query.h"
 #include "runner/shell/support/csv.h"
 #include "runner/shell/window/main_window.h"
+#include "runner/sequences/sequence.h"
 #include "runner/world/builtins/game_builtins.h"
 #include "runner/world/mpgrid/mp_grid.h"
 #include "runner/world/room.h"
+#include "runner/net/rollback/sync.h"
 #include "runner/world/run/run.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -434,20 +446,31 @@ const WaitingEntry kWaitingForSubsystems[] = {
                                      "elements, and zvpack writes the list empty"},
     {"RunHooks.loadSavedGame", "game_load goes through the save-state hooks (applyQueuedLoad): nothing asks for this room change"},
     {"RunHooks.runEndOfGameCode", "no Part fills the list of end-of-game code, so nothing is ever queued"},
+    {"CodeDebugInfoHooks.sourceForCode", "no loader installs it: the debug side file read here gives line records, not source text"},
+    {"GCHooks.extraRoots", "no owner installs it yet: unset, the collector adds no roots beyond the game's root set"},
+    {"GCHooks.gameRunning", "no owner installs it yet: unset, a game counts as running and dispose methods are looked for"},
+    {"GCHooks.frameRate", "no owner installs it yet: unset, the freeing thread is paced for 60 frames a second"},
+    {"GCHooks.instanceRemoveRoot", "no owner installs it yet: unset, no physics body goes with an instance that stops being a root"},
 };
 // clang-format on
 
 // Entries whose empty answer is the behaviour their table describes (the shell's clock, the core's
 // code runner and variable tables, the stages' own event lists, the frame driver, the runtime's
-// report, the main window).
+// report, the main window, the memory manager's own figures, no debug side file or debug-output
+// channel, no debugger waited for or evaluating an expression).
 const char* const kEmptyByDesign[] = {
+    "CodeDebugInfoHooks.findForCode",
+    "ConsoleHooks.debugString",
     "ErrorHooks.variableTablesExist",
     "EventStageHooks.objectList",
     "FrameDriverHooks.reportUnhandled",
     "InputHooks.clientSize",
     "InputHooks.setMousePosition",
     "MainWindowHooks.runFrame",
+    "MemoryHooks.stats",
     "RunHooks.runCode",
+    "ScriptHooks.waitForDebugger",
+    "VMHooks.debugString",
 };
 
 struct HookEntry {
@@ -472,7 +495,7 @@ std::vector<HookEntry> HookTableEntries() {
           F(timeLineName), F(shaderErrorName), F(variableTablesExist), F(bytecodeContext), F(showErrorForm),
           F(debuggerTakesError), F(prepareForModalDialog), F(clearInputState), F(postQuit), F(exitProcess),
           F(callUnhandledHandler), F(reportExceptionStruct), F(makeFunctionMethod), F(isCallable), F(addRoot),
-          F(removeRoot));
+          F(removeRoot), F(createException));
     TABLE(ExceptionMachineHooks, Exception_MachineHooks(), F(armHandler), F(openTry), F(closeTry));
     TABLE(TryEventHooks, ScriptTry_EventHooks(), F(save), F(restore));
     TABLE(ArgumentHooks, Arg_Hooks(), F(isCallable), F(makeMethod));
@@ -488,16 +511,16 @@ std::vector<HookEntry> HookTableEntries() {
           F(beforeDrawing), F(drawInstanceSprite), F(drawParticleElement), F(spriteSize), F(drawSprite),
           F(drawSpritePart), F(drawSpriteTiled));
     TABLE(TexturePageLoaderHooks, GR_Texture_LoaderHooks(), F(implicitLoading), F(asyncLoading),
-          F(groupIsDynamic), F(groupLoaded), F(clearGroupLoaded), F(updateGroupStatus), F(groupJobPending),
+          F(groupIsDynamic), F(groupLoaded), F(clearGroupLoaded), F(groupJobPending),
           F(pageLoadPending), F(loadGroup), F(fetchPage), F(placeholderPage));
-    TABLE(QuadHooks, GR_Quad_Hooks(), F(quadColours), F(drawAlpha), F(cornerIdentification),
+    TABLE(QuadHooks, GR_Quad_Hooks(), F(quadColours), F(drawAlpha),
           F(perspectiveCameraActive));
     TABLE(SurfacePageHooks, GR_Surface_PageHooks(), F(addEmpty), F(free), F(getTexture));
     TABLE(SurfaceCameraHooks, GR_Surface_CameraHooks(), F(getActive), F(setTargetView), F(restore));
     TABLE(ViewSetupHooks, View_Hooks(), F(room), F(roomView), F(updateCamera), F(maxDisplaySize),
-          F(setDisplaySize), F(cameraExists), F(cameraIsOrthographic), F(cameraSetMatrices),
+          F(cameraExists), F(cameraIsOrthographic), F(cameraSetMatrices),
           F(cameraGetMatrices), F(cameraSetArea), F(cameraBuildOrtho), F(cameraApply), F(createCamera),
-          F(activeCamera), F(setActiveCamera), F(fallbackCamera), F(frameNumber), F(epsilon));
+          F(activeCamera), F(setActiveCamera), F(fallbackCamera), F(frameNumber));
     TABLE(WindowViewHooks, GR_Window_ViewHooks(), F(cameraMatrices), F(currentRoom), F(roomViewVisible),
           F(mouseWindowPosition));
     TABLE(EventRoomHooks, g_EventRoomHooks, F(currentRoomPersistent));
@@ -515,7 +538,7 @@ std::vector<HookEntry> HookTableEntries() {
     TABLE(RoomTableHooks, g_RoomTableHooks, F(create), F(destroy), F(loadFromChunk), F(initDescription),
           F(copyFrom), F(markLoadedCameras), F(resetGuiDisplay), F(freeLiveRooms), F(freeCameras));
     TABLE(AsyncHooks, Async_Hooks(), F(createMap), F(createMapFromEntries), F(destroyMap), F(freeBuffer),
-          F(raiseOtherEvent), F(reapHttpThreads), F(lockDs), F(unlockDs));
+          F(raiseOtherEvent), F(lockDs), F(unlockDs));
     TABLE(HttpHooks, Http_Hooks(), F(mapAddText), F(mapVisit), F(bufferBytes), F(bufferHold),
           F(bufferRelease), F(bufferDeliver));
     TABLE(GameDataProcessHooks, GameData_ProcessHooks(), F(beforeWalk), F(checkReferences), F(afterWalk));
@@ -523,11 +546,11 @@ std::vector<HookEntry> HookTableEntries() {
     TABLE(ErrorFormHooks, ErrorForm_Hooks(), F(sleepMs), F(pumpMessages));
     TABLE(GameChangeHooks, g_GameChangeHooks, F(recordWindowState), F(leaveFullscreen), F(shutdownRunner),
           F(exitProcess));
-    TABLE(FrameDriverHooks, FrameDriver_Hooks(), F(frameStart), F(advanceTimeSources), F(gameRunning),
+    TABLE(FrameDriverHooks, FrameDriver_Hooks(), F(startProfilerFrame), F(advanceTimeSources), F(gameRunning),
           F(coverTest), F(audioUpdate), F(waitingForDebugger), F(prepareDisplayChange), F(applyWindowResize),
           F(startFrame), F(frameBody), F(drawVirtualKeys), F(present), F(drawEnabled), F(roomChangePending),
           F(gameChangePending), F(handleRoomChange), F(debuggerService), F(endProfilerFrame),
-          F(trimFreeLists), F(reportUnhandled), F(presentPacesFrames));
+          F(reportUnhandled), F(presentPacesFrames));
     TABLE(TimingSleepHooks, Timing_SleepHooks(), F(wait), F(pumpMessages));
     TABLE(InputEventWorld, Input_EventWorld(), F(takeDispatchStamp), F(forEachInstanceWithEvent),
           F(instanceFlags), F(eventStamp), F(setEventStamp), F(mouseOverState), F(setMouseOverState),
@@ -535,9 +558,7 @@ std::vector<HookEntry> HookTableEntries() {
           F(windowVisible), F(gestureStep), F(profilerOn), F(profilerBegin), F(profilerEnd));
     TABLE(GestureHooks, Gesture_Hooks(), F(objectsWithEvent), F(findInstance), F(instanceId),
           F(instanceHasEvent), F(windowToRoom), F(windowToView), F(viewAtPoint), F(screenDpi));
-    TABLE(InputHooks, Input_Hooks(), F(streamPlayFrame), F(streamRecordFrame), F(streamOpen), F(streamClose),
-          F(recorderStep), F(pollGamepads), F(shutdownGamepads), F(initVirtualKeys), F(updateVirtualKeys),
-          F(freeVirtualKeys), F(debugOverlayAddCharacter), F(clientSize), F(setMousePosition),
+    TABLE(InputHooks, Input_Hooks(), F(debugOverlayAddCharacter), F(clientSize), F(setMousePosition),
           F(guiTransform), F(mouseRoomX), F(mouseRoomY), F(graphicsDevice));
     TABLE(JsonHooks, Json_Hooks(), F(lock), F(unlock), F(mapValid), F(mapForEach), F(mapCreate), F(mapAdd),
           F(listValid), F(listForEach), F(listCreate), F(listAdd), F(assetName), F(assetFind),
@@ -546,7 +567,7 @@ std::vector<HookEntry> HookTableEntries() {
           F(adapterInfo), F(spawn));
     TABLE(CsvHooks, Csv_Hooks(), F(readFile), F(createGrid), F(setCell));
     TABLE(MainWindowHooks, Window_Hooks(), F(createGamepadPool), F(setFullscreen), F(registerPauseEvent),
-          F(refreshJoysticks), F(rescanXInput), F(rescanDirectInput), F(dialogMessage), F(runFrame),
+          F(refreshJoysticks), F(dialogMessage), F(runFrame),
           F(loadImage), F(listMonitors));
     TABLE(PathDrawHooks, g_PathDrawHooks, F(lineStrip));
     TABLE(HighScoreDrawHooks, g_HighScoreDrawHooks, F(drawText), F(textWidth));
@@ -559,19 +580,34 @@ std::vector<HookEntry> HookTableEntries() {
           F(queueSequenceMoments), F(tilesetAnimation), F(particleAssetExists),
           F(createElementParticleSystem), F(startElementSequence), F(stopElementSequence),
           F(isEffectInstance), F(destroyInstances), F(destroyInstanceNow), F(carriedInstance));
-    TABLE(RunHooks, g_RunHooks, F(flushRenderState), F(applyQueuedLoad), F(inputUpdate), F(clearInput),
-          F(pauseWhileInactive), F(textureManagerFrame), F(drawRoom), F(collectGarbage), F(loadSavedGame),
-          F(announceGamepads), F(setUpRoomViews), F(dropUnkeptCameras), F(sizeApplicationSurface),
-          F(effectsNotify), F(effectsReset), F(effectsClear), F(initExtensions), F(finaliseExtensions),
-          F(stopAudio), F(audioSyncUpkeep), F(resetCursor), F(renderStateDefaults), F(debugRoomSwitch),
-          F(now), F(beginFrame), F(pauseEventUpkeep), F(videoFrame), F(profilerMarker), F(sequenceBeginStep),
-          F(networkEvents), F(keyboardEvents), F(mouseEvents), F(effectsStep), F(sequenceStep),
-          F(spriteMessages), F(physicsStep), F(asyncRequests), F(collisionEvents), F(sequenceEndStep),
-          F(particles), F(wallpaperMessages), F(removeParticleSystem), F(clearEffectParticles),
-          F(removeRoomParticles), F(reattachParticles), F(debuggerRestart), F(reportMemory), F(effectsInit),
-          F(renderStatePopPush), F(prepareObjectLists), F(collect), F(setCameraKept), F(runEndOfGameCode),
-          F(debuggerStopped), F(runCode), F(spritePlayback), F(advanceSequenceSprite), F(sequenceWrap),
-          F(sequenceMoments));
+    TABLE(RunHooks, g_RunHooks, F(flushRenderState), F(applyQueuedLoad), F(pauseWhileInactive),
+          F(textureManagerFrame), F(drawRoom), F(loadSavedGame), F(setUpRoomViews), F(dropUnkeptCameras),
+          F(sizeApplicationSurface), F(effectsNotify), F(effectsReset), F(effectsClear), F(stopAudio),
+          F(audioSyncUpkeep), F(resetCursor), F(renderStateDefaults), F(debugRoomSwitch), F(pauseEventUpkeep),
+          F(profilerMarker), F(sequenceBeginStep), F(networkEvents), F(effectsStep), F(sequenceStep),
+          F(spriteMessages), F(physicsStep), F(collisionEvents), F(sequenceEndStep), F(particles),
+          F(wallpaperMessages), F(removeParticleSystem), F(clearEffectParticles), F(removeRoomParticles),
+          F(reattachParticles), F(debuggerRestart), F(effectsInit), F(renderStatePopPush), F(setCameraKept),
+          F(runEndOfGameCode), F(debuggerStopped), F(runCode), F(spritePlayback), F(advanceSequenceSprite),
+          F(sequenceWrap), F(sequenceMoments));
+    TABLE(VMHooks, g_VMHooks, F(branchPump), F(sourceLine), F(listCode), F(stringTable), F(debugString));
+    TABLE(CallHooks, g_CallHooks, F(invokeMethod), F(structToString), F(createFunctionObject), F(runBytecode));
+    TABLE(CodeDebugInfoHooks, g_CodeDebugInfoHooks, F(findForCode), F(sourceForCode));
+    TABLE(ConsoleHooks, g_ConsoleHooks, F(debugString));
+    TABLE(DebugOutputHooks, g_DebugOutputHooks, F(queue), F(consoleEcho), F(modalBegin), F(modalEnd));
+    TABLE(ExceptionTextHooks, g_ExceptionTextHooks, F(structToString), F(valueToText));
+    TABLE(GCHooks, g_GCHooks, F(extraRoots), F(callMethod), F(gameRunning), F(frameRate), F(releaseGlobalObjects),
+          F(instanceRemoveRoot));
+    TABLE(MemoryHooks, g_MemoryHooks, F(stats));
+    TABLE(ObjectBaseHooks, g_ObjectBaseHooks, F(scriptExists), F(rootPrototype), F(methodPrototype),
+          F(setupGenericObject), F(defaultGet), F(defaultDelete), F(defaultDefine), F(structToString),
+          F(toPrimitive), F(instanceId));
+    TABLE(ScriptHooks, g_ScriptHooks, F(waitForDebugger));
+    TABLE(InstanceBoxHooks, g_InstanceBoxHooks, F(computeBBox));
+    TABLE(InstanceRegistryHooks, g_InstanceRegistryHooks, F(registered));
+    TABLE(SequenceHooks, g_SequenceHooks, F(destroyParticleSystem));
+    TABLE(ExtensionHooks, g_ExtensionHooks, F(makeSelfInstance));
+    TABLE(RollbackSyncHooks, g_RollbackSyncHooks, F(exit));
     return out;
 }
 

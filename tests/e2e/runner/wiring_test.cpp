@@ -113,7 +113,7 @@ TEST_F(Wiring, EveryFrameDriverHookIsSetAfterStartUp) {
         bool nullByDesign;
     };
     const Hook hooks[] = {
-        {"frameStart", f.frameStart != nullptr, false},
+        {"startProfilerFrame", f.startProfilerFrame != nullptr, false},
         {"advanceTimeSources", f.advanceTimeSources != nullptr, false},
         {"gameRunning", f.gameRunning != nullptr, false},
         {"coverTest", f.coverTest != nullptr, true},
@@ -131,7 +131,6 @@ TEST_F(Wiring, EveryFrameDriverHookIsSetAfterStartUp) {
         {"handleRoomChange", f.handleRoomChange != nullptr, false},
         {"debuggerService", f.debuggerService != nullptr, false},
         {"endProfilerFrame", f.endProfilerFrame != nullptr, false},
-        {"trimFreeLists", f.trimFreeLists != nullptr, false},
         {"reportUnhandled", f.reportUnhandled != nullptr, true},
         {"presentPacesFrames", f.presentPacesFrames != nullptr, false},
     };

@@ -93,7 +93,7 @@ TEST(RollbackSync, ChecksumMatchesKnownValues) {
 
 TEST(RollbackSync, GameInputKeepsThirtyBytesAndStopsBeyond) {
     g_exitCode = -1;
-    g_RollbackExit = RecordExit;
+    g_RollbackSyncHooks.exit = RecordExit;
     uint8_t bytes[31];
     for (int i = 0; i < 31; ++i) bytes[i] = static_cast<uint8_t>(i + 1);
     GameInput input;
@@ -105,12 +105,12 @@ TEST(RollbackSync, GameInputKeepsThirtyBytesAndStopsBeyond) {
     EXPECT_NE(g_exitCode, -1);
     EXPECT_NE(g_exitCode, 0);  // a failed assertion ends the process with a failure code
     EXPECT_EQ(input.size, 30);
-    g_RollbackExit = std::exit;
+    g_RollbackSyncHooks.exit = std::exit;
 }
 
 TEST(RollbackSync, StoreKeepsTheLastTwentyTwoFrames) {
     g_exitCode = -1;
-    g_RollbackExit = RecordExit;
+    g_RollbackSyncHooks.exit = RecordExit;
     CounterGame game;
     Sync sync;
     SyncConfig config;
@@ -132,7 +132,7 @@ TEST(RollbackSync, StoreKeepsTheLastTwentyTwoFrames) {
     EXPECT_EQ(g_exitCode, -1);
     EXPECT_FALSE(sync.LoadFrame(0));  // gone: the store stops with an assertion
     EXPECT_EQ(g_exitCode, 1);
-    g_RollbackExit = std::exit;
+    g_RollbackSyncHooks.exit = std::exit;
 
     // A failed save leaves its slot empty; it is neither checksummed nor loaded.
     game.failSaves = true;

@@ -49,7 +49,7 @@ class CollisionWorld : public RunWorld {
                                   InstanceFlags::InCollisionTree | InstanceFlags::RollbackDestroyPending;
         g_CollisionMaskHooks = CollisionMaskHooks{};
         g_CollisionListHooks = CollisionListHooks{};
-        g_InstanceComputeBBoxHook = nullptr;
+        g_InstanceBoxHooks.computeBBox = nullptr;
         g_InstanceIntegerBounds = false;
     }
 

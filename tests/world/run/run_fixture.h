@@ -1,6 +1,7 @@
 // A small game for the frame and room-change tests: objects with handlers that log what ran, room
 // definitions with instance records made in code, a room order, and the run's hooks reset around
-// each test.
+// each test. The collector stays off: nothing here makes the instances roots, so a collection would
+// take them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "runner/core/error/console.h"
+#include "runner/core/gc/collector.h"
 #include "runner/objects/instance/registry.h"
 #include "runner/objects/room/room_table.h"
 #include "runner/world/room.h"
@@ -33,6 +35,8 @@ class RunWorld : public EventWorld {
         g_NextInstanceIdFromData = 100000;
         g_RoomDestroyedCount = 0;
         ConsoleLogHook = [](const char* line) { Self()->lines.emplace_back(line); };
+        collectorWasOn_ = g_GCSettings.enabled;
+        g_GCSettings.enabled = false;
     }
 
     void TearDown() override {
@@ -49,6 +53,7 @@ class RunWorld : public EventWorld {
         g_RoomWorldHooks = RoomWorldHooks{};
         g_EventRoomHooks = EventRoomHooks{};
         ConsoleLogHook = nullptr;
+        g_GCSettings.enabled = collectorWasOn_;
         EventWorld::TearDown();
     }
 
@@ -125,4 +130,5 @@ class RunWorld : public EventWorld {
 
   private:
     std::vector<uint8_t> orderImage_;
+    bool collectorWasOn_ = true;
 };

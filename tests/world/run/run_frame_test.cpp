@@ -2,40 +2,82 @@
 // pending changes applied between stages, and the animation wrap.
 #include <cmath>
 
+#include "runner/core/gc/collector.h"
+#include "runner/objects/event/dispatch.h"
+#include "runner/objects/event/stages.h"
+#include "runner/shell/async/async_queue.h"
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/frame/game_speed.h"
+#include "runner/shell/input/io_dispatch.h"
+#include "runner/shell/input/io_state.h"
 #include "tests/world/run/run_fixture.h"
 
 namespace test_world_run_frame {
 
 namespace {
 
+constexpr int32_t kProbeKey = 'K';
+constexpr int32_t kGlobalLeftPressed = 53;  // the mouse event of the left button pressed anywhere
+
 class RunFrameTest : public RunWorld {
   protected:
-    // Every stage hook of other areas logs its name.
+    void SetUp() override {
+        RunWorld::SetUp();
+        // Keyboard, mouse and asynchronous events reach the instances as the runner wires them.
+        InputEventWorld world;
+        world.takeDispatchStamp = [] { return static_cast<int64_t>(Event_TakePass()); };
+        world.forEachInstanceWithEvent = Event_ForEachInstanceWithEvent;
+        world.instanceFlags = [](CInstance* inst) { return inst->instFlags; };
+        world.eventStamp = [](CInstance* inst) { return static_cast<int64_t>(inst->creationStamp); };
+        world.performEvent = Event_Perform;
+        Input_SetEventWorld(world);
+        IO_Init();
+        IO_Update();  // the first update takes over the state the start left; input comes after it
+        AsyncHooks async;
+        async.raiseOtherEvent = Async_DispatchEvent;
+        Async_SetHooks(async);
+    }
+
+    // Every stage hook of other areas logs its name. The shell's own steps are seen through what
+    // they do with input given between frames: a key and the left button pressed and released, and
+    // a queued System event. The input step makes them the frame's (the pause upkeep right after it
+    // logs "input" when it sees the key), the keyboard, mouse and asynchronous stages run the events
+    // an object has for them, and the collector's step (switched off here) still starts by clearing
+    // the flag drawing sets.
     void LogStageHooks() {
 #define ZV_STAGE(member, name) g_RunHooks.member = [] { Self()->log.push_back(name); };
         ZV_STAGE(sequenceBeginStep, "sequence begin step")
         ZV_STAGE(networkEvents, "network")
-        ZV_STAGE(keyboardEvents, "keyboard")
-        ZV_STAGE(mouseEvents, "mouse")
         ZV_STAGE(effectsStep, "effects")
         ZV_STAGE(sequenceStep, "sequence step")
         ZV_STAGE(spriteMessages, "sprite messages")
-        ZV_STAGE(asyncRequests, "async")
         ZV_STAGE(collisionEvents, "collisions")
         ZV_STAGE(sequenceEndStep, "sequence end step")
         ZV_STAGE(particles, "particles")
         ZV_STAGE(wallpaperMessages, "wallpaper")
-        ZV_STAGE(drawRoom, "draw")
-        ZV_STAGE(collectGarbage, "collect")
-        ZV_STAGE(inputUpdate, "input")
 #undef ZV_STAGE
+        g_RunHooks.drawRoom = [] {
+            Self()->log.push_back("draw");
+            g_GCState.stepCompleted = true;
+        };
+        g_RunHooks.pauseEventUpkeep = [] {
+            if (IO_KeyPressed(kProbeKey)) Self()->log.push_back("input");
+        };
+        IO_OnKeyDown(kProbeKey, 0, false);
+        IO_OnKeyUp(kProbeKey, 0);
+        IO_OnMouseDown(1, 10, 10);
+        IO_OnMouseUp(1, 10, 10);
+        Async_QueueEvent(-1, ASYNC_SYSTEM_EVENT);
     }
 
     void TearDown() override {
         FrameDriver_SetHooks(FrameDriverHooks{});
         g_FrameDriver = FrameDriverState{};
+        Async_Reset();
+        Async_SetHooks(AsyncHooks{});
+        Input_SetEventWorld(InputEventWorld{});
+        IO_End();
+        IO_ClearState();
         RunWorld::TearDown();
     }
 };
@@ -51,6 +93,9 @@ TEST_F(RunFrameTest, UpdateStagesRunInTheirFixedOrder) {
     LogHandler(o, EVENT_STEP, kStepNormal, "step");
     LogHandler(o, EVENT_OTHER, kOtherEndOfPath, "path end");
     LogHandler(o, EVENT_STEP, kStepEnd, "end step");
+    LogHandler(o, EVENT_KEYBOARD, kProbeKey, "keyboard");
+    LogHandler(o, EVENT_MOUSE, kGlobalLeftPressed, "mouse");
+    LogHandler(o, EVENT_OTHER, ASYNC_SYSTEM_EVENT, "async");
     CInstance* inst = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartWithOne(0, &inst));
     inst->SetImageIndex(1.5f);
@@ -67,21 +112,21 @@ TEST_F(RunFrameTest, UpdateStagesRunInTheirFixedOrder) {
                                                "begin step" + id,
                                                "network",
                                                "alarm" + id,
-                                               "keyboard",
-                                               "mouse",
+                                               "keyboard" + id,
+                                               "mouse" + id,
                                                "effects",
                                                "sequence step",
                                                "step" + id,
                                                "sprite messages",
-                                               "async",
+                                               "async" + id,
                                                "collisions",
                                                "sequence end step",
                                                "end step" + id,
                                                "particles",
                                                "wallpaper",
-                                               "draw",
-                                               "collect"};
+                                               "draw"};
     EXPECT_EQ(log, expected);
+    EXPECT_FALSE(g_GCState.stepCompleted);  // the collector's step came after drawing
     EXPECT_FLOAT_EQ(inst->imageIndex, 0.5f);
     EXPECT_FLOAT_EQ(inst->x, 3.0f);  // motion moved it
     EXPECT_FLOAT_EQ(inst->xprevious, 0.0f);

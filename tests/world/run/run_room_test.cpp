@@ -2,6 +2,9 @@
 // rooms visited again, and a restart asked for during a room start.
 #include <memory>
 
+#include "runner/core/error/error.h"
+#include "runner/core/extension/extension_class.h"
+#include "runner/core/memory/memory.h"
 #include "tests/world/run/run_fixture.h"
 
 namespace test_world_run_room {
@@ -174,10 +177,6 @@ TEST_F(RunRoomTest, RestartDuringRoomStartStartsTheFirstRoomAgain) {
     const int32_t first = AddRoom(), second = AddRoom();
     Place(first, 0);
     SetOrder({first, second});
-    static int announced = 0;
-    announced = 0;
-    g_RunHooks.announceGamepads = [] { ++announced; };
-
     ASSERT_TRUE(Run_GameStart());
     EXPECT_EQ(RoomChangeCode, kRoomChangeRestart);
     EXPECT_TRUE(HasLine("Game restarted"));
@@ -189,7 +188,6 @@ TEST_F(RunRoomTest, RestartDuringRoomStartStartsTheFirstRoomAgain) {
     EXPECT_EQ(Count("game end" + id), 1);
     EXPECT_EQ(Count("game start" + id), 2);
     EXPECT_EQ(Count("room start" + id), 2);
-    EXPECT_EQ(announced, 1);
     EXPECT_EQ(o->ownInstances.count, 1);
 }
 
@@ -207,10 +205,21 @@ TEST_F(RunRoomTest, GameStartWithAnEndRequestOrNoRoomStartsNothing) {
     ASSERT_TRUE(Run_GameStart());
     EXPECT_EQ(g_RunRoom, nullptr);
 
-    g_RunHooks.initExtensions = [] { return false; };
+    // An extension whose initialisation function cannot be found stops the start, saying so.
+    auto* package = new CExtensionPackage;
+    package->SetName("p");
+    package->SetFileCount(1);
+    package->GetFile(0)->SetInitName("missing_init");
+    ExtensionPackageTable.count = 1;
+    MemoryManager_SetLength(reinterpret_cast<void**>(&ExtensionPackageTable.packages), sizeof(CExtensionPackage*),
+                            __FILE__, __LINE__);
+    ExtensionPackageTable.packages[0] = package;
+    ErrorSuppressScope quiet;
     RoomChangeCode = kRoomChangeNone;
     EXPECT_FALSE(Run_GameStart());
+    EXPECT_TRUE(SuppressedErrorRaised);
     EXPECT_EQ(g_RunRoom, nullptr);
+    Extension_FreePackages();
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ void ReportStartFailure() {
     std::fprintf(stderr, "%s\n", reason.c_str());
     std::fflush(stderr);
     std::lock_guard<std::recursive_mutex> lock(Console_OutputLock());
-    if (ConsoleLogHook) ConsoleLogHook((reason + "\n").c_str());
+    if (g_ConsoleHooks.logLine) g_ConsoleHooks.logLine((reason + "\n").c_str());
     if (RunnerExitCode == 0) RunnerExitCode = 1;
 }
 

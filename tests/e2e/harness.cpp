@@ -258,7 +258,7 @@ E2EHarness::~E2EHarness() {
     if (state_->options.handPacedStreams) OggStream_SetManualPacing(false);
     {
         std::lock_guard<std::recursive_mutex> lock(Console_OutputLock());
-        ConsoleLogHook = nullptr;
+        g_ConsoleHooks.logLine = nullptr;
         state_->verbose.reset();
         g_lines = nullptr;
         g_partial.clear();
@@ -316,7 +316,7 @@ bool E2EHarness::Start() {
     SaveArea_Reset();
 
     g_lines = &s.lines;
-    ConsoleLogHook = Collect;
+    g_ConsoleHooks.logLine = Collect;
     s.verbose.emplace(kCatchTrace);
 
     g_now = o.startMicroseconds;

@@ -51,7 +51,6 @@ tagIConsole* TraceConsole = &g_TraceDummyConsole;
 const char* g_ConsoleOutputFile = nullptr;
 const char* g_ConsoleDebugOutputFile = nullptr;
 bool g_ConsoleOutputDebugString = false;
-ConsoleLogHookFunction ConsoleLogHook = nullptr;
 ConsoleHooks g_ConsoleHooks;
 
 void Console_EnableTrace() {
@@ -75,7 +74,7 @@ void TConsole::OutputV(const char* format, va_list args) {
     char line[kConsoleLineSize];
     std::vsnprintf(line, sizeof(line), format, args);
     std::lock_guard<std::recursive_mutex> lock(Console_OutputLock());
-    if (ConsoleLogHook) ConsoleLogHook(line);
+    if (g_ConsoleHooks.logLine) g_ConsoleHooks.logLine(line);
     if (g_DebugOutputHooks.consoleEcho) g_DebugOutputHooks.consoleEcho(line);
     if (g_ConsoleOutputDebugString && g_ConsoleHooks.debugString) g_ConsoleHooks.debugString(line);
     const char* file = debug_ ? g_ConsoleDebugOutputFile : g_ConsoleOutputFile;

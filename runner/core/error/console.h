@@ -57,10 +57,10 @@ extern bool g_ConsoleOutputDebugString;
 // Makes TraceConsole write like a TConsole (the -debugoutput switch).
 void Console_EnableTrace();
 
-// Receives every TConsole line when installed (the debug overlay's log window).
 using ConsoleLogHookFunction = void (*)(const char* line);
-extern ConsoleLogHookFunction ConsoleLogHook;
 struct ConsoleHooks {
+    // Receives every TConsole line when installed (the debug overlay's log window).
+    ConsoleLogHookFunction logLine = nullptr;
     // Stands in for the platform's debug output of -outputdebugstring; null writes nothing.
     ConsoleLogHookFunction debugString = nullptr;
 };

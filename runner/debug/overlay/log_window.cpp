@@ -338,9 +338,9 @@ void DebugLog_Append(const char* text) {
 }
 
 void DebugLog_InstallSink() {
-    if (ConsoleLogHook == Sink) return;
-    g_nextSink = ConsoleLogHook;
-    ConsoleLogHook = Sink;
+    if (g_ConsoleHooks.logLine == Sink) return;
+    g_nextSink = g_ConsoleHooks.logLine;
+    g_ConsoleHooks.logLine = Sink;
 }
 
 std::string DebugLog_Text() {

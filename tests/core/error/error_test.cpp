@@ -24,7 +24,7 @@ class ErrorTest : public ::testing::Test {
     void SetUp() override {
         savedHooks_ = g_ErrorHooks;
         current = this;
-        ConsoleLogHook = [](const char* line) { current->lines.emplace_back(line); };
+        g_ConsoleHooks.logLine = [](const char* line) { current->lines.emplace_back(line); };
         g_ErrorHooks.variableTablesExist = [] { return false; };
         g_ErrorHooks.showErrorForm = [](const ErrorDialogRecord_t* r) {
             current->forms.emplace_back(r->text);
@@ -52,7 +52,7 @@ class ErrorTest : public ::testing::Test {
     }
     void TearDown() override {
         g_ErrorHooks = savedHooks_;
-        ConsoleLogHook = nullptr;
+        g_ConsoleHooks.logLine = nullptr;
         SuppressErrors = false;
         SuppressedErrorRaised = false;
         ErrorAbortPending = false;

@@ -204,7 +204,7 @@ TEST(MemoryDeathTest, ResizingAForeignBlockStops) {
     void* p = std::malloc(64);
     EXPECT_DEATH(
         {
-            ConsoleLogHook = [](const char* line) { std::fputs(line, stderr); };
+            g_ConsoleHooks.logLine = [](const char* line) { std::fputs(line, stderr); };
             MemoryManager_Realloc(p, 128, __FILE__, __LINE__);
         },
         "Why are we reallocing a block that we didn't alloc");
@@ -239,7 +239,7 @@ TEST_F(MemoryTest, AllocationFailureReportsAndYieldsNull) {
     std::vector<std::string> lines;
     static std::vector<std::string>* sink;
     sink = &lines;
-    ConsoleLogHook = [](const char* line) { sink->push_back(line); };
+    g_ConsoleHooks.logLine = [](const char* line) { sink->push_back(line); };
     bool saved = SuppressErrors;
     SuppressErrors = true;
     SuppressedErrorRaised = false;
@@ -249,7 +249,7 @@ TEST_F(MemoryTest, AllocationFailureReportsAndYieldsNull) {
     EXPECT_TRUE(SuppressedErrorRaised);
     MemoryManager_Free(held, false);
     SuppressErrors = saved;
-    ConsoleLogHook = nullptr;
+    g_ConsoleHooks.logLine = nullptr;
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].rfind("Total memory used = ", 0), 0u) << lines[0];
 }
@@ -265,7 +265,7 @@ TEST(MemoryReport, CallbackSkipsZeroFiguresAndQuietPrintsNothing) {
     static std::vector<std::string> lines;
     keys.clear();
     lines.clear();
-    ConsoleLogHook = [](const char* line) { lines.push_back(line); };
+    g_ConsoleHooks.logLine = [](const char* line) { lines.push_back(line); };
     auto callback = [](void*, const char* key, int64_t value) -> int64_t {
         keys.push_back(key);
         return value;
@@ -276,7 +276,7 @@ TEST(MemoryReport, CallbackSkipsZeroFiguresAndQuietPrintsNothing) {
     EXPECT_EQ(MemoryManager_ReportStats(nullptr, nullptr, false), 0);
     EXPECT_EQ(lines, (std::vector<std::string>{"Total memory used = 100 (0x00000064) bytes 0.00MB\n",
                                                "Peak memory used = 3145728 (0x00300000) bytes 3.00MB\n"}));
-    ConsoleLogHook = nullptr;
+    g_ConsoleHooks.logLine = nullptr;
     g_MemoryHooks.stats = saved;
 }
 

@@ -457,10 +457,12 @@ const WaitingEntry kWaitingForSubsystems[] = {
 // Entries whose empty answer is the behaviour their table describes (the shell's clock, the core's
 // code runner and variable tables, the stages' own event lists, the frame driver, the runtime's
 // report, the main window, the memory manager's own figures, no debug side file or debug-output
-// channel, no debugger waited for or evaluating an expression).
+// channel, no console line tap without the debug overlay's log window, no debugger waited for or
+// evaluating an expression).
 const char* const kEmptyByDesign[] = {
     "CodeDebugInfoHooks.findForCode",
     "ConsoleHooks.debugString",
+    "ConsoleHooks.logLine",
     "ErrorHooks.variableTablesExist",
     "EventStageHooks.objectList",
     "FrameDriverHooks.reportUnhandled",
@@ -593,7 +595,7 @@ std::vector<HookEntry> HookTableEntries() {
     TABLE(VMHooks, g_VMHooks, F(branchPump), F(sourceLine), F(listCode), F(stringTable), F(debugString));
     TABLE(CallHooks, g_CallHooks, F(invokeMethod), F(structToString), F(createFunctionObject), F(runBytecode));
     TABLE(CodeDebugInfoHooks, g_CodeDebugInfoHooks, F(findForCode), F(sourceForCode));
-    TABLE(ConsoleHooks, g_ConsoleHooks, F(debugString));
+    TABLE(ConsoleHooks, g_ConsoleHooks, F(logLine), F(debugString));
     TABLE(DebugOutputHooks, g_DebugOutputHooks, F(queue), F(consoleEcho), F(modalBegin), F(modalEnd));
     TABLE(ExceptionTextHooks, g_ExceptionTextHooks, F(structToString), F(valueToText));
     TABLE(GCHooks, g_GCHooks, F(extraRoots), F(callMethod), F(gameRunning), F(frameRate), F(releaseGlobalObjects),

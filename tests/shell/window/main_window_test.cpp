@@ -55,7 +55,7 @@ class MainWindowTest : public ::testing::Test {
         g_fullscreenCalls.clear();
         g_pauses = g_frames = 0;
         g_timer = ManualTimer{};
-        ConsoleLogHook = [](const char* line) { g_lines.emplace_back(line); };
+        g_ConsoleHooks.logLine = [](const char* line) { g_lines.emplace_back(line); };
         Thread_MarkMainThread();
         Input_SetHooks(InputHooks{});
         ASSERT_TRUE(OsWindow_Init(OsWindow_HeadlessDriver()));
@@ -83,7 +83,7 @@ class MainWindowTest : public ::testing::Test {
         Window_SetHooks(MainWindowHooks{});
         Window_SetFrameTimer(nullptr);
         Input_SetHooks(InputHooks{});
-        ConsoleLogHook = nullptr;
+        g_ConsoleHooks.logLine = nullptr;
         g_FrameDriver = FrameDriverState{};
     }
 

@@ -34,7 +34,7 @@ class RunWorld : public EventWorld {
         g_RunHooks = RunHooks{};
         g_NextInstanceIdFromData = 100000;
         g_RoomDestroyedCount = 0;
-        ConsoleLogHook = [](const char* line) { Self()->lines.emplace_back(line); };
+        g_ConsoleHooks.logLine = [](const char* line) { Self()->lines.emplace_back(line); };
         collectorWasOn_ = g_GCSettings.enabled;
         g_GCSettings.enabled = false;
     }
@@ -52,7 +52,7 @@ class RunWorld : public EventWorld {
         g_RoomTableHooks = RoomTableHooks{};
         g_RoomWorldHooks = RoomWorldHooks{};
         g_EventRoomHooks = EventRoomHooks{};
-        ConsoleLogHook = nullptr;
+        g_ConsoleHooks.logLine = nullptr;
         g_GCSettings.enabled = collectorWasOn_;
         EventWorld::TearDown();
     }

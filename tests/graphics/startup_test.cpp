@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <thread>
 
@@ -170,7 +171,7 @@ TEST_F(StartupHooks, PagesAreMadeOneAFrameAfterTheFirstFrame) {
     }
 }
 
-// With job workers, the pages are decoded on them from the second frame on and made at the frame
+// With job workers, the pages are decoded on them from start-up on and made at the frame
 // starts that follow, white pages as one byte a texel; the same pixels as a page made at its draw.
 TEST_F(StartupHooks, WorkersDecodeThePagesAheadOfTheirFrames) {
     JobManager jobs;
@@ -217,6 +218,53 @@ TEST_F(StartupHooks, WorkersDecodeThePagesAheadOfTheirFrames) {
             << p->fileIndex;
         MemoryManager_Free(back, false);
     }
+    g_JobManager = before;
+}
+
+// A page drawn while its decode is still queued (the workers busy, or not given a processor) is
+// decoded by the draw at once, not after a wait for the queue; the queued job, run later, decodes
+// nothing. The one worker is held by a job of the test's until the draw is done.
+TEST_F(StartupHooks, ADrawTakesBackAPageDecodeNotYetBegun) {
+    JobManager jobs;
+    jobs.CreateWorkers(3);  // one worker
+    JobManager* const before = g_JobManager;
+    g_JobManager = &jobs;
+    std::promise<void> release, drained;
+    const auto wait = [](void* f) { static_cast<std::shared_future<void>*>(f)->wait(); };
+    const auto tell = [](void* p) { static_cast<std::promise<void>*>(p)->set_value(); };
+    std::shared_future<void> released = release.get_future().share();
+    ASSERT_GE(jobs.SubmitJob(wait, &released, -1, nullptr, 0, false), 0);
+    static int decodes = 0;
+    decodes = 0;
+    QoifDecodeMemo counter;
+    counter.find = [](const void*, size_t, bool, int32_t*, int32_t*, bool*) -> void* { return nullptr; };
+    counter.keep = [](const void*, size_t, bool, const void*, int32_t, int32_t, bool) { ++decodes; };
+    QoifImage_SetMemo(&counter);
+    const std::vector<uint32_t> px = Pattern(5, 3, 7);
+    TexturePageInfo page;
+    page.data = Zvpack_EncodeQoif(px.data(), 5, 3, false);
+    DataFileWriter w;
+    Zvpack_WriteGEN8(w, GeneralInfo{});
+    Zvpack_WriteTXTR(w, {page});
+    ASSERT_TRUE(Load(w.Build())) << GameData_LastError().message;
+    ASSERT_TRUE(Graphics_InitTextures());
+    TexturePage* p = nullptr;
+    for (int32_t id = 0; id < GR_Texture_Count() && !p; ++id)
+        if (TexturePage* q = GR_Texture_Find(id); q && q->fileIndex == 0) p = q;
+    ASSERT_TRUE(p && p->texture);
+    GR_D3D_PrefetchTexture(p->texture);
+    ASSERT_TRUE(p->texture->objects);
+    EXPECT_EQ(decodes, 1);
+    uint8_t* back = GR_D3D_ReadTexturePixels(p->texture, 0, 0, 5, 3);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::memcmp(back, px.data(), px.size() * 4), 0);
+    MemoryManager_Free(back, false);
+    // The decode queued behind the test's job runs, then the job that says the queue is done.
+    ASSERT_GE(jobs.SubmitJob(tell, &drained, -1, nullptr, 0, false), 0);
+    release.set_value();
+    drained.get_future().wait();
+    EXPECT_EQ(decodes, 1);
+    QoifImage_SetMemo(nullptr);
     g_JobManager = before;
 }
 

@@ -7,6 +7,7 @@
 #include "runner/core/function/argument_slots.h"
 #include "runner/core/memory/memory.h"
 #include "runner/core/value/value.h"
+#include "runner/core/variable/string_index_map.h"
 
 namespace function_detail {
 FunctionEntry* g_table = nullptr;
@@ -24,6 +25,22 @@ namespace {
 int32_t g_capacity = 0;
 FunctionNameLookup g_scriptLookup = nullptr;
 FunctionNameLookup g_extensionLookup = nullptr;
+
+// The built-ins' names to their first index, for the entries registered so far: loading looks up
+// every name the game's code calls, and the table holds thousands.
+StringIndexMap g_nameIndex;
+int32_t g_indexed = 0;
+
+int32_t BuiltinIndexOf(const char* name) {
+    if (g_indexed > g_count) {
+        g_nameIndex.Clear();
+        g_indexed = 0;
+    }
+    for (; g_indexed < g_count; ++g_indexed)
+        if (!g_nameIndex.Find(g_table[g_indexed].name)) g_nameIndex.Insert(g_table[g_indexed].name, g_indexed);
+    const int32_t* at = g_nameIndex.Find(name);
+    return at ? *at : -1;
+}
 
 }  // namespace
 
@@ -54,13 +71,10 @@ bool Function_FindIdByName(const char* name, int32_t* id) {
             return true;
         }
     }
-    for (int32_t i = 0; i < g_count; ++i) {
-        if (std::strcmp(g_table[i].name, name) == 0) {
-            *id = i;
-            return true;
-        }
-    }
-    return false;
+    const int32_t builtin = BuiltinIndexOf(name);
+    if (builtin < 0) return false;
+    *id = builtin;
+    return true;
 }
 
 void Function_GetByIndex(int32_t index, const char** name, BuiltinFunction* implementation,
@@ -73,13 +87,9 @@ void Function_GetByIndex(int32_t index, const char** name, BuiltinFunction* impl
 
 int32_t Function_ReplaceByName(const char* name, BuiltinFunction implementation) {
     if (!name) return -1;
-    for (int32_t i = 0; i < g_count; ++i) {
-        if (std::strcmp(g_table[i].name, name) == 0) {
-            g_table[i].implementation = implementation;
-            return i;
-        }
-    }
-    return -1;
+    const int32_t i = BuiltinIndexOf(name);
+    if (i >= 0) g_table[i].implementation = implementation;
+    return i;
 }
 
 void Function_FreeTable() {
@@ -87,6 +97,8 @@ void Function_FreeTable() {
     g_table = nullptr;
     g_count = 0;
     g_capacity = 0;
+    g_nameIndex.Clear();
+    g_indexed = 0;
 }
 
 int32_t Function_Count() {

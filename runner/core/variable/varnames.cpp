@@ -25,6 +25,8 @@ NameTable g_globalNames;  // `used` is the count
 CompiledNameEntry** g_compiledNames = nullptr;
 int32_t g_compiledUsed = 0;
 int32_t g_compiledCapacity = 0;
+// Each name of the compiled list to its first place there (the names are the compiled code's own).
+StringIndexMap g_compiledIndex;
 StringIndexMap* g_nameMap = nullptr;
 bool g_newFormat = false;
 
@@ -104,6 +106,7 @@ int32_t AddInstanceName(const char* name) {
 
 void Variable_InitNameTables(int32_t globalCount, int32_t instanceCount) {
     g_compiledUsed = 0;
+    g_compiledIndex.Clear();
     MemoryManager_FreeDefault(g_compiledNames);
     g_compiledCapacity = std::max(globalCount, 0);
     g_compiledNames = g_compiledCapacity > 0 ? MemoryManager_AllocArray<CompiledNameEntry*>(
@@ -125,6 +128,7 @@ void Variable_FreeNameTables() {
     MemoryManager_FreeDefault(g_compiledNames);
     g_compiledNames = nullptr;
     g_compiledUsed = g_compiledCapacity = 0;
+    g_compiledIndex.Clear();
     DeleteNameMap();
 }
 
@@ -142,10 +146,7 @@ int32_t Variable_GlobalNameCount() {
 int32_t Variable_FindOrAddInstanceVar(const char* name) {
     if (!name) return kVariableIdNone;
     // A name the compiled list already holds answers the id that entry was bound to.
-    for (int32_t i = 0; i < g_compiledUsed; ++i) {
-        if (g_compiledNames[i]->name && std::strcmp(g_compiledNames[i]->name, name) == 0)
-            return g_compiledNames[i]->id;
-    }
+    if (const int32_t* at = g_compiledIndex.Find(name)) return g_compiledNames[*at]->id;
     if (const int32_t* id = NameMap().Find(name); id && *id >= 0) return *id;
     const int32_t builtin = BuiltinVar_FindIndex(name);
     if (builtin >= 0) return builtin;
@@ -219,9 +220,10 @@ void Variable_BindCompiledNames(CompiledVariableCounts counts, CompiledNameEntry
     if (!g_GlobalObject && counts.globalCount >= 1) Variable_SetGlobalSlotCount(counts.globalCount);
     // The header pass may have read a VARI chunk (bytecode entries' names) whose ids are already
     // patched into the code: the compiled names join those tables instead of replacing them.
-    if (Variable_NameTablesExist())
+    if (Variable_NameTablesExist()) {
         g_compiledUsed = 0;
-    else
+        g_compiledIndex.Clear();
+    } else
         Variable_InitNameTables(counts.globalCount, counts.instanceCount);
     for (; entries && *entries; ++entries) {
         CompiledNameEntry* entry = *entries;
@@ -233,6 +235,7 @@ void Variable_BindCompiledNames(CompiledVariableCounts counts, CompiledNameEntry
                 &block, static_cast<uint64_t>(g_compiledCapacity) * sizeof(CompiledNameEntry*), "cArray",
                 344));
         }
+        if (entry->name && !g_compiledIndex.Find(entry->name)) g_compiledIndex.Insert(entry->name, g_compiledUsed);
         g_compiledNames[g_compiledUsed++] = entry;
     }
     if (!g_GlobalObject) {

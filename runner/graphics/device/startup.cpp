@@ -163,7 +163,8 @@ struct PendingDecode {
     void* pixels = nullptr;
     int32_t width = 0, height = 0;
     bool whiteAlpha = false;
-    bool done = false, abandoned = false;
+    // begun: a worker is decoding it. A decode let go before it began is never run.
+    bool begun = false, done = false, abandoned = false;
     std::condition_variable ended;  // told when done is set
     // A decode finished but never taken (the game ended first) frees its pixels with it.
     ~PendingDecode() {
@@ -189,10 +190,19 @@ struct DecodeTicket {
     std::shared_ptr<PendingDecode> decode;
 };
 
-void OnPageDecoded(void* pixels, int32_t width, int32_t height, void* user, bool whiteAlpha) {
+// The job on a worker: the decode, unless the maker let it go while it was queued.
+void DecodePage(void* user) {
     auto* ticket = static_cast<DecodeTicket*>(user);
+    PendingDecode& d = *ticket->decode;
     {
-        PendingDecode& d = *ticket->decode;
+        std::lock_guard<std::mutex> held(d.lock);
+        d.begun = !d.abandoned;
+    }
+    void* pixels = nullptr;
+    int32_t width = 0, height = 0;
+    bool whiteAlpha = false;
+    if (d.begun) pixels = QoifImage_DecodePage(d.blob.data(), d.blob.size(), &width, &height, &whiteAlpha);
+    {
         std::lock_guard<std::mutex> held(d.lock);
         if (d.abandoned) {
             if (pixels) ReadPNG_FreeImage(pixels);
@@ -218,9 +228,11 @@ bool SameImage(const GPUTexture* a, const GPUTexture* b) {
     return a == b || (a->blob != nullptr && a->blob == b->blob && a->blobLength == b->blobLength);
 }
 
-// A page wanted now (a script's prefetch, a draw) whose decode is under way takes that decode's
-// pixels, waiting for them a little: a second decode would take longer and hold the image twice.
-// False when no decode of it is under way, or it did not end in time (it is let go).
+// A page wanted now (a script's prefetch, a draw) whose decode a worker has begun takes that
+// decode's pixels, waiting for them a little: a second decode would take longer and hold the image
+// twice. A decode still queued (its workers busy, or not given a processor on a loaded machine) is
+// let go, and the page decoded by its caller at once rather than after the queue. False when no
+// decode of it is under way, it had not begun, or it did not end in time (it is let go).
 constexpr auto kDecodeWait = std::chrono::milliseconds(250);
 bool TakePendingPixels(GPUTexture* texture, void** pixels, int32_t* width, int32_t* height,
                        bool* whiteAlpha) {
@@ -230,6 +242,10 @@ bool TakePendingPixels(GPUTexture* texture, void** pixels, int32_t* width, int32
         if (!SameImage(d->texture, texture)) continue;
         m.pending.erase(it);
         std::unique_lock<std::mutex> held(d->lock);
+        if (!d->done && !d->begun) {
+            d->abandoned = true;
+            return false;
+        }
         if (!d->ended.wait_for(held, kDecodeWait, [&] { return d->done; })) {
             d->abandoned = true;
             return false;
@@ -286,12 +302,45 @@ void MakeOnePage() {
     if (id >= 0) GR_D3D_PrefetchTexture(GR_Texture_Find(id)->texture);
 }
 
+// Hands the next pages to the job workers, a few at a time.
+void SubmitDecodes() {
+    PageMaker& m = g_pageMaker;
+    for (int32_t id; m.pending.size() < kDecodesAhead && (id = NextPage()) >= 0;) {
+        GPUTexture* t = GR_Texture_Find(id)->texture;
+        int32_t w = 0, h = 0;
+        if (!t->blob || !QoifImage_Header(t->blob, t->blobLength, &w, &h) || GR_D3D_HasResidentTwin(t)) {
+            GR_D3D_PrefetchTexture(t);  // not an image the workers decode, or one already made
+            continue;
+        }
+        // The same bytes under way for another page: this one shares that page's texture once made.
+        if (std::any_of(m.pending.begin(), m.pending.end(),
+                        [&](const std::shared_ptr<PendingDecode>& d) { return SameImage(d->texture, t); }))
+            continue;
+        auto d = std::make_shared<PendingDecode>();
+        d->id = id;
+        d->texture = t;
+        d->submitted = m.frames;
+        d->blob.assign(t->blob, t->blob + t->blobLength);
+        auto* ticket = new DecodeTicket{d};
+        if (g_JobManager->SubmitJob(DecodePage, ticket, -1, nullptr, 0, false, DropPageTicket) < 0) {
+            delete ticket;
+            GR_D3D_PrefetchTexture(t);
+            continue;
+        }
+        m.pending.push_back(std::move(d));
+    }
+}
+
+// A recorded run is played back frame for frame: its pages come one a frame, never at the workers'
+// pace, so its loading takes the same frames on every machine.
+bool DecodesOnWorkers() {
+    return g_JobManager != nullptr && !RunReplay_Active();
+}
+
 void MakePages() {
     PageMaker& m = g_pageMaker;
     if (m.frames++ == 0) return;
-    // A recorded run is played back frame for frame: its pages come one a frame, never at the
-    // workers' pace, so its loading takes the same frames on every machine.
-    if (g_JobManager == nullptr || RunReplay_Active()) return MakeOnePage();
+    if (!DecodesOnWorkers()) return MakeOnePage();
     for (auto it = m.pending.begin(); it != m.pending.end();) {
         const std::shared_ptr<PendingDecode> d = *it;
         void* pixels = nullptr;
@@ -316,31 +365,7 @@ void MakePages() {
             GR_D3D_PrefetchTextureWithPixels(d->texture, pixels, d->width, d->height, d->whiteAlpha);
         if (pixels) ReadPNG_FreeImage(pixels);
     }
-    for (int32_t id; m.pending.size() < kDecodesAhead && (id = NextPage()) >= 0;) {
-        GPUTexture* t = GR_Texture_Find(id)->texture;
-        int32_t w = 0, h = 0;
-        if (!t->blob || !QoifImage_Header(t->blob, t->blobLength, &w, &h) || GR_D3D_HasResidentTwin(t)) {
-            GR_D3D_PrefetchTexture(t);  // not an image the workers decode, or one already made
-            continue;
-        }
-        // The same bytes under way for another page: this one shares that page's texture once made.
-        if (std::any_of(m.pending.begin(), m.pending.end(),
-                        [&](const std::shared_ptr<PendingDecode>& d) { return SameImage(d->texture, t); }))
-            continue;
-        auto d = std::make_shared<PendingDecode>();
-        d->id = id;
-        d->texture = t;
-        d->submitted = m.frames;
-        d->blob.assign(t->blob, t->blob + t->blobLength);
-        auto* ticket = new DecodeTicket{d};
-        if (!QoifImage_SubmitJob(d->blob.data(), d->blob.size(), OnPageDecoded, ticket, -1, true,
-                                 DropPageTicket)) {
-            delete ticket;
-            GR_D3D_PrefetchTexture(t);
-            continue;
-        }
-        m.pending.push_back(std::move(d));
-    }
+    SubmitDecodes();
 }
 
 // Lets the decodes under way go (their pages belong to the data file being left): a job that has
@@ -398,7 +423,9 @@ void GR_FillFrameDriverHooks(FrameDriverHooks* hooks) {
 // a script prefetches it, or one a frame after the first frame (MakeOnePage). A game has hundreds of
 // pages and its first room draws a few, so making them all would cost start-up most of its time and
 // memory for pages not yet shown. A page whose image turns out damaged says so when it is decoded.
-// The text shaders are compiled here, so that the first text drawn does not wait for them.
+// The first pages of the walk are decoded on the workers from here on, while the game prepares and
+// its first room starts, and the text shaders are compiled meanwhile: the first frame draws with the
+// pixels decoded for it instead of decoding them and compiling in its draw.
 bool Graphics_InitTextures() {
     EmbeddedImage_FindFallback();
     ForgetPendingDecodes();
@@ -410,6 +437,7 @@ bool Graphics_InitTextures() {
         if (MainConsole) MainConsole->Output("Graphics_InitTextures: no graphics device\n");
         return false;
     }
+    if (DecodesOnWorkers()) SubmitDecodes();
     Font_PrepareSdfShaders();
     return true;
 }

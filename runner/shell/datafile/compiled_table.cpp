@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "runner/core/variable/string_index_map.h"
 #include "runner/shell/datafile/game_data.h"
 
 namespace {
@@ -23,11 +24,18 @@ bool CompiledTable_LinkCode(const CompiledFunctionTable& table, std::vector<Comp
     scriptNames->clear();
     // The entries point into scriptNames: it must not move while it fills.
     scriptNames->reserve(g_CodeChunk.count);
+    // Each name of the table to its first index: the table holds every game's functions, and each
+    // entry of the chunk looks its name up.
+    StringIndexMap index;
+    for (size_t i = 0; i < table.count; ++i)
+        if (table.entries[i].name && !index.Find(table.entries[i].name))
+            index.Insert(table.entries[i].name, static_cast<int32_t>(i));
     for (uint32_t i = 0; i < g_CodeChunk.count; ++i) {
         CodeEntry entry;
         if (!Code_ReadEntry(&g_CodeChunk, i, &entry) || !entry.name)
             return GameData_FailFatal("Error on load\nCode entry %u has no name\n", i);
-        const int32_t at = table.IndexOf(entry.name);
+        const int32_t* found = index.Find(entry.name);
+        const int32_t at = found ? *found : -1;
         if (at < 0 && entry.length > 0) {
             // Bytecode: the code object runs it through the bytecode machine.
             out->push_back({entry.name, nullptr, nullptr});

@@ -76,6 +76,15 @@ TEST_F(FunctionTable, GrowthKeepsIndicesAndLookupsFindTheFirstOfARepeatedName) {
     EXPECT_EQ(Function_EntryAt(7)->implementation, &Other);
     EXPECT_EQ(Function_EntryAt(7)->argumentCount, 7 % 3 - 1);  // the count stays
     EXPECT_EQ(Function_ReplaceByName("missing", Other), -1);
+
+    // A table freed and filled again in another order answers the new places, not the old ones.
+    Function_FreeTable();
+    Function_Register("fn_7", Noop, 0);
+    Function_Register("fn_0", Noop, 0);
+    ASSERT_TRUE(Function_FindIdByName("fn_0", &id));
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(Function_ReplaceByName("fn_7", Other), 0);
+    EXPECT_FALSE(Function_FindIdByName("fn_250", &id));
 }
 
 TEST_F(FunctionTable, GetByIndexLeavesOutputsAloneOutsideTheTable) {

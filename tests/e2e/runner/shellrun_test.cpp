@@ -457,12 +457,10 @@ const WaitingEntry kWaitingForSubsystems[] = {
 // Entries whose empty answer is the behaviour their table describes (the shell's clock, the core's
 // code runner and variable tables, the stages' own event lists, the frame driver, the runtime's
 // report, the main window, the memory manager's own figures, no debug side file or debug-output
-// channel, no console line tap without the debug overlay's log window, no debugger waited for or
-// evaluating an expression).
+// channel, no debugger waited for or evaluating an expression).
 const char* const kEmptyByDesign[] = {
     "CodeDebugInfoHooks.findForCode",
     "ConsoleHooks.debugString",
-    "ConsoleHooks.logLine",
     "ErrorHooks.variableTablesExist",
     "EventStageHooks.objectList",
     "FrameDriverHooks.reportUnhandled",

@@ -31,13 +31,7 @@ class HudPanels : public GameTest {
   protected:
     void TearDown() override { h.reset(); }
     void Begin(int32_t room, bool realGpu = false) {
-        ASSERT_NO_FATAL_FAILURE(StartGame(ContentGame_RealGame(realGpu)));
-        h->RunFrames(1);
-        manager = h->FirstInstance("GlobalManager");
-        ASSERT_NE(manager, nullptr);
-        Run("CreateGame", manager, {0});
-        Global("loadgame", false);
-        Global("DataAllTime", Value::Struct());
+        ASSERT_NO_FATAL_FAILURE(StartCreatedGame(realGpu));
         Global("fpsnum", 60);
         Global("Score", 0);
         Global("Money", 0);

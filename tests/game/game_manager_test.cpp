@@ -115,6 +115,15 @@ class ManagerGame : public GameTest {
         zv::Script scope("test", manager, manager);
         zv::Call(zvl_Script_CreateGame, false);
     }
+    // A started game's new run, its arena entered.
+    void BeginInArena() {
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        h->RunFrames(1);
+        manager = h->FirstInstance("GlobalManager");
+        StartRun();
+        h->RunFrames(1);
+        ASSERT_EQ(h->CurrentRoom(), game::Arena);
+    }
     // Runs a compiled script as the manager would, between frames.
     template <class... A>
     Value Run(CompiledFunction script, const A&... args) {
@@ -1021,12 +1030,7 @@ TEST_F(ManagerGame, ObjectListsAreWrittenByNameAndOldNumbersStillLoad) {
 // The run's two files are one unit: a save cut between them (the pieces file of round 2 written,
 // the run state still round 1's) continues round 1 whole, pieces and money together.
 TEST_F(ManagerGame, ARunCutBetweenItsTwoFilesContinuesTheRoundBeforeWhole) {
-    ASSERT_NO_FATAL_FAILURE(Begin());
-    h->RunFrames(1);
-    manager = h->FirstInstance("GlobalManager");
-    StartRun();
-    h->RunFrames(1);
-    ASSERT_EQ(h->CurrentRoom(), game::Arena);
+    ASSERT_NO_FATAL_FAILURE(BeginInArena());
     SaveRound(1, 11);
     const std::string round1State = Saved("0saveddatagame.save");
     SaveRound(2, 22);
@@ -1236,12 +1240,7 @@ TEST_F(ManagerGame, SettingsAndProgressOutOfShapeKeepTheirDefaultsAndEveryStartP
 // and the run continues with the rest; the cases the issue met spelled out, then every key of the
 // run state from the table.
 TEST_F(ManagerGame, ARunFileOutOfShapeContinuesWithTheRest) {
-    ASSERT_NO_FATAL_FAILURE(Begin());
-    h->RunFrames(1);
-    manager = h->FirstInstance("GlobalManager");
-    StartRun();
-    h->RunFrames(1);
-    ASSERT_EQ(h->CurrentRoom(), game::Arena);
+    ASSERT_NO_FATAL_FAILURE(BeginInArena());
     const std::string nul(1, '\0');
     {
         zv::Script scope("test", manager, manager);
@@ -1373,12 +1372,7 @@ TEST_F(ManagerGame, ARunFileOutOfShapeContinuesWithTheRest) {
 // A pieces file holds at most what a run can hold: one of more records is damaged, its safeguard
 // read; one of as many as a run holds comes back whole and soon.
 TEST_F(ManagerGame, APiecesFileHoldsNoMorePiecesThanARunCan) {
-    ASSERT_NO_FATAL_FAILURE(Begin());
-    h->RunFrames(1);
-    manager = h->FirstInstance("GlobalManager");
-    StartRun();
-    h->RunFrames(1);
-    ASSERT_EQ(h->CurrentRoom(), game::Arena);
+    ASSERT_NO_FATAL_FAILURE(BeginInArena());
     const std::string nul(1, '\0');
     // Apart on a grid over the room, so that none touches another when made.
     const auto records = [](int n) {
@@ -1484,12 +1478,7 @@ TEST_F(ManagerGame, ADamagedRunFileLeavesItsSafeguardForTheNextStart) {
     for (const Damage& d : damages) {
         std::map<std::string, std::string> files;
         {
-            ASSERT_NO_FATAL_FAILURE(Begin());
-            h->RunFrames(1);
-            manager = h->FirstInstance("GlobalManager");
-            StartRun();
-            h->RunFrames(1);
-            ASSERT_EQ(h->CurrentRoom(), game::Arena);
+            ASSERT_NO_FATAL_FAILURE(BeginInArena());
             // Two rounds saved: three cherries and 33 gold, then two and 22.
             for (const auto& [cherries, money] : {std::pair{3, 33.0}, std::pair{2, 22.0}})
                 SaveRound(cherries, money);
@@ -2154,12 +2143,7 @@ namespace {
 TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
     std::map<std::string, std::string> files;
     {
-        ASSERT_NO_FATAL_FAILURE(Begin());
-        h->RunFrames(1);
-        manager = h->FirstInstance("GlobalManager");
-        StartRun();
-        h->RunFrames(1);
-        ASSERT_EQ(h->CurrentRoom(), game::Arena);
+        ASSERT_NO_FATAL_FAILURE(BeginInArena());
         zv::Script scope("test", manager, manager);
         const std::pair<const char*, double> pieces[] = {{"Cherry", 100}, {"GolfBall", 200}, {"USB", 300}};
         for (const auto& [name, x] : pieces) {

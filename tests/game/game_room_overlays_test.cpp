@@ -60,14 +60,8 @@ class RoomOverlays : public GameTest {
         h.reset();
     }
     void Begin() {
-        ASSERT_NO_FATAL_FAILURE(StartGame(ContentGame_RealGame()));
-        h->RunFrames(1);
-        manager = h->FirstInstance("GlobalManager");
-        ASSERT_NE(manager, nullptr);
         // A run under way with 19 gold to spend.
-        Run("CreateGame", manager, {0});
-        Global("loadgame", false);
-        Global("DataAllTime", Value::Struct());
+        ASSERT_NO_FATAL_FAILURE(StartCreatedGame());
         Global("Money", 19);
         Global("difficulty", 0);
         Global("tutorialstep", 0);

@@ -231,6 +231,16 @@ void GameTest::StartNewRun(zv::Value& datas) {
     GameSteps_SetGlobalValue("Datas", datas);
 }
 
+void GameTest::StartCreatedGame(bool realGpu) {
+    ASSERT_NO_FATAL_FAILURE(StartGame(ContentGame_RealGame(realGpu)));
+    h->RunFrames(1);
+    manager = h->FirstInstance("GlobalManager");
+    ASSERT_NE(manager, nullptr);
+    Run("CreateGame", manager, {0});
+    Global("loadgame", false);
+    Global("DataAllTime", zv::Value::Struct());
+}
+
 zv::Value GameTest::Run(const char* name, CInstance* self, std::vector<zv::Value> args) {
     std::vector<RValue> raw;
     for (const zv::Value& a : args) raw.push_back(*a.raw());

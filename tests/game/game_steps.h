@@ -82,6 +82,10 @@ class GameTest : public ::testing::Test {
     // A new run of the real game in its arena as the menus start one, nothing scored yet; datas is
     // the run's statistics struct (destroyed, created and played at 0), shared with the global.
     void StartNewRun(zv::Value& datas);
+    // The real game started (on the real device when realGpu) and a new game's state made by the
+    // manager's CreateGame, with no save loaded and no all-time records: what a room of a run is
+    // entered from.
+    void StartCreatedGame(bool realGpu = false);
 
     // A script or built-in by name on self (the global scope when null); the test fails when the
     // game has none of that name.

@@ -1215,29 +1215,36 @@ TEST_F(GameWalk, ARunFromAnEmptyDeckAreaEndsItsRoundAtOnceAndLeavesTheShopWithRe
     EXPECT_EQ(h->InstanceCount("RedWheel"), pile);
 }
 
-// A run played by mouse at each screen shape, full screen at level 5 (the room-wide arena) and then
-// windowed at level 6, drawn on the real device: the shape chosen by its button in the settings, the
+// A run played by mouse at each screen shape, full screen at level 5 (the room-wide arena) and
+// windowed at level 6, each its own game, drawn on the real device: the shape chosen by its button in the settings, the
 // home menu, the run's set-up, the arena with the pile dropped, the round's end, the shop with the
 // run's money, the inventory, the codex with a piece's tooltip, the pause room, the run's end and its
 // recap. Every place leaves a picture for a person to look at
 // (playthrough/1920x<height>-<mode>-<place>.png in the build folder).
 struct PlayedShape {
     int ratio, height;
+    bool full;
 };
 class GameWalkShapes : public GameWalk, public ::testing::WithParamInterface<PlayedShape> {
   protected:
+    // The frames between pictures are stepped without pixels; a picture's frames are rasterised.
     void Picture(const std::string& mode, const std::string& place) {
-        h->RunFrames(1);
+        h->SetRasterising(true);
+        h->RunFrames(2);
         ASSERT_NO_FATAL_FAILURE(GameSteps_WritePicture(
             "playthrough", "1920x" + std::to_string(GetParam().height) + "-" + mode + "-" + place));
+        h->SetRasterising(false);
+    }
+    static std::string Mode(bool full) { return full ? "fullscreen" : "windowed";
     }
 };
 
-TEST_P(GameWalkShapes, ARunPlayedByMouseFullScreenAndWindowed) {
+TEST_P(GameWalkShapes, ARunPlayedByMouse) {
     pad = nullptr;
     const PlayedShape shape = GetParam();
     GameSteps_Screen screen(shape.height);
     ASSERT_NO_FATAL_FAILURE(Start(true));
+    h->SetRasterising(false);
     ASSERT_NO_FATAL_FAILURE(OpenEverything());
     GameSteps_SetGlobalObjects("UnlockListItems", {game::Cherry, game::Strawberry});
     ASSERT_TRUE(StepTo(ButtonAction("B_Settings"), "Settings"));
@@ -1245,13 +1252,10 @@ TEST_P(GameWalkShapes, ARunPlayedByMouseFullScreenAndWindowed) {
         ASSERT_TRUE(Do(ButtonAction("B_Resolution")));
     }
     ASSERT_EQ(h->GlobalReal("ratio"), shape.ratio);
-    for (const bool full : {true, false}) {
-        const std::string mode = full ? "fullscreen" : "windowed";
+    {
+        const bool full = shape.full;
+        const std::string mode = Mode(full);
         const double level = full ? 5 : 6;
-        SCOPED_TRACE(mode);
-        if (Node() != "Settings") {
-            ASSERT_TRUE(StepTo(ButtonAction("B_Settings"), "Settings"));
-        }
         if ((h->GlobalReal("fullscreenstatus") == 1) != full) {
             ASSERT_TRUE(Do(ButtonAction("B_FullScreen")));
         }
@@ -1286,7 +1290,7 @@ TEST_P(GameWalkShapes, ARunPlayedByMouseFullScreenAndWindowed) {
         ASSERT_NO_FATAL_FAILURE(Picture(mode, "07-inventory"));
         ASSERT_TRUE(StepTo(ButtonAction("B_Back"), "Arena"));
         ASSERT_TRUE(StepTo(ButtonAction("B_Wiki"), "Unlocks"));
-        h->RunFrames(600);  // the page's pieces come to rest on their shelves
+        h->RunFrames(120);  // the page's pieces come to rest on their shelves within a second
         CInstance* cherry = h->FirstInstance("Cherry");
         ASSERT_NE(cherry, nullptr);
         MouseTo(static_cast<int>(h->InstanceReal(cherry, "x")), static_cast<int>(h->InstanceReal(cherry, "y")));
@@ -1323,9 +1327,12 @@ TEST_P(GameWalkShapes, ARunPlayedByMouseFullScreenAndWindowed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, GameWalkShapes,
-                         ::testing::Values(PlayedShape{0, 1080}, PlayedShape{1, 1200}, PlayedShape{2, 1440}),
+                         ::testing::Values(PlayedShape{0, 1080, true}, PlayedShape{0, 1080, false},
+                                           PlayedShape{1, 1200, true}, PlayedShape{1, 1200, false},
+                                           PlayedShape{2, 1440, true}, PlayedShape{2, 1440, false}),
                          [](const ::testing::TestParamInfo<PlayedShape>& info) {
-                             return "Height" + std::to_string(info.param.height);
+                             return "Height" + std::to_string(info.param.height) +
+                                    (info.param.full ? "FullScreen" : "Windowed");
                          });
 
 }  // namespace

@@ -33,6 +33,14 @@ class ContextScope {
     DeviceContext* m_context;
 };
 
+// The first queued buffer not yet played through, or null when every one has been: where a queued
+// source that ran dry carries on once new buffers come and it is played again.
+DeviceBuffer* FirstPending(const DeviceSource* s) {
+    DeviceBuffer* b = s->queueHead;
+    for (int32_t i = 0; b && i < s->buffersProcessed; ++i) b = b->queueNext;
+    return b;
+}
+
 bool InRange(float v, float lo, float hi) {
     return v >= lo && v <= hi;
 }  // false for NaN
@@ -371,6 +379,7 @@ void alSourcePlay(int32_t name) {
     if (!c) return;
     DeviceSource* s = c.get()->FindSource(name);
     if (!s) return;
+    if (!s->currentBuffer) s->currentBuffer = FirstPending(s);
     s->state = AL_PLAYING;
     s->listenerMask = c.get()->playListenerMask;
     s->playTime = KKAL_GetTickTime();
@@ -410,7 +419,7 @@ void alSourceQueueBuffers(int32_t name, int32_t n, const int32_t* buffers) {
         s->queueTail = b;
         s->buffersQueued += 1;
     }
-    if (!s->currentBuffer) s->currentBuffer = s->queueHead;
+    if (!s->currentBuffer) s->currentBuffer = FirstPending(s);
 }
 
 void alSourceUnqueueBuffers(int32_t name, int32_t n, int32_t* buffers) {

@@ -456,7 +456,10 @@ OggPass ogg_sync_thread_pass(COggSyncGroup* g) {
                 KKAL_CHECK_AL("Queueing source buffer");
                 g->nextHalf = 1 - g->nextHalf;
             }
-            if (s != AL_PLAYING) {
+            // The state is read again after the refill: the source can run dry while the blocks
+            // were decoded, and one left stopped on new blocks whose tracks then ended would never
+            // be started again, holding the group in Playing for good.
+            if (SourceInt(g->deviceSource, AL_SOURCE_STATE, "Getting source state") != AL_PLAYING) {
                 if (g->restartMark)
                     g->restartCounter += 1;
                 else

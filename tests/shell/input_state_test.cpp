@@ -1,6 +1,12 @@
 // Keyboard and mouse state fed by window messages from scripted input, read frame by frame.
+#include <SDL.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
+#include "runner/shell/gamepad/gamepad.h"
+#include "runner/shell/input/input_recording.h"
 #include "tests/shell/input_fixture.h"
 
 namespace test_shell_input_state {
@@ -360,6 +366,70 @@ TEST_F(MouseState, GuiTransformMapsDevicePoints) {
     EXPECT_FLOAT_EQ(gy, 24);
     EXPECT_FLOAT_EQ(Input_DeviceToGuiX(3, 8), 16);
     EXPECT_FLOAT_EQ(Input_DeviceToGuiY(3, 8), 24);
+}
+
+
+// A controller attached through the platform's controller layer, in the first standard slot.
+class PlaybackPads : public InputWindow {
+  protected:
+    static constexpr uint64_t kStandardPads = 1u << 2;
+    static constexpr int32_t kFaceButton = 12;  // A in the standard slots' raw buttons
+
+    void SetUp() override {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+        index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
+        ASSERT_GE(index_, 0) << SDL_GetError();
+        joystick_ = SDL_JoystickOpen(index_);
+        ASSERT_NE(joystick_, nullptr) << SDL_GetError();
+        InputWindow::SetUp();
+        Gamepad_Init(false, kStandardPads);
+    }
+    void TearDown() override {
+        InputStream_Configure(false, "", false, "");
+        InputWindow::TearDown();
+        if (joystick_) SDL_JoystickClose(joystick_);
+        if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+        std::filesystem::remove(stream_);
+        std::filesystem::remove(stream_ + ".run");
+    }
+    void Hold(bool down) { SDL_JoystickSetVirtualButton(joystick_, SDL_CONTROLLER_BUTTON_A, down ? 1 : 0); }
+    bool FaceButtonDown() const {
+        const GamepadDevice* pad = Gamepad_Device(0);
+        return pad && pad->ButtonDown(kFaceButton);
+    }
+
+    int index_ = -1;
+    SDL_Joystick* joystick_ = nullptr;
+    const std::string stream_ = ::testing::TempDir() + "zv_pads_" + std::to_string(getpid()) + ".stream";
+};
+
+// Played back, the frames take their input from the stream alone: the live pads are not read, so a
+// button held on the attached controller throughout never reaches its slot.
+TEST_F(PlaybackPads, APlayedBackStreamLeavesTheLivePadsUnread) {
+    Hold(true);
+    Frame();
+    ASSERT_TRUE(FaceButtonDown()) << "live, the controller is bound and read";
+    Hold(false);
+    Frame();
+    ASSERT_FALSE(FaceButtonDown());
+
+    InputStream_Configure(true, stream_, false, "");
+    InputStream_Open();
+    for (int i = 0; i < 3; ++i) Frame();
+    InputStream_Close();
+    // Without its companion the stream is a plain one: nothing of it sets the pads either.
+    std::filesystem::remove(stream_ + ".run");
+    ASSERT_GT(std::filesystem::file_size(stream_), 0u);
+
+    InputStream_Configure(false, "", true, stream_);
+    InputStream_Open();
+    Hold(true);
+    for (int i = 0; i < 3; ++i) {
+        Frame();
+        EXPECT_FALSE(FaceButtonDown()) << "frame " << i;
+    }
+    InputStream_Close();
 }
 
 }  // namespace

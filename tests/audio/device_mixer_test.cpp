@@ -25,6 +25,10 @@ class MixerTest : public DeviceTest {
         if (play) alSourcePlay(s);
         return s;
     }
+    // Four mono samples at the device rate, a block for a queue.
+    static int32_t Block(const int16_t (&pcm)[4]) {
+        return MakeBuffer(AL_FORMAT_MONO16, pcm, sizeof pcm, 48000);
+    }
     std::vector<int16_t> Left(const std::vector<int16_t>& stereo) {
         std::vector<int16_t> l;
         for (size_t i = 0; i < stereo.size(); i += 2) l.push_back(stereo[i]);
@@ -151,8 +155,7 @@ TEST_F(MixerTest, QueuedBuffersPlayAsOneRun) {
     const int16_t second[4] = {4000, 5000, 6000, 7000};
     int32_t q = NewSource();
     alSourcei(q, AL_NON_SPATIAL, 1);
-    int32_t both[2] = {MakeBuffer(AL_FORMAT_MONO16, first, 8, 48000),
-                       MakeBuffer(AL_FORMAT_MONO16, second, 8, 48000)};
+    int32_t both[2] = {Block(first), Block(second)};
     alSourceQueueBuffers(q, 2, both);
     alSourcef(q, AL_PITCH, 0.5f);
     alSourcePlay(q);
@@ -165,6 +168,33 @@ TEST_F(MixerTest, QueuedBuffersPlayAsOneRun) {
     alSourceUnqueueBuffers(q, 1, &done);
     EXPECT_EQ(done, both[0]);
     EXPECT_EQ(Src(q)->currentBuffer, Buf(both[1]));
+}
+
+// A queue that ran dry while its played block was still queued carries on at the block queued
+// after it: played again, it sounds the new block, not the old one again, and counts each block
+// processed once, so the whole queue can be taken back.
+TEST_F(MixerTest, ADryQueuePlayedAgainCarriesOnAtItsNewBlock) {
+    int32_t q = NewSource();
+    alSourcei(q, AL_NON_SPATIAL, 1);
+    const int32_t blocks[2] = {Block({1000, 1000, 1000, 1000}), Block({3000, 3000, 3000, 3000})};
+    alSourceQueueBuffers(q, 1, &blocks[0]);
+    alSourcePlay(q);
+    Mix16(8);
+    ASSERT_EQ(Src(q)->state, AL_STOPPED);
+    ASSERT_EQ(Src(q)->buffersProcessed, 1);
+    alSourceQueueBuffers(q, 1, &blocks[1]);
+    alSourcePlay(q);
+    std::vector<int16_t> out = Left(Mix16(8));
+    EXPECT_EQ(out[0], 3000);
+    EXPECT_EQ(out[1], 3000);
+    EXPECT_EQ(out[7], 0);
+    EXPECT_EQ(Src(q)->state, AL_STOPPED);
+    EXPECT_EQ(Src(q)->buffersProcessed, 2);
+    int32_t back[2] = {0, 0};
+    alSourceUnqueueBuffers(q, 2, back);
+    EXPECT_EQ(back[0], blocks[0]);
+    EXPECT_EQ(back[1], blocks[1]);
+    EXPECT_EQ(Src(q)->buffersQueued, 0);
 }
 
 TEST_F(MixerTest, GainChangeGlidesOverOneBlockWhileANewSourceStartsAtItsTarget) {

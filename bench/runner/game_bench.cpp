@@ -447,17 +447,20 @@ struct Command {
 
 // A frame's calls and system time: two runs that differ only in their frame count, the difference
 // over the frames between them, so that start-up and exit cancel out. The calls are counted on
-// traced runs, the system time on untraced ones (tracing costs system time of its own).
+// traced runs, the system time on untraced ones (tracing costs system time of its own). Of the
+// futex calls, those of the software rasteriser's own worker threads (named "llvmpipe-N"), which
+// it wakes and waits for at each change of render target, and those of the main thread (nearly all
+// of them the driver's, inside GL calls: waking those workers, waiting for their results).
 struct FrameCalls {
-    double futex = 0, sleeps = 0, heap = 0, systemMs = 0;
+    double futex = 0, rasterizerFutex = 0, mainFutex = 0, sleeps = 0, heap = 0, systemMs = 0;
     bool ok = false;
 };
 
 FrameCalls CallsAFrame(const std::function<Command(int frames)>& command, int fewer, int more) {
     FrameCalls f;
     const Command cf = command(fewer), cm = command(more);
-    const SyscallCounts a = SyscallCount_Run(cf.argv, cf.env);
-    const SyscallCounts b = SyscallCount_Run(cm.argv, cm.env);
+    const SyscallCounts a = SyscallCount_Run(cf.argv, cf.env, nullptr, "llvmpipe");
+    const SyscallCounts b = SyscallCount_Run(cm.argv, cm.env, nullptr, "llvmpipe");
     const ProcessFigures ta = RunProcess(cf.argv, cf.env);
     const ProcessFigures tb = RunProcess(cm.argv, cm.env);
     if (!a.ok || !b.ok || !ta.ok || !tb.ok) return f;
@@ -466,6 +469,8 @@ FrameCalls CallsAFrame(const std::function<Command(int frames)>& command, int fe
     };
     const double frames = more - fewer;
     f.futex = static_cast<double>(b.Of(SYS_futex) - a.Of(SYS_futex)) / frames;
+    f.rasterizerFutex = static_cast<double>(b.OfNamed(SYS_futex) - a.OfNamed(SYS_futex)) / frames;
+    f.mainFutex = static_cast<double>(b.OfMainThread(SYS_futex) - a.OfMainThread(SYS_futex)) / frames;
     f.sleeps = static_cast<double>(sleeps(b) - sleeps(a)) / frames;
     f.heap = static_cast<double>(b.HeapCalls() - a.HeapCalls()) / frames;
     f.systemMs = (tb.system - ta.system) * 1e3 / frames;
@@ -475,7 +480,9 @@ FrameCalls CallsAFrame(const std::function<Command(int frames)>& command, int fe
 
 // The runner's frames: arg 0 the game's home menu at the game's speed (60 frames a second; it shows
 // from about frame 30), arg 1 the arena scene at 150 pieces, unpaced. Counters a frame: futex calls
-// (threads woken and waited for), sleeps, brk/mmap/munmap/mremap calls, system milliseconds; with
+// (threads woken and waited for), those of the rasteriser's workers (futex_rasterizer), of the main
+// thread (futex_main) and of all other threads (futex_rest: the audio mixer and stream threads, the
+// collector, the window library's), sleeps, brk/mmap/munmap/mremap calls, system milliseconds; with
 // ZV_BENCH_OLD_ZORVANT the same of the older runner, prefixed "old_".
 void BM_CallsAFrame(benchmark::State& state) {
     const bool home = state.range(0) == 0;
@@ -505,12 +512,18 @@ void BM_CallsAFrame(benchmark::State& state) {
         const FrameCalls ours = CallsAFrame(commandOf(ZV_ZORVANT_COMMAND), kFewer, kMore);
         if (!ours.ok) return state.SkipWithError("the runner did not run, or could not be traced");
         state.counters["futex"] = ours.futex;
+        state.counters["futex_rasterizer"] = ours.rasterizerFutex;
+        state.counters["futex_main"] = ours.mainFutex;
+        state.counters["futex_rest"] = ours.futex - ours.rasterizerFutex - ours.mainFutex;
         state.counters["sleeps"] = ours.sleeps;
         state.counters["heap_calls"] = ours.heap;
         state.counters["sys_ms"] = ours.systemMs;
         if (const char* old = OldRunner()) {
             const FrameCalls theirs = CallsAFrame(commandOf(old), kFewer, kMore);
             state.counters["old_futex"] = theirs.futex;
+            state.counters["old_futex_rasterizer"] = theirs.rasterizerFutex;
+            state.counters["old_futex_main"] = theirs.mainFutex;
+            state.counters["old_futex_rest"] = theirs.futex - theirs.rasterizerFutex - theirs.mainFutex;
             state.counters["old_sleeps"] = theirs.sleeps;
             state.counters["old_heap_calls"] = theirs.heap;
             state.counters["old_sys_ms"] = theirs.systemMs;

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,7 +31,14 @@ struct SyscallCounts {
     bool ok = false;  // false: the calls could not be traced (the reason in `error`)
     std::string error;
 
+    // With a thread-name prefix handed to SyscallCount_Run: the calls of the threads so named (a
+    // driver's own workers, say) and those of the program's main thread, which `calls` holds too.
+    int64_t named[kCalls] = {};
+    int64_t mainThread[kCalls] = {};
+
     int64_t Of(long nr) const { return nr >= 0 && nr < kCalls ? calls[nr] : 0; }
+    int64_t OfNamed(long nr) const { return nr >= 0 && nr < kCalls ? named[nr] : 0; }
+    int64_t OfMainThread(long nr) const { return nr >= 0 && nr < kCalls ? mainThread[nr] : 0; }
     // The calls the C heap and the drivers take and give back memory with.
     int64_t HeapCalls() const { return Of(SYS_brk) + Of(SYS_mmap) + Of(SYS_munmap) + Of(SYS_mremap); }
 };
@@ -44,6 +52,24 @@ struct Shared {
     pid_t only = 0;  // the one thread whose calls count; 0: every thread
     int32_t attachErrno = 0;
 };
+
+// One traced thread's calls and its name, read again as its count reaches each power of two: a
+// thread is named by itself after it starts, and a name read at its end is gone with it.
+struct ThreadCalls {
+    int64_t calls[SyscallCounts::kCalls] = {};
+    int64_t total = 0;
+    std::string name;
+};
+
+inline std::string ThreadName(pid_t tid) {
+    std::string name;
+    if (FILE* f = std::fopen(("/proc/" + std::to_string(tid) + "/comm").c_str(), "r")) {
+        char text[64] = {};
+        if (std::fgets(text, sizeof text, f)) name = text;
+        std::fclose(f);
+    }
+    return name;
+}
 
 inline std::set<pid_t> Threads(pid_t pid) {
     std::set<pid_t> tids;
@@ -62,7 +88,8 @@ inline std::set<pid_t> Threads(pid_t pid) {
 // threads first stop with SIGSTOP).
 template <class Done>
 void Loop(std::set<pid_t>& traced, std::atomic<int64_t>* calls, bool seized, Done done, pid_t* stoppedAt,
-          int* stoppedStatus, pid_t only, pid_t mainPid = 0, rusage* mainUsage = nullptr) {
+          int* stoppedStatus, pid_t only, pid_t mainPid = 0, rusage* mainUsage = nullptr,
+          std::map<pid_t, ThreadCalls>* byThread = nullptr) {
     std::set<pid_t> seen;
     while (!traced.empty()) {
         int status = 0;
@@ -80,8 +107,15 @@ void Loop(std::set<pid_t>& traced, std::atomic<int64_t>* calls, bool seized, Don
         if (sig == (SIGTRAP | 0x80)) {
             __ptrace_syscall_info info{};
             if ((only == 0 || tid == only) && ptrace(PTRACE_GET_SYSCALL_INFO, tid, sizeof info, &info) > 0 &&
-                info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr < SyscallCounts::kCalls)
+                info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr < SyscallCounts::kCalls) {
                 calls[info.entry.nr].fetch_add(1, std::memory_order_relaxed);
+                if (byThread) {
+                    ThreadCalls& t = (*byThread)[tid];
+                    ++t.calls[info.entry.nr];
+                    const int64_t n = ++t.total;
+                    if ((n & (n - 1)) == 0) t.name = ThreadName(tid);
+                }
+            }
         } else if ((status >> 16) == 0 && sig != SIGTRAP) {
             // A signal on its way to the thread; a new thread's first stop is no signal of the program.
             const bool firstStop = !seized && sig == SIGSTOP && seen.count(tid) == 0;
@@ -200,9 +234,11 @@ SyscallCounts SyscallCount_Self(Work work, bool callingThreadOnly = false) {
 }
 
 // Runs a program (argv[0] a path) with extra environment, its output thrown away, and counts the
-// calls of all its threads to its end; `usage` gets its CPU times.
+// calls of all its threads to its end; `usage` gets its CPU times. With `threadPrefix`, `named` gets
+// the calls of the threads whose names begin with it and `mainThread` those of the first thread.
 inline SyscallCounts SyscallCount_Run(const std::vector<std::string>& argv,
-                                      const std::vector<std::string>& env, rusage* usage = nullptr) {
+                                      const std::vector<std::string>& env, rusage* usage = nullptr,
+                                      const char* threadPrefix = nullptr) {
     using namespace syscall_count_detail;
     SyscallCounts out;
     std::vector<std::string> environment = env;
@@ -231,9 +267,18 @@ inline SyscallCounts SyscallCount_Run(const std::vector<std::string>& argv,
     ptrace(PTRACE_SYSCALL, child, nullptr, nullptr);
     pid_t at = 0;
     int deliver = 0;
+    std::map<pid_t, ThreadCalls> byThread;
     Loop(
-        traced, calls, false, [] { return false; }, &at, &deliver, 0, child, usage);
+        traced, calls, false, [] { return false; }, &at, &deliver, 0, child, usage,
+        threadPrefix ? &byThread : nullptr);
     out.ok = true;
     for (int i = 0; i < SyscallCounts::kCalls; ++i) out.calls[i] = calls[i].load();
+    for (const auto& [tid, t] : byThread) {
+        int64_t* into = tid == child                          ? out.mainThread
+                        : t.name.rfind(threadPrefix, 0) == 0 ? out.named
+                                                              : nullptr;
+        if (into)
+            for (int i = 0; i < SyscallCounts::kCalls; ++i) into[i] += t.calls[i];
+    }
     return out;
 }

@@ -1,11 +1,17 @@
 #include "runner/audio/base/callbacks.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <condition_variable>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -48,12 +54,8 @@ void DefaultMutexUnlock(void* m) {
 }
 
 struct DefaultThread {
-    std::atomic<bool> stop{false};
+    KKALStopWord stop;
     std::thread thread;
-    // A sleep of the thread ends at once when it is asked to stop: the mixer sleeps a whole device
-    // period, which a close (and the runner's exit) would otherwise wait out.
-    std::mutex sleepLock;
-    std::condition_variable woken;
 };
 
 // The default thread running on this thread, for its sleeps; null on threads made otherwise.
@@ -80,33 +82,23 @@ void DefaultThreadJoin(void* handle) {
     if (t->thread.get_id() == std::this_thread::get_id())
         throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur),
                                 "audio thread joining itself");
-    {
-        std::lock_guard<std::mutex> held(t->sleepLock);
-        t->stop.store(true);
-    }
-    t->woken.notify_all();
+    t->stop.Stop();
     if (t->thread.joinable()) t->thread.join();
     delete t;
 }
 
 void DefaultThreadSleep(uint32_t ms) {
+    if (DefaultThread* self = t_defaultThread) return self->stop.Sleep(ms);
     const int64_t now = Clock_MonotonicNs();
     const int64_t span = int64_t(ms) * 1000000;
     const int64_t deadline = now > INT64_MAX - span ? INT64_MAX : now + span;
-    if (DefaultThread* self = t_defaultThread) {
-        std::unique_lock<std::mutex> held(self->sleepLock);
-        for (int64_t left = deadline - now; left > 0 && !self->stop.load();
-             left = deadline - Clock_MonotonicNs())
-            self->woken.wait_for(held, std::chrono::nanoseconds(left));
-        return;
-    }
     for (int64_t left = deadline - now; left > 0; left = deadline - Clock_MonotonicNs())
         std::this_thread::sleep_for(std::chrono::nanoseconds(left));
 }
 
 bool DefaultThreadShouldStop(void* handle) {
     auto* t = static_cast<DefaultThread*>(handle);
-    return t && t->stop.load();
+    return t && t->stop.Stopped();
 }
 
 int HostFileClose(void* file) {
@@ -240,6 +232,28 @@ void KKALMutex::Lock() {
 }
 void KKALMutex::Unlock() {
     g_mutex.unlock(m_handle);
+}
+
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
+              "the stop word is waited on by the system as a plain 32-bit word");
+
+void KKALStopWord::Sleep(uint32_t ms) {
+    if (ms == 0 || Stopped()) return;
+    const int64_t deadline = Clock_MonotonicNs() + int64_t(ms) * 1000000;
+    const timespec at{static_cast<time_t>(deadline / 1000000000), static_cast<long>(deadline % 1000000000)};
+    // The wait returns at the deadline (on the monotonic clock), when Stop wakes it, at once when the
+    // word is no longer 0, or early on a signal: all but the deadline look at the word again.
+    while (!Stopped()) {
+        if (syscall(SYS_futex, &m_stop, FUTEX_WAIT_BITSET | FUTEX_PRIVATE_FLAG, 0u, &at, nullptr,
+                    FUTEX_BITSET_MATCH_ANY) != 0 &&
+            errno == ETIMEDOUT)
+            return;
+    }
+}
+
+void KKALStopWord::Stop() {
+    m_stop.store(1, std::memory_order_release);
+    syscall(SYS_futex, &m_stop, FUTEX_WAKE | FUTEX_PRIVATE_FLAG, INT_MAX, nullptr, nullptr, 0);
 }
 
 void KKALThread::Start(void (*entry)(void*), void* arg) {

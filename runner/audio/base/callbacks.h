@@ -2,6 +2,7 @@
 // thread), the library's wrappers over them, and its log levels.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -83,6 +84,23 @@ template <class... Args>
 inline void KKAL_Log(int32_t level, const char* format, Args... args) {
     KKAL_Logger()(level, format, args...);
 }
+
+// The stop request of one audio thread and the sleeps it ends at once: a mixer sleeps a whole
+// device period, which a close (and the runner's exit) would otherwise wait out. A sleep is one wait
+// of the system on the stop word with the deadline as its timeout. A condition variable costs two
+// calls a sleep: the mutex it takes back on waking is marked as wanted, and letting it go calls the
+// system again; the mixing and streaming threads sleep every period while the game runs.
+class KKALStopWord {
+  public:
+    // Until `ms` milliseconds have passed or the stop is asked; at once when it was asked before.
+    void Sleep(uint32_t ms);
+    // Asks the stop and ends the sleep under way.
+    void Stop();
+    bool Stopped() const { return m_stop.load(std::memory_order_acquire) != 0; }
+
+  private:
+    std::atomic<uint32_t> m_stop{0};  // the system waits on this word itself
+};
 
 // One recursive lock made through the mutex callbacks.
 class KKALMutex {

@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -121,17 +118,12 @@ void Audio_HostMutexUnlock(void* p) {
     static_cast<Mutex*>(p)->Unlock();
 }
 
-// A library thread: the runner thread object, its termination lock and stop request. Its sleeps
-// end at once on the stop request: the mixer sleeps a whole device period, which closing the
-// device (and the runner's exit) would otherwise wait out.
+// A library thread: the runner thread object and its stop request, which ends its sleeps at once.
 struct HostThread {
     CThread thread;
-    Mutex termination;
-    bool stop = false;
+    KKALStopWord stop;
     void (*entry)(void*) = nullptr;
     void* argument = nullptr;
-    std::mutex sleepLock;  // taken before termination
-    std::condition_variable woken;
 };
 
 // The library thread running on this thread; null on the runner's own threads.
@@ -146,7 +138,6 @@ int HostThreadEntry(void* p) {
 
 void Audio_HostThreadCreate(void** outHandle, void (*entry)(void*), void* argument) {
     auto* t = new HostThread();
-    t->termination.Init("TermMutex");
     t->entry = entry;
     t->argument = argument;
     *outHandle = t;
@@ -156,33 +147,21 @@ void Audio_HostThreadCreate(void** outHandle, void (*entry)(void*), void* argume
 void Audio_HostThreadJoin(void* handle) {
     if (!handle) return;
     auto* t = static_cast<HostThread*>(handle);
-    {
-        std::lock_guard<std::mutex> held(t->sleepLock);
-        t->termination.Lock();
-        t->stop = true;
-        t->termination.Unlock();
-    }
-    t->woken.notify_all();
+    t->stop.Stop();
     Thread_Wake(&t->thread);
     Thread_Join(&t->thread);
     Thread_Destroy(&t->thread);
-    t->termination.Destroy();
     delete t;
 }
 
 bool Audio_HostThreadShouldStop(void* handle) {
-    auto* t = static_cast<HostThread*>(handle);
-    t->termination.Lock();
-    const bool stop = t->stop;
-    t->termination.Unlock();
-    return stop;
+    return static_cast<HostThread*>(handle)->stop.Stopped();
 }
 
 void Audio_HostSleep(uint32_t ms) {
     HostThread* t = t_hostThread;
     if (t == nullptr) return Thread_SleepMilliseconds(static_cast<int32_t>(ms));
-    std::unique_lock<std::mutex> held(t->sleepLock);
-    t->woken.wait_for(held, std::chrono::milliseconds(ms), [t] { return Audio_HostThreadShouldStop(t); });
+    t->stop.Sleep(ms);
 }
 
 void PostRecordingEvents() {

@@ -1,13 +1,18 @@
 // The runner's audio services: the library starts while the game is prepared, is ticked by every
 // frame and is shut down with the runner; -noaudio keeps it from ever starting.
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <atomic>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "runner/audio/api/kkal.h"
+#include "runner/audio/base/callbacks.h"
 #include "runner/audio/runner/runner_audio.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/syscall_count.h"
 #include "tools/zvpack/lib/chunks.h"
 
 namespace e2e_audio {
@@ -75,6 +80,57 @@ TEST(AudioRun, FramesCarryAFadeOutStopToItsEnd) {
     h.RunFrames(2);
     KKAL_EngineGetVoiceInfo(voices.data());
     EXPECT_EQ(voices[0].state, SourceDebugState::Stopped);
+}
+
+// An audio thread that sleeps ten minutes, which the join ends, then once more after the stop; its
+// own system calls over both sleeps.
+struct Sleeper {
+    KKALThread thread;
+    std::atomic<pid_t> tid{0};
+    SyscallCounts calls;
+    static void Run(void* arg) {
+        auto* s = static_cast<Sleeper*>(arg);
+        s->calls = SyscallCount_Self(
+            [s] {
+                s->tid.store(static_cast<pid_t>(syscall(SYS_gettid)));
+                KKALThread::Sleep(600000);
+                KKALThread::Sleep(600000);  // asked to stop already: no wait at all
+            },
+            true);
+    }
+};
+
+// Whether the thread waits in the system on a futex (or is stopped on its way into one).
+bool WaitsOnAFutex(pid_t tid) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long call = -1;
+    return (in >> call) && call == SYS_futex;
+}
+
+// The mixer and the stream thread sleep between their periods, over and over while the game runs: a
+// sleep is one futex call of the sleeping thread, however it ends, and no other sleep call; the
+// join ends it at once. The library's own thread table and the runner's, installed as it starts.
+TEST(AudioRun, AThreadSleepIsOneCallOfTheSystem) {
+    for (const bool runnerTable : {false, true}) {
+        E2EHarness h(OneRoomGame());
+        ASSERT_TRUE(h.Start());
+        const KKALThreadFunctions installed = KKAL_ThreadFuncs();  // the library's threads end through it
+        if (!runnerTable) KKAL_SetThreadFunctions(nullptr);
+        Sleeper s;
+        s.thread.Start(Sleeper::Run, &s);
+        bool waits = false;
+        for (long spins = 0; !waits && spins < 1000000; ++spins) {
+            const pid_t tid = s.tid.load();
+            waits = tid != 0 && WaitsOnAFutex(tid);
+            if (!waits) sched_yield();
+        }
+        s.thread.Join();
+        KKAL_SetThreadFunctions(&installed);
+        ASSERT_TRUE(waits) << runnerTable;
+        ASSERT_TRUE(s.calls.ok) << s.calls.error;
+        EXPECT_EQ(s.calls.Of(SYS_futex), 1) << runnerTable;
+        EXPECT_EQ(s.calls.Of(SYS_clock_nanosleep) + s.calls.Of(SYS_nanosleep), 0) << runnerTable;
+    }
 }
 
 }  // namespace

@@ -181,6 +181,12 @@ VMHandler VM_HandlerFor(uint32_t word, const uint8_t* operand);
 // the code's listing before it runs (g_VMHooks.listCode).
 extern bool g_VMCallTrace;
 
+// The running bytecode interpreter, when one runs: fills its script name and, when it has a line
+// table, the function name (a MemoryManager_Alloc text the caller frees), line and line text at its
+// current offset. False when none runs.
+bool VM_ErrorContext(const char** scriptName, bool* hasLines, char** functionName, int32_t* line,
+                     const char** lineText);
+
 // Installs the machine in the hooks of the layers around it (code runner, object model, exception
 // dispatcher, error report, variable world). Called once at start-up.
 void VM_Install();

@@ -697,10 +697,6 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
 
 namespace {
 
-void RunBytecode(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t) {
-    VM_Execute(code, self, other, result, nullptr, 0, nullptr);
-}
-
 CCode* RunningCode() {
     return g_CurrentVMState ? g_CurrentVMState->code : nullptr;
 }
@@ -776,7 +772,10 @@ void CloseTry() {
     delete r;
 }
 
-bool BytecodeContext(const char** scriptName, bool* hasLines, char** functionName, int32_t* line,
+
+}  // namespace
+
+bool VM_ErrorContext(const char** scriptName, bool* hasLines, char** functionName, int32_t* line,
                      const char** lineText) {
     VMState* s = g_CurrentVMState;
     if (!s) return false;
@@ -788,10 +787,7 @@ bool BytecodeContext(const char** scriptName, bool* hasLines, char** functionNam
     return true;
 }
 
-}  // namespace
-
 void VM_Install() {
-    g_CallHooks.runBytecode = RunBytecode;
     ObjectModelMachineHooks objects = Object_MachineHooks();
     objects.runningCode = RunningCode;
     objects.execute = ExecuteForObjects;
@@ -801,7 +797,6 @@ void VM_Install() {
     exceptions.openTry = OpenTry;
     exceptions.closeTry = CloseTry;
     Exception_SetMachineHooks(exceptions);
-    g_ErrorHooks.bytecodeContext = BytecodeContext;
     VariableWorld world = Variable_World();
     world.runningStaticStruct = RunningStaticStruct;
     world.runningSelfId = RunningSelfId;

@@ -42,20 +42,6 @@ bool Exception_IsExceptionStruct(const RValue* value);
 // The report of an exception struct that nothing caught: the long message between two rules, then
 // the stack trace, one entry a line. False (nothing written) for any other value.
 bool Exception_WriteReport(const RValue* thrown, tagIConsole* out);
-// Makes runtime errors build exception structs and the unhandled report read them.
-void Exception_Install();
-
-// The text forms the exceptions take from the script object model and the property protocol.
-struct ExceptionTextHooks {
-    // The text form of structs used by the exception prototype's toString; the script object model
-    // installs it. Unset: the toString of plain structs.
-    void (*structToString)(RValue& result, CInstance* self, CInstance* other, int32_t argc,
-                           RValue* args) = nullptr;
-    // The text of a thrown value that no handler takes; the property protocol installs it. Unset:
-    // the value's ordinary text form. False when the value gives no text.
-    bool (*valueToText)(const RValue* value, RValue* text) = nullptr;
-};
-extern ExceptionTextHooks g_ExceptionTextHooks;
 
 // ---- exception state of the bytecode machine ---------------------------------------------------
 

@@ -368,9 +368,7 @@ const ObjectModelMachineHooks& Object_MachineHooks() {
 
 // ---- installation -----------------------------------------------------------------------------
 
-namespace {
-
-bool StructTextForValueLayer(KKObjectBase* object, RValue* result) {
+bool Struct_Text(KKObjectBase* object, RValue* result) {
     // A struct's own "toString" speaks for it; otherwise the member listing.
     RValue method;
     method.flags = 0;
@@ -384,34 +382,4 @@ bool StructTextForValueLayer(KKObjectBase* object, RValue* result) {
     }
     FreeValueIfCounted(&method);
     return Struct_ToText(object, result);
-}
-
-void InvokeForCalls(CInstance* self, CInstance* other, RValue* result, CScriptRef* method, int32_t argc,
-                    RValue* args) {
-    Method_Invoke(self, other, result, method, argc, args);
-}
-
-KKObjectBase* FunctionObjectForCalls(BuiltinFunction function, const char*, int32_t length) {
-    return Function_CreateObject(function, length, false);
-}
-
-void CallDisposeMethod(KKObjectBase* self, RValue* method) {
-    RValue result;
-    SetUndefined(&result);
-    Method_Call(Object_AsSelf(self), Object_AsSelf(self), &result, 0, method, nullptr);
-    FreeValueIfCounted(&result);
-}
-
-}  // namespace
-
-void Object_InstallHooks() {
-    Property_InstallHooks();
-    g_ObjectBaseHooks.rootPrototype = Object_EnsurePrototype;
-    g_ObjectBaseHooks.structToString = StructTextForValueLayer;
-    g_CallHooks.structToString = Struct_ToString;
-    g_ExceptionTextHooks.structToString = Struct_ToString;
-    g_CallHooks.invokeMethod = InvokeForCalls;
-    g_CallHooks.createFunctionObject = FunctionObjectForCalls;
-    g_GCHooks.callMethod = CallDisposeMethod;
-    g_GCHooks.releaseGlobalObjects = Object_ReleasePrototypes;
 }

@@ -62,6 +62,9 @@ void Exception_ThrowReferenceError(const char* message);
 void Struct_ToString(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 // Text of a struct into result (a new string); false for a null object.
 bool Struct_ToText(KKObjectBase* object, RValue* result);
+// The text form of a struct: its own "toString" when it has one other than the default (true when
+// that answered a string), else Struct_ToText.
+bool Struct_Text(KKObjectBase* object, RValue* result);
 
 // The JSON writer is the runner shell's: it builds objects through these callbacks.
 struct JsonObjectSink {
@@ -117,6 +120,3 @@ const ObjectModelMachineHooks& Object_MachineHooks();
 
 // Registers the internal functions, in their fixed order (after the library groups).
 void Function_RegisterInternals();
-// Installs the model into the hook slots of the layers below (value conversions, calls, collector,
-// argument helpers, error report). Also installs the property protocol.
-void Object_InstallHooks();

@@ -246,8 +246,11 @@ TEST_F(Machine, ExceptionsUnwindToTheTryTwoCallsUpAndCrossBuiltins) {
     std::snprintf(text, sizeof(text), tryAround, "middle");
     EXPECT_EQ(Outcome(Code(text)), "string thrown");
     std::snprintf(text, sizeof(text), tryAround, "failing");
-    // A runtime error raised in a built-in two calls down is caught as its exception value.
-    EXPECT_EQ(Outcome(Code(text)), "string raised by a built-in");
+    // A runtime error raised in a built-in two calls down is caught as its exception struct.
+    RValue caught = Run(Code(text));
+    ASSERT_TRUE(Exception_IsExceptionStruct(&caught));
+    EXPECT_EQ(StringMember(caught.obj, "message"), "raised by a built-in");
+    FreeValueIfCounted(&caught);
     // Nothing catches: the exception leaves the machine and the caller's state is restored.
     EXPECT_EQ(Outcome(Code("call.i failing 0\nret.v")), "error: raised by a built-in");
     EXPECT_EQ(g_CurrentVMState, nullptr);

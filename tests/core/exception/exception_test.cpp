@@ -7,6 +7,7 @@
 
 #include "runner/core/compiled/toolkit.h"
 #include "runner/core/exception/try_scope.h"
+#include "runner/core/object/object_model.h"
 #include "tests/core/call/call_fixture.h"
 
 namespace test_core_exception {
@@ -21,7 +22,6 @@ class Exceptions : public CallTest {
         CallTest::SetUp();
         savedHooks_ = g_ErrorHooks;
         g_ErrorHooks.variableTablesExist = [] { return true; };
-        Exception_Install();
         TryEventHooks events;
         events.save = [](EventVariables* out) { *out = g_events; };
         events.restore = [](const EventVariables* in) { g_events = *in; };
@@ -138,7 +138,8 @@ TEST_F(Exceptions, AThrownValueNothingCatchesBecomesARuntimeErrorOrTravelsOnAsIt
 
     // A struct carrying a call stack names it in the message.
     RValue withStack = Undefined();
-    Struct_CreateInValue(&withStack)->AddString("callstack", "frames", 0);
+    Object_NewPlain(&withStack);
+    withStack.obj->AddString("callstack", "frames", 0);
     RaiseCapture errors;
     EXPECT_EQ(errors.MessageOf([&] { F_Throw(result, nullptr, nullptr, 1, &withStack); })
                   .find("Unable to find a handler for exception "),
@@ -165,13 +166,10 @@ TEST_F(Exceptions, AThrownValueThatCannotBecomeARuntimeErrorTravelsOnAsItself) {
         return Undefined();
     };
 
-    // A value with no text form.
-    auto savedText = g_ExceptionTextHooks.valueToText;
-    g_ExceptionTextHooks.valueToText = [](const RValue*, RValue*) { return false; };
+    // A value with no text form: a struct with neither toString nor valueOf.
     RValue caught = thrownValue(error);
     EXPECT_EQ(ValueAsObject(&caught), error.obj);
     FreeValueIfCounted(&caught);
-    g_ExceptionTextHooks.valueToText = savedText;
 
     // Any value while runtime errors are suppressed.
     {

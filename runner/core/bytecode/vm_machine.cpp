@@ -697,13 +697,9 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
 
 namespace {
 
-CCode* RunningCode() {
-    return g_CurrentVMState ? g_CurrentVMState->code : nullptr;
-}
-
 // The static struct the running code already has: a read that finds nothing never makes one.
 KKObjectBase* RunningStaticStruct() {
-    CCode* code = RunningCode();
+    CCode* code = VM_RunningCode();
     return code ? code->staticStruct : nullptr;
 }
 
@@ -719,17 +715,20 @@ void MakeBuiltinMethod(RValue* result, int32_t functionIndex) {
     if (!Method_CreateForFunctionId(functionIndex, result)) VM_SetUndefined(result);
 }
 
-void ExecuteForObjects(CInstance* self, CInstance* other, RValue* result, KKObjectBase* locals, int32_t argc,
-                       RValue* args, RValue*, CCode* code) {
-    VM_Execute(code, self, other, result, locals, argc, args);
+}  // namespace
+
+CCode* VM_RunningCode() {
+    return g_CurrentVMState ? g_CurrentVMState->code : nullptr;
 }
 
 // A thrown value that a bytecode try block will take travels natively to the interpreter's catch;
 // compiled try blocks on the way take it first.
-bool ArmHandler() {
+bool VM_ArmHandler() {
     if (!VM_IsInsideTry()) return false;
     throw KKZVLException(&g_CurrentException);
 }
+
+namespace {
 
 // The reader checked the positions of try blocks opened by a direct call with constant positions;
 // any other way of reaching the try built-in from bytecode would resume at an unchecked place.
@@ -745,7 +744,9 @@ bool OpenedByDirectCall(const VMState* s) {
            (shown & 0xFFFF) == 2 && VM_Read<int32_t>(s->bytecode + s->current + 4) == hook;
 }
 
-void OpenTry(int32_t catchPosition, int32_t finallyPosition) {
+}  // namespace
+
+void VM_OpenTry(int32_t catchPosition, int32_t finallyPosition) {
     VMState* s = g_CurrentVMState;
     if (!s || !s->frame) return;
     if (!OpenedByDirectCall(s)) VM_Raise(s, "Execution Error - a try block must be opened by a direct call");
@@ -762,7 +763,7 @@ void OpenTry(int32_t catchPosition, int32_t finallyPosition) {
     s->frame->tryRecord = r;
 }
 
-void CloseTry() {
+void VM_CloseTry() {
     VMState* s = g_CurrentVMState;
     if (!s || !s->frame || !s->frame->tryRecord) return;
     TryRecord* r = s->frame->tryRecord;
@@ -771,9 +772,6 @@ void CloseTry() {
     s->other = r->other;
     delete r;
 }
-
-
-}  // namespace
 
 bool VM_ErrorContext(const char** scriptName, bool* hasLines, char** functionName, int32_t* line,
                      const char** lineText) {
@@ -788,15 +786,6 @@ bool VM_ErrorContext(const char** scriptName, bool* hasLines, char** functionNam
 }
 
 void VM_Install() {
-    ObjectModelMachineHooks objects = Object_MachineHooks();
-    objects.runningCode = RunningCode;
-    objects.execute = ExecuteForObjects;
-    Object_SetMachineHooks(objects);
-    ExceptionMachineHooks exceptions;
-    exceptions.armHandler = ArmHandler;
-    exceptions.openTry = OpenTry;
-    exceptions.closeTry = CloseTry;
-    Exception_SetMachineHooks(exceptions);
     VariableWorld world = Variable_World();
     world.runningStaticStruct = RunningStaticStruct;
     world.runningSelfId = RunningSelfId;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "runner/core/bytecode/vm.h"
 #include "runner/core/call/call.h"
 #include "runner/core/error/error.h"
 #include "runner/core/function/function.h"
@@ -20,8 +21,6 @@ int32_t g_ResumeArgumentCount = 0;
 RValue* g_ResumeArgumentPointer = nullptr;
 
 namespace {
-
-ExceptionMachineHooks g_machine;
 
 // The exception prototype's toString: the text form of structs.
 void ExceptionToString(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
@@ -124,16 +123,8 @@ bool Exception_WriteReport(const RValue* thrown, tagIConsole* out) {
     return true;
 }
 
-void Exception_SetMachineHooks(const ExceptionMachineHooks& hooks) {
-    g_machine = hooks;
-}
-
-const ExceptionMachineHooks& Exception_MachineHooks() {
-    return g_machine;
-}
-
 void Exception_Dispatch() {
-    if (g_machine.armHandler && g_machine.armHandler()) return;
+    if (VM_ArmHandler()) return;
     g_ExceptionUnwinding = false;
     if (Exception_IsExceptionStruct(&g_CurrentException)) throw KKZVLException(&g_CurrentException);
     RValue text;
@@ -170,10 +161,3 @@ void Exception_Catch(const RValue* value) {
     Exception_Dispatch();
 }
 
-void Exception_OpenTry(int32_t catchPosition, int32_t finallyPosition) {
-    if (g_machine.openTry) g_machine.openTry(catchPosition, finallyPosition);
-}
-
-void Exception_CloseTry() {
-    if (g_machine.closeTry) g_machine.closeTry();
-}

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runner/core/bytecode/vm.h"
 #include "runner/core/call/call.h"
 #include "runner/core/error/error.h"
 #include "runner/core/exception/exception.h"
@@ -22,7 +23,6 @@ KKObjectBase* g_GlobalScopeObject = nullptr;
 namespace {
 
 KKObjectBase* g_objectPrototype = nullptr;
-ObjectModelMachineHooks g_machine;
 int32_t g_lengthId = kVariableIdNone;  // variable id of "length", looked up once
 
 constexpr uint32_t kHiddenAttributes = PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE;
@@ -183,9 +183,9 @@ int Method_Invoke(CInstance* self, CInstance* other, RValue* result, KKObjectBas
     } else if (fn->builtin) {
         WriteOwnerScope owner(Self_AsObject(self));
         Function_CallPadded(Method_BuiltinEntry(fn), fn->builtin, *result, self, other, argc, args);
-    } else if (fn->script && fn->script->code && g_machine.execute) {
+    } else if (fn->script && fn->script->code) {
         CCode* code = fn->script->code;
-        KKObjectBase* locals = Locals_Create(g_machine.localsSize > 0 ? g_machine.localsSize : 1);
+        KKObjectBase* locals = Locals_Create(1);
         if (locals && RValue_Kind(&fn->value) == VALUE_OBJECT && fn->value.obj) {
             locals->prototype = fn->value.obj;
             GC_WriteBarrier(locals, fn->value.obj);
@@ -209,11 +209,7 @@ int Method_Invoke(CInstance* self, CInstance* other, RValue* result, KKObjectBas
             runArgs = padded.data();
             runCount = declared;
         }
-        RValue arguments;
-        SetUndefined(&arguments);
-        if (code->flags & 1) F_JS_CreateArguments(&arguments, function, argc, args, false);
-        g_machine.execute(self, other, result, locals, runCount, runArgs, &arguments, code);
-        FreeValueIfCounted(&arguments);
+        VM_Execute(code, self, other, result, locals, runCount, runArgs);
         if (locals && !(code->flags & 3)) {
             GC_ForgetObject(locals);
             GC_FreeObject(locals, false);
@@ -358,13 +354,6 @@ KKObjectBase* Instance_FirstOf(CInstance* self, CInstance* other, int32_t target
     return world.firstTargetObject ? world.firstTargetObject(self, other, target) : nullptr;
 }
 
-void Object_SetMachineHooks(const ObjectModelMachineHooks& hooks) {
-    g_machine = hooks;
-}
-
-const ObjectModelMachineHooks& Object_MachineHooks() {
-    return g_machine;
-}
 
 // ---- installation -----------------------------------------------------------------------------
 

@@ -103,20 +103,6 @@ void F_CopyStatic(RValue& result, CInstance* self, CInstance* other, int32_t arg
 // The type name `@@typeof@@` gives for a value.
 const char* Value_TypeofName(const RValue* value);
 
-// The bytecode machine's view of the running function, for `@@CopyStatic@@`; it installs this.
-// Unset: no bytecode function runs and `@@CopyStatic@@` does nothing.
-struct ObjectModelMachineHooks {
-    // The code object of the running bytecode function, or null.
-    CCode* (*runningCode)() = nullptr;
-    // Runs a bytecode function with its locals object, arguments and Arguments object (undefined
-    // when the code asks for none). Unset: function objects over bytecode leave their result alone.
-    void (*execute)(CInstance* self, CInstance* other, RValue* result, KKObjectBase* locals, int32_t argc,
-                    RValue* args, RValue* argumentsObject, CCode* code) = nullptr;
-    // The runner's default locals size.
-    int32_t localsSize = 0;
-};
-void Object_SetMachineHooks(const ObjectModelMachineHooks& hooks);
-const ObjectModelMachineHooks& Object_MachineHooks();
 
 // Registers the internal functions, in their fixed order (after the library groups).
 void Function_RegisterInternals();

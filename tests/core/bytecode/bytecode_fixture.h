@@ -33,7 +33,6 @@ class BytecodeTest : public CallTest {
         codes_.clear();
         Variable_FreeNameTables();
         g_VMHooks.stringTable = nullptr;
-        Exception_SetMachineHooks({});
         raise_.reset();
         current_ = nullptr;
         CallTest::TearDown();

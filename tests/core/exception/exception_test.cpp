@@ -185,25 +185,22 @@ TEST_F(Exceptions, AThrownValueThatCannotBecomeARuntimeErrorTravelsOnAsItself) {
     FreeValue(&error);
 }
 
-bool g_armed = false;
-TEST_F(Exceptions, AnArmedBytecodeHandlerStopsTheThrowAndFinishCatchEndsIt) {
-    ExceptionMachineHooks machine;
-    machine.armHandler = [] { return g_armed; };
-    Exception_SetMachineHooks(machine);
-    g_armed = true;
+// A bytecode try block taking the throw is the bytecode machine's test; outside one, nothing arms.
+TEST_F(Exceptions, FinishCatchEndsTheExceptionAndFinallyHandsAPendingOneOn) {
     RValue five = Real(5), result = Undefined();
-    EXPECT_NO_THROW(F_Throw(result, nullptr, nullptr, 1, &five));
+    EXPECT_THROW(F_Throw(result, nullptr, nullptr, 1, &five), KKZVLException);
     EXPECT_TRUE(g_ExceptionPending);
     F_FinishCatch(result, nullptr, nullptr, 0, nullptr);
     EXPECT_FALSE(g_ExceptionPending);
     // A finally block run on the normal path changes nothing.
     F_FinishFinally(result, nullptr, nullptr, 0, nullptr);
     EXPECT_EQ(RValue_Kind(&result), VALUE_UNDEFINED);
-    // One run while unwinding hands the exception on and back.
-    EXPECT_NO_THROW(F_Throw(result, nullptr, nullptr, 1, &five));
-    F_FinishFinally(result, nullptr, nullptr, 0, nullptr);
-    EXPECT_EQ(RValue_ToReal(&result), 5);
-    Exception_SetMachineHooks({});
+    // One run while unwinding hands the exception on.
+    EXPECT_THROW(F_Throw(result, nullptr, nullptr, 1, &five), KKZVLException);
+    RaiseCapture errors;
+    EXPECT_EQ(errors.MessageOf([&] { F_FinishFinally(result, nullptr, nullptr, 0, nullptr); }),
+              "Unable to find a handler for exception 5\n");
+    F_FinishCatch(result, nullptr, nullptr, 0, nullptr);
 }
 
 }  // namespace

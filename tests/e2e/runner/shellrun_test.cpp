@@ -494,9 +494,7 @@ std::vector<HookEntry> HookTableEntries() {
     TABLE(ErrorHooks, g_ErrorHooks, F(eventContext), F(eventName), F(objectName), F(currentRoomName),
           F(timeLineName), F(shaderErrorName), F(variableTablesExist), F(showErrorForm),
           F(debuggerTakesError), F(prepareForModalDialog), F(clearInputState), F(postQuit), F(exitProcess));
-    TABLE(ExceptionMachineHooks, Exception_MachineHooks(), F(armHandler), F(openTry), F(closeTry));
     TABLE(TryEventHooks, ScriptTry_EventHooks(), F(save), F(restore));
-    TABLE(ObjectModelMachineHooks, Object_MachineHooks(), F(runningCode), F(execute));
     TABLE(BuiltinCatalogueHooks, BuiltinCatalogue_Hooks(), F(performForAll), F(microseconds), F(currentTm));
     TABLE(VariableWorld, Variable_World(), F(findInstance), F(forEachRoomInstance), F(forEachObjectInstance),
           F(instanceFlags), F(instanceId), F(instanceObjectIndex), F(objectName), F(objectIsManaged),

@@ -6,6 +6,7 @@
 
 #include "runner/core/error/error.h"
 #include "runner/core/exception/exception.h"
+#include "runner/core/gc/object_base.h"
 #include "runner/core/value/convert.h"
 
 struct RaisedError {

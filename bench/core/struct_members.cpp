@@ -18,7 +18,6 @@ struct World {
         GC_Reset();
         GC_SetRootContainer(new GCObjectContainer());
         Object_ReleasePrototypes();
-        Object_InstallHooks();
         Object_NewPlain(&value);
         GC_AddRoot(value.obj);
         for (int i = 0; i < 8; ++i) {

@@ -1093,9 +1093,6 @@ void Runner_SetCompiledFunctions(const CompiledFunctionTable* table) {
 void Startup_InstallAll() {
     // Core.
     Call_InstallHooks();
-    Object_InstallHooks();
-    Property_InstallHooks();
-    Exception_Install();
     InstallBytecodeMachine();
     BuiltinCatalogue_Install();
     BuiltinCatalogue_SetInputRegistrar(Input_RegisterBuiltinVariables);

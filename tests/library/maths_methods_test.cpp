@@ -48,7 +48,6 @@ void Record(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) 
 int32_t RecordIndex() {
     static int32_t index = -1;
     if (index < 0) {
-        Object_InstallHooks();
         Function_Register("zv_test_record", Record, -1);
         index = Function_Count() - 1;
     }

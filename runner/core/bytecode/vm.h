@@ -181,8 +181,24 @@ VMHandler VM_HandlerFor(uint32_t word, const uint8_t* operand);
 // the code's listing before it runs (g_VMHooks.listCode).
 extern bool g_VMCallTrace;
 
-// Installs the machine in the hooks of the layers around it (code runner, object model, exception
-// dispatcher, error report, variable world). Called once at start-up.
+// The code object of the running bytecode function, or null when none runs.
+CCode* VM_RunningCode();
+// Takes a thrown exception to the bytecode try block that will catch it: inside one, the current
+// exception travels natively (thrown) to the interpreter's catch; false when no try block is open.
+bool VM_ArmHandler();
+// Opens a try block in the running bytecode function (nothing without a current call frame); it must
+// be opened by a direct call of the try built-in with constant positions, else it raises.
+void VM_OpenTry(int32_t catchPosition, int32_t finallyPosition);
+// Closes the newest try block of the current frame, restoring self and other from it.
+void VM_CloseTry();
+
+// The running bytecode interpreter, when one runs: fills its script name and, when it has a line
+// table, the function name (a MemoryManager_Alloc text the caller frees), line and line text at its
+// current offset. False when none runs.
+bool VM_ErrorContext(const char** scriptName, bool* hasLines, char** functionName, int32_t* line,
+                     const char** lineText);
+
+// Installs the machine in the variable world. Called once at start-up.
 void VM_Install();
 
 // The built-in debug_get_callstack([max]): the frames of the script stack as "name:line" texts

@@ -697,17 +697,9 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
 
 namespace {
 
-void RunBytecode(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t) {
-    VM_Execute(code, self, other, result, nullptr, 0, nullptr);
-}
-
-CCode* RunningCode() {
-    return g_CurrentVMState ? g_CurrentVMState->code : nullptr;
-}
-
 // The static struct the running code already has: a read that finds nothing never makes one.
 KKObjectBase* RunningStaticStruct() {
-    CCode* code = RunningCode();
+    CCode* code = VM_RunningCode();
     return code ? code->staticStruct : nullptr;
 }
 
@@ -723,17 +715,20 @@ void MakeBuiltinMethod(RValue* result, int32_t functionIndex) {
     if (!Method_CreateForFunctionId(functionIndex, result)) VM_SetUndefined(result);
 }
 
-void ExecuteForObjects(CInstance* self, CInstance* other, RValue* result, KKObjectBase* locals, int32_t argc,
-                       RValue* args, RValue*, CCode* code) {
-    VM_Execute(code, self, other, result, locals, argc, args);
+}  // namespace
+
+CCode* VM_RunningCode() {
+    return g_CurrentVMState ? g_CurrentVMState->code : nullptr;
 }
 
 // A thrown value that a bytecode try block will take travels natively to the interpreter's catch;
 // compiled try blocks on the way take it first.
-bool ArmHandler() {
+bool VM_ArmHandler() {
     if (!VM_IsInsideTry()) return false;
     throw KKZVLException(&g_CurrentException);
 }
+
+namespace {
 
 // The reader checked the positions of try blocks opened by a direct call with constant positions;
 // any other way of reaching the try built-in from bytecode would resume at an unchecked place.
@@ -749,7 +744,9 @@ bool OpenedByDirectCall(const VMState* s) {
            (shown & 0xFFFF) == 2 && VM_Read<int32_t>(s->bytecode + s->current + 4) == hook;
 }
 
-void OpenTry(int32_t catchPosition, int32_t finallyPosition) {
+}  // namespace
+
+void VM_OpenTry(int32_t catchPosition, int32_t finallyPosition) {
     VMState* s = g_CurrentVMState;
     if (!s || !s->frame) return;
     if (!OpenedByDirectCall(s)) VM_Raise(s, "Execution Error - a try block must be opened by a direct call");
@@ -766,7 +763,7 @@ void OpenTry(int32_t catchPosition, int32_t finallyPosition) {
     s->frame->tryRecord = r;
 }
 
-void CloseTry() {
+void VM_CloseTry() {
     VMState* s = g_CurrentVMState;
     if (!s || !s->frame || !s->frame->tryRecord) return;
     TryRecord* r = s->frame->tryRecord;
@@ -776,7 +773,7 @@ void CloseTry() {
     delete r;
 }
 
-bool BytecodeContext(const char** scriptName, bool* hasLines, char** functionName, int32_t* line,
+bool VM_ErrorContext(const char** scriptName, bool* hasLines, char** functionName, int32_t* line,
                      const char** lineText) {
     VMState* s = g_CurrentVMState;
     if (!s) return false;
@@ -788,20 +785,7 @@ bool BytecodeContext(const char** scriptName, bool* hasLines, char** functionNam
     return true;
 }
 
-}  // namespace
-
 void VM_Install() {
-    g_CallHooks.runBytecode = RunBytecode;
-    ObjectModelMachineHooks objects = Object_MachineHooks();
-    objects.runningCode = RunningCode;
-    objects.execute = ExecuteForObjects;
-    Object_SetMachineHooks(objects);
-    ExceptionMachineHooks exceptions;
-    exceptions.armHandler = ArmHandler;
-    exceptions.openTry = OpenTry;
-    exceptions.closeTry = CloseTry;
-    Exception_SetMachineHooks(exceptions);
-    g_ErrorHooks.bytecodeContext = BytecodeContext;
     VariableWorld world = Variable_World();
     world.runningStaticStruct = RunningStaticStruct;
     world.runningSelfId = RunningSelfId;

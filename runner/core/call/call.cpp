@@ -4,18 +4,20 @@
 #include <cstring>
 #include <memory>
 
+#include "runner/core/bytecode/vm.h"
 #include "runner/core/code/profile_sections.h"
 #include "runner/core/error/error.h"
 #include "runner/core/function/args.h"
 #include "runner/core/gc/collector.h"
 #include "runner/core/memory/memory.h"
+#include "runner/core/object/object_model.h"
+#include "runner/core/property/property.h"
 #include "runner/core/script/script.h"
 #include "runner/core/value/convert.h"
 
 bool g_NewExecution = true;
 int32_t g_GameDataCodeIndexCount = 0;
 CountedString* g_LastCodeErrorText = nullptr;
-CallHooks g_CallHooks;
 
 namespace {
 
@@ -78,17 +80,6 @@ const char* MethodName(CScriptRef* method) {
     return entry ? entry->name : nullptr;
 }
 
-void DefaultStructToString(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-    FreeValueIfCounted(&result);
-    result.flags = 0;
-    RValue_InitString(&result, "{ }");
-}
-
-void StructToString(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-    (g_CallHooks.structToString ? g_CallHooks.structToString : DefaultStructToString)(result, self, other,
-                                                                                        argc, args);
-}
-
 void ForgetStructPrototype() {
     g_structPrototype = nullptr;
 }
@@ -101,11 +92,11 @@ KKObjectBase* StructPrototype() {
     proto->flags |= OBJECT_FLAG_EXTENSIBLE;
     proto->prototype = nullptr;
     proto->className = "___struct___";
-    proto->getOwnPropertyHook = g_ObjectBaseHooks.defaultGet;
+    proto->getOwnPropertyHook = F_JS_GetOwnProperty;
     // Rooted before the member is made, so that nothing it allocates can see it unreachable.
     GC_AddRoot(proto);
     g_structPrototype = proto;
-    proto->AddObject("toString", Call_MakeFunctionObject(StructToString, "toString", 0),
+    proto->AddObject("toString", Call_MakeFunctionObject(Struct_ToString, "toString", 0),
                      PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     return proto;
 }
@@ -236,7 +227,7 @@ RValue* Method_Call(CInstance* self, CInstance* other, RValue* result, int32_t a
         return result;
     }
     CountedCopies copies(argc, args);
-    if (g_CallHooks.invokeMethod) g_CallHooks.invokeMethod(self, other, result, method, argc, copies.get());
+    Method_Invoke(self, other, result, method, argc, copies.get());
     return result;
 }
 
@@ -255,11 +246,8 @@ void Method_ToString(RValue& result, CInstance* self, CInstance*, int32_t, RValu
     RValue_InitString(&result, text.get());
 }
 
-KKObjectBase* Call_MakeFunctionObject(BuiltinFunction function, const char* name, int32_t length) {
-    if (g_CallHooks.createFunctionObject) return g_CallHooks.createFunctionObject(function, name, length);
-    auto* method = new CScriptRef(static_cast<uint32_t>(g_defaultSlotCount), VALUE_UNSET);
-    method->builtin = function;
-    return method;
+KKObjectBase* Call_MakeFunctionObject(BuiltinFunction function, const char*, int32_t length) {
+    return Function_CreateObject(function, length, false);
 }
 
 // ---- static structs and structs ---------------------------------------------------------------
@@ -282,9 +270,9 @@ void Struct_SetupGenericObjectOn(KKObjectBase* object) {
     if (!object) return;
     object->flags |= OBJECT_FLAG_EXTENSIBLE;
     object->className = "Object";
-    object->getOwnPropertyHook = g_ObjectBaseHooks.defaultGet;
-    object->deletePropertyHook = g_ObjectBaseHooks.defaultDelete;
-    object->defineOwnPropertyHook = g_ObjectBaseHooks.defaultDefine;
+    object->getOwnPropertyHook = F_JS_GetOwnProperty;
+    object->deletePropertyHook = F_JS_Delete;
+    object->defineOwnPropertyHook = F_JS_DefineOwnProperty;
     KKObjectBase* proto = StructPrototype();
     object->prototype = proto;
     GC_WriteBarrier(object, proto);
@@ -304,14 +292,14 @@ KKObjectBase* Locals_Create(int32_t slotCount) {
 }
 
 KKObjectBase* Script_NewStaticStruct() {
-    KKObjectBase* root = g_ObjectBaseHooks.rootPrototype ? g_ObjectBaseHooks.rootPrototype() : nullptr;
+    KKObjectBase* root = Object_EnsurePrototype();
     RValue holder;
     holder.flags = 0;
     KKObjectBase* object = Struct_CreateInValue(&holder);
     object->flags |= OBJECT_FLAG_EXTENSIBLE;
     object->className = "[[Method]]";
     object->prototype = root;
-    object->getOwnPropertyHook = g_ObjectBaseHooks.defaultGet;
+    object->getOwnPropertyHook = F_JS_GetOwnProperty;
     GC_AddRoot(object);
     return object;
 }
@@ -401,7 +389,7 @@ void Code_FreeTable() {
     g_codeCount = g_codeCapacity = 0;
 }
 
-bool Code_Run(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t flags) {
+bool Code_Run(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t) {
     if (!g_NewExecution || !code) return true;
     SuppressedErrorRaised = false;
     if (code->kind == CODE_KIND_ORDINARY || code->kind == CODE_KIND_SECOND) {
@@ -413,8 +401,8 @@ bool Code_Run(CInstance* self, CInstance* other, CCode* code, RValue* result, in
             else
                 reinterpret_cast<CompiledCodeFunction>(reinterpret_cast<void*>(entry->function))(
                     self, other, code, result);
-        } else if (code->codeBuffer && code->codeBuffer->size > 0 && g_CallHooks.runBytecode) {
-            g_CallHooks.runBytecode(self, other, code, result, flags);
+        } else if (code->codeBuffer && code->codeBuffer->size > 0) {
+            VM_Execute(code, self, other, result, nullptr, 0, nullptr);
         }
     } else if (code->kind == CODE_KIND_CONSTANT) {
         FreeValueIfCounted(result);
@@ -452,45 +440,6 @@ int32_t Method_GetFunctionIndex(const KKObjectBase* object) {
 
 // ---- installation -----------------------------------------------------------------------------
 
-namespace {
-
-bool MakeFunctionMethodForError(int32_t index, RValue* out) {
-    out->flags = 0;
-    return Method_CreateForFunctionId(index, out);
-}
-
-bool CallUnhandledHandler(const RValue* handler, const RValue* thrown, RValue* result) {
-    if (!Value_IsCallable(handler)) return false;
-    RValue callee = *handler;
-    RValue argument = *thrown;
-    RValue* args[1] = {&argument};
-    Method_Call(nullptr, nullptr, result, 1, &callee, args);
-    return true;
-}
-
-void MakeMethodForArgs(RValue* result, CInstance*, CInstance*, int32_t functionId) {
-    FreeValueIfCounted(result);
-    result->flags = 0;
-    if (!Method_CreateForFunctionId(functionId, result)) MakeUndefined(result);
-}
-
-bool ScriptExists(int32_t index) {
-    return Script_GetRecord(index) != nullptr;
-}
-
-}  // namespace
-
 void Call_InstallHooks() {
-    g_ErrorHooks.makeFunctionMethod = MakeFunctionMethodForError;
-    g_ErrorHooks.isCallable = Value_IsCallable;
-    g_ErrorHooks.callUnhandledHandler = CallUnhandledHandler;
-    g_ErrorHooks.addRoot = GC_AddRoot;
-    g_ErrorHooks.removeRoot = GC_RemoveRoot;
-    ArgumentHooks args;
-    args.isCallable = Value_IsCallable;
-    args.makeMethod = MakeMethodForArgs;
-    Arg_SetHooks(args);
-    g_ObjectBaseHooks.setupGenericObject = Struct_SetupGenericObjectOn;
-    g_ObjectBaseHooks.scriptExists = ScriptExists;
     Function_SetScriptLookup(Script_FindExact);
 }

@@ -33,23 +33,6 @@ RValue& Extension_CallByIndex(CInstance* self, CInstance* other, RValue& result,
 
 // ---- method values ----------------------------------------------------------------------------
 
-// What the calls need of the script object model and the bytecode machine, which install it.
-struct CallHooks {
-    // Runs a method that holds no compiled function (built-in or bytecode). Unset: the call leaves
-    // the result undefined.
-    void (*invokeMethod)(CInstance* self, CInstance* other, RValue* result, CScriptRef* method, int32_t argc,
-                         RValue* args) = nullptr;
-    // The text form of structs. Unset: "{ }".
-    void (*structToString)(RValue& result, CInstance* self, CInstance* other, int32_t argc,
-                           RValue* args) = nullptr;
-    // Makes a native function object over a built-in with the given "length". Unset: a method value
-    // whose built-in is the function.
-    KKObjectBase* (*createFunctionObject)(BuiltinFunction function, const char* name, int32_t length) = nullptr;
-    // Runs bytecode. Unset: bytecode runs nothing.
-    void (*runBytecode)(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t flags) = nullptr;
-};
-extern CallHooks g_CallHooks;
-
 // Calls a function value: a method value, or a number / script reference naming a built-in or a
 // script. The result is released and made undefined first.
 RValue* Method_Call(CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* callee,
@@ -128,6 +111,5 @@ bool Code_RunOrError(CInstance* self, CInstance* other, CCode* code, RValue* res
 bool Code_RunOrErrorText(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t flags);
 void Code_Finalise();
 
-// Installs the gateways into the hook tables of the layers below (error report, argument helpers,
-// object base). Called once at start-up.
+// Points the function table's script lookup at the scripts table. Called once at start-up.
 void Call_InstallHooks();

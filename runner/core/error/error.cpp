@@ -6,8 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runner/core/bytecode/vm.h"
+#include "runner/core/call/call.h"
 #include "runner/core/compiled/frame.h"
+#include "runner/core/exception/exception.h"
 #include "runner/core/function/function.h"
+#include "runner/core/gc/collector.h"
 #include "runner/core/memory/memory.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/variable/varnames.h"
@@ -29,14 +33,6 @@ ErrorHooks g_ErrorHooks = {};
 namespace {
 
 // Until the exception struct exists, a runtime error travels as its long text.
-void DefaultExceptionCreate(RValue* result, const char*, const char* longMessage, const char*, int32_t,
-                            char** stack, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) MemoryManager_FreeDefault(stack[i]);
-    MemoryManager_FreeDefault(stack);
-    result->flags = 0;
-    RValue_InitString(result, longMessage);
-}
-
 const char* OrUndefined(const char* name) {
     return name ? name : "<undefined>";
 }
@@ -115,8 +111,7 @@ void Error_ShowOrThrow(const char* message, bool abort, bool noThrow) {
     char* vmFunction = nullptr;
     int32_t vmLine = 0;
     const char* vmLineText = nullptr;
-    if (g_ErrorHooks.bytecodeContext)
-        vmRunning = g_ErrorHooks.bytecodeContext(&vmScript, &vmHasLines, &vmFunction, &vmLine, &vmLineText);
+    vmRunning = VM_ErrorContext(&vmScript, &vmHasLines, &vmFunction, &vmLine, &vmLineText);
     if (vmRunning && vmHasLines) {
         scriptName = vmFunction;
         line = vmLine;
@@ -189,9 +184,8 @@ void Error_ShowOrThrow(const char* message, bool abort, bool noThrow) {
         }
         const char* script = scriptName ? scriptName : (vmScript ? vmScript : "unknown");
         KKZVLException ex;
-        (g_ErrorHooks.createException ? g_ErrorHooks.createException : DefaultExceptionCreate)(
-            &ex.value, message, longText.GetText() ? longText.GetText() : "", script, line, stack,
-            stack ? frameCount : 0);
+        Exception_Create(&ex.value, nullptr, nullptr, message, longText.GetText() ? longText.GetText() : "",
+                         script, line, stack, stack ? frameCount : 0);
         MemoryManager_FreeDefault(vmFunction);
         throw ex;
     }
@@ -265,15 +259,18 @@ bool Error_ShowDialog(const char* text, bool canIgnore) {
 void Exception_ReportUnhandled(const RValue* thrown) {
     int32_t code;
     RValue result = MakeReal(1.0);
-    if (g_ErrorHooks.callUnhandledHandler &&
-        g_ErrorHooks.callUnhandledHandler(&UnhandledExceptionHandler, thrown, &result)) {
+    if (Value_IsCallable(&UnhandledExceptionHandler)) {
+        RValue callee = UnhandledExceptionHandler;
+        RValue argument = *thrown;
+        RValue* args[1] = {&argument};
+        Method_Call(nullptr, nullptr, &result, 1, &callee, args);
         // Nothing after the handler may raise.
         SuppressErrors = true;
         code = RValue_ToInt32(&result);
         FreeValueIfCounted(&result);
     } else {
         TErrStreamConsole report;
-        if (!g_ErrorHooks.reportExceptionStruct || !g_ErrorHooks.reportExceptionStruct(thrown, &report)) {
+        if (!Exception_WriteReport(thrown, &report)) {
             TextCursor cursor;
             TextCursor_Init(&cursor, 256);
             RValue_AppendText(&cursor, thrown);
@@ -302,8 +299,7 @@ void F_ExceptionUnhandledHandler(RValue& result, CInstance*, CInstance*, int32_t
             // A number names a built-in by index or a script by id.
             int32_t index = RValue_ToInt32(arg);
             bool named = (index >= 0 && index < Function_Count()) || index >= kFunctionIdScriptBase;
-            if (!named || !g_ErrorHooks.makeFunctionMethod ||
-                !g_ErrorHooks.makeFunctionMethod(index, &handler)) {
+            if (!named || !Method_CreateForFunctionId(index, &handler)) {
                 Error_Raise("attempting to call invalid function with script index %d", index);
                 return;
             }
@@ -312,16 +308,15 @@ void F_ExceptionUnhandledHandler(RValue& result, CInstance*, CInstance*, int32_t
         case VALUE_UNDEFINED:
             break;
         default:
-            if (!g_ErrorHooks.isCallable || !g_ErrorHooks.isCallable(arg)) {
+            if (!Value_IsCallable(arg)) {
                 Error_Raise("argument needs to be callable");
                 return;
             }
             ConstructValueCopy(&handler, arg);
             break;
     }
-    if (KKObjectBase* old = ValueAsObject(&UnhandledExceptionHandler); old && g_ErrorHooks.removeRoot)
-        g_ErrorHooks.removeRoot(old);
-    if (KKObjectBase* now = ValueAsObject(&handler); now && g_ErrorHooks.addRoot) g_ErrorHooks.addRoot(now);
+    if (KKObjectBase* old = ValueAsObject(&UnhandledExceptionHandler)) GC_RemoveRoot(old);
+    if (KKObjectBase* now = ValueAsObject(&handler)) GC_AddRoot(now);
     // The caller's result receives the previous handler as it stands; the new one takes its place.
     FreeValueIfCounted(&result);
     result = UnhandledExceptionHandler;

@@ -55,11 +55,6 @@ struct ErrorHooks {
     const char* (*shaderErrorName)(bool* fragment);
     // Whether the game's variable tables exist, after which errors are thrown: false.
     bool (*variableTablesExist)();
-    // The running bytecode interpreter, when one runs: fills its script name and, when it has a
-    // line table, the function name (a MemoryManager_Alloc text the caller frees), line and line text
-    // at its current offset. False when none.
-    bool (*bytecodeContext)(const char** scriptName, bool* hasLines, char** functionName, int32_t* line,
-                            const char** lineText);
     // The error form: true when it ended with Abort. Null: no form exists, which counts as Ignore.
     bool (*showErrorForm)(const ErrorDialogRecord_t* record);
     // The attached debugger takes the error instead of the form when this answers true.
@@ -70,21 +65,6 @@ struct ErrorHooks {
     // Ends the process (std::exit when null); tests replace it. Callers fall through to std::exit
     // should it return, so the pointer itself carries no no-return promise.
     void (*exitProcess)(int code);
-    // Calls the unhandled-exception handler with the thrown value; false when it is not callable.
-    bool (*callUnhandledHandler)(const RValue* handler, const RValue* thrown, RValue* result);
-    // Writes the report of a KKZVLException struct; false when the value is not one.
-    bool (*reportExceptionStruct)(const RValue* thrown, tagIConsole* out);
-    // Makes an unbound method value for a built-in index or a script id (100000 + script index);
-    // false when there is no such function.
-    bool (*makeFunctionMethod)(int32_t index, RValue* out);
-    bool (*isCallable)(const RValue* value);
-    void (*addRoot)(KKObjectBase* object);
-    void (*removeRoot)(KKObjectBase* object);
-    // Builds the exception value of a runtime error into result. The stack texts (count of them,
-    // each from MemoryManager_Alloc, as is the array) belong to the call, which frees them.
-    // Exception_Install points it at Exception_Create; null: the value is the long text as a string.
-    void (*createException)(RValue* result, const char* message, const char* longMessage, const char* script,
-                            int32_t line, char** stack, int32_t count);
 };
 extern ErrorHooks g_ErrorHooks;
 

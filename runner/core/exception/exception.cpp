@@ -2,11 +2,14 @@
 
 #include <cstring>
 
+#include "runner/core/bytecode/vm.h"
 #include "runner/core/call/call.h"
 #include "runner/core/error/error.h"
 #include "runner/core/function/function.h"
 #include "runner/core/gc/collector.h"
 #include "runner/core/memory/memory.h"
+#include "runner/core/object/object_model.h"
+#include "runner/core/property/property.h"
 #include "runner/core/value/convert.h"
 
 RValue g_CurrentException = {{0}, 0, VALUE_UNDEFINED};
@@ -17,22 +20,11 @@ RValue* g_ResumeStackPosition = nullptr;
 int32_t g_ResumeArgumentCount = 0;
 RValue* g_ResumeArgumentPointer = nullptr;
 
-ExceptionTextHooks g_ExceptionTextHooks;
-
 namespace {
 
-ExceptionMachineHooks g_machine;
-
+// The exception prototype's toString: the text form of structs.
 void ExceptionToString(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-    if (g_ExceptionTextHooks.structToString)
-        g_ExceptionTextHooks.structToString(result, self, other, argc, args);
-    else if (g_CallHooks.structToString)
-        g_CallHooks.structToString(result, self, other, argc, args);
-    else {
-        FreeValueIfCounted(&result);
-        result.flags = 0;
-        RValue_InitString(&result, "KKZVLException");
-    }
+    Struct_ToString(result, self, other, argc, args);
 }
 
 KKObjectBase* NewExceptionPrototype() {
@@ -40,7 +32,7 @@ KKObjectBase* NewExceptionPrototype() {
     proto->className = "[[KKZVLException]]";
     proto->prototype = nullptr;
     proto->flags |= OBJECT_FLAG_EXTENSIBLE;
-    proto->getOwnPropertyHook = g_ObjectBaseHooks.defaultGet;
+    proto->getOwnPropertyHook = F_JS_GetOwnProperty;
     proto->AddObject("toString", Call_MakeFunctionObject(ExceptionToString, "toString", 0),
                      PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     return proto;
@@ -68,11 +60,6 @@ void MakeStackArray(RValue* out, char** stack, int32_t count) {
     }
 }
 
-void CreateForErrors(RValue* result, const char* message, const char* longMessage, const char* script,
-                     int32_t line, char** stack, int32_t count) {
-    Exception_Create(result, nullptr, nullptr, message, longMessage, script, line, stack, count);
-}
-
 void MakeUndefined(RValue* v) {
     v->bits = 0;
     v->flags = 0;
@@ -83,13 +70,7 @@ void MakeUndefined(RValue* v) {
 bool ValueText(const RValue* value, RValue* text) {
     text->flags = 0;
     MakeUndefined(text);
-    if (g_ExceptionTextHooks.valueToText) return g_ExceptionTextHooks.valueToText(value, text);
-    TextCursor cursor;
-    TextCursor_Init(&cursor, 64);
-    RValue_AppendText(&cursor, value);
-    RValue_InitString(text, cursor.start ? cursor.start : "");
-    TextCursor_Free(&cursor);
-    return true;
+    return F_JS_ToString(text, value) == CONVERSION_OK && RValue_Kind(text) == VALUE_STRING;
 }
 
 }  // namespace
@@ -99,9 +80,9 @@ void Exception_Create(RValue* result, CInstance*, CInstance*, const char* messag
     KKObjectBase* ex = Struct_CreateInValue(result);
     ex->flags |= OBJECT_FLAG_EXTENSIBLE;
     ex->className = "KKZVLException";
-    ex->getOwnPropertyHook = g_ObjectBaseHooks.defaultGet;
-    ex->deletePropertyHook = g_ObjectBaseHooks.defaultDelete;
-    ex->defineOwnPropertyHook = g_ObjectBaseHooks.defaultDefine;
+    ex->getOwnPropertyHook = F_JS_GetOwnProperty;
+    ex->deletePropertyHook = F_JS_Delete;
+    ex->defineOwnPropertyHook = F_JS_DefineOwnProperty;
     // The struct is only reachable from the caller's value until it is thrown; nothing below runs
     // the collector.
     KKObjectBase* proto = NewExceptionPrototype();
@@ -142,21 +123,8 @@ bool Exception_WriteReport(const RValue* thrown, tagIConsole* out) {
     return true;
 }
 
-void Exception_Install() {
-    g_ErrorHooks.createException = CreateForErrors;
-    g_ErrorHooks.reportExceptionStruct = Exception_WriteReport;
-}
-
-void Exception_SetMachineHooks(const ExceptionMachineHooks& hooks) {
-    g_machine = hooks;
-}
-
-const ExceptionMachineHooks& Exception_MachineHooks() {
-    return g_machine;
-}
-
 void Exception_Dispatch() {
-    if (g_machine.armHandler && g_machine.armHandler()) return;
+    if (VM_ArmHandler()) return;
     g_ExceptionUnwinding = false;
     if (Exception_IsExceptionStruct(&g_CurrentException)) throw KKZVLException(&g_CurrentException);
     RValue text;
@@ -193,10 +161,3 @@ void Exception_Catch(const RValue* value) {
     Exception_Dispatch();
 }
 
-void Exception_OpenTry(int32_t catchPosition, int32_t finallyPosition) {
-    if (g_machine.openTry) g_machine.openTry(catchPosition, finallyPosition);
-}
-
-void Exception_CloseTry() {
-    if (g_machine.closeTry) g_machine.closeTry();
-}

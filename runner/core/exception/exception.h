@@ -42,20 +42,6 @@ bool Exception_IsExceptionStruct(const RValue* value);
 // The report of an exception struct that nothing caught: the long message between two rules, then
 // the stack trace, one entry a line. False (nothing written) for any other value.
 bool Exception_WriteReport(const RValue* thrown, tagIConsole* out);
-// Makes runtime errors build exception structs and the unhandled report read them.
-void Exception_Install();
-
-// The text forms the exceptions take from the script object model and the property protocol.
-struct ExceptionTextHooks {
-    // The text form of structs used by the exception prototype's toString; the script object model
-    // installs it. Unset: the toString of plain structs.
-    void (*structToString)(RValue& result, CInstance* self, CInstance* other, int32_t argc,
-                           RValue* args) = nullptr;
-    // The text of a thrown value that no handler takes; the property protocol installs it. Unset:
-    // the value's ordinary text form. False when the value gives no text.
-    bool (*valueToText)(const RValue* value, RValue* text) = nullptr;
-};
-extern ExceptionTextHooks g_ExceptionTextHooks;
 
 // ---- exception state of the bytecode machine ---------------------------------------------------
 
@@ -80,23 +66,6 @@ struct TryRecord {
     int32_t writeOwnerDepth;
 };
 
-// What the dispatcher needs of the bytecode machine; it installs these. Unset: no interpreter runs,
-// so no try record exists and the search finds nothing.
-struct ExceptionMachineHooks {
-    // Walks the interpreters from the innermost outward, popping frames without try records, and
-    // arms the first handler found (pc, catching interpreter, resume positions, unwinding). When none
-    // is found it restores the innermost interpreter and answers false.
-    bool (*armHandler)() = nullptr;
-    // Opens a try block in the running bytecode function (nothing without a current call frame).
-    void (*openTry)(int32_t catchPosition, int32_t finallyPosition) = nullptr;
-    // Closes the newest try block of the current frame, restoring self and other from it.
-    void (*closeTry)() = nullptr;
-};
-void Exception_SetMachineHooks(const ExceptionMachineHooks& hooks);
-const ExceptionMachineHooks& Exception_MachineHooks();
-// Open and close a bytecode try block through the machine (nothing while none is installed).
-void Exception_OpenTry(int32_t catchPosition, int32_t finallyPosition);
-void Exception_CloseTry();
 
 // Finds and arms the handler of the current exception, or throws it on: as a runtime error naming
 // its text, or as itself when it is an exception struct, has no text, or errors are suppressed.

@@ -1,5 +1,6 @@
 // The internal built-ins through which bytecode opens, closes and finishes try blocks and throws.
 // Function_RegisterInternals enters them in the function table, in the order of the other internals.
+#include "runner/core/bytecode/vm.h"
 #include "runner/core/error/error.h"
 #include "runner/core/exception/exception.h"
 #include "runner/core/value/convert.h"
@@ -15,11 +16,11 @@ void F_Throw(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
 void F_TryHook(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     const int32_t catchPosition = argc > 0 ? RValue_ToInt32(&args[0]) : -1;
     const int32_t finallyPosition = argc > 1 ? RValue_ToInt32(&args[1]) : -1;
-    Exception_OpenTry(catchPosition, finallyPosition);
+    VM_OpenTry(catchPosition, finallyPosition);
 }
 
 void F_TryUnhook(RValue&, CInstance*, CInstance*, int32_t, RValue*) {
-    Exception_CloseTry();
+    VM_CloseTry();
 }
 
 void F_FinishCatch(RValue&, CInstance*, CInstance*, int32_t, RValue*) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "runner/core/call/call.h"
 #include "runner/core/error/error.h"
 #include "runner/core/function/function.h"
 #include "runner/core/gc/object_base.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-ArgumentHooks g_hooks;
 
 const char* CurrentName() {
     return Function_EntryName(Function_GetCurrentEntry());
@@ -143,14 +143,6 @@ const NumberRule<double> kReal{[](double d) { return d; },
 
 }  // namespace
 
-void Arg_SetHooks(const ArgumentHooks& hooks) {
-    g_hooks = hooks;
-}
-
-const ArgumentHooks& Arg_Hooks() {
-    return g_hooks;
-}
-
 bool Arg_GetBool(RValue* args, int32_t i) {
     return GetBool(&args[i], i);
 }
@@ -236,20 +228,19 @@ ScriptArray* Arg_GetArray(RValue* args, int32_t i, bool refuseImmutable) {
     return v->arr;
 }
 
-RValue* Arg_GetCallable(RValue* args, int32_t i, CInstance* self, CInstance* other) {
+RValue* Arg_GetCallable(RValue* args, int32_t i, CInstance*, CInstance*) {
     RValue* v = &args[i];
-    const bool callable = g_hooks.isCallable ? g_hooks.isCallable(v)
-                                             : (RValue_Kind(v) == VALUE_OBJECT && Object_IsMethod(v->obj));
-    if (callable) return v;
+    if (Value_IsCallable(v)) return v;
     const uint32_t whole = v->kind;
     const bool number =
         whole == VALUE_REAL || whole == VALUE_INT32 || whole == VALUE_INT64 || whole == VALUE_BOOL;
     const bool scriptRef = RValue_Kind(v) == VALUE_REF &&
                            static_cast<int32_t>(static_cast<uint64_t>(v->i64) >> 32) == REFTYPE_SCRIPT;
-    if ((number || scriptRef) && g_hooks.makeMethod) {
+    if (number || scriptRef) {
+        // A new method value, bound to nothing; undefined when the id names no function.
         auto* method = static_cast<RValue*>(Nursery_Alloc(sizeof(RValue)));
         *method = MakeUnset();
-        g_hooks.makeMethod(method, self, other, RValue_ToInt32(v));
+        if (!Method_CreateForFunctionId(RValue_ToInt32(v), method)) *method = MakeUndefined();
         return method;
     }
     Error_Raise("%s :: argument %d is neither a method or a function", CurrentName(), i);

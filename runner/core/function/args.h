@@ -42,16 +42,6 @@ bool ScriptRef_CheckArg(const RValue* value, const char* builtinName);
 // Raises unless self is an instance.
 void Arg_RequireInstanceSelf(CInstance* self);
 
-// Services of other subsystems that some helpers lean on; the owners install them at start-up.
-struct ArgumentHooks {
-    // True when the value can be called (function or method value).
-    bool (*isCallable)(const RValue* value) = nullptr;
-    // Makes result a new method value for a function id, bound to nothing.
-    void (*makeMethod)(RValue* result, CInstance* self, CInstance* other, int32_t functionId) = nullptr;
-};
-void Arg_SetHooks(const ArgumentHooks& hooks);
-const ArgumentHooks& Arg_Hooks();
-
 // Arguments beyond argc do not exist: reading them would run past the caller's array. Raises the
 // running built-in's argument-count error and answers false when fewer than needed were passed.
 bool Arg_HasCount(int32_t argc, int32_t needed);

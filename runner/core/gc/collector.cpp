@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "runner/core/error/console.h"
+#include "runner/core/call/call.h"
 #include "runner/core/memory/memory.h"
+#include "runner/core/object/object_model.h"
 #include "runner/core/variable/varnames.h"
 
 GCSettings g_GCSettings;
@@ -453,6 +455,13 @@ void ContinueScanEntry(int32_t slot) {
     g_ScanGoesOn = false;
 }
 
+// Calls a dispose method with self = the object and no arguments.
+void CallDisposeMethod(KKObjectBase* self, RValue* method) {
+    RValue result = MakeUndefined();
+    Method_Call(Object_AsSelf(self), Object_AsSelf(self), &result, 0, method, nullptr);
+    FreeValueIfCounted(&result);
+}
+
 // Looks for the dispose methods of an unreachable object and runs them; true when one ran.
 bool RunDisposeMethods(KKObjectBase* obj, int32_t disposeMemberId) {
     RValue* method = obj->FindDisposeMethod();
@@ -469,10 +478,8 @@ bool RunDisposeMethods(KKObjectBase* obj, int32_t disposeMemberId) {
     if (!method && !member) return false;
     // Marked first: a method that raises is not run again while the object stays unreachable.
     obj->flags |= OBJECT_FLAG_DISPOSED;
-    if (g_GCHooks.callMethod) {
-        if (method) g_GCHooks.callMethod(obj, method);
-        if (member) g_GCHooks.callMethod(obj, member);
-    }
+    if (method) CallDisposeMethod(obj, method);
+    if (member) CallDisposeMethod(obj, member);
     return true;
 }
 
@@ -1438,7 +1445,8 @@ void GC_ReleaseGlobalObjects() {
     g_GlobalObject = nullptr;
     g_GCRootContainer = nullptr;
     TakeEarlyRoots();
-    if (g_GCHooks.releaseGlobalObjects) g_GCHooks.releaseGlobalObjects();
+    // The script object model's shared prototypes belong to the game that ends.
+    Object_ReleasePrototypes();
 }
 
 void GC_Reset() {

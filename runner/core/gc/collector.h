@@ -229,15 +229,10 @@ struct GCHooks {
     // Runner-held objects that are roots while a room exists (room-layer placeholder, graphics
     // state object, debugger watch instance); installed by their owners.
     KKObjectBase* (*extraRoots)(int32_t which) = nullptr;
-    // Calls a dispose method with self = the object and no arguments (the script object model
-    // installs it); unset: dispose methods are found but not run.
-    void (*callMethod)(KKObjectBase* self, RValue* method) = nullptr;
     // Whether a game is running (dispose methods are looked for only then); unset: running.
     bool (*gameRunning)() = nullptr;
     // Frame rate used to pace the freeing thread; unset: 60.
     int32_t (*frameRate)() = nullptr;
-    // Forgets the script object model's shared prototypes at game end (installed by that model).
-    void (*releaseGlobalObjects)() = nullptr;
     // Deletes an instance's physics body when the instance stops being a root (world subsystem).
     void (*instanceRemoveRoot)(KKObjectBase* instance) = nullptr;
 };

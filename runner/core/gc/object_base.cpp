@@ -7,7 +7,11 @@
 
 #include "runner/core/error/error.h"
 #include "runner/core/gc/collector.h"
+#include "runner/core/call/call.h"
 #include "runner/core/memory/memory.h"
+#include "runner/core/object/object_model.h"
+#include "runner/core/property/property.h"
+#include "runner/core/script/script.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/variable/variable.h"
 #include "runner/core/variable/varnames.h"
@@ -355,18 +359,18 @@ void KKObjectBase::InitWithPrototype(KKObjectBase** holder, const char* classTex
                                      const char* prototypeClassText, const ObjectPropertyEntry* table,
                                      int32_t count) {
     flags |= OBJECT_FLAG_EXTENSIBLE;
-    getOwnPropertyHook = g_ObjectBaseHooks.defaultGet;
-    deletePropertyHook = g_ObjectBaseHooks.defaultDelete;
-    defineOwnPropertyHook = g_ObjectBaseHooks.defaultDefine;
+    getOwnPropertyHook = F_JS_GetOwnProperty;
+    deletePropertyHook = F_JS_Delete;
+    defineOwnPropertyHook = F_JS_DefineOwnProperty;
     className = classText;
     if (!holder) return;
     if (!*holder) {
         KKObjectBase* proto = KKObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
         proto->flags |= OBJECT_FLAG_EXTENSIBLE;
-        proto->prototype = g_ObjectBaseHooks.rootPrototype ? g_ObjectBaseHooks.rootPrototype() : nullptr;
+        proto->prototype = Object_EnsurePrototype();
         proto->className = prototypeClassText;
         proto->objectKind = OBJECT_KIND_PROTOTYPE;
-        proto->getOwnPropertyHook = g_ObjectBaseHooks.defaultGet;
+        proto->getOwnPropertyHook = F_JS_GetOwnProperty;
         for (int32_t i = 0; i < count; ++i) {
             int32_t id = BuiltinVar_FindIndex(table[i].name);
             if (id < 0) id = Variable_FindIdByName(table[i].name);
@@ -408,8 +412,7 @@ bool Value_IsCallable(const RValue* v) {
         return false;
     }
     if (n >= 0 && n < Function_Count()) return true;
-    return n >= 100000 && g_ObjectBaseHooks.scriptExists &&
-           g_ObjectBaseHooks.scriptExists(static_cast<int32_t>(n - 100000));
+    return n >= 100000 && Script_GetRecord(static_cast<int32_t>(n - 100000)) != nullptr;
 }
 
 // ---- allocation and recycling ----------------------------------------------------------
@@ -510,7 +513,7 @@ int32_t KKObjectBase_RecycledCount(int32_t kind) {
 CScriptRef::CScriptRef(uint32_t count, uint32_t defaultKind) : KKObjectBase(count, defaultKind) {
     value = MakeUnset();
     boundSelf = MakeUnset();
-    prototype = g_ObjectBaseHooks.methodPrototype ? g_ObjectBaseHooks.methodPrototype() : nullptr;
+    prototype = Script_MethodPrototype();
     GC_RegisterObject(this);
     objectKind = OBJECT_KIND_METHOD;
 }
@@ -543,7 +546,7 @@ void CScriptRef::FreeToCollector(bool keepTable, GCReleaseList* list) {
 CWeakRef::CWeakRef() : KKObjectBase(0, VALUE_UNSET) {
     GC_RegisterObject(this);
     objectKind = OBJECT_KIND_WEAKREF;
-    if (g_ObjectBaseHooks.setupGenericObject) g_ObjectBaseHooks.setupGenericObject(this);
+    Struct_SetupGenericObjectOn(this);
     className = "WeakRef";
     if (!IsExtensible()) return;
     int32_t id = Variable_FindIdByName("ref");

@@ -295,27 +295,10 @@ int32_t KKObjectBase_RecycledCount(int32_t objectKind);
 // The global scope object, made by the game data loader; null until then.
 extern KKObjectBase* g_GlobalObject;
 
-// What the objects need of the scripts table, the script object model and the instances; each
-// installs its entries. Unset entries behave as for a struct with no usable member: no text, no
-// number, no prototype.
+// What the objects need of the instances, which install it.
 struct ObjectBaseHooks {
-    // Answers whether script n exists (installed by the scripts table); unset: none exists.
-    bool (*scriptExists)(int32_t index) = nullptr;
-    // The root "Object" prototype, made by the script object model.
-    KKObjectBase* (*rootPrototype)() = nullptr;
-    // The shared "[[Method]]" prototype given to new method values.
-    KKObjectBase* (*methodPrototype)() = nullptr;
-    // Makes an object a plain script struct (hooks and prototype of the script object model).
-    void (*setupGenericObject)(KKObjectBase* obj) = nullptr;
-    // Default property hooks the script object model gives the native structs it makes.
-    PropertyGetHook defaultGet = nullptr;
-    PropertyDeleteHook defaultDelete = nullptr;
-    PropertyDefineHook defaultDefine = nullptr;
-    // Text form of a struct through its toString member; true when `result` received a value.
-    bool (*structToString)(KKObjectBase* obj, RValue* result) = nullptr;
-    // Converts a struct to a primitive (hint 0 = number): result code 0 ok, 1 failure, 2 unwinding.
-    int (*toPrimitive)(RValue* result, const RValue* value, int hint) = nullptr;
-    // Instance id of an instance object (object kind 1).
+    // Instance id of an instance object (object kind 1); unset: an instance converts to a number as
+    // a struct does.
     int32_t (*instanceId)(KKObjectBase* instance) = nullptr;
 };
 extern ObjectBaseHooks g_ObjectBaseHooks;

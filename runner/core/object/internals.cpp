@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runner/core/bytecode/vm.h"
 #include "runner/core/call/call.h"
 #include "runner/core/error/error.h"
 #include "runner/core/exception/exception.h"
@@ -311,8 +312,7 @@ void F_NewProperty(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*
 
 void F_CopyStatic(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     ResetResult(result);
-    const ObjectModelMachineHooks& machine = Object_MachineHooks();
-    CCode* code = machine.runningCode ? machine.runningCode() : nullptr;
+    CCode* code = VM_RunningCode();
     if (argc < 1 || !args || !code) return;
     int32_t index = Arg_GetInt32(args, 0);
     if (index >= kScriptIdBase) index -= kScriptIdBase;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runner/core/bytecode/vm.h"
 #include "runner/core/call/call.h"
 #include "runner/core/error/error.h"
 #include "runner/core/exception/exception.h"
@@ -22,7 +23,6 @@ KKObjectBase* g_GlobalScopeObject = nullptr;
 namespace {
 
 KKObjectBase* g_objectPrototype = nullptr;
-ObjectModelMachineHooks g_machine;
 int32_t g_lengthId = kVariableIdNone;  // variable id of "length", looked up once
 
 constexpr uint32_t kHiddenAttributes = PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE;
@@ -183,9 +183,9 @@ int Method_Invoke(CInstance* self, CInstance* other, RValue* result, KKObjectBas
     } else if (fn->builtin) {
         WriteOwnerScope owner(Self_AsObject(self));
         Function_CallPadded(Method_BuiltinEntry(fn), fn->builtin, *result, self, other, argc, args);
-    } else if (fn->script && fn->script->code && g_machine.execute) {
+    } else if (fn->script && fn->script->code) {
         CCode* code = fn->script->code;
-        KKObjectBase* locals = Locals_Create(g_machine.localsSize > 0 ? g_machine.localsSize : 1);
+        KKObjectBase* locals = Locals_Create(1);
         if (locals && RValue_Kind(&fn->value) == VALUE_OBJECT && fn->value.obj) {
             locals->prototype = fn->value.obj;
             GC_WriteBarrier(locals, fn->value.obj);
@@ -209,11 +209,7 @@ int Method_Invoke(CInstance* self, CInstance* other, RValue* result, KKObjectBas
             runArgs = padded.data();
             runCount = declared;
         }
-        RValue arguments;
-        SetUndefined(&arguments);
-        if (code->flags & 1) F_JS_CreateArguments(&arguments, function, argc, args, false);
-        g_machine.execute(self, other, result, locals, runCount, runArgs, &arguments, code);
-        FreeValueIfCounted(&arguments);
+        VM_Execute(code, self, other, result, locals, runCount, runArgs);
         if (locals && !(code->flags & 3)) {
             GC_ForgetObject(locals);
             GC_FreeObject(locals, false);
@@ -358,19 +354,10 @@ KKObjectBase* Instance_FirstOf(CInstance* self, CInstance* other, int32_t target
     return world.firstTargetObject ? world.firstTargetObject(self, other, target) : nullptr;
 }
 
-void Object_SetMachineHooks(const ObjectModelMachineHooks& hooks) {
-    g_machine = hooks;
-}
-
-const ObjectModelMachineHooks& Object_MachineHooks() {
-    return g_machine;
-}
 
 // ---- installation -----------------------------------------------------------------------------
 
-namespace {
-
-bool StructTextForValueLayer(KKObjectBase* object, RValue* result) {
+bool Struct_Text(KKObjectBase* object, RValue* result) {
     // A struct's own "toString" speaks for it; otherwise the member listing.
     RValue method;
     method.flags = 0;
@@ -384,34 +371,4 @@ bool StructTextForValueLayer(KKObjectBase* object, RValue* result) {
     }
     FreeValueIfCounted(&method);
     return Struct_ToText(object, result);
-}
-
-void InvokeForCalls(CInstance* self, CInstance* other, RValue* result, CScriptRef* method, int32_t argc,
-                    RValue* args) {
-    Method_Invoke(self, other, result, method, argc, args);
-}
-
-KKObjectBase* FunctionObjectForCalls(BuiltinFunction function, const char*, int32_t length) {
-    return Function_CreateObject(function, length, false);
-}
-
-void CallDisposeMethod(KKObjectBase* self, RValue* method) {
-    RValue result;
-    SetUndefined(&result);
-    Method_Call(Object_AsSelf(self), Object_AsSelf(self), &result, 0, method, nullptr);
-    FreeValueIfCounted(&result);
-}
-
-}  // namespace
-
-void Object_InstallHooks() {
-    Property_InstallHooks();
-    g_ObjectBaseHooks.rootPrototype = Object_EnsurePrototype;
-    g_ObjectBaseHooks.structToString = StructTextForValueLayer;
-    g_CallHooks.structToString = Struct_ToString;
-    g_ExceptionTextHooks.structToString = Struct_ToString;
-    g_CallHooks.invokeMethod = InvokeForCalls;
-    g_CallHooks.createFunctionObject = FunctionObjectForCalls;
-    g_GCHooks.callMethod = CallDisposeMethod;
-    g_GCHooks.releaseGlobalObjects = Object_ReleasePrototypes;
 }

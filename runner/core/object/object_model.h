@@ -62,6 +62,9 @@ void Exception_ThrowReferenceError(const char* message);
 void Struct_ToString(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 // Text of a struct into result (a new string); false for a null object.
 bool Struct_ToText(KKObjectBase* object, RValue* result);
+// The text form of a struct: its own "toString" when it has one other than the default (true when
+// that answered a string), else Struct_ToText.
+bool Struct_Text(KKObjectBase* object, RValue* result);
 
 // The JSON writer is the runner shell's: it builds objects through these callbacks.
 struct JsonObjectSink {
@@ -100,23 +103,6 @@ void F_CopyStatic(RValue& result, CInstance* self, CInstance* other, int32_t arg
 // The type name `@@typeof@@` gives for a value.
 const char* Value_TypeofName(const RValue* value);
 
-// The bytecode machine's view of the running function, for `@@CopyStatic@@`; it installs this.
-// Unset: no bytecode function runs and `@@CopyStatic@@` does nothing.
-struct ObjectModelMachineHooks {
-    // The code object of the running bytecode function, or null.
-    CCode* (*runningCode)() = nullptr;
-    // Runs a bytecode function with its locals object, arguments and Arguments object (undefined
-    // when the code asks for none). Unset: function objects over bytecode leave their result alone.
-    void (*execute)(CInstance* self, CInstance* other, RValue* result, KKObjectBase* locals, int32_t argc,
-                    RValue* args, RValue* argumentsObject, CCode* code) = nullptr;
-    // The runner's default locals size.
-    int32_t localsSize = 0;
-};
-void Object_SetMachineHooks(const ObjectModelMachineHooks& hooks);
-const ObjectModelMachineHooks& Object_MachineHooks();
 
 // Registers the internal functions, in their fixed order (after the library groups).
 void Function_RegisterInternals();
-// Installs the model into the hook slots of the layers below (value conversions, calls, collector,
-// argument helpers, error report). Also installs the property protocol.
-void Object_InstallHooks();

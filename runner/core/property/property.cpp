@@ -592,25 +592,3 @@ int F_JS_ToString(RValue* result, const RValue* value) {
     }
 }
 
-// ---- installation -----------------------------------------------------------------------------
-
-namespace {
-
-int ToPrimitiveForValueLayer(RValue* result, const RValue* value, int hint) {
-    // The value layer asks with 0 for a number; its other hints are kinds too.
-    return F_JS_ToPrimitive(result, value, hint);
-}
-
-bool ThrownValueText(const RValue* value, RValue* text) {
-    return F_JS_ToString(text, value) == CONVERSION_OK && RValue_Kind(text) == VALUE_STRING;
-}
-
-}  // namespace
-
-void Property_InstallHooks() {
-    g_ObjectBaseHooks.defaultGet = F_JS_GetOwnProperty;
-    g_ObjectBaseHooks.defaultDelete = F_JS_Delete;
-    g_ObjectBaseHooks.defaultDefine = F_JS_DefineOwnProperty;
-    g_ObjectBaseHooks.toPrimitive = ToPrimitiveForValueLayer;
-    g_ExceptionTextHooks.valueToText = ThrownValueText;
-}

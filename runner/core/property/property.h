@@ -59,6 +59,3 @@ bool JS_IsPrimitiveKind(uint32_t kind);
 int F_JS_ToPrimitive(RValue* result, const RValue* value, int hint);
 int F_JS_DefaultValue(KKObjectBase* object, RValue* result, int hint);
 int F_JS_ToString(RValue* result, const RValue* value);
-
-// Installs the default hooks and the conversions into the value layer's hook slots.
-void Property_InstallHooks();

@@ -13,6 +13,7 @@
 #include "runner/core/function/function.h"
 #include "runner/core/gc/collector.h"
 #include "runner/core/memory/memory.h"
+#include "runner/core/property/property.h"
 
 RValue* g_ScriptArguments = nullptr;
 int32_t g_ScriptArgumentCount = 0;
@@ -79,10 +80,6 @@ void MethodToStringBuiltin(RValue& result, CInstance* self, CInstance* other, in
     Method_ToString(result, self, other, argc, args);
 }
 
-KKObjectBase* MethodPrototypeForNewMethods() {
-    return g_methodPrototype;
-}
-
 void ForgetMethodPrototype() {
     g_methodPrototype = nullptr;
 }
@@ -94,10 +91,9 @@ void MakeMethodPrototype() {
     proto->flags |= OBJECT_FLAG_EXTENSIBLE;
     proto->prototype = nullptr;
     proto->className = "[[Method]]";
-    proto->getOwnPropertyHook = g_ObjectBaseHooks.defaultGet;
+    proto->getOwnPropertyHook = F_JS_GetOwnProperty;
     GC_AddRoot(proto);
     g_methodPrototype = proto;
-    g_ObjectBaseHooks.methodPrototype = MethodPrototypeForNewMethods;
     proto->AddObject("toString", Call_MakeFunctionObject(MethodToStringBuiltin, "toString", 0),
                      PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "runner/core/property/property.h"
 #include "runner/core/value/collected.h"
 
 namespace {
@@ -138,9 +139,8 @@ int F_JS_ToNumber(RValue* result, const RValue* value, bool int64Hex) {
                 SetReal(result, static_cast<double>(g_ObjectBaseHooks.instanceId(obj)));
                 return CONVERSION_OK;
             }
-            if (!g_ObjectBaseHooks.toPrimitive) return CONVERSION_FAILED;
             RValue primitive = MakeUnset();
-            int code = g_ObjectBaseHooks.toPrimitive(&primitive, value, 0);
+            int code = F_JS_ToPrimitive(&primitive, value, 0);
             if (code == CONVERSION_OK) {
                 // A primitive that is still a struct would loop forever.
                 code = RValue_Kind(&primitive) == VALUE_OBJECT ? CONVERSION_FAILED

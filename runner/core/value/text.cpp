@@ -8,6 +8,7 @@
 
 #include "runner/core/error/error.h"
 #include "runner/core/memory/memory.h"
+#include "runner/core/object/object_model.h"
 #include "runner/core/value/collected.h"
 #include "runner/core/value/convert.h"
 
@@ -120,11 +121,10 @@ void AppendStruct(TextCursor* cursor, KKObjectBase* obj) {
     }
     if (!RValue_NestingAllows(g_textNesting)) return;
     VisitScope scope(obj);
-    if (!g_ObjectBaseHooks.structToString) return;
     RValue text = MakeUnset();
     ValueReleaseGuard release{&text};
     g_TextVisited.depth = 0;
-    bool got = g_ObjectBaseHooks.structToString(obj, &text);
+    bool got = Struct_Text(obj, &text);
     if (got && RValue_Kind(&text) == VALUE_STRING && text.str && text.str->text)
         TextCursor_Append(cursor, text.str->text);
 }

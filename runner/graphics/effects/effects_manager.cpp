@@ -6,6 +6,7 @@
 #include "runner/core/error/console.h"
 #include "runner/core/gc/collector.h"
 #include "runner/core/object/object_model.h"
+#include "runner/core/property/property.h"
 #include "runner/core/script/script.h"
 #include "runner/core/value/convert.h"
 #include "runner/graphics/effects/filter_host.h"
@@ -100,10 +101,10 @@ KKObjectBase* ParameterPrototype() {
     if (!g_parameterPrototype) {
         KKObjectBase* proto = KKObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
         proto->flags |= OBJECT_FLAG_EXTENSIBLE;
-        proto->prototype = g_ObjectBaseHooks.rootPrototype ? g_ObjectBaseHooks.rootPrototype() : nullptr;
+        proto->prototype = Object_EnsurePrototype();
         proto->className = "[[EffectParameterObject]]";
         proto->objectKind = OBJECT_KIND_PROTOTYPE;
-        proto->getOwnPropertyHook = g_ObjectBaseHooks.defaultGet;
+        proto->getOwnPropertyHook = F_JS_GetOwnProperty;
         proto->AddObject("toString", Function_CreateObject(ParameterObjectToString, 0, false),
                          PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
         // Kept for the run like the other shared prototypes.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runner/core/error/error.h"
+#include "runner/core/object/object_model.h"
 #include "runner/core/value/convert.h"
 #include "runner/objects/object/object.h"
 #include "runner/objects/object/object_table.h"
@@ -82,7 +83,7 @@ KKObjectBase* Instance_Prototype() {
         return p;
     }();
     // The "Object" prototype belongs to one run: a restarted runner makes a new one.
-    if (g_ObjectBaseHooks.rootPrototype) prototype->prototype = g_ObjectBaseHooks.rootPrototype();
+    prototype->prototype = Object_EnsurePrototype();
     return prototype;
 }
 

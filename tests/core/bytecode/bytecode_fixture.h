@@ -33,8 +33,6 @@ class BytecodeTest : public CallTest {
         codes_.clear();
         Variable_FreeNameTables();
         g_VMHooks.stringTable = nullptr;
-        g_CallHooks.runBytecode = nullptr;
-        Exception_SetMachineHooks({});
         raise_.reset();
         current_ = nullptr;
         CallTest::TearDown();
@@ -129,7 +127,8 @@ class BytecodeTest : public CallTest {
             std::string text = Describe(&r);
             FreeValueIfCounted(&r);
             return text;
-        } catch (const KKZVLException&) {
+        } catch (const KKZVLException& e) {
+            raise_->Record(&e.value);
             return "error: " + raise_->last.message;
         }
     }

@@ -2,6 +2,7 @@
 // functions with arguments and locals, recursion, exceptions and the reader's refusals.
 #include <gtest/gtest.h>
 
+#include "runner/core/object/object_model.h"
 #include "tests/core/bytecode/bytecode_fixture.h"
 
 namespace test_core_bytecode_machine {
@@ -166,6 +167,50 @@ TEST_F(Machine, ArgumentsComeBackToTheCallerAndAreNotReleased) {
     FreeValueIfCounted(&result);
 }
 
+// A method value over a bytecode script, declaring `length` arguments.
+RValue MethodOver(CScript* script, int32_t length) {
+    RValue value = MakeUnset();
+    Method_CreateEmpty(&value);
+    auto* fn = static_cast<CScriptRef*>(value.obj);
+    fn->script = script;
+    fn->AddNumber("length", length, 0);
+    return value;
+}
+
+TEST_F(Machine, FunctionObjectsOverBytecodeGetPaddedArgumentsAndLinkStaticStructs) {
+    Function_Register("@@CopyStatic@@", F_CopyStatic, 1);
+    Scripts({
+        {"base", {"push.i 0\nconv.i.v\nret.v", 0}},
+        // first(a, b): a
+        {"first", {"push.v arg.0\nret.v", 2}},
+        // third(a, b, c): links its static struct to base's, then answers c
+        {"third", {R"(
+            push.i 100000
+            conv.i.v
+            call.i @@CopyStatic@@ 1
+            popz.v
+            push.v arg.2
+            ret.v
+        )",
+                   3}},
+    });
+    CScript* base = Script_GetRecord(0);
+    base->code->staticStruct = Script_NewStaticStruct();
+    RValue args[1] = {Real(5)};
+    RValue result = Undefined();
+    RValue first = MethodOver(Script_GetRecord(1), 2);
+    EXPECT_EQ(Method_Invoke(nullptr, nullptr, &result, first.obj, 1, args), 0);
+    EXPECT_EQ(Describe(&result), "real 5");
+    // The arguments missing from the declared count are undefined.
+    CScript* third = Script_GetRecord(2);
+    RValue padded = MethodOver(third, 3);
+    EXPECT_EQ(Method_Invoke(nullptr, nullptr, &result, padded.obj, 1, args), 0);
+    EXPECT_EQ(Describe(&result), "undefined");
+    // `@@CopyStatic@@` links the running code's new static struct to the named script's.
+    ASSERT_NE(third->code->staticStruct, nullptr);
+    EXPECT_EQ(third->code->staticStruct->prototype, base->code->staticStruct);
+}
+
 TEST_F(Machine, RecursionGrowsTheStackAndStopsAtTheCompiledDepthLimit) {
     Scripts({
         // fib(n): n < 2 ? n : fib(n - 1) + fib(n - 2)
@@ -246,8 +291,11 @@ TEST_F(Machine, ExceptionsUnwindToTheTryTwoCallsUpAndCrossBuiltins) {
     std::snprintf(text, sizeof(text), tryAround, "middle");
     EXPECT_EQ(Outcome(Code(text)), "string thrown");
     std::snprintf(text, sizeof(text), tryAround, "failing");
-    // A runtime error raised in a built-in two calls down is caught as its exception value.
-    EXPECT_EQ(Outcome(Code(text)), "string raised by a built-in");
+    // A runtime error raised in a built-in two calls down is caught as its exception struct.
+    RValue caught = Run(Code(text));
+    ASSERT_TRUE(Exception_IsExceptionStruct(&caught));
+    EXPECT_EQ(StringMember(caught.obj, "message"), "raised by a built-in");
+    FreeValueIfCounted(&caught);
     // Nothing catches: the exception leaves the machine and the caller's state is restored.
     EXPECT_EQ(Outcome(Code("call.i failing 0\nret.v")), "error: raised by a built-in");
     EXPECT_EQ(g_CurrentVMState, nullptr);

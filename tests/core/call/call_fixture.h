@@ -35,10 +35,6 @@ class CallTest : public ::testing::Test {
         Function_FreeTable();
         // The hooks reach objects of this test; other suites must not find them.
         g_ErrorHooks = savedErrorHooks_;
-        Arg_SetHooks({});
-        g_ObjectBaseHooks.setupGenericObject = nullptr;
-        g_ObjectBaseHooks.scriptExists = nullptr;
-        g_ObjectBaseHooks.methodPrototype = nullptr;
         Function_SetScriptLookup(nullptr);
         g_NewExecution = true;
         g_GameDataCodeIndexCount = 0;

@@ -42,16 +42,12 @@ TEST_F(Gateways, BoundMethodRunsWithItsSelfWhateverTheCallerPasses) {
 
 TEST_F(Gateways, NumbersNamingABuiltinCallItAndOthersRaise) {
     Function_Register("double_it", BuiltinDoubles, 1);
-    // Methods over built-ins run through the object model's invoker; a minimal one serves here.
-    g_CallHooks.invokeMethod = [](CInstance* self, CInstance* other, RValue* result, CScriptRef* method,
-                            int32_t argc,
-                            RValue* args) { method->builtin(*result, self, other, argc, args); };
+    // Methods over built-ins run through the object model's invoker.
     RValue arg = Real(21), result = Undefined();
     RValue* args[] = {&arg};
     RValue zero = Real(0);
     Method_Call(nullptr, nullptr, &result, 1, &zero, args);
     EXPECT_EQ(RValue_ToReal(&result), 42);
-    g_CallHooks.invokeMethod = nullptr;
 
     RaiseCapture errors;
     struct Case {

@@ -40,7 +40,8 @@ Outcome Evaluate(RaiseCapture& errors, const std::function<Value()>& f) {
         Value v = f();
         o.kind = v.Kind();
         o.text = v.Text();
-    } catch (const KKZVLException&) {
+    } catch (const KKZVLException& e) {
+        errors.Record(&e.value);
         o.raised = true;
         o.message = errors.last.message;
     }
@@ -299,16 +300,12 @@ TEST_F(ScriptValues, CallsTakeEachKindOfArgumentAndAnswerAValue) {
     Function_Register("join", BuiltinJoin, -1);
     int32_t index = -1;
     ASSERT_TRUE(Function_FindIdByName("join", &index));
-    g_CallHooks.invokeMethod = [](CInstance* self, CInstance* other, RValue* result, CScriptRef* method,
-                            int32_t argc,
-                            RValue* args) { method->builtin(*result, self, other, argc, args); };
     RValue raw;
     raw.flags = 0;
     RValue_InitString(&raw, "raw");
     Value joined = zv::Call(Value(index), 2, 0.5, int64_t{3}, true, "s", std::string("str"), text, &raw,
                             Value::Array({1}));
     FreeValue(&raw);
-    g_CallHooks.invokeMethod = nullptr;
     EXPECT_EQ(joined.Text(), "2,0.50,3,1,s,str,t,raw,[ 1 ]");
 
     Value method;

@@ -10,7 +10,11 @@
 
 #include "runner/core/compiled/frame.h"
 #include "runner/core/compiled/toolkit.h"
+#include "runner/core/exception/exception.h"
+#include "runner/core/gc/collector.h"
+#include "runner/core/memory/memory.h"
 #include "runner/core/value/collected.h"
+#include "tests/core/call/call_fixture.h"
 #include "tests/core/file_text.h"
 #include "tests/core/error/raise_capture.h"
 
@@ -144,16 +148,11 @@ TEST_F(ErrorTest, OnceTheGameIsLoadedErrorsThrowWithTheCompiledStackTrace) {
     EXPECT_FALSE(ErrorOccurred);
 }
 
-TEST_F(ErrorTest, WithoutACatchingExceptionMakerTheLongTextTravels) {
-    g_ErrorHooks.variableTablesExist = [] { return true; };
-    try {
-        Error_Raise("plain");
-        FAIL() << "expected a throw";
-    } catch (const KKZVLException& e) {
-        ASSERT_EQ(RValue_Kind(&e.value), VALUE_STRING);
-        EXPECT_STREQ(e.value.str->text,
-                     "ERROR in action number 1\nof Create Event for object <undefined>:\nplain\n");
-    }
+TEST_F(ErrorTest, TheThrownExceptionStructCarriesTheMessageAndTheLongText) {
+    RaiseCapture capture;
+    EXPECT_TRUE(capture.Raises([] { Error_Raise("plain"); }));
+    EXPECT_EQ(capture.last.message, "plain");
+    EXPECT_EQ(capture.last.longMessage, "ERROR in action number 1\nof Create Event for object <undefined>:\nplain\n");
 }
 
 TEST_F(ErrorTest, AbortEndsTheGameAndSilencesLaterErrors) {
@@ -230,6 +229,12 @@ struct ProcessExit {
     int code;
 };
 
+// An unhandled-exception handler that answers 3.
+RValue* AnswerThree(CInstance*, CInstance*, RValue* result, int, RValue**) {
+    *result = MakeReal(3);
+    return result;
+}
+
 TEST_F(ErrorTest, AnUnhandledExceptionEndsTheProcessWithItsCode) {
     g_ErrorHooks.exitProcess = [](int code) { throw ProcessExit{code}; };
     RValue thrown;
@@ -249,10 +254,7 @@ TEST_F(ErrorTest, AnUnhandledExceptionEndsTheProcessWithItsCode) {
 
     // A handler's answer becomes the exit code and nothing may raise after it.
     forms.clear();
-    g_ErrorHooks.callUnhandledHandler = [](const RValue*, const RValue*, RValue* result) {
-        ConstructValueReal(result, 3.0);
-        return true;
-    };
+    Method_Create(&UnhandledExceptionHandler, AnswerThree, nullptr);
     try {
         Exception_ReportUnhandled(&thrown);
     } catch (const ProcessExit& e) {
@@ -260,48 +262,50 @@ TEST_F(ErrorTest, AnUnhandledExceptionEndsTheProcessWithItsCode) {
     }
     EXPECT_TRUE(SuppressErrors);
     EXPECT_TRUE(forms.empty());
+    UnhandledExceptionHandler = MakeUndefined();
     FreeValue(&thrown);
 }
 
 TEST_F(ErrorTest, ExceptionStructsAreReportedByTheirOwner) {
     g_ErrorHooks.exitProcess = [](int code) { throw ProcessExit{code}; };
-    g_ErrorHooks.reportExceptionStruct = [](const RValue*, tagIConsole* out) {
-        out->Output("%s\n", std::string(92, '#').c_str());
-        out->Output("%s", "long message\n");
-        return true;
-    };
-    RValue thrown = MakeReal(5);
+    // The report of an exception struct: its long message between two rules, then its stack.
+    char** stack = static_cast<char**>(MemoryManager_Alloc(sizeof(char*), __FILE__, __LINE__, true));
+    stack[0] = static_cast<char*>(MemoryManager_Alloc(8, __FILE__, __LINE__, true));
+    std::snprintf(stack[0], 8, "%s", "frame");
+    RValue thrown = MakeUndefined();
+    Exception_Create(&thrown, nullptr, nullptr, "m", "long message\n", "s", 1, stack, 1);
     EXPECT_THROW(Exception_ReportUnhandled(&thrown), ProcessExit);
-    EXPECT_EQ(LastText(), std::string(92, '#') + "\nlong message\n");
+    const std::string rule(92, '#');
+    EXPECT_EQ(LastText(), rule + "\nlong message\n" + rule + "\nframe\n");
 }
 
 TEST_F(ErrorTest, UnhandledHandlerBuiltinKeepsOneRootedHandler) {
     RaiseCapture capture;
-    static std::vector<std::string> roots;
-    roots.clear();
-    g_ErrorHooks.isCallable = [](const RValue* v) { return RValue_Kind(v) == VALUE_OBJECT; };
-    g_ErrorHooks.addRoot = [](KKObjectBase*) { roots.push_back("add"); };
-    g_ErrorHooks.removeRoot = [](KKObjectBase*) { roots.push_back("remove"); };
-    g_ErrorHooks.makeFunctionMethod = [](int32_t index, RValue* out) {
-        if (index != 100003) return false;
-        ConstructValueReal(out, 42);  // stands for the method value
-        return true;
-    };
-    KKObjectBase callable;
+    auto* root = new GCObjectContainer();
+    GC_SetRootContainer(root);
+    Script_Init();
+    const std::vector<uint8_t> image = ScriptChunkImage({{"a", 0}, {"b", 1}, {"c", 2}, {"d", 3}});
+    ASSERT_TRUE(LoadScripts(image));
     RValue args[1];
     args[0].flags = 0;
-    SetValueToObject(&args[0], &callable);
+    Method_Create(&args[0], AnswerThree, nullptr);
+    KKObjectBase* callable = args[0].obj;
     RValue result{};
     result.kind = VALUE_UNDEFINED;
     F_ExceptionUnhandledHandler(result, nullptr, nullptr, 1, args);
     EXPECT_EQ(RValue_Kind(&result), VALUE_UNDEFINED);
-    EXPECT_EQ(ValueAsObject(&UnhandledExceptionHandler), &callable);
+    EXPECT_EQ(ValueAsObject(&UnhandledExceptionHandler), callable);
 
+    // A script id becomes a method over the script; the handler it replaces is no longer a root.
     ConstructValueReal(&args[0], 100003);
     F_ExceptionUnhandledHandler(result, nullptr, nullptr, 1, args);
-    EXPECT_EQ(ValueAsObject(&result), &callable);
-    EXPECT_EQ(UnhandledExceptionHandler.real, 42);
-    EXPECT_EQ(roots, (std::vector<std::string>{"add", "remove"}));
+    EXPECT_EQ(ValueAsObject(&result), callable);
+    KKObjectBase* byId = ValueAsObject(&UnhandledExceptionHandler);
+    ASSERT_NE(byId, nullptr);
+    EXPECT_EQ(Method_GetFunctionIndex(byId), 100003);
+    EXPECT_FALSE(root->Remove(callable));
+    EXPECT_TRUE(root->Remove(byId));
+    root->Insert(byId);
 
     ConstructValueReal(&args[0], -7);
     EXPECT_EQ(capture.MessageOf([&] { F_ExceptionUnhandledHandler(result, nullptr, nullptr, 1, args); }),
@@ -315,8 +319,11 @@ TEST_F(ErrorTest, UnhandledHandlerBuiltinKeepsOneRootedHandler) {
 
     args[0].kind = VALUE_UNDEFINED;
     F_ExceptionUnhandledHandler(result, nullptr, nullptr, 1, args);
-    EXPECT_EQ(result.real, 42);
+    EXPECT_EQ(ValueAsObject(&result), byId);
     EXPECT_EQ(RValue_Kind(&UnhandledExceptionHandler), VALUE_UNDEFINED);
+    EXPECT_FALSE(root->Remove(byId));
+    Script_Free();
+    GC_FreeAllObjects();
 }
 
 // ---- consoles --------------------------------------------------------------------------

@@ -1,11 +1,13 @@
-// Makes runtime errors throw during a test and records what the thrown exception was built from.
+// Makes runtime errors throw during a test and records what the thrown exception struct holds.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "runner/core/error/error.h"
-#include "runner/core/memory/memory.h"
+#include "runner/core/exception/exception.h"
+#include "runner/core/gc/object_base.h"
+#include "runner/core/value/convert.h"
 
 struct RaisedError {
     std::string message;
@@ -18,13 +20,10 @@ struct RaisedError {
 class RaiseCapture {
   public:
     RaiseCapture() : savedHooks_(g_ErrorHooks) {
-        current_ = this;
         g_ErrorHooks.variableTablesExist = [] { return true; };
-        g_ErrorHooks.createException = Record;
     }
     ~RaiseCapture() {
         g_ErrorHooks = savedHooks_;
-        current_ = nullptr;
     }
     RaiseCapture(const RaiseCapture&) = delete;
     RaiseCapture& operator=(const RaiseCapture&) = delete;
@@ -34,7 +33,8 @@ class RaiseCapture {
     bool Raises(F&& f) {
         try {
             f();
-        } catch (const KKZVLException&) {
+        } catch (const KKZVLException& e) {
+            Record(&e.value);
             return true;
         }
         return false;
@@ -47,24 +47,31 @@ class RaiseCapture {
 
     RaisedError last;
 
-  private:
-    static void Record(RValue* result, const char* message, const char* longMessage, const char* script,
-                       int32_t line, char** stack, int32_t count) {
+    // Reads the members of a caught exception struct into last; any other thrown value leaves it
+    // as it was.
+    void Record(const RValue* thrown) {
+        if (!Exception_IsExceptionStruct(thrown)) return;
+        KKObjectBase* ex = thrown->obj;
+        auto text = [ex](const char* name) {
+            RValue* cell = ex->FindMember(name);
+            const char* t = cell ? RValue_StringText(cell) : nullptr;
+            return std::string(t ? t : "");
+        };
         RaisedError e;
-        e.message = message;
-        e.longMessage = longMessage;
-        e.script = script;
-        e.line = line;
-        for (int32_t i = 0; i < count; ++i) {
-            e.stack.emplace_back(stack[i]);
-            MemoryManager_FreeDefault(stack[i]);
-        }
-        MemoryManager_FreeDefault(stack);
-        current_->last = e;
-        result->flags = 0;
-        RValue_InitString(result, message);
+        e.message = text("message");
+        e.longMessage = text("longMessage");
+        e.script = text("script");
+        RValue* line = ex->FindMember("line");
+        e.line = line ? RValue_ToInt32(line) : 0;
+        RValue* trace = ex->FindMember("stacktrace");
+        if (trace && RValue_Kind(trace) == VALUE_ARRAY && trace->arr)
+            for (int32_t i = 0; i < trace->arr->length; ++i) {
+                const char* entry = RValue_StringText(&trace->arr->items[i]);
+                e.stack.emplace_back(entry ? entry : "");
+            }
+        last = e;
     }
 
+  private:
     ErrorHooks savedHooks_;
-    static inline RaiseCapture* current_ = nullptr;
 };

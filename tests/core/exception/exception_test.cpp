@@ -7,6 +7,7 @@
 
 #include "runner/core/compiled/toolkit.h"
 #include "runner/core/exception/try_scope.h"
+#include "runner/core/object/object_model.h"
 #include "tests/core/call/call_fixture.h"
 
 namespace test_core_exception {
@@ -21,7 +22,6 @@ class Exceptions : public CallTest {
         CallTest::SetUp();
         savedHooks_ = g_ErrorHooks;
         g_ErrorHooks.variableTablesExist = [] { return true; };
-        Exception_Install();
         TryEventHooks events;
         events.save = [](EventVariables* out) { *out = g_events; };
         events.restore = [](const EventVariables* in) { g_events = *in; };
@@ -138,7 +138,8 @@ TEST_F(Exceptions, AThrownValueNothingCatchesBecomesARuntimeErrorOrTravelsOnAsIt
 
     // A struct carrying a call stack names it in the message.
     RValue withStack = Undefined();
-    Struct_CreateInValue(&withStack)->AddString("callstack", "frames", 0);
+    Object_NewPlain(&withStack);
+    withStack.obj->AddString("callstack", "frames", 0);
     RaiseCapture errors;
     EXPECT_EQ(errors.MessageOf([&] { F_Throw(result, nullptr, nullptr, 1, &withStack); })
                   .find("Unable to find a handler for exception "),
@@ -165,13 +166,10 @@ TEST_F(Exceptions, AThrownValueThatCannotBecomeARuntimeErrorTravelsOnAsItself) {
         return Undefined();
     };
 
-    // A value with no text form.
-    auto savedText = g_ExceptionTextHooks.valueToText;
-    g_ExceptionTextHooks.valueToText = [](const RValue*, RValue*) { return false; };
+    // A value with no text form: a struct with neither toString nor valueOf.
     RValue caught = thrownValue(error);
     EXPECT_EQ(ValueAsObject(&caught), error.obj);
     FreeValueIfCounted(&caught);
-    g_ExceptionTextHooks.valueToText = savedText;
 
     // Any value while runtime errors are suppressed.
     {
@@ -187,25 +185,22 @@ TEST_F(Exceptions, AThrownValueThatCannotBecomeARuntimeErrorTravelsOnAsItself) {
     FreeValue(&error);
 }
 
-bool g_armed = false;
-TEST_F(Exceptions, AnArmedBytecodeHandlerStopsTheThrowAndFinishCatchEndsIt) {
-    ExceptionMachineHooks machine;
-    machine.armHandler = [] { return g_armed; };
-    Exception_SetMachineHooks(machine);
-    g_armed = true;
+// A bytecode try block taking the throw is the bytecode machine's test; outside one, nothing arms.
+TEST_F(Exceptions, FinishCatchEndsTheExceptionAndFinallyHandsAPendingOneOn) {
     RValue five = Real(5), result = Undefined();
-    EXPECT_NO_THROW(F_Throw(result, nullptr, nullptr, 1, &five));
+    EXPECT_THROW(F_Throw(result, nullptr, nullptr, 1, &five), KKZVLException);
     EXPECT_TRUE(g_ExceptionPending);
     F_FinishCatch(result, nullptr, nullptr, 0, nullptr);
     EXPECT_FALSE(g_ExceptionPending);
     // A finally block run on the normal path changes nothing.
     F_FinishFinally(result, nullptr, nullptr, 0, nullptr);
     EXPECT_EQ(RValue_Kind(&result), VALUE_UNDEFINED);
-    // One run while unwinding hands the exception on and back.
-    EXPECT_NO_THROW(F_Throw(result, nullptr, nullptr, 1, &five));
-    F_FinishFinally(result, nullptr, nullptr, 0, nullptr);
-    EXPECT_EQ(RValue_ToReal(&result), 5);
-    Exception_SetMachineHooks({});
+    // One run while unwinding hands the exception on.
+    EXPECT_THROW(F_Throw(result, nullptr, nullptr, 1, &five), KKZVLException);
+    RaiseCapture errors;
+    EXPECT_EQ(errors.MessageOf([&] { F_FinishFinally(result, nullptr, nullptr, 0, nullptr); }),
+              "Unable to find a handler for exception 5\n");
+    F_FinishCatch(result, nullptr, nullptr, 0, nullptr);
 }
 
 }  // namespace

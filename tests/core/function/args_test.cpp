@@ -10,6 +10,7 @@
 #include "runner/core/function/function.h"
 #include "runner/core/value/collected.h"
 #include "runner/core/value/value.h"
+#include "tests/core/call/call_fixture.h"
 #include "tests/core/value/value_fixture.h"
 
 namespace test_core_args {
@@ -194,27 +195,24 @@ TEST_F(ArgumentHelpers, ReferencesCheckTheirTypeAndRange) {
     EXPECT_EQ(Arg_GetRefChecked(&map, 0, REFTYPE_DS_MAP, evenOnly, false, false), 2);
 }
 
-TEST_F(ArgumentHelpers, CallablesAcceptMethodsAndTurnNumbersIntoMethods) {
-    static int32_t madeFor = 0;
-    ArgumentHooks hooks;
-    hooks.makeMethod = [](RValue* result, CInstance*, CInstance*, int32_t id) {
-        madeFor = id;
-        ConstructValueReal(result, -1.0);
-    };
-    Arg_SetHooks(hooks);
+TEST_F(ArgumentHelpers, CallablesAcceptMethodsAndNumbersNamingFunctions) {
+    // Scripts 0 to 2 exist: a number naming one is callable as it is; a number or script reference
+    // naming none gives an undefined method slot.
+    Script_Init();
+    const std::vector<uint8_t> image = ScriptChunkImage({{"a", 0}, {"b", 1}, {"c", 2}});
+    ASSERT_TRUE(LoadScripts(image));
     KKObjectBase method;
     method.objectKind = OBJECT_KIND_METHOD;
-    RValue args[3] = {Real(100002.0), Ref(REFTYPE_SCRIPT, 7), Ref(REFTYPE_SPRITE, 7)};
+    RValue args[4] = {Real(100002.0), Ref(REFTYPE_SCRIPT, 7), Ref(REFTYPE_SPRITE, 7), Real(100007.0)};
     RValue methodValue{};
     SetValueToObject(&methodValue, &method);
     EXPECT_EQ(Arg_GetCallable(&methodValue, 0, nullptr, nullptr), &methodValue);
-    EXPECT_EQ(Arg_GetCallable(args, 0, nullptr, nullptr)->real, -1.0);
-    EXPECT_EQ(madeFor, 100002);
-    Arg_GetCallable(args, 1, nullptr, nullptr);
-    EXPECT_EQ(madeFor, 7);
+    EXPECT_EQ(Arg_GetCallable(args, 0, nullptr, nullptr), &args[0]);
+    EXPECT_EQ(RValue_Kind(Arg_GetCallable(args, 1, nullptr, nullptr)), VALUE_UNDEFINED);
+    EXPECT_EQ(RValue_Kind(Arg_GetCallable(args, 3, nullptr, nullptr)), VALUE_UNDEFINED);
     EXPECT_EQ(errors.MessageOf([&] { Arg_GetCallable(args, 2, nullptr, nullptr); }),
               "test_builtin :: argument 2 is neither a method or a function");
-    Arg_SetHooks(ArgumentHooks{});
+    Script_Free();
 }
 
 }  // namespace

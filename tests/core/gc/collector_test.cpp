@@ -242,7 +242,9 @@ TEST_F(Collector, FreeingThreadGetsObjectsWhoseWeakRefsAreAlreadyCleared) {
     KKObjectBase* more = NewStruct();
     (void)more;
     GC_CollectNow();
-    EXPECT_EQ(GC_LiveObjectCount(), 1 + static_cast<int32_t>(watches.size()) * 2);
+    // The root container, the shared struct prototype and its toString (made with the first weak
+    // reference), and each watch with the holder that roots it.
+    EXPECT_EQ(GC_LiveObjectCount(), 3 + static_cast<int32_t>(watches.size()) * 2);
     FreeValue(&text);
 }
 

@@ -1,5 +1,5 @@
-// A clean collector for each test: empty table, fresh generations, a root container, an injected
-// clock, and a method hook that runs compiled method values.
+// A clean collector for each test: empty table, fresh generations, a root container and an injected
+// clock.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,16 +11,7 @@
 class GCTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        // Hooks of the script object model may reach objects of other suites: none here.
-        saved_ = Hooks{g_ObjectBaseHooks.setupGenericObject,
-                       g_ObjectBaseHooks.methodPrototype,
-                       g_ObjectBaseHooks.rootPrototype,
-                       g_GCHooks.extraRoots,
-                       g_GCHooks.gameRunning,
-                       g_GCHooks.callMethod};
-        g_ObjectBaseHooks.setupGenericObject = nullptr;
-        g_ObjectBaseHooks.methodPrototype = nullptr;
-        g_ObjectBaseHooks.rootPrototype = nullptr;
+        saved_ = Hooks{g_GCHooks.extraRoots, g_GCHooks.gameRunning};
         g_GCHooks.extraRoots = nullptr;
         g_GCHooks.gameRunning = nullptr;
         GC_FreeAllObjects();
@@ -34,12 +25,6 @@ class GCTest : public ::testing::Test {
         clockNow_ = 0;
         clockStep_ = 0;
         GC_SetClock([] { return clockNow_ += clockStep_; });
-        g_GCHooks.callMethod = [](KKObjectBase* self, RValue* method) {
-            auto* ref = static_cast<CScriptRef*>(method->obj);
-            RValue result = MakeUnset();
-            if (ref->compiled) ref->compiled(Object_AsSelf(self), Object_AsSelf(self), &result, 0, nullptr);
-            FreeValueIfCounted(&result);
-        };
         root_ = new GCObjectContainer();
         GC_SetRootContainer(root_);
     }
@@ -48,12 +33,8 @@ class GCTest : public ::testing::Test {
         GC_FreeAllObjects();
         KKObjectBase_FreeRecycledObjects();
         GC_SetClock(nullptr);
-        g_ObjectBaseHooks.setupGenericObject = saved_.setupGeneric;
-        g_ObjectBaseHooks.methodPrototype = saved_.methodPrototype;
-        g_ObjectBaseHooks.rootPrototype = saved_.rootPrototype;
         g_GCHooks.extraRoots = saved_.extraRoots;
         g_GCHooks.gameRunning = saved_.gameRunning;
-        g_GCHooks.callMethod = saved_.callMethod;
         g_GCSettings = GCSettings{};
         GC_Reset();
         Variable_FreeNameTables();
@@ -77,12 +58,8 @@ class GCTest : public ::testing::Test {
     }
 
     struct Hooks {
-        void (*setupGeneric)(KKObjectBase*);
-        KKObjectBase* (*methodPrototype)();
-        KKObjectBase* (*rootPrototype)();
         KKObjectBase* (*extraRoots)(int32_t);
         bool (*gameRunning)();
-        void (*callMethod)(KKObjectBase*, RValue*);
     };
     Hooks saved_{};
     static inline int64_t clockNow_ = 0;

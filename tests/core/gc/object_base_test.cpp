@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runner/core/value/convert.h"
+#include "tests/core/call/call_fixture.h"
 #include "tests/core/error/raise_capture.h"
 #include "tests/core/gc/gc_fixture.h"
 
@@ -185,15 +186,19 @@ TEST_F(ObjectBase, CallableValuesAreMethodsOrNamedFunctions) {
     ConstructValueReal(&v, -1.0);
     EXPECT_FALSE(Value_IsCallable(&v));
     ConstructValueReal(&v, 100003.0);
-    auto saved = g_ObjectBaseHooks.scriptExists;
-    g_ObjectBaseHooks.scriptExists = [](int32_t n) { return n == 3; };
+    // Script 3 exists, script 4 does not.
+    Script_Init();
+    const std::vector<uint8_t> image = ScriptChunkImage({{"a", 0}, {"b", 1}, {"c", 2}, {"d", 3}});
+    ASSERT_TRUE(LoadScripts(image));
     EXPECT_TRUE(Value_IsCallable(&v));
+    ConstructValueReal(&v, 100004.0);
+    EXPECT_FALSE(Value_IsCallable(&v));
     v.bits = (static_cast<uint64_t>(REFTYPE_SCRIPT) << 32) | 100003u;
     v.kind = VALUE_REF;
     EXPECT_TRUE(Value_IsCallable(&v));
     v.bits = (static_cast<uint64_t>(REFTYPE_SPRITE) << 32) | 100003u;
     EXPECT_FALSE(Value_IsCallable(&v));
-    g_ObjectBaseHooks.scriptExists = saved;
+    Script_Free();
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
-// The gateway test runtime with the script object model installed; every hook slot the model fills
-// is put back afterwards so that other suites see the layers as they left them.
+// The gateway test runtime with the script object model's shared prototypes made afresh.
 #pragma once
 
 #include <string>
@@ -15,7 +14,6 @@ class ObjectModelTest : public CallTest {
     void SetUp() override {
         CallTest::SetUp();
         Object_ReleasePrototypes();
-        Object_InstallHooks();
         // Member names are read back from the instance name table.
         Variable_SetNewFormat(true);
     }
@@ -26,7 +24,6 @@ class ObjectModelTest : public CallTest {
         g_ExceptionPending = false;
         g_ExceptionUnwinding = false;
         g_GlobalObject = nullptr;
-        saved_.Restore();
         Variable_SetNewFormat(false);
         CallTest::TearDown();
     }
@@ -60,37 +57,4 @@ class ObjectModelTest : public CallTest {
         FreeValueIfCounted(&text);
         return s;
     }
-
-  private:
-    struct SavedHooks {
-        PropertyGetHook get = g_ObjectBaseHooks.defaultGet;
-        PropertyDeleteHook del = g_ObjectBaseHooks.defaultDelete;
-        PropertyDefineHook define = g_ObjectBaseHooks.defaultDefine;
-        int (*toPrimitive)(RValue*, const RValue*, int) = g_ObjectBaseHooks.toPrimitive;
-        bool (*valueText)(const RValue*, RValue*) = g_ExceptionTextHooks.valueToText;
-        KKObjectBase* (*rootPrototype)() = g_ObjectBaseHooks.rootPrototype;
-        bool (*structText)(KKObjectBase*, RValue*) = g_ObjectBaseHooks.structToString;
-        BuiltinFunction structToString = g_CallHooks.structToString;
-        BuiltinFunction exceptionToString = g_ExceptionTextHooks.structToString;
-        void (*invoke)(CInstance*, CInstance*, RValue*, CScriptRef*, int32_t, RValue*) = g_CallHooks.invokeMethod;
-        KKObjectBase* (*functionObject)(BuiltinFunction, const char*, int32_t) = g_CallHooks.createFunctionObject;
-        void (*callMethod)(KKObjectBase*, RValue*) = g_GCHooks.callMethod;
-        void (*releaseGlobals)() = g_GCHooks.releaseGlobalObjects;
-        void Restore() const {
-            g_ObjectBaseHooks.defaultGet = get;
-            g_ObjectBaseHooks.defaultDelete = del;
-            g_ObjectBaseHooks.defaultDefine = define;
-            g_ObjectBaseHooks.toPrimitive = toPrimitive;
-            g_ExceptionTextHooks.valueToText = valueText;
-            g_ObjectBaseHooks.rootPrototype = rootPrototype;
-            g_ObjectBaseHooks.structToString = structText;
-            g_CallHooks.structToString = structToString;
-            g_ExceptionTextHooks.structToString = exceptionToString;
-            g_CallHooks.invokeMethod = invoke;
-            g_CallHooks.createFunctionObject = functionObject;
-            g_GCHooks.callMethod = callMethod;
-            g_GCHooks.releaseGlobalObjects = releaseGlobals;
-        }
-    };
-    SavedHooks saved_;
 };

@@ -357,63 +357,6 @@ TEST_F(ObjectModelMore, JsonMembersTakeNearerNamesAndSkipFunctions) {
     EXPECT_EQ(g_json, expected);
 }
 
-int32_t g_execArgc = -1;
-std::vector<uint32_t> g_execKinds;
-KKObjectBase* g_execLocals = nullptr;
-bool g_execHadArguments = false;
-void FakeExecute(CInstance*, CInstance*, RValue* result, KKObjectBase* locals, int32_t argc, RValue* args,
-                 RValue* argumentsObject, CCode*) {
-    g_execArgc = argc;
-    g_execKinds.clear();
-    for (int32_t i = 0; i < argc; ++i) g_execKinds.push_back(RValue_Kind(&args[i]));
-    g_execLocals = locals;
-    g_execHadArguments = RValue_Kind(argumentsObject) == VALUE_OBJECT;
-    ConstructValueReal(result, 1);
-}
-CCode* g_runningCode = nullptr;
-CCode* RunningCode() {
-    return g_runningCode;
-}
-
-TEST_F(ObjectModelMore, BytecodeFunctionsGetPaddedArgumentsAndFreshLocals) {
-    auto image = ScriptChunkImage({{"zvl_Script_walk", 0}, {"zvl_Script_base", 1}});
-    ASSERT_TRUE(LoadScripts(image));
-    CScript* script = Script_GetRecord(0);
-    script->code = new CCode(0, 0);
-    script->code->flags = 1;  // wants an Arguments object
-    ObjectModelMachineHooks hooks;
-    hooks.execute = FakeExecute;
-    hooks.runningCode = RunningCode;
-    hooks.localsSize = 4;
-    Object_SetMachineHooks(hooks);
-
-    RValue fnValue;
-    fnValue.flags = 0;
-    Method_CreateEmpty(&fnValue);
-    auto* fn = static_cast<CScriptRef*>(fnValue.obj);
-    fn->script = script;
-    fn->AddNumber("length", 3, 0);
-    RValue args[1] = {Real(5)};
-    RValue result = Undefined();
-    EXPECT_EQ(Method_Invoke(nullptr, nullptr, &result, fn, 1, args), 0);
-    EXPECT_EQ(g_execArgc, 3);
-    EXPECT_EQ(g_execKinds, (std::vector<uint32_t>{VALUE_REAL, VALUE_UNDEFINED, VALUE_UNDEFINED}));
-    EXPECT_NE(g_execLocals, nullptr);
-    EXPECT_TRUE(g_execHadArguments);
-    EXPECT_EQ(RValue_ToReal(&result), 1);
-
-    // `@@CopyStatic@@` links the running code's new static struct to the named script's.
-    CScript* base = Script_GetRecord(1);
-    base->code = new CCode(1, 0);
-    base->code->staticStruct = Script_NewStaticStruct();
-    g_runningCode = script->code;
-    RValue id = Real(100001);
-    F_CopyStatic(result, nullptr, nullptr, 1, &id);
-    ASSERT_NE(script->code->staticStruct, nullptr);
-    EXPECT_EQ(script->code->staticStruct->prototype, base->code->staticStruct);
-    g_runningCode = nullptr;
-    Object_SetMachineHooks(ObjectModelMachineHooks{});
-}
 
 }  // namespace
 

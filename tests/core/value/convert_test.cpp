@@ -11,6 +11,7 @@
 #include "runner/core/function/args.h"
 #include "runner/core/gc/object_base.h"
 #include "runner/core/memory/memory.h"
+#include "tests/core/call/call_fixture.h"
 #include "tests/core/value/value_fixture.h"
 #include "tests/core/console_lines.h"
 
@@ -174,25 +175,32 @@ TEST_F(Conversions, FailuresRaiseTheirMessages) {
     FreeValue(&abc);
 }
 
+void ValueOfAnswers(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+    FreeValueIfCounted(&result);
+    result = MakeReal(42.9);
+}
+
+void ToStringAnswers(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+    FreeValueIfCounted(&result);
+    result.flags = 0;
+    RValue_InitString(&result, "7");
+}
+
 TEST_F(Conversions, StructsConvertThroughTheObjectModel) {
-    auto savedPrimitive = g_ObjectBaseHooks.toPrimitive;
-    auto savedId = g_ObjectBaseHooks.instanceId;
-    g_ObjectBaseHooks.toPrimitive = [](RValue* result, const RValue*, int hint) {
-        EXPECT_EQ(hint, 0);
-        ConstructValueReal(result, 42.9);
-        return 0;
-    };
-    g_ObjectBaseHooks.instanceId = [](KKObjectBase*) { return 100005; };
-    KKObjectBase plain, instance;
-    instance.objectKind = OBJECT_KIND_INSTANCE;
-    RValue s = Of(VALUE_OBJECT);
-    s.obj = &plain;
+    // A number conversion asks the struct's valueOf before its toString.
+    RValue s = StructWithMethod("valueOf", ValueOfAnswers);
+    s.obj->AddObject("toString", Call_MakeFunctionObject(ToStringAnswers, "toString", 0), 0);
     EXPECT_EQ(RValue_ToInt32(&s), 42);
     EXPECT_EQ(RValue_ToReal(&s), 42.9);
     EXPECT_TRUE(RValue_ToBool(&s));
-    s.obj = &instance;
-    EXPECT_EQ(RValue_ToInt64(&s), 100005);
-    g_ObjectBaseHooks.toPrimitive = savedPrimitive;
+    // An instance converts to its id.
+    auto savedId = g_ObjectBaseHooks.instanceId;
+    g_ObjectBaseHooks.instanceId = [](KKObjectBase*) { return 100005; };
+    KKObjectBase instance;
+    instance.objectKind = OBJECT_KIND_INSTANCE;
+    RValue i = Of(VALUE_OBJECT);
+    i.obj = &instance;
+    EXPECT_EQ(RValue_ToInt64(&i), 100005);
     g_ObjectBaseHooks.instanceId = savedId;
 }
 
@@ -306,22 +314,19 @@ TEST_F(Conversions, TextFormRefusesNestingDeeperThanTheReadersAccept) {
     EXPECT_EQ(Text(deepest), text);
     // Structs render through toString calls, which start their own container depth: the count
     // of open containers still goes on across them.
-    static std::vector<std::unique_ptr<KKObjectBase>> chain;
+    // Each struct's toString renders the next, a struct no caller is visiting yet.
+    static std::vector<RValue> chain;
     static size_t next;
-    for (int i = 0; i <= kMaxValueNesting; ++i) chain.push_back(std::make_unique<KKObjectBase>());
-    next = 0;
-    auto saved = g_ObjectBaseHooks.structToString;
-    g_ObjectBaseHooks.structToString = [](KKObjectBase*, RValue* result) {
-        RValue inner = Of(VALUE_OBJECT);  // a struct no caller is visiting yet
-        inner.obj = chain[++next % chain.size()].get();
-        RValue_InitString(result, Text(inner).c_str());
-        return true;
+    auto renderNext = [](RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+        const std::string inner = Text(chain[++next % chain.size()]);
+        FreeValueIfCounted(&result);
+        result.flags = 0;
+        RValue_InitString(&result, inner.c_str());
     };
-    RValue first = Of(VALUE_OBJECT);
-    first.obj = chain[0].get();
-    EXPECT_EQ(errors.MessageOf([&] { Text(first); }), "value nested deeper than 1024 levels");
+    for (int i = 0; i <= kMaxValueNesting; ++i) chain.push_back(StructWithMethod("toString", renderNext));
+    next = 0;
+    EXPECT_EQ(errors.MessageOf([&] { Text(chain[0]); }), "value nested deeper than 1024 levels");
     EXPECT_EQ(g_TextVisited.count, 0);
-    g_ObjectBaseHooks.structToString = saved;
     chain.clear();
 }
 
@@ -337,55 +342,63 @@ TEST_F(Conversions, ConversionsThatRaiseFreeTheTextTheyBuilt) {
     RValue unset = Unset();
     Array_SetElementInValue(&failing, &unset, nullptr, 1);
     FreeValue(&bigText);
+    RValue shortText = Str("x");
+    RValue failingShort = Unset();  // the same failure after a short text
+    Array_SetElementInValue(&failingShort, &shortText, nullptr, 0);
+    Array_SetElementInValue(&failingShort, &unset, nullptr, 1);
+    FreeValue(&shortText);
 
-    const std::pair<const char*, std::function<void()>> cases[] = {
+    const std::pair<const char*, std::function<void(RValue*)>> cases[] = {
         {"TextBuffer_AppendValue",
-         [&] {
+         [&](RValue* v) {
              TextBuffer buffer = {};
-             TextBuffer_AppendValue(&buffer, &failing);
+             TextBuffer_AppendValue(&buffer, v);
              FreeTextBuffer(&buffer);
          }},
-        {"Arg_GetString", [&] { Arg_GetString(&failing, 0); }},
-        {"operator type error", [&] { ReportOperatorTypeError("+=", &bigArray, &failing); }},
+        {"Arg_GetString", [&](RValue* v) { Arg_GetString(v, 0); }},
+        {"operator type error", [&](RValue* v) { ReportOperatorTypeError("+=", &bigArray, v); }},
     };
+    // Each raise throws an exception struct, which stays until the collector runs: three raises over
+    // the big text hold less than one copy of it more than the same raises over a short one.
     for (const auto& [name, convert] : cases) {
-        const int64_t held = MemoryManager_GetHeldBytes();
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(errors.MessageOf(convert), "STRING argument is unset") << name;
-        EXPECT_EQ(MemoryManager_GetHeldBytes(), held) << name;
+        auto heldGrowth = [&, &convert = convert, &name = name](RValue* v) {
+            const int64_t held = MemoryManager_GetHeldBytes();
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(errors.MessageOf([&] { convert(v); }), "STRING argument is unset") << name;
+            return MemoryManager_GetHeldBytes() - held;
+        };
+        heldGrowth(&failingShort);  // what the first raise makes once
+        EXPECT_LT(heldGrowth(&failing), heldGrowth(&failingShort) + static_cast<int64_t>(big.size())) << name;
         EXPECT_EQ(g_TextVisited.count, 0) << name;
     }
 }
 
 TEST_F(Conversions, StructsRenderThroughTheirToString) {
-    auto saved = g_ObjectBaseHooks.structToString;
-    // Renders "{ member }" where the member is the struct's member 0.
-    g_ObjectBaseHooks.structToString = [](KKObjectBase* obj, RValue* result) {
+    // Renders "{ member }" where the member is the struct's member "m".
+    auto render = [](RValue& result, CInstance* self, CInstance*, int32_t, RValue*) {
         EXPECT_EQ(g_TextVisited.depth, 0);
         TextCursor cursor;
         TextCursor_Init(&cursor, 8);
         TextCursor_Append(&cursor, "{ ");
-        if (RValue* member = obj->FindMapMember(0)) {
+        if (RValue* member = Self_AsObject(self)->FindMember("m")) {
             ++g_TextVisited.depth;
             RValue_AppendText(&cursor, member);
         }
         TextCursor_Append(&cursor, " }");
-        RValue_InitString(result, cursor.start);
+        FreeValueIfCounted(&result);
+        result.flags = 0;
+        RValue_InitString(&result, cursor.start);
         TextCursor_Free(&cursor);
-        return true;
     };
-    KKObjectBase obj;
-    RValue self = Of(VALUE_OBJECT);
-    self.obj = &obj;
-    RValue* member = obj.FindOrAddOwnMember(0);
-    *member = self;
+    RValue self = StructWithMethod("toString", render);
+    self.obj->AddValue("m", &self, 0);
     RValue a = Unset();
     Array_SetElementInValue(&a, &self, nullptr, 0);
     EXPECT_EQ(Text(a), "[ { \"Warning: recursive struct found\" } ]");
-    member->kind = VALUE_UNDEFINED;
+    RValue undefined = Of(VALUE_UNDEFINED);
+    self.obj->AddValue("m", &undefined, 0);
     EXPECT_EQ(Text(self), "{ undefined }");
-    g_ObjectBaseHooks.structToString = nullptr;
-    EXPECT_EQ(Text(self), "");
-    g_ObjectBaseHooks.structToString = saved;
+    FreeValue(&a);
 }
 
 TEST_F(Conversions, TextBufferGrowsByHalvesAndAppendsValues) {
@@ -606,8 +619,10 @@ TEST_F(Conversions, SmallTextHelpers) {
 // ---- numbers that name no integer ----
 
 TEST_F(Conversions, RealsOutsideTheIntegerRangeNameNoFunction) {
-    auto saved = g_ObjectBaseHooks.scriptExists;
-    g_ObjectBaseHooks.scriptExists = [](int32_t) { return true; };  // every script id exists
+    // Script 3 exists.
+    Script_Init();
+    const std::vector<uint8_t> image = ScriptChunkImage({{"a", 0}, {"b", 1}, {"c", 2}, {"d", 3}});
+    ASSERT_TRUE(LoadScripts(image));
     RValue v = Real(100003);
     EXPECT_TRUE(Value_IsCallable(&v));
     for (double d : {kNaN, kInf, -kInf, 1e300, -1e300, 4294967296.0 + 100003}) {
@@ -616,7 +631,7 @@ TEST_F(Conversions, RealsOutsideTheIntegerRangeNameNoFunction) {
         EXPECT_EQ(Real_TruncInt32(d), INT32_MIN) << d;
     }
     for (double d : {kNaN, kInf, 1e300, -1e300}) EXPECT_EQ(Real_TruncInt64(d), INT64_MIN) << d;
-    g_ObjectBaseHooks.scriptExists = saved;
+    Script_Free();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "runner/core/exception/exception.h"
 #include "runner/core/value/number.h"
 #include "tests/core/value/value_fixture.h"
 
@@ -198,21 +199,24 @@ TEST_F(Numbers, OtherKindsToNumbers) {
     EXPECT_EQ(F_JS_ToNumber(&r, &array, false), CONVERSION_OK);
     EXPECT_EQ(r.kind, VALUE_UNSET);  // not written
 
-    auto saved = g_ObjectBaseHooks.toPrimitive;
-    KKObjectBase obj;
-    RValue s = Of(VALUE_OBJECT);
-    s.obj = &obj;
-    g_ObjectBaseHooks.toPrimitive = [](RValue*, const RValue*, int) { return 2; };
-    EXPECT_EQ(F_JS_ToNumber(&r, &s, false), CONVERSION_UNWINDING);
-    g_ObjectBaseHooks.toPrimitive = [](RValue* out, const RValue*, int) {
-        RValue_InitString(out, "0x20");
-        return 0;
-    };
-    EXPECT_EQ(F_JS_ToNumber(&r, &s, false), CONVERSION_OK);
+    // A struct converts through its valueOf: an exception unwinding through it, a text that
+    // reads as a number, and no method that answers a primitive.
+    RValue unwinds = StructWithMethod("valueOf", [](RValue&, CInstance*, CInstance*, int32_t, RValue*) {
+        g_ExceptionUnwinding = true;
+    });
+    EXPECT_EQ(F_JS_ToNumber(&r, &unwinds, false), CONVERSION_UNWINDING);
+    g_ExceptionUnwinding = false;
+    RValue hex = StructWithMethod("valueOf", [](RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+        FreeValueIfCounted(&result);
+        result.flags = 0;
+        RValue_InitString(&result, "0x20");
+    });
+    EXPECT_EQ(F_JS_ToNumber(&r, &hex, false), CONVERSION_OK);
     EXPECT_EQ(r.real, 32);
-    g_ObjectBaseHooks.toPrimitive = [](RValue*, const RValue*, int) { return 1; };
-    EXPECT_EQ(F_JS_ToNumber(&r, &s, false), CONVERSION_FAILED);
-    g_ObjectBaseHooks.toPrimitive = saved;
+    KKObjectBase obj;
+    RValue bare = Of(VALUE_OBJECT);
+    bare.obj = &obj;
+    EXPECT_EQ(F_JS_ToNumber(&r, &bare, false), CONVERSION_FAILED);
 }
 
 TEST_F(Numbers, WhiteSpaceAndDigitClasses) {

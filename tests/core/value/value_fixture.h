@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "runner/core/call/call.h"
+#include "runner/core/object/object_model.h"
 #include "runner/core/value/collected.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
@@ -56,6 +58,13 @@ class ValueTest : public ::testing::Test {
         v.bits = bits;
         v.flags = 0;
         v.kind = kind;
+        return v;
+    }
+    // A new struct whose member `name` is a method over the built-in.
+    static RValue StructWithMethod(const char* name, BuiltinFunction method) {
+        RValue v = Unset();
+        Object_NewPlain(&v);
+        v.obj->AddObject(name, Call_MakeFunctionObject(method, name, 0), 0);
         return v;
     }
     static std::string Text(const RValue& v) {

@@ -492,14 +492,9 @@ std::vector<HookEntry> HookTableEntries() {
     std::vector<HookEntry> out;
     TABLE(ExtensionCallHooks, Extension_CallHooks(), F(kindOf), F(nativeIndexOf), F(callNative));
     TABLE(ErrorHooks, g_ErrorHooks, F(eventContext), F(eventName), F(objectName), F(currentRoomName),
-          F(timeLineName), F(shaderErrorName), F(variableTablesExist), F(bytecodeContext), F(showErrorForm),
-          F(debuggerTakesError), F(prepareForModalDialog), F(clearInputState), F(postQuit), F(exitProcess),
-          F(callUnhandledHandler), F(reportExceptionStruct), F(makeFunctionMethod), F(isCallable), F(addRoot),
-          F(removeRoot), F(createException));
-    TABLE(ExceptionMachineHooks, Exception_MachineHooks(), F(armHandler), F(openTry), F(closeTry));
+          F(timeLineName), F(shaderErrorName), F(variableTablesExist), F(showErrorForm),
+          F(debuggerTakesError), F(prepareForModalDialog), F(clearInputState), F(postQuit), F(exitProcess));
     TABLE(TryEventHooks, ScriptTry_EventHooks(), F(save), F(restore));
-    TABLE(ArgumentHooks, Arg_Hooks(), F(isCallable), F(makeMethod));
-    TABLE(ObjectModelMachineHooks, Object_MachineHooks(), F(runningCode), F(execute));
     TABLE(BuiltinCatalogueHooks, BuiltinCatalogue_Hooks(), F(performForAll), F(microseconds), F(currentTm));
     TABLE(VariableWorld, Variable_World(), F(findInstance), F(forEachRoomInstance), F(forEachObjectInstance),
           F(instanceFlags), F(instanceId), F(instanceObjectIndex), F(objectName), F(objectIsManaged),
@@ -591,17 +586,12 @@ std::vector<HookEntry> HookTableEntries() {
           F(runEndOfGameCode), F(debuggerStopped), F(runCode), F(spritePlayback), F(advanceSequenceSprite),
           F(sequenceWrap), F(sequenceMoments));
     TABLE(VMHooks, g_VMHooks, F(branchPump), F(sourceLine), F(listCode), F(stringTable), F(debugString));
-    TABLE(CallHooks, g_CallHooks, F(invokeMethod), F(structToString), F(createFunctionObject), F(runBytecode));
     TABLE(CodeDebugInfoHooks, g_CodeDebugInfoHooks, F(findForCode), F(sourceForCode));
     TABLE(ConsoleHooks, g_ConsoleHooks, F(logLine), F(debugString));
     TABLE(DebugOutputHooks, g_DebugOutputHooks, F(queue), F(consoleEcho), F(modalBegin), F(modalEnd));
-    TABLE(ExceptionTextHooks, g_ExceptionTextHooks, F(structToString), F(valueToText));
-    TABLE(GCHooks, g_GCHooks, F(extraRoots), F(callMethod), F(gameRunning), F(frameRate), F(releaseGlobalObjects),
-          F(instanceRemoveRoot));
+    TABLE(GCHooks, g_GCHooks, F(extraRoots), F(gameRunning), F(frameRate), F(instanceRemoveRoot));
     TABLE(MemoryHooks, g_MemoryHooks, F(stats));
-    TABLE(ObjectBaseHooks, g_ObjectBaseHooks, F(scriptExists), F(rootPrototype), F(methodPrototype),
-          F(setupGenericObject), F(defaultGet), F(defaultDelete), F(defaultDefine), F(structToString),
-          F(toPrimitive), F(instanceId));
+    TABLE(ObjectBaseHooks, g_ObjectBaseHooks, F(instanceId));
     TABLE(ScriptHooks, g_ScriptHooks, F(waitForDebugger));
     TABLE(InstanceBoxHooks, g_InstanceBoxHooks, F(computeBBox));
     TABLE(InstanceRegistryHooks, g_InstanceRegistryHooks, F(registered));

@@ -11,6 +11,7 @@
 
 #include "game/support/script_access.h"
 #include "platform/window/window.h"
+#include "runner/core/call/call.h"
 #include "runner/core/compiled/compiled.h"
 #include "runner/core/compiled/toolkit.h"
 #include "runner/core/error/error.h"
@@ -209,7 +210,7 @@ TEST_F(Wiring, GlobalTimeSourcesCountTheRealTimeThatPasses) {
     int32_t builtin = -1;
     ASSERT_TRUE(Function_FindIdByName("window_device", &builtin));
     LocalValue callback;
-    ASSERT_TRUE(g_ErrorHooks.makeFunctionMethod(builtin, &callback));
+    ASSERT_TRUE(Method_CreateForFunctionId(builtin, &callback));
     CConfigurableTimeSource* source = GlobalTimeSourceRoot->CreateChild(0.1, TIME_SOURCE_SECONDS, &callback,
                                                                         nullptr, 1, TIME_SOURCE_EXPIRY_AFTER);
     source->Start();

@@ -326,6 +326,256 @@ def check_stray_pointers(root, page, problems):
             problems.append('stray hook: %s is declared in %s, not %s' % (name, found[name], allowed[name]))
 
 
+# --- upward reach only --------------------------------------------------------------------------
+
+KEYWORDS = set('''if else for while do switch case return sizeof alignof decltype new delete throw
+catch try static_cast const_cast reinterpret_cast dynamic_cast operator this nullptr true false
+auto const constexpr static void int bool char float double unsigned signed long short struct
+class enum using typename template namespace default break continue goto noexcept'''.split())
+
+
+def strip_literals(src):
+    """Comments, strings and characters blanked, lines kept."""
+    src = strip_comments(src)
+    src = re.sub(r'R"(\w*)\((.*?)\)\1"', lambda m: '""' + re.sub(r'[^\n]', ' ', m.group(0))[2:], src,
+                 flags=re.S)
+    return re.sub(r'"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])+\'', lambda m: '""' if m.group(0)[0] == '"' else "' '",
+                  src)
+
+
+def closing(text, start):
+    """The index of the bracket that closes the one at start (len(text) when none does)."""
+    pairs = {'(': ')', '{': '}', '[': ']'}
+    stack = []
+    for i in range(start, len(text)):
+        c = text[i]
+        if c in pairs:
+            stack.append(pairs[c])
+        elif c in ')}]':
+            if not stack or stack.pop() != c:
+                return len(text)
+            if not stack:
+                return i
+    return len(text)
+
+
+DEFINITION = re.compile(r'^(?:template\s*<[^;{}]*>\s*)?([A-Za-z_][\w:<>,\*&\s]*?[\s\*&])?((?:\w+::)*~?\w+)\s*\(', re.M)
+AFTER_PARAMETERS = re.compile(r'\s*(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?(?:->[^{;()]*)?\{')
+
+
+def definitions(text):
+    """(name, body start, body end) of each function defined at a line's start (namespace scope)."""
+    for m in DEFINITION.finditer(text):
+        name = m.group(2)
+        if name.split('::')[-1] in KEYWORDS or (not m.group(1) and '::' not in name):
+            continue
+        if m.group(1) and re.search(r'\b(return|typedef|using|extern|else)\b|=', m.group(1)):
+            continue
+        close = closing(text, m.end() - 1)
+        after = AFTER_PARAMETERS.match(text, close + 1)
+        if close < len(text) and after:
+            body = after.end() - 1
+            yield name, body, closing(text, body)
+
+
+class Index:
+    """Where the project's functions and namespace-scope names are defined, by library: a heuristic
+    over the sources of runner/ and platform/, by name (a qualified name also by its last part)."""
+
+    def __init__(self, code, folders):
+        self.functions = {}   # name -> set of libraries
+        self.names = {}       # functions, globals and types -> set of libraries
+        self.bodies = {}      # (path, name) -> body text
+        for path, text in code.items():
+            lib = owner(path, folders)
+            if lib is None or not path.startswith(('runner/', 'platform/')):
+                continue
+            if path.endswith(('.cpp', '.c', '.h', '.hpp')):
+                for name, start, end in definitions(text):
+                    for key in {name, name.split('::')[-1]}:
+                        self.functions.setdefault(key, set()).add(lib)
+                        self.names.setdefault(key, set()).add(lib)
+                    self.bodies.setdefault((path, name.split('::')[-1]), text[start:end + 1])
+            for m in re.finditer(r'^(?:(?:static|const|constexpr|thread_local|inline)\s+)*[\w:<>,\*&]+'
+                                 r'[\s\*&]+(\w+)\s*(?:\[[^\]]*\]\s*)*(?:=|\{|;)', text, re.M):
+                if m.group(1) not in KEYWORDS and not re.match(r'(using|typedef|return|extern|namespace)\b',
+                                                               m.group(0)):
+                    self.names.setdefault(m.group(1), set()).add(lib)
+            if path.endswith(('.h', '.hpp')):
+                for m in re.finditer(r'\b(?:struct|class)\s+(\w+)\s*(?:final\s*)?(?::[^;{]*)?\{', text):
+                    self.names.setdefault(m.group(1), set()).add(lib)
+
+    def function(self, name):
+        return self.functions.get(name) or self.functions.get(name.split('::')[-1], set())
+
+    def reached(self, body, parameters=''):
+        """The libraries of the functions a piece of code calls, and of every name it uses."""
+        params = set(re.findall(r'\w+', parameters))
+        calls, used = set(), set()
+        for m in re.finditer(r'(\.|->|\bstd::)?\s*((?:\w+::)*\w+)(\s*\()?', body):
+            name = m.group(2)
+            if name in KEYWORDS or name in params or name.startswith('std::') or name[0].isdigit():
+                continue
+            if m.group(1) and m.group(1) != '' and not m.group(3):
+                continue  # a field read through an object
+            if m.group(1) and m.group(1).strip() == 'std::':
+                continue
+            if m.group(3) and name in self.functions or name.split('::')[-1] in self.functions and m.group(3):
+                calls.add(name)
+            libs = self.names.get(name) or self.names.get(name.split('::')[-1])
+            if libs:
+                used.add(name)
+        return calls, used
+
+
+def table_fields(text, name):
+    m = re.search(r'\bstruct\s+%s\s*\{' % re.escape(name), text)
+    if not m:
+        return []
+    body = text[m.end():closing(text, m.end() - 1)]
+    fields = re.findall(r'\(\s*\*\s*(\w+)\s*\)\s*\(', body)
+    fields += re.findall(r'std::function\s*<.*?>\s+(\w+)\s*[;={]', body)
+    return fields
+
+
+def right_side(text, start, until):
+    """The expression from start to the first `until` character outside brackets."""
+    i = start
+    while i < len(text):
+        c = text[i]
+        if c in '([{':
+            i = closing(text, i) + 1
+            continue
+        if c in until:
+            break
+        i += 1
+    return text[start:i].strip()
+
+
+def fills(text, table, holders, fields):
+    """(field, right side, line) of each fill of the table's fields in one file."""
+    found = []
+    for holder in holders:
+        for m in re.finditer(r'\b%s\s*(?:\.|->)\s*(%s)\b\s*(=(?!=)|,)' % (
+                re.escape(holder), '|'.join(map(re.escape, fields))), text):
+            if m.group(2) == ',':
+                before = text[:m.start()].rstrip()
+                if not before.endswith(('(', '(&')):
+                    continue
+                rhs = right_side(text, m.end(), ')')
+            else:
+                rhs = right_side(text, m.end(), ';')
+            found.append((m.group(1), rhs, text.count('\n', 0, m.start()) + 1))
+    return found
+
+
+def filler_reach(rhs, index):
+    """What a fill's right side runs: ('named', name, its libraries), ('lambda', callees, the
+    libraries of every name it uses) or None for anything else."""
+    rhs = rhs.lstrip('+&* \n').strip()
+    if re.fullmatch(r'(?:\w+::)*\w+', rhs):
+        if rhs in ('nullptr', 'NULL'):
+            return None
+        return ('named', [rhs], index.function(rhs))
+    if rhs.startswith('['):
+        close = closing(rhs, 0)
+        rest = rhs[close + 1:]
+        params = ''
+        p = re.match(r'\s*\(', rest)
+        if p:
+            pc = closing(rest, p.end() - 1)
+            params, rest = rest[p.end():pc], rest[pc + 1:]
+        b = rest.find('{')
+        if b < 0:
+            return None
+        body = rest[b:closing(rest, b) + 1]
+        calls, used = index.reached(body, params)
+        libs = set()
+        for name in used:
+            libs |= index.names.get(name) or index.names.get(name.split('::')[-1]) or set()
+        return ('lambda', sorted(calls), libs)
+    return None
+
+
+WAITS = '### Hooks that wait on the system'
+
+
+def waiting_fillers(page, sources, index, problems):
+    """The page's category of fillers that wait on the wall clock or the window system: each is
+    defined in the file it names and reaches the named wait, itself or through functions of its file."""
+    waiting = set()
+    if WAITS not in page.split('\n'):
+        problems.append('upward reach: the page has no section %r' % WAITS)
+        return waiting
+    for cells in page_table(page, WAITS):
+        names = ticked(cells[0]) if cells else []
+        if len(cells) != 3 or len(names) != 1 or len(ticked(cells[1])) != 1 or not ticked(cells[2]):
+            problems.append('waiting fillers: a row names one function, its file and its wait: %s' % cells)
+            continue
+        name, path, wait = names[0], ticked(cells[1])[0], ticked(cells[2])[0]
+        seen, todo, reaches = set(), [name], False
+        while todo and not reaches:
+            current = todo.pop()
+            if current in seen:
+                continue
+            seen.add(current)
+            body = index.bodies.get((path, current))
+            if body is None:
+                if current == name:
+                    problems.append('waiting fillers: %s is not defined in %s' % (name, path))
+                continue
+            called = re.findall(r'\b(\w+)\s*\(', body)
+            reaches = wait in called
+            todo.extend(called)
+        if not reaches and (path, name) in index.bodies:
+            problems.append('waiting fillers: %s (%s) does not reach %s' % (name, path, wait))
+        waiting.add(name)
+    return waiting
+
+
+def check_upward_reach(root, page, problems):
+    """A hook is for upward reach only: an entry filled with a function (or a lambda whose calls and
+    names all lie) in the table's own library or one it depends on is refused."""
+    table = layers(page, [])
+    folders = {name: folder for name, (folder, _) in table.items()}
+    below = closure(table)
+    code = {}
+    for path in project_sources(root):
+        code[path] = strip_literals(read(os.path.join(root, path)))
+    index = Index(code, folders)
+    waiting = waiting_fillers(page, code, index, problems)
+    for name, (header, installer, installer_cell, _) in sorted(hook_rows(page, []).items()):
+        lib = owner(header, folders)
+        if lib is None or header not in code:
+            continue
+        fields = table_fields(code[header], name)
+        if not fields:
+            continue
+        reachable = {lib} | below[lib]
+        global_install = '(global)' in installer_cell
+        for path, text in sorted(code.items()):
+            if not path.endswith(('.cpp', '.c')) or name not in text and installer not in text:
+                continue
+            holders = set(re.findall(r'(?<!const )\b%s\s*[&*]?\s*(\w+)\s*[;,)={]' % re.escape(name), text))
+            if global_install:
+                holders.add(installer)
+            for field, rhs, line in fills(text, name, holders, fields):
+                reach = filler_reach(rhs, index)
+                if not reach:
+                    continue
+                kind, called, libs = reach
+                if set(called) & waiting:
+                    continue
+                if kind == 'named' and libs and libs <= reachable:
+                    problems.append('%s:%d: %s.%s is filled with %s of %s, which %s reaches directly: '
+                                    'call it, no hook' % (path, line, name, field, called[0],
+                                                          ', '.join(sorted(libs)), lib))
+                if kind == 'lambda' and called and libs and libs <= reachable:
+                    problems.append('%s:%d: %s.%s is filled with a lambda calling %s, all of %s, which %s '
+                                    'reaches directly: call it, no hook' % (
+                                        path, line, name, field, ', '.join(called), ', '.join(sorted(libs)), lib))
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
@@ -337,6 +587,7 @@ def main():
     check_game_includes(root, page, problems)
     check_hooks(root, page, problems)
     check_stray_pointers(root, page, problems)
+    check_upward_reach(root, page, problems)
     for p in problems:
         print(p)
     return 1 if problems else 0

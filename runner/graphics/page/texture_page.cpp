@@ -98,10 +98,6 @@ void OnResidency(GPUTexture* texture, bool resident) {
     GR_Texture_RefreshGroupStatus(texture->textureId);
 }
 
-int32_t SurfaceAddEmpty(int32_t w, int32_t h, bool rt, bool depth, uint32_t kind) {
-    return GR_Texture_AddEmpty(w, h, rt, depth, kind);
-}
-
 // Borrows the texture of another page when that page can be had at once.
 bool BorrowFrom(TexturePage* p, int32_t source, bool any) {
     if (!GR_Texture_EnsureLoaded(source, any, true, false, false)) return false;
@@ -136,11 +132,6 @@ const TexturePageLoaderHooks& GR_Texture_LoaderHooks() {
 }
 
 void GR_Texture_InstallHooks() {
-    SurfacePageHooks pages;
-    pages.addEmpty = SurfaceAddEmpty;
-    pages.free = GR_Texture_Free;
-    pages.getTexture = GR_Texture_GetD3DTexture;
-    GR_Surface_SetPageHooks(pages);
     GR_D3D_SetResidencyHook(OnResidency);
 }
 

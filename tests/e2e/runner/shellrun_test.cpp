@@ -513,16 +513,8 @@ std::vector<HookEntry> HookTableEntries() {
     TABLE(TexturePageLoaderHooks, GR_Texture_LoaderHooks(), F(implicitLoading), F(asyncLoading),
           F(groupIsDynamic), F(groupLoaded), F(clearGroupLoaded), F(groupJobPending),
           F(pageLoadPending), F(loadGroup), F(fetchPage), F(placeholderPage));
-    TABLE(QuadHooks, GR_Quad_Hooks(), F(quadColours), F(drawAlpha),
-          F(perspectiveCameraActive));
-    TABLE(SurfacePageHooks, GR_Surface_PageHooks(), F(addEmpty), F(free), F(getTexture));
-    TABLE(SurfaceCameraHooks, GR_Surface_CameraHooks(), F(getActive), F(setTargetView), F(restore));
-    TABLE(ViewSetupHooks, View_Hooks(), F(room), F(roomView), F(updateCamera), F(maxDisplaySize),
-          F(cameraExists), F(cameraIsOrthographic), F(cameraSetMatrices),
-          F(cameraGetMatrices), F(cameraSetArea), F(cameraBuildOrtho), F(cameraApply), F(createCamera),
-          F(activeCamera), F(setActiveCamera), F(fallbackCamera), F(frameNumber));
-    TABLE(WindowViewHooks, GR_Window_ViewHooks(), F(cameraMatrices), F(currentRoom), F(roomViewVisible),
-          F(mouseWindowPosition));
+    TABLE(ViewSetupHooks, View_Hooks(), F(room), F(roomView), F(maxDisplaySize), F(frameNumber));
+    TABLE(WindowViewHooks, GR_Window_ViewHooks(), F(currentRoom), F(roomViewVisible), F(mouseWindowPosition));
     TABLE(EventRoomHooks, g_EventRoomHooks, F(currentRoomPersistent));
     TABLE(EventStageHooks, g_EventStageHooks, F(objectList), F(roomSize), F(instanceHasBox), F(viewsEnabled),
           F(viewVisible), F(viewInverseViewProjection), F(frameDeltaMicroseconds), F(sequencesPerformEvent),
@@ -544,7 +536,7 @@ std::vector<HookEntry> HookTableEntries() {
     TABLE(GameDataProcessHooks, GameData_ProcessHooks(), F(beforeWalk), F(checkReferences), F(afterWalk));
     TABLE(TexturePageHooks, Texture_PageHooks(), F(createPage), F(rebuildGroups));
     TABLE(ErrorFormHooks, ErrorForm_Hooks(), F(sleepMs), F(pumpMessages));
-    TABLE(GameChangeHooks, g_GameChangeHooks, F(recordWindowState), F(leaveFullscreen), F(shutdownRunner),
+    TABLE(GameChangeHooks, g_GameChangeHooks, F(leaveFullscreen), F(shutdownRunner),
           F(exitProcess));
     TABLE(FrameDriverHooks, FrameDriver_Hooks(), F(startProfilerFrame), F(advanceTimeSources), F(gameRunning),
           F(coverTest), F(audioUpdate), F(waitingForDebugger), F(prepareDisplayChange), F(applyWindowResize),
@@ -557,7 +549,7 @@ std::vector<HookEntry> HookTableEntries() {
           F(collidesWithPoint), F(performEvent), F(overlayWantsKeyboard), F(overlayWantsMouse),
           F(windowVisible), F(gestureStep), F(profilerOn), F(profilerBegin), F(profilerEnd));
     TABLE(GestureHooks, Gesture_Hooks(), F(objectsWithEvent), F(findInstance), F(instanceId),
-          F(instanceHasEvent), F(windowToRoom), F(windowToView), F(viewAtPoint), F(screenDpi));
+          F(instanceHasEvent), F(windowToRoom), F(windowToView), F(viewAtPoint));
     TABLE(InputHooks, Input_Hooks(), F(debugOverlayAddCharacter), F(clientSize), F(setMousePosition),
           F(guiTransform), F(mouseRoomX), F(mouseRoomY), F(graphicsDevice));
     TABLE(JsonHooks, Json_Hooks(), F(lock), F(unlock), F(mapValid), F(mapForEach), F(mapCreate), F(mapAdd),

@@ -7,6 +7,7 @@
 #include "runner/core/error/console.h"
 #include "runner/core/memory/memory.h"
 #include "runner/graphics/surface/surface.h"
+#include "runner/graphics/texgroup/load_manager.h"
 #include "runner/graphics/texgroup/texture_group.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/shell/datafile/game_data.h"
@@ -50,9 +51,24 @@ bool Resident(const TexturePage* p) {
     return p->texture != nullptr && !p->borrowed;
 }
 
+// The run's load manager; without one (a renderer on its own) nothing is loaded later and every
+// page is looked for where it is.
+TextureLoadManager* Loader() {
+    return TextureLoadManager::Instance();
+}
+
 bool Asynchronous(bool synchronous) {
-    if (synchronous) return false;
-    return g_loader.asyncLoading ? g_loader.asyncLoading() : false;
+    return !synchronous && Loader() && Loader()->asynchronousLoading;
+}
+
+bool GroupIsDynamic(int32_t group) {
+    const TextureGroup* g = TextureGroup_Get(group);
+    return g && g->loadType != kTextureGroupLoadDefault;
+}
+
+bool GroupLoaded(int32_t group) {
+    const TextureGroup* g = TextureGroup_Get(group);
+    return g && g->loaded != 0;
 }
 
 // Formats the surfaces know, and 1 byte for any other (a raw block of unknown format).
@@ -86,7 +102,7 @@ void FreeOwnTexture(TexturePage* p) {
     if (p->texture != nullptr && !p->borrowed) GR_D3D_FreeTexture(p->texture);
     p->texture = nullptr;
     p->borrowed = 0;
-    if (GroupValid(p->group) && g_loader.clearGroupLoaded) g_loader.clearGroupLoaded(p->group);
+    if (TextureGroup* g = GroupValid(p->group) ? TextureGroup_Get(p->group) : nullptr) g->loaded = g->fetched = 0;
 }
 
 void OnResidency(GPUTexture* texture, bool resident) {
@@ -239,19 +255,19 @@ int32_t GR_Texture_Count() {
 bool GR_Texture_EnsureLoaded(int32_t id, bool any, bool ignoreExplicit, bool synchronous, bool viaGroup) {
     TexturePage* p = GR_Texture_Find(id);
     if (p == nullptr) return false;
-    bool implicitOn = g_loader.implicitLoading ? g_loader.implicitLoading() : true;
+    TextureLoadManager* loader = Loader();
+    const bool implicitOn = loader ? loader->implicitLoading : true;
     if (!ignoreExplicit && !p->internal && !implicitOn) return any || Resident(p);
 
-    bool dynamicGroup =
-        viaGroup && GroupValid(p->group) && g_loader.groupIsDynamic && g_loader.groupIsDynamic(p->group);
+    const bool dynamicGroup = viaGroup && GroupValid(p->group) && GroupIsDynamic(p->group);
     if (dynamicGroup) {
-        if (g_loader.groupLoaded && g_loader.groupLoaded(p->group)) return true;
-        if (g_loader.groupJobPending && g_loader.groupJobPending(p->group)) return any || Resident(p);
-        if (g_loader.loadGroup) g_loader.loadGroup(p->group, Asynchronous(synchronous));
+        if (GroupLoaded(p->group)) return true;
+        if (loader && loader->FindGroupJob(p->group, false) != -1) return any || Resident(p);
+        if (loader) loader->LoadGroup(p->group, true, Asynchronous(synchronous));
     } else {
         if (Resident(p)) return true;
-        if (g_loader.pageLoadPending && g_loader.pageLoadPending(id)) return any || Resident(p);
-        if (g_loader.fetchPage) g_loader.fetchPage(id, Asynchronous(synchronous));
+        if (loader && loader->PageLoadListed(id)) return any || Resident(p);
+        if (loader) loader->FetchPage(id, true, Asynchronous(synchronous));
     }
     // The loader may have grown the table: look the record up again.
     p = GR_Texture_Find(id);

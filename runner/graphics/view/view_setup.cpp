@@ -196,12 +196,10 @@ void GR_RestoreGuiTransform() {
 
 namespace {
 
-void SetArea(CCamera* c, float x, float y, float w, float h, float angle) {
-    c->viewRectX = x;
-    c->viewRectY = y;
-    c->viewRectWidth = w;
-    c->viewRectHeight = h;
-    c->angle = angle;
+// The camera's view area and angle, as a set-up gives them.
+void SetArea(CCamera* c, const float area[5]) {
+    float* const fields[5] = {&c->viewRectX, &c->viewRectY, &c->viewRectWidth, &c->viewRectHeight, &c->angle};
+    for (int i = 0; i < 5; ++i) *fields[i] = area[i];
 }
 
 }  // namespace
@@ -230,13 +228,15 @@ void Camera_SetupView2D(float x, float y, float w, float h, float angle, int32_t
         if (Near(e.h, h) && Near(e.w, w) && Near(e.x, x) && Near(e.y, y) && Near(e.angle, angle)) {
             c->SetViewMatrix(e.view);
             c->SetProjMatrix(e.projection);
-            SetArea(c, e.x, e.y, e.w, e.h, e.angle);
+            const float cached[5] = {e.x, e.y, e.w, e.h, e.angle};
+            SetArea(c, cached);
             e.stamp = Frame();
             c->Apply();
             return;
         }
     }
-    SetArea(c, x, y, w, h, angle);
+    const float area[5] = {x, y, w, h, angle};
+    SetArea(c, area);
     c->BuildOrtho(x + w / 2, y + h / 2);
     c->Apply();
     CachedCamera* slot = nullptr;

@@ -510,9 +510,7 @@ std::vector<HookEntry> HookTableEntries() {
     TABLE(RoomDrawHooks, g_RoomDrawHooks, F(currentRoom), F(firstLayer), F(layerInfo), F(elementInfo),
           F(beforeDrawing), F(drawInstanceSprite), F(drawParticleElement), F(spriteSize), F(drawSprite),
           F(drawSpritePart), F(drawSpriteTiled));
-    TABLE(TexturePageLoaderHooks, GR_Texture_LoaderHooks(), F(implicitLoading), F(asyncLoading),
-          F(groupIsDynamic), F(groupLoaded), F(clearGroupLoaded), F(groupJobPending),
-          F(pageLoadPending), F(loadGroup), F(fetchPage), F(placeholderPage));
+    TABLE(TexturePageLoaderHooks, GR_Texture_LoaderHooks(), F(placeholderPage));
     TABLE(ViewSetupHooks, View_Hooks(), F(room), F(roomView), F(maxDisplaySize), F(frameNumber));
     TABLE(WindowViewHooks, GR_Window_ViewHooks(), F(currentRoom), F(roomViewVisible), F(mouseWindowPosition));
     TABLE(EventRoomHooks, g_EventRoomHooks, F(currentRoomPersistent));

@@ -147,6 +147,10 @@ const TexturePageLoaderHooks& GR_Texture_LoaderHooks() {
     return g_loader;
 }
 
+void GR_Texture_PrefetchDynamicGroup(int32_t group) {
+    if (Loader() && GroupIsDynamic(group)) Loader()->LoadGroup(group, true, true);
+}
+
 void GR_Texture_InstallHooks() {
     GR_D3D_SetResidencyHook(OnResidency);
 }

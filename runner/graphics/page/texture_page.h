@@ -53,6 +53,9 @@ struct TexturePageLoaderHooks {
 void GR_Texture_SetLoaderHooks(const TexturePageLoaderHooks& hooks);
 const TexturePageLoaderHooks& GR_Texture_LoaderHooks();
 
+// Starts the asynchronous load of a group whose pages are loaded on demand (nothing for another).
+void GR_Texture_PrefetchDynamicGroup(int32_t group);
+
 // Installs the table as the textures' residency listener.
 void GR_Texture_InstallHooks();
 

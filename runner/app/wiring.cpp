@@ -743,11 +743,6 @@ void InstallInputServices() {
 // buffers, the GUI view an emptied surface stack restores, device failures shown in the
 // platform's message box, and the shader a compile error's header names.
 void InstallGraphicsServices() {
-    VertexBuilderHooks batcher;
-    VertexFormat_FillBatcherHooks(&batcher);
-    Shader_FillBatcherHooks(&batcher);
-    VertexBuilder_SetHooks(batcher);
-    VertexBuffer_SetUserShaderQuery(Shader_UserShaderCurrent);
     GR_Surface_SetGuiViewHook(GR_RestoreGuiTransform);
     GR_D3D_SetMessageHook(Platform_ShowMessage);
     g_ErrorHooks.shaderErrorName = Shader_ErrorName;

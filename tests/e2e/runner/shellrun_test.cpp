@@ -505,8 +505,6 @@ std::vector<HookEntry> HookTableEntries() {
           F(instanceFlags), F(instanceId), F(instanceObjectIndex), F(objectName), F(objectIsManaged),
           F(runningStaticStruct), F(runningSelfId), F(makeBuiltinMethod), F(showMessage),
           F(firstTargetObject));
-    TABLE(VertexBuilderHooks, VertexBuilder_Hooks(), F(findFormat), F(customLayout), F(userShaderCurrent),
-          F(userShaderBind), F(userShaderMatrices), F(userShaderSuspend), F(userShaderResume));
     TABLE(RoomDrawHooks, g_RoomDrawHooks, F(currentRoom), F(firstLayer), F(layerInfo), F(elementInfo),
           F(beforeDrawing), F(drawInstanceSprite), F(drawParticleElement), F(spriteSize), F(drawSprite),
           F(drawSpritePart), F(drawSpriteTiled));

@@ -563,8 +563,8 @@ std::vector<HookEntry> HookTableEntries() {
     TABLE(GameStateHooks, g_GameStateHooks, F(saveFile), F(saveBuffer), F(loadFile), F(loadBuffer));
     TABLE(RoomWorldHooks, g_RoomWorldHooks, F(createCamera), F(cloneCamera), F(destroyCamera), F(codeAppend),
           F(makeRoomCode), F(createPhysicsWorld), F(copyPhysicsWorld), F(deletePhysicsWorld), F(hasBytecode),
-          F(spriteFrameCount), F(gameSpeedFps), F(loadSequences), F(performEvent), F(clearCollisionTrees),
-          F(rebuildCollisionTrees), F(spritePlayback), F(spriteFrameSequence), F(wrapSequenceHead),
+          F(spriteFrameCount), F(gameSpeedFps), F(loadSequences), F(performEvent),
+          F(spritePlayback), F(spriteFrameSequence), F(wrapSequenceHead),
           F(queueSequenceMoments), F(tilesetAnimation), F(particleAssetExists),
           F(createElementParticleSystem), F(startElementSequence), F(stopElementSequence),
           F(isEffectInstance), F(destroyInstances), F(destroyInstanceNow), F(carriedInstance));

@@ -553,7 +553,7 @@ std::vector<HookEntry> HookTableEntries() {
           F(referenceExists));
     TABLE(PlatformHooks, Platform_Hooks(), F(dsMapCreate), F(dsMapAdd), F(dsLock), F(dsUnlock),
           F(adapterInfo), F(spawn));
-    TABLE(CsvHooks, Csv_Hooks(), F(readFile), F(createGrid), F(setCell));
+    TABLE(CsvHooks, Csv_Hooks(), F(createGrid), F(setCell));
     TABLE(MainWindowHooks, Window_Hooks(), F(createGamepadPool), F(setFullscreen), F(registerPauseEvent),
           F(refreshJoysticks), F(dialogMessage), F(runFrame),
           F(loadImage), F(listMonitors));

@@ -10,7 +10,17 @@
   list.
 - the hook map: every table of the page's "Hook tables" is declared in the header it names, is
   installed through the setter or global it names, and is filled by exactly the files it lists; every
-  hook table in the code is on the page.
+  hook table in the code (a struct named *Hooks, or any struct of function pointers only) is on the
+  page.
+- upward reach only: every entry of those tables filled with a named function, or with a lambda, is
+  looked up in an index of the definitions of runner/ and platform/ (by name, a heuristic over
+  definitions at a line's start; a function the filling file defines is that file's); an entry whose
+  function (for a lambda: every project name it uses, at least one call among them) lies in the
+  table's own library or one below it is refused. The page's category of fillers that wait on the
+  system is the one exception, each of its rows checked to reach the wait it names.
+- single hooks: a function pointer a source keeps at namespace scope is refused unless the page's
+  list names it with its file and setter; the setter must assign it there, and what other files hand
+  the setter is held to the upward rule.
 - no stray hook pointers: a function pointer that a header declares as a global of its own (not a
   field of a table) is refused unless the page's list of such pointers names it, with its header.
 
@@ -211,13 +221,23 @@ def hook_rows(page, problems):
 
 
 def code_tables(sources):
-    """Every struct named *Hooks defined (not only declared) in a header of the project."""
+    """Every struct named *Hooks defined (not only declared) in a header of the project, and every
+    other struct of a header whose members are all function pointers: a hook table by its shape."""
     found = {}
     for path, text in sources.items():
         if path.endswith(('.h', '.hpp')):
-            for m in re.finditer(r'\bstruct\s+(\w+Hooks)\s*\{', text):
-                found.setdefault(m.group(1), []).append(path)
+            for m in re.finditer(r'\bstruct\s+(\w+)\s*\{', text):
+                if m.group(1).endswith('Hooks') or only_function_pointers(text, m.end() - 1):
+                    found.setdefault(m.group(1), []).append(path)
     return found
+
+
+def only_function_pointers(text, brace):
+    """Whether the struct body opening at brace declares members, each of them a function pointer."""
+    body = re.sub(r'\{[^{}]*\}', '', text[brace + 1:closing(text, brace)])
+    members = [d.strip() for d in body.split(';') if d.strip()]
+    pointer = re.compile(r'\(\s*\*\s*\w+\s*\)\s*\(|std::function\s*<')
+    return bool(members) and all(pointer.search(d) for d in members)
 
 
 def fillers(name, installer, global_install, sources):
@@ -405,8 +425,16 @@ class Index:
                 for m in re.finditer(r'\b(?:struct|class)\s+(\w+)\s*(?:final\s*)?(?::[^;{]*)?\{', text):
                     self.names.setdefault(m.group(1), set()).add(lib)
 
-    def function(self, name):
+    def function(self, name, here=None):
+        """The libraries defining the function; one the filling file defines itself is that file's."""
+        if here and (here[0], name.split('::')[-1]) in self.bodies:
+            return {here[1]}
         return self.functions.get(name) or self.functions.get(name.split('::')[-1], set())
+
+    def libraries(self, name, here=None):
+        if here and (here[0], name.split('::')[-1]) in self.bodies:
+            return {here[1]}
+        return self.names.get(name) or self.names.get(name.split('::')[-1]) or set()
 
     def reached(self, body, parameters=''):
         """The libraries of the functions a piece of code calls, and of every name it uses."""
@@ -452,15 +480,28 @@ def right_side(text, start, until):
     return text[start:i].strip()
 
 
+def fill_helpers(text):
+    """Functions of a file that assign their first parameter (`Fill(slot, value)`): a call of one
+    with a table's field first fills that field."""
+    helpers = set()
+    for name, start, end in definitions(text):
+        head = text[:start]
+        params = re.search(r'\(\s*[\w:<>\s]*?[&*]\s*(\w+)\s*,[^()]*\)\s*\{?$', head.rstrip().rstrip('{'))
+        if params and re.search(r'\b%s\s*=(?!=)' % params.group(1), text[start:end]):
+            helpers.add(name.split('::')[-1])
+    return helpers
+
+
 def fills(text, table, holders, fields):
     """(field, right side, line) of each fill of the table's fields in one file."""
     found = []
+    helpers = fill_helpers(text)
     for holder in holders:
         for m in re.finditer(r'\b%s\s*(?:\.|->)\s*(%s)\b\s*(=(?!=)|,)' % (
                 re.escape(holder), '|'.join(map(re.escape, fields))), text):
             if m.group(2) == ',':
-                before = text[:m.start()].rstrip()
-                if not before.endswith(('(', '(&')):
+                call = re.search(r'(\w+)\s*\(\s*&?\s*$', text[:m.start()])
+                if not call or call.group(1) not in helpers:
                     continue
                 rhs = right_side(text, m.end(), ')')
             else:
@@ -469,14 +510,14 @@ def fills(text, table, holders, fields):
     return found
 
 
-def filler_reach(rhs, index):
+def filler_reach(rhs, index, here=None):
     """What a fill's right side runs: ('named', name, its libraries), ('lambda', callees, the
     libraries of every name it uses) or None for anything else."""
     rhs = rhs.lstrip('+&* \n').strip()
     if re.fullmatch(r'(?:\w+::)*\w+', rhs):
         if rhs in ('nullptr', 'NULL'):
             return None
-        return ('named', [rhs], index.function(rhs))
+        return ('named', [rhs], index.function(rhs, here))
     if rhs.startswith('['):
         close = closing(rhs, 0)
         rest = rhs[close + 1:]
@@ -492,7 +533,7 @@ def filler_reach(rhs, index):
         calls, used = index.reached(body, params)
         libs = set()
         for name in used:
-            libs |= index.names.get(name) or index.names.get(name.split('::')[-1]) or set()
+            libs |= index.libraries(name, here)
         return ('lambda', sorted(calls), libs)
     return None
 
@@ -524,9 +565,8 @@ def waiting_fillers(page, sources, index, problems):
                 if current == name:
                     problems.append('waiting fillers: %s is not defined in %s' % (name, path))
                 continue
-            called = re.findall(r'\b(\w+)\s*\(', body)
-            reaches = wait in called
-            todo.extend(called)
+            reaches = re.search(r'\b%s\s*\(' % re.escape(wait), body) is not None
+            todo.extend(re.findall(r'\b(\w+)\b', body))
         if not reaches and (path, name) in index.bodies:
             problems.append('waiting fillers: %s (%s) does not reach %s' % (name, path, wait))
         waiting.add(name)
@@ -560,20 +600,104 @@ def check_upward_reach(root, page, problems):
             if global_install:
                 holders.add(installer)
             for field, rhs, line in fills(text, name, holders, fields):
-                reach = filler_reach(rhs, index)
-                if not reach:
-                    continue
-                kind, called, libs = reach
-                if set(called) & waiting:
-                    continue
-                if kind == 'named' and libs and libs <= reachable:
-                    problems.append('%s:%d: %s.%s is filled with %s of %s, which %s reaches directly: '
-                                    'call it, no hook' % (path, line, name, field, called[0],
-                                                          ', '.join(sorted(libs)), lib))
-                if kind == 'lambda' and called and libs and libs <= reachable:
-                    problems.append('%s:%d: %s.%s is filled with a lambda calling %s, all of %s, which %s '
-                                    'reaches directly: call it, no hook' % (
-                                        path, line, name, field, ', '.join(called), ', '.join(sorted(libs)), lib))
+                refuse_downward('%s:%d: %s.%s' % (path, line, name, field), rhs, lib, reachable,
+                                (path, owner(path, folders)), index, waiting, problems)
+    check_single_hooks(code, page, folders, below, index, waiting, problems)
+
+
+def refuse_downward(where, rhs, lib, reachable, here, index, waiting, problems):
+    """Refuses a hook filled with a function (or a lambda reaching only names) of its own library or
+    of one below it; a filler of the page's waiting category stands."""
+    reach = filler_reach(rhs, index, here)
+    if not reach:
+        return
+    kind, called, libs = reach
+    if set(called) & waiting or not libs or not libs <= reachable:
+        return
+    if kind == 'named':
+        problems.append('%s is filled with %s of %s, which %s reaches directly: call it, no hook' % (
+            where, called[0], ', '.join(sorted(libs)), lib))
+    elif called:
+        problems.append('%s is filled with a lambda calling %s, all of %s, which %s reaches directly: '
+                        'call it, no hook' % (where, ', '.join(called), ', '.join(sorted(libs)), lib))
+
+
+SINGLE = '### Single hooks kept behind a setter'
+
+
+def static_pointers(code):
+    """(file, name) of each function pointer a source file keeps at namespace scope (the line's
+    start): `R (*name)(...)`, or a variable of an alias of a function-pointer type."""
+    aliases = set()
+    for path, text in code.items():
+        if path.endswith(('.h', '.hpp')):
+            aliases.update(re.findall(r'\busing\s+(\w+)\s*=[^;]*\(\s*\*\s*\)', text))
+            aliases.update(re.findall(r'\btypedef\b[^;]*\(\s*\*\s*(\w+)\s*\)', text))
+    found = set()
+    for path, text in code.items():
+        if not path.endswith(('.cpp', '.c')):
+            continue
+        for m in re.finditer(r'^(?:static\s+)?[^\s#/}][^;{}=]*?\(\s*\*\s*(\w+)\s*\)\s*\([^;{}]*\)\s*(?:=[^;]*)?;',
+                             text, re.M):
+            found.add((path, m.group(1)))
+        for m in re.finditer(r'^(?:static\s+)?(?:const\s+)?(\w+)\s+(\w+)\s*(?:=[^;]*)?;', text, re.M):
+            if m.group(1) in aliases:
+                found.add((path, m.group(2)))
+    return found
+
+
+def check_single_hooks(code, page, folders, below, index, waiting, problems):
+    """A function pointer a source keeps behind a setter is a hook of one entry: the page lists it
+    with its file and setter, the setter is defined there and assigns it, and what other files hand
+    the setter reaches upward as a table's entries must."""
+    listed = {}
+    if SINGLE not in page.split('\n'):
+        problems.append('single hooks: the page has no section %r' % SINGLE)
+        return
+    for cells in page_table(page, SINGLE):
+        names = [ticked(c) for c in cells]
+        if len(cells) != 3 or any(len(n) != 1 for n in names):
+            problems.append('single hooks: a row names one pointer, its file and its setter: %s' % cells)
+            continue
+        listed[(names[1][0], names[0][0])] = names[2][0]
+    found = static_pointers(code)
+    for path, name in sorted(found - set(listed)):
+        problems.append('single hook: %s (%s) is a function pointer behind a setter that the page does not '
+                        'list: a table\'s entry, a direct call, or a row of %r' % (name, path, SINGLE))
+    for path, name in sorted(set(listed) - found):
+        problems.append('single hook: the page lists %s in %s, which keeps no such pointer' % (name, path))
+    seen = set()
+    for (path, name), setter in sorted(listed.items()):
+        if (path, name) not in found or setter in seen:
+            continue
+        seen.add(setter)  # a setter of several pointers is checked once, named by its first
+        body = index.bodies.get((path, setter))
+        if body is None or not re.search(r'\b%s\s*=(?!=)' % re.escape(name), body):
+            problems.append('single hook: %s is set through %s, which %s does not define to assign it' % (
+                name, setter, path))
+            continue
+        lib = owner(path, folders)
+        reachable = {lib} | below[lib]
+        for other, text in sorted(code.items()):
+            if other == path or not other.endswith(('.cpp', '.c')) or setter not in text:
+                continue
+            for m in re.finditer(r'\b%s\s*\(' % re.escape(setter), text):
+                close = closing(text, m.end() - 1)
+                args, depth, start = [], 0, m.end()
+                for i in range(m.end(), close):
+                    c = text[i]
+                    if c in '([{':
+                        depth += 1
+                    elif c in ')]}':
+                        depth -= 1
+                    elif c == ',' and depth == 0:
+                        args.append(text[start:i])
+                        start = i + 1
+                args.append(text[start:close])
+                line = text.count('\n', 0, m.start()) + 1
+                for arg in args:
+                    refuse_downward('%s:%d: %s (through %s)' % (other, line, name, setter), arg.strip(), lib,
+                                    reachable, (other, owner(other, folders)), index, waiting, problems)
 
 
 def main():

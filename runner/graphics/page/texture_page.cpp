@@ -105,15 +105,6 @@ void FreeOwnTexture(TexturePage* p) {
     if (TextureGroup* g = GroupValid(p->group) ? TextureGroup_Get(p->group) : nullptr) g->loaded = g->fetched = 0;
 }
 
-void OnResidency(GPUTexture* texture, bool resident) {
-    if (texture == nullptr) return;
-    // A page made from the data file's bytes holds its image on the device now: the memory of those
-    // bytes goes back to the system (they are read from the file again if the page is ever remade).
-    if (resident && texture->blob && texture->blobBorrowed)
-        GameData_Forget(texture->blob, texture->blobLength);
-    GR_Texture_RefreshGroupStatus(texture->textureId);
-}
-
 // Borrows the texture of another page when that page can be had at once.
 bool BorrowFrom(TexturePage* p, int32_t source, bool any) {
     if (!GR_Texture_EnsureLoaded(source, any, true, false, false)) return false;
@@ -151,8 +142,13 @@ void GR_Texture_PrefetchDynamicGroup(int32_t group) {
     if (Loader() && GroupIsDynamic(group)) Loader()->LoadGroup(group, true, true);
 }
 
-void GR_Texture_InstallHooks() {
-    GR_D3D_SetResidencyHook(OnResidency);
+void GR_Texture_OnResidency(GPUTexture* texture, bool resident) {
+    if (texture == nullptr) return;
+    // A page made from the data file's bytes holds its image on the device now: the memory of those
+    // bytes goes back to the system (they are read from the file again if the page is ever remade).
+    if (resident && texture->blob && texture->blobBorrowed)
+        GameData_Forget(texture->blob, texture->blobLength);
+    GR_Texture_RefreshGroupStatus(texture->textureId);
 }
 
 int32_t GR_Texture_AllocSlot() {

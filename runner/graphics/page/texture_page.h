@@ -56,8 +56,8 @@ const TexturePageLoaderHooks& GR_Texture_LoaderHooks();
 // Starts the asynchronous load of a group whose pages are loaded on demand (nothing for another).
 void GR_Texture_PrefetchDynamicGroup(int32_t group);
 
-// Installs the table as the textures' residency listener.
-void GR_Texture_InstallHooks();
+// Told when a texture gains or loses its device objects: the table keeps its group's residency.
+void GR_Texture_OnResidency(GPUTexture* texture, bool resident);
 
 int32_t GR_Texture_AllocSlot();
 int32_t GR_Texture_AddFromPixels(int32_t width, int32_t height, const void* pixels, uint64_t byteSize,

@@ -79,7 +79,6 @@ void Startup_WireCameras() {
     world.roomSize = RoomSize;
     world.roomViewCameras = RoomViewCameras;
     Camera_SetWorldHooks(world);
-    Camera_InstallGraphicsHooks();
 
     g_RoomWorldHooks.createCamera = CameraForRoomView;
     g_RoomWorldHooks.cloneCamera = CloneCamera;

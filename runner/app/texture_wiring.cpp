@@ -89,29 +89,6 @@ void InstallTextureLoader() {
     TextureLoadManager* m = TextureLoadManager::Instance();
     m->Init();
     TexturePageLoaderHooks loader;
-    loader.implicitLoading = [] { return TextureLoadManager::Instance()->implicitLoading; };
-    loader.asyncLoading = [] { return TextureLoadManager::Instance()->asynchronousLoading; };
-    loader.groupIsDynamic = [](int32_t group) {
-        const TextureGroup* g = TextureGroup_Get(group);
-        return g && g->loadType != kTextureGroupLoadDefault;
-    };
-    loader.groupLoaded = [](int32_t group) {
-        const TextureGroup* g = TextureGroup_Get(group);
-        return g && g->loaded != 0;
-    };
-    loader.clearGroupLoaded = [](int32_t group) {
-        if (TextureGroup* g = TextureGroup_Get(group)) g->loaded = g->fetched = 0;
-    };
-    loader.groupJobPending = [](int32_t group) {
-        return TextureLoadManager::Instance()->FindGroupJob(group, false) != -1;
-    };
-    loader.pageLoadPending = [](int32_t id) { return TextureLoadManager::Instance()->PageLoadListed(id); };
-    loader.loadGroup = [](int32_t group, bool asynchronous) {
-        TextureLoadManager::Instance()->LoadGroup(group, true, asynchronous);
-    };
-    loader.fetchPage = [](int32_t id, bool asynchronous) {
-        TextureLoadManager::Instance()->FetchPage(id, true, asynchronous);
-    };
     loader.placeholderPage = PlaceholderPage;
     GR_Texture_SetLoaderHooks(loader);
     g_RunHooks.textureManagerFrame = [] { TextureLoadManager::Instance()->Update(); };

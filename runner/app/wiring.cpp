@@ -629,11 +629,6 @@ void InstallGestureServices() {
         GR_Window_ToViewCoords(static_cast<uint32_t>(view), x, y, rx, ry);
     };
     gestures.viewAtPoint = GR_Window_FindViewAtPoint;
-    // Distances are measured in inches of the screen the window system reports.
-    gestures.screenDpi = [](float* dpiX, float* dpiY) {
-        *dpiX = static_cast<float>(Platform_GetDpiX());
-        *dpiY = static_cast<float>(Platform_GetDpiY());
-    };
     Gesture_SetHooks(gestures);
 }
 
@@ -671,31 +666,6 @@ void InstallCollisionServices() {
     g_CollisionListHooks.append = [](int32_t list, const RValue* value) {
         if (CDS_List* l = DsList_Find(list)) l->Add(value);
     };
-    // Collision queries reach tilemap elements through the layers' tile tests (no result list).
-    CollisionTilemapHooks tiles;
-    tiles.point = [](int32_t t, float x, float y) { return Tilemap_PointPlace(x, y, t, -1); };
-    tiles.rectangle = [](int32_t t, float x1, float y1, float x2, float y2, bool precise) {
-        return Tilemap_CollisionRect(x1, y1, x2, y2, t, -1, precise);
-    };
-    tiles.ellipse = [](int32_t t, float x1, float y1, float x2, float y2, bool precise) {
-        return Tilemap_CollisionEllipse(x1, y1, x2, y2, t, -1, precise);
-    };
-    tiles.line = [](int32_t t, float x1, float y1, float x2, float y2, bool precise) {
-        return Tilemap_CollisionLine(x1, y1, x2, y2, t, -1, precise);
-    };
-    tiles.instancePlace = [](int32_t t, CInstance* inst, float x, float y, bool precise) {
-        return Tilemap_InstancePlace(inst, x, y, t, -1, precise);
-    };
-    tiles.position = [](int32_t t, float* x, float* y) {
-        CLayer* layer = nullptr;
-        CLayerElementBase* e = Layer_FindElementById(Layer_GetTargetRoom(), t, &layer);
-        if (!e || e->type != eLayerElement_Tilemap) return false;
-        auto* map = static_cast<CLayerTilemapElement*>(e);
-        *x = map->x;
-        *y = map->y;
-        return true;
-    };
-    g_CollisionTilemapHooks = tiles;
     g_LayerResourceHooks.fontCount = Font_Count;
 }
 
@@ -773,11 +743,6 @@ void InstallInputServices() {
 // buffers, the GUI view an emptied surface stack restores, device failures shown in the
 // platform's message box, and the shader a compile error's header names.
 void InstallGraphicsServices() {
-    VertexBuilderHooks batcher;
-    VertexFormat_FillBatcherHooks(&batcher);
-    Shader_FillBatcherHooks(&batcher);
-    VertexBuilder_SetHooks(batcher);
-    VertexBuffer_SetUserShaderQuery(Shader_UserShaderCurrent);
     GR_Surface_SetGuiViewHook(GR_RestoreGuiTransform);
     GR_D3D_SetMessageHook(Platform_ShowMessage);
     g_ErrorHooks.shaderErrorName = Shader_ErrorName;
@@ -1192,7 +1157,6 @@ void Startup_InstallAll() {
     InstallBufferSurfaces();
     // A game change hands the window's place to the next runner and lets go of sound, buffers and
     // the device before that runner takes over.
-    g_GameChangeHooks.recordWindowState = [](SharedRunnerBlock*) { Window_SavePlacement(); };
     g_GameChangeHooks.leaveFullscreen = [] { GR_Window_SetFullscreen(false); };
     g_GameChangeHooks.exitProcess = Runner_EndProcess;
     g_GameChangeHooks.shutdownRunner = [] {

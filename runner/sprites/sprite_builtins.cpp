@@ -17,6 +17,7 @@
 #include "runner/core/value/value.h"
 #include "runner/graphics/image/image.h"
 #include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/prim/primitives.h"
 #include "runner/graphics/quad/quad.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/objects/instance/instance.h"
@@ -35,8 +36,7 @@ bool SelfIsInstance(CInstance* self) {
 }
 
 float DrawAlpha() {
-    const QuadHooks& q = GR_Quad_Hooks();
-    return q.drawAlpha ? q.drawAlpha() : 1.0f;
+    return GR_Draw_GetAlpha();
 }
 
 // The sprite argument; null (after the reference error) when it names no sprite.

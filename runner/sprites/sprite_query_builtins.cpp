@@ -197,9 +197,7 @@ double Residency(const char* prefix, CSprite* s) {
             GR_D3D_UnbindTexture(page->texture);
         }
     }
-    const TexturePageLoaderHooks& loader = GR_Texture_LoaderHooks();
-    if (Prefetch && lastGroup >= 0 && loader.loadGroup && loader.groupIsDynamic && loader.groupIsDynamic(lastGroup))
-        loader.loadGroup(lastGroup, true);
+    if (Prefetch && lastGroup >= 0) GR_Texture_PrefetchDynamicGroup(lastGroup);
     return 0.0;
 }
 

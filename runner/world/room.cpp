@@ -12,6 +12,7 @@
 #include "runner/objects/object/object.h"
 #include "runner/objects/room/room_table.h"
 #include "runner/shell/frame/game_speed.h"
+#include "runner/world/collision/trees.h"
 #include "runner/world/room_data.h"
 #include "runner/world/run/run.h"
 
@@ -498,7 +499,7 @@ int32_t CRoom::DeleteDestroyedInstances(bool rollbackFlag) {
     g_RoomDestroyedCount = 0;
     if (n <= 0) return 0;
     const bool bulk = n > 250;
-    if (bulk && g_RoomWorldHooks.clearCollisionTrees) g_RoomWorldHooks.clearCollisionTrees();
+    if (bulk) CollisionTrees_Clear();
     int32_t deleted = 0;
     for (RoomInstanceList* list : {&active, &deactivated})
         for (CInstance* inst = list->first; inst;) {
@@ -511,7 +512,7 @@ int32_t CRoom::DeleteDestroyedInstances(bool rollbackFlag) {
             }
             inst = next;
         }
-    if (bulk && g_RoomWorldHooks.rebuildCollisionTrees) g_RoomWorldHooks.rebuildCollisionTrees(this);
+    if (bulk) CollisionTrees_Rebuild(true);
     return deleted;
 }
 

@@ -85,9 +85,6 @@ struct RoomWorldHooks {
     void (*loadSequences)(CRoom* room, const ByteView& file, uint32_t listOffset) = nullptr;
     // Runs an event of an instance (Clean Up at room destruction).
     void (*performEvent)(CInstance* inst, int32_t type, int32_t number) = nullptr;
-    // Collision trees: emptied before a large removal and rebuilt after it.
-    void (*clearCollisionTrees)() = nullptr;
-    void (*rebuildCollisionTrees)(CRoom* room) = nullptr;
 
     // Sprites: playback speed and its kind (1 frames per game frame, else per second); false when
     // the sprite does not exist.

@@ -10,7 +10,17 @@
   list.
 - the hook map: every table of the page's "Hook tables" is declared in the header it names, is
   installed through the setter or global it names, and is filled by exactly the files it lists; every
-  hook table in the code is on the page.
+  hook table in the code (a struct named *Hooks, or any struct of function pointers only) is on the
+  page.
+- upward reach only: every entry of those tables filled with a named function, or with a lambda, is
+  looked up in an index of the definitions of runner/ and platform/ (by name, a heuristic over
+  definitions at a line's start; a function the filling file defines is that file's); an entry whose
+  function (for a lambda: every project name it uses, at least one call among them) lies in the
+  table's own library or one below it is refused. The page's category of fillers that wait on the
+  system is the one exception, each of its rows checked to reach the wait it names.
+- single hooks: a function pointer a source keeps at namespace scope is refused unless the page's
+  list names it with its file and setter; the setter must assign it there, and what other files hand
+  the setter is held to the upward rule.
 - no stray hook pointers: a function pointer that a header declares as a global of its own (not a
   field of a table) is refused unless the page's list of such pointers names it, with its header.
 
@@ -211,13 +221,23 @@ def hook_rows(page, problems):
 
 
 def code_tables(sources):
-    """Every struct named *Hooks defined (not only declared) in a header of the project."""
+    """Every struct named *Hooks defined (not only declared) in a header of the project, and every
+    other struct of a header whose members are all function pointers: a hook table by its shape."""
     found = {}
     for path, text in sources.items():
         if path.endswith(('.h', '.hpp')):
-            for m in re.finditer(r'\bstruct\s+(\w+Hooks)\s*\{', text):
-                found.setdefault(m.group(1), []).append(path)
+            for m in re.finditer(r'\bstruct\s+(\w+)\s*\{', text):
+                if m.group(1).endswith('Hooks') or only_function_pointers(text, m.end() - 1):
+                    found.setdefault(m.group(1), []).append(path)
     return found
+
+
+def only_function_pointers(text, brace):
+    """Whether the struct body opening at brace declares members, each of them a function pointer."""
+    body = re.sub(r'\{[^{}]*\}', '', text[brace + 1:closing(text, brace)])
+    members = [d.strip() for d in body.split(';') if d.strip()]
+    pointer = re.compile(r'\(\s*\*\s*\w+\s*\)\s*\(|std::function\s*<')
+    return bool(members) and all(pointer.search(d) for d in members)
 
 
 def fillers(name, installer, global_install, sources):
@@ -326,6 +346,360 @@ def check_stray_pointers(root, page, problems):
             problems.append('stray hook: %s is declared in %s, not %s' % (name, found[name], allowed[name]))
 
 
+# --- upward reach only --------------------------------------------------------------------------
+
+KEYWORDS = set('''if else for while do switch case return sizeof alignof decltype new delete throw
+catch try static_cast const_cast reinterpret_cast dynamic_cast operator this nullptr true false
+auto const constexpr static void int bool char float double unsigned signed long short struct
+class enum using typename template namespace default break continue goto noexcept'''.split())
+
+
+def strip_literals(src):
+    """Comments, strings and characters blanked, lines kept."""
+    src = strip_comments(src)
+    src = re.sub(r'R"(\w*)\((.*?)\)\1"', lambda m: '""' + re.sub(r'[^\n]', ' ', m.group(0))[2:], src,
+                 flags=re.S)
+    return re.sub(r'"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])+\'', lambda m: '""' if m.group(0)[0] == '"' else "' '",
+                  src)
+
+
+def closing(text, start):
+    """The index of the bracket that closes the one at start (len(text) when none does)."""
+    pairs = {'(': ')', '{': '}', '[': ']'}
+    stack = []
+    for i in range(start, len(text)):
+        c = text[i]
+        if c in pairs:
+            stack.append(pairs[c])
+        elif c in ')}]':
+            if not stack or stack.pop() != c:
+                return len(text)
+            if not stack:
+                return i
+    return len(text)
+
+
+DEFINITION = re.compile(r'^(?:template\s*<[^;{}]*>\s*)?([A-Za-z_][\w:<>,\*&\s]*?[\s\*&])?((?:\w+::)*~?\w+)\s*\(', re.M)
+AFTER_PARAMETERS = re.compile(r'\s*(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?(?:->[^{;()]*)?\{')
+
+
+def definitions(text):
+    """(name, body start, body end) of each function defined at a line's start (namespace scope)."""
+    for m in DEFINITION.finditer(text):
+        name = m.group(2)
+        if name.split('::')[-1] in KEYWORDS or (not m.group(1) and '::' not in name):
+            continue
+        if m.group(1) and re.search(r'\b(return|typedef|using|extern|else)\b|=', m.group(1)):
+            continue
+        close = closing(text, m.end() - 1)
+        after = AFTER_PARAMETERS.match(text, close + 1)
+        if close < len(text) and after:
+            body = after.end() - 1
+            yield name, body, closing(text, body)
+
+
+class Index:
+    """Where the project's functions and namespace-scope names are defined, by library: a heuristic
+    over the sources of runner/ and platform/, by name (a qualified name also by its last part)."""
+
+    def __init__(self, code, folders):
+        self.functions = {}   # name -> set of libraries
+        self.names = {}       # functions, globals and types -> set of libraries
+        self.bodies = {}      # (path, name) -> body text
+        for path, text in code.items():
+            lib = owner(path, folders)
+            if lib is None or not path.startswith(('runner/', 'platform/')):
+                continue
+            if path.endswith(('.cpp', '.c', '.h', '.hpp')):
+                for name, start, end in definitions(text):
+                    for key in {name, name.split('::')[-1]}:
+                        self.functions.setdefault(key, set()).add(lib)
+                        self.names.setdefault(key, set()).add(lib)
+                    self.bodies.setdefault((path, name.split('::')[-1]), text[start:end + 1])
+            for m in re.finditer(r'^(?:(?:static|const|constexpr|thread_local|inline)\s+)*[\w:<>,\*&]+'
+                                 r'[\s\*&]+(\w+)\s*(?:\[[^\]]*\]\s*)*(?:=|\{|;)', text, re.M):
+                if m.group(1) not in KEYWORDS and not re.match(r'(using|typedef|return|extern|namespace)\b',
+                                                               m.group(0)):
+                    self.names.setdefault(m.group(1), set()).add(lib)
+            if path.endswith(('.h', '.hpp')):
+                for m in re.finditer(r'\b(?:struct|class)\s+(\w+)\s*(?:final\s*)?(?::[^;{]*)?\{', text):
+                    self.names.setdefault(m.group(1), set()).add(lib)
+
+    def function(self, name, here=None):
+        """The libraries defining the function; one the filling file defines itself is that file's."""
+        if here and (here[0], name.split('::')[-1]) in self.bodies:
+            return {here[1]}
+        return self.functions.get(name) or self.functions.get(name.split('::')[-1], set())
+
+    def libraries(self, name, here=None):
+        if here and (here[0], name.split('::')[-1]) in self.bodies:
+            return {here[1]}
+        return self.names.get(name) or self.names.get(name.split('::')[-1]) or set()
+
+    def reached(self, body, parameters=''):
+        """The libraries of the functions a piece of code calls, and of every name it uses."""
+        params = set(re.findall(r'\w+', parameters))
+        calls, used = set(), set()
+        for m in re.finditer(r'(\.|->|\bstd::)?\s*((?:\w+::)*\w+)(\s*\()?', body):
+            name = m.group(2)
+            if name in KEYWORDS or name in params or name.startswith('std::') or name[0].isdigit():
+                continue
+            if m.group(1) and m.group(1) != '' and not m.group(3):
+                continue  # a field read through an object
+            if m.group(1) and m.group(1).strip() == 'std::':
+                continue
+            if m.group(3) and name in self.functions or name.split('::')[-1] in self.functions and m.group(3):
+                calls.add(name)
+            libs = self.names.get(name) or self.names.get(name.split('::')[-1])
+            if libs:
+                used.add(name)
+        return calls, used
+
+
+def table_fields(text, name):
+    m = re.search(r'\bstruct\s+%s\s*\{' % re.escape(name), text)
+    if not m:
+        return []
+    body = text[m.end():closing(text, m.end() - 1)]
+    fields = re.findall(r'\(\s*\*\s*(\w+)\s*\)\s*\(', body)
+    fields += re.findall(r'std::function\s*<.*?>\s+(\w+)\s*[;={]', body)
+    return fields
+
+
+def right_side(text, start, until):
+    """The expression from start to the first `until` character outside brackets."""
+    i = start
+    while i < len(text):
+        c = text[i]
+        if c in '([{':
+            i = closing(text, i) + 1
+            continue
+        if c in until:
+            break
+        i += 1
+    return text[start:i].strip()
+
+
+def fill_helpers(text):
+    """Functions of a file that assign their first parameter (`Fill(slot, value)`): a call of one
+    with a table's field first fills that field."""
+    helpers = set()
+    for name, start, end in definitions(text):
+        head = text[:start]
+        params = re.search(r'\(\s*[\w:<>\s]*?[&*]\s*(\w+)\s*,[^()]*\)\s*\{?$', head.rstrip().rstrip('{'))
+        if params and re.search(r'\b%s\s*=(?!=)' % params.group(1), text[start:end]):
+            helpers.add(name.split('::')[-1])
+    return helpers
+
+
+def fills(text, table, holders, fields):
+    """(field, right side, line) of each fill of the table's fields in one file."""
+    found = []
+    helpers = fill_helpers(text)
+    for holder in holders:
+        for m in re.finditer(r'\b%s\s*(?:\.|->)\s*(%s)\b\s*(=(?!=)|,)' % (
+                re.escape(holder), '|'.join(map(re.escape, fields))), text):
+            if m.group(2) == ',':
+                call = re.search(r'(\w+)\s*\(\s*&?\s*$', text[:m.start()])
+                if not call or call.group(1) not in helpers:
+                    continue
+                rhs = right_side(text, m.end(), ')')
+            else:
+                rhs = right_side(text, m.end(), ';')
+            found.append((m.group(1), rhs, text.count('\n', 0, m.start()) + 1))
+    return found
+
+
+def filler_reach(rhs, index, here=None):
+    """What a fill's right side runs: ('named', name, its libraries), ('lambda', callees, the
+    libraries of every name it uses) or None for anything else."""
+    rhs = rhs.lstrip('+&* \n').strip()
+    if re.fullmatch(r'(?:\w+::)*\w+', rhs):
+        if rhs in ('nullptr', 'NULL'):
+            return None
+        return ('named', [rhs], index.function(rhs, here))
+    if rhs.startswith('['):
+        close = closing(rhs, 0)
+        rest = rhs[close + 1:]
+        params = ''
+        p = re.match(r'\s*\(', rest)
+        if p:
+            pc = closing(rest, p.end() - 1)
+            params, rest = rest[p.end():pc], rest[pc + 1:]
+        b = rest.find('{')
+        if b < 0:
+            return None
+        body = rest[b:closing(rest, b) + 1]
+        calls, used = index.reached(body, params)
+        libs = set()
+        for name in used:
+            libs |= index.libraries(name, here)
+        return ('lambda', sorted(calls), libs)
+    return None
+
+
+WAITS = '### Hooks that wait on the system'
+
+
+def waiting_fillers(page, sources, index, problems):
+    """The page's category of fillers that wait on the wall clock or the window system: each is
+    defined in the file it names and reaches the named wait, itself or through functions of its file."""
+    waiting = set()
+    if WAITS not in page.split('\n'):
+        problems.append('upward reach: the page has no section %r' % WAITS)
+        return waiting
+    for cells in page_table(page, WAITS):
+        names = ticked(cells[0]) if cells else []
+        if len(cells) != 3 or len(names) != 1 or len(ticked(cells[1])) != 1 or not ticked(cells[2]):
+            problems.append('waiting fillers: a row names one function, its file and its wait: %s' % cells)
+            continue
+        name, path, wait = names[0], ticked(cells[1])[0], ticked(cells[2])[0]
+        seen, todo, reaches = set(), [name], False
+        while todo and not reaches:
+            current = todo.pop()
+            if current in seen:
+                continue
+            seen.add(current)
+            body = index.bodies.get((path, current))
+            if body is None:
+                if current == name:
+                    problems.append('waiting fillers: %s is not defined in %s' % (name, path))
+                continue
+            reaches = re.search(r'\b%s\s*\(' % re.escape(wait), body) is not None
+            todo.extend(re.findall(r'\b(\w+)\b', body))
+        if not reaches and (path, name) in index.bodies:
+            problems.append('waiting fillers: %s (%s) does not reach %s' % (name, path, wait))
+        waiting.add(name)
+    return waiting
+
+
+def check_upward_reach(root, page, problems):
+    """A hook is for upward reach only: an entry filled with a function (or a lambda whose calls and
+    names all lie) in the table's own library or one it depends on is refused."""
+    table = layers(page, [])
+    folders = {name: folder for name, (folder, _) in table.items()}
+    below = closure(table)
+    code = {}
+    for path in project_sources(root):
+        code[path] = strip_literals(read(os.path.join(root, path)))
+    index = Index(code, folders)
+    waiting = waiting_fillers(page, code, index, problems)
+    for name, (header, installer, installer_cell, _) in sorted(hook_rows(page, []).items()):
+        lib = owner(header, folders)
+        if lib is None or header not in code:
+            continue
+        fields = table_fields(code[header], name)
+        if not fields:
+            continue
+        reachable = {lib} | below[lib]
+        global_install = '(global)' in installer_cell
+        for path, text in sorted(code.items()):
+            if not path.endswith(('.cpp', '.c')) or name not in text and installer not in text:
+                continue
+            holders = set(re.findall(r'(?<!const )\b%s\s*[&*]?\s*(\w+)\s*[;,)={]' % re.escape(name), text))
+            if global_install:
+                holders.add(installer)
+            for field, rhs, line in fills(text, name, holders, fields):
+                refuse_downward('%s:%d: %s.%s' % (path, line, name, field), rhs, lib, reachable,
+                                (path, owner(path, folders)), index, waiting, problems)
+    check_single_hooks(code, page, folders, below, index, waiting, problems)
+
+
+def refuse_downward(where, rhs, lib, reachable, here, index, waiting, problems):
+    """Refuses a hook filled with a function (or a lambda reaching only names) of its own library or
+    of one below it; a filler of the page's waiting category stands."""
+    reach = filler_reach(rhs, index, here)
+    if not reach:
+        return
+    kind, called, libs = reach
+    if set(called) & waiting or not libs or not libs <= reachable:
+        return
+    if kind == 'named':
+        problems.append('%s is filled with %s of %s, which %s reaches directly: call it, no hook' % (
+            where, called[0], ', '.join(sorted(libs)), lib))
+    elif called:
+        problems.append('%s is filled with a lambda calling %s, all of %s, which %s reaches directly: '
+                        'call it, no hook' % (where, ', '.join(called), ', '.join(sorted(libs)), lib))
+
+
+SINGLE = '### Single hooks kept behind a setter'
+
+
+def static_pointers(code):
+    """(file, name) of each function pointer a source file keeps at namespace scope (the line's
+    start): `R (*name)(...)`, or a variable of an alias of a function-pointer type."""
+    aliases = set()
+    for path, text in code.items():
+        if path.endswith(('.h', '.hpp')):
+            aliases.update(re.findall(r'\busing\s+(\w+)\s*=[^;]*\(\s*\*\s*\)', text))
+            aliases.update(re.findall(r'\btypedef\b[^;]*\(\s*\*\s*(\w+)\s*\)', text))
+    found = set()
+    for path, text in code.items():
+        if not path.endswith(('.cpp', '.c')):
+            continue
+        for m in re.finditer(r'^(?:static\s+)?[^\s#/}][^;{}=]*?\(\s*\*\s*(\w+)\s*\)\s*\([^;{}]*\)\s*(?:=[^;]*)?;',
+                             text, re.M):
+            found.add((path, m.group(1)))
+        for m in re.finditer(r'^(?:static\s+)?(?:const\s+)?(\w+)\s+(\w+)\s*(?:=[^;]*)?;', text, re.M):
+            if m.group(1) in aliases:
+                found.add((path, m.group(2)))
+    return found
+
+
+def check_single_hooks(code, page, folders, below, index, waiting, problems):
+    """A function pointer a source keeps behind a setter is a hook of one entry: the page lists it
+    with its file and setter, the setter is defined there and assigns it, and what other files hand
+    the setter reaches upward as a table's entries must."""
+    listed = {}
+    if SINGLE not in page.split('\n'):
+        problems.append('single hooks: the page has no section %r' % SINGLE)
+        return
+    for cells in page_table(page, SINGLE):
+        names = [ticked(c) for c in cells]
+        if len(cells) != 3 or any(len(n) != 1 for n in names):
+            problems.append('single hooks: a row names one pointer, its file and its setter: %s' % cells)
+            continue
+        listed[(names[1][0], names[0][0])] = names[2][0]
+    found = static_pointers(code)
+    for path, name in sorted(found - set(listed)):
+        problems.append('single hook: %s (%s) is a function pointer behind a setter that the page does not '
+                        'list: a table\'s entry, a direct call, or a row of %r' % (name, path, SINGLE))
+    for path, name in sorted(set(listed) - found):
+        problems.append('single hook: the page lists %s in %s, which keeps no such pointer' % (name, path))
+    seen = set()
+    for (path, name), setter in sorted(listed.items()):
+        if (path, name) not in found or setter in seen:
+            continue
+        seen.add(setter)  # a setter of several pointers is checked once, named by its first
+        body = index.bodies.get((path, setter))
+        if body is None or not re.search(r'\b%s\s*=(?!=)' % re.escape(name), body):
+            problems.append('single hook: %s is set through %s, which %s does not define to assign it' % (
+                name, setter, path))
+            continue
+        lib = owner(path, folders)
+        reachable = {lib} | below[lib]
+        for other, text in sorted(code.items()):
+            if other == path or not other.endswith(('.cpp', '.c')) or setter not in text:
+                continue
+            for m in re.finditer(r'\b%s\s*\(' % re.escape(setter), text):
+                close = closing(text, m.end() - 1)
+                args, depth, start = [], 0, m.end()
+                for i in range(m.end(), close):
+                    c = text[i]
+                    if c in '([{':
+                        depth += 1
+                    elif c in ')]}':
+                        depth -= 1
+                    elif c == ',' and depth == 0:
+                        args.append(text[start:i])
+                        start = i + 1
+                args.append(text[start:close])
+                line = text.count('\n', 0, m.start()) + 1
+                for arg in args:
+                    refuse_downward('%s:%d: %s (through %s)' % (other, line, name, setter), arg.strip(), lib,
+                                    reachable, (other, owner(other, folders)), index, waiting, problems)
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
@@ -337,6 +711,7 @@ def main():
     check_game_includes(root, page, problems)
     check_hooks(root, page, problems)
     check_stray_pointers(root, page, problems)
+    check_upward_reach(root, page, problems)
     for p in problems:
         print(p)
     return 1 if problems else 0

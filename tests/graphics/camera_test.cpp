@@ -225,7 +225,6 @@ TEST(CameraWindowMapping, WindowPointsMapThroughTheViewsCamera) {
     ApplicationSurface.width = g_GRWindow.clientWidth = 320;
     ApplicationSurface.height = g_GRWindow.clientHeight = 240;
     g_GRWindowPortScaleX = g_GRWindowPortScaleY = 1;
-    Camera_InstallGraphicsHooks();
     CCamera* c = g_CameraManager.CreateCamera();
     c->viewRectX = 100;
     c->viewRectY = 50;

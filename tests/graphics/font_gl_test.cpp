@@ -34,9 +34,6 @@ class FontGlTest : public RendererTest {
         SDL_InitSubSystem(SDL_INIT_VIDEO);
         Bring(GlFactory, kW, kH);
         GR_SetView(0, 0, kW, kH, 0);
-        VertexBuilderHooks hooks;
-        Shader_FillBatcherHooks(&hooks);
-        VertexBuilder_SetHooks(hooks);
         Font_Init();
         Text_Reset();
         Text_SetFont(Font_Add("DejaVuSans.ttf", 14, false, false, 32, 127));
@@ -47,7 +44,6 @@ class FontGlTest : public RendererTest {
         Font_Shutdown();
         Font_SetTexturePageSize(1024);
         Shader_FreeAll();
-        VertexBuilder_SetHooks({});
         RendererTest::TearDown();
     }
     static void Clear() { GR_D3D_Clear(0xFF000000u, 1.0f, 0, 1); }

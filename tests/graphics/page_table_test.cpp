@@ -5,13 +5,11 @@
 #include "runner/graphics/image/image.h"
 #include "tools/zvpack/lib/images.h"
 #include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/texgroup/load_manager.h"
 
 namespace test_graphics_page_table {
 
 namespace {
-
-int g_fetches = 0;
-bool g_implicit = true;
 
 class PageTest : public RendererTest {
   protected:
@@ -19,8 +17,6 @@ class PageTest : public RendererTest {
         Bring(RecordingFactory);
         GR_Texture_ForgetAll();
         EmbeddedImage_Clear();
-        g_fetches = 0;
-        g_implicit = true;
     }
     void TearDown() override {
         GR_Texture_SetLoaderHooks({});
@@ -159,18 +155,22 @@ TEST_F(PageTest, PagesWithoutTexturesBorrowTheFallbackButNeverHandItOut) {
 }
 
 TEST_F(PageTest, ExplicitModeLoadsOnlyInternalPages) {
-    TexturePageLoaderHooks hooks;
-    hooks.implicitLoading = [] { return g_implicit; };
-    hooks.fetchPage = [](int32_t, bool) { ++g_fetches; };
-    GR_Texture_SetLoaderHooks(hooks);
+    TextureLoadManager::CreateInstance();
+    TextureLoadManager* m = TextureLoadManager::Instance();
+    const bool savedImplicit = m->implicitLoading, savedAsync = m->asynchronousLoading;
+    m->asynchronousLoading = true;  // a fetch is listed, not run
     int32_t id = GR_Texture_AddFromChunkData(nullptr, 0, false);
-    g_implicit = false;
+    m->implicitLoading = false;
     EXPECT_FALSE(GR_Texture_EnsureLoaded(id, false, false, false, true));
     EXPECT_TRUE(GR_Texture_EnsureLoaded(id, true, false, false, true));
-    EXPECT_EQ(g_fetches, 0);
+    EXPECT_FALSE(m->PageLoadListed(id));
     GR_Texture_Find(id)->internal = 1;
     EXPECT_FALSE(GR_Texture_EnsureLoaded(id, false, false, false, true));
-    EXPECT_EQ(g_fetches, 1);
+    EXPECT_TRUE(m->PageLoadListed(id));
+    EXPECT_EQ(m->PageLoadCount(), 1u);
+    m->Clear();
+    m->implicitLoading = savedImplicit;
+    m->asynchronousLoading = savedAsync;
 }
 
 TEST_F(PageTest, AlphaPagesAreWhiteWithTheGivenAlpha) {

@@ -3,14 +3,13 @@
 #include <vector>
 
 #include "renderer_fixture.h"
+#include "runner/graphics/camera/camera.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/quad/quad.h"
 
 namespace test_graphics_quad {
 
 namespace {
-
-bool g_perspective = false;
 
 class QuadTest : public RendererTest {
   protected:
@@ -20,15 +19,10 @@ class QuadTest : public RendererTest {
         std::vector<uint32_t> px(64 * 32, 0xFFFFFFFFu);
         page_ = GR_Texture_AddFromPixels(64, 32, px.data(), px.size() * 4, 6);
         entry_ = TPageEntry{8, 4, 16, 8, 2, 3, 16, 8, 20, 12, static_cast<int16_t>(page_)};
-        g_perspective = false;
-        QuadHooks hooks;
-        hooks.perspectiveCameraActive = [] { return g_perspective; };
-        GR_Quad_SetHooks(hooks);
         VertexBuilder_Flush();
         Rec()->ClearLog();
     }
     void TearDown() override {
-        GR_Quad_SetHooks({});
         GR_Texture_FreeAll();
         RendererTest::TearDown();
     }
@@ -122,10 +116,14 @@ TEST_F(QuadTest, PartsClipAgainstTheCropAndFollowPageScale) {
 
 TEST_F(QuadTest, TilingCoversTheCullRectangle) {
     EXPECT_FALSE(GR_TPE_DrawTiled(&entry_, 0, 0, 0, 0, 0.00005f, 1, true, true, 0xFFFFFF, 1));
-    g_perspective = true;
-    ASSERT_TRUE(GR_TPE_DrawTiled(&entry_, 0, 0, 0, 0, 1, 1, true, true, 0xFFFFFF, 1));
+    // Under an active perspective camera a tiled draw is one plain quad.
+    CCamera* perspective = g_CameraManager.CreateCamera();
+    perspective->is2D = false;
+    g_CameraManager.SetActiveCamera(perspective->id);
+    const bool drawn = GR_TPE_DrawTiled(&entry_, 0, 0, 0, 0, 1, 1, true, true, 0xFFFFFF, 1);
+    g_CameraManager.DestroyCamera(perspective->id);
+    ASSERT_TRUE(drawn);
     EXPECT_EQ(Drawn().size(), 6u);
-    g_perspective = false;
 
     GR_SetCullRect(0, 0, 40, 24, 0);
     float cull[4];

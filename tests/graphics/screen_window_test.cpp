@@ -25,7 +25,6 @@ class ScreenWindowTest : public ::testing::Test {
         opened_ = true;
         g_GRWindow = GR_WindowState{};
         GR_D3D_SetDeviceFactory(factory);
-        GR_D3D_SetCopyToBackBufferHook(GR_Window_CopyScreenToBackBuffer);
         ASSERT_TRUE(GR_D3D_Init(&g_window, 64, 48, 0)) << GR_D3D_StartupError();
         ASSERT_TRUE(Start_Frame());
     }
@@ -33,7 +32,6 @@ class ScreenWindowTest : public ::testing::Test {
         if (!opened_) return;
         End_Frame(false);
         GR_Shutdown();
-        GR_D3D_SetCopyToBackBufferHook(nullptr);
         GR_D3D_SetDeviceFactory(nullptr);
     }
     static GpuRecordingDevice* Rec() { return static_cast<GpuRecordingDevice*>(DisplayDevice.device); }

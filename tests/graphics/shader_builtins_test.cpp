@@ -51,9 +51,6 @@ class ShaderBuiltins : public ScreenTest {
         SurfaceShaderBuiltins_RegisterOnce();
         ScreenTest::SetUp();
         VertexBuffer_SetBinaryBufferLookup(BufferManager_GetBytes);
-        VertexBuilderHooks hooks;
-        Shader_FillBatcherHooks(&hooks);
-        VertexBuilder_SetHooks(hooks);
         GR_SetView(0, 0, 64, 64, 0);
         // The validator runs once for the whole suite.
         static std::string error;
@@ -75,7 +72,6 @@ class ShaderBuiltins : public ScreenTest {
         Shader_ForgetCurrent();
         Shader_FreeAll();
         BufferManager_FreeAll();
-        VertexBuilder_SetHooks({});
         ScreenTest::TearDown();
     }
     // shader_get_uniform or shader_get_sampler_index of shader 0 by name.

@@ -16,8 +16,6 @@ namespace test_graphics_shader_gl {
 
 namespace {
 
-CompiledShader* g_shader = nullptr;
-
 class ShaderGlTest : public RendererTest {
   protected:
     void SetUp() override {
@@ -25,10 +23,8 @@ class ShaderGlTest : public RendererTest {
         Bring(GlFactory, 64, 64);
     }
     void TearDown() override {
-        VertexBuilder_SetHooks({});
         Shader_FreeAll();
         Data().clear();
-        g_shader = nullptr;
         RendererTest::TearDown();
     }
     static uint32_t At(int32_t x, int32_t y) {
@@ -59,9 +55,6 @@ class ShaderGlTest : public RendererTest {
     // Pixel space (0, 0)-(64, 64) as the room view sets it up, and the shader hooks start-up installs.
     static void RoomView() {
         GR_SetView(0, 0, 64, 64, 0);
-        VertexBuilderHooks hooks;
-        Shader_FillBatcherHooks(&hooks);
-        VertexBuilder_SetHooks(hooks);
     }
     static bool Near(uint32_t got, uint32_t want) {
         for (int shift = 0; shift < 32; shift += 8)
@@ -101,20 +94,9 @@ TEST_F(ShaderGlTest, UniformsReachThePixelStage) {
     ShaderRecord* r = Shader_Get(0);
     ASSERT_NE(r, nullptr);
     ASSERT_GE(r->compiled, 0) << (r->errorText ? r->errorText : "");
-    g_shader = CompiledShader_Get(r->compiled);
+    ASSERT_NE(CompiledShader_Get(r->compiled), nullptr);
     Shader_SetApplied(r);
 
-    VertexBuilderHooks hooks;
-    hooks.userShaderCurrent = [] { return g_shader != nullptr; };
-    hooks.userShaderBind = [](uint32_t formatId, GpuInputLayout** layout, GpuVertexShader** v,
-                              GpuPixelShader** p) {
-        CompiledShader_BindConstantBuffers(g_shader);
-        *layout = CompiledShader_GetInputLayout(g_shader, formatId);
-        *v = g_shader->vs;
-        *p = g_shader->ps;
-        return true;
-    };
-    VertexBuilder_SetHooks(hooks);
 
     int32_t tint = Shader_GetUniform(r, "tint");
     const float green[4] = {0, 1, 0, 1};

@@ -51,6 +51,7 @@ class TextureGroups : public RendererTest {
         LoadSave_SetGameFilePath((root_ + "/data.win").c_str());
         TextureLoadManager::CreateInstance();
         m = TextureLoadManager::Instance();
+        m->Clear();  // the program's one manager: loads other tests' drawing listed are not these tests'
         g_TextureDebugLevel = 0;
     }
     void TearDown() override {

@@ -26,9 +26,6 @@ class VertexBufferTest : public RendererTest {
         }
         registered = true;
         Bring(RecordingFactory);
-        VertexBuilderHooks hooks;
-        VertexFormat_FillBatcherHooks(&hooks);
-        VertexBuilder_SetHooks(hooks);
         // position (8) + colour (4) + texcoord (8): 20 bytes.
         CallBuiltin("vertex_format_begin");
         CallBuiltin("vertex_format_add_position");
@@ -42,7 +39,6 @@ class VertexBufferTest : public RendererTest {
         VertexBuffer_SetReleaseMode(true);
         VertexBuffer_DeleteAll();
         VertexFormat_FreeAll();
-        VertexBuilder_SetHooks({});
         GR_Texture_FreeAll();
         RendererTest::TearDown();
     }

@@ -139,9 +139,6 @@ TEST_F(VertexFormatTest, InfoDescribesTheElements) {
 }
 
 TEST_F(VertexFormatTest, CustomFormatsDrawThroughTheBatcherWithTheirLayout) {
-    VertexBuilderHooks hooks;
-    VertexFormat_FillBatcherHooks(&hooks);
-    VertexBuilder_SetHooks(hooks);
     int32_t id =
         Build({"vertex_format_add_position", "vertex_format_add_colour", "vertex_format_add_texcoord"});
     Rec()->ClearLog();
@@ -157,7 +154,6 @@ TEST_F(VertexFormatTest, CustomFormatsDrawThroughTheBatcherWithTheirLayout) {
     EXPECT_STREQ(e[1].semantic, "COLOR");
     EXPECT_EQ(e[2].byteOffset, 12u);
     EXPECT_EQ(e[2].format, GpuFormat::R32G32_Float);
-    VertexBuilder_SetHooks({});
 }
 
 }  // namespace

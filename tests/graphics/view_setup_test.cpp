@@ -1,6 +1,9 @@
+#include <cmath>
 #include <cstring>
 
 #include "renderer_fixture.h"
+#include "runner/graphics/camera/camera.h"
+#include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/view/view_setup.h"
 #include "runner/graphics/window/window_views.h"
 
@@ -10,8 +13,6 @@ namespace {
 
 RoomViewInfo g_views[8];
 bool g_viewsOn = true;
-int g_builds = 0, g_applies = 0;
-float g_camArea[5];
 
 class ViewSetupTest : public RendererTest {
   protected:
@@ -20,7 +21,6 @@ class ViewSetupTest : public RendererTest {
         savedSurface_ = ApplicationSurface;
         for (auto& v : g_views) v = RoomViewInfo{};
         g_viewsOn = true;
-        g_builds = g_applies = 0;
         ViewSetupHooks hooks;
         hooks.room = [](bool* on, int32_t* w, int32_t* h) {
             *on = g_viewsOn;
@@ -36,26 +36,30 @@ class ViewSetupTest : public RendererTest {
             *w = 1920;
             *h = 1080;
         };
-        hooks.cameraExists = [](int32_t id) { return id == 0; };
-        hooks.cameraIsOrthographic = [](int32_t) { return true; };
-        hooks.cameraSetArea = [](int32_t, float x, float y, float w, float h, float a) {
-            const float v[5] = {x, y, w, h, a};
-            std::memcpy(g_camArea, v, sizeof v);
-        };
-        hooks.cameraBuildOrtho = [](int32_t, float, float) { ++g_builds; };
-        hooks.cameraApply = [](int32_t) { ++g_applies; };
         View_SetHooks(hooks);
         Camera_ResetViewCache();
     }
     void TearDown() override {
+        if (camera_) g_CameraManager.DestroyCamera(camera_->id);
         View_SetHooks({});
         g_GRGui = GuiTransformState{};
         ApplicationSurface = savedSurface_;
         GR_Window_InitViews();
         RendererTest::TearDown();
     }
+    // A camera of the manager for the set-ups to work on.
+    CCamera* Camera(bool orthographic) {
+        camera_ = g_CameraManager.CreateCamera();
+        camera_->is2D = orthographic;
+        return camera_;
+    }
     ApplicationSurface_t savedSurface_;
+    CCamera* camera_ = nullptr;
 };
+
+void ExpectMatrix(const float* actual, const float* expected, const char* what) {
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(actual[i], expected[i]) << what << " " << i;
+}
 
 TEST_F(ViewSetupTest, PortScaleFitsTheVisiblePortsToTheSurface) {
     g_views[0] = RoomViewInfo{true, 0, -1, 0, 0, 640, 480, 0, 0, 640, 480, 0};
@@ -135,40 +139,63 @@ TEST_F(ViewSetupTest, GuiTransformMapsGuiSpaceOntoTheSurfaceRectangle) {
 }
 
 TEST_F(ViewSetupTest, APerspectiveCameraKeepsItsPerspectiveProjection) {
-    static float camView[16], camProjection[16];
-    ViewSetupHooks hooks;
-    hooks.cameraExists = [](int32_t id) { return id == 0; };
-    hooks.cameraIsOrthographic = [](int32_t) { return false; };
-    hooks.cameraSetMatrices = [](int32_t, const float v[16], const float p[16]) {
-        std::memcpy(camView, v, sizeof camView);
-        std::memcpy(camProjection, p, sizeof camProjection);
-    };
-    hooks.cameraApply = [](int32_t) { GR_SetViewProjMatrices(nullptr, camView, camProjection); };
-    View_SetHooks(hooks);
-    Camera_SetupView2D(10, 20, 200, 100, 0, 0);
+    const CCamera* c = Camera(false);
+    Camera_SetupView2D(10, 20, 200, 100, 0, c->id);
     float projection[16], view[5];
+    c->GetProjMatrix(projection);
+    EXPECT_FLOAT_EQ(projection[5], -4);  // 2 x near / (-height / width)
+    // Applied: the renderer projects through it (the device's flip aside).
     GR_GetMatrix(kMatrixProjection, projection);
     EXPECT_FLOAT_EQ(projection[11], 1);  // w takes the depth: a perspective divide
     EXPECT_FLOAT_EQ(projection[15], 0);
-    EXPECT_FLOAT_EQ(projection[5], -4);  // 2 x near / (-height / width)
+    EXPECT_FLOAT_EQ(std::fabs(projection[5]), 4);
     // The area is still recorded for culling and the view queries.
     GR_GetView(view);
     const float area[5] = {10, 20, 200, 100, 0};
     for (int i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(view[i], area[i]) << i;
 }
 
-TEST_F(ViewSetupTest, OrthographicSetUpsAreCached) {
-    Camera_SetupView2D(0, 0, 64, 32, 0, 0);
-    Camera_SetupView2D(0.000001f, 0, 64, 32, 0, 0);
-    EXPECT_EQ(g_builds, 1);
-    EXPECT_EQ(g_applies, 2);
-    Camera_SetupView2D(0, 0, 64, 33, 0, 0);
-    EXPECT_EQ(g_builds, 2);
-    EXPECT_FLOAT_EQ(g_camArea[3], 33);
-    Camera_SetupView2D(0, 0, 64, 32, 0, 7);  // no such camera
-    EXPECT_EQ(g_applies, 3);
-    for (int i = 0; i < 20; ++i) Camera_SetupView2D(float(i * 100), 0, 10, 10, 0, 0);
-    EXPECT_EQ(g_builds, 22);
+TEST_F(ViewSetupTest, OrthographicSetUpsTakeTheAreaAndComeBackFromTheCache) {
+    CCamera* c = Camera(true);
+    float first[16], projection[16], view[16];
+    Camera_SetupView2D(0, 0, 64, 32, 0, c->id);
+    c->GetViewMatrix(first);
+    EXPECT_FLOAT_EQ(c->viewRectWidth, 64);
+    EXPECT_FLOAT_EQ(c->viewRectHeight, 32);
+    // Applied: the renderer's view is the camera's.
+    GR_GetMatrix(kMatrixView, view);
+    ExpectMatrix(view, first, "applied view");
+
+    // A set-up of nearly the same area is the cached one, whatever the camera was left with.
+    float identity[16];
+    Matrix_Identity(identity);
+    c->SetViewMatrix(identity);
+    Camera_SetupView2D(0.000001f, 0, 64, 32, 0, c->id);
+    c->GetViewMatrix(view);
+    ExpectMatrix(view, first, "cached view");
+    GR_GetMatrix(kMatrixView, view);
+    ExpectMatrix(view, first, "applied cached view");
+
+    // Another area is built for it: the projection spans the new height.
+    Camera_SetupView2D(0, 0, 64, 33, 0, c->id);
+    EXPECT_FLOAT_EQ(c->viewRectHeight, 33);
+    c->GetProjMatrix(projection);
+    EXPECT_FLOAT_EQ(std::fabs(projection[5]), 2.0f / 33);
+
+    // No such camera: nothing is set up or applied.
+    float before[16];
+    GR_GetMatrix(kMatrixProjection, before);
+    Camera_SetupView2D(0, 0, 64, 32, 0, c->id + 1000);
+    GR_GetMatrix(kMatrixProjection, projection);
+    ExpectMatrix(projection, before, "unchanged projection");
+    EXPECT_FLOAT_EQ(c->viewRectHeight, 33);
+
+    // Many areas later the first is built again as it was.
+    for (int i = 0; i < 20; ++i) Camera_SetupView2D(float(i * 100), 0, 10, 10, 0, c->id);
+    EXPECT_FLOAT_EQ(c->viewRectX, 1900);
+    Camera_SetupView2D(0, 0, 64, 32, 0, c->id);
+    c->GetViewMatrix(view);
+    ExpectMatrix(view, first, "rebuilt view");
 }
 
 TEST_F(ViewSetupTest, KeepAspectLetterboxesTheApplicationSurface) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "runner/graphics/camera/camera.h"
 #include "runner/graphics/d3d/display.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/surface/surface.h"
@@ -12,27 +13,8 @@ namespace {
 struct Cam {
     float cx, cy, w, h;
 };
-Cam g_cams[4];
 int32_t g_viewSurface[8];
 int32_t g_mouseX = 0, g_mouseY = 0;
-
-// An axis-aligned camera over a room rectangle: NDC (-1..1, y down) spans it.
-bool CameraMatrices(int32_t id, float inv[16], float vp[16]) {
-    if (id < 0 || id >= 4 || g_cams[id].w == 0) return false;
-    const Cam& c = g_cams[id];
-    for (int i = 0; i < 16; ++i) inv[i] = vp[i] = 0;
-    inv[0] = c.w / 2;
-    inv[5] = c.h / 2;
-    inv[12] = c.cx;
-    inv[13] = c.cy;
-    inv[15] = 1;
-    vp[0] = 2 / c.w;
-    vp[5] = 2 / c.h;
-    vp[12] = -c.cx * 2 / c.w;
-    vp[13] = -c.cy * 2 / c.h;
-    vp[15] = 1;
-    return true;
-}
 
 class WindowViewsTest : public ::testing::Test {
   protected:
@@ -44,10 +26,8 @@ class WindowViewsTest : public ::testing::Test {
         ApplicationSurface.width = 640;
         ApplicationSurface.height = 480;
         Size(1280, 960);
-        for (auto& c : g_cams) c = Cam{};
         for (auto& s : g_viewSurface) s = -1;
         WindowViewHooks hooks;
-        hooks.cameraMatrices = CameraMatrices;
         hooks.currentRoom = [](int32_t* w, int32_t* h) {
             *w = 1000;
             *h = 800;
@@ -65,6 +45,8 @@ class WindowViewsTest : public ::testing::Test {
     }
     void TearDown() override {
         GR_Window_SetViewHooks({});
+        for (CCamera*& c : cams_)
+            if (c) g_CameraManager.DestroyCamera(c->id), c = nullptr;
         g_GRWindow = savedWindow_;
         DisplayDevice.displayFlags = savedFlags_;
         ApplicationSurface = savedSurface_;
@@ -75,10 +57,17 @@ class WindowViewsTest : public ::testing::Test {
         g_GRWindow.windowHeight = g_GRWindow.clientHeight = h;
     }
     void View(uint32_t n, float px, float py, float pw, float ph, int32_t camera, Cam cam) {
-        g_cams[camera] = cam;
-        GR_Window_SetViewPort(n, px, py, pw, ph, cam.cx - cam.w / 2, cam.cy - cam.h / 2, cam.w, cam.h, 0, -1,
-                              camera);
+        // A camera of the manager over the room rectangle centred on (cx, cy), one per test slot.
+        CCamera*& c = cams_[camera];
+        if (!c) c = g_CameraManager.CreateCamera();
+        c->viewRectX = cam.cx - cam.w / 2;
+        c->viewRectY = cam.cy - cam.h / 2;
+        c->viewRectWidth = cam.w;
+        c->viewRectHeight = cam.h;
+        c->BuildOrtho(cam.cx, cam.cy);
+        GR_Window_SetViewPort(n, px, py, pw, ph, c->viewRectX, c->viewRectY, cam.w, cam.h, 0, -1, c->id);
     }
+    CCamera* cams_[2] = {};
     GR_WindowState savedWindow_;
     uint32_t savedFlags_ = 0;
     ApplicationSurface_t savedSurface_;
@@ -166,7 +155,7 @@ TEST_F(WindowViewsTest, HigherViewsWinAndSurfaceViewsAreSkipped) {
     EXPECT_EQ(rx, 160);
 
     // Outside every port: the mapping through the lowest candidate remains.
-    GR_Window_SetViewPort(0, 0, 0, 100, 100, 0, 0, 100, 100, 0, -1, 0);
+    GR_Window_SetViewPort(0, 0, 0, 100, 100, 0, 0, 100, 100, 0, -1, cams_[0]->id);
     GR_Window_ToRoomCoords(600, 10, &rx, &ry);
     EXPECT_NE(GR_Window_FindViewAtPoint(600, 10), 0);
 

@@ -5,7 +5,10 @@
 
 #include <cstdlib>
 
+#include "platform/window/window.h"
 #include "runner/shell/job/shared_block.h"
+#include "runner/shell/thread/thread.h"
+#include "runner/shell/window/main_window.h"
 #include "tests/shell/files_fixture.h"
 
 namespace test_shell_files_game_change {
@@ -37,13 +40,20 @@ class GameChangeTest : public ::testing::Test {
         SharedRunnerBlock_Shutdown();
         unsetenv(kRunnerBlockHandleVariable);
         SharedRunnerBlock_Init();
-        g_GameChangeHooks.recordWindowState = [](SharedRunnerBlock* b) { b->clientWidth = 1234; };
+        // A game change records the main window's client area in the block the new runner reads.
+        Thread_MarkMainThread();
+        ASSERT_TRUE(OsWindow_Init(OsWindow_HeadlessDriver()));
+        OsHeadless_SetDisplay(OsDisplayInfo{1920, 1080, 60});
+        ASSERT_TRUE(Window_Create(1234, 600, MainWindowConfig()));
+        SharedRunnerBlock_Get()->clientWidth = 0;  // written again only by the change itself
         g_GameChangeHooks.shutdownRunner = [] { ++shutdowns; };
         g_GameChangeHooks.exitProcess = [](int code) { throw ProcessEnded{code}; };
         shutdowns = 0;
     }
     void TearDown() override {
         g_GameChangeHooks = saved_;
+        if (g_MainWindow.window) Window_Destroy(g_MainWindow.window);
+        OsWindow_Shutdown();
         SharedRunnerBlock_Shutdown();
         unsetenv(kRunnerBlockHandleVariable);
     }

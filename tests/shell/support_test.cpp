@@ -17,6 +17,7 @@
 #include "runner/shell/support/release_mode.h"
 #include "runner/shell/support/support.h"
 #include "runner/shell/support/timing.h"
+#include "tests/shell/files_fixture.h"
 
 namespace test_shell_support {
 
@@ -194,13 +195,15 @@ struct FakeGrid {
 };
 FakeGrid g_grid;
 
-TEST(Csv, LoadsAFileIntoAGridThroughTheHooks) {
+using CsvGameFiles = GameFilesTest;
+
+TEST_F(CsvGameFiles, LoadsAFileOfTheGameFolderIntoAGridThroughTheHooks) {
+    const std::string text = "a,\"b,c\"\n\n1,2";
+    std::FILE* f = std::fopen(root.Sub("bundle/table.csv").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
     CsvHooks hooks;
-    hooks.readFile = [](const char* name, std::string* out) {
-        if (std::strcmp(name, "table.csv") != 0) return false;
-        *out = "a,\"b,c\"\n\n1,2";
-        return true;
-    };
     hooks.createGrid = [](int32_t columns, int32_t rows) {
         g_grid = FakeGrid{columns, rows, std::vector<std::string>(static_cast<size_t>(columns * rows))};
         return 7;

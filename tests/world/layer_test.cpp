@@ -7,6 +7,7 @@
 
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/instance/registry.h"
+#include "runner/world/collision/trees.h"
 #include "runner/world/room.h"
 #include "tests/world/layer_fixture.h"
 
@@ -217,10 +218,7 @@ TEST_F(LayerOrder, BackgroundAnimationWrapsOnce) {
 namespace {
 
 TEST(RoomInstances, CreatedInstancesAreListedPlacedAndRemovedAtFrameEnd) {
-    static int cleared = 0, rebuilt = 0;
-    cleared = rebuilt = 0;
-    g_RoomWorldHooks.clearCollisionTrees = [] { ++cleared; };
-    g_RoomWorldHooks.rebuildCollisionTrees = [](CRoom*) { ++rebuilt; };
+    CRoom* const savedRunRoom = g_RunRoom;
     for (int n : {250, 251}) {
         CRoom room;
         std::vector<CInstance*> made;
@@ -231,12 +229,19 @@ TEST(RoomInstances, CreatedInstancesAreListedPlacedAndRemovedAtFrameEnd) {
         EXPECT_EQ(Instance_Find(made[0]->id), made[0]);
         for (int i = 0; i < n; ++i) made[static_cast<size_t>(i)]->instFlags |= InstanceFlags::Destroyed;
         g_RoomDestroyedCount = n;
+        // A removal of more than 250 rebuilds the collision trees of the running room: the survivor's
+        // box is measured again and the objects are prepared again on their next query.
+        g_RunRoom = &room;
+        Collision_AllObjectsPrepared = true;
+        made.back()->instFlags &= ~InstanceFlags::BBoxDirty;
         EXPECT_EQ(room.DeleteDestroyedInstances(), n);
+        g_RunRoom = savedRunRoom;
+        EXPECT_EQ(Collision_AllObjectsPrepared, n <= 250);
+        EXPECT_EQ((made.back()->instFlags & InstanceFlags::BBoxDirty) != 0, n > 250);
+        CollisionTrees_Clear();
         EXPECT_EQ(room.active.count, 1);
         EXPECT_EQ(room.active.first, made.back());
         EXPECT_EQ(room.firstLayer->elementCount, 1);
-        EXPECT_EQ(cleared, n > 250 ? 1 : 0);
-        EXPECT_EQ(rebuilt, n > 250 ? 1 : 0);
         CInstance* last = made.back();
         room.RemoveInstance(last, true, true);
         EXPECT_EQ(room.active.count, 0);

@@ -13,8 +13,11 @@
 #include "runner/graphics/d3d/state_objects.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/maths/matrix.h"
+#include "runner/graphics/shader/current_shader.h"
+#include "runner/graphics/shader/shader.h"
 #include "runner/graphics/state/render_state.h"
 #include "runner/graphics/texture/gpu_texture.h"
+#include "runner/graphics/vertex/vertex_format.h"
 
 bool g_GRMatricesChanged = true;
 
@@ -55,7 +58,6 @@ struct Builder {
     GpuPixelShader* plainPs[4] = {};  // without alpha test and fog
     GpuInputLayout* layouts[3] = {};  // formats 16, 24, 36
     bool vsMade[4] = {}, psMade[4] = {}, plainPsMade[4] = {}, layoutsMade[3] = {};
-    VertexBuilderHooks hooks;
     float matrices[5][16] = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
                              {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
                              {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
@@ -90,7 +92,7 @@ void WatchPendingBatch() {
     const bool builtinFormat = g_vb.pendingFormat == kVertexFormatColour ||
                                g_vb.pendingFormat == kVertexFormatTextured ||
                                g_vb.pendingFormat == kVertexFormatMesh;
-    if (!builtinFormat || (g_vb.hooks.userShaderCurrent && g_vb.hooks.userShaderCurrent())) {
+    if (!builtinFormat || Shader_UserShaderCurrent()) {
         g_watch.unbounded = true;
         return;
     }
@@ -145,8 +147,7 @@ void ComputeCombined() {
 }
 
 void PublishMatrices() {
-    if (g_vb.hooks.userShaderCurrent && g_vb.hooks.userShaderCurrent() && g_vb.hooks.userShaderMatrices)
-        g_vb.hooks.userShaderMatrices(g_vb.matrices);
+    if (Shader_UserShaderCurrent()) Shader_StoreAppliedMatrices(g_vb.matrices);
     GR_D3D_SetTransformMatrices(g_vb.matrices[kMatrixWorld], g_vb.matrices[kMatrixWorldView],
                                 g_vb.matrices[kMatrixWorldViewProj]);
 }
@@ -289,18 +290,11 @@ const GpuInputElement* VertexBuilder_BuiltinElements(uint32_t formatId, uint32_t
     }
 }
 
-void VertexBuilder_SetHooks(const VertexBuilderHooks& hooks) {
-    g_vb.hooks = hooks;
-}
-
-const VertexBuilderHooks& VertexBuilder_Hooks() {
-    return g_vb.hooks;
-}
 
 uint32_t VertexBuilder_ResolveStride(uint32_t formatId) {
     if (!(formatId & kVertexFormatCustomBit)) return formatId ? formatId : 1;
     uint32_t stride = 0, mask = 0;
-    if (g_vb.hooks.findFormat && g_vb.hooks.findFormat(formatId, &stride, &mask) && stride > 0) return stride;
+    if (VertexFormat_BatcherFormat(formatId, &stride, &mask) && stride > 0) return stride;
     MainConsole->Output("Invalid vertex format: 0x%x\n", formatId);
     return 1;
 }
@@ -474,10 +468,10 @@ void GR_D3D_DrawPrimitive(int32_t type, uint32_t vertexCount, uint32_t byteOffse
     GpuPixelShader* ps = nullptr;
     bool builtin = true;
     bool custom = (formatId & kVertexFormatCustomBit) != 0;
-    if (g_vb.hooks.userShaderCurrent && g_vb.hooks.userShaderCurrent()) {
+    if (Shader_UserShaderCurrent()) {
         builtin = false;
         GpuInputLayout* userLayout = nullptr;
-        if (g_vb.hooks.userShaderBind && g_vb.hooks.userShaderBind(formatId, &userLayout, &vs, &ps)) {
+        if (Shader_BindAppliedForFormat(formatId, &userLayout, &vs, &ps)) {
             layout = userLayout;
             StateManager_DirtyGroups |= 0x7001;
         } else {
@@ -486,7 +480,7 @@ void GR_D3D_DrawPrimitive(int32_t type, uint32_t vertexCount, uint32_t byteOffse
         }
     } else if (custom) {
         uint32_t stride2 = 0, mask = 0;
-        if (g_vb.hooks.findFormat && g_vb.hooks.findFormat(formatId, &stride2, &mask)) {
+        if (VertexFormat_BatcherFormat(formatId, &stride2, &mask)) {
             int32_t p = -1;
             if (mask == kUsageMaskPosColour)
                 p = kPairColour;
@@ -496,8 +490,7 @@ void GR_D3D_DrawPrimitive(int32_t type, uint32_t vertexCount, uint32_t byteOffse
                 p = MeshPair();
             if (p >= 0) {
                 pair = p;
-                layout =
-                    g_vb.hooks.customLayout ? g_vb.hooks.customLayout(formatId, p, BuiltinVS(p)) : nullptr;
+                layout = VertexFormat_BatcherLayout(formatId, p, BuiltinVS(p));
             }
         }
     } else if (formatId == kVertexFormatColour) {
@@ -672,7 +665,9 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
     StateManager_SetRenderState(kRS_StencilPass, 3);
     StateManager_SetRenderState(kRS_StencilRef, stencil);
     bool pushed = nTargets > 1 && GR_D3D_PushRenderTarget();
-    void* shader = g_vb.hooks.userShaderSuspend ? g_vb.hooks.userShaderSuspend() : nullptr;
+    // The clear draws with the built-in shaders; the applied shader comes back after it.
+    ShaderRecord* shader = Shader_GetApplied();
+    Shader_SetApplied(nullptr);
     int32_t passes = nTargets > 1 ? nTargets : 1;
     for (int32_t i = 0; i < passes; ++i) {
         if (pushed) {
@@ -688,7 +683,7 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
     if (pushed) GR_D3D_PopRenderTarget();
     GR_SetViewProjMatrices(saved[kMatrixWorld], saved[kMatrixView], saved[kMatrixProjection]);
     StateManager_RestoreRenderStates();
-    if (g_vb.hooks.userShaderResume) g_vb.hooks.userShaderResume(shader);
+    Shader_SetApplied(shader);
 }
 
 // ---- matrices ----

@@ -62,26 +62,6 @@ constexpr uint32_t kUsageMaskPosColour = 6;
 constexpr uint32_t kUsageMaskPosColourTex = 22;
 constexpr uint32_t kUsageMaskPosColourNormalTex = 30;
 
-// What the batcher needs of vertex formats and user shaders; installed by those subsystems.
-struct VertexBuilderHooks {
-    // Custom format lookup: false when the id names no format.
-    bool (*findFormat)(uint32_t formatId, uint32_t* stride, uint32_t* usageMask) = nullptr;
-    // Input layout of a custom format for a built-in vertex shader (cached by the caller).
-    GpuInputLayout* (*customLayout)(uint32_t formatId, int32_t pair, GpuVertexShader* vs) = nullptr;
-    // A user shader is current.
-    bool (*userShaderCurrent)() = nullptr;
-    // The current user shader's objects for a format: false when it has no slot in the shader table.
-    bool (*userShaderBind)(uint32_t formatId, GpuInputLayout** layout, GpuVertexShader** vs,
-                           GpuPixelShader** ps) = nullptr;
-    // The five current matrices for the current user shader's matrix uniform.
-    void (*userShaderMatrices)(const float matrices[5][16]) = nullptr;
-    // Take away / give back the current user shader around a clear.
-    void* (*userShaderSuspend)() = nullptr;
-    void (*userShaderResume)(void* saved) = nullptr;
-};
-void VertexBuilder_SetHooks(const VertexBuilderHooks& hooks);
-const VertexBuilderHooks& VertexBuilder_Hooks();
-
 // Reserves n vertices of a format for a primitive type with a texture (null: none); the memory is
 // valid until the next batcher call.
 void* VertexBuilder_AllocVerts(int32_t type, GPUTexture* texture, uint32_t formatId, int32_t n);

@@ -153,5 +153,10 @@ void Camera_ResetForGameData();
 void Camera_FreeAll();
 // After the room definitions: run-time cameras go after the rooms' own.
 void Camera_MarkLoadedCameras();
-// Fills the view set-up, surface stack, window mapping and quad hooks that ask for cameras.
-void Camera_InstallGraphicsHooks();
+// The surface stack: the active camera's id (or -1) with its view area and matrices (the plain
+// view's when there is none), and giving back what an entry saved: camera id (-1 none, -2
+// destroyed), area and matrices.
+int32_t Camera_SurfaceActive(float area[5], float view[16], float projection[16]);
+void Camera_RestoreForSurface(int32_t id, const float area[5], const float view[16], const float projection[16]);
+// The camera's matrices (rebuilt first when dirty), row-major; false when it does not exist.
+bool Camera_WindowMatrices(int32_t id, float invViewProj[16], float viewProj[16]);

@@ -25,7 +25,6 @@ GpuDevice* DefaultFactory(void* window, std::string* error) {
 }
 
 GR_DeviceFactory g_factory = DefaultFactory;
-GR_CopyToBackBufferHook g_copyHook = nullptr;
 std::string g_startupError;
 std::vector<GR_DeviceObjectsHook> g_objectHooks;
 
@@ -170,9 +169,6 @@ void GR_D3D_SetDeviceFactory(GR_DeviceFactory factory) {
     g_factory = factory ? factory : DefaultFactory;
 }
 
-void GR_D3D_SetCopyToBackBufferHook(GR_CopyToBackBufferHook hook) {
-    g_copyHook = hook;
-}
 
 const std::string& GR_D3D_StartupError() {
     return g_startupError;
@@ -482,7 +478,7 @@ bool GR_D3D_Present() {
     // The first frame is on screen: a runner that started this one by a game change may now end.
     if (DisplayDevice.presentCount == 1 && SharedRunnerBlock_Get() != nullptr)
         SharedRunnerBlock_SignalTakeOver();
-    if (g_copyHook) g_copyHook();
+    GR_Window_CopyScreenToBackBuffer();
     if (!dev) return true;
     g_GRPacer.lastWaitDuration = 0;
     // The frame before a window change is not shown.

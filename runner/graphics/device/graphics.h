@@ -53,9 +53,6 @@ int32_t GR_Display_GetMouseY();
 void GR_Display_SetMouse(int32_t x, int32_t y);
 // The message of a start-up that got no device, empty otherwise.
 const std::string& GR_D3D_StartupError();
-// Copies the screen texture into the back buffer before presenting; the game window installs it.
-using GR_CopyToBackBufferHook = void (*)();
-void GR_D3D_SetCopyToBackBufferHook(GR_CopyToBackBufferHook hook);
 
 // Frame pacing. The clock, sleep and idle work are the runner's; tests install their own.
 struct GR_FramePacer {

@@ -228,13 +228,15 @@ bool SameImage(const GPUTexture* a, const GPUTexture* b) {
     return a == b || (a->blob != nullptr && a->blob == b->blob && a->blobLength == b->blobLength);
 }
 
+}  // namespace
+
 // A page wanted now (a script's prefetch, a draw) whose decode a worker has begun takes that
 // decode's pixels, waiting for them a little: a second decode would take longer and hold the image
 // twice. A decode still queued (its workers busy, or not given a processor on a loaded machine) is
 // let go, and the page decoded by its caller at once rather than after the queue. False when no
 // decode of it is under way, it had not begun, or it did not end in time (it is let go).
 constexpr auto kDecodeWait = std::chrono::milliseconds(250);
-bool TakePendingPixels(GPUTexture* texture, void** pixels, int32_t* width, int32_t* height,
+bool GR_TakePendingPixels(GPUTexture* texture, void** pixels, int32_t* width, int32_t* height,
                        bool* whiteAlpha) {
     PageMaker& m = g_pageMaker;
     for (auto it = m.pending.begin(); it != m.pending.end(); ++it) {
@@ -259,6 +261,8 @@ bool TakePendingPixels(GPUTexture* texture, void** pixels, int32_t* width, int32
     }
     return false;
 }
+
+namespace {
 
 // The page still wants the pixels decoded for it.
 bool StillWanted(const PendingDecode& d) {
@@ -401,9 +405,6 @@ void GR_InstallStartupHooks() {
     pages.createPage = CreatePage;
     pages.rebuildGroups = RebuildGroups;
     Texture_SetPageHooks(pages);
-    GR_Texture_InstallHooks();
-    GR_D3D_SetCopyToBackBufferHook(GR_Window_CopyScreenToBackBuffer);
-    GR_D3D_SetPendingPixelsHook(TakePendingPixels);
     GR_D3D_AddDeviceObjectsHook(DeviceObjects);
 }
 

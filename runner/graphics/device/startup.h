@@ -3,7 +3,10 @@
 // screenshot of the window contents.
 #pragma once
 
+#include <cstdint>
+
 struct FrameDriverHooks;
+struct GPUTexture;
 
 // Installs the graphics chunk readers (TXTR page creation, TPAG, SHDR, EMBI), the texture table's
 // hooks, the copy of the screen into the back buffer and the device-object hooks of shaders and
@@ -16,6 +19,11 @@ void GR_ForgetFileEntries();
 // Fills the graphics members of the frame driver's table (start of frame, present, display change,
 // window resize) and leaves the others as they are; start-up merges the table and installs it.
 void GR_FillFrameDriverHooks(FrameDriverHooks* hooks);
+
+// Asked before a page's image is decoded for its device objects: the pixels of a decode of it already
+// under way on a worker (a memory-manager block the caller frees, four bytes a pixel or with
+// whiteAlpha one), or false to decode it here.
+bool GR_TakePendingPixels(GPUTexture* texture, void** pixels, int32_t* width, int32_t* height, bool* whiteAlpha);
 
 // Makes the GPU textures of the texture pages the data file holds and finds the fallback image
 // (after the display exists and the data file was processed). False, with a console line, when a

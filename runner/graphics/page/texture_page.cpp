@@ -7,6 +7,7 @@
 #include "runner/core/error/console.h"
 #include "runner/core/memory/memory.h"
 #include "runner/graphics/surface/surface.h"
+#include "runner/graphics/texgroup/load_manager.h"
 #include "runner/graphics/texgroup/texture_group.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/shell/datafile/game_data.h"
@@ -50,9 +51,24 @@ bool Resident(const TexturePage* p) {
     return p->texture != nullptr && !p->borrowed;
 }
 
+// The run's load manager; without one (a renderer on its own) nothing is loaded later and every
+// page is looked for where it is.
+TextureLoadManager* Loader() {
+    return TextureLoadManager::Instance();
+}
+
 bool Asynchronous(bool synchronous) {
-    if (synchronous) return false;
-    return g_loader.asyncLoading ? g_loader.asyncLoading() : false;
+    return !synchronous && Loader() && Loader()->asynchronousLoading;
+}
+
+bool GroupIsDynamic(int32_t group) {
+    const TextureGroup* g = TextureGroup_Get(group);
+    return g && g->loadType != kTextureGroupLoadDefault;
+}
+
+bool GroupLoaded(int32_t group) {
+    const TextureGroup* g = TextureGroup_Get(group);
+    return g && g->loaded != 0;
 }
 
 // Formats the surfaces know, and 1 byte for any other (a raw block of unknown format).
@@ -86,20 +102,7 @@ void FreeOwnTexture(TexturePage* p) {
     if (p->texture != nullptr && !p->borrowed) GR_D3D_FreeTexture(p->texture);
     p->texture = nullptr;
     p->borrowed = 0;
-    if (GroupValid(p->group) && g_loader.clearGroupLoaded) g_loader.clearGroupLoaded(p->group);
-}
-
-void OnResidency(GPUTexture* texture, bool resident) {
-    if (texture == nullptr) return;
-    // A page made from the data file's bytes holds its image on the device now: the memory of those
-    // bytes goes back to the system (they are read from the file again if the page is ever remade).
-    if (resident && texture->blob && texture->blobBorrowed)
-        GameData_Forget(texture->blob, texture->blobLength);
-    GR_Texture_RefreshGroupStatus(texture->textureId);
-}
-
-int32_t SurfaceAddEmpty(int32_t w, int32_t h, bool rt, bool depth, uint32_t kind) {
-    return GR_Texture_AddEmpty(w, h, rt, depth, kind);
+    if (TextureGroup* g = GroupValid(p->group) ? TextureGroup_Get(p->group) : nullptr) g->loaded = g->fetched = 0;
 }
 
 // Borrows the texture of another page when that page can be had at once.
@@ -135,13 +138,17 @@ const TexturePageLoaderHooks& GR_Texture_LoaderHooks() {
     return g_loader;
 }
 
-void GR_Texture_InstallHooks() {
-    SurfacePageHooks pages;
-    pages.addEmpty = SurfaceAddEmpty;
-    pages.free = GR_Texture_Free;
-    pages.getTexture = GR_Texture_GetD3DTexture;
-    GR_Surface_SetPageHooks(pages);
-    GR_D3D_SetResidencyHook(OnResidency);
+void GR_Texture_PrefetchDynamicGroup(int32_t group) {
+    if (Loader() && GroupIsDynamic(group)) Loader()->LoadGroup(group, true, true);
+}
+
+void GR_Texture_OnResidency(GPUTexture* texture, bool resident) {
+    if (texture == nullptr) return;
+    // A page made from the data file's bytes holds its image on the device now: the memory of those
+    // bytes goes back to the system (they are read from the file again if the page is ever remade).
+    if (resident && texture->blob && texture->blobBorrowed)
+        GameData_Forget(texture->blob, texture->blobLength);
+    GR_Texture_RefreshGroupStatus(texture->textureId);
 }
 
 int32_t GR_Texture_AllocSlot() {
@@ -248,19 +255,19 @@ int32_t GR_Texture_Count() {
 bool GR_Texture_EnsureLoaded(int32_t id, bool any, bool ignoreExplicit, bool synchronous, bool viaGroup) {
     TexturePage* p = GR_Texture_Find(id);
     if (p == nullptr) return false;
-    bool implicitOn = g_loader.implicitLoading ? g_loader.implicitLoading() : true;
+    TextureLoadManager* loader = Loader();
+    const bool implicitOn = loader ? loader->implicitLoading : true;
     if (!ignoreExplicit && !p->internal && !implicitOn) return any || Resident(p);
 
-    bool dynamicGroup =
-        viaGroup && GroupValid(p->group) && g_loader.groupIsDynamic && g_loader.groupIsDynamic(p->group);
+    const bool dynamicGroup = viaGroup && GroupValid(p->group) && GroupIsDynamic(p->group);
     if (dynamicGroup) {
-        if (g_loader.groupLoaded && g_loader.groupLoaded(p->group)) return true;
-        if (g_loader.groupJobPending && g_loader.groupJobPending(p->group)) return any || Resident(p);
-        if (g_loader.loadGroup) g_loader.loadGroup(p->group, Asynchronous(synchronous));
+        if (GroupLoaded(p->group)) return true;
+        if (loader && loader->FindGroupJob(p->group, false) != -1) return any || Resident(p);
+        if (loader) loader->LoadGroup(p->group, true, Asynchronous(synchronous));
     } else {
         if (Resident(p)) return true;
-        if (g_loader.pageLoadPending && g_loader.pageLoadPending(id)) return any || Resident(p);
-        if (g_loader.fetchPage) g_loader.fetchPage(id, Asynchronous(synchronous));
+        if (loader && loader->PageLoadListed(id)) return any || Resident(p);
+        if (loader) loader->FetchPage(id, true, Asynchronous(synchronous));
     }
     // The loader may have grown the table: look the record up again.
     p = GR_Texture_Find(id);

@@ -44,28 +44,20 @@ struct TexturePage {
     uint8_t listed;  // the game listed it among a group's pages (GR_Texture_MarkListed)
 };
 
-// What the table needs of the texture groups and their load manager; installed by that subsystem.
-// Without it every page counts as implicitly loadable, nothing is fetched, and there is no placeholder.
+// The texture groups and their load manager are asked directly; the sprites above give the
+// placeholder a page that cannot be had borrows. Without it there is no placeholder.
 struct TexturePageLoaderHooks {
-    bool (*implicitLoading)() = nullptr;
-    bool (*asyncLoading)() = nullptr;
-    bool (*groupIsDynamic)(int32_t group) = nullptr;
-    bool (*groupLoaded)(int32_t group) = nullptr;
-    void (*clearGroupLoaded)(int32_t group) = nullptr;
-    // A prefetch of the group (or of the page) is already under way.
-    bool (*groupJobPending)(int32_t group) = nullptr;
-    bool (*pageLoadPending)(int32_t id) = nullptr;
-    // Start (or, synchronously, run) the loading of a dynamic group or of one page's file.
-    void (*loadGroup)(int32_t group, bool asynchronous) = nullptr;
-    void (*fetchPage)(int32_t id, bool asynchronous) = nullptr;
     // The page of the placeholder sprite's first frame, -1 when there is none.
     int32_t (*placeholderPage)() = nullptr;
 };
 void GR_Texture_SetLoaderHooks(const TexturePageLoaderHooks& hooks);
 const TexturePageLoaderHooks& GR_Texture_LoaderHooks();
 
-// Installs the table as the surfaces' page provider and the textures' residency listener.
-void GR_Texture_InstallHooks();
+// Starts the asynchronous load of a group whose pages are loaded on demand (nothing for another).
+void GR_Texture_PrefetchDynamicGroup(int32_t group);
+
+// Told when a texture gains or loses its device objects: the table keeps its group's residency.
+void GR_Texture_OnResidency(GPUTexture* texture, bool resident);
 
 int32_t GR_Texture_AllocSlot();
 int32_t GR_Texture_AddFromPixels(int32_t width, int32_t height, const void* pixels, uint64_t byteSize,

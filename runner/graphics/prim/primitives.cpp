@@ -234,12 +234,6 @@ const uint32_t* GR_GetQuadColours(uint32_t colour, float alpha) {
 
 void Prim_Install() {
     GR_Draw_InitCirclePrecision();
-    QuadHooks hooks = GR_Quad_Hooks();
-    hooks.quadColours = [](uint32_t colour, float alpha, uint32_t out[4]) {
-        std::memcpy(out, GR_GetQuadColours(colour, alpha), 4 * sizeof(uint32_t));
-    };
-    hooks.drawAlpha = GR_Draw_GetAlpha;
-    GR_Quad_SetHooks(hooks);
 }
 
 // ---- circle precision ------------------------------------------------------------------------------

@@ -2,15 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "runner/graphics/batch/vertex_builder.h"
+#include "runner/graphics/camera/camera.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/prim/primitives.h"
 #include "runner/graphics/shader/current_shader.h"
 
 namespace {
 
-QuadHooks g_hooks;
 // Vertices reserved at once by tiling.
 constexpr int32_t kTileChunkVerts = 6 * 2048;
 
@@ -36,18 +38,17 @@ void MarkCorners(uint32_t out[4]) {
 }
 
 void QuadColours(uint32_t colour, float alpha, uint32_t out[4]) {
-    if (g_hooks.quadColours) {
-        g_hooks.quadColours(colour, alpha, out);
-        return;
-    }
-    // Until the draw-colour state installs its own: one word for all four corners.
-    uint32_t word = (colour & 0xFFFFFFu) | (AlphaByteRounded(alpha) << 24);
-    out[0] = out[1] = out[2] = out[3] = word;
-    if (CornerIds()) MarkCorners(out);
+    std::memcpy(out, GR_GetQuadColours(colour, alpha), 4 * sizeof(uint32_t));
 }
 
 float DrawAlpha() {
-    return g_hooks.drawAlpha ? g_hooks.drawAlpha() : 1.0f;
+    return GR_Draw_GetAlpha();
+}
+
+// An active camera with a perspective projection.
+bool PerspectiveCameraActive() {
+    const CCamera* c = g_CameraManager.GetActiveCamera();
+    return c != nullptr && !c->is2D;
 }
 
 void FourColours(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, uint32_t alphaByte, uint32_t out[4]) {
@@ -148,13 +149,7 @@ void ClipPartStart(const TPageEntry* e, float angle, float xscale, float yscale,
 
 }  // namespace
 
-void GR_Quad_SetHooks(const QuadHooks& hooks) {
-    g_hooks = hooks;
-}
 
-const QuadHooks& GR_Quad_Hooks() {
-    return g_hooks;
-}
 
 bool GR_Texture_DrawQuad(GPUTexture* texture, const float corners[8], float uL, float vT, float uR, float vB,
                          const uint32_t colours[4]) {
@@ -245,7 +240,7 @@ bool GR_TPE_DrawPos(TPageEntry* entry, float x1, float y1, float x2, float y2, f
 bool GR_TPE_DrawTiled(TPageEntry* entry, float xorig, float yorig, float x, float y, float xscale,
                       float yscale, bool tileH, bool tileV, uint32_t colour, float alpha) {
     if (std::fabs(xscale) < 0.0001f || std::fabs(yscale) < 0.0001f) return false;
-    bool perspective = g_hooks.perspectiveCameraActive && g_hooks.perspectiveCameraActive();
+    bool perspective = PerspectiveCameraActive();
     if (perspective || (!tileH && !tileV)) {
         return GR_TPE_DrawExt(entry, xorig, yorig, x, y, xscale, yscale, 0, colour, alpha);
     }

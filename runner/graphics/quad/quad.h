@@ -7,17 +7,6 @@
 struct GPUTexture;
 struct TPageEntry;
 
-// What quads need of the draw colour state and the cameras; installed by those subsystems.
-struct QuadHooks {
-    // Corner colours top-left, top-right, bottom-right, bottom-left for a colour and alpha.
-    void (*quadColours)(uint32_t colour, float alpha, uint32_t out[4]) = nullptr;
-    float (*drawAlpha)() = nullptr;
-    // An active camera with a perspective projection.
-    bool (*perspectiveCameraActive)() = nullptr;
-};
-void GR_Quad_SetHooks(const QuadHooks& hooks);
-const QuadHooks& GR_Quad_Hooks();
-
 bool GR_TPE_Draw(TPageEntry* entry, float x, float y);
 bool GR_TPE_DrawExt(TPageEntry* entry, float xorig, float yorig, float x, float y, float xscale, float yscale,
                     float angle, uint32_t colour, float alpha);

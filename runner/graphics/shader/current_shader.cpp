@@ -40,13 +40,16 @@ void Store(CompiledShader* s, const ShaderRecord* r, ShaderBuiltinUniform which,
     if (r->handles[which] >= 0) CompiledShader_SetUniformData(s, r->handles[which], bytes, byteCount);
 }
 
-void StoreMatrices(const float matrices[5][16]) {
+}  // namespace
+
+void Shader_StoreAppliedMatrices(const float matrices[5][16]) {
     ShaderRecord* r = Shader_GetApplied();
     CompiledShader* s = AppliedCompiled();
     if (s != nullptr) Store(s, r, kUniformMatrices, matrices, 5 * 16 * sizeof(float));
 }
 
-bool BindApplied(uint32_t formatId, GpuInputLayout** layout, GpuVertexShader** vs, GpuPixelShader** ps) {
+bool Shader_BindAppliedForFormat(uint32_t formatId, GpuInputLayout** layout, GpuVertexShader** vs,
+                                 GpuPixelShader** ps) {
     CompiledShader* s = AppliedCompiled();
     if (s == nullptr || s->vs == nullptr || s->ps == nullptr) return false;
     CompiledShader_BindConstantBuffers(s);
@@ -56,17 +59,6 @@ bool BindApplied(uint32_t formatId, GpuInputLayout** layout, GpuVertexShader** v
     return true;
 }
 
-void* Suspend() {
-    ShaderRecord* r = Shader_GetApplied();
-    Shader_SetApplied(nullptr);
-    return r;
-}
-
-void Resume(void* saved) {
-    Shader_SetApplied(static_cast<ShaderRecord*>(saved));
-}
-
-}  // namespace
 
 void Shader_SetPending(ShaderRecord* record) {
     if (record == g_pending) return;
@@ -147,14 +139,6 @@ void Shader_SendBuiltinUniforms(ShaderRecord* r) {
 
 bool Shader_UserShaderCurrent() {
     return Shader_GetApplied() != nullptr;
-}
-
-void Shader_FillBatcherHooks(VertexBuilderHooks* hooks) {
-    hooks->userShaderCurrent = Shader_UserShaderCurrent;
-    hooks->userShaderBind = BindApplied;
-    hooks->userShaderMatrices = StoreMatrices;
-    hooks->userShaderSuspend = Suspend;
-    hooks->userShaderResume = Resume;
 }
 
 void Shader_SetCornerId(bool enabled) {

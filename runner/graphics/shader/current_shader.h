@@ -1,14 +1,15 @@
 // The current game shader: the pending one (asked for last) and the applied one (what the draws and
 // the uniform setters use). Applying a shader sends it the built-in uniforms (matrices, lights, fog,
-// alpha test) and makes its base texture stage the batch's. The batcher and the vertex buffers see
-// the applied shader through the hooks filled here.
+// alpha test) and makes its base texture stage the batch's. The batcher and the vertex buffers ask
+// for the applied shader here.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "platform/gpu/gpu.h"
+
 struct ShaderRecord;
-struct VertexBuilderHooks;
 
 // record becomes pending when it differs from the pending one; nothing is flushed or applied.
 void Shader_SetPending(ShaderRecord* record);
@@ -25,9 +26,11 @@ void Shader_SendBuiltinUniforms(ShaderRecord* record);
 
 // An applied shader is in force (a failed one included: draws then use the built-in choice).
 bool Shader_UserShaderCurrent();
-// The batcher's user-shader entries: current, binding, matrix upload, and the suspension around a
-// clear.
-void Shader_FillBatcherHooks(VertexBuilderHooks* hooks);
+// The batcher's use of the applied shader: its objects for a vertex format (false when it has no
+// slot in the shader table), and the five current matrices for its matrix uniform.
+bool Shader_BindAppliedForFormat(uint32_t formatId, GpuInputLayout** layout, GpuVertexShader** vs,
+                                 GpuPixelShader** ps);
+void Shader_StoreAppliedMatrices(const float matrices[5][16]);
 
 // Marks in the low bits of quad colours that tell a shader which corner a vertex is.
 void Shader_SetCornerId(bool enabled);

@@ -9,11 +9,13 @@
 #include "runner/core/error/error.h"
 #include "runner/core/memory/memory.h"
 #include "runner/graphics/batch/vertex_builder.h"
+#include "runner/graphics/camera/camera.h"
 #include "runner/graphics/d3d/display.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/quad/quad.h"
 #include "runner/graphics/texture/gpu_texture.h"
+#include "runner/graphics/view/view_setup.h"
 
 ApplicationSurface_t ApplicationSurface;
 bool g_GRDrawingGui = false;
@@ -37,26 +39,18 @@ struct Surfaces {
     int32_t depthTarget = -1;
     std::vector<SurfaceStackEntry> stack;
     bool depthEnabled = true;
-    SurfacePageHooks pages;
-    SurfaceCameraHooks camera;
     GR_RestoreGuiViewHook guiView = nullptr;
 };
 Surfaces g_s;
 
 int32_t AddEmpty(int32_t w, int32_t h, bool rt, bool depth, uint32_t kind) {
-    return g_s.pages.addEmpty ? g_s.pages.addEmpty(w, h, rt, depth, kind)
-                              : GR_Texture_AddEmpty(w, h, rt, depth, kind);
+    return GR_Texture_AddEmpty(w, h, rt, depth, kind);
 }
 void FreePage(int32_t page) {
-    if (page < 0) return;
-    if (g_s.pages.free)
-        g_s.pages.free(page);
-    else
-        GR_Texture_Free(page);
+    if (page >= 0) GR_Texture_Free(page);
 }
 GPUTexture* PageTexture(int32_t page) {
-    if (page < 0) return nullptr;
-    return g_s.pages.getTexture ? g_s.pages.getTexture(page) : GR_Texture_GetD3DTexture(page);
+    return page < 0 ? nullptr : GR_Texture_GetD3DTexture(page);
 }
 
 void RemoveRecord(int32_t id) {
@@ -70,31 +64,7 @@ bool IsAppSurface(int32_t id) {
     return ApplicationSurface.id != kApplicationSurfaceNone && id == ApplicationSurface.id;
 }
 
-int32_t ActiveCamera(float area[5], float view[16], float projection[16]) {
-    if (g_s.camera.getActive) return g_s.camera.getActive(area, view, projection);
-    GR_GetView(area);
-    GR_GetMatrix(kMatrixView, view);
-    GR_GetMatrix(kMatrixProjection, projection);
-    return -1;
-}
-
 }  // namespace
-
-void GR_Surface_SetPageHooks(const SurfacePageHooks& hooks) {
-    g_s.pages = hooks;
-}
-
-const SurfacePageHooks& GR_Surface_PageHooks() {
-    return g_s.pages;
-}
-
-void GR_Surface_SetCameraHooks(const SurfaceCameraHooks& hooks) {
-    g_s.camera = hooks;
-}
-
-const SurfaceCameraHooks& GR_Surface_CameraHooks() {
-    return g_s.camera;
-}
 
 void GR_Surface_SetGuiViewHook(GR_RestoreGuiViewHook hook) {
     g_s.guiView = hook;
@@ -327,7 +297,7 @@ bool SetTarget(int32_t stage, int32_t id, int32_t depthId, GPUTexture* colourInP
     }
     SurfaceStackEntry e{};
     GR_GetViewport(e.viewport);
-    e.camera = ActiveCamera(e.area, e.view, e.projection);
+    e.camera = Camera_SurfaceActive(e.area, e.view, e.projection);
     e.spriteCullOff = GR_GetSpriteCullingOff();
     std::memcpy(e.targets, g_s.targets, sizeof g_s.targets);
     e.targets[4] = g_s.depthTarget;
@@ -346,10 +316,7 @@ bool SetTarget(int32_t stage, int32_t id, int32_t depthId, GPUTexture* colourInP
     }
     GR_D3D_SetViewport(0, 0, rec->width, rec->height);
     float w = static_cast<float>(rec->width), h = static_cast<float>(rec->height);
-    if (g_s.camera.setTargetView)
-        g_s.camera.setTargetView(0, 0, w, h, 0);
-    else
-        GR_SetView(0, 0, w, h, 0);
+    Camera_ApplyDefaultView(0, 0, w, h, 0);
     g_s.targets[0] = id;
     g_s.depthTarget = depthId;
     GR_MarkTargetChanged();
@@ -397,12 +364,7 @@ bool GR_Surface_ResetTarget() {
     }
     if (!changes) return true;
     GR_D3D_SetViewport(e.viewport[0], e.viewport[1], e.viewport[2], e.viewport[3]);
-    if (g_s.camera.restore) {
-        g_s.camera.restore(e.camera, e.area, e.view, e.projection);
-    } else {
-        GR_SetView(e.area[0], e.area[1], e.area[2], e.area[3], e.area[4]);
-        if (e.camera == -1) GR_SetViewProjMatrices(nullptr, e.view, e.projection);
-    }
+    Camera_RestoreForSurface(e.camera, e.area, e.view, e.projection);
     GR_MarkTargetChanged();
     return true;
 }

@@ -37,30 +37,6 @@ struct ApplicationSurface_t {
 };
 extern ApplicationSurface_t ApplicationSurface;
 
-// Texture pages surfaces are made of. The texture table serves them unless other hooks are installed.
-struct SurfacePageHooks {
-    int32_t (*addEmpty)(int32_t width, int32_t height, bool renderTarget, bool depth,
-                        uint32_t kind) = nullptr;
-    void (*free)(int32_t page) = nullptr;
-    GPUTexture* (*getTexture)(int32_t page) = nullptr;
-};
-void GR_Surface_SetPageHooks(const SurfacePageHooks& hooks);
-const SurfacePageHooks& GR_Surface_PageHooks();
-
-// What the surface stack saves of the active camera and gives back; the camera manager installs it.
-// Without it the plain 2-D view serves.
-struct SurfaceCameraHooks {
-    // The active camera's id (or -1) and, when there is one, its view area and matrices.
-    int32_t (*getActive)(float area[5], float view[16], float projection[16]) = nullptr;
-    // Makes an orthographic view of the area the active camera (default or spare camera).
-    void (*setTargetView)(float x, float y, float w, float h, float angle) = nullptr;
-    // Restores what an entry saved: camera id c (-1 none, -2 destroyed), area and matrices.
-    void (*restore)(int32_t camera, const float area[5], const float view[16],
-                    const float projection[16]) = nullptr;
-};
-void GR_Surface_SetCameraHooks(const SurfaceCameraHooks& hooks);
-const SurfaceCameraHooks& GR_Surface_CameraHooks();
-
 int32_t GR_Surface_Create(int32_t width, int32_t height, int32_t id, uint32_t kind);
 bool GR_Surface_Exists(int32_t id);
 SurfaceRecord* GR_Surface_Find(int32_t id);

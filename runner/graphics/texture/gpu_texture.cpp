@@ -11,7 +11,9 @@
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/d3d/display.h"
 #include "runner/graphics/d3d/state_objects.h"
+#include "runner/graphics/device/startup.h"
 #include "runner/graphics/image/image.h"
+#include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/state/render_state.h"
 
 namespace {
@@ -27,8 +29,6 @@ GPUTexture* g_screen = nullptr;
 GPUTexture* g_screenDepth = nullptr;  // the frame's depth-stencil buffer, the screen's size
 int32_t g_maxTextureSize = 16384;
 int64_t g_swaps = 0;
-GR_TextureResidencyHook g_residencyHook = nullptr;
-GR_PendingPixelsHook g_pendingPixelsHook = nullptr;
 
 enum class ImageType { None, Raw, Png, Qoif, Gif, Jpeg, Dds };
 
@@ -193,13 +193,6 @@ uint32_t Surface_FormatBytesPerPixel(uint32_t kind) {
     }
 }
 
-void GR_D3D_SetPendingPixelsHook(GR_PendingPixelsHook hook) {
-    g_pendingPixelsHook = hook;
-}
-
-void GR_D3D_SetResidencyHook(GR_TextureResidencyHook hook) {
-    g_residencyHook = hook;
-}
 
 bool GR_D3D_HasResidentTwin(const GPUTexture* texture) {
     return texture && ResidentTwin(texture) != nullptr;
@@ -353,7 +346,7 @@ void GR_D3D_ReleaseTexture(GPUTexture* texture) {
     if (!texture) return;
     if (texture->flags & kTexResident) {
         texture->flags &= ~kTexResident;
-        if (g_residencyHook) g_residencyHook(texture, false);
+        GR_Texture_OnResidency(texture, false);
     }
     if (GPUTextureObjects* o = texture->objects) {
         Gpu_SafeRelease(o->rtv);
@@ -449,7 +442,7 @@ using DecodedPixels = std::unique_ptr<void, DecodedPixelsFree>;
 void MarkResident(GPUTexture* texture) {
     if (texture->flags & kTexResident) return;
     texture->flags |= kTexResident;
-    if (g_residencyHook) g_residencyHook(texture, true);
+    GR_Texture_OnResidency(texture, true);
 }
 
 // The pixels of a page kept as its file: the pending ones a loader already decoded, else the file's
@@ -458,7 +451,7 @@ const uint8_t* DecodeBlob(GPUTexture* texture, int32_t* w, int32_t* h, bool* whi
     *whiteAlpha = false;
     bool scale = !(texture->flags & kTexFullSize);
     void* pending = nullptr;
-    const ImageType type = g_pendingPixelsHook && g_pendingPixelsHook(texture, &pending, w, h, whiteAlpha)
+    const ImageType type = GR_TakePendingPixels(texture, &pending, w, h, whiteAlpha)
                                ? ImageType::None
                                : TypeOf(texture->blob, texture->blobLength);
     decoded->reset(pending);

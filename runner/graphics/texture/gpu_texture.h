@@ -149,16 +149,6 @@ GPUTexture* GR_D3D_PlaceholderTexture();
 // Releases the device objects of every record (kept ones too when all is set).
 void GR_D3D_ReleaseAllTextureObjects(bool all);
 
-// Asked before a record's image is decoded for its device objects: the pixels of a decode of it already
-// under way elsewhere (a memory-manager block the caller frees, four bytes a pixel or with whiteAlpha
-// one), or false to decode it here.
-using GR_PendingPixelsHook = bool (*)(GPUTexture* texture, void** pixels, int32_t* width, int32_t* height,
-                                      bool* whiteAlpha);
-void GR_D3D_SetPendingPixelsHook(GR_PendingPixelsHook hook);
-
-// Told when a record gains or loses its device objects (the texture table keeps group residency).
-using GR_TextureResidencyHook = void (*)(GPUTexture* texture, bool resident);
-void GR_D3D_SetResidencyHook(GR_TextureResidencyHook hook);
 
 // ---- read-back, upload and copy ----
 uint8_t* GR_D3D_ReadTexturePixels(GPUTexture* texture, int32_t x, int32_t y, int32_t width, int32_t height);

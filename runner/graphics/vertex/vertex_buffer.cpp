@@ -9,13 +9,13 @@
 #include "runner/core/value/value.h"
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/shader/current_shader.h"
 #include "runner/graphics/vertex/vertex_format.h"
 
 namespace {
 
 VertexBuffer** g_buffers = nullptr;
 int32_t g_count = 0;
-bool (*g_userShaderCurrent)() = nullptr;
 VertexBinaryLookup g_binaryLookup = nullptr;
 // The binary buffer type that reads around its end.
 constexpr int32_t kBinaryBufferWrap = 2;
@@ -59,10 +59,6 @@ int32_t Divisor(int32_t primitive) {
 }
 
 }  // namespace
-
-void VertexBuffer_SetUserShaderQuery(bool (*query)()) {
-    g_userShaderCurrent = query;
-}
 
 int32_t VertexBuffer_Create(uint64_t size) {
     if (size > kVertexBufferMaxBytes) return -1;
@@ -368,7 +364,7 @@ void VertexBuffer_Submit(int32_t index, int32_t primitive, const RValue* texture
         return;
     }
     if (vb->frozen) return;
-    bool userShader = g_userShaderCurrent && g_userShaderCurrent();
+    bool userShader = Shader_UserShaderCurrent();
     if (!userShader && ((f->usageMask & 0x6u) != 0x6u)) {
         Error_Raise(
             "vertex_submit: vertex format not supported by fixed function emulation (at a minimum you need "

@@ -63,9 +63,6 @@ void VertexBuffer_Delete(int32_t index);
 void VertexBuffer_DeleteAll();
 void VertexBuffer_ReleaseAllGPU();
 
-// Whether a user shader is current; the shader subsystem installs it (none: never).
-void VertexBuffer_SetUserShaderQuery(bool (*query)());
-
 // Begin and end as scripts call them; false after raising the error.
 bool VertexBuffer_Begin(int32_t index, int32_t formatId);
 bool VertexBuffer_End(int32_t index);

@@ -30,7 +30,9 @@ std::vector<VertexFormat*>& Bucket(int32_t id) {
     return g_table[static_cast<uint32_t>(id) & (kBuckets - 1)];
 }
 
-bool FindForBatcher(uint32_t formatId, uint32_t* stride, uint32_t* usageMask) {
+}  // namespace
+
+bool VertexFormat_BatcherFormat(uint32_t formatId, uint32_t* stride, uint32_t* usageMask) {
     VertexFormat* f = VertexFormat_Find(static_cast<int32_t>(formatId));
     if (f == nullptr) return false;
     *stride = static_cast<uint32_t>(f->stride);
@@ -38,7 +40,7 @@ bool FindForBatcher(uint32_t formatId, uint32_t* stride, uint32_t* usageMask) {
     return true;
 }
 
-GpuInputLayout* LayoutForBatcher(uint32_t formatId, int32_t pair, GpuVertexShader* vs) {
+GpuInputLayout* VertexFormat_BatcherLayout(uint32_t formatId, int32_t pair, GpuVertexShader* vs) {
     VertexFormat* f = VertexFormat_Find(static_cast<int32_t>(formatId));
     GpuDevice* dev = DisplayDevice.device;
     if (f == nullptr || pair < 0 || pair > 3 || dev == nullptr || f->inputElements == nullptr) return nullptr;
@@ -50,8 +52,6 @@ GpuInputLayout* LayoutForBatcher(uint32_t formatId, int32_t pair, GpuVertexShade
     }
     return f->layouts[pair];
 }
-
-}  // namespace
 
 const char* VertexFormat_UsageSemantic(int32_t usage) {
     static const char* const kNames[15] = {"INVALID",     "POSITION",     "COLOR", "NORMAL",  "TEXCOORD",
@@ -216,7 +216,3 @@ void VertexFormat_FreeAll() {
     g_nextBit = 0;
 }
 
-void VertexFormat_FillBatcherHooks(VertexBuilderHooks* hooks) {
-    hooks->findFormat = FindForBatcher;
-    hooks->customLayout = LayoutForBatcher;
-}

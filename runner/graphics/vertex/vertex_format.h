@@ -51,8 +51,9 @@ bool VertexFormat_AddToBuilding(int32_t type, int32_t usage);
 int32_t VertexFormat_End();
 void VertexFormat_Delete(int32_t id);
 void VertexFormat_FreeAll();
-// Fills the batcher's format hooks (strides, usage masks and input layouts); the start-up merges them
-// with the shader hooks and installs the set.
-void VertexFormat_FillBatcherHooks(VertexBuilderHooks* hooks);
+// The batcher's view of a custom format: its stride and usage mask (false when the id names no
+// format), and its input layout for a built-in vertex shader pair (made once; null when it cannot be).
+bool VertexFormat_BatcherFormat(uint32_t formatId, uint32_t* stride, uint32_t* usageMask);
+GpuInputLayout* VertexFormat_BatcherLayout(uint32_t formatId, int32_t pair, GpuVertexShader* vs);
 
 void VertexFormat_RegisterBuiltins();

@@ -62,8 +62,8 @@ void Room_UpdateViews() {
     RoomViewInfo v[8];
     for (int32_t n = 0; n < 8; ++n) {
         if (!g_hooks.roomView(n, &v[n])) v[n] = RoomViewInfo{};
-        if (v[n].visible && v[n].cameraId != -1 && g_hooks.updateCamera)
-            g_hooks.updateCamera(v[n].cameraId, n);
+        if (v[n].visible && v[n].cameraId != -1)
+            if (CCamera* c = g_CameraManager.GetCamera(v[n].cameraId)) c->Update();
         // The view shows what its camera sees.
         if (const CCamera* c = g_CameraManager.GetCamera(v[n].cameraId)) {
             v[n].x = c->viewRectX;
@@ -194,18 +194,29 @@ void GR_RestoreGuiTransform() {
     GR_ApplyGuiTransform();
 }
 
+namespace {
+
+// The camera's view area and angle, as a set-up gives them.
+void SetArea(CCamera* c, const float area[5]) {
+    float* const fields[5] = {&c->viewRectX, &c->viewRectY, &c->viewRectWidth, &c->viewRectHeight, &c->angle};
+    for (int i = 0; i < 5; ++i) *fields[i] = area[i];
+}
+
+}  // namespace
+
 void Camera_SetupView2D(float x, float y, float w, float h, float angle, int32_t camera) {
-    if (camera < 0 || g_hooks.cameraExists == nullptr || !g_hooks.cameraExists(camera)) return;
-    bool ortho = g_hooks.cameraIsOrthographic && g_hooks.cameraIsOrthographic(camera);
-    if (!ortho) {
+    CCamera* c = camera < 0 ? nullptr : g_CameraManager.GetCamera(camera);
+    if (!c) return;
+    if (!c->is2D) {
         float view[16], projection[16];
         const float rad = -angle * 3.14159265358979f / 180.0f;
         const float eye[3] = {x + w / 2, y + h / 2, -w}, at[3] = {x + w / 2, y + h / 2, 0};
         const float up[3] = {std::sin(rad), std::cos(rad), 0};
         Matrix_BuildLookAt(view, eye, at, up);
         Matrix_BuildPerspective(projection, 1, w != 0 ? -h / w : 0, 1, 32000);
-        if (g_hooks.cameraSetMatrices) g_hooks.cameraSetMatrices(camera, view, projection);
-        if (g_hooks.cameraApply) g_hooks.cameraApply(camera);
+        c->SetViewMatrix(view);
+        c->SetProjMatrix(projection);
+        c->Apply();
         const float values[5] = {x, y, w, h, angle};
         std::memcpy(g_windowView, values, sizeof g_windowView);
         // The camera's own perspective matrices stay in force; only the area is recorded.
@@ -215,16 +226,19 @@ void Camera_SetupView2D(float x, float y, float w, float h, float angle, int32_t
     for (auto& e : g_cache) {
         if (e.stamp < 0) continue;
         if (Near(e.h, h) && Near(e.w, w) && Near(e.x, x) && Near(e.y, y) && Near(e.angle, angle)) {
-            if (g_hooks.cameraSetMatrices) g_hooks.cameraSetMatrices(camera, e.view, e.projection);
-            if (g_hooks.cameraSetArea) g_hooks.cameraSetArea(camera, e.x, e.y, e.w, e.h, e.angle);
+            c->SetViewMatrix(e.view);
+            c->SetProjMatrix(e.projection);
+            const float cached[5] = {e.x, e.y, e.w, e.h, e.angle};
+            SetArea(c, cached);
             e.stamp = Frame();
-            if (g_hooks.cameraApply) g_hooks.cameraApply(camera);
+            c->Apply();
             return;
         }
     }
-    if (g_hooks.cameraSetArea) g_hooks.cameraSetArea(camera, x, y, w, h, angle);
-    if (g_hooks.cameraBuildOrtho) g_hooks.cameraBuildOrtho(camera, x + w / 2, y + h / 2);
-    if (g_hooks.cameraApply) g_hooks.cameraApply(camera);
+    const float area[5] = {x, y, w, h, angle};
+    SetArea(c, area);
+    c->BuildOrtho(x + w / 2, y + h / 2);
+    c->Apply();
     CachedCamera* slot = nullptr;
     for (auto& e : g_cache) {
         if (e.stamp < 0) {
@@ -237,7 +251,8 @@ void Camera_SetupView2D(float x, float y, float w, float h, float angle, int32_t
         for (auto& e : g_cache)
             if (e.stamp < slot->stamp) slot = &e;
     }
-    if (g_hooks.cameraGetMatrices) g_hooks.cameraGetMatrices(camera, slot->view, slot->projection);
+    c->GetViewMatrix(slot->view);
+    c->GetProjMatrix(slot->projection);
     slot->x = x;
     slot->y = y;
     slot->w = w;
@@ -247,12 +262,12 @@ void Camera_SetupView2D(float x, float y, float w, float h, float angle, int32_t
 }
 
 int32_t Camera_ApplyDefaultView(float x, float y, float w, float h, float angle) {
-    int32_t previous = g_hooks.activeCamera ? g_hooks.activeCamera() : -1;
+    const CCamera* active = g_CameraManager.GetActiveCamera();
+    const int32_t previous = active ? active->id : -1;
     int32_t camera = defaultCameraId;
-    if (camera < 0 || g_hooks.cameraExists == nullptr || !g_hooks.cameraExists(camera))
-        camera = g_hooks.fallbackCamera ? g_hooks.fallbackCamera() : -1;
+    if (camera < 0 || !g_CameraManager.GetCamera(camera)) camera = g_CameraManager.GetSpareCamera()->id;
     Camera_SetupView2D(x, y, w, h, angle, camera);
-    if (g_hooks.setActiveCamera) g_hooks.setActiveCamera(camera);
+    g_CameraManager.SetActiveCamera(camera);
     return previous;
 }
 

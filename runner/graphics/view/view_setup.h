@@ -18,23 +18,8 @@ struct ViewSetupHooks {
     // The current room: whether views are enabled and its size; false without a room.
     bool (*room)(bool* viewsEnabled, int32_t* width, int32_t* height) = nullptr;
     bool (*roomView)(int32_t index, RoomViewInfo* out) = nullptr;
-    // Runs the camera's update with view_current set to the view.
-    void (*updateCamera)(int32_t cameraId, int32_t view) = nullptr;
     // The largest display size.
     void (*maxDisplaySize)(int32_t* width, int32_t* height) = nullptr;
-    // Cameras: null record means no camera.
-    bool (*cameraExists)(int32_t cameraId) = nullptr;
-    bool (*cameraIsOrthographic)(int32_t cameraId) = nullptr;
-    void (*cameraSetMatrices)(int32_t cameraId, const float view[16], const float projection[16]) = nullptr;
-    void (*cameraGetMatrices)(int32_t cameraId, float view[16], float projection[16]) = nullptr;
-    void (*cameraSetArea)(int32_t cameraId, float x, float y, float w, float h, float angle) = nullptr;
-    // Rebuilds the camera's view matrix centred on (cx, cy) with its orthographic projection.
-    void (*cameraBuildOrtho)(int32_t cameraId, float cx, float cy) = nullptr;
-    void (*cameraApply)(int32_t cameraId) = nullptr;
-    int32_t (*createCamera)() = nullptr;
-    int32_t (*activeCamera)() = nullptr;
-    void (*setActiveCamera)(int32_t cameraId) = nullptr;
-    int32_t (*fallbackCamera)() = nullptr;
     int64_t (*frameNumber)() = nullptr;
 };
 void View_SetHooks(const ViewSetupHooks& hooks);

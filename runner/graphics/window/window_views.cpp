@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "runner/graphics/camera/camera.h"
 #include "runner/graphics/d3d/display.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/surface/surface.h"
@@ -122,7 +123,7 @@ void GR_Window_ToViewCoords(uint32_t index, int32_t x, int32_t y, int32_t* roomX
     px -= Trunc(v.portX);
     py -= Trunc(v.portY);
     float inv[16], vp[16];
-    if (g_hooks.cameraMatrices == nullptr || !g_hooks.cameraMatrices(v.cameraId, inv, vp)) {
+    if (!Camera_WindowMatrices(v.cameraId, inv, vp)) {
         *roomX = px;
         *roomY = py;
         return;
@@ -175,8 +176,7 @@ void GR_Window_RoomToPortPixel(uint32_t index, float x, float y, int32_t* px, in
     if (index >= kWindowViewCount) return;
     const WindowView& v = g_views[index];
     float inv[16], m[16];
-    if (!v.active || v.roomWidth == 0.0f || v.roomHeight == 0.0f || g_hooks.cameraMatrices == nullptr ||
-        !g_hooks.cameraMatrices(v.cameraId, inv, m))
+    if (!v.active || v.roomWidth == 0.0f || v.roomHeight == 0.0f || !Camera_WindowMatrices(v.cameraId, inv, m))
         return;
     float w = m[3] * x + m[7] * y + m[15];
     float X = (m[0] * x + m[4] * y + m[12]) / w;

@@ -16,8 +16,6 @@ constexpr int32_t kWindowViewCount = 32;
 
 // What the mappings read of cameras, the room and the mouse; installed by those subsystems.
 struct WindowViewHooks {
-    // The camera's matrices (rebuilt first when dirty), row-major; false when it does not exist.
-    bool (*cameraMatrices)(int32_t cameraId, float invViewProj[16], float viewProj[16]) = nullptr;
     // The current room's size; false when there is no current room.
     bool (*currentRoom)(int32_t* width, int32_t* height) = nullptr;
     // Room view n: visible, and the surface it draws into (-1 the screen).

@@ -84,13 +84,6 @@ bool TakeBlock(void* block, int32_t size, std::string* out) {
     return true;
 }
 
-bool ReadFromAreas(const char* name, std::string* out) {
-    int32_t size = 0;
-    void* block = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &size)
-                                                : LoadSave_ReadBundleFile(name, &size);
-    return TakeBlock(block, size, out);
-}
-
 // ---- storage of the ini and CSV readers ----------------------------------------------
 
 bool IniSaveExists(const char* name) {
@@ -693,6 +686,13 @@ char* Param_Get(int32_t index) {
     return String_Duplicate(g_params[static_cast<size_t>(index)].c_str());
 }
 
+bool File_ReadFromAreas(const char* name, std::string* out) {
+    int32_t size = 0;
+    void* block = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &size)
+                                                : LoadSave_ReadBundleFile(name, &size);
+    return TakeBlock(block, size, out);
+}
+
 void File_ConnectReaders() {
     IniFileStorage storage;
     storage.saveFileExists = IniSaveExists;
@@ -700,10 +700,6 @@ void File_ConnectReaders() {
     storage.readBundleFile = IniReadBundle;
     storage.writeSaveFile = IniWriteSave;
     IniFile_SetStorage(storage);
-    CsvHooks csv = Csv_Hooks();
-    csv.readFile = ReadFromAreas;
-    // Grids belong to the data structures, which install the rest of these hooks.
-    Csv_SetHooks(csv);
 }
 
 void File_RegisterBuiltins() {

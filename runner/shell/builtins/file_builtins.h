@@ -4,13 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Registers the file built-ins together with the ini built-ins, clears the handle tables and
 // connects the ini and CSV readers to the save area.
 void File_RegisterBuiltins();
 
-// Makes the ini files and the CSV loader read and write through the save-area rules.
+// Makes the ini files read and write through the save-area rules.
 void File_ConnectReaders();
+// The whole file, from the save area when it is there, else from the program folder; false when
+// neither gives it.
+bool File_ReadFromAreas(const char* name, std::string* out);
 
 // Closes every binary file still open, writing writers back (game end).
 void File_CloseAllBinary();

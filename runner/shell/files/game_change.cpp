@@ -11,6 +11,7 @@
 
 #include "runner/core/error/console.h"
 #include "runner/shell/job/shared_block.h"
+#include "runner/shell/window/main_window.h"
 
 extern char** environ;
 
@@ -76,7 +77,7 @@ void Game_Change(const char* program, const char* arguments, const char* working
     }
 
     SharedRunnerBlock* block = SharedRunnerBlock_Get();
-    if (block && g_GameChangeHooks.recordWindowState) g_GameChangeHooks.recordWindowState(block);
+    if (block) Window_SavePlacement();
     SharedRunnerBlock_Publish();
     const int32_t counter = SharedRunnerBlock_ReadTakeOverCounter();
 

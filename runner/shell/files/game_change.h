@@ -5,12 +5,9 @@
 #include <string>
 #include <vector>
 
-struct SharedRunnerBlock;
-
 // What a game change needs of the layers above the shell; they install these at start-up. Null
 // entries do nothing (exitProcess null: std::exit).
 struct GameChangeHooks {
-    void (*recordWindowState)(SharedRunnerBlock* block);
     void (*leaveFullscreen)();
     // Audio, graphics, buffers, data structures and the collector.
     void (*shutdownRunner)();

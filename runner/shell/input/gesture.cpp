@@ -5,6 +5,7 @@
 
 #include "runner/shell/input/gesture_internal.h"
 #include "runner/shell/input/io_state.h"
+#include "runner/shell/platform/platform_query.h"
 #include "runner/shell/support/timing.h"
 
 GestureSettings g_GestureSettings;
@@ -29,8 +30,9 @@ int32_t RawY(int32_t device) {
 }
 
 void ScreenDpi(float* dpiX, float* dpiY) {
-    *dpiX = *dpiY = 96.0f;
-    if (g_hooks.screenDpi) g_hooks.screenDpi(dpiX, dpiY);
+    // Distances are measured in inches of the screen the window system reports.
+    *dpiX = static_cast<float>(Platform_GetDpiX());
+    *dpiY = static_cast<float>(Platform_GetDpiY());
     // A device context that answers nothing sensible must not turn distances into infinities.
     if (!(*dpiX > 0)) *dpiX = 96.0f;
     if (!(*dpiY > 0)) *dpiY = 96.0f;

@@ -23,8 +23,6 @@ struct GestureHooks {
     void (*windowToRoom)(int32_t x, int32_t y, int32_t* roomX, int32_t* roomY) = nullptr;
     void (*windowToView)(int32_t view, int32_t x, int32_t y, int32_t* roomX, int32_t* roomY) = nullptr;
     int32_t (*viewAtPoint)(int32_t x, int32_t y) = nullptr;  // -1 when null
-    // The screen's logical pixels per inch (96 when null).
-    void (*screenDpi)(float* dpiX, float* dpiY) = nullptr;
     // The pointer devices (the input module's state when null).
     bool (*deviceDown)(int32_t device) = nullptr;
     int32_t (*deviceRawX)(int32_t device) = nullptr;

@@ -2,15 +2,11 @@
 
 #include <cstdio>
 
-#include "runner/shell/support/file_write.h"
+#include "runner/shell/builtins/file_builtins.h"
 
 namespace {
 
-bool ReadPlainFile(const char* name, std::string* out) {
-    return File_ReadWholePlain(name, out);
-}
-
-CsvHooks g_hooks{&ReadPlainFile, nullptr, nullptr};
+CsvHooks g_hooks;
 
 }  // namespace
 
@@ -86,7 +82,6 @@ CsvTable Csv_Parse(const char* text, size_t size) {
 
 void Csv_SetHooks(const CsvHooks& hooks) {
     g_hooks = hooks;
-    if (!g_hooks.readFile) g_hooks.readFile = &ReadPlainFile;
 }
 
 const CsvHooks& Csv_Hooks() {
@@ -95,7 +90,7 @@ const CsvHooks& Csv_Hooks() {
 
 int32_t Csv_LoadToGrid(const char* name) {
     std::string text;
-    if (!name || !g_hooks.readFile(name, &text)) return -1;
+    if (!name || !File_ReadFromAreas(name, &text)) return -1;
     if (!g_hooks.createGrid || !g_hooks.setCell) return -1;
     const CsvTable table = Csv_Parse(text.data(), text.size());
     const int32_t grid = g_hooks.createGrid(table.columns, static_cast<int32_t>(table.rows.size()));

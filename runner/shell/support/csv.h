@@ -22,8 +22,6 @@ CsvTable Csv_Parse(const char* text, size_t size);
 // What loading into a grid needs of the file and data-structure services; their owners install them
 // at start-up. Until then the file is read from the path as given and no grid can be made.
 struct CsvHooks {
-    // The whole file, from the save area when it is there, else from the program folder.
-    bool (*readFile)(const char* name, std::string* out) = nullptr;
     // A new ds_grid of columns x rows; its handle, or -1.
     int32_t (*createGrid)(int32_t columns, int32_t rows) = nullptr;
     // Stores the text as a string value in cell (column, row).

@@ -17,8 +17,9 @@
 #include "runner/world/collision/geometry.h"
 #include "runner/world/collision/queries.h"
 #include "runner/world/collision/trees.h"
+#include "runner/world/layer.h"
+#include "runner/world/tilemap/tilemap_collision.h"
 
-CollisionTilemapHooks g_CollisionTilemapHooks;
 CollisionListHooks g_CollisionListHooks;
 
 namespace {
@@ -71,22 +72,31 @@ CInstance* InstanceSide(const Request& r, int32_t target, CollisionHitList* list
 }
 
 bool TilemapSide(const Request& r, int32_t tilemap) {
-    const CollisionTilemapHooks& t = g_CollisionTilemapHooks;
     switch (r.kind) {
         case Kind::Point:
         case Kind::InstancePosition:
-            return t.point && t.point(tilemap, r.x1, r.y1);
+            return Tilemap_PointPlace(r.x1, r.y1, tilemap, -1);
         case Kind::Rectangle:
-            return t.rectangle && t.rectangle(tilemap, r.x1, r.y1, r.x2, r.y2, r.precise);
+            return Tilemap_CollisionRect(r.x1, r.y1, r.x2, r.y2, tilemap, -1, r.precise);
         case Kind::Ellipse:
-            return t.ellipse && t.ellipse(tilemap, r.x1, r.y1, r.x2, r.y2, r.precise);
+            return Tilemap_CollisionEllipse(r.x1, r.y1, r.x2, r.y2, tilemap, -1, r.precise);
         case Kind::Line:
-            return t.line && t.line(tilemap, r.x1, r.y1, r.x2, r.y2, r.precise);
+            return Tilemap_CollisionLine(r.x1, r.y1, r.x2, r.y2, tilemap, -1, r.precise);
         case Kind::InstancePlace:
-            return Collision_SelfIsInstance(r.self) && t.instancePlace &&
-                   t.instancePlace(tilemap, r.self, r.x1, r.y1, true);
+            return Collision_SelfIsInstance(r.self) && Tilemap_InstancePlace(r.self, r.x1, r.y1, tilemap, -1, true);
     }
     return false;
+}
+
+// A tilemap element's own position; false when the id names no tilemap of the target room.
+bool TilemapPosition(int32_t tilemap, float* x, float* y) {
+    CLayer* layer = nullptr;
+    CLayerElementBase* e = Layer_FindElementById(Layer_GetTargetRoom(), tilemap, &layer);
+    if (!e || e->type != eLayerElement_Tilemap) return false;
+    const auto* map = static_cast<CLayerTilemapElement*>(e);
+    *x = map->x;
+    *y = map->y;
+    return true;
 }
 
 uint32_t RefType(const RValue* v) {
@@ -164,8 +174,7 @@ void ListResult(RValue& result, std::vector<Hit>& hits, int32_t list, bool order
                 x = hits[i].inst->x;
                 y = hits[i].inst->y;
                 d = (x - px) * (x - px) + (y - py) * (y - py);
-            } else if (g_CollisionTilemapHooks.position &&
-                       g_CollisionTilemapHooks.position(RefIndex(&hits[i].tilemap), &x, &y)) {
+            } else if (TilemapPosition(RefIndex(&hits[i].tilemap), &x, &y)) {
                 d = (x - px) * (x - px) + (y - py) * (y - py);
             }
             keyed.emplace_back(d, i);

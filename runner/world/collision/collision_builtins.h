@@ -7,19 +7,6 @@
 struct RValue;
 class CInstance;
 
-// Tilemap side of the collision queries; unset entries hit nothing.
-struct CollisionTilemapHooks {
-    bool (*point)(int32_t tilemap, float x, float y) = nullptr;
-    bool (*rectangle)(int32_t tilemap, float x1, float y1, float x2, float y2, bool precise) = nullptr;
-    bool (*ellipse)(int32_t tilemap, float x1, float y1, float x2, float y2, bool precise) = nullptr;
-    bool (*line)(int32_t tilemap, float x1, float y1, float x2, float y2, bool precise) = nullptr;
-    // The instance's mask placed at (x, y) against the tilemap's non-empty tiles.
-    bool (*instancePlace)(int32_t tilemap, CInstance* inst, float x, float y, bool precise) = nullptr;
-    // The tilemap element's own position; false when it is not a tilemap with cells.
-    bool (*position)(int32_t tilemap, float* x, float* y) = nullptr;
-};
-extern CollisionTilemapHooks g_CollisionTilemapHooks;
-
 // The ds_lists the list variants append to; unset: no list exists.
 struct CollisionListHooks {
     bool (*exists)(int32_t list) = nullptr;

@@ -1,10 +1,9 @@
-// Start-up wiring of the collision area into the hook tables of the instances, rooms, event stages
-// and the frame.
+// Start-up wiring of the collision area into the hook tables of the instances, the event stages and
+// the frame.
 #include "runner/objects/event/stages.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/world/collision/geometry.h"
 #include "runner/world/collision/trees.h"
-#include "runner/world/room.h"
 #include "runner/world/run/run.h"
 
 void Collision_InstallHooks() {
@@ -13,9 +12,6 @@ void Collision_InstallHooks() {
     w.removeFromCollisionTree = Collision_RemoveFromTree;
     w.allObjectsInTrees = [] { return Collision_AllObjectsPrepared; };
     g_InstanceBoxHooks.computeBBox = [](CInstance* inst) { Instance_ComputeBoundingBox(inst, true); };
-    g_RoomWorldHooks.clearCollisionTrees = CollisionTrees_Clear;
-    // Room start and mass removal: the objects are prepared again on their next query.
-    g_RoomWorldHooks.rebuildCollisionTrees = [](CRoom*) { CollisionTrees_Rebuild(true); };
     g_EventStageHooks.instanceHasBox = [](CInstance* inst) {
         int32_t sprite;
         CollisionMask mask;

@@ -222,7 +222,7 @@ void Room_DiscardWithoutEvents(CRoom* room) {
 }
 
 void Run_ReplaceLiveRooms(std::vector<CRoom*>* rooms, int32_t current) {
-    if (g_RoomWorldHooks.clearCollisionTrees) g_RoomWorldHooks.clearCollisionTrees();
+    CollisionTrees_Clear();
     if (g_RunRoom) g_RunRoom->StopLayerElements();
     for (CRoom* room : g_LiveRooms) Room_DiscardWithoutEvents(room);
     Run_FreeLiveRooms();
@@ -256,7 +256,7 @@ void Run_ReplaceLiveRooms(std::vector<CRoom*>* rooms, int32_t current) {
             Layer_AddInstance(room, inst);
         }
     room->StartLayerElements();
-    if (g_RoomWorldHooks.rebuildCollisionTrees) g_RoomWorldHooks.rebuildCollisionTrees(room);
+    CollisionTrees_Rebuild(true);
     Call(g_RunHooks.sizeApplicationSurface);
 }
 
@@ -329,7 +329,7 @@ void Room_End(bool gameEnding) {
     }
     ProcessAndDelete(room, true);
 
-    if (g_RoomWorldHooks.clearCollisionTrees) g_RoomWorldHooks.clearCollisionTrees();
+    CollisionTrees_Clear();
     const int32_t index = g_Run.currentRoomIndex;
     if (room->persistent) {
         constexpr uint32_t kStays = InstanceFlags::Persistent | InstanceFlags::Deactivated |
@@ -378,7 +378,7 @@ void Room_Start(int32_t index, bool gameStart) {
         RebindPersistentRoom(room);
     }
 
-    if (g_RoomWorldHooks.rebuildCollisionTrees) g_RoomWorldHooks.rebuildCollisionTrees(room);
+    CollisionTrees_Rebuild(true);
     Call(g_RunHooks.setUpRoomViews);
     Call(g_RunHooks.reattachParticles, room);
     Call(g_RunHooks.sizeApplicationSurface);
@@ -474,7 +474,7 @@ void Run_GameEnd() {
             Call(g_RunHooks.resetCursor);
             Call(g_RunHooks.stopAudio);
             Call(g_RunHooks.renderStateDefaults);
-            if (g_RoomWorldHooks.clearCollisionTrees) g_RoomWorldHooks.clearCollisionTrees();
+            CollisionTrees_Clear();
             Call(g_RunHooks.effectsClear);
             GC_Collect(4);
         }

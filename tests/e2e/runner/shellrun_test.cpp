@@ -500,24 +500,12 @@ std::vector<HookEntry> HookTableEntries() {
           F(instanceFlags), F(instanceId), F(instanceObjectIndex), F(objectName), F(objectIsManaged),
           F(runningStaticStruct), F(runningSelfId), F(makeBuiltinMethod), F(showMessage),
           F(firstTargetObject));
-    TABLE(VertexBuilderHooks, VertexBuilder_Hooks(), F(findFormat), F(customLayout), F(userShaderCurrent),
-          F(userShaderBind), F(userShaderMatrices), F(userShaderSuspend), F(userShaderResume));
     TABLE(RoomDrawHooks, g_RoomDrawHooks, F(currentRoom), F(firstLayer), F(layerInfo), F(elementInfo),
           F(beforeDrawing), F(drawInstanceSprite), F(drawParticleElement), F(spriteSize), F(drawSprite),
           F(drawSpritePart), F(drawSpriteTiled));
-    TABLE(TexturePageLoaderHooks, GR_Texture_LoaderHooks(), F(implicitLoading), F(asyncLoading),
-          F(groupIsDynamic), F(groupLoaded), F(clearGroupLoaded), F(groupJobPending),
-          F(pageLoadPending), F(loadGroup), F(fetchPage), F(placeholderPage));
-    TABLE(QuadHooks, GR_Quad_Hooks(), F(quadColours), F(drawAlpha),
-          F(perspectiveCameraActive));
-    TABLE(SurfacePageHooks, GR_Surface_PageHooks(), F(addEmpty), F(free), F(getTexture));
-    TABLE(SurfaceCameraHooks, GR_Surface_CameraHooks(), F(getActive), F(setTargetView), F(restore));
-    TABLE(ViewSetupHooks, View_Hooks(), F(room), F(roomView), F(updateCamera), F(maxDisplaySize),
-          F(cameraExists), F(cameraIsOrthographic), F(cameraSetMatrices),
-          F(cameraGetMatrices), F(cameraSetArea), F(cameraBuildOrtho), F(cameraApply), F(createCamera),
-          F(activeCamera), F(setActiveCamera), F(fallbackCamera), F(frameNumber));
-    TABLE(WindowViewHooks, GR_Window_ViewHooks(), F(cameraMatrices), F(currentRoom), F(roomViewVisible),
-          F(mouseWindowPosition));
+    TABLE(TexturePageLoaderHooks, GR_Texture_LoaderHooks(), F(placeholderPage));
+    TABLE(ViewSetupHooks, View_Hooks(), F(room), F(roomView), F(maxDisplaySize), F(frameNumber));
+    TABLE(WindowViewHooks, GR_Window_ViewHooks(), F(currentRoom), F(roomViewVisible), F(mouseWindowPosition));
     TABLE(EventRoomHooks, g_EventRoomHooks, F(currentRoomPersistent));
     TABLE(EventStageHooks, g_EventStageHooks, F(objectList), F(roomSize), F(instanceHasBox), F(viewsEnabled),
           F(viewVisible), F(viewInverseViewProjection), F(frameDeltaMicroseconds), F(sequencesPerformEvent),
@@ -539,7 +527,7 @@ std::vector<HookEntry> HookTableEntries() {
     TABLE(GameDataProcessHooks, GameData_ProcessHooks(), F(beforeWalk), F(checkReferences), F(afterWalk));
     TABLE(TexturePageHooks, Texture_PageHooks(), F(createPage), F(rebuildGroups));
     TABLE(ErrorFormHooks, ErrorForm_Hooks(), F(sleepMs), F(pumpMessages));
-    TABLE(GameChangeHooks, g_GameChangeHooks, F(recordWindowState), F(leaveFullscreen), F(shutdownRunner),
+    TABLE(GameChangeHooks, g_GameChangeHooks, F(leaveFullscreen), F(shutdownRunner),
           F(exitProcess));
     TABLE(FrameDriverHooks, FrameDriver_Hooks(), F(startProfilerFrame), F(advanceTimeSources), F(gameRunning),
           F(coverTest), F(audioUpdate), F(waitingForDebugger), F(prepareDisplayChange), F(applyWindowResize),
@@ -552,7 +540,7 @@ std::vector<HookEntry> HookTableEntries() {
           F(collidesWithPoint), F(performEvent), F(overlayWantsKeyboard), F(overlayWantsMouse),
           F(windowVisible), F(gestureStep), F(profilerOn), F(profilerBegin), F(profilerEnd));
     TABLE(GestureHooks, Gesture_Hooks(), F(objectsWithEvent), F(findInstance), F(instanceId),
-          F(instanceHasEvent), F(windowToRoom), F(windowToView), F(viewAtPoint), F(screenDpi));
+          F(instanceHasEvent), F(windowToRoom), F(windowToView), F(viewAtPoint));
     TABLE(InputHooks, Input_Hooks(), F(debugOverlayAddCharacter), F(clientSize), F(setMousePosition),
           F(guiTransform), F(mouseRoomX), F(mouseRoomY), F(graphicsDevice));
     TABLE(JsonHooks, Json_Hooks(), F(lock), F(unlock), F(mapValid), F(mapForEach), F(mapCreate), F(mapAdd),
@@ -560,7 +548,7 @@ std::vector<HookEntry> HookTableEntries() {
           F(referenceExists));
     TABLE(PlatformHooks, Platform_Hooks(), F(dsMapCreate), F(dsMapAdd), F(dsLock), F(dsUnlock),
           F(adapterInfo), F(spawn));
-    TABLE(CsvHooks, Csv_Hooks(), F(readFile), F(createGrid), F(setCell));
+    TABLE(CsvHooks, Csv_Hooks(), F(createGrid), F(setCell));
     TABLE(MainWindowHooks, Window_Hooks(), F(createGamepadPool), F(setFullscreen), F(registerPauseEvent),
           F(refreshJoysticks), F(dialogMessage), F(runFrame),
           F(loadImage), F(listMonitors));
@@ -570,8 +558,8 @@ std::vector<HookEntry> HookTableEntries() {
     TABLE(GameStateHooks, g_GameStateHooks, F(saveFile), F(saveBuffer), F(loadFile), F(loadBuffer));
     TABLE(RoomWorldHooks, g_RoomWorldHooks, F(createCamera), F(cloneCamera), F(destroyCamera), F(codeAppend),
           F(makeRoomCode), F(createPhysicsWorld), F(copyPhysicsWorld), F(deletePhysicsWorld), F(hasBytecode),
-          F(spriteFrameCount), F(gameSpeedFps), F(loadSequences), F(performEvent), F(clearCollisionTrees),
-          F(rebuildCollisionTrees), F(spritePlayback), F(spriteFrameSequence), F(wrapSequenceHead),
+          F(spriteFrameCount), F(gameSpeedFps), F(loadSequences), F(performEvent),
+          F(spritePlayback), F(spriteFrameSequence), F(wrapSequenceHead),
           F(queueSequenceMoments), F(tilesetAnimation), F(particleAssetExists),
           F(createElementParticleSystem), F(startElementSequence), F(stopElementSequence),
           F(isEffectInstance), F(destroyInstances), F(destroyInstanceNow), F(carriedInstance));

@@ -477,8 +477,8 @@ void Runner_End() {
     Guarded([] { IO_End(); });
 }
 
-void Runner_Shutdown() {
-    Guarded([] {
+void Runner_Shutdown(bool processEnds) {
+    Guarded([processEnds] {
         // Request threads write into their records: they end before anything those records name.
         HTTP_Shutdown();
         // Records no frame dispatched any more go with their clean-up, before the maps and buffers
@@ -528,6 +528,8 @@ void Runner_Shutdown() {
         EmbeddedImage_Clear();
         GameData_Release();
         Audio_Shutdown();
+        // A full-screen window may have changed the display's mode, which only its own end restores.
+        if (processEnds && !(g_MainWindow.window && OsWindow_IsFullscreen(g_MainWindow.window))) return;
         GR_Shutdown();
         if (g_MainWindow.window) Window_Destroy(g_MainWindow.window);
         g_MainWindow.window = nullptr;

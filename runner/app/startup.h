@@ -44,8 +44,10 @@ void Game_Prepare();
 void Run_Init();
 void Run_Reset();
 void Runner_End();
-// The end-of-pass clean-up of every subsystem.
-void Runner_Shutdown();
+// The end-of-pass clean-up of every subsystem. When the process ends next (processEnds), what only
+// gives memory, the device and a windowed window back is left to the system, which takes it all
+// back at once; everything that writes, closes or stops a thread still runs.
+void Runner_Shutdown(bool processEnds);
 
 // The splash: splash.png in the program folder, five frames, a wait before every frame but the first
 // of the process. The wait is injectable so that tests never sleep.

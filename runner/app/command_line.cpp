@@ -314,6 +314,10 @@ bool CommandLine_GameChangePending() {
     return g_gameChange.pending;
 }
 
+bool CommandLine_RestartFollows() {
+    return g_gameChange.pending || !g_CommandLine.exitGame.empty();
+}
+
 void CommandLine_BuildRestart() {
     if (g_gameChange.pending) {
         std::string line = "-game \"" + g_gameChange.newGame + "\"";

@@ -102,6 +102,8 @@ bool CommandLine_GameChangePending();
 // Builds the command line of the next pass: a pending game change first, else the -exit game.
 // Sets g_RestartRequested when a pass must follow; otherwise changes nothing.
 void CommandLine_BuildRestart();
+// Whether CommandLine_BuildRestart will ask for another pass.
+bool CommandLine_RestartFollows();
 
 // Checks the files the switches write before anything is written: a console file that cannot take
 // the lines is left out with a line; a screenshot that could not be saved there (a folder, a pipe

@@ -32,6 +32,7 @@ namespace {
 
 std::string g_programFolder;  // empty: the executable's folder
 bool g_passBegun = false;
+bool g_ownsProcess = false;
 
 // A request to end (SIGTERM) ends the game at its next frame, as closing its window does. Whatever the
 // runner is doing, it ends: a second request, or a game that has not reached its next frame within
@@ -206,7 +207,7 @@ bool Runner_EndPass() {
     }
     Runner_End();
     Win32_PostQuit();
-    Runner_Shutdown();
+    Runner_Shutdown(g_ownsProcess && (g_terminateRequested || !CommandLine_RestartFollows()));
     CommandLine_BuildRestart();
     Run_Reset();
     if (g_terminateRequested) {
@@ -215,6 +216,10 @@ bool Runner_EndPass() {
         return false;
     }
     return g_RestartRequested;
+}
+
+void Runner_SetOwnsProcess(bool owns) {
+    g_ownsProcess = owns;
 }
 
 void Runner_Exit() {
@@ -257,5 +262,8 @@ int Runner_Main(int argc, const char* const* argv, const CompiledFunctionTable& 
             }
     } while (Runner_EndPass());
     Runner_Exit();
+    // What the last pass left (the device, the window, the heap) goes with the process, not through
+    // every library's static destructors.
+    if (g_ownsProcess) Runner_EndProcess(RunnerExitCode);
     return RunnerExitCode;
 }

@@ -30,6 +30,10 @@ bool Runner_EndPass();
 // What the process does once no further pass follows: the scheduler resolution is given back and
 // the temporary folder is deleted with everything in it.
 void Runner_Exit();
+// Called by the executable alone: its last pass ends the process (Runner_Shutdown leaves memory,
+// the device and the window to the system, and Runner_Main ends with Runner_EndProcess). Passes
+// run inside another program (the tests) free everything as before.
+void Runner_SetOwnsProcess(bool owns);
 // Ends the process at once after a fatal error or a game change: output flushed, the temporary
 // folder gone. Other threads (mixer, streams, workers, collector) may still run, so no static
 // destructor may run under them.

@@ -68,6 +68,7 @@
 #include "runner/library/general/general.h"
 #include "runner/library/video/video_builtins.h"
 #include "runner/shell/frame/game_speed.h"
+#include "runner/shell/gamepad/gamepad.h"
 #include "runner/shell/input/gesture.h"
 #include "runner/shell/input/io_state.h"
 #include "runner/shell/input/run_replay.h"
@@ -195,7 +196,54 @@ void ApplyGameOptions() {
     g_InstanceIntegerBounds = g_Options.collisionSetting;
 }
 
+// ---- sound and gamepads -------------------------------------------------------------------
+
+struct DeviceStart {
+    std::thread thread;
+    bool begun = false;  // the thread started both; the steps only wait for it
+    bool audioStarted = false;
+};
+DeviceStart g_deviceStart;
+
+void StartGamepads() {
+    Gamepad_Init(g_CommandLine.noDirectInput, g_GameData.header.featureMask);
+}
+
+// A start-up that ends before PrepareGame still waits for the thread.
+struct DeviceStartJoin {
+    ~DeviceStartJoin() {
+        if (g_deviceStart.thread.joinable()) g_deviceStart.thread.join();
+        g_deviceStart.begun = false;
+    }
+};
+
 }  // namespace
+
+// ---- sound and gamepads -------------------------------------------------------------------
+
+void Startup_BeginAudioAndGamepads() {
+    if (g_deviceStart.thread.joinable()) return;
+    g_deviceStart.begun = true;
+    g_deviceStart.thread = std::thread([] {
+        g_deviceStart.audioStarted = Audio_StartLibrary();
+        StartGamepads();
+    });
+}
+
+bool Startup_AwaitAudio() {
+    if (!g_deviceStart.begun) return Audio_Init();
+    if (g_deviceStart.thread.joinable()) g_deviceStart.thread.join();
+    Audio_CreateMainBus();
+    return g_deviceStart.audioStarted;
+}
+
+void Startup_AwaitGamepads() {
+    if (g_deviceStart.begun) {
+        g_deviceStart.begun = false;
+        return;
+    }
+    StartGamepads();
+}
 
 // ---- splash -------------------------------------------------------------------------------
 
@@ -346,6 +394,7 @@ void Runner_StartUp() {
     g_Startup.gameLoaded = false;
     g_Startup.runStarted = false;
     Guarded([] {
+        const DeviceStartJoin joinDeviceStart;
         Thread_MarkMainThread();
         Step("Create Error Form");
         ErrorForm_Create();
@@ -419,6 +468,7 @@ void Runner_StartUp() {
             return;
         }
         ApplyGameOptions();
+        Startup_BeginAudioAndGamepads();
         // The pages exist only once the data has been walked: their GPU textures are made here
         // rather than at graphics start-up.
         Graphics_InitTextures();
@@ -477,8 +527,8 @@ void Runner_End() {
     Guarded([] { IO_End(); });
 }
 
-void Runner_Shutdown() {
-    Guarded([] {
+void Runner_Shutdown(bool processEnds) {
+    Guarded([processEnds] {
         // Request threads write into their records: they end before anything those records name.
         HTTP_Shutdown();
         // Records no frame dispatched any more go with their clean-up, before the maps and buffers
@@ -528,6 +578,8 @@ void Runner_Shutdown() {
         EmbeddedImage_Clear();
         GameData_Release();
         Audio_Shutdown();
+        // A full-screen window may have changed the display's mode, which only its own end restores.
+        if (processEnds && !(g_MainWindow.window && OsWindow_IsFullscreen(g_MainWindow.window))) return;
         GR_Shutdown();
         if (g_MainWindow.window) Window_Destroy(g_MainWindow.window);
         g_MainWindow.window = nullptr;

@@ -34,6 +34,15 @@ struct RunCaptions {
 };
 extern RunCaptions g_RunCaptions;
 
+// Sound and gamepads start on a thread of their own while the main thread makes the pages' shaders:
+// their platform start waits on sound servers and device scans. Begun by Runner_StartUp once the
+// data file's sounds are read; PrepareGame's steps for them (Startup_AwaitAudio, then
+// Startup_AwaitGamepads) wait for that thread, or start them in place when nothing was begun. The
+// main bus struct, a collected object, is made on the main thread by Startup_AwaitAudio.
+void Startup_BeginAudioAndGamepads();
+bool Startup_AwaitAudio();
+void Startup_AwaitGamepads();
+
 // False when a script exception escaped.
 bool Runner_Init();
 void Runner_StartUp();
@@ -44,8 +53,10 @@ void Game_Prepare();
 void Run_Init();
 void Run_Reset();
 void Runner_End();
-// The end-of-pass clean-up of every subsystem.
-void Runner_Shutdown();
+// The end-of-pass clean-up of every subsystem. When the process ends next (processEnds), what only
+// gives memory, the device and a windowed window back is left to the system, which takes it all
+// back at once; everything that writes, closes or stops a thread still runs.
+void Runner_Shutdown(bool processEnds);
 
 // The splash: splash.png in the program folder, five frames, a wait before every frame but the first
 // of the process. The wait is injectable so that tests never sleep.

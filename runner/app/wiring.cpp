@@ -1114,8 +1114,8 @@ void Startup_InstallAll() {
     GameData_SetProcessHooks(process);
 
     PrepareGameSteps steps;
-    steps.audioInit = Audio_Init;
-    steps.gamepadInit = [] { Gamepad_Init(g_CommandLine.noDirectInput, g_GameData.header.featureMask); };
+    steps.audioInit = Startup_AwaitAudio;
+    steps.gamepadInit = Startup_AwaitGamepads;
     steps.gamePrepare = Game_Prepare;
     steps.scriptPrepare = Script_Prepare;
     steps.timeLinePrepare = TimeLine_Prepare;

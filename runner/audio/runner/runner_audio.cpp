@@ -257,6 +257,16 @@ KKALResult Audio_ReportError(KKALResult code) {
 }
 
 bool Audio_Init() {
+    const bool started = Audio_StartLibrary();
+    Audio_CreateMainBus();
+    return started;
+}
+
+void Audio_CreateMainBus() {
+    if (g_started) AudioBusStruct_CreateMain();
+}
+
+bool Audio_StartLibrary() {
     if (!g_enabled || g_started) return true;
     static const KKALAllocatorFunctions allocator{Audio_HostAlloc, Audio_HostAllocAligned, Audio_HostFree};
     Audio_ReportError(KKAL_SetAllocatorFunctions(&allocator));
@@ -273,7 +283,6 @@ bool Audio_Init() {
     Audio_ReportError(KKAL_SetThreadFunctions(&threads));
     ++g_generation;
     g_started = Audio_ReportError(KKAL_Init()) == KKAL_RESULT_OK;
-    if (g_started) AudioBusStruct_CreateMain();
     return g_started;
 }
 

@@ -26,6 +26,10 @@ KKALResult Audio_ReportError(KKALResult code);
 
 // Installs the runner's callbacks into the library and starts it; the main bus struct follows.
 bool Audio_Init();
+// Audio_Init in its two halves: the library with its output device, which may start on any thread,
+// then the main bus struct, which the collector must see made on the main thread.
+bool Audio_StartLibrary();
+void Audio_CreateMainBus();
 void Audio_Shutdown();
 // Game restart: every instance stops at once.
 void Audio_StopAll();

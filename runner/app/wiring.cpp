@@ -1149,7 +1149,6 @@ void Startup_InstallAll() {
     Function_SetGroupRegistrar(FunctionGroup::Physics, Physics_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Shaders, RegisterShadersGroup);
     Function_SetGroupRegistrar(FunctionGroup::Networking, RegisterNetworkGroup);
-    File_ConnectReaders();
     CsvHooks csv = Csv_Hooks();
     Ds_FillCsvHooks(&csv);
     Csv_SetHooks(csv);

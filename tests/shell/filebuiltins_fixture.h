@@ -36,14 +36,12 @@ class FileBuiltinsTest : public GameFilesTest {
         // Another suite may have emptied the function table since the last registration.
         int32_t probe = -1;
         if (!Function_FindIdByName("file_text_open_read", &probe)) File_RegisterBuiltins();
-        File_ConnectReaders();
         File_ResetTables();
         Ini_Reset();
     }
     void TearDown() override {
         File_ResetTables();
         Ini_Reset();
-        IniFile_SetStorage(IniFileStorage{});
         Csv_SetHooks(CsvHooks{});
         FreeValue(&result_);
         GameFilesTest::TearDown();

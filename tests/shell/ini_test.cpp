@@ -2,17 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <unistd.h>
+#include <sys/resource.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <csignal>
 #include <string>
 
 #include "runner/shell/ini/ini_file.h"
 #include "runner/shell/ini/options_ini.h"
 #include "runner/shell/support/file_write.h"
+#include "tests/core/file_text.h"
+#include "tests/shell/files_fixture.h"
 
 namespace test_shell_ini {
 
@@ -122,84 +121,84 @@ TEST(IniWrite, NamesAndValuesThatWouldBreakTheFormat) {
     }
 }
 
-class IniFiles : public ::testing::Test {
+// Named files resolve as the runner's do: written to a private game's save area (data/Game/), read
+// from there when the file is there, else from beside the game's data file (bundle/).
+class IniFiles : public GameFilesTest {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/zv-ini-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        IniFile_SetStorage(IniFileStorage{});
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
-    static std::string Read(const std::string& path) {
-        std::ifstream f(path, std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    }
-    int FilesIn() {
+    int FilesInArea() {
         int n = 0;
-        DIR* d = opendir(dir.c_str());
+        DIR* d = opendir(Area().c_str());
         while (dirent* e = readdir(d))
             if (e->d_name[0] != '.') ++n;
         closedir(d);
         return n;
     }
-    std::string dir;
+};
+
+// Files written from here on may not grow past limit bytes: a write beyond fails as on a full disk.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t limit) {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        struct rlimit limited = before_;
+        limited.rlim_cur = limit;
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    struct rlimit before_ {};
+    void (*oldHandler_)(int) = SIG_DFL;
 };
 
 TEST_F(IniFiles, MissingFileStartsEmptyAndFlushWritesItWhole) {
-    const std::string path = dir + "/options.ini";
-    IniFile ini(path.c_str());
+    IniFile ini("options.ini");
     EXPECT_EQ(ini.FindSection("s"), nullptr);
     EXPECT_TRUE(ini.SetValue("s", "k", "v"));
     EXPECT_TRUE(ini.Dirty());
     EXPECT_TRUE(ini.SetValue("SYSTEM_COMMAND", "INI_FILE_FLUSH", "NOW"));
     EXPECT_EQ(ini.FindSection("SYSTEM_COMMAND"), nullptr);
     EXPECT_FALSE(ini.Dirty());
-    EXPECT_EQ(Read(path), "[s]\r\nk=\"v\"\r\n");
-    EXPECT_EQ(FilesIn(), 1);  // no temporary file left beside it
+    EXPECT_EQ(ReadFileText(Area() + "options.ini"), "[s]\r\nk=\"v\"\r\n");
+    EXPECT_EQ(FilesInArea(), 1);  // no temporary file left beside it
 
-    IniFile again(path.c_str());
+    IniFile again("options.ini");
     EXPECT_EQ(ValueOf(again, "s", "k"), "v");
 }
 
 TEST_F(IniFiles, AFailedWriteKeepsTheOldFileAndTheEdits) {
-    const std::string path = dir + "/game.ini";
+    const std::string path = Area() + "game.ini";
     ASSERT_TRUE(File_WriteWholeAtomic(path.c_str(), "[s]\r\nk=\"old\"\r\n", 14));
-    IniFile_SetStorage(
-        IniFileStorage{nullptr, nullptr, nullptr, [](const char*, const std::string&) { return false; }});
-    IniFile ini(path.c_str());
+    IniFile ini("game.ini");
     EXPECT_TRUE(ini.SetValue("s", "k", "new"));
-    EXPECT_EQ(ini.Write(), "[s]\r\nk=\"new\"\r\n");
+    {
+        FileSizeLimit limit(4);
+        EXPECT_EQ(ini.Write(), "[s]\r\nk=\"new\"\r\n");
+    }
     EXPECT_TRUE(ini.Dirty());
-    EXPECT_EQ(Read(path), "[s]\r\nk=\"old\"\r\n");
+    EXPECT_EQ(ReadFileText(path), "[s]\r\nk=\"old\"\r\n");
+    EXPECT_EQ(FilesInArea(), 1);
 
-    IniFile_SetStorage(IniFileStorage{});
     ini.Write();
     EXPECT_FALSE(ini.Dirty());
-    EXPECT_EQ(Read(path), "[s]\r\nk=\"new\"\r\n");
+    EXPECT_EQ(ReadFileText(path), "[s]\r\nk=\"new\"\r\n");
 
     // A folder that does not exist: nothing is written and nothing is left behind.
-    const std::string nowhere = dir + "/no/such/folder.ini";
+    const std::string nowhere = Area() + "no/such/folder.ini";
     EXPECT_FALSE(File_WriteWholeAtomic(nowhere.c_str(), "x", 1));
-    EXPECT_EQ(FilesIn(), 1);
+    EXPECT_EQ(FilesInArea(), 1);
 }
 
 TEST_F(IniFiles, SaveAreaCopyWinsOverTheBundle) {
-    IniFileStorage s;
-    s.saveFileExists = [](const char* name) { return std::string(name) == "saved.ini"; };
-    s.readSaveFile = [](const char*, std::string* out) {
-        *out = "[s]\nfrom=save\n";
-        return true;
-    };
-    s.readBundleFile = [](const char*, std::string* out) {
-        *out = "[s]\nfrom=bundle\n";
-        return true;
-    };
-    IniFile_SetStorage(s);
+    WriteFileText(Area() + "saved.ini", "[s]\nfrom=save\n");
+    WriteFileText(root.Sub("bundle/saved.ini"), "[s]\nfrom=bundle\n");
+    WriteFileText(root.Sub("bundle/other.ini"), "[s]\nfrom=bundle\n");
     IniFile saved("saved.ini");
     IniFile bundled("other.ini");
     EXPECT_EQ(ValueOf(saved, "s", "from"), "save");

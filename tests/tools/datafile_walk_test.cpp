@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "runner/shell/files/save_area.h"
 #include "tests/tools/datafile_fixture.h"
 
 namespace test_tools_datafile_walk {
@@ -327,6 +328,9 @@ TEST_F(Walk, RunnerLoadGameReadsTheGameWithItsOptionsAndSideFile) {
     WriteFile(folder + "/loadgame.kkdebug", side.Build());
 
     g_OptionsIni = OptionsIniSettings{};
+    // As at start-up, the game's folder is the one its files are read from.
+    SaveArea_Reset();
+    LoadSave_SetGameFilePath(game.c_str());
     ASSERT_TRUE(RunnerLoadGame(game.c_str())) << GameData_LastError().message;
     EXPECT_EQ(g_GameData.fileName, game);
     EXPECT_EQ(g_GameData.optionsPath, folder + "/options.ini");
@@ -350,6 +354,7 @@ TEST_F(Walk, RunnerLoadGameReadsTheGameWithItsOptionsAndSideFile) {
     std::remove((folder + "/options.ini").c_str());
     std::remove((folder + "/loadgame.kkdebug").c_str());
     g_OptionsIni = OptionsIniSettings{};
+    SaveArea_Reset();
 }
 
 }  // namespace

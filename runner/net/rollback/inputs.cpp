@@ -7,10 +7,14 @@
 #include "runner/core/call/call.h"
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
+#include "runner/core/function/function.h"
 #include "runner/core/gc/object_base.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/variable/varnames.h"
+#include "runner/graphics/window/window_views.h"
 #include "runner/net/rollback/sync.h"
+#include "runner/shell/gamepad/gamepad.h"
+#include "runner/shell/input/io_state.h"
 
 namespace {
 
@@ -26,7 +30,6 @@ struct InputState {
     std::map<int32_t, std::vector<RollbackInputDef>> mocks;
 };
 InputState g_in;
-RollbackInputDevices g_dev;
 
 int32_t BitLength(uint32_t v) {
     int32_t n = 0;
@@ -50,26 +53,60 @@ bool IsPadAxis(int32_t k) {
     return k >= 0x8011 && k <= 0x8014;
 }
 
-template <typename F, typename... A>
-auto Ask(F hook, A... args) -> decltype(hook(args...)) {
-    return hook ? hook(args...) : decltype(hook(args...)){};
-}
-
+// Local device reads: the runner's input state, mouse buttons and wheel of device 0, gamepad slot 0.
 bool KeyHeld(int32_t k) {
-    return k >= 0 && k <= 255 && Ask(g_dev.keyHeld, k);
+    return k >= 0 && k <= 255 && IO_KeyDown(k);
+}
+bool KeyPressed(int32_t k) {
+    return k >= 0 && k <= 255 && IO_KeyPressed(k);
+}
+bool KeyReleased(int32_t k) {
+    return k >= 0 && k <= 255 && IO_KeyReleased(k);
 }
 bool PadPresent() {
-    return Ask(g_dev.gamepadPresent);
+    return Gamepad_DeviceCount() > 0;
+}
+
+// Gamepad reads go through the gamepad built-ins, which own the mapping of the gp_* codes.
+double CallPad(const char* name, int32_t keycode) {
+    int32_t id = -1;
+    if (!Function_FindIdByName(name, &id)) return 0.0;
+    RValue args[2] = {MakeReal(0), MakeReal(keycode)};
+    RValue* pointers[2] = {&args[0], &args[1]};
+    RValue result;
+    result.flags = 0;
+    result.bits = 0;
+    result.kind = VALUE_UNDEFINED;
+    ValueReleaseGuard guard{&result};
+    Function_CallByIndex(nullptr, nullptr, result, 2, id, pointers);
+    return RValue_ToReal(&result);
+}
+
+// Held, pressed, released (which 0, 1, 2) of a gamepad button keycode.
+bool PadButton(int32_t keycode, int32_t which) {
+    static const char* const kNames[] = {"gamepad_button_check", "gamepad_button_check_pressed",
+                                         "gamepad_button_check_released"};
+    return CallPad(kNames[which < 0 || which > 2 ? 0 : which], keycode) != 0.0;
+}
+
+// Analogue buttons and axes.
+float PadValue(int32_t keycode) {
+    return static_cast<float>(
+        CallPad(IsPadAxis(keycode) ? "gamepad_axis_value" : "gamepad_button_value", keycode));
+}
+
+int32_t WindowMouseX() {
+    return Input_DeviceMouseRawX(0);
+}
+int32_t WindowMouseY() {
+    return Input_DeviceMouseRawY(0);
 }
 
 int32_t RoomCoordinate(bool y) {
     int32_t rx = 0, ry = 0;
-    const int32_t wx = y ? 0 : Ask(g_dev.windowMouseX);
-    const int32_t wy = y ? Ask(g_dev.windowMouseY) : 0;
-    if (g_dev.toRoom)
-        g_dev.toRoom(wx, wy, &rx, &ry);
-    else
-        rx = wx, ry = wy;
+    const int32_t wx = y ? 0 : WindowMouseX();
+    const int32_t wy = y ? WindowMouseY() : 0;
+    GR_Window_ToRoomCoords(wx, wy, &rx, &ry);
     return y ? ry : rx;
 }
 
@@ -132,10 +169,6 @@ void SetBool(KKObjectBase* target, const std::string& name, bool v) {
 }  // namespace
 
 namespace RollbackInputs {
-
-void SetDevices(const RollbackInputDevices& devices) {
-    g_dev = devices;
-}
 
 int32_t Width(int32_t k) {
     static const int32_t kTrigger = BitLength(250), kAxis = BitLength(500), kWindow = BitLength(16000);
@@ -274,17 +307,17 @@ InputBlock& PackLocal() {
         const int32_t k = def.keycode;
         const int32_t width = Width(k);
         if (IsMouse(k)) {
-            SetBit(local, pos, Ask(g_dev.mouseHeld, k));
+            SetBit(local, pos, IO_GetMouseButtonDown(k, 0));
         } else if (IsPadButton(k)) {
-            SetBit(local, pos, PadPresent() && g_dev.padButton && g_dev.padButton(k, 0));
+            SetBit(local, pos, PadPresent() && PadButton(k, 0));
         } else if (IsPadTrigger(k)) {
             int32_t p = pos;
-            const float v = PadPresent() ? Ask(g_dev.padValue, k) : 0.0f;
+            const float v = PadPresent() ? PadValue(k) : 0.0f;
             if (PadPresent())
                 WriteBits(local, &p, static_cast<uint32_t>(static_cast<int32_t>(v * 250.0f)), width);
         } else if (IsPadAxis(k)) {
             int32_t p = pos;
-            const float v = PadPresent() ? Ask(g_dev.padValue, k) : 0.0f;
+            const float v = PadPresent() ? PadValue(k) : 0.0f;
             if (PadPresent())
                 WriteBits(local, &p, static_cast<uint32_t>(static_cast<int32_t>((v + 1.0f) * 500.0f * 0.5f)),
                           width);
@@ -293,10 +326,10 @@ InputBlock& PackLocal() {
             WriteBits(local, &p, static_cast<uint32_t>(RoomCoordinate(k == 0xA001)), 32);
         } else if (k == 0xA002 || k == 0xA003) {
             int32_t p = pos;
-            const int32_t v = k == 0xA002 ? Ask(g_dev.windowMouseX) : Ask(g_dev.windowMouseY);
+            const int32_t v = k == 0xA002 ? WindowMouseX() : WindowMouseY();
             WriteBits(local, &p, static_cast<uint32_t>(v) & 0x3FFF, width);
         } else if (k == 0xA004 || k == 0xA005) {
-            SetBit(local, pos, k == 0xA004 ? Ask(g_dev.wheelUp) : Ask(g_dev.wheelDown));
+            SetBit(local, pos, k == 0xA004 ? IO_MouseWheelUp(0) : IO_MouseWheelDown(0));
         } else {
             SetBit(local, pos, KeyHeld(k));
         }
@@ -372,27 +405,27 @@ void GetPlayerInput(RValue* result, int32_t playerId, bool syncTest) {
         const int32_t k = def.keycode;
         const uint32_t flags = PROPERTY_ENUMERABLE | PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE;
         if (IsMouse(k)) {
-            SetBool(target, def.label, Ask(g_dev.mouseHeld, k));
-            SetBool(target, def.label + "_pressed", Ask(g_dev.mousePressed, k));
-            SetBool(target, def.label + "_released", Ask(g_dev.mouseReleased, k));
+            SetBool(target, def.label, IO_GetMouseButtonDown(k, 0));
+            SetBool(target, def.label + "_pressed", IO_GetMouseButtonPressed(k, 0));
+            SetBool(target, def.label + "_released", IO_GetMouseButtonReleased(k, 0));
         } else if (IsPadButton(k)) {
-            if (!PadPresent() || !g_dev.padButton) continue;
-            SetBool(target, def.label, g_dev.padButton(k, 0));
-            SetBool(target, def.label + "_pressed", g_dev.padButton(k, 1));
-            SetBool(target, def.label + "_released", g_dev.padButton(k, 2));
+            if (!PadPresent()) continue;
+            SetBool(target, def.label, PadButton(k, 0));
+            SetBool(target, def.label + "_pressed", PadButton(k, 1));
+            SetBool(target, def.label + "_released", PadButton(k, 2));
         } else if (IsPadTrigger(k) || IsPadAxis(k)) {
-            if (PadPresent()) target->AddNumber(def.label.c_str(), Ask(g_dev.padValue, k), flags);
+            if (PadPresent()) target->AddNumber(def.label.c_str(), PadValue(k), flags);
         } else if (k == 0xA000 || k == 0xA001) {
-            int32_t rx = Ask(g_dev.windowMouseX), ry = Ask(g_dev.windowMouseY);
-            if (g_dev.toRoom) g_dev.toRoom(rx, ry, &rx, &ry);
+            int32_t rx = WindowMouseX(), ry = WindowMouseY();
+            GR_Window_ToRoomCoords(rx, ry, &rx, &ry);
             target->AddInteger(def.label.c_str(), k == 0xA000 ? rx : ry, flags);
         } else if (k == 0xA002 || k == 0xA003) {
             target->AddInteger(def.label.c_str(),
-                               k == 0xA002 ? Ask(g_dev.windowMouseX) : Ask(g_dev.windowMouseY), flags);
+                               k == 0xA002 ? WindowMouseX() : WindowMouseY(), flags);
         } else {
             SetBool(target, def.label, KeyHeld(k));
-            SetBool(target, def.label + "_pressed", k >= 0 && k <= 255 && Ask(g_dev.keyPressed, k));
-            SetBool(target, def.label + "_released", k >= 0 && k <= 255 && Ask(g_dev.keyReleased, k));
+            SetBool(target, def.label + "_pressed", KeyPressed(k));
+            SetBool(target, def.label + "_released", KeyReleased(k));
         }
     }
 }

@@ -26,28 +26,7 @@ struct InputBlock {
     }
 };
 
-// Device reads the packing uses; the defaults read the runner's input state. Tests replace them.
-struct RollbackInputDevices {
-    bool (*keyHeld)(int32_t key) = nullptr;
-    bool (*keyPressed)(int32_t key) = nullptr;
-    bool (*keyReleased)(int32_t key) = nullptr;
-    bool (*mouseHeld)(int32_t button) = nullptr;
-    bool (*mousePressed)(int32_t button) = nullptr;
-    bool (*mouseReleased)(int32_t button) = nullptr;
-    bool (*wheelUp)() = nullptr;
-    bool (*wheelDown)() = nullptr;
-    int32_t (*windowMouseX)() = nullptr;
-    int32_t (*windowMouseY)() = nullptr;
-    void (*toRoom)(int32_t x, int32_t y, int32_t* roomX, int32_t* roomY) = nullptr;
-    bool (*gamepadPresent)() = nullptr;
-    // Held, pressed, released of a gamepad button keycode on slot 0.
-    bool (*padButton)(int32_t keycode, int32_t which) = nullptr;
-    float (*padValue)(int32_t keycode) = nullptr;  // analogue buttons and axes
-};
-
 namespace RollbackInputs {
-void SetDevices(const RollbackInputDevices& devices);
-
 // Bits a keycode takes in the game input.
 int32_t Width(int32_t keycode);
 

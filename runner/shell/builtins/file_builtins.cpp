@@ -84,28 +84,6 @@ bool TakeBlock(void* block, int32_t size, std::string* out) {
     return true;
 }
 
-// ---- storage of the ini and CSV readers ----------------------------------------------
-
-bool IniSaveExists(const char* name) {
-    return LoadSave_SaveFileExists(name);
-}
-
-bool IniReadSave(const char* name, std::string* out) {
-    int32_t size = 0;
-    void* block = LoadSave_ReadSaveFile(name, &size);
-    return TakeBlock(block, size, out);
-}
-
-bool IniReadBundle(const char* name, std::string* out) {
-    int32_t size = 0;
-    void* block = LoadSave_ReadBundleFile(name, &size);
-    return TakeBlock(block, size, out);
-}
-
-bool IniWriteSave(const char* name, const std::string& text) {
-    return LoadSave_WriteSaveFile(name, text.data(), text.size());
-}
-
 // ---- handles ---------------------------------------------------------------------------
 
 void FreePath(char** path) {
@@ -693,19 +671,8 @@ bool File_ReadFromAreas(const char* name, std::string* out) {
     return TakeBlock(block, size, out);
 }
 
-void File_ConnectReaders() {
-    IniFileStorage storage;
-    storage.saveFileExists = IniSaveExists;
-    storage.readSaveFile = IniReadSave;
-    storage.readBundleFile = IniReadBundle;
-    storage.writeSaveFile = IniWriteSave;
-    IniFile_SetStorage(storage);
-}
-
 void File_RegisterBuiltins() {
     File_ResetTables();
-
-    File_ConnectReaders();
 
     Function_Register("file_bin_open", F_FileBinOpen, 2);
     Function_Register("file_bin_rewrite", F_FileBinRewrite, 1);

@@ -6,12 +6,9 @@
 #include <cstdint>
 #include <string>
 
-// Registers the file built-ins together with the ini built-ins, clears the handle tables and
-// connects the ini and CSV readers to the save area.
+// Registers the file built-ins together with the ini built-ins and clears the handle tables.
 void File_RegisterBuiltins();
 
-// Makes the ini files read and write through the save-area rules.
-void File_ConnectReaders();
 // The whole file, from the save area when it is there, else from the program folder; false when
 // neither gives it.
 bool File_ReadFromAreas(const char* name, std::string* out);

@@ -1,29 +1,14 @@
 #include "runner/shell/ini/ini_file.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "runner/shell/support/file_write.h"
+#include "runner/shell/builtins/file_builtins.h"
+#include "runner/shell/files/save_area.h"
 
 namespace {
-
-bool PlainExists(const char* name) {
-    return access(name, F_OK) == 0;
-}
-
-bool PlainRead(const char* name, std::string* out) {
-    return File_ReadWholePlain(name, out);
-}
-
-bool PlainWrite(const char* name, const std::string& text) {
-    return File_WriteWholeAtomic(name, text.data(), text.size());
-}
-
-IniFileStorage g_storage{&PlainExists, &PlainRead, &PlainRead, &PlainWrite};
 
 bool IsBlank(char c) {
     return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '#' || c == ';';
@@ -61,14 +46,6 @@ bool CanWriteSectionName(const std::string& s) {
 
 }  // namespace
 
-void IniFile_SetStorage(const IniFileStorage& storage) {
-    g_storage = storage;
-    if (!g_storage.saveFileExists) g_storage.saveFileExists = &PlainExists;
-    if (!g_storage.readSaveFile) g_storage.readSaveFile = &PlainRead;
-    if (!g_storage.readBundleFile) g_storage.readBundleFile = &PlainRead;
-    if (!g_storage.writeSaveFile) g_storage.writeSaveFile = &PlainWrite;
-}
-
 IniFile::IniFile(const char* name) {
     if (name) {
         name_ = name;
@@ -89,9 +66,7 @@ IniFile::~IniFile() = default;
 
 bool IniFile::ReadFile() {
     if (!hasName_) return false;
-    const char* n = name_.c_str();
-    hasData_ =
-        g_storage.saveFileExists(n) ? g_storage.readSaveFile(n, &data_) : g_storage.readBundleFile(n, &data_);
+    hasData_ = File_ReadFromAreas(name_.c_str(), &data_);
     if (!hasData_) data_.clear();
     return hasData_;
 }
@@ -284,6 +259,6 @@ std::string IniFile::Write() {
         }
     }
     // A write that fails keeps the edits marked unsaved, so closing the file tries again.
-    if (dirty_ && hasName_ && g_storage.writeSaveFile(name_.c_str(), text)) dirty_ = false;
+    if (dirty_ && hasName_ && LoadSave_WriteSaveFile(name_.c_str(), text.data(), text.size())) dirty_ = false;
     return text;
 }

@@ -20,17 +20,6 @@ struct IniSection {
     std::map<std::string, IniEntry> keys;
 };
 
-// Where named ini files are read and written. The save area installs its own at start-up; until then
-// names are plain paths, and the bundle copy is the same file.
-struct IniFileStorage {
-    bool (*saveFileExists)(const char* name) = nullptr;
-    bool (*readSaveFile)(const char* name, std::string* out) = nullptr;
-    bool (*readBundleFile)(const char* name, std::string* out) = nullptr;
-    // Writes the whole file; a failed write must leave any earlier file untouched.
-    bool (*writeSaveFile)(const char* name, const std::string& text) = nullptr;
-};
-void IniFile_SetStorage(const IniFileStorage& storage);  // null members: the plain-path defaults
-
 class IniFile {
   public:
     // Reads the save-area copy of name when there is one, else the bundle copy, and parses it. A

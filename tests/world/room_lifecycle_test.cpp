@@ -142,8 +142,9 @@ TEST_F(RoomRun, StampedDestroysFinishOnceTheirFrameHasPassed) {
     EXPECT_EQ(g_RoomPendingDestroyCount, 1);
     EXPECT_EQ(room.DeleteDestroyedInstances(true), 1);  // forced: below the current frame + 1
     // With its event: Destroy, then Clean Up.
-    EXPECT_EQ(log, (std::vector<std::string>{"clean up:" + std::to_string(earlyId), "destroy:" + std::to_string(lateId),
-                                             "clean up:" + std::to_string(lateId)}));
+    const std::string earlyName = std::to_string(earlyId), lateName = std::to_string(lateId);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"clean up:" + earlyName, "destroy:" + lateName, "clean up:" + lateName}));
     EXPECT_EQ(g_RoomPendingDestroyCount, 0);
     EXPECT_EQ(room.active.first, kept);
     EXPECT_EQ(room.active.count, 1);

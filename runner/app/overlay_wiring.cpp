@@ -54,12 +54,9 @@ void DeviceObjects(bool create) {
     }
 }
 
-// The texture-group table in the debug text pass, drawn with the overlay's text and switched by
-// texturegroup_set_mode.
+// The texture-group table the debug text pass draws (switched by texturegroup_set_mode), with the
+// overlay's text.
 void WireTextureGroupInfo() {
-    DebugTextDisplays displays;
-    displays.textureGroups = TextureGroup_DrawInfo;
-    DebugOverlay_SetTextDisplays(displays);
     TextureGroupInfoHooks info;
     info.drawOutlinedText = [](float x, float y, uint32_t outline, uint32_t fill, const char* text) {
         return DebugOverlay_DrawOutlinedText(x, y, outline, fill, "%s", text);

@@ -740,11 +740,10 @@ void InstallInputServices() {
 }
 
 // Graphics: custom vertex formats and the current game shader in the batcher and the vertex
-// buffers, the GUI view an emptied surface stack restores, device failures shown in the
-// platform's message box, and the shader a compile error's header names.
+// buffers, the GUI view an emptied surface stack restores, and the shader a compile error's header
+// names.
 void InstallGraphicsServices() {
     GR_Surface_SetGuiViewHook(GR_RestoreGuiTransform);
-    GR_D3D_SetMessageHook(Platform_ShowMessage);
     g_ErrorHooks.shaderErrorName = Shader_ErrorName;
     Prim_Install();
     Prim_SetDrawEventSwitch([](bool on) { g_Run.drawEventsEnabled = on; });
@@ -1117,7 +1116,6 @@ void Startup_InstallAll() {
     steps.audioInit = Startup_AwaitAudio;
     steps.gamepadInit = Startup_AwaitGamepads;
     steps.gamePrepare = Game_Prepare;
-    steps.scriptPrepare = Script_Prepare;
     steps.timeLinePrepare = TimeLine_Prepare;
     steps.objectPrepare = Object_Prepare;
     steps.roomPrepare = Room_Prepare;

@@ -11,6 +11,7 @@
 #include "runner/objects/instance/registry.h"
 #include "runner/objects/object/object.h"
 #include "runner/sequences/sequence.h"
+#include "runner/world/builtins/instance_ops.h"
 #include "runner/world/room.h"
 
 int32_t layerElementCounter = 0;
@@ -548,10 +549,8 @@ void Layer_StartElement(CRoom* room, CLayer* layer, CLayerElementBase* e) {
             break;
         }
         case eLayerElement_Sequence: {
-            // Without the sequence code the element only counts as started.
-            if (!g_RoomWorldHooks.startElementSequence) break;
             auto* s = static_cast<CLayerSequenceElement*>(e);
-            const int32_t index = g_RoomWorldHooks.startElementSequence(room, s);
+            const int32_t index = SequenceInstance_Create(s->seq_id, s->head_position, s->image_speed);
             if (index < 0) {
                 DebugConsole->Output("Couldn't create new sequence instance for layer element\n");
                 return;
@@ -588,8 +587,12 @@ void Layer_StopElement(CRoom* room, CLayerElementBase* e) {
         case eLayerElement_Sequence: {
             auto* s = static_cast<CLayerSequenceElement*>(e);
             if (room) room->RemoveLiveSequence(e->id);
-            if (s->instanceIndex >= 0 && g_RoomWorldHooks.stopElementSequence)
-                g_RoomWorldHooks.stopElementSequence(room, s);
+            // The sequence's Clean Up handler runs before its instance goes.
+            if (s->instanceIndex >= 0) {
+                SequenceManager::PerformInstanceEvent(SequenceManager::GetInstance(s->instanceIndex),
+                                                      EVENT_CLEANUP, 0);
+                SequenceInstance_Destroy(s->instanceIndex);
+            }
             s->instanceIndex = -1;
             break;
         }
@@ -620,7 +623,7 @@ void Layer_RemoveElement(CRoom* room, CLayer* layer, CLayerElementBase* e, bool 
     }
     Layer_FreeElement(e);
     // Last, since Destroy events may change this layer.
-    if (destroyId != -1 && g_RoomWorldHooks.destroyInstances) g_RoomWorldHooks.destroyInstances(destroyId);
+    if (destroyId != -1) Instance_DestroyMatching(nullptr, nullptr, destroyId, true, false);
 }
 
 void Layer_RemoveElementById(CRoom* room, int32_t elementId, bool dropEmptyDynamicLayer,

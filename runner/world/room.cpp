@@ -7,12 +7,16 @@
 #include "runner/core/code/code.h"
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
+#include "runner/objects/event/dispatch.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/instance/registry.h"
 #include "runner/objects/object/object.h"
 #include "runner/objects/room/room_table.h"
 #include "runner/shell/frame/game_speed.h"
+#include "runner/world/builtins/instance_ops.h"
 #include "runner/world/collision/trees.h"
+#include "runner/world/physics/physics_install.h"
+#include "runner/world/physics/physics_world.h"
 #include "runner/world/room_data.h"
 #include "runner/world/run/run.h"
 
@@ -79,7 +83,7 @@ CRoom::CRoom() {
 
 CRoom::~CRoom() {
     // Clean Up runs once for each instance still alive, with the room current meanwhile.
-    if (g_RoomWorldHooks.performEvent) {
+    {
         CRoom* previous = g_RunRoom;
         g_RunRoom = this;
         for (RoomInstanceList* list : {&active, &deactivated}) {
@@ -90,7 +94,7 @@ CRoom::~CRoom() {
             for (CInstance* inst = list->first; inst; inst = inst->roomNext)
                 if (!(inst->instFlags & skip)) {
                     inst->instFlags |= InstanceFlags::Destroying;
-                    g_RoomWorldHooks.performEvent(inst, 12, 0);
+                    Event_Perform(inst, inst, 12, 0);
                 }
         }
         g_RunRoom = previous == this ? nullptr : previous;
@@ -99,7 +103,7 @@ CRoom::~CRoom() {
     if (ownsRoomData) FreeInstanceTable();
     Clear();
     ReleaseLayerScriptInstance();
-    if (physics && g_RoomWorldHooks.deletePhysicsWorld) g_RoomWorldHooks.deletePhysicsWorld(physics);
+    delete physics;
     physics = nullptr;
     layerMap.FreeSlots();
     elementMap.FreeSlots();
@@ -171,9 +175,8 @@ bool CRoom::LoadFromData(const ByteView& file, uint32_t at) {
         hasCreationCodeText = true;
         creationCodeText.clear();
         if (code != -1) {
-            creationCodeIndex = g_RoomWorldHooks.codeAppend ? g_RoomWorldHooks.codeAppend(code) : code;
-            creationCode =
-                g_RoomWorldHooks.makeRoomCode ? g_RoomWorldHooks.makeRoomCode(creationCodeIndex) : nullptr;
+            creationCodeIndex = Code_Append(code, 0);
+            creationCode = Code_GetByIndex(creationCodeIndex);
         }
     }
     enableViews = (flags & 1) != 0;
@@ -195,8 +198,7 @@ bool CRoom::LoadFromData(const ByteView& file, uint32_t at) {
         physicsGravityY = static_cast<int32_t>(gy);
         physicsPixToMeters = ptm;
         // The game speed is not known yet: 0 lets the world take it at its first update.
-        if (physicsWorld && g_RoomWorldHooks.createPhysicsWorld)
-            physics = g_RoomWorldHooks.createPhysicsWorld(ptm, 0, physicsGravityX, physicsGravityY);
+        if (physicsWorld) physics = Physics_CreateRoomWorld(ptm, 0, physicsGravityX, physicsGravityY);
     }
 
     std::vector<uint32_t> items;
@@ -235,10 +237,10 @@ bool CRoom::LoadFromData(const ByteView& file, uint32_t at) {
     for (uint32_t item : items) {
         RoomInstanceRecord r;
         if (!file.Read(item, &r)) goto damaged;
-        if (g_RoomWorldHooks.codeAppend) {
-            if (r.creationCode != -1) r.creationCode = g_RoomWorldHooks.codeAppend(r.creationCode);
-            if (r.preCreationCode != -1) r.preCreationCode = g_RoomWorldHooks.codeAppend(r.preCreationCode);
-        }
+        // Compiled code is always carried: every code index of a room becomes a code object of the
+        // code table.
+        if (r.creationCode != -1) r.creationCode = Code_Append(r.creationCode, 0);
+        if (r.preCreationCode != -1) r.preCreationCode = Code_Append(r.preCreationCode, 0);
         loadedRecords_.push_back(r);
     }
     instanceTable.clear();
@@ -291,8 +293,7 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool createInstances)
                                 ? g_RoomWorldHooks.cloneCamera(source->views[i].cameraID, createInstances)
                                 : -1;
     }
-    if (source->physics && g_RoomWorldHooks.copyPhysicsWorld)
-        physics = g_RoomWorldHooks.copyPhysicsWorld(source->physics);
+    if (source->physics) physics = new CPhysicsWorld(*source->physics);
     CopyLayers(source);
     roomFormatVersion = source->roomFormatVersion;
     if (ownsRoomData) {
@@ -312,15 +313,11 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool createInstances)
         createdIds.reserve(instanceTable.size());
         createdCode.reserve(instanceTable.size());
         auto isCarried = [](int32_t id) {
-            if (g_RoomWorldHooks.carriedInstance)
-                for (int32_t i = 0; CInstance* c = g_RoomWorldHooks.carriedInstance(i); ++i)
-                    if (c->id == id) return true;
+            for (int32_t i = 0; CInstance* c = Run_GetCarried(i); ++i)
+                if (c->id == id) return true;
             return false;
         };
-        auto codeOf = [](int32_t index) {
-            return index >= 0 && g_RoomWorldHooks.makeRoomCode ? g_RoomWorldHooks.makeRoomCode(index)
-                                                               : nullptr;
-        };
+        auto codeOf = [](int32_t index) { return index >= 0 ? Code_GetByIndex(index) : nullptr; };
         for (const RoomInstanceRecord* r : instanceTable) {
             if (r->objectIndex < 0 || isCarried(r->id) || Instance_Find(r->id)) continue;
             auto* inst = new CInstance(static_cast<float>(r->x), static_cast<float>(r->y), r->id,
@@ -481,11 +478,10 @@ int32_t CRoom::DeleteDestroyedInstances(bool rollbackFlag) {
             if ((inst->instFlags & InstanceFlags::RollbackDestroyPending) && inst->rollbackDestroyFrame < f) {
                 inst->instFlags &= ~InstanceFlags::RollbackDestroyPending;
                 --g_RoomPendingDestroyCount;
-                if ((inst->instFlags & InstanceFlags::RollbackDestroyWithEvent) &&
-                    g_RoomWorldHooks.destroyInstanceNow) {
-                    g_RoomWorldHooks.destroyInstanceNow(inst);
+                if (inst->instFlags & InstanceFlags::RollbackDestroyWithEvent) {
+                    Instance_Destroy(inst);
                 } else {
-                    if (g_RoomWorldHooks.performEvent) g_RoomWorldHooks.performEvent(inst, 12, 0);
+                    Event_Perform(inst, inst, 12, 0);
                     if (!(inst->instFlags & InstanceFlags::Destroyed)) {
                         inst->instFlags |= InstanceFlags::Destroyed;
                         ++g_RoomDestroyedCount;
@@ -517,9 +513,8 @@ int32_t CRoom::DeleteDestroyedInstances(bool rollbackFlag) {
 }
 
 void CRoom::RunGameEndCleanUp() {
-    if (!g_RoomWorldHooks.performEvent) return;
     for (CInstance* inst = active.first; inst; inst = inst->roomNext)
-        if (inst->instFlags & InstanceFlags::Persistent) g_RoomWorldHooks.performEvent(inst, 12, 0);
+        if (inst->instFlags & InstanceFlags::Persistent) Event_Perform(inst, inst, 12, 0);
 }
 
 void CRoom::RemoveManagedInstances() {
@@ -535,8 +530,7 @@ void CRoom::RemoveManagedInstances() {
 }
 
 void CRoom::RemoveCarriedInstances() {
-    if (!g_RoomWorldHooks.carriedInstance) return;
-    for (int32_t i = 0; CInstance* c = g_RoomWorldHooks.carriedInstance(i); ++i)
+    for (int32_t i = 0; CInstance* c = Run_GetCarried(i); ++i)
         RemoveInstance(c, true, true, true);
 }
 
@@ -647,7 +641,7 @@ void AdvanceTilemap(CLayerTilemapElement* t, double fps) {
 }  // namespace
 
 void CRoom::UpdateLayers() {
-    const double fps = g_RoomWorldHooks.gameSpeedFps ? g_RoomWorldHooks.gameSpeedFps() : 0.0;
+    const double fps = GameSpeed_GetFPS();
     for (CLayer* layer = firstLayer; layer; layer = layer->next) {
         layer->xoffset += layer->hspeed;
         layer->yoffset += layer->vspeed;
@@ -872,10 +866,6 @@ void World_InstallRoomHooks() {
     g_RoomTableHooks.copyFrom = HookCopyFrom;
     g_RoomTableHooks.freeCameras = HookFreeCameras;
     g_InstanceWorldHooks.currentRoomLists = HookCurrentRoomLists;
-    // Compiled code is always carried: every code index of a room becomes a code object of the
-    // code table.
+    // Compiled code is always carried.
     g_RoomWorldHooks.hasBytecode = [] { return true; };
-    g_RoomWorldHooks.codeAppend = [](int32_t dataIndex) { return Code_Append(dataIndex, 0); };
-    g_RoomWorldHooks.makeRoomCode = Code_GetByIndex;
-    g_RoomWorldHooks.gameSpeedFps = GameSpeed_GetFPS;
 }

@@ -60,8 +60,8 @@ struct SpriteFrameSequence {
     int32_t keyCount = 0;
 };
 
-// Services the room calls in other areas (cameras, code, physics, events); unset entries do
-// nothing.
+// Services the room calls in areas above it (cameras, sprites, sequences, tilesets, particles,
+// effects); unset entries do nothing.
 struct RoomWorldHooks {
     // A room definition's view gets its camera from the view's rectangle, borders, speeds and object.
     int32_t (*createCamera)(const RoomView& view) = nullptr;
@@ -69,22 +69,11 @@ struct RoomWorldHooks {
     // a definition made by copying keeps them as long as it exists.
     int32_t (*cloneCamera)(int32_t camera, bool roomInstance) = nullptr;
     void (*destroyCamera)(int32_t camera) = nullptr;
-    // The code table index for a ROOM record's code field (-1 stays -1).
-    int32_t (*codeAppend)(int32_t dataIndex) = nullptr;
-    // The code object at a code table index (null when none).
-    CCode* (*makeRoomCode)(int32_t codeIndex) = nullptr;
-    CPhysicsWorld* (*createPhysicsWorld)(float pixToMeters, int32_t gameSpeed, int32_t gx,
-                                         int32_t gy) = nullptr;
-    CPhysicsWorld* (*copyPhysicsWorld)(const CPhysicsWorld* source) = nullptr;
-    void (*deletePhysicsWorld)(CPhysicsWorld* world) = nullptr;
     // Whether the game data holds bytecode (creation code objects are made).
     bool (*hasBytecode)() = nullptr;
     int32_t (*spriteFrameCount)(int32_t sprite) = nullptr;
-    double (*gameSpeedFps)() = nullptr;
     // The sequence list of a room record (format 3 and later).
     void (*loadSequences)(CRoom* room, const ByteView& file, uint32_t listOffset) = nullptr;
-    // Runs an event of an instance (Clean Up at room destruction).
-    void (*performEvent)(CInstance* inst, int32_t type, int32_t number) = nullptr;
 
     // Sprites: playback speed and its kind (1 frames per game frame, else per second); false when
     // the sprite does not exist.
@@ -103,21 +92,8 @@ struct RoomWorldHooks {
     // system on the layer (the particle code stores the system's index in the element).
     bool (*particleAssetExists)(int32_t asset) = nullptr;
     void (*createElementParticleSystem)(int32_t layerId, CLayerParticleElement* element) = nullptr;
-    // Sequence elements: makes the element's sequence instance (sequence, head position, speed
-    // scale, create event) and answers its index, -1 when none can be made; and ends it (Clean Up
-    // event, then destroyed).
-    int32_t (*startElementSequence)(CRoom* room, CLayerSequenceElement* element) = nullptr;
-    void (*stopElementSequence)(CRoom* room, CLayerSequenceElement* element) = nullptr;
     // Whether a layer's effect value holds an effect instance (such layers are effect layers).
     bool (*isEffectInstance)(const RValue* value) = nullptr;
-
-    // Instances: destroys the instances an id names with their Destroy events; destroys one
-    // instance now with its Destroy and Clean Up events (a stamped rollback destroy).
-    void (*destroyInstances)(int32_t id) = nullptr;
-    void (*destroyInstanceNow)(CInstance* inst) = nullptr;
-    // The persistent instances carried from the room being left to the next one (filled at room
-    // end, emptied at room start), by index; null past the last one.
-    CInstance* (*carriedInstance)(int32_t index) = nullptr;
 };
 extern RoomWorldHooks g_RoomWorldHooks;
 

@@ -11,6 +11,7 @@
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/instance/registry.h"
 #include "runner/world/room.h"
+#include "runner/world/run/run.h"
 
 namespace {
 
@@ -111,8 +112,7 @@ bool WalkChunk() {
     GC_AddScanWork(visited);
     if (w.bucket < kBuckets) return false;
     // Few: persistent instances between two rooms.
-    if (g_RoomWorldHooks.carriedInstance)
-        for (int32_t i = 0; CInstance* c = g_RoomWorldHooks.carriedInstance(i); ++i) PushInstance(c);
+    for (int32_t i = 0; CInstance* c = Run_GetCarried(i); ++i) PushInstance(c);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gpu/recording.h"
+#include "platform/window/window.h"
 #include "runner/core/error/console.h"
 #include "tests/core/console_lines.h"
 #include "runner/graphics/d3d/display.h"
@@ -16,11 +17,8 @@ namespace test_graphics_state_objects {
 
 namespace {
 
+// The texts shown in the platform's message box.
 std::vector<std::string> g_messages;
-int CatchMessage(const char* text) {
-    g_messages.emplace_back(text);
-    return 0;
-}
 
 uint32_t Bits(float f) {
     uint32_t v;
@@ -36,11 +34,14 @@ class StateObjectsTest : public ::testing::Test {
         DisplayDevice.device = &dev_;
         DisplayDevice.featureLevel = 0xb000;
         g_messages.clear();
-        GR_D3D_SetMessageHook(CatchMessage);
+        OsWindow_SetMessageBoxHook([](const std::string&, const std::string& text) {
+            g_messages.push_back(text);
+            return 0;
+        });
     }
     void TearDown() override {
         GR_D3D_ReleaseStateObjects();
-        GR_D3D_SetMessageHook(nullptr);
+        OsWindow_SetMessageBoxHook(nullptr);
         DisplayDevice = DisplayDevice_t();
     }
     const GpuDrawRecord& Snapshot() {

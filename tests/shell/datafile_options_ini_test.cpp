@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "runner/shell/datafile/options.h"
+#include "runner/shell/extension/extension_main.h"
 #include "runner/shell/ini/ini_file.h"
+#include "tests/core/console_lines.h"
 
 namespace test_shell_datafile_options_ini {
 
@@ -16,7 +18,6 @@ class PreGraphicsIni : public ::testing::Test {
     void SetUp() override {
         g_PreGraphics = PreGraphicsSettings{};
         g_OptionsIni = OptionsIniSettings{};
-        Options_SetPreGraphicsCall(nullptr);
     }
     void TearDown() override { SetUp(); }
 };
@@ -70,20 +71,29 @@ TEST_F(PreGraphicsIni, WindowsSectionSettingsAndWhatTheCommandLineKeeps) {
     EXPECT_FALSE(g_PreGraphics.manualVSync);
 }
 
+// The arguments the built-in package's entry point was called with.
 std::vector<std::string> g_calls;
+double PreGraphicsInitialisation(const char* argument) {
+    g_calls.emplace_back(argument);
+    return 0;
+}
+const ExtensionBuiltinSymbol kPackage[] = {
+    {"PreGraphicsInitialisation", reinterpret_cast<void*>(&PreGraphicsInitialisation)}};
 
 TEST_F(PreGraphicsIni, PreGraphicsEntriesCallTheExtensionOfEachSection) {
     g_calls.clear();
-    Options_SetPreGraphicsCall([](const char* files, const char* function, const char* argument) {
-        g_calls.push_back(std::string(files) + "|" + function + "|" + argument);
-        return std::string(files) != "missing.so";
-    });
+    Extension_RegisterBuiltinPackage("liba.so", kPackage, 1);
+    ConsoleCapture console;
     auto ini = IniFile::OpenFromText(
         "[ExtA]\nPreGraphicsInitFile=liba.so\nPreGraphicsInitArg=fast\n"
-        "[ExtB]\nPreGraphicsInitFile=missing.so\n[Other]\nKey=1\n");
+        "[ExtB]\nPreGraphicsInitFile=missing.so\n[Other]\nKey=1\n"
+        "[ExtC]\nPreGraphicsInitFile=missing.so|liba.so\nPreGraphicsInitArg=second\n");
     Options_ReadWindowsIni(ini.get());
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"liba.so|PreGraphicsInitialisation|fast",
-                                                 "missing.so|PreGraphicsInitialisation|"}));
+    // The first library of a list that exists is called; a list of none is reported.
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"fast", "second"}));
+    EXPECT_EQ(console.text, "Failed to initialized extension, tried files: missing.so.\n");
+    Extension_Shutdown();
+    Extension_ClearBuiltinPackages();
 }
 
 }  // namespace

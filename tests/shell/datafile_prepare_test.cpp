@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/script/script.h"
 #include "runner/shell/datafile/game_data.h"
 
 namespace test_shell_datafile_prepare {
@@ -18,9 +19,12 @@ PrepareGameSteps RecordingSteps() {
     PrepareGameSteps s;
     s.audioInit = [] { return g_order.push_back("audio"), true; };
     s.gamepadInit = [] { g_order.push_back("gamepad"); };
-    s.gamePrepare = [] { g_order.push_back("game"); };
-    s.scriptPrepare = [] { return g_order.push_back("scripts"), true; };
-    s.timeLinePrepare = [] { return g_order.push_back("timelines"), true; };
+    // The scripts' own step is seen through the method prototype it makes.
+    s.gamePrepare = [] { g_order.push_back(Script_MethodPrototype() ? "scripts" : "game"); };
+    s.timeLinePrepare = [] {
+        if (Script_MethodPrototype()) g_order.push_back("scripts");
+        return g_order.push_back("timelines"), true;
+    };
     s.objectPrepare = [] { return g_order.push_back("objects"), !g_objectsFail; };
     s.roomPrepare = [] { return g_order.push_back("rooms"), false; };  // its answer is not checked
     s.sequencePrepare = [] { return g_order.push_back("sequences"), true; };
@@ -31,6 +35,7 @@ PrepareGameSteps RecordingSteps() {
 
 TEST(PrepareGame, StepsRunInOrderAndAFailureStopsWithItsMessage) {
     GameData_SetPrepareSteps(RecordingSteps());
+    Script_Free();
     g_order.clear();
     g_shown.clear();
     g_objectsFail = false;
@@ -41,12 +46,14 @@ TEST(PrepareGame, StepsRunInOrderAndAFailureStopsWithItsMessage) {
     EXPECT_TRUE(g_shown.empty());
 
     g_order.clear();
+    Script_Free();
     g_objectsFail = true;
     EXPECT_FALSE(PrepareGame());
     EXPECT_EQ(g_order.back(), "objects");
     EXPECT_EQ(g_shown, std::vector<std::string>{"Failed to compile the actions in the objects."});
     GameData_SetPrepareSteps({});
     GameData_ClearError();
+    Script_Free();
 }
 
 }  // namespace

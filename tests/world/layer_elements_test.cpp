@@ -2,12 +2,17 @@
 // run-time parts of elements, and the per-frame animation of sprite and tilemap elements.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/instance/registry.h"
+#include "runner/sequences/sequence.h"
+#include "runner/shell/frame/game_speed.h"
 #include "runner/world/room.h"
 #include "tests/world/layer_fixture.h"
+#include "tests/world/run/run_fixture.h"
+#include "tests/world/written_sequences.h"
 
 namespace test_world_layer_elements {
 
@@ -15,14 +20,37 @@ namespace {
 
 class LayerElements : public LayerFixture {
   protected:
+    void TearDown() override {
+        GameSpeed_SetFPS(0);
+        LayerFixture::TearDown();
+    }
+};
+
+// Layers of a room in a running game, whose instances' objects have handlers.
+class LayerEvents : public RunWorld {
+  protected:
     void SetUp() override {
-        LayerFixture::SetUp();
-        destroyed().clear();
+        RunWorld::SetUp();
+        Layer_ResetNumbering();
+        g_RunRoom = &room;
     }
-    static std::vector<int32_t>& destroyed() {
-        static std::vector<int32_t> ids;
-        return ids;
+    void TearDown() override {
+        g_RunRoom = nullptr;
+        room.RemoveAllLayers();
+        for (CInstance* i : made) {
+            Instance_Unregister(i);
+            delete i;
+        }
+        RunWorld::TearDown();
     }
+    CInstance* Make(int32_t id, int32_t object) {
+        auto* inst = new CInstance(0, 0, id, object, false);
+        Instance_Register(inst);
+        made.push_back(inst);
+        return inst;
+    }
+    CRoom room;
+    std::vector<CInstance*> made;
 };
 
 TEST_F(LayerElements, AddAtDepthUsesTheFirstLayerOfThatDepthOrMakesADynamicOne) {
@@ -69,11 +97,12 @@ TEST_F(LayerElements, RemovingByIdForgetsTheElementAndMayDropAnEmptiedDynamicLay
     Layer_RemoveElementById(nullptr, 0, true, false);
 }
 
-TEST_F(LayerElements, DestroyingALayerDestroysItsInstancesOnce) {
-    g_RoomWorldHooks.destroyInstances = [](int32_t id) { destroyed().push_back(id); };
+TEST_F(LayerEvents, DestroyingALayerDestroysItsInstancesOnce) {
+    LogHandler(AddObject(0), EVENT_DESTROY, 0, "destroy");
+    Finish();
     CLayer* layer = Layer_CreateLayer(&room, 0, "Doomed");
-    CInstance* one = Make(1, 0);
-    CInstance* two = Make(2, 0);
+    CInstance* one = Make(100001, 0);
+    CInstance* two = Make(100002, 0);
     Layer_AddInstanceToLayer(&room, layer, one);
     Layer_AddInstanceToLayer(&room, layer, two);
     Layer_AddElement(&room, layer, Layer_NewSpriteElement(), false);
@@ -81,31 +110,31 @@ TEST_F(LayerElements, DestroyingALayerDestroysItsInstancesOnce) {
     Layer_DestroyLayer(&room, id);
     EXPECT_EQ(Layer_FindById(&room, id), nullptr);
     EXPECT_EQ(room.layerCount, 0);
-    EXPECT_EQ(destroyed(), (std::vector<int32_t>{2, 1}));  // list order: newest instance first
+    // List order: newest instance first.
+    EXPECT_EQ(log, (std::vector<std::string>{"destroy:100002", "destroy:100001"}));
+    EXPECT_TRUE(one->instFlags & InstanceFlags::Destroyed);
+    EXPECT_TRUE(two->instFlags & InstanceFlags::Destroyed);
     EXPECT_FALSE(one->instFlags & InstanceFlags::OnLayer);
     EXPECT_EQ(two->layerId, -1);
-    EXPECT_EQ(Layer_GetInstanceLayerId(&room, 1), -1);
+    EXPECT_EQ(Layer_GetInstanceLayerId(&room, 100001), -1);
     Layer_DestroyLayer(&room, id);  // again: nothing
-    EXPECT_EQ(destroyed().size(), 2u);
+    EXPECT_EQ(log.size(), 2u);
 
     // Taking an instance off a layer it is not on changes nothing.
     CLayer* home = Layer_CreateLayer(&room, 0, "Home");
     CLayer* other = Layer_CreateLayer(&room, 0, "Other");
     Layer_AddInstanceToLayer(&room, home, one);
     Layer_RemoveInstanceFromLayer(&room, other, one);
-    EXPECT_EQ(Layer_GetInstanceLayerId(&room, 1), home->id);
+    EXPECT_EQ(Layer_GetInstanceLayerId(&room, 100001), home->id);
     Layer_RemoveInstanceFromLayer(&room, home, one);
     EXPECT_EQ(home->elementCount, 0);
     EXPECT_EQ(one->layerId, -1);
 }
 
 TEST_F(LayerElements, SequenceAndParticleElementsStartThroughTheirAreas) {
-    static int32_t nextIndex = 0, stopped = 0, particleLayer = -1;
-    nextIndex = 7;
-    stopped = 0;
+    static int32_t particleLayer = -1;
     particleLayer = -1;
-    g_RoomWorldHooks.startElementSequence = [](CRoom*, CLayerSequenceElement*) { return nextIndex; };
-    g_RoomWorldHooks.stopElementSequence = [](CRoom*, CLayerSequenceElement*) { ++stopped; };
+    ASSERT_TRUE(LoadSequences({SequenceInfo{"seq_a", 0, 1, 1, 10}}));
     g_RoomWorldHooks.particleAssetExists = [](int32_t asset) { return asset == 3; };
     g_RoomWorldHooks.createElementParticleSystem = [](int32_t layerId, CLayerParticleElement* e) {
         particleLayer = layerId;
@@ -113,24 +142,32 @@ TEST_F(LayerElements, SequenceAndParticleElementsStartThroughTheirAreas) {
     };
     CLayer* layer = Layer_CreateLayer(&room, 0, "Assets");
 
+    // The element plays an instance of its sequence from its head position; stopped, the instance
+    // goes.
     CLayerSequenceElement* seq = Layer_NewSequenceElement();
+    seq->seq_id = 0;
+    seq->head_position = 3;
     const int32_t seqId = Layer_AddElement(&room, layer, seq, true);
     EXPECT_TRUE(seq->started);
-    EXPECT_EQ(seq->instanceIndex, 7);
+    const int32_t first = seq->instanceIndex;
+    ASSERT_NE(SequenceManager::GetInstance(first), nullptr);
+    EXPECT_EQ(SequenceManager::GetInstance(first)->sequenceIndex, 0);
+    EXPECT_EQ(SequenceManager::GetInstance(first)->headPosition, 3);
     EXPECT_EQ(room.liveSequences, (std::vector<int32_t>{seqId}));
     Layer_StopElement(&room, seq);
-    EXPECT_EQ(stopped, 1);
+    EXPECT_EQ(SequenceManager::GetInstance(first), nullptr);
     EXPECT_TRUE(room.liveSequences.empty());
     EXPECT_FALSE(seq->started);
 
-    // No instance can be made: not started, and a later start tries again.
-    nextIndex = -1;
+    // No instance can be made (no such sequence): not started, and a later start tries again.
+    seq->seq_id = 5;
     Layer_StartElement(&room, layer, seq);
     EXPECT_FALSE(seq->started);
-    nextIndex = 8;
+    seq->seq_id = 0;
     Layer_StartElement(&room, layer, seq);
     EXPECT_TRUE(seq->started);
-    EXPECT_EQ(seq->instanceIndex, 8);
+    const int32_t second = seq->instanceIndex;
+    EXPECT_NE(SequenceManager::GetInstance(second), nullptr);
 
     auto* particles = static_cast<CLayerParticleElement*>(Layer_NewElement(eLayerElement_ParticleSystem));
     particles->assetIndex = 2;  // no such asset
@@ -143,12 +180,13 @@ TEST_F(LayerElements, SequenceAndParticleElementsStartThroughTheirAreas) {
     EXPECT_EQ(particleLayer, layer->id);
 
     room.StopLayerElements();
-    EXPECT_EQ(stopped, 2);
+    EXPECT_EQ(SequenceManager::GetInstance(second), nullptr);
     EXPECT_FALSE(particles->started);
+    Sequence_Clear();
 }
 
 TEST_F(LayerElements, TilemapFramesAdvanceByTheTilesetsFrameTime) {
-    g_RoomWorldHooks.gameSpeedFps = [] { return 10.0; };
+    GameSpeed_SetFPS(10);
     g_RoomWorldHooks.tilesetAnimation = [](int32_t tileset, int64_t* frameTime, int32_t* frames) {
         if (tileset < 0) return false;
         const int64_t times[] = {100000, 200000, 0};  // 10 or 5 tile frames a second, or no timing
@@ -173,7 +211,7 @@ TEST_F(LayerElements, SequenceDrivenSpritesTakeTheirFrameFromTheCoveringKey) {
     static const SpriteFrameKey keys[] = {{0, 2, 5}, {2, 1, 6}, {4, 2, 7}};  // a gap at [3, 4)
     static std::vector<float> moments;
     moments.clear();
-    g_RoomWorldHooks.gameSpeedFps = [] { return 30.0; };
+    GameSpeed_SetFPS(30);
     g_RoomWorldHooks.spritePlayback = [](int32_t sprite, float* speed, int32_t* type) {
         *speed = 1.0f;
         *type = sprite == 1 ? 1 : 0;  // sprite 1 plays per game frame

@@ -7,6 +7,7 @@
 
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/instance/registry.h"
+#include "runner/shell/frame/game_speed.h"
 #include "runner/world/collision/trees.h"
 #include "runner/world/room.h"
 #include "tests/world/layer_fixture.h"
@@ -193,7 +194,7 @@ TEST_F(LayerOrder, DeactivatedInstancesMoveToTheTailOfTheirLayer) {
 
 TEST_F(LayerOrder, BackgroundAnimationWrapsOnce) {
     g_RoomWorldHooks.spriteFrameCount = [](int32_t) { return 4; };
-    g_RoomWorldHooks.gameSpeedFps = [] { return 60.0; };
+    GameSpeed_SetFPS(60);
     CLayer* layer = Layer_CreateLayer(&room, 0, "B");
     auto* e = Layer_NewBackgroundElement();
     e->background = new CLayerBackground();
@@ -210,6 +211,7 @@ TEST_F(LayerOrder, BackgroundAnimationWrapsOnce) {
         room.UpdateLayers();
         EXPECT_FLOAT_EQ(e->background->image_index, c.after);
     }
+    GameSpeed_SetFPS(0);
     g_RoomWorldHooks = RoomWorldHooks{};
 }
 

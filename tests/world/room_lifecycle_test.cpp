@@ -14,26 +14,26 @@
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
 #include "tests/core/gc/gc_fixture.h"
+#include "tests/world/run/run_fixture.h"
 
 namespace test_world_room_lifecycle {
 
 namespace {
-
-CCode* FakeCode(int32_t index) {
-    // Never run here: only told apart.
-    return reinterpret_cast<CCode*>(static_cast<uintptr_t>(index + 1) * 64);
-}
 
 struct HookReset {
     HookReset() { g_RoomWorldHooks = RoomWorldHooks{}; }
     ~HookReset() { g_RoomWorldHooks = RoomWorldHooks{}; }
 };
 
-TEST(RoomCopy, InstancesFromTheTableGetTheirCodeInTableOrderSkippingCarriedIds) {
-    HookReset reset;
-    static CInstance* carried = nullptr;
-    g_RoomWorldHooks.makeRoomCode = FakeCode;
-    g_RoomWorldHooks.carriedInstance = [](int32_t i) { return i == 0 ? carried : nullptr; };
+// Rooms of a running game: an object table, the run's room hooks and its carried instances.
+class RoomRun : public RunWorld {};
+
+TEST_F(RoomRun, InstancesFromTheTableGetTheirCodeInTableOrderSkippingCarriedIds) {
+    AddObject(0);
+    Finish();
+    // The code table's entries: a room's code fields index it.
+    std::vector<int32_t> slot;
+    for (int32_t i = 0; i < 10; ++i) slot.push_back(Code_Append(i, 0));
     CRoom definition;
     const int32_t first = definition.AddInstanceRecord(10, 20, 0);
     definition.AddInstanceRecord(0, 0, -1);  // no object: no instance
@@ -44,22 +44,32 @@ TEST(RoomCopy, InstancesFromTheTableGetTheirCodeInTableOrderSkippingCarriedIds) 
     // A record added at run time has no code of its own (0 would be the first code entry).
     EXPECT_EQ(records[2]->creationCode, -1);
     EXPECT_EQ(records[2]->preCreationCode, -1);
-    records[0]->preCreationCode = 4;
-    records[0]->creationCode = 5;
+    records[0]->preCreationCode = slot[4];
+    records[0]->creationCode = slot[5];
     records[3]->preCreationCode = -1;
-    records[3]->creationCode = 9;
-    carried = new CInstance(0, 0, carriedId, 0, false);
+    records[3]->creationCode = slot[9];
+    // The room being left carries its persistent instance, which has a record's id; out of the id
+    // map, it is still known as carried. That room persists: it outlives its end.
+    auto* left = new CRoom;
+    left->persistent = true;
+    CInstance* carried = new CInstance(0, 0, carriedId, 0, false);
+    carried->instFlags |= InstanceFlags::Persistent;
+    left->AppendActive(carried);
+    g_RunRoom = left;
+    Room_End(false);
+    ASSERT_EQ(Run_GetCarried(0), carried);
+    Instance_Unregister(carried);
 
     CRoom running;
     running.ownsRoomData = true;
     running.CopyFrom(&definition, true, true);
     EXPECT_EQ(running.createdIds, (std::vector<int32_t>{first, last}));
     ASSERT_EQ(running.createdCode.size(), 2u);
-    EXPECT_EQ(running.createdCode[0].preCreation, FakeCode(4));
-    EXPECT_EQ(running.createdCode[0].creation, FakeCode(5));
+    EXPECT_EQ(running.createdCode[0].preCreation->codeIndex, 4);
+    EXPECT_EQ(running.createdCode[0].creation->codeIndex, 5);
     EXPECT_EQ(running.createdCode[1].preCreationCode, -1);
     EXPECT_EQ(running.createdCode[1].preCreation, nullptr);
-    EXPECT_EQ(running.createdCode[1].creation, FakeCode(9));
+    EXPECT_EQ(running.createdCode[1].creation->codeIndex, 9);
     EXPECT_EQ(running.active.count, 2);
     ASSERT_NE(Instance_Find(last), nullptr);
     EXPECT_EQ(Instance_Find(last)->x, 30.0f);
@@ -69,8 +79,8 @@ TEST(RoomCopy, InstancesFromTheTableGetTheirCodeInTableOrderSkippingCarriedIds) 
     carried->instFlags |= InstanceFlags::OnLayer;
     running.RemoveCarriedInstances();
     EXPECT_TRUE(carried->instFlags & InstanceFlags::OnLayer);
-    delete carried;
-    carried = nullptr;
+    delete left;
+    Code_FreeTable();
 }
 
 TEST(RoomCopy, InstancesTheSourceHoldsAreClonedIntoTheSameLists) {
@@ -106,22 +116,16 @@ TEST(RoomCopy, InstancesTheSourceHoldsAreClonedIntoTheSameLists) {
     delete asleep;
 }
 
-TEST(RoomRollback, StampedDestroysFinishOnceTheirFrameHasPassed) {
-    HookReset reset;
-    static std::vector<std::string> log;
-    log.clear();
-    g_RoomWorldHooks.performEvent = [](CInstance* inst, int32_t type, int32_t) {
-        log.push_back("event " + std::to_string(type) + ":" + std::to_string(inst->id));
-    };
-    g_RoomWorldHooks.destroyInstanceNow = [](CInstance* inst) {
-        log.push_back("destroy:" + std::to_string(inst->id));
-        inst->instFlags |= InstanceFlags::Destroyed;
-        ++g_RoomDestroyedCount;
-    };
+TEST_F(RoomRun, StampedDestroysFinishOnceTheirFrameHasPassed) {
+    CObject* o = AddObject(0);
+    LogHandler(o, EVENT_DESTROY, 0, "destroy");
+    LogHandler(o, EVENT_CLEANUP, 0, "clean up");
+    Finish();
     CRoom room;
-    CInstance* early = room.CreateInstanceAtDepth(0, 0, 0, -1);
-    CInstance* late = room.CreateInstanceAtDepth(0, 0, 0, -1);
-    CInstance* kept = room.CreateInstanceAtDepth(0, 0, 0, -1);
+    g_RunRoom = &room;  // events run in the current room
+    CInstance* early = room.CreateInstanceAtDepth(0, 0, 0, 0);
+    CInstance* late = room.CreateInstanceAtDepth(0, 0, 0, 0);
+    CInstance* kept = room.CreateInstanceAtDepth(0, 0, 0, 0);
     early->instFlags |= InstanceFlags::RollbackDestroyPending;
     early->rollbackDestroyFrame = 3;
     late->instFlags |= InstanceFlags::RollbackDestroyPending | InstanceFlags::RollbackDestroyWithEvent;
@@ -132,11 +136,15 @@ TEST(RoomRollback, StampedDestroysFinishOnceTheirFrameHasPassed) {
     Run_SetFrameNumber(5);
 
     EXPECT_EQ(room.DeleteDestroyedInstances(), 1);  // below the confirmed frame only
-    EXPECT_EQ(log, (std::vector<std::string>{"event 12:" + std::to_string(earlyId)}));
+    // Without an event: Clean Up only.
+    EXPECT_EQ(log, (std::vector<std::string>{"clean up:" + std::to_string(earlyId)}));
     EXPECT_EQ(Instance_Find(earlyId), nullptr);
     EXPECT_EQ(g_RoomPendingDestroyCount, 1);
     EXPECT_EQ(room.DeleteDestroyedInstances(true), 1);  // forced: below the current frame + 1
-    EXPECT_EQ(log.back(), "destroy:" + std::to_string(lateId));
+    // With its event: Destroy, then Clean Up.
+    const std::string earlyName = std::to_string(earlyId), lateName = std::to_string(lateId);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"clean up:" + earlyName, "destroy:" + lateName, "clean up:" + lateName}));
     EXPECT_EQ(g_RoomPendingDestroyCount, 0);
     EXPECT_EQ(room.active.first, kept);
     EXPECT_EQ(room.active.count, 1);

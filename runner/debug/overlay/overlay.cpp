@@ -10,6 +10,7 @@
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/state/render_state.h"
+#include "runner/graphics/texgroup/texture_group.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/library/general/general.h"
 #include "runner/shell/datafile/game_data.h"
@@ -130,8 +131,7 @@ void DebugTextPass() {
     ScreenSpace_Begin(&saved);
     GR_D3D_SetTexture(0, DebugText_FontTexture());
     if ((g_DebugOverlay.openMask & kDebugSyncGroupDisplay) && g_displays.syncGroups) g_displays.syncGroups();
-    if ((g_DebugOverlay.openMask & kDebugTextureGroupDisplay) && g_displays.textureGroups)
-        g_displays.textureGroups();
+    if (g_DebugOverlay.openMask & kDebugTextureGroupDisplay) TextureGroup_DrawInfo();
     VertexBuilder_Flush();
     GR_D3D_SetTexture(0, nullptr);
     ScreenSpace_End(saved);

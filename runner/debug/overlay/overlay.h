@@ -140,11 +140,10 @@ int32_t DebugOverlay_DrawOutlinedText(float x, float y, uint32_t outline, uint32
 int32_t DebugText_MeasureWidth(const char* text, int32_t max);
 void DebugOverlay_FillRect(float x, float y, float w, float h, uint32_t colour);
 
-// What the debug text pass draws when the mask's display bits are set (the audio sync-group display
-// and the texture-group display); their owners install them.
+// What the debug text pass draws when the mask's sync-group display bit is set (the texture-group
+// display is the pass's own); the audio area would install it.
 struct DebugTextDisplays {
     void (*syncGroups)() = nullptr;
-    void (*textureGroups)() = nullptr;
 };
 void DebugOverlay_SetTextDisplays(const DebugTextDisplays& displays);
 

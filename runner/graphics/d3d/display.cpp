@@ -5,16 +5,9 @@
 #include <string>
 
 #include "runner/core/error/console.h"
+#include "runner/shell/support/support.h"
 
 DisplayDevice_t DisplayDevice;
-
-namespace {
-GR_MessageHook g_messageHook = nullptr;
-}
-
-void GR_D3D_SetMessageHook(GR_MessageHook hook) {
-    g_messageHook = hook;
-}
 
 void GR_D3D_CheckResult(GpuResult result, const char* call, const char* file, int line) {
     if (!Gpu_Failed(result) || DisplayDevice.deviceRemoved) return;
@@ -39,8 +32,5 @@ void GR_D3D_CheckResult(GpuResult result, const char* call, const char* file, in
             return;
         }
     }
-    if (g_messageHook)
-        g_messageHook(message.c_str());
-    else
-        MainConsole->Output("%s\n", message.c_str());
+    Platform_ShowMessage(message.c_str());
 }

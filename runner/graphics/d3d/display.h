@@ -30,11 +30,7 @@ struct DisplayDevice_t {
 };
 extern DisplayDevice_t DisplayDevice;
 
-// Where the failure report goes when it is not a console-only lost-device line. The shell installs its
-// message box; until then the text goes to the console.
-using GR_MessageHook = int (*)(const char* utf8);
-void GR_D3D_SetMessageHook(GR_MessageHook hook);
-
-// Reports a failed device call: "Win32 function failed: HRESULT: 0x%x\n\nCall: %s at line %d in file %s",
+// Reports a failed device call in the platform's message box (a lost device whose reason is the
+// removal itself: on the console only): "Win32 function failed: HRESULT: 0x%x\n\nCall: %s at line %d in file %s",
 // with the file reduced to its last component (separator kept), plus the lost-device reason.
 void GR_D3D_CheckResult(GpuResult result, const char* call, const char* file, int line);

@@ -12,6 +12,7 @@
 #include "runner/core/code/code.h"
 #include "runner/core/error/console.h"
 #include "runner/core/memory/memory.h"
+#include "runner/core/script/script.h"
 #include "runner/core/function/function.h"
 #include "runner/core/variable/varnames.h"
 #include "runner/shell/datafile/code_refs.h"
@@ -600,7 +601,7 @@ bool PrepareGame() {
     step("Game_Prepare()");
     if (s.gamePrepare) s.gamePrepare();
     step("Script_Prepare() ");
-    if (s.scriptPrepare && !s.scriptPrepare()) return fail("Failed to compile the scripts.");
+    if (!Script_Prepare()) return fail("Failed to compile the scripts.");
     step("TimeLine_Prepare() ");
     if (s.timeLinePrepare && !s.timeLinePrepare())
         return fail("Failed to compile the actions in the time lines.");

@@ -230,13 +230,12 @@ bool RunnerLoadGame(const char* gameFileName);
 // Drops the image, the header, the side file and the kept tables (before a restart).
 void GameData_Release();
 
-// The steps of game preparation, each installed by the subsystem that owns it (null: nothing to do,
-// success). A failing step's message is shown with showMessage (null: the platform message box).
+// The steps of game preparation above the shell, each installed by the subsystem that owns it (null:
+// nothing to do, success); the scripts' step is the shell's own call. A failing step's message is shown with showMessage (null: the platform message box).
 struct PrepareGameSteps {
     bool (*audioInit)() = nullptr;
     void (*gamepadInit)() = nullptr;
     void (*gamePrepare)() = nullptr;
-    bool (*scriptPrepare)() = nullptr;
     bool (*timeLinePrepare)() = nullptr;
     bool (*objectPrepare)() = nullptr;
     bool (*roomPrepare)() = nullptr;

@@ -6,6 +6,7 @@
 
 #include "runner/core/containers/byte_view.h"
 #include "runner/core/error/console.h"
+#include "runner/shell/extension/extension_main.h"
 #include "runner/shell/ini/ini_file.h"
 #include "runner/shell/ini/options_ini.h"
 
@@ -16,7 +17,6 @@ OptionsIniSettings g_OptionsIni;
 
 namespace {
 
-PreGraphicsCall g_preGraphicsCall = nullptr;
 
 // Where each switch lies: its bit in the flags layout and its word in the classic layout.
 struct SwitchSlot {
@@ -125,9 +125,6 @@ const char* IniValue(IniFile* ini, const char* section, const char* key) {
 
 }  // namespace
 
-void Options_SetPreGraphicsCall(PreGraphicsCall call) {
-    g_preGraphicsCall = call;
-}
 
 void Option_SetDefaults() {
     OptionSettings& o = g_Options;
@@ -215,7 +212,7 @@ void Options_ReadWindowsIni(IniFile* ini) {
         auto arg = section.keys.find("PreGraphicsInitArg");
         const char* argument = arg == section.keys.end() ? "" : arg->second.value.c_str();
         const char* files = file->second.value.c_str();
-        if (!g_preGraphicsCall || !g_preGraphicsCall(files, "PreGraphicsInitialisation", argument)) {
+        if (!Extension_CallPreGraphicsInit(files, "PreGraphicsInitialisation", argument)) {
             if (MainConsole)
                 MainConsole->Output("Failed to initialized extension, tried files: %s.\n", files);
         }

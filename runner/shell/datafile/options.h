@@ -87,14 +87,11 @@ struct OptionsIniSettings {
 };
 extern OptionsIniSettings g_OptionsIni;
 
-// Calls "PreGraphicsInitialisation" with a text argument in the first library of a file list that
-// exists; installed by the extension packages. False when none was found (or none is installed).
-using PreGraphicsCall = bool (*)(const char* fileList, const char* function, const char* argument);
-void Options_SetPreGraphicsCall(PreGraphicsCall call);
-
 void Option_SetDefaults();
 // False for a flags-layout chunk of another version (the defaults stay), and for a chunk whose
 // fields or constants lie outside it (with GameData_Fail).
 bool Option_LoadChunk(const GameDataChunk& chunk);
+// Each section's PreGraphicsInitFile calls "PreGraphicsInitialisation" with its PreGraphicsInitArg
+// in the first library of the file list that exists (a console line when none does).
 void Options_ReadWindowsIni(IniFile* ini);
 void Options_ReadIni(IniFile* ini);

@@ -9,13 +9,10 @@ class CInstance;
 
 // Adds the instance, room and game built-ins to the function table. Start-up calls it once.
 void GameFunctions_Register();
-// The name start-up knows the group by: registers the group and installs the room hooks below.
+// The name start-up knows the group by: registers the group.
 void Game_RegisterBuiltins();
 // room_get_info, registered with the room built-ins.
 void Room_RegisterInfoBuiltin();
-// The room destroys instances (layer removal, stamped rollback destroys) through the same operations
-// as the built-ins.
-void Game_InstallRoomHooks();
 
 // Saved games, written and read by the game-state layer once it is installed. Unset entries leave
 // the built-ins without effect.

@@ -161,17 +161,9 @@ void GameFunctions_Register() {
     // The point and rectangle geometry built-ins (point_in_rectangle .. rectangle_in_circle) join here.
 }
 
-void Game_InstallRoomHooks() {
-    g_RoomWorldHooks.destroyInstances = [](int32_t id) {
-        Instance_DestroyMatching(nullptr, nullptr, id, true, false);
-    };
-    g_RoomWorldHooks.destroyInstanceNow = Instance_Destroy;
-}
-
 void Game_RegisterBuiltins() {
     GameFunctions_Register();
     Collision_RegisterBuiltins();
     Motion_RegisterBuiltins();
     Path_RegisterBuiltins();
-    Game_InstallRoomHooks();
 }

@@ -8,6 +8,7 @@
 #include "runner/objects/event/stages.h"
 #include "runner/objects/object/object.h"
 #include "runner/sequences/sequence.h"
+#include "runner/shell/frame/game_speed.h"
 #include "runner/world/layer_builtin_args.h"
 #include "runner/world/layer_builtin_table.h"
 #include "runner/world/layer_builtins.h"
@@ -226,20 +227,12 @@ void PerformRoomSequenceEvent(CRoom* room, int32_t type, int32_t subtype) {
 }  // namespace
 
 void Layer_InstallSequenceHooks() {
-    g_RoomWorldHooks.startElementSequence = [](CRoom*, CLayerSequenceElement* e) {
-        return SequenceInstance_Create(e->seq_id, e->head_position, e->image_speed);
-    };
-    g_RoomWorldHooks.stopElementSequence = [](CRoom*, CLayerSequenceElement* e) {
-        SequenceManager::PerformInstanceEvent(SequenceManager::GetInstance(e->instanceIndex), EVENT_CLEANUP,
-                                              0);
-        SequenceInstance_Destroy(e->instanceIndex);
-    };
     // The frame's update: Begin Step handlers before the instances' Begin Step; the heads move
     // (with their moments) and the Step handlers run before the instances' Step; End Step handlers
     // before theirs; asynchronous handlers before the instances' asynchronous event.
     g_RunHooks.sequenceBeginStep = [] { PerformRoomSequenceEvent(g_RunRoom, EVENT_STEP, 1); };
     g_RunHooks.sequenceStep = [] {
-        Sequence_AdvanceInstances(g_RoomWorldHooks.gameSpeedFps ? g_RoomWorldHooks.gameSpeedFps() : 60.0);
+        Sequence_AdvanceInstances(GameSpeed_GetFPS());
         PerformRoomSequenceEvent(g_RunRoom, EVENT_STEP, 0);
     };
     g_RunHooks.sequenceEndStep = [] { PerformRoomSequenceEvent(g_RunRoom, EVENT_STEP, 2); };

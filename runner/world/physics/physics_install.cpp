@@ -101,26 +101,22 @@ void Physics_CreateBodyFromObject(CInstance* inst) {
     w->BindFixture(&f, inst, ox, oy, true);
 }
 
+CPhysicsWorld* Physics_CreateRoomWorld(float pixToMeters, int32_t speed, int32_t gx, int32_t gy) {
+    // Rooms are read before the game speed is set: the data file's own speed stands in until the
+    // world's first update takes the game's.
+    const bool fromGame = speed <= 0;
+    if (fromGame) {
+        const float fileSpeed = g_GameData.header.gameSpeed;
+        speed = fileSpeed > 0 && fileSpeed < kPhysicsMaxUpdateSpeed ? static_cast<int32_t>(fileSpeed) : 60;
+    }
+    // A damaged or unset scale would divide every position by zero.
+    auto* w = new CPhysicsWorld(pixToMeters > 0 ? pixToMeters : 0.1f, speed);
+    w->speedFromGame = fromGame;
+    w->SetGravity(static_cast<float>(gx), static_cast<float>(gy));
+    return w;
+}
+
 void Physics_InstallHooks() {
-    g_RoomWorldHooks.createPhysicsWorld = [](float pixToMeters, int32_t speed, int32_t gx, int32_t gy) {
-        // Rooms are read before the game speed is set: the data file's own speed stands in until the
-        // world's first update takes the game's.
-        const bool fromGame = speed <= 0;
-        if (fromGame) {
-            const float fileSpeed = g_GameData.header.gameSpeed;
-            speed =
-                fileSpeed > 0 && fileSpeed < kPhysicsMaxUpdateSpeed ? static_cast<int32_t>(fileSpeed) : 60;
-        }
-        // A damaged or unset scale would divide every position by zero.
-        auto* w = new CPhysicsWorld(pixToMeters > 0 ? pixToMeters : 0.1f, speed);
-        w->speedFromGame = fromGame;
-        w->SetGravity(static_cast<float>(gx), static_cast<float>(gy));
-        return w;
-    };
-    g_RoomWorldHooks.copyPhysicsWorld = [](const CPhysicsWorld* source) {
-        return new CPhysicsWorld(*source);
-    };
-    g_RoomWorldHooks.deletePhysicsWorld = [](CPhysicsWorld* world) { delete world; };
     g_InstanceWorldHooks.physicsCreate = Physics_CreateBodyFromObject;
     g_InstanceWorldHooks.physicsDestroy = [](CInstance* inst, CRoom*) {
         if (inst && inst->physicsObject) inst->physicsObject->world->DestroyPhysicsObject(inst);

@@ -1,11 +1,17 @@
-// Start-up wiring of the physics area: the room's world hooks, the instances' body hooks, the
+// Start-up wiring of the physics area: a room's world, the instances' body hooks, the
 // stepping stage, the phy_* variables and the fixture templates' teardown.
 #pragma once
 
-class CInstance;
+#include <cstdint>
 
-// Rooms build and free their worlds, instances get and lose bodies, the frame steps the world.
+class CInstance;
+class CPhysicsWorld;
+
+// Instances get and lose bodies, the frame steps the world.
 void Physics_InstallHooks();
+// A room's world: its scale (pixels to metres), update speed (0 or less: the data file's game speed
+// until the world's first update takes the game's) and gravity.
+CPhysicsWorld* Physics_CreateRoomWorld(float pixToMeters, int32_t speed, int32_t gx, int32_t gy);
 // Gives the variable catalogue the phy_* accessors; start-up calls it before the table is made.
 void Physics_ProvideBuiltinVariables();
 // The body an instance of a physics object gets from its object's shape, in the current room's

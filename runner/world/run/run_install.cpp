@@ -25,10 +25,6 @@ int64_t FrameDelta() {
     return g_Run.frameDelta;
 }
 
-void PerformRoomEvent(CInstance* inst, int32_t type, int32_t number) {
-    Event_Perform(inst, inst, type, number);
-}
-
 bool GameRunning() {
     return g_Run.running;
 }
@@ -50,8 +46,6 @@ void Run_InstallHooks() {
     g_EventRoomHooks.currentRoomPersistent = CurrentRoomPersistent;
     if (!g_EventStageHooks.roomSize) g_EventStageHooks.roomSize = RoomSize;
     if (!g_EventStageHooks.frameDeltaMicroseconds) g_EventStageHooks.frameDeltaMicroseconds = FrameDelta;
-    if (!g_RoomWorldHooks.performEvent) g_RoomWorldHooks.performEvent = PerformRoomEvent;
-    g_RoomWorldHooks.carriedInstance = Run_GetCarried;
 }
 
 void Run_FillFrameDriverHooks(FrameDriverHooks* hooks) {

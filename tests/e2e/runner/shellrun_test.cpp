@@ -556,13 +556,10 @@ std::vector<HookEntry> HookTableEntries() {
     TABLE(HighScoreDrawHooks, g_HighScoreDrawHooks, F(drawText), F(textWidth));
     TABLE(FontSpriteHooks, Font_SpriteHooks(), F(describe), F(frameExtent), F(draw), F(drawGeneral));
     TABLE(GameStateHooks, g_GameStateHooks, F(saveFile), F(saveBuffer), F(loadFile), F(loadBuffer));
-    TABLE(RoomWorldHooks, g_RoomWorldHooks, F(createCamera), F(cloneCamera), F(destroyCamera), F(codeAppend),
-          F(makeRoomCode), F(createPhysicsWorld), F(copyPhysicsWorld), F(deletePhysicsWorld), F(hasBytecode),
-          F(spriteFrameCount), F(gameSpeedFps), F(loadSequences), F(performEvent),
-          F(spritePlayback), F(spriteFrameSequence), F(wrapSequenceHead),
+    TABLE(RoomWorldHooks, g_RoomWorldHooks, F(createCamera), F(cloneCamera), F(destroyCamera), F(hasBytecode),
+          F(spriteFrameCount), F(loadSequences), F(spritePlayback), F(spriteFrameSequence), F(wrapSequenceHead),
           F(queueSequenceMoments), F(tilesetAnimation), F(particleAssetExists),
-          F(createElementParticleSystem), F(startElementSequence), F(stopElementSequence),
-          F(isEffectInstance), F(destroyInstances), F(destroyInstanceNow), F(carriedInstance));
+          F(createElementParticleSystem), F(isEffectInstance));
     TABLE(RunHooks, g_RunHooks, F(flushRenderState), F(applyQueuedLoad), F(pauseWhileInactive),
           F(textureManagerFrame), F(drawRoom), F(loadSavedGame), F(setUpRoomViews), F(dropUnkeptCameras),
           F(sizeApplicationSurface), F(effectsNotify), F(effectsReset), F(effectsClear), F(stopAudio),

@@ -11,6 +11,7 @@
 #include "runner/world/tilemap/tileset.h"
 #include "tests/tools/written_chunk.h"
 #include "tests/world/builtins/game_builtins_fixture.h"
+#include "tests/world/written_sequences.h"
 #include "tools/zvpack/lib/seqn.h"
 
 namespace test_world_layer_builtins {
@@ -339,15 +340,6 @@ TEST(LayerRegistration, EveryRowIsInTheTableWithItsCount) {
 
 namespace {
 
-// Sequences read from a SEQN chunk that zvpack wrote.
-bool LoadSequences(const std::vector<std::optional<SequenceInfo>>& list, size_t cut = 0) {
-    DataFileWriter w;
-    Zvpack_WriteSEQN(w, list);
-    WrittenChunk c = WrittenChunk_Of(w, "SEQN");
-    if (cut) c.bytes.resize(c.bytes.size() - cut);
-    return Sequence_LoadChunk(ByteView{c.bytes.data(), c.bytes.size()}, c.payload, c.length);
-}
-
 TEST(SequenceChunk, RecordsRoundTripAndDamagedChunksChangeNothing) {
     SequenceInfo walk;
     walk.name = "seq_walk";
@@ -447,7 +439,6 @@ TEST_F(LayerBuiltins, SequenceElementsPlayThroughTheirInstances) {
 namespace {
 
 TEST_F(LayerBuiltins, DestroyingALayersInstancesKeepsTheLayerAndItsOtherElements) {
-    Game_InstallRoomHooks();
     CLayer* layer = Layer_CreateLayer(room, 0, "mixed");
     CInstance* a = Put(0);
     CInstance* b = Put(2);

@@ -214,11 +214,9 @@ TEST_F(RoomGameBuiltins, EveryNameIsRegisteredWithItsArgumentCountInOrder) {
         EXPECT_GT(id, previous) << row.name;
         previous = id;
     }
-    // The room's destroy hooks reach the same operations.
-    Game_InstallRoomHooks();
+    // A destroyed layer destroys its instances through the same operations.
     CInstance* inst = Put(2);
-    ASSERT_NE(g_RoomWorldHooks.destroyInstances, nullptr);
-    g_RoomWorldHooks.destroyInstances(inst->id);
+    Layer_DestroyLayer(g_RunRoom, Layer_GetInstanceLayerId(g_RunRoom, inst->id));
     EXPECT_TRUE(inst->HasFlag(InstanceFlags::Destroyed));
 }
 

@@ -2,6 +2,7 @@
 // rooms visited again, and a restart asked for during a room start.
 #include <memory>
 
+#include "runner/core/call/call.h"
 #include "runner/core/error/error.h"
 #include "runner/core/extension/extension_class.h"
 #include "runner/core/memory/memory.h"
@@ -21,11 +22,9 @@ TEST_F(RunRoomTest, RoomStartRunsCreateGameStartCreationCodeAndRoomStartInOrder)
     LogHandler(o, EVENT_OTHER, kOtherGameStart, "game start");
     LogHandler(o, EVENT_OTHER, kOtherRoomStart, "room start");
     Finish();
-    // Code objects stand for the code table's entries; running one logs its index.
-    static std::vector<std::unique_ptr<CCode>> table;
-    table.clear();
-    for (int32_t i = 0; i < 8; ++i) table.emplace_back(new CCode(i, 0));
-    g_RoomWorldHooks.makeRoomCode = [](int32_t index) { return table[static_cast<size_t>(index)].get(); };
+    // The code table's entries stand for the code; running one logs its code index.
+    std::vector<int32_t> slot;
+    for (int32_t i = 0; i < 8; ++i) slot.push_back(Code_Append(i, 0));
     g_RunHooks.runCode = [](CInstance* self, CInstance* other, CCode* code) {
         EXPECT_EQ(self, other);
         const bool room = self->objectKind != OBJECT_KIND_INSTANCE;
@@ -34,12 +33,12 @@ TEST_F(RunRoomTest, RoomStartRunsCreateGameStartCreationCodeAndRoomStartInOrder)
     };
     const int32_t room = AddRoom();
     const int32_t first = Place(room, 0);
-    Record(room)->preCreationCode = 5;
-    Record(room)->creationCode = 7;
+    Record(room)->preCreationCode = slot[5];
+    Record(room)->creationCode = slot[7];
     const int32_t second = Place(room, 0);
     Record(room)->preCreationCode = -1;
     Record(room)->creationCode = -1;
-    Room_Get(room)->creationCode = table[3].get();
+    Room_Get(room)->creationCode = Code_GetByIndex(slot[3]);
     SetOrder({room});
     static int started = 0;
     started = 0;
@@ -56,6 +55,7 @@ TEST_F(RunRoomTest, RoomStartRunsCreateGameStartCreationCodeAndRoomStartInOrder)
     EXPECT_EQ(started, 1);
     EXPECT_TRUE(g_Run.running);
     EXPECT_EQ(g_Run.currentRoomIndex, room);
+    Code_FreeTable();
 }
 
 TEST_F(RunRoomTest, PersistentInstancesAreCarriedToTheNextRoomOnTheirLayers) {

@@ -5,6 +5,7 @@
 #include "runner/core/function/function.h"
 #include "runner/core/value/collected.h"
 #include "runner/core/value/value.h"
+#include "runner/core/variable/builtin_catalogue.h"
 #include "runner/core/variable/variable.h"
 
 namespace {
@@ -85,15 +86,16 @@ bool ReadConstant(CInstance*, int32_t, RValue* result) {
 }
 
 void BM_BuiltinVariableRead(benchmark::State& state) {
-    BuiltinVar_SetGroupRegistrars(nullptr, [] { BuiltinVar_Register("room_speed", ReadConstant, nullptr); });
+    BuiltinCatalogue_Provide("room_speed", ReadConstant, nullptr);
     BuiltinVar_InitTable();
+    const int32_t roomSpeed = BuiltinVar_FindIndex("room_speed");
     RValue result = MakeUnset();
     for (auto _ : state) {
-        BuiltinVar_Read(nullptr, 0, ARRAY_INDEX_NONE, &result);
+        BuiltinVar_Read(nullptr, roomSpeed, ARRAY_INDEX_NONE, &result);
         benchmark::DoNotOptimize(result);
     }
     BuiltinVar_FreeTable();
-    BuiltinVar_SetGroupRegistrars(nullptr, nullptr);
+    BuiltinCatalogue_ClearProvided();
 }
 BENCHMARK(BM_BuiltinVariableRead);
 

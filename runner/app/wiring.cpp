@@ -1043,7 +1043,6 @@ void AdvanceRealTimeSources(int64_t microseconds) {
 
 // The bytecode machine, reading string constants from the loaded game's string table.
 void InstallBytecodeMachine() {
-    VM_Install();
     g_VMHooks.stringTable = GameData_StringTableText;
     g_VMHooks.branchPump = Win32_ProcessMessages;
 }
@@ -1056,9 +1055,7 @@ void Runner_SetCompiledFunctions(const CompiledFunctionTable* table) {
 
 void Startup_InstallAll() {
     // Core.
-    Call_InstallHooks();
     InstallBytecodeMachine();
-    BuiltinCatalogue_Install();
     BuiltinCatalogue_SetInputRegistrar(Input_RegisterBuiltinVariables);
     // The built-in variables over each owner's state.
     Instance_ProvideBuiltinVariables();

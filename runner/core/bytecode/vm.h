@@ -183,6 +183,11 @@ extern bool g_VMCallTrace;
 
 // The code object of the running bytecode function, or null when none runs.
 CCode* VM_RunningCode();
+// The static struct of the running function's code, or null (none runs, or its code has none yet).
+KKObjectBase* VM_RunningStaticStruct();
+// The id of the running function's self when that is an instance (through the variable world's
+// instanceId), else -1.
+int32_t VM_RunningSelfId();
 // Takes a thrown exception to the bytecode try block that will catch it: inside one, the current
 // exception travels natively (thrown) to the interpreter's catch; false when no try block is open.
 bool VM_ArmHandler();
@@ -197,9 +202,6 @@ void VM_CloseTry();
 // current offset. False when none runs.
 bool VM_ErrorContext(const char** scriptName, bool* hasLines, char** functionName, int32_t* line,
                      const char** lineText);
-
-// Installs the machine in the variable world. Called once at start-up.
-void VM_Install();
 
 // The built-in debug_get_callstack([max]): the frames of the script stack as "name:line" texts
 // (the name alone for a frame without a line), newest first, then a trailing 0.

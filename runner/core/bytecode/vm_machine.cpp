@@ -693,32 +693,21 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     finish();
 }
 
-// ---- installation -------------------------------------------------------------------------
-
-namespace {
+CCode* VM_RunningCode() {
+    return g_CurrentVMState ? g_CurrentVMState->code : nullptr;
+}
 
 // The static struct the running code already has: a read that finds nothing never makes one.
-KKObjectBase* RunningStaticStruct() {
+KKObjectBase* VM_RunningStaticStruct() {
     CCode* code = VM_RunningCode();
     return code ? code->staticStruct : nullptr;
 }
 
-int32_t RunningSelfId() {
+int32_t VM_RunningSelfId() {
     const VMState* s = g_CurrentVMState;
     const VariableWorld& world = Variable_World();
     if (!s || !s->self || s->self->objectKind != OBJECT_KIND_INSTANCE || !world.instanceId) return -1;
     return world.instanceId(VM_Self(s));
-}
-
-void MakeBuiltinMethod(RValue* result, int32_t functionIndex) {
-    result->flags = 0;
-    if (!Method_CreateForFunctionId(functionIndex, result)) VM_SetUndefined(result);
-}
-
-}  // namespace
-
-CCode* VM_RunningCode() {
-    return g_CurrentVMState ? g_CurrentVMState->code : nullptr;
 }
 
 // A thrown value that a bytecode try block will take travels natively to the interpreter's catch;
@@ -783,12 +772,4 @@ bool VM_ErrorContext(const char** scriptName, bool* hasLines, char** functionNam
     if (line) *line = -1;
     if (lineText) *lineText = nullptr;
     return true;
-}
-
-void VM_Install() {
-    VariableWorld world = Variable_World();
-    world.runningStaticStruct = RunningStaticStruct;
-    world.runningSelfId = RunningSelfId;
-    world.makeBuiltinMethod = MakeBuiltinMethod;
-    Variable_SetWorld(world);
 }

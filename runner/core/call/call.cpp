@@ -437,9 +437,3 @@ int32_t Method_GetFunctionIndex(const KKObjectBase* object) {
     const FunctionEntry* entry = Method_BuiltinEntry(const_cast<CScriptRef*>(method));
     return entry ? static_cast<int32_t>(entry - Function_EntryAt(0)) : -1;
 }
-
-// ---- installation -----------------------------------------------------------------------------
-
-void Call_InstallHooks() {
-    Function_SetScriptLookup(Script_FindExact);
-}

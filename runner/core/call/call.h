@@ -110,6 +110,3 @@ bool Code_Run(CInstance* self, CInstance* other, CCode* code, RValue* result, in
 bool Code_RunOrError(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t flags);
 bool Code_RunOrErrorText(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t flags);
 void Code_Finalise();
-
-// Points the function table's script lookup at the scripts table. Called once at start-up.
-void Call_InstallHooks();

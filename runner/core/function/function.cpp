@@ -4,8 +4,10 @@
 #include <memory>
 
 #include "runner/core/error/error.h"
+#include "runner/core/extension/extension_class.h"
 #include "runner/core/function/argument_slots.h"
 #include "runner/core/memory/memory.h"
+#include "runner/core/script/script.h"
 #include "runner/core/value/value.h"
 #include "runner/core/variable/string_index_map.h"
 
@@ -23,8 +25,6 @@ using function_detail::g_table;
 namespace {
 
 int32_t g_capacity = 0;
-FunctionNameLookup g_scriptLookup = nullptr;
-FunctionNameLookup g_extensionLookup = nullptr;
 
 // The built-ins' names to their first index, for the entries registered so far: loading looks up
 // every name the game's code calls, and the table holds thousands.
@@ -57,19 +57,15 @@ void Function_Register(const char* name, BuiltinFunction implementation, int32_t
 bool Function_FindIdByName(const char* name, int32_t* id) {
     *id = kFunctionIdNone;
     if (!name || !*name) return false;
-    if (g_scriptLookup) {
-        const int32_t script = g_scriptLookup(name);
-        if (script >= 0) {
-            *id = kFunctionIdScriptBase + script;
-            return true;
-        }
+    const int32_t script = Script_FindExact(name);
+    if (script >= 0) {
+        *id = kFunctionIdScriptBase + script;
+        return true;
     }
-    if (g_extensionLookup) {
-        const int32_t extension = g_extensionLookup(name);
-        if (extension >= 0) {
-            *id = kFunctionIdExtensionBase + extension;
-            return true;
-        }
+    const int32_t extension = Extension_FindFunctionId(name);
+    if (extension >= 0) {
+        *id = kFunctionIdExtensionBase + extension;
+        return true;
     }
     const int32_t builtin = BuiltinIndexOf(name);
     if (builtin < 0) return false;
@@ -193,12 +189,6 @@ void InitZVLFunctions() {
     if (MainConsole) MainConsole->Output("Fini\n");
 }
 
-void Function_SetScriptLookup(FunctionNameLookup lookup) {
-    g_scriptLookup = lookup;
-}
-void Function_SetExtensionLookup(FunctionNameLookup lookup) {
-    g_extensionLookup = lookup;
-}
 
 int32_t Function_BindCompiledNames(CompiledNameEntry* const* entries) {
     int32_t unbound = 0;

@@ -166,12 +166,6 @@ void Function_SetGroupRegistrar(FunctionGroup group, FunctionGroupRegistrar regi
 // Runs the group registrars in order, printing each group's label before it and "Fini" after the last.
 void InitZVLFunctions();
 
-// Lookups that belong to the script table and the extension packages; those subsystems install them.
-// Each answers the index (script) or id field (extension function) of the name, or -1.
-using FunctionNameLookup = int32_t (*)(const char* name);
-void Function_SetScriptLookup(FunctionNameLookup lookup);
-void Function_SetExtensionLookup(FunctionNameLookup lookup);
-
 // Binds every entry of a null-terminated list of compiled-code name entries to its function id. Each
 // name that matches nothing keeps -1 and is reported with one console line; the answer is how many
 // did not bind.

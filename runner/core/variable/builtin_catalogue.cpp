@@ -665,11 +665,15 @@ void RegisterEntry(const CatalogueEntry& entry) {
     BuiltinVar_Register(entry.name, waiting ? waiting->answer : Unprovided, nullptr);
 }
 
-void RegisterInstanceGroup() {
+static_assert(sizeof kGlobalGroup / sizeof kGlobalGroup[0] > kInputFirst + kInputCount);
+
+}  // namespace
+
+void BuiltinCatalogue_RegisterInstanceGroup() {
     for (const CatalogueEntry& e : kInstanceGroup) RegisterEntry(e);
 }
 
-void RegisterGlobalGroup() {
+void BuiltinCatalogue_RegisterGlobalGroup() {
     for (int32_t i = 0; i < kGlobalCount; ++i) {
         if (g_inputRegistrar && i == kInputFirst) {
             g_inputRegistrar();
@@ -679,8 +683,6 @@ void RegisterGlobalGroup() {
         RegisterEntry(kGlobalGroup[i]);
     }
 }
-
-}  // namespace
 
 // ---- interface ----------------------------------------------------------------------------------
 
@@ -699,11 +701,6 @@ double BuiltinVar_ValueReal(const RValue* value) {
 }
 double BuiltinVar_ValueRint(const RValue* value) {
     return Rint(ToReal(value));
-}
-
-void BuiltinCatalogue_Install() {
-    static_assert(sizeof kGlobalGroup / sizeof kGlobalGroup[0] > kInputFirst + kInputCount);
-    BuiltinVar_SetGroupRegistrars(RegisterInstanceGroup, RegisterGlobalGroup);
 }
 
 bool BuiltinCatalogue_Provide(const char* name, BuiltinVarGetter getter, BuiltinVarSetter setter) {

@@ -12,8 +12,10 @@
 #include "runner/core/value/value.h"
 #include "runner/core/variable/variable.h"
 
-// Installs the two group registrars into the built-in variable table.
-void BuiltinCatalogue_Install();
+// Register the instance group's and the global group's variables in the built-in variable table,
+// in catalogue order; BuiltinVar_InitTable calls them, instance group first.
+void BuiltinCatalogue_RegisterInstanceGroup();
+void BuiltinCatalogue_RegisterGlobalGroup();
 
 // Gives a catalogue variable its accessors (a null setter makes it read-only). False for a name the
 // catalogue does not list. Takes effect at the next BuiltinVar_InitTable.

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "runner/core/bytecode/vm.h"
+#include "runner/core/call/call.h"
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
 #include "runner/core/gc/collector.h"
@@ -12,6 +14,7 @@
 #include "runner/core/value/collected.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
+#include "runner/core/variable/builtin_catalogue.h"
 #include "runner/core/variable/string_index_map.h"
 
 ManagedObjectState g_ManagedObjectState;
@@ -23,8 +26,6 @@ BuiltinVariableEntry g_builtins[kBuiltinVarCapacity];
 int32_t g_builtinCount = 0;
 int32_t g_builtinInstanceCount = 0;
 StringIndexMap* g_builtinMap = nullptr;
-BuiltinVarGroupRegistrar g_instanceGroup = nullptr;
-BuiltinVarGroupRegistrar g_globalGroup = nullptr;
 
 VariableWorld g_world;
 
@@ -158,8 +159,8 @@ void ReportReadFailure(int32_t objectIndex, int32_t id, int32_t arrayIndex, bool
         Error_Raise("Unable to find any instance for object index '%d' name '%s'", objectIndex,
                     ObjectNameOrNull(objectIndex));
     } else if (variableGetFallback) {
-        if (target == -1 && g_world.runningSelfId) {
-            const int32_t self = g_world.runningSelfId();
+        if (target == -1) {
+            const int32_t self = VM_RunningSelfId();
             if (self >= 0) target = self;
         }
         Error_Raise("Variable Get %d (%d, %d)", target, id, arrayIndex);
@@ -172,12 +173,6 @@ void ReportReadFailure(int32_t objectIndex, int32_t id, int32_t arrayIndex, bool
 }  // namespace
 
 // ---- built-in variable table ----------------------------------------------------------------
-
-void BuiltinVar_SetGroupRegistrars(BuiltinVarGroupRegistrar instanceGroup,
-                                   BuiltinVarGroupRegistrar globalGroup) {
-    g_instanceGroup = instanceGroup;
-    g_globalGroup = globalGroup;
-}
 
 namespace {
 // Bumped whenever the table is made or freed, so that callers caching an index know to look again.
@@ -197,9 +192,9 @@ void BuiltinVar_InitTable() {
     }
     g_builtinCount = 0;
     g_builtinInstanceCount = 0;
-    if (g_instanceGroup) g_instanceGroup();
+    BuiltinCatalogue_RegisterInstanceGroup();
     g_builtinInstanceCount = g_builtinCount;
-    if (g_globalGroup) g_globalGroup();
+    BuiltinCatalogue_RegisterGlobalGroup();
 }
 
 void BuiltinVar_Register(const char* name, BuiltinVarGetter getter, BuiltinVarSetter setter, int32_t) {
@@ -312,7 +307,7 @@ bool Variable_GetFromObject(KKObjectBase* object, int32_t id, int32_t arrayIndex
     AccessOwnerScope owner(object);
     if (!member) {
         KKObjectBase* next = object->prototype;
-        if (!next && g_world.runningStaticStruct) next = g_world.runningStaticStruct();
+        if (!next) next = VM_RunningStaticStruct();
         for (; next && !member; next = next->prototype) {
             member = next->FindMapMember(id);
             if (member) owner.Set(next);
@@ -449,11 +444,13 @@ bool Variable_GetGlobal(int32_t id, int32_t arrayIndex, RValue* result, bool for
         AccessOwnerScope owner(global);
         ok = Variable_GetIndexed(result, member, Object_AsSelf(global), arrayIndex, forWriting, passThrough);
     }
-    if (result->kind == VALUE_UNSET && g_world.makeBuiltinMethod) {
+    if (result->kind == VALUE_UNSET) {
         int32_t functionId;
         if (Function_FindIdByName(Variable_GetName(id), &functionId) && functionId >= 0 &&
             functionId < Function_Count()) {
-            g_world.makeBuiltinMethod(result, functionId);
+            // A method value over the built-in.
+            result->flags = 0;
+            if (!Method_CreateForFunctionId(functionId, result)) *result = MakeUndefined();
             return true;
         }
     }

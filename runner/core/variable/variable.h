@@ -28,12 +28,8 @@ struct BuiltinVariableEntry {
 
 constexpr int32_t kBuiltinVarCapacity = 500;
 
-// The catalogue of built-in variables belongs to its own module; it installs the two group
-// registrars that the table init calls, instance group first.
-using BuiltinVarGroupRegistrar = void (*)();
-void BuiltinVar_SetGroupRegistrars(BuiltinVarGroupRegistrar instanceGroup,
-                                   BuiltinVarGroupRegistrar globalGroup);
-
+// Makes the table afresh from the catalogue of built-in variables (builtin_catalogue.h), instance
+// group first.
 void BuiltinVar_InitTable();
 void BuiltinVar_Register(const char* name, BuiltinVarGetter getter, BuiltinVarSetter setter,
                          int32_t unused = 0);
@@ -86,12 +82,6 @@ struct VariableWorld {
     int32_t (*instanceObjectIndex)(CInstance* instance) = nullptr;  // -1 when it has no object
     const char* (*objectName)(int32_t objectIndex) = nullptr;       // null when no such object
     bool (*objectIsManaged)(int32_t objectIndex) = nullptr;
-    // Static struct of the code that is running, or null.
-    KKObjectBase* (*runningStaticStruct)() = nullptr;
-    // Id of the running code's self instance, or -1.
-    int32_t (*runningSelfId)() = nullptr;
-    // Makes result a new method value over a built-in implementation.
-    void (*makeBuiltinMethod)(RValue* result, int32_t functionIndex) = nullptr;
     void (*showMessage)(const char* text) = nullptr;
     // First object of a target's instance iteration, or null.
     KKObjectBase* (*firstTargetObject)(CInstance* self, CInstance* other, int32_t target) = nullptr;

@@ -760,7 +760,6 @@ void Extension_Install() {
     hooks.nativeIndexOf = Extension_NativeIndexOf;
     hooks.callNative = Extension_CallNative;
     Extension_SetCallHooks(hooks);
-    Function_SetExtensionLookup(Extension_FindFunctionId);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("EXTN"), Extension_ReadChunk);
 }
 

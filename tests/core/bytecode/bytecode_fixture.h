@@ -23,7 +23,6 @@ class BytecodeTest : public CallTest {
         CallTest::SetUp();
         raise_ = std::make_unique<RaiseCapture>();
         Variable_InitNameTables(0, 64);
-        VM_Install();
         g_VMHooks.stringTable = [](uint32_t index) -> const char* {
             return index < current_->strings_.size() ? current_->strings_[index].c_str() : nullptr;
         };
@@ -90,7 +89,6 @@ class BytecodeTest : public CallTest {
             slots.push_back({names_[i].c_str(), static_cast<uint32_t>(i)});
         scriptImage_ = ScriptChunkImage(slots);
         ASSERT_TRUE(LoadScripts(scriptImage_));
-        Function_SetScriptLookup(Script_FindExact);
         // Calls name scripts: the table exists before their code is assembled.
         for (size_t i = 0; i < scripts.size(); ++i) {
             CCode* code = Code(scripts[i].second.first, 4, scripts[i].second.second, names_[i].c_str());

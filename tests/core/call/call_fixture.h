@@ -27,7 +27,6 @@ class CallTest : public ::testing::Test {
         Function_FreeTable();
         Script_Init();
         Code_FreeTable();
-        Call_InstallHooks();
     }
     void TearDown() override {
         Script_Free();
@@ -35,7 +34,6 @@ class CallTest : public ::testing::Test {
         Function_FreeTable();
         // The hooks reach objects of this test; other suites must not find them.
         g_ErrorHooks = savedErrorHooks_;
-        Function_SetScriptLookup(nullptr);
         g_NewExecution = true;
         g_GameDataCodeIndexCount = 0;
         CompiledLinkData_Init(nullptr);

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "runner/core/error/console.h"
+#include "runner/core/extension/extension_class.h"
+#include "runner/core/script/script.h"
 #include "runner/core/value/value.h"
+#include "tests/core/call/call_fixture.h"
 #include "tests/core/error/raise_capture.h"
 #include "tests/core/console_lines.h"
 
@@ -42,15 +45,23 @@ class FunctionTable : public ::testing::Test {
   protected:
     void SetUp() override {
         Function_FreeTable();
-        Function_SetScriptLookup(nullptr);
-        Function_SetExtensionLookup(nullptr);
+        Script_Init();
         Function_SetCurrentEntry(nullptr);
     }
     void TearDown() override {
+        ExtensionPackageTable = ExtensionPackageTableData{};
+        Script_Free();
         Function_FreeTable();
-        Function_SetScriptLookup(nullptr);
-        Function_SetExtensionLookup(nullptr);
     }
+    // Loads a scripts table whose only named slot is index.
+    void ScriptAt(int32_t index, const char* name) {
+        std::vector<std::pair<const char*, uint32_t>> slots(static_cast<size_t>(index) + 1, {nullptr, 0u});
+        slots[static_cast<size_t>(index)] = {name, 0u};
+        scriptImage_ = ScriptChunkImage(slots);
+        ASSERT_TRUE(LoadScripts(scriptImage_));
+        ASSERT_EQ(Script_FindExact(name), index);
+    }
+    std::vector<uint8_t> scriptImage_;
 };
 
 TEST_F(FunctionTable, GrowthKeepsIndicesAndLookupsFindTheFirstOfARepeatedName) {
@@ -111,10 +122,18 @@ TEST_F(FunctionTable, ScriptsHideBuiltinsAndExtensionsHideBuiltinsButNotScripts)
     Function_Register("draw_it", Noop, 0);
     Function_Register("shared", Noop, 0);
     Function_Register("ext_only", Noop, 0);
-    Function_SetScriptLookup([](const char* name) { return std::string(name) == "shared" ? 12 : -1; });
-    Function_SetExtensionLookup([](const char* name) {
-        return std::string(name) == "shared" || std::string(name) == "ext_only" ? 3 : -1;
-    });
+    ScriptAt(12, "shared");
+    // One package whose file has an extension function of each name, both with id 3.
+    CExtensionPackage package;
+    package.SetFileCount(1);
+    package.GetFile(0)->SetFunctionCount(2);
+    const char* extensionNames[] = {"shared", "ext_only"};
+    for (int32_t i = 0; i < 2; ++i) {
+        package.GetFile(0)->GetFunction(i)->SetName(extensionNames[i]);
+        package.GetFile(0)->GetFunction(i)->SetId(3);
+    }
+    CExtensionPackage* packages[] = {&package};
+    ExtensionPackageTable = ExtensionPackageTableData{1, packages};
     int32_t id;
     ASSERT_TRUE(Function_FindIdByName("shared", &id));
     EXPECT_EQ(id, 100012);
@@ -186,7 +205,7 @@ TEST_F(FunctionTable, ABuiltinThatRaisesLeavesNoCurrentEntryBehind) {
 TEST_F(FunctionTable, BindingCompiledNamesReportsEveryNameThatMatchesNothing) {
     Function_Register("known", Noop, 0);
     Function_Register("also_known", Noop, 0);
-    Function_SetScriptLookup([](const char* name) { return std::string(name) == "my_script" ? 4 : -1; });
+    ScriptAt(4, "my_script");
     CompiledNameEntry a{"also_known", -1}, b{"my_script", -1}, c{"no_such_function", -1}, d{"known", -1};
     CompiledNameEntry* list[] = {&a, &b, &c, &d, nullptr};
     ConsoleCapture console;

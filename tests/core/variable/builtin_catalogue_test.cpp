@@ -43,7 +43,6 @@ bool ProvidedSetX(CInstance*, int32_t, RValue*) {
 class Catalogue : public ::testing::Test {
   protected:
     void SetUp() override {
-        BuiltinCatalogue_Install();
         BuiltinCatalogue_Reset();
         BuiltinCatalogue_ClearProvided();
         BuiltinCatalogueHooks hooks;
@@ -54,7 +53,6 @@ class Catalogue : public ::testing::Test {
     }
     void TearDown() override {
         BuiltinVar_FreeTable();
-        BuiltinVar_SetGroupRegistrars(nullptr, nullptr);
         BuiltinCatalogue_SetInputRegistrar(nullptr);
         BuiltinCatalogue_SetHooks(BuiltinCatalogueHooks{});
         BuiltinCatalogue_ClearProvided();

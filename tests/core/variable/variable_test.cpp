@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/bytecode/vm.h"
+#include "runner/core/call/call.h"
 #include "runner/core/function/function.h"
 #include "runner/core/value/collected.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
+#include "runner/core/variable/builtin_catalogue.h"
 #include "tests/core/value/value_fixture.h"
 
 namespace test_core_variable {
@@ -36,7 +39,6 @@ struct FakeWorld {
     std::map<int32_t, int32_t> parentOf;  // object index -> parent object index
     std::map<int32_t, std::string> objectNames;
     std::vector<int32_t> managedObjects;
-    KKObjectBase* staticStruct = nullptr;
     std::vector<std::string> messages;
 
     FakeInstance* Find(CInstance* instance) {
@@ -97,9 +99,6 @@ VariableWorld MakeHooks() {
             if (m == index) return true;
         return false;
     };
-    w.runningStaticStruct = [] { return g_world->staticStruct; };
-    w.runningSelfId = [] { return -1; };
-    w.makeBuiltinMethod = [](RValue* result, int32_t index) { ConstructValueReal(result, 1000.0 + index); };
     w.showMessage = [](const char* text) { g_world->messages.emplace_back(text); };
     return w;
 }
@@ -128,8 +127,6 @@ bool SetScore(CInstance*, int32_t, RValue* value) {
     return true;
 }
 
-constexpr int32_t kX = 0, kReadOnly = 1, kScore = 2;
-
 RValue ObjectValue(KKObjectBase* object) {
     RValue v{};
     SetValueToObject(&v, object);
@@ -142,13 +139,16 @@ class Variables : public ValueTest {
         ValueTest::SetUp();
         g_world = &world_;
         Variable_SetWorld(MakeHooks());
-        BuiltinVar_SetGroupRegistrars(
-            [] {
-                BuiltinVar_Register("x", GetX, SetX);
-                BuiltinVar_Register("sprite_width", GetReadOnly, nullptr, 1);
-            },
-            [] { BuiltinVar_Register("score", GetScore, SetScore); });
+        // The catalogue's table, with accessors of the fixture for two instance variables and one
+        // global one.
+        BuiltinCatalogue_ClearProvided();
+        BuiltinCatalogue_Provide("x", GetX, SetX);
+        BuiltinCatalogue_Provide("sprite_width", GetReadOnly, nullptr);
+        BuiltinCatalogue_Provide("score", GetScore, SetScore);
         BuiltinVar_InitTable();
+        x_ = BuiltinVar_FindIndex("x");
+        readOnly_ = BuiltinVar_FindIndex("sprite_width");
+        score_ = BuiltinVar_FindIndex("score");
         Variable_FreeNameTables();
         Variable_InitNameTables(0, 8);
         Variable_SetNewFormat(true);
@@ -160,7 +160,7 @@ class Variables : public ValueTest {
     void TearDown() override {
         Variable_FreeNameTables();
         BuiltinVar_FreeTable();
-        BuiltinVar_SetGroupRegistrars(nullptr, nullptr);
+        BuiltinCatalogue_ClearProvided();
         Variable_SetWorld(VariableWorld{});
         g_ManagedObjectState = ManagedObjectState{};
         g_world = nullptr;
@@ -176,16 +176,27 @@ class Variables : public ValueTest {
 
     FakeWorld world_;
     int32_t hp_ = -1;
+    // Table indices of the fixture's built-ins.
+    int32_t x_ = -1, readOnly_ = -1, score_ = -1;
 };
 
 TEST_F(Variables, TableHoldsFiveHundredEntriesAndSettabilityComesFromTheSetter) {
-    EXPECT_EQ(BuiltinVar_Count(), 3);
-    EXPECT_EQ(BuiltinVar_InstanceCount(), 2);
-    EXPECT_TRUE(BuiltinVar_EntryAt(kX)->canSet);
-    EXPECT_FALSE(BuiltinVar_EntryAt(kReadOnly)->canSet);  // a fourth argument of 1 does not make it settable
+    // The instance group comes first, the global group after it.
+    const int32_t made = BuiltinVar_Count();
+    EXPECT_GE(x_, 0);
+    EXPECT_LT(x_, BuiltinVar_InstanceCount());
+    EXPECT_GE(readOnly_, 0);
+    EXPECT_LT(readOnly_, BuiltinVar_InstanceCount());
+    EXPECT_GE(score_, BuiltinVar_InstanceCount());
+    EXPECT_LT(score_, made);
+    EXPECT_TRUE(BuiltinVar_EntryAt(x_)->canSet);
+    EXPECT_FALSE(BuiltinVar_EntryAt(readOnly_)->canSet);
+    BuiltinVar_Register("flagged", GetReadOnly, nullptr, 1);
+    EXPECT_FALSE(BuiltinVar_EntryAt(made)->canSet);  // a fourth argument of 1 does not make it settable
+    ASSERT_LT(made + 1, 500);
     static std::vector<std::string> names;
     names.clear();
-    for (int i = 0; i < 497; ++i) names.push_back("filler_" + std::to_string(i));
+    for (int i = made + 1; i < 500; ++i) names.push_back("filler_" + std::to_string(i));
     for (auto& n : names) BuiltinVar_Register(n.c_str(), GetReadOnly, SetScore, 0);
     EXPECT_TRUE(BuiltinVar_EntryAt(499)->canSet);
     EXPECT_EQ(BuiltinVar_Count(), 500);
@@ -198,15 +209,20 @@ TEST_F(Variables, TableHoldsFiveHundredEntriesAndSettabilityComesFromTheSetter) 
     EXPECT_FALSE(BuiltinVar_Read(nullptr, 9999, ARRAY_INDEX_NONE, &result));
     EXPECT_EQ(result.kind, VALUE_UNSET);
     RValue value = Real(3.0);
-    EXPECT_FALSE(BuiltinVar_Write(nullptr, kReadOnly, ARRAY_INDEX_NONE, &value));
-    EXPECT_TRUE(BuiltinVar_Write(nullptr, kScore, ARRAY_INDEX_NONE, &value));
+    EXPECT_FALSE(BuiltinVar_Write(nullptr, readOnly_, ARRAY_INDEX_NONE, &value));
+    EXPECT_TRUE(BuiltinVar_Write(nullptr, score_, ARRAY_INDEX_NONE, &value));
     EXPECT_EQ(g_score, 3.0);
 }
 
 TEST_F(Variables, StructMembersComeFromTheObjectItsPrototypesOrTheRunningStaticStruct) {
     KKObjectBase base, derived, loose, staticStruct;
     derived.prototype = &base;
-    world_.staticStruct = &staticStruct;
+    // The running bytecode function's code holds the static struct.
+    CCode code(0, 0);
+    code.staticStruct = &staticStruct;
+    VMState running;
+    running.code = &code;
+    g_CurrentVMState = &running;
     RValue five = Real(5.0), nine = Real(9.0);
     ASSERT_TRUE(Variable_SetOnObject(&base, hp_, ARRAY_INDEX_NONE, &five));
     ASSERT_TRUE(Variable_SetOnObject(&staticStruct, hp_, ARRAY_INDEX_NONE, &nine));
@@ -218,7 +234,7 @@ TEST_F(Variables, StructMembersComeFromTheObjectItsPrototypesOrTheRunningStaticS
     EXPECT_EQ(result.real, 9.0);
     EXPECT_EQ(g_CurrentAccessOwner, nullptr);  // restored after the access
 
-    world_.staticStruct = nullptr;
+    g_CurrentVMState = nullptr;
     const int32_t missing = Variable_FindIdByName("missing");
     EXPECT_FALSE(Variable_GetFromObject(&loose, missing, ARRAY_INDEX_NONE, &result, false, false));
     EXPECT_EQ(result.kind, VALUE_UNSET);
@@ -242,21 +258,21 @@ TEST_F(Variables, StructMembersComeFromTheObjectItsPrototypesOrTheRunningStaticS
 TEST_F(Variables, InstanceBuiltinsUseTheTableAndGlobalBuiltinIdsAreOrdinaryMembers) {
     CInstance* enemy = world_.Add(100001, 3);
     RValue result = Unset();
-    ASSERT_TRUE(Variable_GetFromObject(Self_AsObject(enemy), kX, ARRAY_INDEX_NONE, &result, false, false));
+    ASSERT_TRUE(Variable_GetFromObject(Self_AsObject(enemy), x_, ARRAY_INDEX_NONE, &result, false, false));
     EXPECT_EQ(result.real, 100001.5);
 
     RValue fifty = Real(50.0);
-    ASSERT_TRUE(Variable_SetOnObject(Self_AsObject(enemy), kScore, ARRAY_INDEX_NONE, &fifty));
-    EXPECT_EQ(Member(enemy, kScore), 50.0);
+    ASSERT_TRUE(Variable_SetOnObject(Self_AsObject(enemy), score_, ARRAY_INDEX_NONE, &fifty));
+    EXPECT_EQ(Member(enemy, score_), 50.0);
     EXPECT_EQ(g_score, 0.0);
 
     EXPECT_EQ(errors.MessageOf(
-                  [&] { Variable_SetOnObject(Self_AsObject(enemy), kReadOnly, ARRAY_INDEX_NONE, &fifty); }),
+                  [&] { Variable_SetOnObject(Self_AsObject(enemy), readOnly_, ARRAY_INDEX_NONE, &fifty); }),
               "unable to set built in variable sprite_width\n");
     // A plain struct has no built-ins: the id is a member name like any other.
     KKObjectBase plain;
-    EXPECT_TRUE(Variable_SetOnObject(&plain, kReadOnly, ARRAY_INDEX_NONE, &fifty));
-    EXPECT_EQ(plain.FindMapMember(kReadOnly)->real, 50.0);
+    EXPECT_TRUE(Variable_SetOnObject(&plain, readOnly_, ARRAY_INDEX_NONE, &fifty));
+    EXPECT_EQ(plain.FindMapMember(readOnly_)->real, 50.0);
 }
 
 TEST_F(Variables, NumericTargetsReadTheRightInstance) {
@@ -367,7 +383,7 @@ TEST_F(Variables, WritesToInstancesReachTheNamedListsAndReportMisses) {
     // Built-in setters run on instances; a value target picks the instance by number.
     for (auto& i : world_.room) i.flags = 0;
     RValue target = Real(100001.0), newId = Real(100009.0);
-    EXPECT_TRUE(Variable_SetOnTarget(&target, kX, ARRAY_INDEX_NONE, &newId));
+    EXPECT_TRUE(Variable_SetOnTarget(&target, x_, ARRAY_INDEX_NONE, &newId));
     EXPECT_EQ(world_.Find(enemy)->id, 100009);
 }
 
@@ -452,7 +468,11 @@ TEST_F(Variables, GlobalsKeepTheirFlagsTurnBuiltinNamesIntoMethodsAndSurviveASav
     const int32_t named = Variable_FindIdByName("show_debug");
     result = Unset();
     EXPECT_TRUE(Variable_GetGlobal(named, ARRAY_INDEX_NONE, &result, false, false));
-    EXPECT_EQ(result.real, 1001.0);  // a method value over built-in 1
+    EXPECT_EQ(RValue_Kind(&result), VALUE_OBJECT);  // a method value over built-in 1
+    const bool method = RValue_Kind(&result) == VALUE_OBJECT && result.obj->objectKind == OBJECT_KIND_METHOD;
+    EXPECT_TRUE(method);
+    if (method) EXPECT_EQ(Method_GetFunctionIndex(result.obj), 1);
+    FreeValueIfCounted(&result);
     Function_FreeTable();
 
     Variable_GlobalFlags()[0] = 1;

@@ -91,17 +91,13 @@ bool NoGetter(CInstance*, int32_t, RValue*) {
     return true;
 }
 
-// Fresh name tables and a small built-in table ("x", "y" per instance, "score" global).
+// Fresh name tables and the catalogue's built-in table ("x", "y" the first two per instance,
+// "score" global).
 class VariableNames : public ::testing::Test {
   protected:
     void SetUp() override {
-        BuiltinVar_SetGroupRegistrars(
-            [] {
-                BuiltinVar_Register("x", NoGetter, nullptr);
-                BuiltinVar_Register("y", NoGetter, nullptr);
-            },
-            [] { BuiltinVar_Register("score", NoGetter, nullptr); });
         BuiltinVar_InitTable();
+        score_ = BuiltinVar_FindIndex("score");
         Variable_FreeNameTables();
         Variable_InitNameTables(4, 4);
         Variable_SetNewFormat(true);
@@ -109,9 +105,9 @@ class VariableNames : public ::testing::Test {
     void TearDown() override {
         Variable_FreeNameTables();
         BuiltinVar_FreeTable();
-        BuiltinVar_SetGroupRegistrars(nullptr, nullptr);
         Variable_SetNewFormat(false);
     }
+    int32_t score_ = -1;
 };
 
 TEST_F(VariableNames, LookupsAddNewNamesOnceAndNameEveryId) {
@@ -119,7 +115,8 @@ TEST_F(VariableNames, LookupsAddNewNamesOnceAndNameEveryId) {
     const int32_t id = Variable_FindIdByName("speed_bonus");
     EXPECT_EQ(id, 100000 + before);
     EXPECT_EQ(Variable_FindIdByName("speed_bonus"), id);
-    EXPECT_EQ(Variable_FindIdByName("score"), 2);
+    EXPECT_GE(score_, BuiltinVar_InstanceCount());
+    EXPECT_EQ(Variable_FindIdByName("score"), score_);
     EXPECT_EQ(Variable_FindInstanceVarId("speed_bonus"), id);
     EXPECT_EQ(Variable_FindInstanceVarId_2(nullptr, "never_seen"), -1);
     EXPECT_STREQ(Variable_GetName(id), "speed_bonus");
@@ -154,8 +151,9 @@ TEST_F(VariableNames, NamesAddedDuringPlayAreNamedInEitherFormat) {
 }
 
 TEST_F(VariableNames, BuiltinNamesAreMatchedByTextNotByHashAlone) {
+    const int32_t next = BuiltinVar_Count();
     BuiltinVar_Register("v26295", NoGetter, nullptr);
-    EXPECT_EQ(BuiltinVar_FindIndex("v26295"), 3);
+    EXPECT_EQ(BuiltinVar_FindIndex("v26295"), next);
     EXPECT_EQ(BuiltinVar_FindIndex("v101645"), -1);
     EXPECT_GE(Variable_FindIdByName("v101645"), 100000);
 }
@@ -163,25 +161,25 @@ TEST_F(VariableNames, BuiltinNamesAreMatchedByTextNotByHashAlone) {
 TEST_F(VariableNames, CompiledBindingGivesOneIdPerNameInEveryScope) {
     KKObjectBase* savedGlobal = g_GlobalObject;
     g_GlobalObject = nullptr;
-    CompiledNameEntry hp{"hp", -1}, x{"x", -1}, hpAgain{"hp", -1}, lives{"lives", -1}, score{"score", -1};
-    CompiledNameEntry* list[] = {&hp, &x, &hpAgain, &lives, &score, nullptr};
+    CompiledNameEntry hp{"hp", -1}, x{"x", -1}, hpAgain{"hp", -1}, shield{"shield", -1}, score{"score", -1};
+    CompiledNameEntry* list[] = {&hp, &x, &hpAgain, &shield, &score, nullptr};
     Variable_BindCompiledNames({3, 4}, list);
     EXPECT_EQ(hp.id, 100000);
     EXPECT_EQ(x.id, 0);
     EXPECT_EQ(hpAgain.id, hp.id);  // a repeated name answers its id, not its list position
-    EXPECT_EQ(lives.id, 100001);
-    EXPECT_EQ(score.id, 2);
+    EXPECT_EQ(shield.id, 100001);
+    EXPECT_EQ(score.id, score_);
     EXPECT_EQ(Variable_GlobalSlotCount(), 3);
     ASSERT_NE(g_GlobalObject, nullptr);
 
     Variable_BindCompiledGlobals({3, 4}, list);
-    EXPECT_EQ(score.id, 2);
-    EXPECT_EQ(Variable_FindOrAddGlobal("lives"), 100001);
-    EXPECT_EQ(Variable_FindInstanceVarId("lives"), 100001);
+    EXPECT_EQ(score.id, score_);
+    EXPECT_EQ(Variable_FindOrAddGlobal("shield"), 100001);
+    EXPECT_EQ(Variable_FindInstanceVarId("shield"), 100001);
     EXPECT_EQ(Variable_FindOrAddGlobal("brand_new"), 100004);
     Variable_SetNewFormat(false);
     EXPECT_STREQ(Variable_GetName(100004), "brand_new");
-    EXPECT_STREQ(Variable_GetName(100001), "lives");
+    EXPECT_STREQ(Variable_GetName(100001), "shield");
 
     delete g_GlobalObject;
     g_GlobalObject = savedGlobal;

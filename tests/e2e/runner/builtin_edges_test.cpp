@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "runner/core/bytecode/vm.h"
 #include "runner/core/call/call.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/variable/variable.h"
@@ -53,8 +54,7 @@ RValue* KindOf(CInstance*, CInstance*, RValue* result, int argc, RValue** args) 
 
 // running_self(): the self the variable layer hears of from the running code.
 RValue* RunningSelf(CInstance*, CInstance*, RValue* result, int, RValue**) {
-    const VariableWorld& world = Variable_World();
-    ConstructValueReal(result, world.runningSelfId ? world.runningSelfId() : -2);
+    ConstructValueReal(result, VM_RunningSelfId());
     return result;
 }
 

@@ -498,8 +498,7 @@ std::vector<HookEntry> HookTableEntries() {
     TABLE(BuiltinCatalogueHooks, BuiltinCatalogue_Hooks(), F(performForAll), F(microseconds), F(currentTm));
     TABLE(VariableWorld, Variable_World(), F(findInstance), F(forEachRoomInstance), F(forEachObjectInstance),
           F(instanceFlags), F(instanceId), F(instanceObjectIndex), F(objectName), F(objectIsManaged),
-          F(runningStaticStruct), F(runningSelfId), F(makeBuiltinMethod), F(showMessage),
-          F(firstTargetObject));
+          F(showMessage), F(firstTargetObject));
     TABLE(RoomDrawHooks, g_RoomDrawHooks, F(currentRoom), F(firstLayer), F(layerInfo), F(elementInfo),
           F(beforeDrawing), F(drawInstanceSprite), F(drawParticleElement), F(spriteSize), F(drawSprite),
           F(drawSpritePart), F(drawSpriteTiled));

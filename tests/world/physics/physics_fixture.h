@@ -31,7 +31,6 @@ class PhysicsWorldTest : public CollisionWorld {
         if (!Function_FindIdByName("physics_world_create", &id)) Physics_RegisterBuiltins();
         GameSpeed_SetFPS(60);
         // The phy_* variables in a table of their own.
-        BuiltinCatalogue_Install();
         BuiltinCatalogue_ClearProvided();
         Physics_ProvideBuiltinVariables();
         BuiltinVar_InitTable();
@@ -39,7 +38,6 @@ class PhysicsWorldTest : public CollisionWorld {
 
     void TearDown() override {
         BuiltinVar_FreeTable();
-        BuiltinVar_SetGroupRegistrars(nullptr, nullptr);
         BuiltinCatalogue_ClearProvided();
         if (g_RunRoom && g_RunRoom->physics) {
             delete g_RunRoom->physics;

@@ -648,8 +648,6 @@ void InstallInputEventWorld() {
     world.collidesWithPoint = [](CInstance* inst, float x, float y, bool precise) {
         return Instance_CollidesWithPoint(inst, x, y, precise);
     };
-    world.windowVisible = [] { return !g_MainWindow.window || OsWindow_IsVisible(g_MainWindow.window); };
-    world.gestureStep = Gesture_Step;
     world.profilerOn = [] { return g_profiler_active; };
     world.profilerBegin = Profiler::BeginSection;
     world.profilerEnd = Profiler::EndSection;

@@ -36,5 +36,11 @@ void Layer_RegisterBuiltins();
 // The sequence elements' instances: made when an element starts, ended when it stops, advanced in
 // the frame's sequence step; and the handlers of their sequences run in the frame's stages.
 void Layer_InstallSequenceHooks();
+// The frame's sequence stages: Begin Step handlers before the instances' Begin Step; the heads move
+// (with their moments) and the Step handlers run before the instances' Step; End Step handlers
+// before theirs.
+void Layer_SequenceBeginStep();
+void Layer_SequenceStep();
+void Layer_SequenceEndStep();
 // The sequence a built-in argument names; null when none.
 const CSequence* Sequence_FindFromArg(RValue* args, int32_t i);

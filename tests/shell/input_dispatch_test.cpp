@@ -1,4 +1,5 @@
-// The keyboard and mouse update stages against a small recorded world of instances.
+// The keyboard and mouse update stages against a small recorded world of instances, a headless
+// game window and the real gesture recogniser.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,9 +8,13 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/window/window.h"
+#include "runner/shell/input/gesture.h"
+#include "runner/shell/input/gesture_internal.h"
 #include "runner/shell/input/io_dispatch.h"
 #include "runner/shell/input/io_hooks.h"
 #include "runner/shell/input/io_state.h"
+#include "runner/shell/window/main_window.h"
 
 namespace test_shell_input_dispatch {
 
@@ -36,8 +41,8 @@ std::vector<std::unique_ptr<FakeInstance>> g_instances;
 std::vector<Ran> g_ran;
 int64_t g_counter = 0;
 int32_t g_roomX = 0, g_roomY = 0;
-bool g_visible = true, g_overlayKeys = false, g_overlayMouse = false;
-int g_gestureSteps = 0;
+bool g_overlayKeys = false, g_overlayMouse = false;
+bool g_fingerDown = false;  // the gesture recogniser's pointer device
 std::function<void(FakeInstance*, int, int)> g_onEvent;
 
 FakeInstance* F(CInstance* i) {
@@ -76,8 +81,6 @@ InputEventWorld World() {
     };
     w.overlayWantsKeyboard = [] { return g_overlayKeys; };
     w.overlayWantsMouse = [] { return g_overlayMouse; };
-    w.windowVisible = [] { return g_visible; };
-    w.gestureStep = [] { ++g_gestureSteps; };
     return w;
 }
 
@@ -88,19 +91,32 @@ class InputDispatch : public ::testing::Test {
         g_ran.clear();
         g_counter = 100;
         g_roomX = g_roomY = 0;
-        g_visible = true;
         g_overlayKeys = g_overlayMouse = false;
-        g_gestureSteps = 0;
+        g_fingerDown = false;
         g_onEvent = nullptr;
         InputHooks hooks;
         hooks.mouseRoomX = [](int32_t) { return g_roomX; };
         hooks.mouseRoomY = [](int32_t) { return g_roomY; };
         Input_SetHooks(hooks);
         Input_SetEventWorld(World());
+        // One object has gesture events, so each gesture step starts a gesture for a held finger.
+        GestureHooks gestures;
+        gestures.objectsWithEvent = [](int32_t, int32_t) { return 1; };
+        gestures.deviceDown = [](int32_t d) { return d == 0 && g_fingerDown; };
+        gestures.deviceRawX = [](int32_t) { return 5; };
+        gestures.deviceRawY = [](int32_t) { return 5; };
+        Gesture_SetHooks(gestures);
+        ASSERT_TRUE(OsWindow_Init(OsWindow_HeadlessDriver()));
+        g_MainWindow.window = OsWindow_Create(OsWindowDesc{});
+        ASSERT_NE(g_MainWindow.window, nullptr);
         IO_Init();
         IO_Update();
     }
     void TearDown() override {
+        Gesture_FreeAll();
+        Gesture_SetHooks(GestureHooks{});
+        g_MainWindow.window = nullptr;
+        OsWindow_Shutdown();
         Input_SetEventWorld(InputEventWorld{});
         Input_SetHooks(InputHooks{});
     }
@@ -117,6 +133,12 @@ class InputDispatch : public ::testing::Test {
         IO_Update();
         IO_DispatchMouseEvents();
         return g_ran;
+    }
+    // Shows or hides the game window, its messages pumped as the frame does.
+    static void SetWindowVisible(bool visible) {
+        OsWindow_SetVisible(g_MainWindow.window, visible);
+        OsMessage m;
+        while (OsWindow_PeekMessage(&m)) OsWindow_DispatchMessage(m);
     }
     static std::vector<Ran> Of(int id) {
         std::vector<Ran> out;
@@ -185,7 +207,15 @@ TEST_F(InputDispatch, LeftButtonOverAnInstanceAndItsGlobalForms) {
     MouseStage(5, 5);
     EXPECT_EQ(Of(1), (std::vector<Ran>{{1, 6, 3}, {1, 6, 7}, {1, 6, 56}}));
     EXPECT_EQ(Of(2), (std::vector<Ran>{{2, 6, 56}}));
-    EXPECT_EQ(g_gestureSteps, 3);
+}
+
+TEST_F(InputDispatch, EachMouseStageStepsTheGestures) {
+    g_fingerDown = true;
+    MouseStage(5, 5);
+    ASSERT_EQ(Gesture_List().size(), 1u);  // the held finger's gesture, not yet known
+    EXPECT_EQ(Gesture_List().front()->state, 0);
+    MouseStage(5, 5);
+    EXPECT_EQ(Gesture_List().size(), 1u);  // the finger keeps its gesture
 }
 
 TEST_F(InputDispatch, NoButtonGoesOnlyToInstancesUnderTheCursorAndWheelToAll) {
@@ -222,12 +252,17 @@ TEST_F(InputDispatch, GuiOverGuiInstancesMeetTheTransformedRawPoint) {
 
 TEST_F(InputDispatch, HiddenWindowOrOverlayRunsNoMouseEventsNorGestures) {
     Add(1, kMouseEvents, 0, 0, 10, 10);
-    g_visible = false;
+    g_fingerDown = true;
+    SetWindowVisible(false);
+    ASSERT_FALSE(OsWindow_IsVisible(g_MainWindow.window));
     EXPECT_TRUE(MouseStage(5, 5).empty());
-    g_visible = true;
+    SetWindowVisible(true);
     g_overlayMouse = true;
     EXPECT_TRUE(MouseStage(5, 5).empty());
-    EXPECT_EQ(g_gestureSteps, 0);
+    EXPECT_TRUE(Gesture_List().empty());
+    g_overlayMouse = false;  // shown again, no overlay: the stage runs
+    EXPECT_EQ(MouseStage(5, 5), (std::vector<Ran>{{1, 6, 3}}));
+    EXPECT_EQ(Gesture_List().size(), 1u);
 }
 
 }  // namespace

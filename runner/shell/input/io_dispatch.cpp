@@ -1,7 +1,9 @@
 #include "runner/shell/input/io_dispatch.h"
 
+#include "runner/shell/input/gesture.h"
 #include "runner/shell/input/io_hooks.h"
 #include "runner/shell/input/io_state.h"
+#include "runner/shell/window/main_window.h"
 
 namespace {
 
@@ -153,12 +155,12 @@ void IO_DispatchKeyboardEvents() {
 }
 
 void IO_DispatchMouseEvents() {
-    if (g_world.windowVisible && !g_world.windowVisible()) return;
+    if (g_MainWindow.window && !OsWindow_IsVisible(g_MainWindow.window)) return;
     if (g_world.overlayWantsMouse && g_world.overlayWantsMouse()) return;
     const bool profiling = g_world.profilerOn && g_world.profilerOn() && g_world.profilerBegin;
     if (profiling) g_world.profilerBegin(6, 9);
 
-    if (g_world.gestureStep) g_world.gestureStep();
+    Gesture_Step();
 
     const InputHooks& hooks = Input_Hooks();
     g_mouse.mouseRawX = Input_DeviceMouseRawX(0);

@@ -41,11 +41,9 @@ struct InputEventWorld {
     bool (*collidesWithPoint)(CInstance* instance, float x, float y, bool precise) = nullptr;
     // Runs one event with self and other given.
     void (*performEvent)(CInstance* self, CInstance* other, int32_t type, int32_t subtype) = nullptr;
-    // Null entries answer false, except windowVisible, which answers true.
+    // Null entries answer false.
     bool (*overlayWantsKeyboard)() = nullptr;
     bool (*overlayWantsMouse)() = nullptr;
-    bool (*windowVisible)() = nullptr;
-    void (*gestureStep)() = nullptr;
     bool (*profilerOn)() = nullptr;
     void (*profilerBegin)(int32_t group, int32_t id) = nullptr;
     void (*profilerEnd)() = nullptr;
@@ -54,6 +52,8 @@ void Input_SetEventWorld(const InputEventWorld& world);
 const InputEventWorld& Input_EventWorld();
 
 void IO_DispatchKeyboardEvents();
+// Nothing while the game window is hidden or the overlay has the mouse; else the gestures step
+// before any mouse event runs.
 void IO_DispatchMouseEvents();
 
 // Runs (type, subtype) on every live instance that has it, as self and other; instances created

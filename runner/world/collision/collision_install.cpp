@@ -1,10 +1,8 @@
-// Start-up wiring of the collision area into the hook tables of the instances, the event stages and
-// the frame.
+// Start-up wiring of the collision area into the hook tables of the instances and the event stages.
 #include "runner/objects/event/stages.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/world/collision/geometry.h"
 #include "runner/world/collision/trees.h"
-#include "runner/world/run/run.h"
 
 void Collision_InstallHooks() {
     InstanceWorldHooks& w = g_InstanceWorldHooks;
@@ -17,5 +15,4 @@ void Collision_InstallHooks() {
         CollisionMask mask;
         return Instance_GetMask(inst, &sprite, &mask);
     };
-    g_RunHooks.collisionEvents = Collision_RunEvents;
 }

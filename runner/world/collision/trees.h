@@ -60,5 +60,6 @@ int32_t Collision_PrepareObject(int32_t target, CObject** object);
 void Collision_ExcludeManagedInstances();
 void Collision_IncludeManagedInstances();
 
-// Installs the trees, the box computation and the stage into the lower layers' hook tables.
+// Installs the trees and the box computation into the lower layers' hook tables; the frame calls
+// the collision stage itself.
 void Collision_InstallHooks();

@@ -226,16 +226,21 @@ void PerformRoomSequenceEvent(CRoom* room, int32_t type, int32_t subtype) {
 
 }  // namespace
 
+void Layer_SequenceBeginStep() {
+    PerformRoomSequenceEvent(g_RunRoom, EVENT_STEP, 1);
+}
+
+void Layer_SequenceStep() {
+    Sequence_AdvanceInstances(GameSpeed_GetFPS());
+    PerformRoomSequenceEvent(g_RunRoom, EVENT_STEP, 0);
+}
+
+void Layer_SequenceEndStep() {
+    PerformRoomSequenceEvent(g_RunRoom, EVENT_STEP, 2);
+}
+
 void Layer_InstallSequenceHooks() {
-    // The frame's update: Begin Step handlers before the instances' Begin Step; the heads move
-    // (with their moments) and the Step handlers run before the instances' Step; End Step handlers
-    // before theirs; asynchronous handlers before the instances' asynchronous event.
-    g_RunHooks.sequenceBeginStep = [] { PerformRoomSequenceEvent(g_RunRoom, EVENT_STEP, 1); };
-    g_RunHooks.sequenceStep = [] {
-        Sequence_AdvanceInstances(GameSpeed_GetFPS());
-        PerformRoomSequenceEvent(g_RunRoom, EVENT_STEP, 0);
-    };
-    g_RunHooks.sequenceEndStep = [] { PerformRoomSequenceEvent(g_RunRoom, EVENT_STEP, 2); };
+    // Asynchronous handlers run before the instances' asynchronous event.
     g_EventStageHooks.sequencesPerformEvent = [](int32_t type, int32_t subtype) {
         PerformRoomSequenceEvent(g_RunRoom, type, subtype);
     };

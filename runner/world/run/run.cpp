@@ -21,7 +21,9 @@
 #include "runner/shell/input/io_state.h"
 #include "runner/shell/input/run_replay.h"
 #include "runner/shell/video/video_player.h"
+#include "runner/world/collision/trees.h"
 #include "runner/world/layer.h"
+#include "runner/world/layer_builtins.h"
 #include "runner/world/room.h"
 
 RunState g_Run;
@@ -103,12 +105,12 @@ bool PreviousPositions() {
 
 void LayersAndBeginStepSequences() {
     if (g_RunRoom) g_RunRoom->UpdateLayers();
-    Call(g_RunHooks.sequenceBeginStep);
+    Layer_SequenceBeginStep();
 }
 
 void EffectAndSequenceSteps() {
     Call(g_RunHooks.effectsStep);
-    Call(g_RunHooks.sequenceStep);
+    Layer_SequenceStep();
 }
 
 // Stage 13 without a physics world: friction and gravity, paths (with the path-end event for
@@ -135,7 +137,7 @@ void Motion() {
 }
 
 void CollisionEvents() {
-    if (g_RunRoom && !g_RunRoom->physics) Call(g_RunHooks.collisionEvents);
+    if (g_RunRoom && !g_RunRoom->physics) Collision_RunEvents();
 }
 
 }  // namespace
@@ -187,7 +189,7 @@ void Run_Update() {
     stages.motionPathsPhysics = Motion;
     stages.asyncRequests = Async_ProcessQueue;
     stages.collisionEvents = CollisionEvents;
-    stages.sequenceEndStep = g_RunHooks.sequenceEndStep;
+    stages.sequenceEndStep = Layer_SequenceEndStep;
     stages.particles = g_RunHooks.particles;
     stages.processPendingChanges = Run_ProcessPendingChanges;
     Event_RunUpdateStages(stages);

@@ -74,14 +74,10 @@ struct RunHooks {
     void (*pauseEventUpkeep)() = nullptr;
     void (*profilerMarker)(const char* name, uint32_t colour, bool open) = nullptr;
     // Update stages of other areas (run in the fixed order of Run_Update).
-    void (*sequenceBeginStep)() = nullptr;
     void (*networkEvents)() = nullptr;
     void (*effectsStep)() = nullptr;
-    void (*sequenceStep)() = nullptr;  // sequence instances with their moments, then Step events
     void (*spriteMessages)() = nullptr;
     void (*physicsStep)(double gameSpeed, bool someInstanceOnPath) = nullptr;
-    void (*collisionEvents)() = nullptr;
-    void (*sequenceEndStep)() = nullptr;
     void (*particles)() = nullptr;
     void (*wallpaperMessages)() = nullptr;
     void (*removeParticleSystem)(int32_t id) = nullptr;

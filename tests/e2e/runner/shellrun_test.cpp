@@ -537,7 +537,7 @@ std::vector<HookEntry> HookTableEntries() {
     TABLE(InputEventWorld, Input_EventWorld(), F(takeDispatchStamp), F(forEachInstanceWithEvent),
           F(instanceFlags), F(eventStamp), F(setEventStamp), F(mouseOverState), F(setMouseOverState),
           F(collidesWithPoint), F(performEvent), F(overlayWantsKeyboard), F(overlayWantsMouse),
-          F(windowVisible), F(gestureStep), F(profilerOn), F(profilerBegin), F(profilerEnd));
+          F(profilerOn), F(profilerBegin), F(profilerEnd));
     TABLE(GestureHooks, Gesture_Hooks(), F(objectsWithEvent), F(findInstance), F(instanceId),
           F(instanceHasEvent), F(windowToRoom), F(windowToView), F(viewAtPoint));
     TABLE(InputHooks, Input_Hooks(), F(debugOverlayAddCharacter), F(clientSize), F(setMousePosition),
@@ -563,8 +563,7 @@ std::vector<HookEntry> HookTableEntries() {
           F(textureManagerFrame), F(drawRoom), F(loadSavedGame), F(setUpRoomViews), F(dropUnkeptCameras),
           F(sizeApplicationSurface), F(effectsNotify), F(effectsReset), F(effectsClear), F(stopAudio),
           F(audioSyncUpkeep), F(resetCursor), F(renderStateDefaults), F(debugRoomSwitch), F(pauseEventUpkeep),
-          F(profilerMarker), F(sequenceBeginStep), F(networkEvents), F(effectsStep), F(sequenceStep),
-          F(spriteMessages), F(physicsStep), F(collisionEvents), F(sequenceEndStep), F(particles),
+          F(profilerMarker), F(networkEvents), F(effectsStep), F(spriteMessages), F(physicsStep), F(particles),
           F(wallpaperMessages), F(removeParticleSystem), F(clearEffectParticles), F(removeRoomParticles),
           F(reattachParticles), F(debuggerRestart), F(effectsInit), F(renderStatePopPush), F(setCameraKept),
           F(runEndOfGameCode), F(debuggerStopped), F(runCode), F(spritePlayback), F(advanceSequenceSprite),

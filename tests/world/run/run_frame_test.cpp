@@ -2,15 +2,19 @@
 // pending changes applied between stages, and the animation wrap.
 #include <cmath>
 
+#include "runner/core/call/call.h"
 #include "runner/core/gc/collector.h"
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/event/stages.h"
+#include "runner/sequences/sequence.h"
 #include "runner/shell/async/async_queue.h"
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/frame/game_speed.h"
 #include "runner/shell/input/io_dispatch.h"
 #include "runner/shell/input/io_state.h"
-#include "tests/world/run/run_fixture.h"
+#include "runner/world/layer.h"
+#include "tests/world/collision/collision_fixture.h"
+#include "tests/world/written_sequences.h"
 
 namespace test_world_run_frame {
 
@@ -19,10 +23,22 @@ namespace {
 constexpr int32_t kProbeKey = 'K';
 constexpr int32_t kGlobalLeftPressed = 53;  // the mouse event of the left button pressed anywhere
 
-class RunFrameTest : public RunWorld {
+// The Begin Step, Step and End Step handlers of the playing sequence log their stage.
+#define ZV_SEQUENCE_HANDLER(fn, name)                                       \
+    RValue* fn(CInstance*, CInstance*, RValue* result, int32_t, RValue**) { \
+        CollisionWorld::Self()->log.push_back(name);                       \
+        return result;                                                     \
+    }
+ZV_SEQUENCE_HANDLER(SequenceBeginStep, "sequence begin step")
+ZV_SEQUENCE_HANDLER(SequenceStep, "sequence step")
+ZV_SEQUENCE_HANDLER(SequenceEndStep, "sequence end step")
+#undef ZV_SEQUENCE_HANDLER
+
+// The collision area is installed: a real collision stage runs in every frame.
+class RunFrameTest : public CollisionWorld {
   protected:
     void SetUp() override {
-        RunWorld::SetUp();
+        CollisionWorld::SetUp();
         // Keyboard, mouse and asynchronous events reach the instances as the runner wires them.
         InputEventWorld world;
         world.takeDispatchStamp = [] { return static_cast<int64_t>(Event_TakePass()); };
@@ -38,21 +54,19 @@ class RunFrameTest : public RunWorld {
         Async_SetHooks(async);
     }
 
-    // Every stage hook of other areas logs its name. The shell's own steps are seen through what
-    // they do with input given between frames: a key and the left button pressed and released, and
-    // a queued System event. The input step makes them the frame's (the pause upkeep right after it
-    // logs "input" when it sees the key), the keyboard, mouse and asynchronous stages run the events
-    // an object has for them, and the collector's step (switched off here) still starts by clearing
-    // the flag drawing sets.
+    // Every stage hook of other areas logs its name. The world's own sequence stages are seen
+    // through a sequence playing in the current room whose handlers log. The shell's own steps are
+    // seen through what they do with input given between frames: a key and the left button pressed
+    // and released, and a queued System event. The input step makes them the frame's (the pause
+    // upkeep right after it logs "input" when it sees the key), the keyboard, mouse and asynchronous
+    // stages run the events an object has for them, and the collector's step (switched off here)
+    // still starts by clearing the flag drawing sets.
     void LogStageHooks() {
+        PlayLoggingSequence();
 #define ZV_STAGE(member, name) g_RunHooks.member = [] { Self()->log.push_back(name); };
-        ZV_STAGE(sequenceBeginStep, "sequence begin step")
         ZV_STAGE(networkEvents, "network")
         ZV_STAGE(effectsStep, "effects")
-        ZV_STAGE(sequenceStep, "sequence step")
         ZV_STAGE(spriteMessages, "sprite messages")
-        ZV_STAGE(collisionEvents, "collisions")
-        ZV_STAGE(sequenceEndStep, "sequence end step")
         ZV_STAGE(particles, "particles")
         ZV_STAGE(wallpaperMessages, "wallpaper")
 #undef ZV_STAGE
@@ -70,6 +84,31 @@ class RunFrameTest : public RunWorld {
         Async_QueueEvent(-1, ASYNC_SYSTEM_EVENT);
     }
 
+    // A sequence element on a new layer of the current room, its sequence given logging handlers
+    // as a script gives them.
+    static void PlayLoggingSequence() {
+        ASSERT_TRUE(LoadSequences({SequenceInfo{"seq_logged", 0, 1, 1, 10}}));
+        CLayerSequenceElement* element = Layer_NewSequenceElement();
+        element->seq_id = 0;
+        Layer_AddElement(g_RunRoom, Layer_CreateLayer(g_RunRoom, 0, "Sequences"), element, true);
+        ASSERT_TRUE(element->started);
+        CSequence* sequence = SequenceManager::GetSequence(SequenceManager::GetInstance(element->instanceIndex));
+        ASSERT_NE(sequence, nullptr);
+        const struct {
+            const char* member;
+            RValue* (*handler)(CInstance*, CInstance*, RValue*, int32_t, RValue**);
+        } handlers[] = {{"event_step_begin", SequenceBeginStep},
+                        {"event_step", SequenceStep},
+                        {"event_step_end", SequenceEndStep}};
+        for (const auto& h : handlers) {
+            RValue method;
+            Method_Create(&method, reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(h.handler)),
+                          nullptr);
+            sequence->AddValue(h.member, &method, PROPERTY_ENUMERABLE | PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+            FreeValue(&method);
+        }
+    }
+
     void TearDown() override {
         FrameDriver_SetHooks(FrameDriverHooks{});
         g_FrameDriver = FrameDriverState{};
@@ -78,15 +117,21 @@ class RunFrameTest : public RunWorld {
         Input_SetEventWorld(InputEventWorld{});
         IO_End();
         IO_ClearState();
-        RunWorld::TearDown();
+        CollisionWorld::TearDown();
+        Sequence_Clear();
     }
 };
 
 TEST_F(RunFrameTest, UpdateStagesRunInTheirFixedOrder) {
     CObject* o = AddObject(0);
     o->spriteIndex = 0;
+    masks[0] = Rect(16, 16);
     g_InstanceWorldHooks.spriteExists = [](int32_t s) { return s == 0; };
     g_InstanceWorldHooks.spriteFrameCount = [](int32_t) { return 2; };
+    // The instance overlaps one of another object all frame: its Collision event logs the stage.
+    CObject* other = AddObject(1);
+    other->spriteIndex = 0;
+    AddHandler(o, EVENT_COLLISION, 1, [](CInstance*, CInstance*) { Self()->log.push_back("collisions"); });
     LogHandler(o, EVENT_OTHER, kOtherAnimationEnd, "animation end");
     LogHandler(o, EVENT_STEP, kStepBegin, "begin step");
     LogHandler(o, EVENT_ALARM, 0, "alarm");
@@ -96,8 +141,8 @@ TEST_F(RunFrameTest, UpdateStagesRunInTheirFixedOrder) {
     LogHandler(o, EVENT_KEYBOARD, kProbeKey, "keyboard");
     LogHandler(o, EVENT_MOUSE, kGlobalLeftPressed, "mouse");
     LogHandler(o, EVENT_OTHER, ASYNC_SYSTEM_EVENT, "async");
-    CInstance* inst = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartWithOne(0, &inst));
+    CInstance* inst = StartRoom({{0, 0, 0}, {1, 4, 0}})[0];
+    ASSERT_NE(inst, nullptr);
     inst->SetImageIndex(1.5f);
     inst->SetAlarm(0, 1);
     inst->SetHSpeed(3);

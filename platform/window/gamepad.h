@@ -28,6 +28,9 @@ struct OsPadStandardState {
 // Starts the controller subsystem; false when it is not available (no devices then).
 bool OsPad_Init();
 void OsPad_Shutdown();
+// Frees what the library keeps for the calling thread (its last error text, among others). A thread
+// the library did not start, having started the pads or the sound, calls it before it ends.
+void OsPad_EndThread();
 // Devices attached now, in the system's order.
 std::vector<OsPadDevice> OsPad_List();
 // False when the device is gone.

@@ -10,6 +10,7 @@
 
 #include "platform/gpu/recording.h"
 #include "platform/window/window.h"
+#include "platform/window/gamepad.h"
 #include "runner/core/code/code.h"
 #include "runner/core/compiled/string_constant.h"
 #include "runner/core/error/console.h"
@@ -227,6 +228,7 @@ void Startup_BeginAudioAndGamepads() {
     g_deviceStart.thread = std::thread([] {
         g_deviceStart.audioStarted = Audio_StartLibrary();
         StartGamepads();
+        OsPad_EndThread();
     });
 }
 

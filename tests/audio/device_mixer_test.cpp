@@ -176,7 +176,10 @@ TEST_F(MixerTest, QueuedBuffersPlayAsOneRun) {
 TEST_F(MixerTest, ADryQueuePlayedAgainCarriesOnAtItsNewBlock) {
     int32_t q = NewSource();
     alSourcei(q, AL_NON_SPATIAL, 1);
-    const int32_t blocks[2] = {Block({1000, 1000, 1000, 1000}), Block({3000, 3000, 3000, 3000})};
+    // The blocks' samples outlive the mixing: a buffer reads the samples it was made over.
+    const int16_t low[4] = {1000, 1000, 1000, 1000};
+    const int16_t high[4] = {3000, 3000, 3000, 3000};
+    const int32_t blocks[2] = {Block(low), Block(high)};
     alSourceQueueBuffers(q, 1, &blocks[0]);
     alSourcePlay(q);
     Mix16(8);

@@ -52,6 +52,10 @@ bool OsPad_Init() {
     return g_started;
 }
 
+void OsPad_EndThread() {
+    SDL_TLSCleanup();
+}
+
 void OsPad_Shutdown() {
     if (!g_started) return;
     CloseAll();

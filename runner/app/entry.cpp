@@ -207,9 +207,10 @@ bool Runner_EndPass() {
     }
     Runner_End();
     Win32_PostQuit();
-    Runner_Shutdown(g_ownsProcess && (g_terminateRequested || !CommandLine_RestartFollows()));
+    const bool processEnds = g_ownsProcess && (g_terminateRequested || !CommandLine_RestartFollows());
+    Runner_Shutdown(processEnds);
     CommandLine_BuildRestart();
-    Run_Reset();
+    Run_Reset(processEnds);
     if (g_terminateRequested) {
         // Ended in time: nothing follows, and the grace timer has nothing left to end.
         alarm(0);

@@ -598,16 +598,18 @@ void Runner_Shutdown(bool processEnds) {
     });
 }
 
-void Run_Reset() {
+void Run_Reset(bool processEnds) {
     g_RunCaptions = RunCaptions{};
     g_GameFileName.clear();
     BuiltinVar_ResetWorkingDirectory();
     BuiltinCatalogue_State().gameId = 0;
     g_GlobalObject = nullptr;
-    GC_CollectNow();
-    // Whatever the pass left behind goes with it, so the next pass starts as a new process would.
-    GC_FreeAllObjects();
-    GC_Reset();
+    if (!processEnds) {
+        GC_CollectNow();
+        // Whatever the pass left behind goes with it, so the next pass starts as a new process would.
+        GC_FreeAllObjects();
+        GC_Reset();
+    }
     g_Startup.runStarted = false;
     g_Startup.gameLoaded = false;
 }

@@ -51,7 +51,9 @@ bool Graphics_Init();
 void Run_Start();
 void Game_Prepare();
 void Run_Init();
-void Run_Reset();
+// The pass's state forgotten and its collected objects freed; when the process ends next
+// (processEnds), the objects are left to the system with the rest of the memory.
+void Run_Reset(bool processEnds = false);
 void Runner_End();
 // The end-of-pass clean-up of every subsystem. When the process ends next (processEnds), what only
 // gives memory, the device and a windowed window back is left to the system, which takes it all

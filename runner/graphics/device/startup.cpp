@@ -17,6 +17,7 @@
 #include "runner/graphics/font/font.h"
 #include "runner/graphics/font/font_table.h"
 #include "runner/graphics/image/image.h"
+#include "runner/graphics/image/png_quick.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/shader/shader.h"
 #include "runner/graphics/texgroup/texture_group.h"
@@ -452,10 +453,11 @@ bool GR_SaveScreenshot(const char* pngPath) {
     if (pixels == nullptr) return false;
     bool ok = kind == kFormatRGBA8 && width > 0 && height > 0;
     if (ok) {
-        // The window shows no transparency: what was drawn is saved opaque.
+        // The window shows no transparency: what was drawn is saved opaque. The picture is written
+        // with the quickest compression: it is taken as a run ends, which waits for it.
         const uint64_t count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
         for (uint64_t i = 0; i < count; ++i) pixels[i * 4 + 3] = 0xFF;
-        ok = Image_WritePNGFile(pngPath, pixels, width, height);
+        ok = Image_WritePNGFileQuick(pngPath, pixels, width, height);
     }
     MemoryManager_Free(pixels, false);
     if (!ok && MainConsole) MainConsole->Output("Could not save the screenshot to %s\n", pngPath);

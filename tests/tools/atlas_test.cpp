@@ -155,10 +155,10 @@ TEST(Atlas, PackedEntriesShowTheirImagesWithRepeatedEdgesAndNeverOverlap) {
     EXPECT_EQ(error, "image 0 has no pixels or is too large for a page");
 }
 
-// A page holding white images only (glyph sheets) is white where nothing lies, so the runner can keep
-// it at one byte a texel; a page with any coloured image leaves its free area clear black. A group
-// with a page size of its own packs to that size.
-TEST(Atlas, APageOfWhiteImagesIsWhiteThroughout) {
+// White images (glyph sheets) and coloured ones never share a page. A page of white images is white
+// where nothing lies too, so the runner can keep it at one byte a texel; a page of coloured images
+// leaves its free area clear black. A group with a page size of its own packs to that size.
+TEST(Atlas, WhiteImagesKeepToPagesOfTheirOwn) {
     std::vector<Image> images;
     for (int i = 0; i < 3; ++i) {
         Image im{9 + i, 5, std::vector<uint8_t>(static_cast<size_t>(9 + i) * 5 * 4, 255)};
@@ -166,11 +166,12 @@ TEST(Atlas, APageOfWhiteImagesIsWhiteThroughout) {
         images.push_back(im);
     }
     images.push_back(Pattern(6, 6, 40));
+    images.push_back(Pattern(5, 5, 70));
     std::vector<AtlasBlock> blocks;
     std::vector<TexturePageEntry> entries;
     for (size_t i = 0; i < images.size(); ++i) {
-        // Two white images in group 0, borderless as glyph sheets are; in group 1 a white one and a
-        // coloured one.
+        // Two white images in group 0, borderless as glyph sheets are; in group 1 a white one and two
+        // coloured ones.
         const uint32_t group = i < 2 ? 0u : 1u;
         blocks.push_back({images[i].width, images[i].height, images[i].rgba.data(), group, i < 2 ? 0 : 2});
         entries.push_back(WholeEntry(images[i], static_cast<int16_t>(i)));
@@ -179,29 +180,38 @@ TEST(Atlas, APageOfWhiteImagesIsWhiteThroughout) {
     std::string error;
     const std::vector<TexturePageEntry> asGiven = entries;
     ASSERT_TRUE(Zvpack_PackAtlases(blocks, 64, &entries, &pages, &error)) << error;
-    ASSERT_EQ(pages.size(), 2u);
-    const Decoded white = Decode(pages[0]), mixed = Decode(pages[1]);
-    // A group of its own page size: group 1's pages at most 8 a side put each image on its own page.
+    // Group 0's white page, then group 1's coloured page and its white one.
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(entries[0].page, 0);
+    EXPECT_EQ(entries[1].page, 0);
+    EXPECT_EQ(entries[3].page, 1);
+    EXPECT_EQ(entries[4].page, 1);
+    EXPECT_EQ(entries[2].page, 2);
+    const Decoded white = Decode(pages[0]), coloured = Decode(pages[1]), groupWhite = Decode(pages[2]);
+    // A group of its own page size: group 1's pages at most 12 a side hold one coloured image each.
     std::vector<TexturePageEntry> apart = asGiven;
     std::vector<TexturePageInfo> apartPages;
-    ASSERT_TRUE(Zvpack_PackAtlases(blocks, 64, &apart, &apartPages, &error, {0, 8})) << error;
-    ASSERT_EQ(apartPages.size(), 3u);
+    ASSERT_TRUE(Zvpack_PackAtlases(blocks, 64, &apart, &apartPages, &error, {0, 12})) << error;
+    ASSERT_EQ(apartPages.size(), 4u);
     EXPECT_EQ(apartPages[0].data, pages[0].data);
-    EXPECT_NE(apart[2].page, apart[3].page);
+    EXPECT_NE(apart[3].page, apart[4].page);
+    for (const Decoded* page : {&white, &groupWhite})
+        for (int32_t y = 0; y < page->height; ++y)
+            for (int32_t x = 0; x < page->width; ++x)
+                ASSERT_EQ(page->At(x, y)[0] & page->At(x, y)[1] & page->At(x, y)[2], 255) << x << ", " << y;
     size_t clearBlack = 0;
-    for (int32_t y = 0; y < white.height; ++y)
-        for (int32_t x = 0; x < white.width; ++x)
-            ASSERT_EQ(white.At(x, y)[0] & white.At(x, y)[1] & white.At(x, y)[2], 255) << x << ", " << y;
-    for (int32_t y = 0; y < mixed.height; ++y)
-        for (int32_t x = 0; x < mixed.width; ++x)
-            clearBlack += std::memcmp(mixed.At(x, y), "\0\0\0\0", 4) == 0;
+    for (int32_t y = 0; y < coloured.height; ++y)
+        for (int32_t x = 0; x < coloured.width; ++x)
+            clearBlack += std::memcmp(coloured.At(x, y), "\0\0\0\0", 4) == 0;
     EXPECT_GT(clearBlack, 0u);
     // The white images keep their alpha under their entries.
-    for (size_t k = 0; k < 2; ++k)
+    for (size_t k = 0; k < 3; ++k) {
+        const Decoded& page = k < 2 ? white : groupWhite;
         for (int32_t x = 0; x < images[k].width; ++x)
-            EXPECT_EQ(white.At(entries[k].x + x, entries[k].y + 2)[3],
+            EXPECT_EQ(page.At(entries[k].x + x, entries[k].y + 2)[3],
                       images[k].rgba[(static_cast<size_t>(2 * images[k].width + x)) * 4 + 3])
                 << k;
+    }
 }
 
 TEST(Atlas, FramesLoseTheirClearMarginsButOnePixel) {

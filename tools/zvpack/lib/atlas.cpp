@@ -5,6 +5,7 @@
 #include <map>
 #include <numeric>
 #include <tuple>
+#include <utility>
 
 #include "tools/zvpack/lib/images.h"
 #include "tools/zvpack/lib/parallel.h"
@@ -181,12 +182,20 @@ bool Zvpack_PackAtlases(const std::vector<AtlasBlock>& blocks, int32_t defaultPa
     std::sort(groups.begin(), groups.end());
     groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
 
+    // White images (glyph sheets) never share a page with coloured ones: a page of white images
+    // only is kept at one byte a texel by the runner, where one coloured image beside them would
+    // make the whole page four. A group's coloured pages come first, then its white ones.
+    std::vector<bool> white(blocks.size());
+    for (size_t i = 0; i < blocks.size(); ++i) white[i] = original[i] == i && AllWhite(blocks[i]);
     std::vector<Placement> placed(blocks.size());
-    for (uint32_t group : groups) {
+    std::vector<std::pair<uint32_t, bool>> passes;  // (group, white pages)
+    for (uint32_t group : groups) passes.insert(passes.end(), {{group, false}, {group, true}});
+    for (const auto& [group, whitePages] : passes) {
         // Tallest first, then widest, then in listing order: a fixed order gives the same pages.
         std::vector<size_t> order;
         for (size_t i = 0; i < blocks.size(); ++i)
-            if (blocks[i].group == group && original[i] == i) order.push_back(i);
+            if (blocks[i].group == group && original[i] == i && white[i] == whitePages) order.push_back(i);
+        if (order.empty()) continue;
         const auto outer = [&](size_t i, bool wide) {
             return (wide ? blocks[i].width : blocks[i].height) + 2 * blocks[i].border;
         };
@@ -236,12 +245,10 @@ bool Zvpack_PackAtlases(const std::vector<AtlasBlock>& blocks, int32_t defaultPa
                 page.data = Zvpack_EncodeQoif(blocks[on[0]].rgba, pw, ph, false);
                 return;
             }
-            // A page of white images only (glyph sheets) is white where nothing lies too, so that the
-            // runner keeps it at one byte a texel: its clear area is as clear either way.
-            bool white = true;
-            for (size_t i : on) white = white && AllWhite(blocks[i]);
+            // A page of white images is white where nothing lies too, so that the runner keeps it at
+            // one byte a texel: its clear area is as clear either way.
             std::vector<uint8_t> pixels(static_cast<size_t>(pw) * static_cast<size_t>(ph) * 4, 0);
-            if (white)
+            if (whitePages)
                 for (size_t k = 0; k < pixels.size(); k += 4) pixels[k] = pixels[k + 1] = pixels[k + 2] = 255;
             for (size_t i : on) Blit(blocks[i], placed[i].x, placed[i].y, &pixels, pw);
             page.data = Zvpack_EncodeQoif(pixels.data(), pw, ph, false);

@@ -595,11 +595,12 @@ TEST(ContentFormat, TextureGroupsListTheirMembersAndPages) {
     ASSERT_NE(ui, nullptr);
     EXPECT_EQ(index, 1);
     EXPECT_EQ(ui->sprites, (std::vector<int32_t>{1}));
-    EXPECT_EQ(ui->textures, (std::vector<int32_t>{1}));  // the default group's page first
+    EXPECT_EQ(ui->textures, (std::vector<int32_t>{2}));  // the default group's pages first
     const TextureGroup* fallback = TextureGroup_Get(0);
     EXPECT_EQ(fallback->name, "Default");
     EXPECT_EQ(fallback->sprites, (std::vector<int32_t>{0}));
-    EXPECT_EQ(fallback->textures, (std::vector<int32_t>{0}));  // spr_a's frame and the checker page
+    // The checker page, then the page of spr_a's white disc (white images keep to pages of their own).
+    EXPECT_EQ(fallback->textures, (std::vector<int32_t>{0, 1}));
     TextureGroup_FreeAll();
     EXPECT_FALSE(
         Zvpack_BuildContentText(Game(R"("sprites": [{"name": "s", "draw": {"shape": "disc", "size": 4},

@@ -336,6 +336,72 @@ TEST_F(FontTest, DistanceFieldBuiltinsCheckTheirFontAndRange) {
     FreeValueIfCounted(&info.value);
 }
 
+// The glyph listing the text library loads project fonts through stands for font_get_info's glyph
+// structs: the same glyphs in the order a walk of the struct's names meets them (a glyph grid's
+// column order), each with its struct's numbers and kerning, and the info struct without "glyphs".
+TEST_F(FontTest, TheGlyphListingMatchesFontGetInfosGlyphStructsInTheirOrder) {
+    RasterisedFont r = Rasterised(14);
+    r.info.name = "fnt_main";
+    FontInfo wide;
+    wide.name = "fnt_wide";
+    wide.faceName = "Wide";
+    wide.glyphs = {{65, 8, 1, 5, 12, 6, 0, {}},
+                   {0x416, 1, 1, 5, 20, 6, -1, {{65, -2}, {0x3042, 3}}},
+                   {0x3042, 14, 2, 7, 9, 8, 2, {{0x416, -1}}}};
+    data_ = WriteFonts(17, {r.info, wide});
+    ASSERT_TRUE(Font_LoadChunkData(data_.image.data(), data_.image.size(), data_.payload, data_.length, 17));
+    for (double index : {0.0, 1.0}) {
+        SCOPED_TRACE(index);
+        BuiltinResult info = CallBuiltin("font_get_info", {RealArg(index)});
+        ASSERT_EQ(RValue_Kind(&info.value), VALUE_OBJECT);
+        KKObjectBase* glyphs = info.value.obj->FindMember("glyphs")->obj;
+        std::vector<int32_t> order;
+        glyphs->members->ForEach([&](int32_t id, RValue*) { order.push_back(id); });
+        RValue head = MakeUndefined();
+        RValue font = RealArg(index);
+        std::vector<FontInfoGlyph> listed;
+        ASSERT_TRUE(KKC_FontGetInfoGlyphs(head, &font, &listed));
+        ASSERT_EQ(listed.size(), order.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            KKObjectBase* g = glyphs->FindMapMember(order[i])->obj;
+            const FontInfoGlyph& l = listed[i];
+            EXPECT_EQ(RValue_ToReal(g->FindMember("char")), l.ch) << i;
+            EXPECT_EQ(RValue_ToReal(g->FindMember("x")), l.x) << i;
+            EXPECT_EQ(RValue_ToReal(g->FindMember("y")), l.y) << i;
+            EXPECT_EQ(RValue_ToReal(g->FindMember("w")), l.w) << i;
+            EXPECT_EQ(RValue_ToReal(g->FindMember("h")), l.h) << i;
+            EXPECT_EQ(RValue_ToReal(g->FindMember("shift")), l.shift) << i;
+            EXPECT_EQ(RValue_ToReal(g->FindMember("offset")), l.offset) << i;
+            const RValue* kerning = g->FindMember("kerning");
+            ASSERT_EQ(kerning != nullptr, l.pairCount > 0) << i;
+            if (!kerning) continue;
+            ASSERT_EQ(kerning->arr->length, 2 * l.pairCount) << i;
+            for (int32_t p = 0; p < l.pairCount; ++p) {
+                EXPECT_EQ(RValue_ToReal(&kerning->arr->items[2 * p]), l.pairs[p].other);
+                EXPECT_EQ(RValue_ToReal(&kerning->arr->items[2 * p + 1]), l.pairs[p].amount);
+            }
+        }
+        ASSERT_EQ(RValue_Kind(&head), VALUE_OBJECT);
+        EXPECT_EQ(head.obj->FindMember("glyphs"), nullptr);
+        EXPECT_EQ(RValue_ToReal(head.obj->FindMember("size")),
+                  RValue_ToReal(info.value.obj->FindMember("size")));
+        EXPECT_NE(head.obj->FindMember("effectParams"), nullptr);
+        FreeValueIfCounted(&head);
+        FreeValueIfCounted(&info.value);
+    }
+    // What font_get_info answers otherwise is left to it: no font value, no such font, a sprite font.
+    CFontZV* spriteFont = Font_Data(1);
+    spriteFont->sprite = 0;
+    for (RValue font : {MakeUndefined(), RealArg(7), RealArg(-1), RealArg(1)}) {
+        RValue head = MakeUndefined();
+        std::vector<FontInfoGlyph> listed;
+        EXPECT_FALSE(KKC_FontGetInfoGlyphs(head, &font, &listed));
+        EXPECT_EQ(RValue_Kind(&head), VALUE_UNDEFINED);
+        EXPECT_TRUE(listed.empty());
+    }
+    spriteFont->sprite = -1;
+}
+
 TEST_F(FontTest, TextBlocksWrapJustifyAndSpaceTheirParagraphs) {
     Text_SetFont(Font_Add("DejaVuSans.ttf", 12, false, false, 32, 127));
     CFontZV* f = Text_CurrentFont();

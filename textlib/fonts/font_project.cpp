@@ -1,8 +1,12 @@
 // The project's fonts become library fonts before the first room: every standard font asset and
 // every sprite tagged for MSDF use.
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "runner/core/exception/try_scope.h"
+#include "runner/graphics/font/font.h"
+#include "runner/graphics/font/font_builtins.h"
 #include "textlib/fonts/font_record.h"
 #include "textlib/support/library_script.h"
 #include "textlib/support/names.h"
@@ -14,6 +18,99 @@ using namespace zv::textlib;
 namespace {
 constexpr int kAssetSprite = 1;
 constexpr int kAssetFont = 6;
+
+// Where a project font's glyphs go, and what each glyph's record takes from the font.
+struct GlyphTarget {
+    bool isKrutidev;
+    const Value &bidiMap, &texture, &tw, &th, &grid, &glyphsMap, &kerningMap;
+};
+
+// A glyph's members as its info struct holds them, read member by member.
+struct StructGlyphFields {
+    Value g;
+    Value kerning;
+    Value Code() const { return g[v_char]; }
+    int32_t Pairs() {
+        kerning = g[v_kerning];
+        return Call(f_is_array, kerning) ? Call(f_array_length, kerning).Int() / 2 : 0;
+    }
+    Value Other(int32_t p) const { return kerning[2 * p]; }
+    Value Amount(int32_t p) const { return kerning[2 * p + 1]; }
+    Value X() const { return g[v_x]; }
+    Value Y() const { return g[v_y]; }
+    Value W() const { return g[v_w]; }
+    Value H() const { return g[v_h]; }
+    Value Shift() const { return g[v_shift]; }
+    Value Offset() const { return g[v_offset]; }
+};
+
+// The same members read straight from an image font's glyph.
+struct FontGlyphFields {
+    const FontInfoGlyph& g;
+    Value Code() const { return g.ch; }
+    int32_t Pairs() const { return g.pairCount; }
+    Value Other(int32_t p) const { return static_cast<double>(g.pairs[p].other); }
+    Value Amount(int32_t p) const { return static_cast<double>(g.pairs[p].amount); }
+    Value X() const { return g.x; }
+    Value Y() const { return g.y; }
+    Value W() const { return g.w; }
+    Value H() const { return g.h; }
+    Value Shift() const { return g.shift; }
+    Value Offset() const { return g.offset; }
+};
+
+// Column i of the glyph grid, the glyph's map entry and its kerning pairs. The members are read in
+// one fixed order, so a glyph struct that lacks one always fails at the same member.
+template <class Fields>
+void AddGlyph(const GlyphTarget& t, int32_t i, Fields& g) {
+    Value code = g.Code();
+    Value bidi = Font_BidiClassOf(code, t.bidiMap);
+    if (t.isKrutidev && bidi != int64_t{BIDI_WHITESPACE}) {
+        bidi = Value(int64_t{BIDI_L2R_DEVANAGARI});
+        code = code + 0xFFFF;
+    }
+    const int32_t pairs = g.Pairs();
+    for (int32_t p = 0; p < pairs; ++p) {
+        const Value other = g.Other(p);
+        if (other > 0)
+            Call(f_ds_map_set, t.kerningMap,
+                 Value(((code.Int64() & 0xFFFF) << 16) | (other.Int64() & 0xFFFF)), g.Amount(p));
+    }
+    const Value u0 = g.X() * t.tw;
+    const Value v0 = g.Y() * t.th;
+    // The rows every glyph holds alike are left to SetSharedRows.
+    const std::pair<GlyphRow, Value> cells[] = {{GLYPH_CHARACTER, Call(f_chr, code)},
+                                                {GLYPH_CODE_POINT, code},
+                                                {GLYPH_BIDI, bidi},
+                                                {GLYPH_X_OFFSET, g.Offset()},
+                                                {GLYPH_WIDTH, g.W()},
+                                                {GLYPH_HEIGHT, g.H()},
+                                                {GLYPH_FONT_HEIGHT, g.H()},
+                                                {GLYPH_ADVANCE, g.Shift()},
+                                                {GLYPH_LEFT_OFFSET, -1 * g.Offset()},
+                                                {GLYPH_U0, u0},
+                                                {GLYPH_U1, u0 + g.W() * t.tw},
+                                                {GLYPH_V0, v0},
+                                                {GLYPH_V1, v0 + g.H() * t.th}};
+    for (const auto& [row, value] : cells) Font_GridSet(t.grid, i, row, value);
+    Call(f_ds_map_set, t.glyphsMap, code, i);
+}
+
+// The rows every glyph of a project font holds alike, set at once in the first `columns` columns:
+// the scale 1, the font's texture and no MSDF values. The y offset keeps the new grid's 0.
+void SetSharedRows(const Value& grid, int32_t columns, const Value& texture) {
+    if (columns <= 0) return;
+    const std::pair<GlyphRow, Value> rows[] = {{GLYPH_SCALE, 1},
+                                               {GLYPH_TEXTURE, texture},
+                                               {GLYPH_MSDF_RANGE, Value()},
+                                               {GLYPH_MSDF_THICKNESS_OFFSET, Value()},
+                                               {GLYPH_BILINEAR, Value()}};
+    for (const auto& [row, value] : rows) {
+        const auto y = static_cast<int32_t>(row);
+        Call(f_ds_grid_set_region, grid, 0, y, columns - 1, y, value);
+    }
+}
+
 }  // namespace
 
 RValue* zvl_Script___vevizuri_font_add_all_from_project(CInstance* s, CInstance* o, RValue* result, int,
@@ -75,67 +172,50 @@ RValue* zvl_Script___vevizuri_font_add_from_project(CInstance* s, CInstance* o, 
     Value state = Call(zvl_Script___vevizuri_get_state);
     if (state[v___default_font].Get().IsUndefined()) state[v___default_font] = name;
     Line(4);
+    // Glyph columns written so far; the shared rows follow them once the glyphs are read, or as far
+    // as they got when reading fails.
+    Value grid, texture;
+    int32_t written = 0;
+    bool sharedRowsSet = false;
     ScriptTry guard;
     try {
         const Value isKrutidev = Call(zvl_Script___vevizuri_asset_is_krutidev, font, kAssetFont);
         Value glyphData = Call(zvl_Script___vevizuri_get_glyph_data);
         const Value bidiMap = glyphData[v___bidi_map];
-        Value info = Call(f_font_get_info, font);
-        const Value infoGlyphs = info[v_glyphs];
-        Value names = Call(f_variable_struct_get_names, infoGlyphs);
-        const int32_t count = Call(f_array_length, names).Int();
-        const Value texture = Call(f_font_get_texture, Call(f_asset_get_index, name));
+        // An image font's glyphs are read straight from the font; any other goes through its info
+        // struct, whose reading raises what such a font's glyph lacks.
+        Value info;
+        Value fontArgument = font;
+        std::vector<FontInfoGlyph> direct;
+        const bool listed = KKC_FontGetInfoGlyphs(*info.raw(), fontArgument.raw(), &direct);
+        if (!listed) info = Call(f_font_get_info, font);
+        const Value infoGlyphs = listed ? Value() : Value(info[v_glyphs]);
+        const Value names = listed ? Value() : Call(f_variable_struct_get_names, infoGlyphs);
+        const int32_t count =
+            listed ? static_cast<int32_t>(direct.size()) : Call(f_array_length, names).Int();
+        texture = Call(f_font_get_texture, Call(f_asset_get_index, name));
         const Value tw = Call(f_texture_get_texel_width, texture);
         const Value th = Call(f_texture_get_texel_height, texture);
         Value record = New(zvl_Script___vevizuri_class_font, "__vevizuri_class_font", name, count, false);
-        const Value grid = record[v___glyph_data_grid];
+        grid = record[v___glyph_data_grid];
         const Value glyphsMap = record[v___glyphs_map];
         const Value kerningMap = record[v___kerning_map];
         if (isKrutidev) record[v___is_krutidev] = true;
         Line(5);
+        const GlyphTarget target{static_cast<bool>(isKrutidev), bidiMap, texture, tw, th, grid, glyphsMap,
+                                 kerningMap};
         for (int32_t i = 0; i < count; ++i) {
-            Value g = Call(f_variable_struct_get, infoGlyphs, names[i]);
-            Value code = g[v_char];
-            Value bidi = Font_BidiClassOf(code, bidiMap);
-            if (isKrutidev && bidi != int64_t{BIDI_WHITESPACE}) {
-                bidi = Value(int64_t{BIDI_L2R_DEVANAGARI});
-                code = code + 0xFFFF;
+            if (listed) {
+                FontGlyphFields fields{direct[static_cast<size_t>(i)]};
+                AddGlyph(target, i, fields);
+            } else {
+                StructGlyphFields fields{Call(f_variable_struct_get, infoGlyphs, names[i]), Value()};
+                AddGlyph(target, i, fields);
             }
-            Value kerning = g[v_kerning];
-            if (Call(f_is_array, kerning)) {
-                const int32_t pairs = Call(f_array_length, kerning).Int() / 2;
-                for (int32_t p = 0; p < pairs; ++p) {
-                    const Value other = kerning[2 * p];
-                    if (other > 0)
-                        Call(f_ds_map_set, kerningMap,
-                             Value(((code.Int64() & 0xFFFF) << 16) | (other.Int64() & 0xFFFF)),
-                             kerning[2 * p + 1]);
-                }
-            }
-            const Value u0 = g[v_x] * tw;
-            const Value v0 = g[v_y] * th;
-            const Value cells[GLYPH_ROW_COUNT] = {Call(f_chr, code),
-                                                  code,
-                                                  bidi,
-                                                  g[v_offset],
-                                                  0,
-                                                  g[v_w],
-                                                  g[v_h],
-                                                  g[v_h],
-                                                  g[v_shift],
-                                                  -1 * g[v_offset],
-                                                  1,
-                                                  texture,
-                                                  u0,
-                                                  u0 + g[v_w] * tw,
-                                                  v0,
-                                                  v0 + g[v_h] * th,
-                                                  Value(),
-                                                  Value(),
-                                                  Value()};
-            for (int32_t row = 0; row < GLYPH_ROW_COUNT; ++row) Font_GridSet(grid, i, row, cells[row]);
-            Call(f_ds_map_set, glyphsMap, code, i);
+            written = i + 1;
         }
+        SetSharedRows(grid, written, texture);
+        sharedRowsSet = true;
         Line(6);
         Invoke(record, v___calculate_font_height);
         Line(7);
@@ -155,6 +235,7 @@ RValue* zvl_Script___vevizuri_font_add_from_project(CInstance* s, CInstance* o, 
     } catch (const KKZVLException& e) {
         Value caught;
         guard.Catch(e, caught.raw());
+        if (!sharedRowsSet) SetSharedRows(grid, written, texture);
         Call(zvl_Script___vevizuri_trace, caught);
         Call(zvl_Script___vevizuri_error, "There was an error whilst reading "_k, "\""_k, name, "\""_k,
              "\n"_k, "Please reimport the font into Zorvant and reset character ranges"_k, "\n"_k,

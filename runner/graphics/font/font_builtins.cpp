@@ -15,6 +15,7 @@
 #include "runner/core/object/object_model.h"
 #include "runner/core/value/value.h"
 #include "runner/core/variable/builtin_catalogue.h"
+#include "runner/core/variable/varnames.h"
 #include "runner/graphics/font/font.h"
 #include "runner/graphics/font/font_table.h"
 #include "runner/graphics/font/text.h"
@@ -305,10 +306,8 @@ void GlyphUtf8(uint16_t c, char out[4]) {
     }
 }
 
-void F_FontGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    int32_t index = FontArg(args, 0);
-    CFontZV* font = Font_Data(index);
-    if (font == nullptr) return;
+// font_get_info's struct up to its glyphs.
+void FontInfoFields(RValue& result, const CFontZV* font) {
     FreeValueIfCounted(&result);
     Object_NewPlain(&result);
     KKObjectBase* info = result.obj;
@@ -329,11 +328,52 @@ void F_FontGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     font->GetEffectParamsStruct(&effects);
     info->AddValue("effectParams", &effects, kMemberFlags);
     FreeValueIfCounted(&effects);
+}
+
+// The member names of an image font glyph's struct, each made as a variable name where the struct
+// first takes it.
+enum GlyphMember : int32_t { GLYPH_CHAR, GLYPH_X, GLYPH_Y, GLYPH_W, GLYPH_H, GLYPH_SHIFT, GLYPH_OFFSET,
+                             GLYPH_KERNING, GLYPH_MEMBER_COUNT };
+class GlyphMemberIds {
+  public:
+    int32_t operator[](GlyphMember m) {
+        static constexpr const char* kNames[GLYPH_MEMBER_COUNT] = {"char", "x",     "y",      "w",
+                                                                   "h",    "shift", "offset", "kerning"};
+        if (!made_[m]) {
+            ids_[m] = Variable_FindIdByName(kNames[m]);
+            made_[m] = true;
+        }
+        return ids_[m];
+    }
+
+  private:
+    int32_t ids_[GLYPH_MEMBER_COUNT] = {};
+    bool made_[GLYPH_MEMBER_COUNT] = {};
+};
+
+FontInfoGlyph DescribeGlyph(const CFontZV* font, const FontGlyph* g) {
+    const int32_t ex = font->pageEntry ? font->pageEntry->x : 0,
+                  ey = font->pageEntry ? font->pageEntry->y : 0;
+    return {static_cast<double>(g->ch),
+            static_cast<double>(g->x + ex),
+            static_cast<double>(g->y + ey),
+            static_cast<double>(g->w),
+            static_cast<double>(g->h),
+            static_cast<double>(g->shift),
+            static_cast<double>(g->offset),
+            g->Pairs(),
+            g->kerningCount};
+}
+
+void F_FontGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    int32_t index = FontArg(args, 0);
+    CFontZV* font = Font_Data(index);
+    if (font == nullptr) return;
+    FontInfoFields(result, font);
     RValue glyphs;
     glyphs.kind = VALUE_UNDEFINED;
     Object_NewPlain(&glyphs);
-    const int32_t ex = font->pageEntry ? font->pageEntry->x : 0,
-                  ey = font->pageEntry ? font->pageEntry->y : 0;
+    GlyphMemberIds ids;
     for (const FontGlyph* g : font->glyphs) {
         RValue one;
         one.kind = VALUE_UNDEFINED;
@@ -342,22 +382,24 @@ void F_FontGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
         if (font->sprite >= 0) {
             s->AddInteger("char", g->w, kMemberFlags);
         } else {
-            s->AddInteger("char", g->ch, kMemberFlags);
-            s->AddNumber("x", g->x + ex, kMemberFlags);
-            s->AddNumber("y", g->y + ey, kMemberFlags);
-            s->AddInteger("w", g->w, kMemberFlags);
-            s->AddInteger("h", g->h, kMemberFlags);
-            s->AddInteger("shift", g->shift, kMemberFlags);
-            s->AddInteger("offset", g->offset, kMemberFlags);
-            if (g->kerningCount > 0) {
+            const FontInfoGlyph d = DescribeGlyph(font, g);
+            s->AddNumberById(ids[GLYPH_CHAR], d.ch, kMemberFlags);
+            s->AddNumberById(ids[GLYPH_X], d.x, kMemberFlags);
+            s->AddNumberById(ids[GLYPH_Y], d.y, kMemberFlags);
+            s->AddNumberById(ids[GLYPH_W], d.w, kMemberFlags);
+            s->AddNumberById(ids[GLYPH_H], d.h, kMemberFlags);
+            s->AddNumberById(ids[GLYPH_SHIFT], d.shift, kMemberFlags);
+            s->AddNumberById(ids[GLYPH_OFFSET], d.offset, kMemberFlags);
+            if (d.pairCount > 0) {
                 std::vector<double> pairs;
-                for (int32_t k = 0; k < g->kerningCount; ++k) {
-                    pairs.push_back(g->Pairs()[k].other);
-                    pairs.push_back(g->Pairs()[k].amount);
+                for (int32_t k = 0; k < d.pairCount; ++k) {
+                    pairs.push_back(d.pairs[k].other);
+                    pairs.push_back(d.pairs[k].amount);
                 }
                 RValue kerning;
                 kerning.kind = VALUE_UNDEFINED;
                 ResultRealArray(kerning, pairs);
+                ids[GLYPH_KERNING];
                 s->AddValue("kerning", &kerning, kMemberFlags);
                 FreeValueIfCounted(&kerning);
             }
@@ -367,7 +409,7 @@ void F_FontGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
         glyphs.obj->AddValue(key, &one, kMemberFlags);
         FreeValueIfCounted(&one);
     }
-    info->AddValue("glyphs", &glyphs, kMemberFlags);
+    result.obj->AddValue("glyphs", &glyphs, kMemberFlags);
     FreeValueIfCounted(&glyphs);
 }
 
@@ -411,6 +453,41 @@ void F_FontSdfSpread(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
 }
 
 }  // namespace
+
+bool KKC_FontGetInfoGlyphs(RValue& result, RValue* font, std::vector<FontInfoGlyph>* glyphs) {
+    // Only what names a font without a word from the argument checks; the rest goes to font_get_info.
+    const uint32_t kind = RValue_Kind(font);
+    const bool plain = kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 ||
+                       (kind == VALUE_REF && (static_cast<uint64_t>(font->i64) >> 32) == REFTYPE_FONT);
+    const int32_t index = plain ? Arg_GetRef(font, 0, REFTYPE_FONT, Font_Count(), nullptr, true, true) : -1;
+    const CFontZV* data = index >= 0 && index < Font_Count() ? Font_Data(index) : nullptr;
+    if (data == nullptr || data->sprite >= 0) return false;
+    FontInfoFields(result, data);
+    // The glyphs struct's member map, each glyph's key holding its place in the font: a walk of the
+    // map meets the keys as a walk of font_get_info's struct does, the map being filled alike.
+    RValue order;
+    order.kind = VALUE_UNDEFINED;
+    Object_NewPlain(&order);
+    std::vector<FontInfoGlyph> described;
+    described.reserve(data->glyphs.size());
+    GlyphMemberIds ids;
+    for (const FontGlyph* g : data->glyphs) {
+        described.push_back(DescribeGlyph(data, g));
+        for (int32_t m = GLYPH_CHAR; m <= GLYPH_OFFSET; ++m) ids[static_cast<GlyphMember>(m)];
+        if (described.back().pairCount > 0) ids[GLYPH_KERNING];
+        char key[4];
+        GlyphUtf8(g->ch, key);
+        order.obj->AddNumber(key, static_cast<double>(described.size() - 1), kMemberFlags);
+    }
+    Variable_FindIdByName("glyphs");
+    glyphs->clear();
+    if (order.obj->members)
+        order.obj->members->ForEach([&](int32_t, RValue* cell) {
+            glyphs->push_back(described[static_cast<size_t>(cell->real)]);
+        });
+    FreeValueIfCounted(&order);
+    return true;
+}
 
 void Font_RegisterBuiltins() {
     Function_Register("font_add", F_FontAdd, 6);

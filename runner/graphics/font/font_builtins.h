@@ -2,8 +2,26 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+struct FontKerningPair;
+struct RValue;
 
 void Font_RegisterBuiltins();
+
+// One glyph of an image font as font_get_info's struct for it holds it: the numbers of its members
+// and its kerning pairs (other, amount) in order.
+struct FontInfoGlyph {
+    double ch, x, y, w, h, shift, offset;
+    const FontKerningPair* pairs;
+    int32_t pairCount;
+};
+
+// font_get_info(font) for a reader of every glyph, without a struct made for each: result receives
+// the info struct without its "glyphs" member, and glyphs the glyphs in the order a walk of that
+// member's names meets them (variable names made as font_get_info makes them). False, with nothing
+// done, when font does not plainly name an existing image font: font_get_info answers those.
+bool KKC_FontGetInfoGlyphs(RValue& result, RValue* font, std::vector<FontInfoGlyph>* glyphs);
 
 void KKC_DrawSetFont(int32_t index);
 void KKC_DrawSetHalign(int32_t value);

@@ -308,6 +308,21 @@ TEST(TextcoreE2EDeathTest, FontsTheLibraryCannotTakeEndTheGameWithItsError) {
         ::testing::ExitedWithCode(1), "\"vevizuri msdf\" tag should only be applied to sprite assets");
 }
 
+// A sprite font's glyph structs hold no rectangles: the project loader reads such a font through
+// font_get_info's structs, fails at the glyph loop (line 5) on the members they lack, and says so.
+TEST(TextcoreE2E, ASpriteFontGivenToTheProjectLoaderIsItsReadingError) {
+    E2EHarness h(ContentGame_Options(ContentGame_Folder("testgame")));
+    ASSERT_TRUE(h.Start()) << Console(h);
+    Script scope("probe", nullptr, nullptr);
+    const Value sprite = Call(f_asset_get_index, "spr_font_digits");
+    const Value font = Call(f_font_add_sprite_ext, sprite, "0123456789+-", true, 1);
+    const std::string name = Call(f_font_get_name, font).Text();
+    EXPECT_ANY_THROW(Call(zvl_Script___vevizuri_font_add_from_project, font));
+    EXPECT_TRUE(h.ConsoleHas("STRING argument is unset")) << Console(h);
+    EXPECT_TRUE(h.ConsoleHas("zvl_Script___vevizuri_font_add_from_project (line 5)")) << Console(h);
+    EXPECT_TRUE(h.ConsoleHas("There was an error whilst reading \"" + name + "\"")) << Console(h);
+}
+
 TEST(TextcoreE2E, TheFixedTablesHoldTheirEntries) {
     E2EHarness h(TextlibProbe_Options());
     InLibraryGame(h, [] {

@@ -733,8 +733,8 @@ TEST_F(GlDeviceTest, TexturesMadeAwayFromTheDrawingThreadReadBackAndDrawWhole) {
         EXPECT_EQ(dev_->Map(staging, 0, GpuMap::Read, &m), kGpu_Ok);
         std::vector<uint8_t> out(size_t{d.width} * d.height * bpp);
         for (uint32_t y = 0; y < d.height; ++y)
-            std::memcpy(&out[size_t{y} * d.width * bpp], static_cast<uint8_t*>(m.data) + size_t{y} * m.rowPitch,
-                        d.width * bpp);
+            std::memcpy(&out[size_t{y} * d.width * bpp],
+                        static_cast<uint8_t*>(m.data) + size_t{y} * m.rowPitch, d.width * bpp);
         dev_->Unmap(staging, 0);
         return out;
     };
@@ -800,7 +800,9 @@ TEST_F(GlDeviceTest, TexturesMadeAwayFromTheDrawingThreadReadBackAndDrawWhole) {
         const char* name;
         const GpuTextureDesc* desc;
         const GpuSubresourceData* init;
-    } refused[] = {{"render target", &target1, &row}, {"too wide", &wide, &row}, {"no contents", &noContents, nullptr}};
+    } refused[] = {{"render target", &target1, &row},
+                   {"too wide", &wide, &row},
+                   {"no contents", &noContents, nullptr}};
     for (const auto& r : refused) {
         GpuTexture2D* none = reinterpret_cast<GpuTexture2D*>(&texels);
         EXPECT_TRUE(Gpu_Failed(makeAway(*r.desc, r.init, &none))) << r.name;

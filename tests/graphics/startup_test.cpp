@@ -291,7 +291,8 @@ TEST_F(StartupHooks, ATextureMadeByTheDecodeJobIsTakenOnlyWhileItsPlanHolds) {
     drained.get_future().wait();
     std::vector<TexturePage*> page(2, nullptr);
     for (int32_t id = 0; id < GR_Texture_Count(); ++id)
-        if (TexturePage* p = GR_Texture_Find(id); p && p->fileIndex >= 0) page[static_cast<size_t>(p->fileIndex)] = p;
+        if (TexturePage* p = GR_Texture_Find(id); p && p->fileIndex >= 0)
+            page[static_cast<size_t>(p->fileIndex)] = p;
     ASSERT_TRUE(page[0] && page[0]->texture && page[1] && page[1]->texture);
     const auto pixelsOf = [](TexturePage* p, const std::vector<uint32_t>& want) {
         uint8_t* back = GR_D3D_ReadTexturePixels(p->texture, 0, 0, p->width, p->height);

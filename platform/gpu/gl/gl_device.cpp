@@ -818,8 +818,8 @@ GpuResult GlDevice::CreateTexture2D(const GpuTextureDesc& desc, const GpuSubreso
     return Gpu_Failed(r) ? Fail(r, why) : r;
 }
 
-GpuResult GlDevice::MakeTexture(const GpuTextureDesc& in, const GpuSubresourceData* initial, GpuTexture2D** out,
-                                const char** why) {
+GpuResult GlDevice::MakeTexture(const GpuTextureDesc& in, const GpuSubresourceData* initial,
+                                GpuTexture2D** out, const char** why) {
     *out = nullptr;
     GpuTextureDesc d = in;
     GlFormat gf = GlFormatOf(d.format);

@@ -540,8 +540,8 @@ void GpuRecordingDevice::UpdateSubresource(GpuResource* r, uint32_t sub, const G
     WriteTexture(static_cast<GpuTexture2D*>(r), sub, box, data, rowPitch);
 }
 
-void GpuRecordingDevice::WriteTexture(GpuTexture2D* texture, uint32_t sub, const GpuBox* box, const void* data,
-                                      uint32_t rowPitch) {
+void GpuRecordingDevice::WriteTexture(GpuTexture2D* texture, uint32_t sub, const GpuBox* box,
+                                      const void* data, uint32_t rowPitch) {
     const auto* in = static_cast<const uint8_t*>(data);
     auto* t = static_cast<RecTexture*>(texture);
     if (sub >= t->levels.size()) return;

@@ -230,7 +230,8 @@ void DecodePage(void* user) {
     GPUTextureObjects* made = nullptr;
     if (pixels && d.gate) {
         gateHeld = std::unique_lock<std::mutex>(d.gate->lock);
-        if (d.gate->device) made = GR_D3D_MakeTextureAway(d.gate->device, d.plan, pixels, width, height, whiteAlpha);
+        if (d.gate->device)
+            made = GR_D3D_MakeTextureAway(d.gate->device, d.plan, pixels, width, height, whiteAlpha);
     }
     {
         std::lock_guard<std::mutex> held(d.lock);

@@ -456,8 +456,8 @@ void MarkResident(GPUTexture* texture) {
 // The pixels of a page kept as its file: the pending ones a loader already decoded (with what was
 // made of them ahead, into *pending), else the file's own image decoded now (into *decoded), or the
 // raw texels after its header; null when damaged.
-const uint8_t* DecodeBlob(GPUTexture* texture, int32_t* w, int32_t* h, bool* whiteAlpha, DecodedPixels* decoded,
-                          DecodedPage* pending) {
+const uint8_t* DecodeBlob(GPUTexture* texture, int32_t* w, int32_t* h, bool* whiteAlpha,
+                          DecodedPixels* decoded, DecodedPage* pending) {
     *whiteAlpha = false;
     bool scale = !(texture->flags & kTexFullSize);
     const ImageType type =
@@ -620,7 +620,8 @@ void PlanColour(const TexturePlan& plan, const uint8_t** data, int32_t w, int32_
     // An image of white pixels that differ only in alpha (a glyph sheet) keeps one byte a texel.
     if (whiteAlpha && *data) {
         format = GpuFormat::A8_White;
-    } else if (plan.fromBlob && *data && format == GpuFormat::R8G8B8A8_UNorm && AlphaOfWhite(*data, w, h, alpha)) {
+    } else if (plan.fromBlob && *data && format == GpuFormat::R8G8B8A8_UNorm &&
+               AlphaOfWhite(*data, w, h, alpha)) {
         *data = alpha->data();
         format = GpuFormat::A8_White;
     }

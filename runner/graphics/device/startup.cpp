@@ -183,9 +183,10 @@ struct PendingDecode {
     // The texture made of the pixels: released on the drawing thread only, by whoever takes it or, for
     // a decode let go, by the maker once the job has ended (ReleaseLetGo).
     GPUTextureObjects* made = nullptr;
-    // begun: a worker is decoding it. A decode let go before it began is never run.
-    bool begun = false, done = false, abandoned = false;
-    std::condition_variable ended;  // told when done is set
+    // begun: a worker is decoding it. A decode let go before it began is never run. decoded: its
+    // pixels are made, and only its texture may still be under way.
+    bool begun = false, decoded = false, done = false, abandoned = false;
+    std::condition_variable ended;  // told when decoded or done is set
     // A decode finished but never taken (the game ended first) frees its pixels with it.
     ~PendingDecode() {
         if (pixels) ReadPNG_FreeImage(pixels);
@@ -225,6 +226,11 @@ void DecodePage(void* user) {
     int32_t width = 0, height = 0;
     bool whiteAlpha = false;
     if (d.begun) pixels = QoifImage_DecodePage(d.blob.data(), d.blob.size(), &width, &height, &whiteAlpha);
+    if (pixels && d.gate) {
+        std::lock_guard<std::mutex> held(d.lock);
+        d.decoded = true;
+        d.ended.notify_all();
+    }
     // The gate stays held until what was made is in the decode, where the device's release finds it.
     std::unique_lock<std::mutex> gateHeld;
     GPUTextureObjects* made = nullptr;
@@ -316,9 +322,10 @@ void CloseTextureGate() {
 
 // A page wanted now (a script's prefetch, a draw) whose decode a worker has begun takes that
 // decode's pixels, waiting for them a little: a second decode would take longer and hold the image
-// twice. A decode still queued (its workers busy, or not given a processor on a loaded machine) is
-// let go, and the page decoded by its caller at once rather than after the queue. False when no
-// decode of it is under way, it had not begun, or it did not end in time (it is let go).
+// twice; once they are made, it waits for the texture the job makes of them, if any. A decode still
+// queued (its workers busy, or not given a processor on a loaded machine) is let go, and the page
+// decoded by its caller at once rather than after the queue. False when no decode of it is under
+// way, it had not begun, or its pixels were not made in time (it is let go).
 constexpr auto kDecodeWait = std::chrono::milliseconds(250);
 bool GR_TakePendingPixels(GPUTexture* texture, DecodedPage* page) {
     PageMaker& m = g_pageMaker;
@@ -327,10 +334,13 @@ bool GR_TakePendingPixels(GPUTexture* texture, DecodedPage* page) {
         if (!SameImage(d->texture, texture)) continue;
         m.pending.erase(it);
         std::unique_lock<std::mutex> held(d->lock);
-        if ((!d->done && !d->begun) || !d->ended.wait_for(held, kDecodeWait, [&] { return d->done; })) {
+        if ((!d->done && !d->begun) ||
+            !d->ended.wait_for(held, kDecodeWait, [&] { return d->done || d->decoded; })) {
             LetGo(d);
             return false;
         }
+        // A texture under way is ready sooner than one begun now.
+        d->ended.wait(held, [&] { return d->done; });
         TakeDecoded(*d, page);
         return page->pixels != nullptr;
     }

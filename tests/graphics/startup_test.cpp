@@ -56,6 +56,15 @@ class StartupHooks : public RendererTest {
                GameData_ProcessChunks();
     }
     static int16_t PageOf(const TPageEntry* e) { return e ? e->page : -99; }
+    // A data file of one page of those pixels, loaded.
+    static bool LoadOnePage(const std::vector<uint32_t>& px, int32_t w, int32_t h) {
+        TexturePageInfo page;
+        page.data = Zvpack_EncodeQoif(px.data(), w, h, false);
+        DataFileWriter file;
+        Zvpack_WriteGEN8(file, GeneralInfo{});
+        Zvpack_WriteTXTR(file, {page});
+        return Load(file.Build());
+    }
     // The file's pages made into textures so far.
     static int MadePages() {
         int n = 0;
@@ -241,12 +250,7 @@ TEST_F(StartupHooks, ADrawTakesBackAPageDecodeNotYetBegun) {
     counter.keep = [](const void*, size_t, bool, const void*, int32_t, int32_t, bool) { ++decodes; };
     QoifImage_SetMemo(&counter);
     const std::vector<uint32_t> px = Pattern(5, 3, 7);
-    TexturePageInfo page;
-    page.data = Zvpack_EncodeQoif(px.data(), 5, 3, false);
-    DataFileWriter w;
-    Zvpack_WriteGEN8(w, GeneralInfo{});
-    Zvpack_WriteTXTR(w, {page});
-    ASSERT_TRUE(Load(w.Build())) << GameData_LastError().message;
+    ASSERT_TRUE(LoadOnePage(px, 5, 3)) << GameData_LastError().message;
     ASSERT_TRUE(Graphics_InitTextures());
     TexturePage* p = nullptr;
     for (int32_t id = 0; id < GR_Texture_Count() && !p; ++id)
@@ -363,12 +367,7 @@ TEST_F(StartupHooksCounted, ADecodeLetGoWhileItsJobRunsHasItsTextureReleasedAtTh
     hold.keep = [](const void*, size_t, bool, const void*, int32_t, int32_t, bool) {};
     QoifImage_SetMemo(&hold);
     const std::vector<uint32_t> px = Pattern(5, 3, 7);
-    TexturePageInfo page;
-    page.data = Zvpack_EncodeQoif(px.data(), 5, 3, false);
-    DataFileWriter w;
-    Zvpack_WriteGEN8(w, GeneralInfo{});
-    Zvpack_WriteTXTR(w, {page});
-    ASSERT_TRUE(Load(w.Build())) << GameData_LastError().message;
+    ASSERT_TRUE(LoadOnePage(px, 5, 3)) << GameData_LastError().message;
     ASSERT_TRUE(Graphics_InitTextures());
     enteredPromise.get_future().wait();
     GR_ForgetFileEntries();

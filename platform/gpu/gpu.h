@@ -17,7 +17,7 @@
 //   kGpuPixelBufferBase + s; texture and sampler slot n is binding n. Shaders reflect nothing: the
 //   engine's shader blobs carry their reflection.
 //
-// Main thread only, like the context it stands for.
+// Main thread only, like the context it stands for, but for CreateTextureAway.
 #pragma once
 
 #include <cstddef>
@@ -472,6 +472,22 @@ class GpuDevice {
     virtual GpuResult CreateSamplerState(const GpuSamplerDesc& d, GpuSamplerState** out) = 0;
     virtual GpuResult CheckMultisampleQualityLevels(GpuFormat f, uint32_t samples, uint32_t* levels) = 0;
     virtual GpuResult CheckFormatSupport(GpuFormat f, uint32_t* support) = 0;
+    // Sampled textures made away from the drawing thread: a texture of Default usage, bound only as a
+    // shader resource, of one sample, with the contents of each of its levels, made as CreateTexture2D
+    // makes it but on the calling thread (any thread) while the drawing thread goes on, complete for
+    // the drawing thread once the call returns. The texture is used and released on the drawing thread
+    // only, and the device is not destroyed while a call is under way. A failure leaves LastErrorText
+    // as it was: the caller makes the texture with CreateTexture2D instead. MakesTexturesAway, asked on
+    // the drawing thread, tells whether the device offers it; the first ask readies it. A device that
+    // cannot answers false to the first and kGpu_InvalidCall to the second.
+    virtual bool MakesTexturesAway() { return false; }
+    virtual GpuResult CreateTextureAway(const GpuTextureDesc& desc, const GpuSubresourceData* initial,
+                                        GpuTexture2D** out) {
+        (void)desc;
+        (void)initial;
+        *out = nullptr;
+        return kGpu_InvalidCall;
+    }
 
     // Pipeline state. Null objects select the defaults.
     virtual void IASetInputLayout(GpuInputLayout* layout) = 0;

@@ -3,6 +3,7 @@
 // a failure can be injected for the next call of a kind (tests of error paths).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -138,6 +139,10 @@ class GpuRecordingDevice final : public GpuDevice {
     void SetDeviceRemovedReason(GpuResult r) { removedReason_ = r; }
     // Swap chains whose buffer keeps its pixels, as an off-screen window's does: they offer a depth buffer.
     void SetWindowKeepsPixels(bool keeps) { windowKeepsPixels_ = keeps; }
+    // Offers CreateTextureAway (off unless set): its textures, made on any thread, stay out of the log,
+    // which is the drawing thread's; AwayTexturesLive counts those not yet released.
+    void SetMakesTexturesAway(bool on) { makesAway_ = on; }
+    int AwayTexturesLive() const;
     // Level data of a texture made by this device (tight rows), for checking uploads.
     static GpuLevelBytes& TextureData(GpuTexture2D* t, uint32_t level = 0);
     static std::vector<uint8_t>& BufferData(GpuBuffer* b);
@@ -169,6 +174,9 @@ class GpuRecordingDevice final : public GpuDevice {
     GpuResult CreateSamplerState(const GpuSamplerDesc& d, GpuSamplerState** out) override;
     GpuResult CheckMultisampleQualityLevels(GpuFormat f, uint32_t samples, uint32_t* levels) override;
     GpuResult CheckFormatSupport(GpuFormat f, uint32_t* support) override;
+    bool MakesTexturesAway() override { return makesAway_; }
+    GpuResult CreateTextureAway(const GpuTextureDesc& desc, const GpuSubresourceData* initial,
+                                GpuTexture2D** out) override;
 
     void IASetInputLayout(GpuInputLayout* layout) override;
     void IASetPrimitiveTopology(GpuTopology t) override;
@@ -218,6 +226,9 @@ class GpuRecordingDevice final : public GpuDevice {
     GpuCall& Log(GpuOp op, const void* object = nullptr, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0,
                  uint32_t a3 = 0);
     bool Injected(GpuOp op, GpuResult* result);
+    // CreateTexture2D's texture, unlogged; and a texture's part of UpdateSubresource.
+    GpuResult MakeTexture(const GpuTextureDesc& desc, const GpuSubresourceData* initial, GpuTexture2D** out);
+    void WriteTexture(GpuTexture2D* t, uint32_t sub, const GpuBox* box, const void* data, uint32_t rowPitch);
     void TrimDraws();
     void CopyRect(GpuTexture2D* dst, uint32_t dstSub, uint32_t x, uint32_t y, GpuTexture2D* src,
                   uint32_t srcSub, const GpuBox& box);
@@ -232,5 +243,7 @@ class GpuRecordingDevice final : public GpuDevice {
     uint32_t multisampleMask_ = 2 | 4 | 8;
     GpuResult removedReason_ = kGpu_Ok;
     bool windowKeepsPixels_ = false;
+    bool makesAway_ = false;
+    std::shared_ptr<std::atomic<int>> awayLive_ = std::make_shared<std::atomic<int>>(0);
     std::string lastError_;
 };

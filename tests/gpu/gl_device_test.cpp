@@ -3,8 +3,10 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/gpu/gpu.h"
@@ -703,6 +705,110 @@ TEST_F(GlDeviceTest, TargetsAndPlainTexturesCopyAndSampleTheSameTexels) {
     EXPECT_EQ(Read(back), a);
     const float zeroUse[4] = {0, 0, 0, 0};
     dev_->UpdateSubresource(pixel_, 0, nullptr, zeroUse, 0, 0);
+}
+
+// Textures made on another thread, as the page decodes make them: every level reads back exactly on
+// the drawing thread and the drawing context samples them; what the call does not make is refused
+// without a word in the last error, as the drawing thread makes those itself.
+TEST_F(GlDeviceTest, TexturesMadeAwayFromTheDrawingThreadReadBackAndDrawWhole) {
+    ASSERT_TRUE(dev_->MakesTexturesAway());
+    auto makeAway = [&](const GpuTextureDesc& d, const GpuSubresourceData* init, GpuTexture2D** out) {
+        GpuResult r = kGpu_Fail;
+        std::thread([&] { r = dev_->CreateTextureAway(d, init, out); }).join();
+        return r;
+    };
+    // One level through a staging copy of its size: its bytes, one row after another.
+    auto readLevel = [&](GpuTexture2D* t, uint32_t level, uint32_t bpp) {
+        GpuTextureDesc d = t->Desc();
+        d.width = std::max(1u, d.width >> level);
+        d.height = std::max(1u, d.height >> level);
+        d.usage = GpuUsage::Staging;
+        d.bindFlags = 0;
+        d.cpuAccess = kGpuCpuRead;
+        d.mipLevels = 1;
+        Owned<GpuTexture2D> staging;
+        EXPECT_EQ(dev_->CreateTexture2D(d, nullptr, &staging.p), kGpu_Ok);
+        dev_->CopySubresourceRegion(staging, 0, 0, 0, 0, t, level, nullptr);
+        GpuMapped m;
+        EXPECT_EQ(dev_->Map(staging, 0, GpuMap::Read, &m), kGpu_Ok);
+        std::vector<uint8_t> out(size_t{d.width} * d.height * bpp);
+        for (uint32_t y = 0; y < d.height; ++y)
+            std::memcpy(&out[size_t{y} * d.width * bpp],
+                        static_cast<uint8_t*>(m.data) + size_t{y} * m.rowPitch, d.width * bpp);
+        dev_->Unmap(staging, 0);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        GpuFormat format;
+        uint32_t bpp;
+    } cases[] = {{"rgba8", GpuFormat::R8G8B8A8_UNorm, 4}, {"white", GpuFormat::A8_White, 1}};
+    Owned<GpuTexture2D> rgba;
+    std::vector<uint8_t> rgbaTop;
+    for (const Case& c : cases) {
+        GpuTextureDesc td;
+        td.width = 8;
+        td.height = 4;
+        td.mipLevels = 4;  // 8 x 4, 4 x 2, 2 x 1, 1 x 1
+        td.format = c.format;
+        std::vector<std::vector<uint8_t>> levels;
+        std::vector<GpuSubresourceData> init;
+        for (uint32_t l = 0; l < td.mipLevels; ++l) {
+            const uint32_t w = std::max(1u, td.width >> l), h = std::max(1u, td.height >> l);
+            levels.emplace_back(size_t{w} * h * c.bpp);
+            for (size_t i = 0; i < levels.back().size(); ++i) levels.back()[i] = uint8_t(l * 61 + i * 7 + 1);
+        }
+        for (uint32_t l = 0; l < td.mipLevels; ++l) {
+            const uint32_t w = std::max(1u, td.width >> l);
+            init.push_back({levels[l].data(), w * c.bpp, uint32_t(levels[l].size())});
+        }
+        Owned<GpuTexture2D> tex;
+        ASSERT_EQ(makeAway(td, init.data(), &tex.p), kGpu_Ok) << c.name;
+        ASSERT_NE(tex.p, nullptr) << c.name;
+        EXPECT_EQ(tex->Desc().mipLevels, td.mipLevels) << c.name;
+        for (uint32_t l = 0; l < td.mipLevels; ++l)
+            EXPECT_EQ(readLevel(tex, l, c.bpp), levels[l]) << c.name << " level " << l;
+        if (c.format == GpuFormat::R8G8B8A8_UNorm) {
+            std::swap(rgba.p, tex.p);
+            rgbaTop = levels[0];
+        }
+    }
+    DrawTarget target;
+    ASSERT_NO_FATAL_FAILURE(MakeDrawTarget(8, 4, target));
+    Owned<GpuShaderResourceView> srv;
+    ASSERT_EQ(dev_->CreateShaderResourceView(rgba, nullptr, &srv.p), kGpu_Ok);
+    Owned<GpuSamplerState> point(BindTexturedQuad(srv, target.view, 8, 4));
+    dev_->Draw(6, 0);
+    std::vector<uint32_t> want(32);
+    std::memcpy(want.data(), rgbaTop.data(), rgbaTop.size());
+    EXPECT_EQ(Read(target), want);
+    const float zeroUse[4] = {0, 0, 0, 0};
+    dev_->UpdateSubresource(pixel_, 0, nullptr, zeroUse, 0, 0);
+
+    const std::string lastError = dev_->LastErrorText();
+    std::vector<uint8_t> texels(size_t{dev_->MaxTextureSize() + 1} * 4);
+    GpuSubresourceData row{texels.data(), uint32_t(texels.size()), uint32_t(texels.size())};
+    GpuTextureDesc target1;
+    target1.width = target1.height = 1;
+    target1.bindFlags = kGpuBindShaderResource | kGpuBindRenderTarget;
+    GpuTextureDesc wide;
+    wide.width = dev_->MaxTextureSize() + 1;
+    wide.height = 1;
+    GpuTextureDesc noContents;
+    noContents.width = noContents.height = 1;
+    const struct {
+        const char* name;
+        const GpuTextureDesc* desc;
+        const GpuSubresourceData* init;
+    } refused[] = {{"render target", &target1, &row},
+                   {"too wide", &wide, &row},
+                   {"no contents", &noContents, nullptr}};
+    for (const auto& r : refused) {
+        GpuTexture2D* none = reinterpret_cast<GpuTexture2D*>(&texels);
+        EXPECT_TRUE(Gpu_Failed(makeAway(*r.desc, r.init, &none))) << r.name;
+        EXPECT_EQ(none, nullptr) << r.name;
+    }
+    EXPECT_EQ(dev_->LastErrorText(), lastError);
 }
 
 TEST_F(GlDeviceTest, BoundObjectsStayAliveUntilUnbound) {

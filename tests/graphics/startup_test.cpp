@@ -56,6 +56,15 @@ class StartupHooks : public RendererTest {
                GameData_ProcessChunks();
     }
     static int16_t PageOf(const TPageEntry* e) { return e ? e->page : -99; }
+    // A data file of one page of those pixels, loaded.
+    static bool LoadOnePage(const std::vector<uint32_t>& px, int32_t w, int32_t h) {
+        TexturePageInfo page;
+        page.data = Zvpack_EncodeQoif(px.data(), w, h, false);
+        DataFileWriter file;
+        Zvpack_WriteGEN8(file, GeneralInfo{});
+        Zvpack_WriteTXTR(file, {page});
+        return Load(file.Build());
+    }
     // The file's pages made into textures so far.
     static int MadePages() {
         int n = 0;
@@ -241,12 +250,7 @@ TEST_F(StartupHooks, ADrawTakesBackAPageDecodeNotYetBegun) {
     counter.keep = [](const void*, size_t, bool, const void*, int32_t, int32_t, bool) { ++decodes; };
     QoifImage_SetMemo(&counter);
     const std::vector<uint32_t> px = Pattern(5, 3, 7);
-    TexturePageInfo page;
-    page.data = Zvpack_EncodeQoif(px.data(), 5, 3, false);
-    DataFileWriter w;
-    Zvpack_WriteGEN8(w, GeneralInfo{});
-    Zvpack_WriteTXTR(w, {page});
-    ASSERT_TRUE(Load(w.Build())) << GameData_LastError().message;
+    ASSERT_TRUE(LoadOnePage(px, 5, 3)) << GameData_LastError().message;
     ASSERT_TRUE(Graphics_InitTextures());
     TexturePage* p = nullptr;
     for (int32_t id = 0; id < GR_Texture_Count() && !p; ++id)
@@ -265,6 +269,120 @@ TEST_F(StartupHooks, ADrawTakesBackAPageDecodeNotYetBegun) {
     drained.get_future().wait();
     EXPECT_EQ(decodes, 1);
     QoifImage_SetMemo(nullptr);
+    g_JobManager = before;
+}
+
+// A page's texture made by its decode job is the one the page gets when the plan it was made to
+// still holds; a page that now wants another (mips) lets it go and makes its own from the pixels.
+TEST_F(StartupHooks, ATextureMadeByTheDecodeJobIsTakenOnlyWhileItsPlanHolds) {
+    JobManager jobs;
+    jobs.CreateWorkers(3);  // one worker
+    JobManager* const before = g_JobManager;
+    g_JobManager = &jobs;
+    const std::vector<uint32_t> a = Pattern(5, 3, 7), b = Pattern(6, 4, 3);
+    std::vector<TexturePageInfo> pages(2);
+    pages[0].data = Zvpack_EncodeQoif(a.data(), 5, 3, false);
+    pages[1].data = Zvpack_EncodeQoif(b.data(), 6, 4, false);
+    DataFileWriter w;
+    Zvpack_WriteGEN8(w, GeneralInfo{});
+    Zvpack_WriteTXTR(w, pages);
+    ASSERT_TRUE(Load(w.Build())) << GameData_LastError().message;
+    ASSERT_TRUE(Graphics_InitTextures());  // both pages go to the worker
+    std::promise<void> drained;
+    ASSERT_GE(jobs.SubmitJob([](void* p) { static_cast<std::promise<void>*>(p)->set_value(); }, &drained, -1,
+                             nullptr, 0, false),
+              0);
+    drained.get_future().wait();
+    std::vector<TexturePage*> page(2, nullptr);
+    for (int32_t id = 0; id < GR_Texture_Count(); ++id)
+        if (TexturePage* p = GR_Texture_Find(id); p && p->fileIndex >= 0)
+            page[static_cast<size_t>(p->fileIndex)] = p;
+    ASSERT_TRUE(page[0] && page[0]->texture && page[1] && page[1]->texture);
+    const auto pixelsOf = [](TexturePage* p, const std::vector<uint32_t>& want) {
+        uint8_t* back = GR_D3D_ReadTexturePixels(p->texture, 0, 0, p->width, p->height);
+        const bool same = back && std::memcmp(back, want.data(), want.size() * 4) == 0;
+        MemoryManager_Free(back, false);
+        return same;
+    };
+
+    DecodedPage taken;
+    ASSERT_TRUE(GR_TakePendingPixels(page[0]->texture, &taken));
+    ASSERT_NE(taken.made, nullptr);  // the GL device makes textures away from the drawing thread
+    GpuTexture2D* const made = taken.made->texture;
+    GR_D3D_PrefetchTextureWithPixels(page[0]->texture, &taken);
+    EXPECT_EQ(taken.made, nullptr);
+    ASSERT_TRUE(page[0]->texture->objects);
+    EXPECT_EQ(page[0]->texture->objects->texture, made);
+    EXPECT_TRUE(page[0]->texture->flags & kTexResident);
+    EXPECT_TRUE(pixelsOf(page[0], a));
+
+    DecodedPage stale;
+    ASSERT_TRUE(GR_TakePendingPixels(page[1]->texture, &stale));
+    ASSERT_NE(stale.made, nullptr);
+    GpuTexture2D* const unwanted = stale.made->texture;
+    unwanted->AddRef();
+    EXPECT_EQ(unwanted->Desc().mipLevels, 1u);
+    page[1]->texture->flags |= kTexMipMarked;
+    ASSERT_TRUE(SetupD3DTexture(page[1]->texture, 2, &stale));
+    EXPECT_EQ(stale.made, nullptr);
+    EXPECT_EQ(unwanted->RefCount(), 1);  // the test's alone: the page's texture is another
+    unwanted->Release();
+    ASSERT_TRUE(page[1]->texture->objects);
+    EXPECT_EQ(page[1]->texture->objects->desc.mipLevels, 3u);
+    EXPECT_TRUE(page[1]->texture->objects->flags & kTexObjMipsBuilt);
+    EXPECT_TRUE(pixelsOf(page[1], b));
+    g_JobManager = before;
+}
+
+// The decode jobs' textures on a device whose release the test can count.
+class StartupHooksCounted : public StartupHooks {
+  protected:
+    void SetUp() override {
+        Bring(RecordingFactory, 64, 48);
+        Rec()->SetMakesTexturesAway(true);
+        GR_InstallStartupHooks();
+    }
+};
+
+// A decode let go while its job runs (the data file left) still has its texture made by the job; the
+// texture waits for the drawing thread, which releases it at the next frame start.
+TEST_F(StartupHooksCounted, ADecodeLetGoWhileItsJobRunsHasItsTextureReleasedAtTheNextFrameStart) {
+    JobManager jobs;
+    jobs.CreateWorkers(3);  // one worker
+    JobManager* const before = g_JobManager;
+    g_JobManager = &jobs;
+    // The job is held in its decode until the test has let the decode go.
+    static std::promise<void>* entered;
+    static std::shared_future<void>* letGo;
+    std::promise<void> enteredPromise, letGoPromise, drained;
+    std::shared_future<void> letGoFuture = letGoPromise.get_future().share();
+    entered = &enteredPromise;
+    letGo = &letGoFuture;
+    QoifDecodeMemo hold;
+    hold.find = [](const void*, size_t, bool, int32_t*, int32_t*, bool*) -> void* {
+        entered->set_value();
+        letGo->wait();
+        return nullptr;
+    };
+    hold.keep = [](const void*, size_t, bool, const void*, int32_t, int32_t, bool) {};
+    QoifImage_SetMemo(&hold);
+    const std::vector<uint32_t> px = Pattern(5, 3, 7);
+    ASSERT_TRUE(LoadOnePage(px, 5, 3)) << GameData_LastError().message;
+    ASSERT_TRUE(Graphics_InitTextures());
+    enteredPromise.get_future().wait();
+    GR_ForgetFileEntries();
+    letGoPromise.set_value();
+    ASSERT_GE(jobs.SubmitJob([](void* p) { static_cast<std::promise<void>*>(p)->set_value(); }, &drained, -1,
+                             nullptr, 0, false),
+              0);
+    drained.get_future().wait();
+    QoifImage_SetMemo(nullptr);
+    EXPECT_EQ(Rec()->AwayTexturesLive(), 1);
+    FrameDriverHooks hooks;
+    GR_FillFrameDriverHooks(&hooks);
+    hooks.present(false);
+    hooks.startFrame();
+    EXPECT_EQ(Rec()->AwayTexturesLive(), 0);
     g_JobManager = before;
 }
 

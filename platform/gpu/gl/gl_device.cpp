@@ -8,9 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <strings.h>
@@ -397,6 +401,12 @@ class GlDevice final : public GpuDevice {
     GpuResult CreateSamplerState(const GpuSamplerDesc& d, GpuSamplerState** out) override;
     GpuResult CheckMultisampleQualityLevels(GpuFormat f, uint32_t samples, uint32_t* levels) override;
     GpuResult CheckFormatSupport(GpuFormat f, uint32_t* support) override;
+    bool MakesTexturesAway() override {
+        if (!awayTried_) StartAway();
+        return awayContext_ != nullptr;
+    }
+    GpuResult CreateTextureAway(const GpuTextureDesc& desc, const GpuSubresourceData* initial,
+                                GpuTexture2D** out) override;
 
     void IASetInputLayout(GpuInputLayout* layout) override {
         Hold(layout_, static_cast<GlInputLayout*>(layout));
@@ -521,6 +531,16 @@ class GlDevice final : public GpuDevice {
 
   private:
     GpuResult CreateShader(GpuStage stage, const void* code, size_t size, GpuShader** out);
+    // The texture of CreateTexture2D, in whichever of the device's contexts is current: a failure is
+    // its code and *why. A render target's storage is chosen through the drawing context's bindings
+    // (InWindowOrder); a sampled texture's making touches nothing of the device's.
+    GpuResult MakeTexture(const GpuTextureDesc& desc, const GpuSubresourceData* initial, GpuTexture2D** out,
+                          const char** why);
+    // The context of CreateTextureAway and its thread, made when first asked for (a context costs the
+    // drawing thread some milliseconds); nothing when the driver cannot share names between contexts.
+    void StartAway();
+    void ServeAway();
+    void StopAway();
     // The entry of a target level in the counts, made on its first write.
     GpuPixelCount& CountOf(const GlTexture* t, uint32_t level);
     void CountClear(const GlTexture* t, uint32_t level);
@@ -605,6 +625,24 @@ class GlDevice final : public GpuDevice {
     std::vector<GpuPixelCount> counts_;
     std::map<std::pair<const GlTexture*, uint32_t>, size_t> countIndex_;
     std::vector<std::pair<GLuint, size_t>> countQueries_;
+    // Textures made away from the drawing thread: a context sharing its names with context_, current
+    // on a thread of the device's own, on a hidden window of its own (a surface is current in one
+    // thread at a time). The callers wait for their requests, served one at a time.
+    struct AwayRequest {
+        const GpuTextureDesc* desc;
+        const GpuSubresourceData* initial;
+        GpuTexture2D* made = nullptr;
+        GpuResult result = kGpu_Fail;
+        bool done = false;
+    };
+    SDL_Window* awayWindow_ = nullptr;
+    SDL_GLContext awayContext_ = nullptr;
+    std::thread awayThread_;
+    std::mutex awayLock_;
+    std::condition_variable awayWake_, awayDone_;
+    std::deque<AwayRequest*> awayQueue_;  // under awayLock_, with awayStop_
+    bool awayStop_ = false;
+    bool awayTried_ = false;
 };
 
 GlTexture::~GlTexture() {
@@ -616,6 +654,7 @@ GlTexture::~GlTexture() {
 }
 
 GlDevice::~GlDevice() {
+    StopAway();
     // Bound objects go first, while the context that owns their names still exists.
     Hold<GlInputLayout>(layout_, nullptr);
     for (auto*& b : vb_) Hold<GlBuffer>(b, nullptr);
@@ -696,16 +735,99 @@ bool GlDevice::Init(void* window, std::string* error) {
     return true;
 }
 
+void GlDevice::StartAway() {
+    awayTried_ = true;
+    awayWindow_ = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!awayWindow_) return;
+    int shared = 0;
+    SDL_GL_GetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, &shared);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    awayContext_ = SDL_GL_CreateContext(awayWindow_);  // made current here: the drawing context comes back
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, shared);
+    SDL_GL_MakeCurrent(window_, context_);
+    if (!awayContext_) {
+        SDL_DestroyWindow(awayWindow_);
+        awayWindow_ = nullptr;
+        return;
+    }
+    awayThread_ = std::thread([this] { ServeAway(); });
+}
+
+void GlDevice::ServeAway() {
+    const bool current = SDL_GL_MakeCurrent(awayWindow_, awayContext_) == 0;
+    if (current) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // as the drawing context's
+        glGetError();
+    }
+    std::unique_lock<std::mutex> held(awayLock_);
+    for (;;) {
+        awayWake_.wait(held, [&] { return awayStop_ || !awayQueue_.empty(); });
+        if (awayQueue_.empty()) break;
+        AwayRequest* r = awayQueue_.front();
+        awayQueue_.pop_front();
+        held.unlock();
+        const char* why = nullptr;
+        if (current) r->result = MakeTexture(*r->desc, r->initial, &r->made, &why);
+        // The drawing context sees the texels once they are all written.
+        if (r->made) glFinish();
+        held.lock();
+        r->done = true;
+        awayDone_.notify_all();
+    }
+    held.unlock();
+    SDL_GL_MakeCurrent(awayWindow_, nullptr);
+    SDL_TLSCleanup();  // the window library's state of this thread
+}
+
+void GlDevice::StopAway() {
+    if (!awayContext_) return;
+    {
+        std::lock_guard<std::mutex> held(awayLock_);
+        awayStop_ = true;
+    }
+    awayWake_.notify_all();
+    awayThread_.join();
+    SDL_GL_DeleteContext(awayContext_);
+    SDL_DestroyWindow(awayWindow_);
+    awayContext_ = nullptr;
+    awayWindow_ = nullptr;
+}
+
+GpuResult GlDevice::CreateTextureAway(const GpuTextureDesc& desc, const GpuSubresourceData* initial,
+                                      GpuTexture2D** out) {
+    *out = nullptr;
+    if (desc.usage != GpuUsage::Default || desc.bindFlags != kGpuBindShaderResource || desc.cpuAccess != 0 ||
+        desc.sampleCount != 1 || !initial)
+        return kGpu_InvalidArg;
+    AwayRequest r{&desc, initial};
+    std::unique_lock<std::mutex> held(awayLock_);
+    if (!awayContext_ || awayStop_) return kGpu_InvalidCall;
+    awayQueue_.push_back(&r);
+    awayWake_.notify_one();
+    awayDone_.wait(held, [&] { return r.done; });
+    *out = r.made;
+    return r.result;
+}
+
 // ---- creation -----------------------------------------------------------------------------
 
-GpuResult GlDevice::CreateTexture2D(const GpuTextureDesc& in, const GpuSubresourceData* initial,
+GpuResult GlDevice::CreateTexture2D(const GpuTextureDesc& desc, const GpuSubresourceData* initial,
                                     GpuTexture2D** out) {
+    const char* why = nullptr;
+    GpuResult r = MakeTexture(desc, initial, out, &why);
+    return Gpu_Failed(r) ? Fail(r, why) : r;
+}
+
+GpuResult GlDevice::MakeTexture(const GpuTextureDesc& in, const GpuSubresourceData* initial,
+                                GpuTexture2D** out, const char** why) {
     *out = nullptr;
     GpuTextureDesc d = in;
     GlFormat gf = GlFormatOf(d.format);
     if (d.width == 0 || d.height == 0 || d.width > maxTexture_ || d.height > maxTexture_ || !gf.internal ||
-        d.arraySize != 1 || d.sampleCount == 0)
-        return Fail(kGpu_InvalidArg, "texture description refused");
+        d.arraySize != 1 || d.sampleCount == 0) {
+        *why = "texture description refused";
+        return kGpu_InvalidArg;
+    }
     uint32_t fullChain = MipCount(d.width, d.height);
     if (d.mipLevels == 0 || d.mipLevels > fullChain) d.mipLevels = fullChain;
     if (d.sampleCount > 1) d.mipLevels = 1;
@@ -734,8 +856,12 @@ GpuResult GlDevice::CreateTexture2D(const GpuTextureDesc& in, const GpuSubresour
             if (d.format == GpuFormat::A8_White) SampleAsWhite(t->name);
         }
         if (glGetError() != GL_NO_ERROR) {
+            // A name nothing was bound to or attached to: it goes without the device's bookkeeping.
+            glDeleteTextures(1, &t->name);
+            t->name = 0;
             t->Release();
-            return Fail(kGpu_OutOfMemory, "texture storage could not be made");
+            *why = "texture storage could not be made";
+            return kGpu_OutOfMemory;
         }
     }
     if (initial) {

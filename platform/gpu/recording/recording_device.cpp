@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "platform/gpu/recording.h"
@@ -58,6 +60,11 @@ class RecTexture final : public GpuTexture2D {
     std::vector<GpuLevelBytes> levels;
     // Levels whose every 4 bytes hold one value and whose bytes are not written out yet.
     std::vector<std::optional<uint32_t>> fills;
+    // Counts the textures made by CreateTextureAway while they live.
+    std::shared_ptr<std::atomic<int>> awayLive;
+    ~RecTexture() override {
+        if (awayLive) --*awayLive;
+    }
 };
 
 class RecBuffer final : public GpuBuffer {
@@ -153,6 +160,32 @@ GpuResult GpuRecordingDevice::CreateTexture2D(const GpuTextureDesc& in, const Gp
         in.sampleCount);
     GpuResult r;
     if (Injected(GpuOp::CreateTexture2D, &r)) return r;
+    r = MakeTexture(in, initial, out);
+    calls_.back().object = *out;
+    return r;
+}
+
+GpuResult GpuRecordingDevice::CreateTextureAway(const GpuTextureDesc& desc, const GpuSubresourceData* initial,
+                                                GpuTexture2D** out) {
+    *out = nullptr;
+    if (!makesAway_) return kGpu_InvalidCall;
+    if (desc.usage != GpuUsage::Default || desc.bindFlags != kGpuBindShaderResource || desc.cpuAccess != 0 ||
+        desc.sampleCount != 1 || !initial)
+        return kGpu_InvalidArg;
+    GpuResult r = MakeTexture(desc, initial, out);
+    if (*out) {
+        static_cast<RecTexture*>(*out)->awayLive = awayLive_;
+        ++*awayLive_;
+    }
+    return r;
+}
+
+int GpuRecordingDevice::AwayTexturesLive() const {
+    return awayLive_->load();
+}
+
+GpuResult GpuRecordingDevice::MakeTexture(const GpuTextureDesc& in, const GpuSubresourceData* initial,
+                                          GpuTexture2D** out) {
     if (in.width == 0 || in.height == 0 || in.width > maxTexture_ || in.height > maxTexture_ ||
         GpuFormat_Bytes(in.format) == 0 || in.sampleCount == 0)
         return kGpu_InvalidArg;
@@ -166,11 +199,9 @@ GpuResult GpuRecordingDevice::CreateTexture2D(const GpuTextureDesc& in, const Gp
             if (initial[l].data) {
                 uint32_t w = std::max(1u, d.width >> l), h = std::max(1u, d.height >> l);
                 GpuBox box{0, 0, 0, w, h, 1};
-                UpdateSubresource(t, l, &box, initial[l].data, initial[l].rowPitch, 0);
-                calls_.pop_back();  // part of the creation, not a call of its own
+                WriteTexture(t, l, &box, initial[l].data, initial[l].rowPitch);
             }
     *out = t;
-    calls_.back().object = t;
     return kGpu_Ok;
 }
 
@@ -506,7 +537,13 @@ void GpuRecordingDevice::UpdateSubresource(GpuResource* r, uint32_t sub, const G
         if (to <= b->Desc().byteWidth && from < to) std::memcpy(b->bytes.data() + from, in, to - from);
         return;
     }
-    auto* t = static_cast<RecTexture*>(r);
+    WriteTexture(static_cast<GpuTexture2D*>(r), sub, box, data, rowPitch);
+}
+
+void GpuRecordingDevice::WriteTexture(GpuTexture2D* texture, uint32_t sub, const GpuBox* box,
+                                      const void* data, uint32_t rowPitch) {
+    const auto* in = static_cast<const uint8_t*>(data);
+    auto* t = static_cast<RecTexture*>(texture);
     if (sub >= t->levels.size()) return;
     GpuFormat f = t->Desc().format;
     uint32_t w = std::max(1u, t->Desc().width >> sub), h = std::max(1u, t->Desc().height >> sub);

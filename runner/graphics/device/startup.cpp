@@ -84,10 +84,13 @@ void RebuildGroups() {
     for (int32_t g = 0; g < TextureGroup_Count(); ++g) TextureGroup_UpdateStatus(g);
 }
 
+void CloseTextureGate();
+
 void DeviceObjects(bool create) {
     if (create) {
         Shader_RecreateAll();
     } else {
+        CloseTextureGate();
         Shader_ReleaseAll();
         VertexBuffer_ReleaseAllGPU();
     }
@@ -153,20 +156,37 @@ std::vector<bool> FontOnlyPages() {
 // start-up itself reaches its first frame without them. The job workers decode the pages ahead (a
 // few at a time, each from its own copy of the compressed image, so nothing they read can go away
 // under them); a frame start uploads those that are done. Without workers, one page is made a frame.
+// Where the device makes textures away from the drawing thread, the job makes the page's texture too,
+// and the drawing thread only its view.
+
+// The device the jobs make page textures on, while it lasts: its release closes the gate first,
+// waiting for a texture under way, so that no job reaches a device that went.
+struct TextureGate {
+    std::mutex lock;
+    GpuDevice* device = nullptr;  // null once closed
+};
+
 struct PendingDecode {
     int32_t id = -1;
     GPUTexture* texture = nullptr;
     int64_t submitted = 0;  // the maker's frame count then
     std::vector<uint8_t> blob;
+    // With a gate, the job makes the texture as well, to the plan read when the decode was submitted.
+    std::shared_ptr<TextureGate> gate;
+    TexturePlan plan;
     // Set by the job when it ends, read by the frame start; under `lock`, with `abandoned` (the
-    // maker let the decode go, and the job frees what it made).
+    // maker let the decode go, and the job frees the pixels it made).
     std::mutex lock;
     void* pixels = nullptr;
     int32_t width = 0, height = 0;
     bool whiteAlpha = false;
-    // begun: a worker is decoding it. A decode let go before it began is never run.
-    bool begun = false, done = false, abandoned = false;
-    std::condition_variable ended;  // told when done is set
+    // The texture made of the pixels: released on the drawing thread only, by whoever takes it or, for
+    // a decode let go, by the maker once the job has ended (ReleaseLetGo).
+    GPUTextureObjects* made = nullptr;
+    // begun: a worker is decoding it. A decode let go before it began is never run. decoded: its
+    // pixels are made, and only its texture may still be under way.
+    bool begun = false, decoded = false, done = false, abandoned = false;
+    std::condition_variable ended;  // told when decoded or done is set
     // A decode finished but never taken (the game ended first) frees its pixels with it.
     ~PendingDecode() {
         if (pixels) ReadPNG_FreeImage(pixels);
@@ -184,6 +204,9 @@ struct PageMaker {
     int32_t listedGeneration = 0;  // of the listing the walk over the pages has seen
     int64_t frames = 0;
     std::vector<std::shared_ptr<PendingDecode>> pending;
+    // Decodes let go while their jobs ran: what those make is released once they end.
+    std::vector<std::shared_ptr<PendingDecode>> lettingGo;
+    std::shared_ptr<TextureGate> gate;  // of the device now, once asked
 } g_pageMaker;
 
 // The job's hold on its decode: the decode outlives the maker's interest in it until the job ends.
@@ -203,6 +226,19 @@ void DecodePage(void* user) {
     int32_t width = 0, height = 0;
     bool whiteAlpha = false;
     if (d.begun) pixels = QoifImage_DecodePage(d.blob.data(), d.blob.size(), &width, &height, &whiteAlpha);
+    if (pixels && d.gate) {
+        std::lock_guard<std::mutex> held(d.lock);
+        d.decoded = true;
+        d.ended.notify_all();
+    }
+    // The gate stays held until what was made is in the decode, where the device's release finds it.
+    std::unique_lock<std::mutex> gateHeld;
+    GPUTextureObjects* made = nullptr;
+    if (pixels && d.gate) {
+        gateHeld = std::unique_lock<std::mutex>(d.gate->lock);
+        if (d.gate->device)
+            made = GR_D3D_MakeTextureAway(d.gate->device, d.plan, pixels, width, height, whiteAlpha);
+    }
     {
         std::lock_guard<std::mutex> held(d.lock);
         if (d.abandoned) {
@@ -213,9 +249,11 @@ void DecodePage(void* user) {
             d.height = height;
             d.whiteAlpha = whiteAlpha;
         }
+        d.made = made;
         d.done = true;
         d.ended.notify_all();
     }
+    gateHeld = {};
     delete ticket;
 }
 
@@ -229,36 +267,82 @@ bool SameImage(const GPUTexture* a, const GPUTexture* b) {
     return a == b || (a->blob != nullptr && a->blob == b->blob && a->blobLength == b->blobLength);
 }
 
+// What an ended decode made, under its lock, for the drawing thread.
+void TakeDecoded(PendingDecode& d, DecodedPage* out) {
+    out->pixels = d.pixels;
+    d.pixels = nullptr;
+    out->width = d.width;
+    out->height = d.height;
+    out->whiteAlpha = d.whiteAlpha;
+    out->made = d.made;
+    d.made = nullptr;
+    out->madeFor = d.plan;
+}
+
+// Lets a decode go (drawing thread, under its lock): what it made is freed now, or, while its job runs,
+// once the job has ended (ReleaseLetGo).
+void LetGo(const std::shared_ptr<PendingDecode>& d) {
+    d->abandoned = true;
+    DecodedPage taken;
+    TakeDecoded(*d, &taken);
+    if (d->begun && !d->done) g_pageMaker.lettingGo.push_back(d);
+}
+
+// Releases the textures of the decodes let go whose jobs have ended (drawing thread).
+void ReleaseLetGo() {
+    auto& list = g_pageMaker.lettingGo;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](const std::shared_ptr<PendingDecode>& d) {
+                                  std::lock_guard<std::mutex> held(d->lock);
+                                  if (!d->done) return false;
+                                  GR_D3D_FreeObjects(d->made);
+                                  d->made = nullptr;
+                                  return true;
+                              }),
+               list.end());
+}
+
+// The device is going: no job makes another texture on it, and what the decodes made is released.
+void CloseTextureGate() {
+    PageMaker& m = g_pageMaker;
+    if (m.gate) {
+        std::lock_guard<std::mutex> held(m.gate->lock);
+        m.gate->device = nullptr;
+    }
+    m.gate.reset();
+    for (const std::shared_ptr<PendingDecode>& d : m.pending) {
+        std::lock_guard<std::mutex> held(d->lock);
+        GR_D3D_FreeObjects(d->made);
+        d->made = nullptr;
+    }
+    ReleaseLetGo();
+}
+
 }  // namespace
 
 // A page wanted now (a script's prefetch, a draw) whose decode a worker has begun takes that
 // decode's pixels, waiting for them a little: a second decode would take longer and hold the image
-// twice. A decode still queued (its workers busy, or not given a processor on a loaded machine) is
-// let go, and the page decoded by its caller at once rather than after the queue. False when no
-// decode of it is under way, it had not begun, or it did not end in time (it is let go).
+// twice; once they are made, it waits for the texture the job makes of them, if any. A decode still
+// queued (its workers busy, or not given a processor on a loaded machine) is let go, and the page
+// decoded by its caller at once rather than after the queue. False when no decode of it is under
+// way, it had not begun, or its pixels were not made in time (it is let go).
 constexpr auto kDecodeWait = std::chrono::milliseconds(250);
-bool GR_TakePendingPixels(GPUTexture* texture, void** pixels, int32_t* width, int32_t* height,
-                       bool* whiteAlpha) {
+bool GR_TakePendingPixels(GPUTexture* texture, DecodedPage* page) {
     PageMaker& m = g_pageMaker;
     for (auto it = m.pending.begin(); it != m.pending.end(); ++it) {
         const std::shared_ptr<PendingDecode> d = *it;
         if (!SameImage(d->texture, texture)) continue;
         m.pending.erase(it);
         std::unique_lock<std::mutex> held(d->lock);
-        if (!d->done && !d->begun) {
-            d->abandoned = true;
+        if ((!d->done && !d->begun) ||
+            !d->ended.wait_for(held, kDecodeWait, [&] { return d->done || d->decoded; })) {
+            LetGo(d);
             return false;
         }
-        if (!d->ended.wait_for(held, kDecodeWait, [&] { return d->done; })) {
-            d->abandoned = true;
-            return false;
-        }
-        *pixels = d->pixels;
-        d->pixels = nullptr;
-        *width = d->width;
-        *height = d->height;
-        *whiteAlpha = d->whiteAlpha;
-        return *pixels != nullptr;
+        // A texture under way is ready sooner than one begun now.
+        d->ended.wait(held, [&] { return d->done; });
+        TakeDecoded(*d, page);
+        return page->pixels != nullptr;
     }
     return false;
 }
@@ -310,6 +394,10 @@ void MakeOnePage() {
 // Hands the next pages to the job workers, a few at a time.
 void SubmitDecodes() {
     PageMaker& m = g_pageMaker;
+    if (!m.gate && DisplayDevice.device && DisplayDevice.device->MakesTexturesAway()) {
+        m.gate = std::make_shared<TextureGate>();
+        m.gate->device = DisplayDevice.device;
+    }
     for (int32_t id; m.pending.size() < kDecodesAhead && (id = NextPage()) >= 0;) {
         GPUTexture* t = GR_Texture_Find(id)->texture;
         int32_t w = 0, h = 0;
@@ -326,6 +414,8 @@ void SubmitDecodes() {
         d->texture = t;
         d->submitted = m.frames;
         d->blob.assign(t->blob, t->blob + t->blobLength);
+        d->gate = m.gate;
+        d->plan = GR_D3D_PrefetchPlan(t);
         auto* ticket = new DecodeTicket{d};
         if (g_JobManager->SubmitJob(DecodePage, ticket, -1, nullptr, 0, false, DropPageTicket) < 0) {
             delete ticket;
@@ -344,11 +434,12 @@ bool DecodesOnWorkers() {
 
 void MakePages() {
     PageMaker& m = g_pageMaker;
+    ReleaseLetGo();
     if (m.frames++ == 0) return;
     if (!DecodesOnWorkers()) return MakeOnePage();
     for (auto it = m.pending.begin(); it != m.pending.end();) {
         const std::shared_ptr<PendingDecode> d = *it;
-        void* pixels = nullptr;
+        DecodedPage page;  // what is left of it goes with it
         bool lateJob = false;
         {
             std::lock_guard<std::mutex> held(d->lock);
@@ -357,30 +448,27 @@ void MakePages() {
                 continue;
             }
             lateJob = !d->done;
-            if (lateJob) d->abandoned = true;
-            pixels = d->pixels;
-            d->pixels = nullptr;
+            if (lateJob)
+                LetGo(d);
+            else
+                TakeDecoded(*d, &page);
         }
         it = m.pending.erase(it);
         if (lateJob) {
             if (StillWanted(*d)) GR_D3D_PrefetchTexture(d->texture);
             continue;
         }
-        if (pixels && StillWanted(*d))
-            GR_D3D_PrefetchTextureWithPixels(d->texture, pixels, d->width, d->height, d->whiteAlpha);
-        if (pixels) ReadPNG_FreeImage(pixels);
+        if (page.pixels && StillWanted(*d)) GR_D3D_PrefetchTextureWithPixels(d->texture, &page);
     }
     SubmitDecodes();
 }
 
 // Lets the decodes under way go (their pages belong to the data file being left): a job that has
-// not ended frees what it makes itself.
+// not ended frees the pixels it makes itself.
 void ForgetPendingDecodes() {
     for (std::shared_ptr<PendingDecode>& d : g_pageMaker.pending) {
         std::lock_guard<std::mutex> held(d->lock);
-        d->abandoned = true;
-        if (d->pixels) ReadPNG_FreeImage(d->pixels);
-        d->pixels = nullptr;
+        LetGo(d);
     }
     g_pageMaker.pending.clear();
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+struct DecodedPage;
 struct FrameDriverHooks;
 struct GPUTexture;
 
@@ -21,9 +22,9 @@ void GR_ForgetFileEntries();
 void GR_FillFrameDriverHooks(FrameDriverHooks* hooks);
 
 // Asked before a page's image is decoded for its device objects: the pixels of a decode of it already
-// under way on a worker (a memory-manager block the caller frees, four bytes a pixel or with
-// whiteAlpha one), or false to decode it here.
-bool GR_TakePendingPixels(GPUTexture* texture, void** pixels, int32_t* width, int32_t* height, bool* whiteAlpha);
+// under way on a worker (four bytes a pixel, or with whiteAlpha one), with the texture made of them
+// when the device made one away from the drawing thread, into *page; or false to decode it here.
+bool GR_TakePendingPixels(GPUTexture* texture, DecodedPage* page);
 
 // Makes the GPU textures of the texture pages the data file holds and finds the fallback image
 // (after the display exists and the data file was processed). False, with a console line, when a

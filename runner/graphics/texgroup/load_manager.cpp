@@ -301,10 +301,13 @@ bool TextureLoadManager::FetchTexture(TexturePageLoad* load, bool asynchronous) 
                     break;
                 }
                 if (withPixels) {
-                    if (void* px = load->pixels.exchange(nullptr)) {
-                        GR_D3D_PrefetchTextureWithPixels(p->texture, px, load->width, load->height,
-                                                         load->whiteAlpha);
-                        ReadPNG_FreeImage(px);
+                    DecodedPage page;  // frees the pixels when done with
+                    page.pixels = load->pixels.exchange(nullptr);
+                    if (page.pixels) {
+                        page.width = load->width;
+                        page.height = load->height;
+                        page.whiteAlpha = load->whiteAlpha;
+                        GR_D3D_PrefetchTextureWithPixels(p->texture, &page);
                     }
                     load->state = kDone;
                 } else {

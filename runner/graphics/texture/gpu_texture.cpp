@@ -348,15 +348,23 @@ void GR_D3D_ReleaseTexture(GPUTexture* texture) {
         texture->flags &= ~kTexResident;
         GR_Texture_OnResidency(texture, false);
     }
-    if (GPUTextureObjects* o = texture->objects) {
-        Gpu_SafeRelease(o->rtv);
-        Gpu_SafeRelease(o->srv);
-        Gpu_SafeRelease(o->texture);
-        Gpu_SafeRelease(o->dsv);
-        Gpu_SafeRelease(o->msTexture);
-        delete o;
-        texture->objects = nullptr;
-    }
+    GR_D3D_FreeObjects(texture->objects);
+    texture->objects = nullptr;
+}
+
+void GR_D3D_FreeObjects(GPUTextureObjects* o) {
+    if (!o) return;
+    Gpu_SafeRelease(o->rtv);
+    Gpu_SafeRelease(o->srv);
+    Gpu_SafeRelease(o->texture);
+    Gpu_SafeRelease(o->dsv);
+    Gpu_SafeRelease(o->msTexture);
+    delete o;
+}
+
+DecodedPage::~DecodedPage() {
+    if (pixels) ReadPNG_FreeImage(pixels);
+    GR_D3D_FreeObjects(made);
 }
 
 void GR_D3D_UnbindTexture(GPUTexture* texture) {
@@ -445,16 +453,22 @@ void MarkResident(GPUTexture* texture) {
     GR_Texture_OnResidency(texture, true);
 }
 
-// The pixels of a page kept as its file: the pending ones a loader already decoded, else the file's
-// own image decoded now (into *decoded), or the raw texels after its header; null when damaged.
-const uint8_t* DecodeBlob(GPUTexture* texture, int32_t* w, int32_t* h, bool* whiteAlpha, DecodedPixels* decoded) {
+// The pixels of a page kept as its file: the pending ones a loader already decoded (with what was
+// made of them ahead, into *pending), else the file's own image decoded now (into *decoded), or the
+// raw texels after its header; null when damaged.
+const uint8_t* DecodeBlob(GPUTexture* texture, int32_t* w, int32_t* h, bool* whiteAlpha,
+                          DecodedPixels* decoded, DecodedPage* pending) {
     *whiteAlpha = false;
     bool scale = !(texture->flags & kTexFullSize);
-    void* pending = nullptr;
-    const ImageType type = GR_TakePendingPixels(texture, &pending, w, h, whiteAlpha)
-                               ? ImageType::None
-                               : TypeOf(texture->blob, texture->blobLength);
-    decoded->reset(pending);
+    const ImageType type =
+        GR_TakePendingPixels(texture, pending) ? ImageType::None : TypeOf(texture->blob, texture->blobLength);
+    if (pending->pixels) {
+        *w = pending->width;
+        *h = pending->height;
+        *whiteAlpha = pending->whiteAlpha;
+    }
+    decoded->reset(pending->pixels);
+    pending->pixels = nullptr;
     const uint8_t* data = nullptr;
     switch (type) {
         case ImageType::Raw:
@@ -571,6 +585,19 @@ void BuildLevels(const uint8_t* data, int32_t w, int32_t h, int channels, GPUTex
     if (!mips->empty()) o->flags |= kTexObjMipsBuilt;
 }
 
+// The views of a colour texture: the sampled one of its levels, and a target's.
+void CreateColourViews(GpuDevice* dev, GPUTextureObjects* o, uint32_t levels, bool renderTarget) {
+    GpuSrvDesc sd;
+    sd.mipLevels = levels;
+    GpuResult r = dev->CreateShaderResourceView(o->texture, &sd, &o->srv);
+    GR_D3D_CheckResult(r, "GR_D3D_Device->CreateShaderResourceView", __FILE__, __LINE__);
+    if (renderTarget) {
+        GpuTexture2D* target = o->msTexture ? o->msTexture : o->texture;
+        r = dev->CreateRenderTargetView(target, nullptr, &o->rtv);
+        GR_D3D_CheckResult(r, "GR_D3D_Device->CreateRenderTargetView", __FILE__, __LINE__);
+    }
+}
+
 // A colour texture (from pixels, or empty as a render target) and its views.
 void CreateColourTexture(GpuDevice* dev, GPUTexture* texture, GPUTextureObjects* o, const uint8_t* data, int32_t w,
                          int32_t h, int channels, uint32_t levels, bool renderTarget) {
@@ -582,21 +609,73 @@ void CreateColourTexture(GpuDevice* dev, GPUTexture* texture, GPUTextureObjects*
     GpuResult r = dev->CreateTexture2D(d, init.empty() ? nullptr : init.data(), &o->texture);
     GR_D3D_CheckResult(r, "GR_D3D_Device->CreateTexture2D", __FILE__, __LINE__);
     if (!o->texture) return;
-    GpuSrvDesc sd;
-    sd.mipLevels = levels;
-    r = dev->CreateShaderResourceView(o->texture, &sd, &o->srv);
-    GR_D3D_CheckResult(r, "GR_D3D_Device->CreateShaderResourceView", __FILE__, __LINE__);
-    if (renderTarget) {
-        GpuTexture2D* target = o->msTexture ? o->msTexture : o->texture;
-        r = dev->CreateRenderTargetView(target, nullptr, &o->rtv);
-        GR_D3D_CheckResult(r, "GR_D3D_Device->CreateRenderTargetView", __FILE__, __LINE__);
+    CreateColourViews(dev, o, levels, renderTarget);
+}
+
+// What the texture's format and levels are for pixels (none for a target): a white image's alpha
+// alone goes into *alpha, which *data then points at. Into o's description and flags; computes only.
+void PlanColour(const TexturePlan& plan, const uint8_t** data, int32_t w, int32_t h, bool whiteAlpha,
+                std::vector<uint8_t>* alpha, GPUTextureObjects* o, uint32_t* levels, int* channels) {
+    GpuFormat format = GR_D3D_FormatToDXGI(plan.kind);
+    // An image of white pixels that differ only in alpha (a glyph sheet) keeps one byte a texel.
+    if (whiteAlpha && *data) {
+        format = GpuFormat::A8_White;
+    } else if (plan.fromBlob && *data && format == GpuFormat::R8G8B8A8_UNorm &&
+               AlphaOfWhite(*data, w, h, alpha)) {
+        *data = alpha->data();
+        format = GpuFormat::A8_White;
     }
+    *channels = format == GpuFormat::A8_White ? 1 : 4;
+    if ((format == GpuFormat::R8G8B8A8_UNorm || format == GpuFormat::A8_White) && *data)
+        o->flags |= kTexObjMayMip;
+    *levels = 1;
+    if ((o->flags & kTexObjMayMip) && plan.mips) {
+        for (int32_t m = std::max(w, h); m > 1; m /= 2) ++*levels;
+        if (plan.mipLimit > 0) *levels = std::min<uint32_t>(*levels, plan.mipLimit + 1);
+    }
+    GpuTextureDesc& d = o->desc;
+    d.width = static_cast<uint32_t>(w);
+    d.height = static_cast<uint32_t>(h);
+    d.mipLevels = *levels;
+    d.format = format;
+    d.bindFlags = kGpuBindShaderResource;
 }
 
 }  // namespace
 
-bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, int32_t width, int32_t height,
-                     bool whiteAlpha) {
+TexturePlan GR_D3D_TexturePlan(const GPUTexture* texture, int32_t mipMode) {
+    TexturePlan plan;
+    plan.kind = texture->kind;
+    plan.fromBlob = texture->blob != nullptr;
+    plan.mips = mipMode == 1 || (mipMode == 2 && (texture->flags & kTexMipMarked));
+    plan.mipLimit = texture->mipLimit;
+    return plan;
+}
+
+TexturePlan GR_D3D_PrefetchPlan(const GPUTexture* texture) {
+    return GR_D3D_TexturePlan(texture,
+                              static_cast<int32_t>(RenderStateManager::GetSamplerState(0, kSS_MipEnable)));
+}
+
+GPUTextureObjects* GR_D3D_MakeTextureAway(GpuDevice* dev, const TexturePlan& plan, const void* pixels,
+                                          int32_t width, int32_t height, bool whiteAlpha) {
+    if (!dev || !pixels || width <= 0 || height <= 0 || width > kSourceLimit || height > kSourceLimit)
+        return nullptr;
+    const uint8_t* data = static_cast<const uint8_t*>(pixels);
+    std::vector<uint8_t> alpha;
+    auto o = std::make_unique<GPUTextureObjects>();
+    uint32_t levels = 1;
+    int channels = 4;
+    PlanColour(plan, &data, width, height, whiteAlpha, &alpha, o.get(), &levels, &channels);
+    std::vector<GpuSubresourceData> init;
+    std::vector<std::vector<uint8_t>> mips;
+    BuildLevels(data, width, height, channels, o.get(), &levels, &init, &mips);
+    if (Gpu_Failed(dev->CreateTextureAway(o->desc, init.data(), &o->texture)) || !o->texture) return nullptr;
+    return o.release();
+}
+
+
+bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, DecodedPage* page) {
     GpuDevice* dev = DisplayDevice.device;
     if (!texture || !dev) return false;
     if (const GPUTexture* twin = ResidentTwin(texture); twin && ShareTwin(texture, twin, mipMode)) {
@@ -605,14 +684,18 @@ bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, i
     }
     const uint8_t* data = nullptr;
     DecodedPixels decoded;
+    DecodedPage pending;
     int32_t w = texture->width, h = texture->height;
+    bool whiteAlpha = false;
     if (texture->blob) {
-        if (pixels) {
-            data = static_cast<const uint8_t*>(pixels);
-            w = width;
-            h = height;
+        if (page && page->pixels) {
+            data = static_cast<const uint8_t*>(page->pixels);
+            w = page->width;
+            h = page->height;
+            whiteAlpha = page->whiteAlpha;
         } else {
-            data = DecodeBlob(texture, &w, &h, &whiteAlpha, &decoded);
+            data = DecodeBlob(texture, &w, &h, &whiteAlpha, &decoded, &pending);
+            page = &pending;
         }
     } else if (texture->cpuCopy) {
         data = texture->cpuCopy;
@@ -626,34 +709,28 @@ bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, i
         return false;
     }
     if (w <= 0 || h <= 0) return false;
+    const TexturePlan plan = GR_D3D_TexturePlan(texture, mipMode);
+    if (data && page && page->made && page->madeFor == plan) {
+        // Made ahead from these pixels to this plan: only its view is left to make.
+        GPUTextureObjects* o = page->made;
+        page->made = nullptr;
+        CreateColourViews(dev, o, o->desc.mipLevels, false);
+        texture->objects = o;
+        MarkResident(texture);
+        return true;
+    }
+    if (page && page->made) {  // made to another plan
+        GR_D3D_FreeObjects(page->made);
+        page->made = nullptr;
+    }
     bool renderTarget = !data && !texture->blob && !(texture->flags & kTexDepthBuffer) && !texture->cpuCopy;
     bool depth = !data && (texture->flags & kTexDepthBuffer);
-    GpuFormat format = GR_D3D_FormatToDXGI(texture->kind);
-    // An image of white pixels that differ only in alpha (a glyph sheet) keeps one byte a texel.
     std::vector<uint8_t> alpha;
-    if (whiteAlpha && data) {
-        format = GpuFormat::A8_White;
-    } else if (texture->blob && data && format == GpuFormat::R8G8B8A8_UNorm &&
-               AlphaOfWhite(data, w, h, &alpha)) {
-        decoded.reset();
-        data = alpha.data();
-        format = GpuFormat::A8_White;
-    }
-    const int channels = format == GpuFormat::A8_White ? 1 : 4;
     auto o = std::make_unique<GPUTextureObjects>();
-    if ((format == GpuFormat::R8G8B8A8_UNorm || format == GpuFormat::A8_White) && data)
-        o->flags |= kTexObjMayMip;
     uint32_t levels = 1;
-    if ((o->flags & kTexObjMayMip) && (mipMode == 1 || (mipMode == 2 && (texture->flags & kTexMipMarked)))) {
-        for (int32_t m = std::max(w, h); m > 1; m /= 2) ++levels;
-        if (texture->mipLimit > 0) levels = std::min<uint32_t>(levels, texture->mipLimit + 1);
-    }
-    GpuTextureDesc& d = o->desc;
-    d.width = static_cast<uint32_t>(w);
-    d.height = static_cast<uint32_t>(h);
-    d.mipLevels = levels;
-    d.format = format;
-    d.bindFlags = kGpuBindShaderResource;
+    int channels = 4;
+    PlanColour(plan, &data, w, h, whiteAlpha, &alpha, o.get(), &levels, &channels);
+    if (data && data == alpha.data()) decoded.reset();
     if (depth)
         CreateDepthTexture(dev, texture, o.get(), levels);
     else
@@ -668,8 +745,7 @@ bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, i
     return true;
 }
 
-void GR_D3D_PrepareTexture(GPUTexture* texture, bool resolve, int32_t mipMode, const void* pixels,
-                           int32_t width, int32_t height, bool whiteAlpha) {
+void GR_D3D_PrepareTexture(GPUTexture* texture, bool resolve, int32_t mipMode, DecodedPage* page) {
     if (!texture) return;
     if (GPUTextureObjects* o = texture->objects) {
         bool built = (o->flags & kTexObjMipsBuilt) != 0;
@@ -690,7 +766,7 @@ void GR_D3D_PrepareTexture(GPUTexture* texture, bool resolve, int32_t mipMode, c
         }
         GR_D3D_ReleaseTexture(texture);
     }
-    SetupD3DTexture(texture, mipMode, pixels, width, height, whiteAlpha);
+    SetupD3DTexture(texture, mipMode, page);
 }
 
 void GR_D3D_PrefetchTexture(GPUTexture* texture) {
@@ -698,11 +774,9 @@ void GR_D3D_PrefetchTexture(GPUTexture* texture) {
                           static_cast<int32_t>(RenderStateManager::GetSamplerState(0, kSS_MipEnable)));
 }
 
-void GR_D3D_PrefetchTextureWithPixels(GPUTexture* texture, const void* pixels, int32_t width, int32_t height,
-                                      bool whiteAlpha) {
+void GR_D3D_PrefetchTextureWithPixels(GPUTexture* texture, DecodedPage* page) {
     GR_D3D_PrepareTexture(texture, true,
-                          static_cast<int32_t>(RenderStateManager::GetSamplerState(0, kSS_MipEnable)), pixels,
-                          width, height, whiteAlpha);
+                          static_cast<int32_t>(RenderStateManager::GetSamplerState(0, kSS_MipEnable)), page);
 }
 
 void GR_D3D_SetTexture(int32_t stage, GPUTexture* texture) {
@@ -821,7 +895,7 @@ void GR_D3D_ApplyRenderTargets() {
     for (int i = 0; i < 4; ++i) {
         GPUTexture* t = l.colour[i];
         if (!t) continue;
-        if (!t->objects) SetupD3DTexture(t, -1, nullptr, 0, 0, false);
+        if (!t->objects) SetupD3DTexture(t, -1, nullptr);
         if (!t->objects) continue;
         if (t->objects->flags & kTexObjMultisampled) t->objects->flags |= kTexObjResolvePending;
         views[i] = t->objects->rtv;
@@ -834,7 +908,7 @@ void GR_D3D_ApplyRenderTargets() {
     }
     GpuDepthStencilView* dsv = nullptr;
     if (l.depth) {
-        if (!l.depth->objects) SetupD3DTexture(l.depth, -1, nullptr, 0, 0, false);
+        if (!l.depth->objects) SetupD3DTexture(l.depth, -1, nullptr);
         if (l.depth->objects) dsv = l.depth->objects->dsv;
     }
     if (!any && !dsv) {

@@ -101,15 +101,48 @@ bool GR_D3D_TextureIsLive(const GPUTexture* texture);
 // shares them, with nothing decoded.
 bool GR_D3D_HasResidentTwin(const GPUTexture* texture);
 
-// pixels: the decoded image of the record's blob, four bytes a pixel, or with whiteAlpha its alpha bytes
-// alone (a white image); null to decode the blob here.
-bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, int32_t width, int32_t height,
-                     bool whiteAlpha);
-void GR_D3D_PrepareTexture(GPUTexture* texture, bool resolve, int32_t mipMode, const void* pixels = nullptr,
-                           int32_t width = 0, int32_t height = 0, bool whiteAlpha = false);
+// What the choice of a texture's format and mip levels depends on besides its pixels: read from the
+// record and the sampler's mip setting on the drawing thread.
+struct TexturePlan {
+    uint32_t kind = 0;
+    bool fromBlob = false;
+    bool mips = false;
+    int32_t mipLimit = 0;
+    bool operator==(const TexturePlan&) const = default;
+};
+TexturePlan GR_D3D_TexturePlan(const GPUTexture* texture, int32_t mipMode);
+// The plan of a prefetch (GR_D3D_PrefetchTexture) of the record now.
+TexturePlan GR_D3D_PrefetchPlan(const GPUTexture* texture);
+
+// The decoded image of a record's blob, four bytes a pixel, or with whiteAlpha its alpha bytes alone
+// (a white image), and the device objects made of it ahead, all but the view, with the plan they were
+// made to. Drawing thread: what is still held when it goes is freed and released with it.
+struct DecodedPage {
+    DecodedPage() = default;
+    DecodedPage(const DecodedPage&) = delete;
+    DecodedPage& operator=(const DecodedPage&) = delete;
+    ~DecodedPage();
+    void* pixels = nullptr;  // a block ReadPNG_FreeImage frees
+    int32_t width = 0, height = 0;
+    bool whiteAlpha = false;
+    GPUTextureObjects* made = nullptr;
+    TexturePlan madeFor;
+};
+
+// Makes, on the calling thread (a job worker), the device objects but the view that SetupD3DTexture
+// makes of a blob's decoded pixels under that plan, through the device's CreateTextureAway; null when
+// the device made none. Reads nothing but its arguments.
+GPUTextureObjects* GR_D3D_MakeTextureAway(GpuDevice* dev, const TexturePlan& plan, const void* pixels,
+                                          int32_t width, int32_t height, bool whiteAlpha);
+// Releases the device objects of a record and frees it (drawing thread).
+void GR_D3D_FreeObjects(GPUTextureObjects* objects);
+
+// page: the record's blob decoded ahead (its objects made ahead are taken when made to the plan of
+// the call, else released and made from the pixels); null to decode the blob here.
+bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, DecodedPage* page);
+void GR_D3D_PrepareTexture(GPUTexture* texture, bool resolve, int32_t mipMode, DecodedPage* page = nullptr);
 void GR_D3D_PrefetchTexture(GPUTexture* texture);
-void GR_D3D_PrefetchTextureWithPixels(GPUTexture* texture, const void* pixels, int32_t width, int32_t height,
-                                      bool whiteAlpha);
+void GR_D3D_PrefetchTextureWithPixels(GPUTexture* texture, DecodedPage* page);
 
 void GR_D3D_SetTexture(int32_t stage, GPUTexture* texture);
 void GR_D3D_BindTextureStage(int32_t stage, GPUTexture* texture, bool force);

@@ -384,10 +384,12 @@ TEST_F(RulesBase, TheDeckTakesFourCommonsAndOneRareByClicks) {
     EXPECT_EQ(h->GlobalReal("pdeck_common"), 4);
     CInstance* added = h->FirstInstance("Cherry");
     ASSERT_NE(added, nullptr);
-    EXPECT_GE(Real(added, "x"), 1000);
-    EXPECT_LE(Real(added, "x"), 1600);
-    EXPECT_GE(Real(added, "y"), 450);
-    EXPECT_LE(Real(added, "y"), 550);
+    // Placed within 300 and 50 of the deck's spawner at (1300, 500), then moved by the one frame of
+    // physics run since (a fraction of a pixel, down).
+    EXPECT_GE(Real(added, "x"), 1000 - 2);
+    EXPECT_LE(Real(added, "x"), 1600 + 2);
+    EXPECT_GE(Real(added, "y"), 450 - 2);
+    EXPECT_LE(Real(added, "y"), 550 + 2);
     // The quota is full: the next common piece stays in the pool, greyed. It lies clear of where a
     // piece sent back to the pool appears (400 +- 100, 400 +- 50), which would push it.
     CInstance* ladybug = Make(game::Ladybugs, 150, 250);

@@ -213,13 +213,17 @@ void DebugOverlay_BeginFrame() {
     }
     if (f.initialised && !f.newFramePending) {
         // Whoever took the console's line hook since (a new run's start-up) now passes lines on to
-        // the overlay's log first.
+        // the overlay's log first: the log gathers lines while the overlay is hidden too.
         DebugLog_InstallSink();
-        DebugView_ApplyFontRequests();
-        DebugOverlay_FeedInput();
-        if (!DebugOverlay_FontTexture()) DebugOverlay_CreateFontTexture();
-        ImGui::NewFrame();
-        f.newFramePending = true;
+        // The GUI's frame (and at the first, its font atlas, which takes milliseconds to rasterise)
+        // only while the overlay is shown: a hidden overlay costs the game's frames nothing.
+        if (g_DebugOverlay.openMask & kDebugOverlayShown) {
+            DebugView_ApplyFontRequests();
+            DebugOverlay_FeedInput();
+            if (!DebugOverlay_FontTexture()) DebugOverlay_CreateFontTexture();
+            ImGui::NewFrame();
+            f.newFramePending = true;
+        }
     }
     OpenMarker(0xff000080u, "Total");
 }
@@ -233,7 +237,8 @@ void DebugOverlay_EndFrame() {
     const int64_t duration = total.end - total.start;
     // A frame that measured no time at all keeps the previous rate rather than dividing by zero.
     const float fps = duration > 0 ? 1000000.0f / static_cast<float>(duration) : f.fpsReal;
-    if (f.initialised && (g_DebugOverlay.openMask & kDebugOverlayShown)) {
+    // Shown during this frame, the overlay draws from the next, whose start begins its GUI frame.
+    if (f.initialised && f.newFramePending && (g_DebugOverlay.openMask & kDebugOverlayShown)) {
         ImGuiIO& io = ImGui::GetIO();
         io.DisplayFramebufferScale = ImVec2(g_DebugOverlay.scale, g_DebugOverlay.scale);
         for (ZVDebugWindowBase* w = g_windows; w; w = w->next) w->LoadOpenState();

@@ -172,6 +172,7 @@ TEST_F(OverlayFrameTest, ShownOverlayDrawsItsMenuThroughTheBatcherAtTheScale) {
 }
 
 TEST_F(OverlayFrameTest, SlidersKeepTheirRangesRepresentableAndNeverDivideByAZeroStep) {
+    g_DebugOverlay.openMask = kDebugOverlayShown;
     DebugOverlay_BeginFrame();
     ImGui::Begin("sliders");
     RValue v;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -109,12 +110,16 @@ bool WaitsOnAFutex(pid_t tid) {
 
 // The mixer and the stream thread sleep between their periods, over and over while the game runs: a
 // sleep is one futex call of the sleeping thread, however it ends, and no other sleep call; the
-// join ends it at once. The library's own thread table and the runner's, installed as it starts.
+// join ends it at once. The runner's thread table, installed as the game starts its sound, and the
+// library's own, put in its place only while no game runs (the sound threads read the table).
 TEST(AudioRun, AThreadSleepIsOneCallOfTheSystem) {
     for (const bool runnerTable : {false, true}) {
-        E2EHarness h(OneRoomGame());
-        ASSERT_TRUE(h.Start());
-        const KKALThreadFunctions installed = KKAL_ThreadFuncs();  // the library's threads end through it
+        std::unique_ptr<E2EHarness> h;
+        if (runnerTable) {
+            h = std::make_unique<E2EHarness>(OneRoomGame());
+            ASSERT_TRUE(h->Start());
+        }
+        const KKALThreadFunctions installed = KKAL_ThreadFuncs();
         if (!runnerTable) KKAL_SetThreadFunctions(nullptr);
         Sleeper s;
         s.thread.Start(Sleeper::Run, &s);
@@ -125,7 +130,7 @@ TEST(AudioRun, AThreadSleepIsOneCallOfTheSystem) {
             if (!waits) sched_yield();
         }
         s.thread.Join();
-        KKAL_SetThreadFunctions(&installed);
+        if (!runnerTable) KKAL_SetThreadFunctions(&installed);
         ASSERT_TRUE(waits) << runnerTable;
         ASSERT_TRUE(s.calls.ok) << s.calls.error;
         EXPECT_EQ(s.calls.Of(SYS_futex), 1) << runnerTable;

@@ -399,7 +399,6 @@ void F_FontGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
                 RValue kerning;
                 kerning.kind = VALUE_UNDEFINED;
                 ResultRealArray(kerning, pairs);
-                ids[GLYPH_KERNING];
                 s->AddValue("kerning", &kerning, kMemberFlags);
                 FreeValueIfCounted(&kerning);
             }

@@ -674,7 +674,6 @@ GPUTextureObjects* GR_D3D_MakeTextureAway(GpuDevice* dev, const TexturePlan& pla
     return o.release();
 }
 
-
 bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, DecodedPage* page) {
     GpuDevice* dev = DisplayDevice.device;
     if (!texture || !dev) return false;

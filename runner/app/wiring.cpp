@@ -975,6 +975,7 @@ void InstallShellServices() {
     async.destroyMap = DsMap_Destroy;
     async.lockDs = Ds_Lock;
     async.unlockDs = Ds_Unlock;
+    async.runDeferredCalls = Async_RunDeferredCalls;
     Async_SetHooks(async);
     InstallHttpServices();
     // JSON encodes and decodes ds_maps and ds_lists.

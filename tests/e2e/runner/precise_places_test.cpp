@@ -48,18 +48,7 @@ E2EOptions CombGame(bool integerBounds) {
     ObjectInfo object;
     object.name = "obj_comb";
     object.sprite = 0;
-    Zvpack_WriteOBJT(w, 17, {object, ProbeGame_StepProbe()});
-    RoomInfo room;
-    room.name = "rm_comb";
-    room.width = 160;
-    room.height = 120;
-    room.instances = {RoomInstanceInfo{10, 0, kComb, 100001}, RoomInstanceInfo{100, 100, 1, 100002}};
-    room.layers = {ProbeGame_InstanceLayer({100001, 100002})};
-    Zvpack_WriteROOM(w, {room});
-    E2EOptions o;
-    o.dataFile = w.Build();
-    o.functions = &StepProbe_Table();
-    return o;
+    return StepProbe_OneObjectGame(w, object, 10, 0);
 }
 
 struct Ask {

@@ -28,18 +28,7 @@ E2EOptions MaskedGame() {
     ObjectInfo masked;
     masked.name = "obj_masked";
     masked.mask = 0;
-    Zvpack_WriteOBJT(w, 17, {masked, ProbeGame_StepProbe()});
-    RoomInfo room;
-    room.name = "rm_masked";
-    room.width = 160;
-    room.height = 120;
-    room.instances = {RoomInstanceInfo{40, 100, kMasked, 100001}, RoomInstanceInfo{0, 0, 1, 100002}};
-    room.layers = {ProbeGame_InstanceLayer({100001, 100002})};
-    Zvpack_WriteROOM(w, {room});
-    E2EOptions o;
-    o.dataFile = w.Build();
-    o.functions = &StepProbe_Table();
-    return o;
+    return StepProbe_OneObjectGame(w, masked, 40, 100);
 }
 
 }  // namespace

@@ -90,19 +90,22 @@ void ReactivateIfDeactivated(CInstance* inst) {
 }
 
 CInstance* Extreme(float x, float y, int32_t target, bool nearest) {
+    if (!g_RunRoom) return nullptr;
     if (target != -3 && (target < 0 || target >= 100000)) return nullptr;
     InstanceIterator it;
     InstanceIterator::Begin(&it, target, nullptr, nullptr, false);
     CInstance* best = nullptr;
-    double bestDistance = 0;
+    // Single precision throughout: distances that round to the same float tie, and a tie keeps the
+    // first instance in list order.
+    float bestDistance = nearest ? 3.4028235e38f : -1.0f;
     for (KKObjectBase* o = InstanceIterator::Current(&it); o;
          InstanceIterator::Next(&it), o = InstanceIterator::Current(&it)) {
         if (!Instance_IsLive(o)) continue;
         CInstance* inst = static_cast<CInstance*>(o);
-        const double dx = static_cast<double>(inst->x) - x;
-        const double dy = static_cast<double>(inst->y) - y;
-        const double d = dx * dx + dy * dy;
-        if (!best || (nearest ? d < bestDistance : d > bestDistance)) {
+        const float dx = inst->x - x;
+        const float dy = inst->y - y;
+        const float d = dx * dx + dy * dy;
+        if (nearest ? d < bestDistance : d > bestDistance) {
             best = inst;
             bestDistance = d;
         }
@@ -120,7 +123,7 @@ bool Instance_IsLive(const KKObjectBase* object) {
 // ---- creation ----------------------------------------------------------------------------------
 
 CInstance* Instance_CreateDepth(int32_t objectIndex, float x, float y, int32_t depth, KKObjectBase* initial) {
-    if (!ObjectOrError(objectIndex) || !g_RunRoom) return nullptr;
+    if (!g_RunRoom || !ObjectOrError(objectIndex)) return nullptr;
     CInstance* inst = g_RunRoom->CreateInstanceAtDepth(x, y, static_cast<float>(depth), objectIndex);
     if (inst) FinishCreation(inst, initial);
     return inst;

@@ -1,5 +1,6 @@
-// Instances changed, counted and made on layers by a running game's built-ins: the events a change
-// runs, the count of a changed instance before the frame's pending changes, and a missing layer.
+// Instances changed, counted, found and made on layers by a running game's built-ins: the events a
+// change runs, the count of a changed instance before the frame's pending changes, the nearest of
+// two at one float distance, and a missing layer.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -118,6 +119,20 @@ TEST_F(InstanceChangeE2E, AnInstanceBeingDestroyedChangesWithoutItsDestroyEvents
         Call(self, "instance_destroy", {Val(static_cast<double>(a->id))});
         EXPECT_EQ(g_log, (std::vector<std::string>{"destroy1", "create3", "cleanup3"}));
         EXPECT_TRUE(a->HasFlag(InstanceFlags::Destroyed));
+    }));
+}
+
+// Distances are compared in single precision: 4096² + 1² and 4096² round to one float, and the tie
+// keeps the first instance made.
+TEST_F(InstanceChangeE2E, NearestComparesDistancesInSinglePrecision) {
+    EXPECT_TRUE(StepProbe_Run(*h, [](CInstance* self) {
+        CInstance* first = Make(self, 3);
+        CInstance* second = Make(self, 3);
+        ASSERT_TRUE(first && second);
+        first->SetPosition(4096, 1);
+        second->SetPosition(4096, 0);
+        EXPECT_EQ(Call(self, "instance_nearest", {Val(0), Val(0), Val(3)}).Real(), first->id);
+        EXPECT_EQ(Call(self, "instance_furthest", {Val(0), Val(0), Val(3)}).Real(), first->id);
     }));
 }
 

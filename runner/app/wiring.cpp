@@ -766,6 +766,11 @@ int32_t InstanceFrame(const CInstance* inst, const CSprite* s) {
     return ((f % n) + n) % n;
 }
 
+// A whole pixel, halves to even, as the collision geometry rounds.
+int32_t Pixel(float v) {
+    return static_cast<int32_t>(std::nearbyint(v));
+}
+
 SpriteBox InstanceBox(const CInstance* inst) {
     return SpriteBox{inst->bboxLeft, inst->bboxTop, inst->bboxRight, inst->bboxBottom};
 }
@@ -794,37 +799,55 @@ void InstallSpriteMasks() {
         s->GetTransformedBBox(box, xscale, yscale);
         return true;
     };
+    // In integer-bounds mode the tests sample pixel centres at whole-pixel places (the snapped forms);
+    // otherwise the point test places the sprite at the instance's truncated position.
     masks.precisePoint = [](CInstance* inst, int32_t sprite, float px, float py) {
         const CSprite* s = Sprite_Data(sprite);
-        return s && s->CollidePoint(InstanceFrame(inst, s), static_cast<int32_t>(std::lround(inst->x)),
-                                    static_cast<int32_t>(std::lround(inst->y)), inst->imageXScale,
-                                    inst->imageYScale, inst->imageAngle, px, py);
+        if (!s) return false;
+        if (g_InstanceIntegerBounds)
+            return s->CollidePointSnapped(InstanceFrame(inst, s), Pixel(inst->x), Pixel(inst->y),
+                                          inst->imageXScale, inst->imageYScale, inst->imageAngle, Pixel(px),
+                                          Pixel(py));
+        return s->CollidePoint(InstanceFrame(inst, s), static_cast<int32_t>(inst->x),
+                               static_cast<int32_t>(inst->y), inst->imageXScale, inst->imageYScale,
+                               inst->imageAngle, px, py);
     };
     masks.preciseRectangle = [](CInstance* inst, int32_t sprite, float x1, float y1, float x2, float y2) {
         const CSprite* s = Sprite_Data(sprite);
-        return s && s->CollideRectangle(InstanceFrame(inst, s), InstanceBox(inst), inst->x, inst->y,
-                                        inst->imageXScale, inst->imageYScale, inst->imageAngle,
-                                        SpriteBox{x1, y1, x2, y2});
+        if (!s) return false;
+        if (g_InstanceIntegerBounds)
+            return s->CollideRectangleSnapped(
+                InstanceFrame(inst, s), InstanceBox(inst), Pixel(inst->x), Pixel(inst->y), inst->imageXScale,
+                inst->imageYScale, inst->imageAngle,
+                SpriteBox{std::nearbyint(x1), std::nearbyint(y1), std::nearbyint(x2), std::nearbyint(y2)});
+        return s->CollideRectangle(InstanceFrame(inst, s), InstanceBox(inst), inst->x, inst->y,
+                                   inst->imageXScale, inst->imageYScale, inst->imageAngle,
+                                   SpriteBox{x1, y1, x2, y2});
     };
     masks.preciseEllipse = [](CInstance* inst, int32_t sprite, float l, float t, float r, float b) {
         const CSprite* s = Sprite_Data(sprite);
-        return s && s->CollideEllipse(InstanceFrame(inst, s), InstanceBox(inst),
-                                      static_cast<int32_t>(std::lround(inst->x)),
-                                      static_cast<int32_t>(std::lround(inst->y)), inst->imageXScale,
-                                      inst->imageYScale, inst->imageAngle, SpriteBox{l, t, r, b});
+        return s && s->CollideEllipse(InstanceFrame(inst, s), InstanceBox(inst), Pixel(inst->x),
+                                      Pixel(inst->y), inst->imageXScale, inst->imageYScale, inst->imageAngle,
+                                      SpriteBox{l, t, r, b});
     };
     masks.preciseLine = [](CInstance* inst, int32_t sprite, float x1, float y1, float x2, float y2) {
         const CSprite* s = Sprite_Data(sprite);
-        return s && s->CollideLine(InstanceFrame(inst, s), InstanceBox(inst), inst->x, inst->y,
-                                   inst->imageXScale, inst->imageYScale, inst->imageAngle, x1, y1, x2, y2);
+        if (!s) return false;
+        if (g_InstanceIntegerBounds)
+            return s->CollideLineSnapped(InstanceFrame(inst, s), InstanceBox(inst), Pixel(inst->x),
+                                         Pixel(inst->y), inst->imageXScale, inst->imageYScale,
+                                         inst->imageAngle, Pixel(x1), Pixel(y1), Pixel(x2), Pixel(y2));
+        return s->CollideLine(InstanceFrame(inst, s), InstanceBox(inst), inst->x, inst->y, inst->imageXScale,
+                              inst->imageYScale, inst->imageAngle, x1, y1, x2, y2);
     };
     masks.precisePair = [](CInstance* a, int32_t spriteA, CInstance* b, int32_t spriteB) {
         const CSprite* sa = Sprite_Data(spriteA);
         const CSprite* sb = Sprite_Data(spriteB);
         if (!sa || !sb) return false;
-        return sa->CollideSprite(InstanceFrame(a, sa), InstanceBox(a), a->x, a->y, a->imageXScale,
-                                 a->imageYScale, a->imageAngle, sb, InstanceFrame(b, sb), InstanceBox(b),
-                                 b->x, b->y, b->imageXScale, b->imageYScale, b->imageAngle);
+        const auto test = g_InstanceIntegerBounds ? &CSprite::CollideSpriteSnapped : &CSprite::CollideSprite;
+        return (sa->*test)(InstanceFrame(a, sa), InstanceBox(a), a->x, a->y, a->imageXScale, a->imageYScale,
+                           a->imageAngle, sb, InstanceFrame(b, sb), InstanceBox(b), b->x, b->y,
+                           b->imageXScale, b->imageYScale, b->imageAngle);
     };
     g_CollisionMaskHooks = masks;
 }
@@ -952,6 +975,7 @@ void InstallShellServices() {
     async.destroyMap = DsMap_Destroy;
     async.lockDs = Ds_Lock;
     async.unlockDs = Ds_Unlock;
+    async.runDeferredCalls = Async_RunDeferredCalls;
     Async_SetHooks(async);
     InstallHttpServices();
     // JSON encodes and decodes ds_maps and ds_lists.

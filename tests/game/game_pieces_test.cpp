@@ -265,6 +265,32 @@ TEST_F(GamePieces, AGoldDiscoBallTurnsAFullSetIntoRainbows) {
     EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
+// A rainbow ball already out when the gold ball turns the set is left as it is: its Create does not
+// run again (the all-time "played" count grows by the four changed balls alone) and its body, not
+// made anew, keeps its fall.
+TEST_F(GamePieces, AGoldDiscoBallLeavesTheRainbowsAlreadyOutAlone) {
+    CInstance* rainbow = Make("RainbowDiscoball", 200, 100);
+    const auto played = [rainbow] {
+        zv::Script scope("test", rainbow, rainbow);
+        const zv::Value count =
+            zv::Call(f_variable_struct_get, zv::global[g_VAR_DataAllTime], "RainbowDiscoballplayed");
+        return count.IsUndefined() ? 0.0 : count.Real();
+    };
+    Make("WhiteDiscoball", 560, 300);
+    Make("BlueDiscoball", 860, 300);
+    Make("PinkDiscoball", 1160, 300);
+    h->RunFrames(8);
+    const double before = played();
+    const double fall = h->InstanceReal(rainbow, "phy_speed_y");
+    EXPECT_GT(fall, 0);
+    Make("GoldDiscoball", 1460, 300);
+    h->RunFrames(1);
+    EXPECT_EQ(Count("RainbowDiscoball"), 5);
+    EXPECT_EQ(played(), before + 4);
+    EXPECT_GT(h->InstanceReal(rainbow, "phy_speed_y"), fall);
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
+}
+
 // The shop prices blue, pink and gold only while a reroll costs its base 2.
 TEST_F(GamePieces, DiscoBallsShopPriceFollowsTheRerollPrice) {
     Room_RequestGoto(game::Shop);

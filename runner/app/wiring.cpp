@@ -387,6 +387,7 @@ void RegisterFileGroup() {
 void RegisterInteractionGroup() {
     HighScore_RegisterBuiltins();
     Dialog_RegisterBuiltins();
+    Gesture_Register();
 }
 
 void RegisterKavokoGroup() {
@@ -396,6 +397,9 @@ void RegisterKavokoGroup() {
     InputRecording_RegisterBuiltins();
     Video_RegisterBuiltins();
     SystemStubs_Register();
+    // The script-object internals end the general built-ins; the live-tile and app-bar stubs and
+    // the layer built-ins follow them.
+    Function_RegisterInternals();
     Input_RegisterPlatformStubs();
     Layer_RegisterBuiltins();
     Tileset_RegisterBuiltins();
@@ -404,7 +408,6 @@ void RegisterKavokoGroup() {
 void RegisterGraphicGroup() {
     Window_RegisterBuiltins();
     Display_RegisterBuiltins();
-    Camera_RegisterBuiltins();
     Sprite_RegisterDrawBuiltins();
     Prim_RegisterBuiltins();
     MatrixLights_RegisterBuiltins();
@@ -485,13 +488,13 @@ void InstallBufferSurfaces() {
 }
 
 void RegisterBuffersGroup() {
-    VertexBuffer_RegisterBuiltins();
     BufferManager_Register();
+    VertexBuffer_RegisterBuiltins();
 }
 
 void RegisterShadersGroup() {
-    VertexFormat_RegisterBuiltins();
     Shader_RegisterBuiltins();
+    VertexFormat_RegisterBuiltins();
 }
 
 void RegisterGameGroup() {
@@ -500,13 +503,11 @@ void RegisterGameGroup() {
 }
 
 void RegisterMiscGroup() {
-    Function_RegisterInternals();
+    FlexPanel_RegisterBuiltins();
     Input_RegisterBuiltins();
     Input_RegisterKeyboardBuiltins();
-    Gesture_Register();
     General_RegisterEventBuiltins();
     General_RegisterDebugBuiltins();
-    TimeSource_RegisterBuiltins();
     VM_RegisterBuiltins();
     General_RegisterAlarmBuiltins();
     General_RegisterVariableBuiltins();
@@ -515,16 +516,23 @@ void RegisterMiscGroup() {
     General_RegisterSpeedBuiltins();
     Extension_RegisterGroup();
     Function_Register("zvl_release_mode", F_ZvlReleaseMode, 1);
-    FlexPanel_RegisterBuiltins();
     Gif_RegisterBuiltins();
+}
+
+// Every time-source built-in belongs here.
+void RegisterTimeGroup() {
+    TimeSource_RegisterBuiltins();
+}
+
+void RegisterMultiplayerGroup() {
     Rollback_RegisterFunctions();
+    Wallpaper_RegisterBuiltins();
 }
 
 void RegisterNetworkGroup() {
     g_NetworkSettings.liveWallpaper = g_CommandLine.wallpaper;
     g_NetworkSettings.debugDump = g_CommandLine.networkDebug;
     Network_RegisterBuiltins();
-    Wallpaper_RegisterBuiltins();
 }
 
 void RegisterResourceGroup() {
@@ -1083,7 +1091,7 @@ void Startup_InstallAll() {
     Instance_ProvideBuiltinVariables();
     Shell_ProvideBuiltinVariables();
     Gesture_ProvideBuiltinVariables();
-    World_ProvideBuiltinVariables(GR_MarkTargetChanged, Startup_MoveViewCamera);
+    World_ProvideBuiltinVariables(GR_MarkTargetChanged, Startup_MoveViewCamera, GR_Surface_Exists);
     Physics_ProvideBuiltinVariables();
     GR_ProvideBuiltinVariables();
     Font_ProvideBuiltinVariables();
@@ -1159,6 +1167,8 @@ void Startup_InstallAll() {
     InstallAssetKinds();
     InstallRoomAccess();
     Function_SetGroupRegistrar(FunctionGroup::Misc, RegisterMiscGroup);
+    Function_SetGroupRegistrar(FunctionGroup::Time, RegisterTimeGroup);
+    Function_SetGroupRegistrar(FunctionGroup::Multiplayer, RegisterMultiplayerGroup);
     Function_SetGroupRegistrar(FunctionGroup::DS, RegisterDsGroup);
     Function_SetGroupRegistrar(FunctionGroup::Gamepad, Gamepad_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Kavoko, RegisterKavokoGroup);

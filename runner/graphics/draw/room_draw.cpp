@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "runner/core/code/profile_sections.h"
 #include "runner/core/error/error.h"
@@ -44,6 +45,9 @@ constexpr int32_t kDrawNormal = 0, kDrawGui = 64, kDrawBegin = 72, kDrawEnd = 73
 RoomDrawRect g_viewRect;
 RoomDrawRoom g_room;
 int32_t g_viewCurrent = 0;  // the view being drawn; 0 outside the view loop and with views off
+// The port the view being drawn fills on its target; none outside the view loop and with views off.
+bool g_inViewPort = false;
+int32_t g_viewPort[4] = {};
 int32_t g_viewSurfaceTexture = -1;
 int64_t g_singleInstanceDraws = 0;
 
@@ -429,7 +433,10 @@ void DrawViews() {
             ScaledPort(view, port);
         }
         GR_D3D_SetViewport(port[0], port[1], port[2], port[3]);
+        std::memcpy(g_viewPort, port, sizeof g_viewPort);
+        g_inViewPort = true;
         DrawThroughCamera(view.cameraId, view);
+        g_inViewPort = false;
         if (intoSurface) GR_Surface_ResetTarget();
         // A surface or gui-layer push inside the view may have changed them.
         g_GRWindowPortScaleX = sx;
@@ -494,11 +501,22 @@ int32_t Room_ViewCurrent() {
     return g_viewCurrent;
 }
 
+void Room_SetViewCurrent(int32_t view) {
+    g_viewCurrent = view;
+}
+
+bool Room_CurrentViewPort(int32_t port[4]) {
+    if (!g_inViewPort) return false;
+    std::memcpy(port, g_viewPort, sizeof g_viewPort);
+    return true;
+}
+
 void Room_ResetDrawState() {
     ApplicationSurface = ApplicationSurface_t{};
     g_lastCopyPlain = false;
     g_GRCursorSprite = -1;
     g_viewCurrent = 0;
+    g_inViewPort = false;
 }
 
 void GR_SetGameSize(int32_t width, int32_t height) {

@@ -11,6 +11,7 @@
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/state/render_state.h"
 #include "runner/graphics/texture/gpu_texture.h"
+#include "runner/shell/datafile/options.h"
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/input/io_state.h"
 #include "runner/shell/window/main_window.h"
@@ -43,7 +44,10 @@ void ClientSize(int32_t* w, int32_t* h) {
 
 void ApplyCursor() {
     // A game whose options hide the cursor keeps it hidden whatever shape it asks for.
-    if (!g_MainWindow.config.optionsShowCursor) return;
+    if (!g_Options.showCursor) {
+        OsCursor_SetVisible(false);
+        return;
+    }
     int32_t index = g_GRGameWindow.mouseLocked ? 1 : GR_Window_CursorIndexOfKind(g_GRGameWindow.cursorKind);
     if (index < 0) return;
     if (index == 1 || index == 15) {

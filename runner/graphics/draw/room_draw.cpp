@@ -65,6 +65,10 @@ bool SelectLayer(const RoomDrawLayer& layer, int32_t passMask) {
     return layer.visible && (passMask == 0 || (layer.drawPass & passMask) != 0);
 }
 
+void PendingChanges() {
+    if (g_RoomDrawHooks.pendingChanges) g_RoomDrawHooks.pendingChanges();
+}
+
 // A view's port on the application surface: scaled by the port scale, truncated.
 void ScaledPort(const RoomDrawView& v, int32_t port[4]) {
     const float sx = g_GRWindowPortScaleX, sy = g_GRWindowPortScaleY;
@@ -731,13 +735,17 @@ void Room_DrawLayers(int32_t passMask) {
 void Room_DrawView(const RoomDrawRect& rect) {
     ProfileScope section(PROFILE_RUNNER, PROFILE_DRAW_THE_ROOM);
     SetView(rect);
-    if (g_room.showColour)
-        GR_D3D_Clear(0xFF000000u | (g_room.colour & 0xFFFFFFu), 1.0f, 0, 7);
-    else
-        GR_D3D_Clear(0, 1.0f, 0, 6);
+    // Depth and stencil are cleared with the colour or the display; a room that asks for neither
+    // keeps all three.
+    const int32_t clear = (g_room.clearDisplay ? 2 : 0) | (g_room.showColour ? 1 : 0);
+    if (clear != 0)
+        GR_D3D_Clear(g_room.showColour ? 0xFF000000u | (g_room.colour & 0xFFFFFFu) : 0, 1.0f, 0, clear | 6);
     Room_PerformDrawEvent(rect, kDrawBegin, kPassMaskViews);
+    PendingChanges();
     Room_DrawLayers(kPassMaskViews);
+    PendingChanges();
     Room_PerformDrawEvent(rect, kDrawEnd, kPassMaskViews);
+    PendingChanges();
     VertexBuilder_Flush();
 }
 
@@ -786,6 +794,7 @@ void Room_Draw() {
         TakeRoomIntoApplicationSurface();
     if (deferredClear && !ApplicationSurface.inScreen) ClearWindow();
     Room_PerformDrawEvent(window, kPostDraw, kPassMaskViews);
+    PendingChanges();
     // A surface target left set would take the GUI pass: the frame's drawing stops here.
     if (const int32_t left = GR_Surface_StackCount(); left > 0) {
         g_GRWindowPortScaleX = sx;
@@ -823,12 +832,18 @@ void Room_Draw() {
     RoomDrawRect gui;
     GR_GetGuiViewRect(&gui.left, &gui.top, &gui.right, &gui.bottom);
     Room_PerformDrawEvent(gui, kDrawBegin, kPassMaskGui);
+    PendingChanges();
     Room_PerformDrawEvent(gui, kDrawGuiBegin, kPassMaskViews);
+    PendingChanges();
     SetView(gui);
     Room_DrawLayers(kPassMaskGui);
+    PendingChanges();
     Room_PerformDrawEvent(gui, kDrawGui, kPassMaskViews);
+    PendingChanges();
     Room_PerformDrawEvent(gui, kDrawEnd, kPassMaskGui);
+    PendingChanges();
     Room_PerformDrawEvent(gui, kDrawGuiEnd, kPassMaskViews);
+    PendingChanges();
     VertexBuilder_Flush();
     g_GRDrawingGui = false;
     DrawCursorSprite();

@@ -90,6 +90,9 @@ struct RoomDrawHooks {
     bool (*layerScriptInstanceExists)() = nullptr;
     // Run once per frame before anything is drawn (work the areas defer to the drawing).
     void (*beforeDrawing)() = nullptr;
+    // The frame's pending changes (depths, activations, object changes), applied after each
+    // draw-type pass so that the next pass sees what the last one asked for.
+    void (*pendingChanges)() = nullptr;
     // An instance whose object has no Draw event shows its sprite (nothing when null).
     void (*drawInstanceSprite)(CInstance* inst) = nullptr;
     void (*drawParticleElement)(const void* record) = nullptr;

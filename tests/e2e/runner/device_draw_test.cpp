@@ -19,7 +19,10 @@ namespace {
 // A 64 x 32 room on a black ground, shown pixel for pixel, whose probe draws what the test says.
 class DeviceDraw : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override { Begin(); }
+    // Starts the game, its room changed by edit first when given.
+    void Begin(std::function<void(ProbeGameSetup&)> edit = nullptr) {
+        harness_.reset();
         StepProbe_Reset();
         DrawProbe_Closure() = nullptr;
         ProbeGameSetup setup;
@@ -30,6 +33,7 @@ class DeviceDraw : public ::testing::Test {
         setup.probeEvents.resize(9);
         setup.probeEvents[3] = {{0, 0}};
         setup.probeEvents[8] = {{0, 1}};
+        if (edit) edit(setup);
         E2EOptions o = ProbeGameOptions(StepDrawProbe_Table(), setup);
         o.realGpu = true;
         harness_ = std::make_unique<E2EHarness>(o);
@@ -101,6 +105,32 @@ TEST_F(DeviceDraw, LitMeshesTakeLightByAngleAndTheAmbientAfterTheirColour) {
     EXPECT_NEAR(Channel(lit, 2), 32, 2) << std::hex << lit;
     const uint32_t grey = PixelAt(56, 8);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(Channel(grey, k), 32, 2) << std::hex << grey;
+}
+
+// A room that clears neither its display nor its background keeps its depth from frame to frame: a
+// blue square drawn behind the red one of the frame before stays hidden.
+TEST_F(DeviceDraw, AViewThatClearsNothingKeepsItsDepth) {
+    Begin([](ProbeGameSetup& setup) {
+        setup.showRoomColour = false;
+        setup.editRoom = [](RoomInfo& room) { room.flags |= 4; };
+    });
+    int frame = 0;
+    DrawProbe_Closure() = [&](CInstance* self) {
+        // The game clears once, in the first frame.
+        if (++frame == 1) Call(self, "draw_clear", {Val(0)});
+        Call(self, "gpu_set_ztestenable", {Val(1)});
+        Call(self, "gpu_set_zwriteenable", {Val(1)});
+        Call(self, "gpu_set_depth", {Val(frame == 1 ? -100 : 100)});
+        Call(self, "draw_set_colour", {Val(frame == 1 ? 0x0000FF : 0xFF0000)});
+        Call(self, "draw_rectangle", {Val(0), Val(0), Val(31), Val(31), Val(0)});
+        Call(self, "gpu_set_ztestenable", {Val(0)});
+        Call(self, "gpu_set_zwriteenable", {Val(0)});
+        Call(self, "gpu_set_depth", {Val(0)});
+    };
+    harness_->RunFrames(2);
+    DrawProbe_Closure() = nullptr;
+    EXPECT_EQ(frame, 2);
+    EXPECT_TRUE(NearRgba(PixelAt(16, 16), 0xFF0000FFu)) << std::hex << PixelAt(16, 16);
 }
 
 TEST_F(DeviceDraw, StateBuiltinsKeepWhatTheGameGives) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runner/core/variable/variable.h"
+#include "runner/objects/instance/instance.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr uint32_t kRed = 0xFF0000FFu, kBlue = 0xFFFF0000u, kBlack = 0xFF000000u;
 
 // The probe's Draw, Draw GUI and Post Draw events run the closure the test sets for them.
-std::function<void(CInstance*)> g_draw, g_gui, g_postDraw;
+std::function<void(CInstance*)> g_draw, g_gui, g_postDraw, g_drawBegin;
 std::vector<int> g_updateViews;  // view_current in each run of the camera update script
 
 double ViewCurrent(CInstance* self) {
@@ -43,12 +44,14 @@ RValue* UpdateScript(CInstance* self, CInstance*, RValue* result, int, RValue**)
     return result;
 }
 
-const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)},
-                                     {"zvl_Object_obj_probe_Draw_0", AsCompiled(&EventHandler<&g_draw>)},
-                                     {"zvl_Object_obj_probe_Draw_64", AsCompiled(&EventHandler<&g_gui>)},
-                                     {"zvl_Object_obj_probe_Draw_77", AsCompiled(&EventHandler<&g_postDraw>)},
-                                     {"zvl_Script_camera_update", UpdateScript}};
-const CompiledFunctionTable kTable{kDefs, 5};
+const CompiledFunctionDef kDefs[] = {
+    {"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)},
+    {"zvl_Object_obj_probe_Draw_0", AsCompiled(&EventHandler<&g_draw>)},
+    {"zvl_Object_obj_probe_Draw_64", AsCompiled(&EventHandler<&g_gui>)},
+    {"zvl_Object_obj_probe_Draw_77", AsCompiled(&EventHandler<&g_postDraw>)},
+    {"zvl_Script_camera_update", UpdateScript},
+    {"zvl_Object_obj_probe_Draw_72", AsCompiled(&EventHandler<&g_drawBegin>)}};
+const CompiledFunctionTable kTable{kDefs, 6};
 
 // A pixel stage that paints everything green.
 const char kGreenPixel[] = R"(#version 450 core
@@ -69,9 +72,12 @@ RoomViewRecord View(int32_t portX) {
 // at its right. The data file also holds sh_green, a shader that paints everything green.
 class ViewDraw : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override { Begin(); }
+    // Starts the game, its room changed by edit first when given.
+    void Begin(std::function<void(RoomInfo&)> edit = nullptr) {
+        harness_.reset();
         StepProbe_Reset();
-        g_draw = g_gui = g_postDraw = nullptr;
+        g_draw = g_gui = g_postDraw = g_drawBegin = nullptr;
         g_updateViews.clear();
         ProbeGameSetup setup;
         setup.displayName = "e2e view draw";
@@ -81,12 +87,13 @@ class ViewDraw : public ::testing::Test {
         setup.views = {View(0), View(100)};
         setup.probeEvents.resize(9);
         setup.probeEvents[3] = {{0, 0}};
-        setup.probeEvents[8] = {{0, 1}, {64, 2}, {77, 3}};
+        setup.probeEvents[8] = {{0, 1}, {64, 2}, {72, 5}, {77, 3}};
         setup.scripts = {ScriptInfo{"camera_update", 4, false}};
         std::string error;
         ASSERT_TRUE(Zvpack_ShaderFromGlsl("sh_green", kTexturedVertexGlsl, kGreenPixel, &green_, &error))
             << error;
         setup.moreChunks = [this](DataFileWriter& w) { Zvpack_WriteSHDR(w, {green_}); };
+        setup.editRoom = edit;
         E2EOptions o = ProbeGameOptions(kTable, setup);
         o.realGpu = true;
         harness_ = std::make_unique<E2EHarness>(o);
@@ -94,7 +101,7 @@ class ViewDraw : public ::testing::Test {
     }
     void TearDown() override {
         harness_.reset();
-        g_draw = g_gui = g_postDraw = nullptr;
+        g_draw = g_gui = g_postDraw = g_drawBegin = nullptr;
         StepProbe_Reset();
     }
     uint32_t PixelAt(int x, int y) {
@@ -155,6 +162,32 @@ TEST_F(ViewDraw, AShaderLeftSetAfterPostDrawDoesNotReachTheWindow) {
     EXPECT_TRUE(NearRgba(PixelAt(20, 20), kRed)) << std::hex << PixelAt(20, 20);
     EXPECT_TRUE(NearRgba(PixelAt(120, 20), kRed)) << std::hex << PixelAt(120, 20);
     EXPECT_TRUE(NearRgba(PixelAt(70, 70), kBlack)) << std::hex << PixelAt(70, 70);
+}
+
+// A depth the Draw Begin event gives takes the instance to its new layer before the Draw event of
+// the same frame: moved in front of a green background layer, its red square shows at once.
+TEST_F(ViewDraw, ADepthChangedInDrawBeginHoldsForTheDrawEvent) {
+    Begin([](RoomInfo& room) {
+        LayerInfo front = RoomLayer("Front", 2, 1, -500);
+        front.bgColour = 0xFF00FF00u;
+        room.layers.push_back(front);
+    });
+    bool move = false;
+    g_drawBegin = [&](CInstance* self) {
+        if (!move) return;
+        Val depth(-1000);
+        BuiltinVar_Write(self, BuiltinVar_FindIndex("depth"), ARRAY_INDEX_NONE, &depth.v);
+    };
+    g_draw = [](CInstance* self) {
+        Call(self, "draw_set_colour", {Val(0x0000FF)});
+        Call(self, "draw_rectangle", {Val(0), Val(0), Val(99), Val(99), Val(0)});
+    };
+    harness_->RunFrames(2);
+    EXPECT_TRUE(NearRgba(PixelAt(50, 50), 0xFF00FF00u)) << std::hex << PixelAt(50, 50);
+    move = true;
+    harness_->RunFrames(1);
+    g_drawBegin = g_draw = nullptr;
+    EXPECT_TRUE(NearRgba(PixelAt(50, 50), kRed)) << std::hex << PixelAt(50, 50);
 }
 
 }  // namespace

@@ -81,6 +81,11 @@ class CSprite {
     // An image strip of `frames` frames of equal width; the sprite keeps its index and name.
     bool LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t height, int32_t frames,
                         const SpriteLoadFlags& flags);
+    // A decoded image request's strip: one texture of the whole image, the request's trimmed entries
+    // as the sprite's own, its bounds (left, right, top, bottom) as the box; opaque, no masks.
+    void ApplyLoadedStrip(const uint32_t* pixels, int32_t width, int32_t height,
+                          const std::vector<TPageEntry>& entries, const int32_t bounds[4], int32_t originX,
+                          int32_t originY);
     // False when the file is missing or does not decode; the sprite is then unchanged.
     bool LoadFromFile(const char* fileName, int32_t frames, const SpriteLoadFlags& flags);
     // Starts an image request for this sprite: the file is read (from beside the game on a worker)
@@ -106,8 +111,7 @@ class CSprite {
     // frame the sprite holds no bitmap for (sprites of the game data hold none).
     const CSpriteBitmap* GetFrameBitmap(int32_t frame) const;
     // Appends a frame of pixels (width x height, rows top to bottom) scaled to the sprite's size; a
-    // sprite without frames takes the pixels' size. Removing the background clears the bottom-left
-    // pixel's colour.
+    // sprite without frames takes the pixels' size. The pixels are converted as loaded images are.
     void AddFromSurface(const uint32_t* pixels, int32_t width, int32_t height, bool removeBackground,
                         bool smooth);
     // Caps each pixel's alpha by the brightness of the source's pixel (the source's frames repeat).
@@ -239,7 +243,15 @@ class CSprite {
     void ResetDefaults();
     // The frame at its own size with the origin at (x, y), culled by the bounding radius; the two
     // numbers name the failure of the entry and of the texture path.
-    void DrawUnscaled(int32_t frame, float x, float y, int32_t entryFailure, int32_t textureFailure);
+    // The unscaled, unrotated, white draw of the simple forms; the nine-slice draw takes its own frame.
+    void DrawUnscaled(int32_t frame, int32_t nineSliceFrame, float x, float y, int32_t entryFailure,
+                      int32_t textureFailure);
+    // Whether the culling test drops an unscaled draw at (x, y) (never a skeleton sprite).
+    bool CulledUnscaled(float x, float y) const;
+    // The skeleton draw for an instance: its image index plus its wrapped frames, with the instance as
+    // the drawing instance.
+    void DrawSkeletonForInstance(CInstance* inst, float xscale, float yscale, float angle, uint32_t colour,
+                                 float alpha);
     bool NineSliceEnabled() const { return nineSlice && nineSlice->enabled; }
     // The early exit of every draw given a frame: no frames, or a negative frame of a sprite whose
     // frames follow its sequence (a head outside every key).

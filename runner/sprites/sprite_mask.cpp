@@ -122,7 +122,7 @@ void CSprite::ComputeBoundingBox() {
         }
         return;
     }
-    if (bboxMode != kBBoxAutomatic || kind != kSpriteBitmap || !transparent) return;
+    if (bboxMode != kBBoxAutomatic || kind != kSpriteBitmap) return;
     std::vector<CSpriteBitmap*> source;
     bool temporary = false;
     SourceBitmaps(&source, &temporary);

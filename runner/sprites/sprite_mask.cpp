@@ -8,6 +8,8 @@
 #include "runner/graphics/page/texture_page.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/shell/datafile/options.h"
+#include "platform/skeleton/skeleton.h"
+#include "runner/sprites/skeleton/skeleton.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_vector.h"
 
@@ -108,9 +110,20 @@ void CSprite::ComputeBoundingBox() {
     ComputeMaxRadius();
     if (bboxMode == kBBoxManual) return;
     if (!transparent || bboxMode == kBBoxFullImage) {
-        bboxLeft = bboxTop = 0;
-        bboxRight = static_cast<float>(width - 1);
-        bboxBottom = static_cast<float>(height - 1);
+        float box[4];
+        if (kind == kSpriteSkeleton && Skeleton_SetupBox(skeleton, box)) {
+            bboxLeft = static_cast<float>(static_cast<int32_t>(box[0]));
+            bboxRight = static_cast<float>(static_cast<int32_t>(box[2]));
+            // Boxes are y down: a skeleton posed y up is turned over.
+            const auto top = static_cast<float>(static_cast<int32_t>(box[1]));
+            const auto bottom = static_cast<float>(static_cast<int32_t>(box[3]));
+            bboxTop = skl::YDown() ? top : -bottom;
+            bboxBottom = skl::YDown() ? bottom : -top;
+        } else {
+            bboxLeft = bboxTop = 0;
+            bboxRight = static_cast<float>(width - 1);
+            bboxBottom = static_cast<float>(height - 1);
+        }
     }
     if (frameCount <= 0) bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
     if (kind == kSpriteVector) {

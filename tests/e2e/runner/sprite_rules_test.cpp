@@ -19,6 +19,7 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
+#include "tests/skeleton/hero_sprite.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/images.h"
 
@@ -247,6 +248,52 @@ TEST(SpriteRulesE2E, RuntimeImagesAreConvertedAndKeepTheirOpaqueBounds) {
     EXPECT_EQ(g_loaded.count("shape.kks"), 0u);
     EXPECT_EQ(g_loaded["damaged.png"].first, -5);
     EXPECT_TRUE(h->ConsoleHas("sprite_add_ext() - couldn't decompress PNG")) << h->ConsoleText();
+}
+
+// A skeleton loaded at run time takes its box from its setup pose (the attachments' bounds, truncated)
+// and its size from that box rounded; a setup pose whose default skin shows nothing takes the first
+// skin that shows something.
+TEST(SpriteRulesE2E, SkeletonSpritesTakeTheSetupPoseBox) {
+    const std::string json = HeroFixture("hero.json"), atlas = HeroFixture("hero.atlas");
+    const std::string body = R"("body": {"body": {"x": 8, "rotation": -90, "width": 8, "height": 16}},)";
+    const std::string head = R"("head": {"head": {"x": 4, "rotation": -90, "width": 8, "height": 8}},)";
+    const std::string sword = R"("weapon": {"weapon": {"path": "sword", "x": 2, "width": 4, "height": 16}},)";
+    auto without = [](std::string text, const std::string& cut, const std::string& put) {
+        const size_t at = text.find(cut);
+        return at == std::string::npos ? std::string() : text.replace(at, cut.size(), put);
+    };
+    // Only the knight skin shows anything; and the same sword shown by the default skin.
+    const std::string bare = without(without(json, body, ""), head, "");
+    const std::string swordOnly = without(without(json, body, sword), head, "");
+    ASSERT_FALSE(bare.empty());
+    ASSERT_FALSE(swordOnly.empty());
+    const std::vector<uint8_t> page = HeroPagePixels();
+    std::vector<uint32_t> px(page.size() / 4);
+    std::memcpy(px.data(), page.data(), page.size());
+    E2EOptions o = FourFrameGame();
+    o.files = {{"hero.png", Png("rules_hero.png", px, 32, 32)},
+               {"hero.json", json},
+               {"hero.atlas", atlas},
+               {"bare.json", bare},
+               {"bare.atlas", atlas},
+               {"sword.json", swordOnly},
+               {"sword.atlas", atlas}};
+    auto h = std::make_unique<E2EHarness>(o);
+    ASSERT_TRUE(h->Start());
+    std::map<std::string, std::vector<int>> got;
+    EXPECT_TRUE(StepProbe_Run(*h, [&](CInstance* self) {
+        for (const char* file : {"hero.json", "bare.json", "sword.json"}) {
+            const Val s = Call(self, "sprite_add", {Val(file), Val(1), Val(0), Val(0), Val(0), Val(0)});
+            for (const char* f : {"sprite_get_bbox_left", "sprite_get_bbox_top", "sprite_get_bbox_right",
+                                  "sprite_get_bbox_bottom", "sprite_get_width", "sprite_get_height"})
+                got[file].push_back(static_cast<int>(Call(self, f, {s}).Real()));
+        }
+    }));
+    // The hero stands y up from its root: body and head span x 6 to 14 and y 0 to 38, turned over
+    // into a y-down box (edges truncated: 5.99... gives 5).
+    EXPECT_EQ(got["hero.json"], (std::vector<int>{5, -38, 14, 0, 8, 38}));
+    EXPECT_EQ(got["bare.json"], got["sword.json"]);
+    EXPECT_GT(got["sword.json"][4], 1) << "the sword's box";
 }
 
 }  // namespace e2e_sprite_rules

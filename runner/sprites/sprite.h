@@ -202,6 +202,21 @@ class CSprite {
                      float angle, float x1, float y1, float x2, float y2) const;
     bool CollideEllipse(int32_t frame, const SpriteBox& box, int32_t x, int32_t y, float xscale, float yscale,
                         float angle, const SpriteBox& rect) const;
+    // One tile of a tilemap: room is the cell's corners in the room, tex the same corners on the
+    // tileset image (top-left, top-right, bottom-right, bottom-left, after the tile's mirror, flip and
+    // rotation). CollideTile places this sprite's mask as an instance shows it against the tileset
+    // sprite's frame-0 mask; the Tile* forms run on the tileset sprite with that mask (null: none).
+    bool CollideTile(int32_t frame, const SpriteBox& box, float x, float y, float xscale, float yscale,
+                     float angle, const float room[8], const float tex[8], const uint8_t* tileMask,
+                     const CSprite* tileset) const;
+    bool TileCollideRectangle(const uint8_t* mask, const float room[8], const float tex[8], float x1,
+                              float y1, float x2, float y2) const;
+    // The ellipse inscribed in (x1, y1)-(x2, y2).
+    bool TileCollideEllipse(const uint8_t* mask, const float room[8], const float tex[8], float x1, float y1,
+                            float x2, float y2) const;
+    // The segment, x1 <= x2, already clipped to the cell.
+    bool TileCollideLine(const uint8_t* mask, const float room[8], const float tex[8], float x1, float y1,
+                         float x2, float y2) const;
 
     // ---- members ----
     std::vector<SpriteMask> masks;        // run-time masks

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "runner/core/code/profile_sections.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/shell/datafile/options.h"
@@ -422,6 +423,7 @@ void CSprite::SetBBoxMode(uint32_t mode) {
 }
 
 bool Sprite_EllipseHitsRect(float x1, float y1, float x2, float y2, const float quad[8]) {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_PRECISE_COLLISION);
     const float left = quad[0], top = quad[1], right = quad[4], bottom = quad[5];
     const float cx = (x1 + x2) * 0.5f, cy = (y1 + y2) * 0.5f, rx = (x2 - x1) * 0.5f, ry = (y2 - y1) * 0.5f;
     const auto xa = static_cast<int64_t>(std::floor(std::max(x1, left)));

@@ -296,4 +296,125 @@ TEST(SpriteRulesE2E, SkeletonSpritesTakeTheSetupPoseBox) {
     EXPECT_GT(got["sword.json"][4], 1) << "the sword's box";
 }
 
+namespace {
+
+// A game with a 6 x 4 tilemap "Tiles" of 8 x 8 cells over the room's top-left: tile 1 (fully solid)
+// in cell (2, 2), tile 2 (solid in its left half) in cell (4, 2). The tileset's collision sprite
+// "spr_tiles" (index 1) holds the three tiles side by side with a precise mask; "obj_other" shows
+// "spr_square" (index 0), an 8 x 8 square with its origin at the centre that collides by its box.
+E2EOptions TileGame() {
+    StepProbe_Reset();
+    g_loaded.clear();
+    std::vector<uint8_t> px(32 * 8 * 4, 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 32; ++x)
+            if ((x >= 8 && x < 20) || x >= 24) std::memset(&px[static_cast<size_t>(y * 32 + x) * 4], 0xFF, 4);
+    ProbeGameSetup setup;
+    setup.displayName = "e2e tile collision";
+    setup.roomWidth = 64;
+    setup.roomHeight = 48;
+    ObjectInfo other;
+    other.name = "obj_other";
+    other.sprite = 0;
+    setup.moreObjects = {other};
+    setup.texturePages = {ProbeGame_PixelPage(px, 32, 8)};
+    setup.editRoom = [](RoomInfo& room) {
+        LayerInfo tiles = ProbeGame_TileLayer("Tiles", 2, 100, 0, 6, 4);
+        tiles.cells[2 * 6 + 2] = 1;
+        tiles.cells[2 * 6 + 4] = 2;
+        room.layers.push_back(tiles);
+    };
+    setup.moreChunks = [px](DataFileWriter& w) {
+        const std::vector<size_t> at =
+            Zvpack_WriteTPAG(w, {{24, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}, {0, 0, 24, 8, 0, 0, 24, 8, 24, 8, 0}});
+        SpriteInfo square;
+        square.name = "spr_square";
+        square.width = square.height = 8;
+        square.originX = square.originY = 4;
+        square.bboxRight = square.bboxBottom = 7;
+        square.collisionKind = 0;
+        square.frames = {{"TPAG", at[0]}};
+        std::vector<uint8_t> solid(8 * 8 * 4, 0xFF);
+        square.masks = {Zvpack_PackSpriteMask(solid.data(), 8, 8, 0, 0, 7, 7)};
+        SpriteInfo tiles;
+        tiles.name = "spr_tiles";
+        tiles.width = 24;
+        tiles.height = 8;
+        tiles.bboxLeft = 8;
+        tiles.bboxRight = 19;
+        tiles.bboxBottom = 7;
+        tiles.frames = {{"TPAG", at[1]}};
+        std::vector<uint8_t> tileRgba(24 * 8 * 4);
+        for (int y = 0; y < 8; ++y)
+            std::memcpy(&tileRgba[static_cast<size_t>(y) * 96], &px[static_cast<size_t>(y) * 128], 96);
+        tiles.masks = {Zvpack_PackSpriteMask(tileRgba.data(), 24, 8, 8, 0, 19, 7)};
+        Zvpack_WriteSPRT(w, {square, tiles});
+        BackgroundInfo tileset;
+        tileset.name = "ts_tiles";
+        tileset.entry = {"TPAG", at[1]};
+        tileset.tileWidth = tileset.tileHeight = 8;
+        tileset.tileColumns = 3;
+        tileset.tileCount = 3;
+        tileset.collisionSprite = 1;
+        Zvpack_WriteBGND(w, {tileset});
+    };
+    return ProbeGameOptions(RulesTable(), setup);
+}
+
+}  // namespace
+
+// Tilemap queries through the sprites' tile tests. An instance's box only gates the test: a square
+// turned 45 degrees whose box reaches a solid tile with its empty corner does not touch it. A box
+// that holds no pixel centre still samples the pixel it lies in. Without masks the ellipse test
+// takes whole-pixel points up to the ceiling of the overlap, so an ellipse reaching 0.1 px into a
+// cell touches it. A line across the half-solid tile hits on its solid half only.
+TEST(SpriteRulesE2E, TilemapCollisionSamplesThroughTheSpritesTileTests) {
+    auto h = std::make_unique<E2EHarness>(TileGame());
+    ASSERT_TRUE(h->Start());
+    EXPECT_TRUE(StepProbe_Run(*h, [&](CInstance* self) {
+        const Val map = Call(self, "layer_tilemap_get_id", {Call(self, "layer_get_id", {Val("Tiles")})});
+        Call(self, "instance_create_depth", {Val(0), Val(0), Val(0), Val(1)});
+        CInstance* square = h->FirstInstance("obj_other");
+        ASSERT_TRUE(square);
+        square->SetImageAngle(45);
+        auto place = [&](float x, float y) {
+            return Call(square, "place_meeting", {Val(x), Val(y), map}).Real() != 0;
+        };
+        // The turned square's corner lies 8.4 px (along the axes) from the tile's corner at (16, 16),
+        // while its box reaches 1.46 px into the tile.
+        EXPECT_FALSE(place(11.8f, 11.8f));
+        EXPECT_TRUE(place(14, 14));
+        square->SetImageAngle(0);
+        EXPECT_TRUE(place(13, 13)) << "unturned, its box is its shape";
+        EXPECT_FALSE(place(12, 12));
+
+        auto rect = [&](float x1, float y1, float x2, float y2, bool precise) {
+            return Call(self, "collision_rectangle",
+                        {Val(x1), Val(y1), Val(x2), Val(y2), map, Val(precise), Val(1)})
+                       .Real() != -4;
+        };
+        EXPECT_TRUE(rect(16.6f, 16.6f, 16.9f, 16.9f, true)) << "inside a solid pixel, off its centre";
+        EXPECT_FALSE(rect(36.6f, 16.6f, 36.9f, 16.9f, true)) << "inside a clear pixel of tile 2";
+        EXPECT_TRUE(rect(36.6f, 16.6f, 36.9f, 16.9f, false)) << "without precision the cell decides";
+
+        auto ellipse = [&](float x1, float y1, float x2, float y2, bool precise) {
+            return Call(self, "collision_ellipse",
+                        {Val(x1), Val(y1), Val(x2), Val(y2), map, Val(precise), Val(1)})
+                       .Real() != -4;
+        };
+        EXPECT_TRUE(ellipse(23.9f, 16, 31.9f, 24, false));
+        EXPECT_FALSE(ellipse(24.1f, 16, 31.9f, 24, false));
+        EXPECT_FALSE(ellipse(36.5f, 16, 44, 24, true)) << "over tile 2's clear half and the empty cell";
+        EXPECT_TRUE(ellipse(33, 16, 41, 24, true));
+
+        auto line = [&](float x1, float y1, float x2, float y2) {
+            return Call(self, "collision_line", {Val(x1), Val(y1), Val(x2), Val(y2), map, Val(1), Val(1)})
+                       .Real() != -4;
+        };
+        EXPECT_FALSE(line(37, 20, 46, 20));
+        EXPECT_TRUE(line(46, 20, 35, 18));
+        EXPECT_TRUE(line(34, 10, 34, 30)) << "a vertical line through the solid half";
+    }));
+}
+
 }  // namespace e2e_sprite_rules

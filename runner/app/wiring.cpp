@@ -871,7 +871,13 @@ void InstallSpriteServices() {
     Skeleton_Install();
     Sprite_InstallImageRequests();
     g_RoomDrawHooks.drawInstanceSprite = [](CInstance* inst) {
-        if (CSprite* s = Sprite_Data(inst->spriteIndex)) s->DrawForInstance(inst);
+        CSprite* s = Sprite_Data(inst->spriteIndex);
+        if (!s) return;
+        // An instance drawn without transform takes the simple draw and its own frame rule.
+        if (inst->instFlags & InstanceFlags::SimpleDraw)
+            s->DrawForInstanceSimple(inst);
+        else
+            s->DrawForInstance(inst);
     };
 }
 

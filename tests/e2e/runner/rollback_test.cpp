@@ -15,6 +15,7 @@
 #include "runner/core/gc/object_base.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/variable/variable.h"
+#include "runner/net/rollback/diff.h"
 #include "runner/net/rollback/session.h"
 #include "runner/net/rollback/state_stream.h"
 #include "runner/net/wallpaper/wallpaper_config.h"
@@ -38,6 +39,7 @@ struct Game {
     int boxSteps = 0;
     int chaosCounter = 0;
     bool chaos = false;
+    bool chaosMethods = false;  // the chaos instance also holds method values
 };
 Game g_game;
 
@@ -102,6 +104,18 @@ void BoxStep(CInstance* self, CInstance*, CCode*, RValue*) {
 // State kept outside the game: the re-simulated frame differs from the first run.
 void ChaosStep(CInstance* self, CInstance*, CCode*, RValue*) {
     self->AddNumber("chaos", ++g_game.chaosCounter, 0);
+    if (!g_game.chaosMethods) return;
+    // callback = abs; bound = method(self, abs);
+    int32_t abs = -1;
+    ASSERT_TRUE(Function_FindIdByName("abs", &abs));
+    Val unbound, bound;
+    ASSERT_TRUE(Method_CreateForFunctionId(abs, &unbound.v));
+    self->AddValue("callback", &unbound.v, 0);
+    Val args[2];
+    SetValueToObject(&args[0].v, self);
+    args[1] = Val(static_cast<double>(abs));
+    bound = Call(self, "method", {args[0], args[1]});
+    self->AddValue("bound", &bound.v, 0);
 }
 
 const CompiledFunctionDef kDefs[] = {
@@ -242,6 +256,62 @@ TEST_F(Rollback, SyncTestPrintsTheDiffOfANonDeterministicInstance) {
     for (const std::string& line : harness_->ConsoleLines()) {
         EXPECT_EQ(line.find("(obj_box) diff"), std::string::npos) << line;
         EXPECT_EQ(line.find("Diff in current frame"), std::string::npos) << line;
+    }
+}
+
+// A state holding function values, unbound or bound to their instance, is compared by what
+// method_get_self answers: the diff prints the instance that differs and the game goes on.
+TEST_F(Rollback, SyncTestDiffComparesMethodsByTheirSelf) {
+    g_game.chaos = true;
+    g_game.chaosMethods = true;
+    InStep([](CInstance* self) {
+        Call(self, "rollback_use_random_input", {Val(0)});
+        Call(self, "rollback_create_game", {Val(1)});
+    });
+    EXPECT_EQ(harness_->RunFrames(12), 12);
+    EXPECT_TRUE(harness_->Running());
+    EXPECT_EQ(harness_->ExitCode(), 0);
+    EXPECT_TRUE(harness_->ConsoleHas("(obj_chaos) diff in varMap.chaos: "));
+    EXPECT_FALSE(harness_->ConsoleHas("Type unknown")) << harness_->ConsoleText();
+    for (const std::string& line : harness_->ConsoleLines())
+        EXPECT_EQ(line.find("varMap.callback"), std::string::npos) << line;
+
+    // Pairs of values through the diff: what it prints for each.
+    int32_t abs = -1, sqrt = -1;
+    ASSERT_TRUE(Function_FindIdByName("abs", &abs));
+    ASSERT_TRUE(Function_FindIdByName("sqrt", &sqrt));
+    Val unboundA, unboundB, other, structA, structB, boundToA, boundToB;
+    Method_CreateForFunctionId(abs, &unboundA.v);
+    Method_CreateForFunctionId(abs, &unboundB.v);
+    Method_CreateForFunctionId(sqrt, &other.v);
+    Struct_SetupGenericObjectOn(Struct_CreateInValue(&structA.v));
+    Struct_SetupGenericObjectOn(Struct_CreateInValue(&structB.v));
+    structA.v.obj->AddNumber("hp", 3, 0);
+    structB.v.obj->AddNumber("hp", 4, 0);
+    boundToA = Call(nullptr, "method", {structA, Val(static_cast<double>(abs))});
+    boundToB = Call(nullptr, "method", {structB, Val(static_cast<double>(abs))});
+    const struct {
+        const char* what;
+        const Val* a;
+        const Val* b;
+        const char* printed;  // "" for nothing
+    } cases[] = {
+        {"unbound", &unboundA, &unboundB, ""},
+        {"unbound, other function", &unboundA, &other, ""},
+        {"bound and unbound", &boundToA, &unboundB, "diff in kind of rvalues of t: "},
+        {"bound to structs that differ", &boundToA, &boundToB, "diff in t.varMap.hp: 3.000000 4.000000"},
+    };
+    for (const auto& c : cases) {
+        const size_t before = harness_->ConsoleLines().size();
+        RollbackStateDiff diff;
+        diff.CompareValue(7, "obj_t", "t", &c.a->v, &c.b->v);
+        std::string printed;
+        for (size_t i = before; i < harness_->ConsoleLines().size(); ++i)
+            printed += harness_->ConsoleLines()[i];
+        if (*c.printed == 0)
+            EXPECT_EQ(printed, "") << c.what;
+        else
+            EXPECT_NE(printed.find(c.printed), std::string::npos) << c.what << ": " << printed;
     }
 }
 

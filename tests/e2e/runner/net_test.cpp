@@ -391,6 +391,8 @@ TEST_F(Networking, MisuseRaisesTheBuiltInsErrors) {
                   "network_send_raw() - Invalid combined use of network_send_binary and network_send_text");
         EXPECT_EQ(ErrorOf([&] { Call(self, "network_set_config", {Val(9)}); }),
                   "network_set_config : unknown parameter");
+        // A time-out on a slot that holds nothing answers 0, as its result starts.
+        EXPECT_EQ(Call(self, "network_set_timeout", {Val(900), Val(10), Val(10)}).Real(), 0);
         const Val server =
             Call(self, "network_create_server", {Val(kUdp), Val(FreeLoopbackPort(SOCK_DGRAM)), Val(2)});
         EXPECT_EQ(ErrorOf([&] {

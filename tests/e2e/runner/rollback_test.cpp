@@ -16,6 +16,7 @@
 #include "runner/core/value/convert.h"
 #include "runner/core/variable/variable.h"
 #include "runner/net/rollback/diff.h"
+#include "runner/net/rollback/instances.h"
 #include "runner/net/rollback/session.h"
 #include "runner/net/rollback/state_stream.h"
 #include "runner/net/wallpaper/wallpaper_config.h"
@@ -39,7 +40,9 @@ struct Game {
     int boxSteps = 0;
     int chaosCounter = 0;
     bool chaos = false;
-    bool chaosMethods = false;  // the chaos instance also holds method values
+    bool chaosMethods = false;   // the chaos instance also holds method values
+    bool deactivateBox = false;  // the start event deactivates the first box it makes
+    int32_t deactivatedId = -1;
 };
 Game g_game;
 
@@ -74,6 +77,10 @@ void ProbeStart(CInstance* self, CInstance*, CCode*, RValue*) {
         box->AddValue("list", &list.v, 0);
         box->AddValue("again", &list.v, 0);
         box->AddNumber("n", 0, 0);
+        if (i == 0 && g_game.deactivateBox) {
+            g_game.deactivatedId = box->id;
+            Call(self, "instance_deactivate_object", {Val(box->id)});
+        }
     }
     if (g_game.chaos) Call(self, "instance_create_depth", {Val(0), Val(0), Val(0), Val(kObjChaos)});
 }
@@ -476,6 +483,44 @@ TEST_F(Rollback, StateStreamRoundTripsEveryValueKindWithSharingAndCycles) {
         EXPECT_EQ(ErrorOf([&] { writer.WriteValue(out, nullptr, &vec.v); }),
                   "Can't serialize RValue with kind=4 (vec3).");
     });
+}
+
+// A built-in's method keeps code addresses in its slots: they are the process's own and stay out of
+// the state, as do deactivated managed instances, which a load leaves as they are.
+TEST_F(Rollback, SavedStatesHoldNeitherSlotsNorDeactivatedInstances) {
+    InStep([](CInstance* self) {
+        int32_t irandom = -1;
+        ASSERT_TRUE(Function_FindIdByName("irandom", &irandom));
+        Val method = Call(self, "method", {Val::Kind(VALUE_UNDEFINED), Val(irandom)});
+        ASSERT_EQ(RValue_Kind(&method.v), VALUE_OBJECT);
+        const std::vector<uint8_t> bytes = Write(&method.v, self);
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_EQ(text.find("@@slot"), std::string::npos);
+        Val back = Read(bytes, self);
+        EXPECT_EQ(RValue_Kind(&back.v), VALUE_OBJECT);
+    });
+
+    g_game.deactivateBox = true;
+    InStep([](CInstance* self) {
+        Call(self, "rollback_use_random_input", {Val(0)});
+        Call(self, "rollback_create_game", {Val(1)});
+    });
+    // Frames with re-simulation: the saves leave it out, the loads leave it as it is.
+    harness_->RunFrames(30);
+    const int32_t boxId = g_game.deactivatedId;
+    ASSERT_GE(boxId, 0);
+    const std::vector<CInstance*> saved = RollbackInstances::Gather();
+    EXPECT_EQ(saved.size(), 2u);
+    for (CInstance* inst : saved) EXPECT_NE(inst->id, boxId);
+    CInstance* kept = Instance_Find(boxId);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_FALSE(kept->instFlags & InstanceFlags::Destroyed);
+    EXPECT_TRUE(kept->instFlags & InstanceFlags::Deactivated);
+    EXPECT_EQ(Member(kept, "n"), 0);
+    int withId = 0;
+    for (CInstance* inst : harness_->Instances()) withId += inst->id == boxId;
+    EXPECT_EQ(withId, 0);  // no second instance took its id
+    EXPECT_FALSE(harness_->ConsoleHas("============= Diff ============="));
 }
 
 TEST_F(Rollback, DamagedStreamsAreRefusedWithoutBuildingAnything) {

@@ -3,6 +3,8 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -273,10 +275,21 @@ TEST_F(Buffers, ProtectedMapFilesAndPlatformStubs) {
     std::string stored;
     ASSERT_TRUE(harness_->ReadSavedFile("secure.dat", &stored));
     ASSERT_GT(stored.size(), 80u);
+    const std::string good = stored;
     stored[5] = stored[5] == 'a' ? 'b' : 'a';
     ASSERT_TRUE(WriteSaved("secure.dat", stored));
     InStep([&](CInstance* self) {
         EXPECT_EQ(Call(self, "ds_map_secure_load", {Val("secure.dat")}).Real(), -1);
+    });
+    // A file of that name in the game bundle is read before the save area's.
+    {
+        std::ofstream bundle(harness_->GameFolder() + "/secure.dat", std::ios::binary);
+        bundle << good;
+    }
+    InStep([&](CInstance* self) {
+        Val back = Call(self, "ds_map_secure_load", {Val("secure.dat")});
+        ASSERT_EQ(back.Kind(), VALUE_REF);
+        EXPECT_EQ(Call(self, "ds_map_find_value", {back, Val("score")}).Real(), 12);
     });
 }
 

@@ -83,6 +83,10 @@ void F_TimeSourceStart(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
 
 }  // namespace
 
+bool TimeSource_Exists(int32_t id) {
+    return FindSource(id) != nullptr;
+}
+
 void TimeSource_RegisterBuiltins() {
     Function_Register("time_source_create", F_TimeSourceCreate, -1);
     Function_Register("time_source_start", F_TimeSourceStart, 1);

@@ -114,6 +114,13 @@ TEST_F(Buffers, ScriptsWriteReadHashAndCompress) {
         EXPECT_EQ(Call(self, "md5_string_unicode", {Val("ab")}).Text(),
                   Call(self, "buffer_md5", {units, Val(0), Val(-1)}).Text());
 
+        // Unsigned 32-bit fills keep values of 2^31 and above.
+        Val words = Call(self, "buffer_create", {Val(8), Val(0), Val(4)});
+        for (double v : {2147483648.0, 4294967295.0}) {
+            Call(self, "buffer_fill", {words, Val(0), Val(kU32), Val(v), Val(8)});
+            EXPECT_EQ(Call(self, "buffer_peek", {words, Val(4), Val(kU32)}).Real(), v);
+        }
+
         Val big = Call(self, "buffer_create", {Val(4096), Val(0), Val(1)});
         Call(self, "buffer_fill", {big, Val(0), Val(kU8), Val(7), Val(4096)});
         Val packed = Call(self, "buffer_compress", {big, Val(0), Val(-1)});

@@ -9,6 +9,7 @@
 #include "runner/app/steam_wiring.h"
 #include "runner/audio/builtins/audio_builtins.h"
 #include "runner/audio/runner/runner_audio.h"
+#include "runner/debug/overlay/refs.h"
 #include "runner/audio/runner/video_sound.h"
 #include "runner/core/bytecode/vm.h"
 #include "runner/core/call/call.h"
@@ -888,6 +889,9 @@ void InstallHandleChecks() {
     Handle_SetCheck(REFTYPE_TIMELINE, TimeLine_Exists);
     Handle_SetCheck(REFTYPE_SCRIPT, Script_IsValidId);
     Handle_SetCheck(REFTYPE_SURFACE, GR_Surface_Exists);
+    Handle_SetCheck(REFTYPE_SHADER, Shader_Exists);
+    Handle_SetCheck(REFTYPE_TIME_SOURCE, TimeSource_Exists);
+    Handle_SetCheck(REFTYPE_DBGREF, [](int32_t index) { return index >= 0 && index < DebugView_RefCount(); });
     Handle_SetCheck(REFTYPE_SPRITE, Sprite_Exists);
     Handle_SetCheck(REFTYPE_INSTANCE, [](int32_t index) { return index >= 0 && index < Instance_Count(); });
     Handle_SetCheck(REFTYPE_BUFFER,
@@ -911,6 +915,9 @@ void InstallDebugServices() {
     debug.mpGrids = MotionGrid_Count;
     debug.paths = Path_CountExisting;
     debug.fonts = [](int32_t*, int32_t*) { return Font_CountLoaded(); };
+    debug.sprites = [](int32_t*, int32_t*) { return Sprite_CountUsed(); };
+    debug.timeSources = [](int32_t*, int32_t*) { return TimeSource_Count(); };
+    debug.audioEmitters = Audio_EmitterGetCounts;
     Particles_FillDebugHooks(&debug);
     debug.forEachRoomInstance = [](void (*visit)(CInstance*, void*), void* user) {
         if (!g_RunRoom) return false;

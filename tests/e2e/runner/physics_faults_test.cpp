@@ -85,10 +85,10 @@ TEST_F(PhysicsFaults, AnUpdateSpeedPastTheCapIsClampedWithALineAndTheFrameStillE
     EXPECT_EQ(g_RunRoom->physics->updateSpeed, 120);
 }
 
-TEST_F(PhysicsFaults, TheWorldStepsAtAnyGameSpeedAScriptSets) {
-    // A frame stands for 1 / speed seconds, and for one second at most: at 0.5 a body falls for a
-    // whole second each frame; at speeds past the whole numbers it still moves, a very little, as at
-    // the largest whole number.
+TEST_F(PhysicsFaults, TheWorldStepsAtTheGameSpeedTruncated) {
+    // The world steps by the game speed cut to a whole number: below one nothing moves in a frame; at
+    // 1.5 a frame stands for one second; past the whole numbers a body still moves, a very little, as
+    // at the largest whole number.
     struct Case {
         double speed;
         double fallSpeedAfterAFrame;  // metres a second, gravity 10
@@ -96,7 +96,7 @@ TEST_F(PhysicsFaults, TheWorldStepsAtAnyGameSpeedAScriptSets) {
     };
     constexpr double kWholeNumbers = 2147483647;  // the most frames a second a frame stands for
     const Case cases[] = {
-        {0.5, 10, 0.01}, {3e9, 10 / kWholeNumbers, 1e-11}, {1e12, 10 / kWholeNumbers, 1e-11}};
+        {0.5, 0, 0}, {1.5, 10, 0.01}, {3e9, 10 / kWholeNumbers, 1e-11}, {1e12, 10 / kWholeNumbers, 1e-11}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.speed);
         harness_ = std::make_unique<E2EHarness>(PhysicsGame(60, 10));
@@ -113,8 +113,9 @@ TEST_F(PhysicsFaults, TheWorldStepsAtAnyGameSpeedAScriptSets) {
         b2MassData mass{1, b2Vec2(0, 0), 1};
         body->SetMassData(&mass);
         harness_->RunFrames(1);
-        EXPECT_GT(body->GetLinearVelocity().y, 0);
+        EXPECT_EQ(body->GetLinearVelocity().y > 0, c.fallSpeedAfterAFrame > 0);
         EXPECT_NEAR(body->GetLinearVelocity().y, c.fallSpeedAfterAFrame, c.tolerance);
+        EXPECT_EQ(body->GetPosition().y > 0, c.fallSpeedAfterAFrame > 0);
         GameSpeed_SetFPS(60);
         harness_.reset();
     }

@@ -864,7 +864,7 @@ void InstallSpriteMasks() {
 void InstallSpriteServices() {
     g_InstanceWorldHooks.spriteExists = Sprite_Exists;
     g_InstanceWorldHooks.spriteFrameCount = Sprite_FrameCountOf;
-    g_RoomWorldHooks.spriteFrameCount = Sprite_FrameCountOf;
+    g_RoomWorldHooks.spriteFrameCount = Skeleton_SpriteFrameCount;
     g_InstanceWorldHooks.spriteIsSkeleton = Sprite_IsSkeleton;
     // The instance geometry places boxes; it reads masks and per-pixel tests from the sprites.
     if (!g_InstanceBoxHooks.computeBBox) g_InstanceBoxHooks.computeBBox = Sprite_ComputeInstanceBBox;

@@ -113,6 +113,7 @@
 #include "runner/shell/error/error_form.h"
 #include "runner/shell/files/game_change.h"
 #include "runner/shell/files/save_area.h"
+#include "runner/shell/support/file_write.h"
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/frame/frame_sleep.h"
 #include "runner/shell/gamepad/gamepad.h"
@@ -208,6 +209,13 @@ bool ReadGeneral(const GameDataChunk& chunk) {
     SaveArea_SetRoaming((h.windowFlags & kGameFlagRoamingSaveArea) != 0);
     const char* name = h.displayName && *h.displayName ? h.displayName : h.projectName;
     if (name && *name) SaveArea_SetGameName(name);
+    // The saves are inputs of the run: no output replaces one (the folder may be made later).
+    char saved[kResolvedPathSize];
+    if (LoadSave_ResolveSavePath(saved, sizeof(saved), "x") == 0) {
+        std::string folder = saved;
+        folder.resize(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/'));
+        if (!folder.empty()) File_HoldFolder(kHeldSaveArea, folder.c_str());
+    }
     BuiltinVar_InitWorkingDirectory(g_GameFileName.c_str());
     return true;
 }

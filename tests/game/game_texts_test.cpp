@@ -102,6 +102,7 @@ const std::map<std::string, std::string> kFilled = {
     {"tr_nbobjlava", "{a}"},
     {"tr_ui_cost", "{a}"},
     {"tr_hintdeleters", "{a}"},
+    {"tr_hintchallengearena", "{a}"},
     {"tr_ui_objectivetitle", "{a}{b}"},
     {"tr_ui_objectivetitle_one", "{a}{b}"},
     {"tr_ui_objectivetitle_few", "{a}{b}"},
@@ -985,8 +986,9 @@ TEST_F(GameTexts, ACodexFamilyCardExplainsItsFamilyUnderItsName) {
         << shown;
 }
 
-// The daily rule that keeps its objectives for its last round: the line names that round's score.
-TEST_F(GameTexts, TheDailyChallengesObjectiveLineNamesTheScoreItReallyAsksFor) {
+// The daily rule whose first rounds ask for nothing: the objective line names the round played and
+// its 0, as the round's recap will ("Objective reached"), not a later round's score.
+TEST_F(GameTexts, TheDailyChallengesObjectiveLineNamesTheRoundPlayed) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     GameSteps_SetGlobalObjects("UnlockListMedals", {game::TutoMedal, game::CompletionMedal});
     // A day whose rule is 18 (twelve free rounds, then 3000 points), found from the card itself; the
@@ -1017,7 +1019,8 @@ TEST_F(GameTexts, TheDailyChallengesObjectiveLineNamesTheScoreItReallyAsksFor) {
     h->RunFrames(5);
     ASSERT_EQ(h->GlobalReal("dailychallengeid"), 18);
     std::string shown;
-    EXPECT_TRUE(Reads("Objective 12: reach 3000 points", &shown)) << shown;
+    EXPECT_TRUE(Reads("Objective 0: reach 0 points", &shown)) << shown;
+    EXPECT_FALSE(Reads("Objective 12: reach 3000 points", &shown)) << shown;
 }
 
 // The objective line names its points in the number's plural form: French says "point" for 0 and 1,

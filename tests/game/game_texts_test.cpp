@@ -1106,7 +1106,7 @@ TEST_F(GameTexts, TheLockedChallengesAndTheLevelsSayHowTheyOpen) {
     const auto [sx, sy] = PointAt("B_NewGame");
     h->Click(sx, sy);
     h->RunFrames(2);
-    EXPECT_TRUE(Reads("Learn to play.\nLeads on to level 0.", &shown)) << shown;
+    EXPECT_TRUE(Reads("Learn to play.\nLeads on to level 0.\n", &shown)) << shown;
     // The tutorial done, level 0 opens: its arrow takes the selector there.
     Global("difficultyunlocked", 0);
     h->RunFrames(2);
@@ -1114,7 +1114,7 @@ TEST_F(GameTexts, TheLockedChallengesAndTheLevelsSayHowTheyOpen) {
     h->Click(ux, uy);
     h->RunFrames(2);
     EXPECT_EQ(h->GlobalReal("difficulty"), 0);
-    EXPECT_TRUE(Reads("Leads on to level 1.\nBoss: a steady crosswind.", &shown)) << shown;
+    EXPECT_TRUE(Reads("Leads on to level 1.\nBoss: a steady crosswind.\n", &shown)) << shown;
     // A player who holds every level reads no promise of one at level 5.
     Global("difficultyunlocked", 6);
     for (int click = 0; click < 5; ++click) {
@@ -1122,7 +1122,7 @@ TEST_F(GameTexts, TheLockedChallengesAndTheLevelsSayHowTheyOpen) {
         h->RunFrames(2);
     }
     EXPECT_EQ(h->GlobalReal("difficulty"), 5);
-    EXPECT_TRUE(Reads("Leads on to level 6.\nBoss: a shifting crosswind.", &shown)) << shown;
+    EXPECT_TRUE(Reads("Leads on to level 6.\nBoss: a shifting crosswind.\n", &shown)) << shown;
 }
 
 // The boss banner stands 540 pixels from the right edge, unwrapped; a level's description is centred

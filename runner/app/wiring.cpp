@@ -9,6 +9,7 @@
 #include "runner/app/steam_wiring.h"
 #include "runner/audio/builtins/audio_builtins.h"
 #include "runner/audio/runner/runner_audio.h"
+#include "runner/debug/overlay/refs.h"
 #include "runner/audio/runner/video_sound.h"
 #include "runner/core/bytecode/vm.h"
 #include "runner/core/call/call.h"
@@ -112,6 +113,7 @@
 #include "runner/shell/error/error_form.h"
 #include "runner/shell/files/game_change.h"
 #include "runner/shell/files/save_area.h"
+#include "runner/shell/support/file_write.h"
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/frame/frame_sleep.h"
 #include "runner/shell/gamepad/gamepad.h"
@@ -207,6 +209,13 @@ bool ReadGeneral(const GameDataChunk& chunk) {
     SaveArea_SetRoaming((h.windowFlags & kGameFlagRoamingSaveArea) != 0);
     const char* name = h.displayName && *h.displayName ? h.displayName : h.projectName;
     if (name && *name) SaveArea_SetGameName(name);
+    // The saves are inputs of the run: no output replaces one (the folder may be made later).
+    char saved[kResolvedPathSize];
+    if (LoadSave_ResolveSavePath(saved, sizeof(saved), "x") == 0) {
+        std::string folder = saved;
+        folder.resize(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/'));
+        if (!folder.empty()) File_HoldFolder(kHeldSaveArea, folder.c_str());
+    }
     BuiltinVar_InitWorkingDirectory(g_GameFileName.c_str());
     return true;
 }
@@ -387,6 +396,7 @@ void RegisterFileGroup() {
 void RegisterInteractionGroup() {
     HighScore_RegisterBuiltins();
     Dialog_RegisterBuiltins();
+    Gesture_Register();
 }
 
 void RegisterKavokoGroup() {
@@ -396,6 +406,9 @@ void RegisterKavokoGroup() {
     InputRecording_RegisterBuiltins();
     Video_RegisterBuiltins();
     SystemStubs_Register();
+    // The script-object internals end the general built-ins; the live-tile and app-bar stubs and
+    // the layer built-ins follow them.
+    Function_RegisterInternals();
     Input_RegisterPlatformStubs();
     Layer_RegisterBuiltins();
     Tileset_RegisterBuiltins();
@@ -404,7 +417,6 @@ void RegisterKavokoGroup() {
 void RegisterGraphicGroup() {
     Window_RegisterBuiltins();
     Display_RegisterBuiltins();
-    Camera_RegisterBuiltins();
     Sprite_RegisterDrawBuiltins();
     Prim_RegisterBuiltins();
     MatrixLights_RegisterBuiltins();
@@ -485,13 +497,13 @@ void InstallBufferSurfaces() {
 }
 
 void RegisterBuffersGroup() {
-    VertexBuffer_RegisterBuiltins();
     BufferManager_Register();
+    VertexBuffer_RegisterBuiltins();
 }
 
 void RegisterShadersGroup() {
-    VertexFormat_RegisterBuiltins();
     Shader_RegisterBuiltins();
+    VertexFormat_RegisterBuiltins();
 }
 
 void RegisterGameGroup() {
@@ -500,13 +512,11 @@ void RegisterGameGroup() {
 }
 
 void RegisterMiscGroup() {
-    Function_RegisterInternals();
+    FlexPanel_RegisterBuiltins();
     Input_RegisterBuiltins();
     Input_RegisterKeyboardBuiltins();
-    Gesture_Register();
     General_RegisterEventBuiltins();
     General_RegisterDebugBuiltins();
-    TimeSource_RegisterBuiltins();
     VM_RegisterBuiltins();
     General_RegisterAlarmBuiltins();
     General_RegisterVariableBuiltins();
@@ -515,16 +525,23 @@ void RegisterMiscGroup() {
     General_RegisterSpeedBuiltins();
     Extension_RegisterGroup();
     Function_Register("zvl_release_mode", F_ZvlReleaseMode, 1);
-    FlexPanel_RegisterBuiltins();
     Gif_RegisterBuiltins();
+}
+
+// Every time-source built-in belongs here.
+void RegisterTimeGroup() {
+    TimeSource_RegisterBuiltins();
+}
+
+void RegisterMultiplayerGroup() {
     Rollback_RegisterFunctions();
+    Wallpaper_RegisterBuiltins();
 }
 
 void RegisterNetworkGroup() {
     g_NetworkSettings.liveWallpaper = g_CommandLine.wallpaper;
     g_NetworkSettings.debugDump = g_CommandLine.networkDebug;
     Network_RegisterBuiltins();
-    Wallpaper_RegisterBuiltins();
 }
 
 void RegisterResourceGroup() {
@@ -855,7 +872,7 @@ void InstallSpriteMasks() {
 void InstallSpriteServices() {
     g_InstanceWorldHooks.spriteExists = Sprite_Exists;
     g_InstanceWorldHooks.spriteFrameCount = Sprite_FrameCountOf;
-    g_RoomWorldHooks.spriteFrameCount = Sprite_FrameCountOf;
+    g_RoomWorldHooks.spriteFrameCount = Skeleton_SpriteFrameCount;
     g_InstanceWorldHooks.spriteIsSkeleton = Sprite_IsSkeleton;
     // The instance geometry places boxes; it reads masks and per-pixel tests from the sprites.
     if (!g_InstanceBoxHooks.computeBBox) g_InstanceBoxHooks.computeBBox = Sprite_ComputeInstanceBBox;
@@ -863,7 +880,13 @@ void InstallSpriteServices() {
     Skeleton_Install();
     Sprite_InstallImageRequests();
     g_RoomDrawHooks.drawInstanceSprite = [](CInstance* inst) {
-        if (CSprite* s = Sprite_Data(inst->spriteIndex)) s->DrawForInstance(inst);
+        CSprite* s = Sprite_Data(inst->spriteIndex);
+        if (!s) return;
+        // An instance drawn without transform takes the simple draw and its own frame rule.
+        if (inst->instFlags & InstanceFlags::SimpleDraw)
+            s->DrawForInstanceSimple(inst);
+        else
+            s->DrawForInstance(inst);
     };
 }
 
@@ -874,6 +897,9 @@ void InstallHandleChecks() {
     Handle_SetCheck(REFTYPE_TIMELINE, TimeLine_Exists);
     Handle_SetCheck(REFTYPE_SCRIPT, Script_IsValidId);
     Handle_SetCheck(REFTYPE_SURFACE, GR_Surface_Exists);
+    Handle_SetCheck(REFTYPE_SHADER, Shader_Exists);
+    Handle_SetCheck(REFTYPE_TIME_SOURCE, TimeSource_Exists);
+    Handle_SetCheck(REFTYPE_DBGREF, [](int32_t index) { return index >= 0 && index < DebugView_RefCount(); });
     Handle_SetCheck(REFTYPE_SPRITE, Sprite_Exists);
     Handle_SetCheck(REFTYPE_INSTANCE, [](int32_t index) { return index >= 0 && index < Instance_Count(); });
     Handle_SetCheck(REFTYPE_BUFFER,
@@ -897,6 +923,9 @@ void InstallDebugServices() {
     debug.mpGrids = MotionGrid_Count;
     debug.paths = Path_CountExisting;
     debug.fonts = [](int32_t*, int32_t*) { return Font_CountLoaded(); };
+    debug.sprites = [](int32_t*, int32_t*) { return Sprite_CountUsed(); };
+    debug.timeSources = [](int32_t*, int32_t*) { return TimeSource_Count(); };
+    debug.audioEmitters = Audio_EmitterGetCounts;
     Particles_FillDebugHooks(&debug);
     debug.forEachRoomInstance = [](void (*visit)(CInstance*, void*), void* user) {
         if (!g_RunRoom) return false;
@@ -1083,7 +1112,7 @@ void Startup_InstallAll() {
     Instance_ProvideBuiltinVariables();
     Shell_ProvideBuiltinVariables();
     Gesture_ProvideBuiltinVariables();
-    World_ProvideBuiltinVariables(GR_MarkTargetChanged, Startup_MoveViewCamera);
+    World_ProvideBuiltinVariables(GR_MarkTargetChanged, Startup_MoveViewCamera, GR_Surface_Exists);
     Physics_ProvideBuiltinVariables();
     GR_ProvideBuiltinVariables();
     Font_ProvideBuiltinVariables();
@@ -1159,6 +1188,8 @@ void Startup_InstallAll() {
     InstallAssetKinds();
     InstallRoomAccess();
     Function_SetGroupRegistrar(FunctionGroup::Misc, RegisterMiscGroup);
+    Function_SetGroupRegistrar(FunctionGroup::Time, RegisterTimeGroup);
+    Function_SetGroupRegistrar(FunctionGroup::Multiplayer, RegisterMultiplayerGroup);
     Function_SetGroupRegistrar(FunctionGroup::DS, RegisterDsGroup);
     Function_SetGroupRegistrar(FunctionGroup::Gamepad, Gamepad_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Kavoko, RegisterKavokoGroup);

@@ -425,6 +425,22 @@ void TimeSource_CreateRoots() {
     CallLaterTimeSourceRoot = new CTimeSource(2);
 }
 
+namespace {
+int32_t CountBelow(const CTimeSource* source) {
+    int32_t n = 0;
+    for (const CTimeSource* child : source->children) n += 1 + CountBelow(child);
+    return n;
+}
+}  // namespace
+
+int32_t TimeSource_Count() {
+    int32_t n = 0;
+    for (const CTimeSource* root :
+         {static_cast<CTimeSource*>(GameTimeSourceRoot), GlobalTimeSourceRoot, CallLaterTimeSourceRoot})
+        if (root) n += CountBelow(root);
+    return n;
+}
+
 void TimeSource_FreeRoots() {
     delete GlobalTimeSourceRoot;
     delete GameTimeSourceRoot;

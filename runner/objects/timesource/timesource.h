@@ -160,3 +160,5 @@ extern CTimeSource* CallLaterTimeSourceRoot;
 void TimeSource_CreateRoots();
 void TimeSource_FreeRoots();
 int32_t TimeSource_NextId();
+// The time sources scripts made (those under the roots), wherever they are in the tree.
+int32_t TimeSource_Count();

@@ -270,6 +270,10 @@ void F_CallCancel(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 
 }  // namespace
 
+bool TimeSource_Exists(int32_t id) {
+    return FindSource(id) != nullptr;
+}
+
 void TimeSource_RegisterBuiltins() {
     Function_Register("time_source_create", F_TimeSourceCreate, -1);
     Function_Register("time_source_destroy", F_TimeSourceDestroy, -1);

@@ -6,6 +6,7 @@
 #include "runner/objects/instance/instance.h"
 #include "runner/sprites/skeleton/skeleton.h"
 #include "runner/sprites/sprite.h"
+#include "runner/sprites/sprite_instance.h"
 #include "runner/world/collision/geometry.h"
 
 void Skeleton_InstallAtlasHooks();
@@ -127,6 +128,16 @@ bool Pair(CInstance* a, int32_t spriteA, CInstance* b, int32_t spriteB) {
 
 CSkeletonInstance* Skeleton_OfInstance(CInstance* inst) {
     return inst ? inst->GetSkeleton() : nullptr;
+}
+
+int32_t Skeleton_SpriteFrameCount(int32_t sprite) {
+    CSprite* s = Sprite_Data(sprite);
+    if (!s || s->kind != kSpriteSkeleton) return Sprite_FrameCountOf(sprite);
+    if (!s->skeleton || !s->skeleton->data) return 1;
+    // A state of its own: the default animation, whatever any instance shows.
+    CSkeletonInstance probe(s->skeleton);
+    const double n = std::trunc(probe.GetTrackFrameCount(s, 0));
+    return static_cast<int32_t>(std::clamp(n, 0.0, 2147483647.0));
 }
 
 void Skeleton_Install() {

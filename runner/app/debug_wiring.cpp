@@ -91,6 +91,9 @@ void Startup_WireDebug(FrameDriverHooks* frame) {
     frame->waitingForDebugger = WaitingOrPaused;
     g_RunHooks.debuggerStopped = Debug_IsPaused;
     g_RunHooks.debuggerRestart = Debug_RearmAfterRestart;
+    g_RunHooks.debugRestartNotice = [] {
+        if (g_GameData.header.releaseFlag == 0) Debug_QueueOutput(kDebugOutputGameEvent, "Game restarted");
+    };
     g_RunHooks.debugRoomSwitch = [](const char* from, const char* to) {
         if (g_GameData.header.releaseFlag == 0)
             Debug_QueueOutput(kDebugOutputGameEvent, "Room switch from %s to %s", from ? from : "", to ? to : "");

@@ -394,7 +394,6 @@ void Restart() {
     l.restarting = true;
     Debug_RestorePatchedWords();
     Game_RequestRestart();
-    Debug_QueueOutput(kDebugOutputGameEvent, "Game restarted");
     if (l.paused) Debug_SetPaused(false);
 }
 

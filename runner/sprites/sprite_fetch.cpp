@@ -54,8 +54,8 @@ bool FillFromDownload(HTTP_REQ_CONTEXT* record, const AddRequest& a) {
     int32_t w = 0, h = 0;
     void* pixels = Sprite_DecodeImage(record->data, size_t(record->received), &w, &h);
     if (!pixels) {
-        if (MainConsole)
-            MainConsole->Output("Failed to decode data in Sprite_Add %s\n", record->url ? record->url : "");
+        if (DebugConsole)
+            DebugConsole->Output("Failed to decode data in Sprite_Add %s\n", record->url ? record->url : "");
         return false;
     }
     SpriteLoadFlags f;

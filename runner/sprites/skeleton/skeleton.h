@@ -251,4 +251,7 @@ double Skeleton_FrameRate(const CSprite* sprite);
 
 // Start-up: the kit's page hooks, the instances' skeleton hooks, bounding boxes and collision.
 void Skeleton_Install();
+// The frame count layers wrap a sprite's image index by: for a skeleton sprite the whole frames of its
+// default animation (1 without skeleton data), else the sprite's own frame count (0: no sprite).
+int32_t Skeleton_SpriteFrameCount(int32_t sprite);
 void Skeleton_RegisterBuiltins();

@@ -68,8 +68,7 @@ int32_t CallbackRef(RValue* args, int32_t i) {
     if (kind == VALUE_REF && !scriptRef) return ReadRef(args, i);
     const bool candidate =
         kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_OBJECT || scriptRef;
-    if (!candidate) return -1;
-    if (!Value_IsCallable(v)) {
+    if (!candidate || !Value_IsCallable(v)) {
         Error_Raise("argument 1 needs to be function");
         return -1;
     }

@@ -175,6 +175,24 @@ void CStatefulTimeSource::Start() {
     SetSubtreeState(this, TIME_SOURCE_ACTIVE);
 }
 
+void CStatefulTimeSource::Pause() {
+    ForSubtree(this, [](CTimeSource* s) {
+        CStatefulTimeSource* st = AsStateful(s);
+        if (st && st->state == TIME_SOURCE_ACTIVE) st->state = TIME_SOURCE_PAUSED;
+    });
+}
+
+void CStatefulTimeSource::Resume() {
+    ForSubtree(this, [](CTimeSource* s) {
+        CStatefulTimeSource* st = AsStateful(s);
+        if (st && st->state == TIME_SOURCE_PAUSED) st->state = TIME_SOURCE_ACTIVE;
+    });
+}
+
+void CStatefulTimeSource::SetState(int32_t newState) {
+    SetSubtreeState(this, newState);
+}
+
 // ---- configurable sources -----------------------------------------------------------------------
 
 CConfigurableTimeSource::CConfigurableTimeSource(CTimeSource* parentSource, double periodValue,
@@ -359,20 +377,6 @@ CConfigurableTimeSource* CConfigurableTimeSource::FindById(int32_t sourceId) {
     return nullptr;
 }
 
-void CConfigurableTimeSource::Pause() {
-    ForSubtree(this, [](CTimeSource* s) {
-        CStatefulTimeSource* st = AsStateful(s);
-        if (st && st->state == TIME_SOURCE_ACTIVE) st->state = TIME_SOURCE_PAUSED;
-    });
-}
-
-void CConfigurableTimeSource::Resume() {
-    ForSubtree(this, [](CTimeSource* s) {
-        CStatefulTimeSource* st = AsStateful(s);
-        if (st && st->state == TIME_SOURCE_PAUSED) st->state = TIME_SOURCE_ACTIVE;
-    });
-}
-
 void CConfigurableTimeSource::Stop() {
     ForSubtree(this, [](CTimeSource* s) {
         CConfigurableTimeSource* c = AsConfigurable(s);
@@ -381,10 +385,6 @@ void CConfigurableTimeSource::Stop() {
             c->elapsed = 0;
         }
     });
-}
-
-void CConfigurableTimeSource::SetState(int32_t newState) {
-    SetSubtreeState(this, newState);
 }
 
 void CConfigurableTimeSource::Reset() {

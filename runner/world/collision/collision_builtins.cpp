@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "runner/core/bytecode/vm.h"
 #include "runner/core/error/error.h"
 #include "runner/core/function/args.h"
 #include "runner/core/function/function.h"
@@ -47,8 +48,12 @@ struct Hit {
     RValue tilemap;
 };
 
+// The tree of self, else of the running code's self (a struct's method run by an instance on a GUI
+// layer searches that layer's tree), else tree 0.
 int32_t CallerTree(CInstance* self) {
-    return Collision_SelfIsInstance(self) ? Collision_TreeIndexOf(self) : 0;
+    if (Collision_SelfIsInstance(self)) return Collision_TreeIndexOf(self);
+    CInstance* running = VM_RunningSelfInstance();
+    return running ? Collision_TreeIndexOf(running) : 0;
 }
 
 CInstance* InstanceSide(const Request& r, int32_t target, CollisionHitList* list) {

@@ -5,9 +5,11 @@
 #include "runner/core/error/console.h"
 #include "runner/core/error/debug_output.h"
 #include "runner/core/error/error.h"
+#include "runner/core/memory/memory.h"
 #include "runner/core/script/script.h"
 #include "runner/debug/bytecode_listing.h"
 #include "runner/debug/debug_link.h"
+#include "runner/debug/memory_stats.h"
 #include "runner/debug/overlay/overlay.h"
 #include "runner/debug/profiler.h"
 #include "runner/debug/source_lines.h"
@@ -76,6 +78,7 @@ void Startup_WireDebug(FrameDriverHooks* frame) {
     g_ProfilerSections.beginStep = Profiler::BeginStep;
     g_ProfilerSections.endStep = Profiler::EndStep;
     g_ProfilerSections.addSurfacePopTime = Profiler::AddSurfacePopTime;
+    g_MemoryHooks.stats = Debug_GetMemoryStats;
     frame->startProfilerFrame = Profiler::FrameStart;
     frame->profilerOverhead = [] { return g_profiler_active ? g_profiler_last_overhead : int64_t{0}; };
     frame->marker = g_RunHooks.profilerMarker;

@@ -407,6 +407,34 @@ TEST(ScriptRuntimeTable, BuiltinGroupsTakeTheirIndicesInStartUpOrder) {
         EXPECT_LT(index(first), index(second)) << first << " " << second;
 }
 
+// A function whose code asks for it finds its arguments as an object when a built-in calls it.
+TEST_F(ScriptRuntime, AFunctionCalledAsAMethodGetsItsArgumentsObject) {
+    const char* create = R"(
+        push.i 7
+        conv.i.v
+        push.i 6
+        conv.i.v
+        push.i 5
+        conv.i.v
+        call.i @@NewZVLArray@@ 3
+        push.i 100000
+        conv.i.v
+        push.i -1
+        conv.i.v
+        call.i method 2
+        call.i method_call 2
+        pop.v.v self.count
+        exit.i
+    )";
+    const char* arguments = "push.v local.arguments\npush.v stack.length\nret.v";
+    BytecodeGameSpec spec;
+    BytecodeEntryInfo function{"bc_arguments", arguments, 1, 0};
+    function.codeFlags = 1;
+    spec.entries = {{"create", create, 0, 0}, function};
+    Play(std::move(spec));
+    EXPECT_EQ(Var("count"), 3) << harness_->ConsoleText();
+}
+
 }  // namespace
 
 }  // namespace e2e_script_runtime

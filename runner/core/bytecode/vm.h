@@ -187,6 +187,8 @@ KKObjectBase* VM_RunningStaticStruct();
 // The id of the running function's self when that is an instance (through the variable world's
 // instanceId), else -1.
 int32_t VM_RunningSelfId();
+// The self of the code that is running, bytecode or compiled, when that self is an instance; else null.
+CInstance* VM_RunningSelfInstance();
 // Takes a thrown exception to the bytecode try block that will catch it: inside one, the current
 // exception travels natively (thrown) to the interpreter's catch; false when no try block is open.
 bool VM_ArmHandler();

@@ -12,6 +12,7 @@
 #include "runner/core/startup/watch_table.h"
 #include "runner/core/call/call.h"
 #include "runner/core/code/profile_sections.h"
+#include "runner/core/compiled/script_scope.h"
 #include "runner/core/error/console.h"
 #include "runner/core/exception/exception.h"
 #include "runner/core/function/function.h"
@@ -711,6 +712,12 @@ int32_t VM_RunningSelfId() {
     const VariableWorld& world = Variable_World();
     if (!s || !s->self || s->self->objectKind != OBJECT_KIND_INSTANCE || !world.instanceId) return -1;
     return world.instanceId(VM_Self(s));
+}
+
+CInstance* VM_RunningSelfInstance() {
+    CInstance* self = g_CurrentVMState ? VM_Self(g_CurrentVMState) : nullptr;
+    if (!self && zv::Script::Current()) self = zv::Script::Current()->self;
+    return self && Self_AsObject(self)->objectKind == OBJECT_KIND_INSTANCE ? self : nullptr;
 }
 
 // A thrown value that a bytecode try block will take travels natively to the interpreter's catch;

@@ -20,7 +20,7 @@
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/object/object.h"
-#include "runner/shell/support/timing.h"
+#include "runner/shell/input/run_replay.h"
 
 namespace {
 
@@ -148,8 +148,9 @@ bool FilterHost::SingleLayer() {
     return flag && RValue_ToBool(flag);
 }
 
+// The time a filter animates by is the game's clock: a recorded run played back draws the same frames.
 void FilterHost::Step() {
-    const int64_t now = Timing_GetMicroseconds();
+    const int64_t now = RunReplay_Microseconds();
     if (startTime < 0)
         startTime = now;
     else

@@ -688,6 +688,20 @@ TEST_F(RunCompanionE2E, ARecordingThatCannotBeWrittenIsRefusedSayingWhy) {
         EXPECT_EQ(std::filesystem::file_size(game), data.size());
     }
 
+    // A run played back is not recorded again: -record beside -playback is refused, and writes nothing.
+    {
+        g_probe = Probe{};
+        const std::string again = (folder_ / "again.stream").string();
+        auto harness = StartClock({"-playback", file_, "-record", again}, 1'000'000, 16'667);
+        harness->RunFrames(5);
+        EXPECT_TRUE(harness->ConsoleHas("Playback refused: -record " + again +
+                                        " beside -playback: a run played back is not recorded again"))
+            << harness->ConsoleText();
+        EXPECT_EQ(harness->ExitCode(), 1);
+        EXPECT_TRUE(g_probe.seen.empty());
+        EXPECT_FALSE(std::filesystem::exists(again));
+    }
+
     // A recording whose writes fail on the way (here: files may not grow past three frames) stops the
     // run, saying so, with status 1.
     std::filesystem::remove(file_ + ".run");

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "game/support/script_toolkit.h"
+#include "runner/core/value/convert.h"
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -363,6 +364,28 @@ TEST(SkeletonE2E, SkeletonSpritesDrawAnimateAndCollide) {
     CInstance* ghost = h.FirstInstance("obj_ghost");
     ASSERT_TRUE(ghost);
     EXPECT_EQ(h.InstanceReal(ghost, "events"), 3);
+}
+
+// A layer element showing a skeleton sprite wraps its image index by the frames of the sprite's
+// default animation: "walk", one second at the game's 30 frames a second.
+TEST(SkeletonE2E, LayerElementsWrapBySkeletonAnimationFrames) {
+    E2EOptions o;
+    o.dataFile = SkeletonGame();
+    o.functions = &kTable;
+    E2EHarness h(o);
+    ASSERT_TRUE(h.Start());
+    ASSERT_EQ(h.RunFrames(1), 1);
+    RValue element{};
+    ASSERT_TRUE(h.RunScript("layer_background_create", nullptr, {MakeReal(1), MakeReal(0)}, &element));
+    const double id = RValue_ToReal(&element);
+    ASSERT_GE(id, 0);
+    RValue index{};
+    ASSERT_TRUE(h.RunScript("layer_background_index", nullptr, {MakeReal(id), MakeReal(31)}));
+    ASSERT_TRUE(h.RunScript("layer_background_get_index", nullptr, {MakeReal(id)}, &index));
+    EXPECT_EQ(RValue_ToReal(&index), 1);
+    ASSERT_TRUE(h.RunScript("layer_background_index", nullptr, {MakeReal(id), MakeReal(-2)}));
+    ASSERT_TRUE(h.RunScript("layer_background_get_index", nullptr, {MakeReal(id)}, &index));
+    EXPECT_EQ(RValue_ToReal(&index), 28);
 }
 
 }  // namespace

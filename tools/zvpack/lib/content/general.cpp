@@ -72,9 +72,9 @@ void ReadFiles(Game* game) {
         if (file.empty() || file.find('/') != std::string::npos || file == "." || file == "..")
             FailAt(where, "\"%s\" is not a file name of the folder", file.c_str());
         std::string text, why;
-        if (!Zvpack_ReadContentFile(InFolder(*game, file), &text, &why))
+        if (!Zvpack_ReadContentFile(InFolder(*game, file, where), &text, &why))
             FailAt(where, "%s", Zvpack_ReadFault("\"" + file + "\"", why).c_str());
-        if (IsTable(file)) CheckTable(InFolder(*game, file), text);
+        if (IsTable(file)) CheckTable(InFolder(*game, file, where), text);
         if (game->sideFiles.count(file))
             FailAt(where, "\"%s\" is written beside the data file already", file.c_str());
         game->sideFiles[file] = std::move(text);

@@ -8,6 +8,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -47,6 +48,9 @@ constexpr size_t kHeaderSize = 8 + 4 + 16 + 4 + 8 + 4 + 4 * 16 + 4 + 4 + 8 + 8;
 // A companion is read whole: none that this runner writes comes near this, an hour of play with a
 // few hundred instances holding a fraction of it.
 constexpr size_t kMaxCompanionBytes = size_t{1} << 30;
+// The largest window or screen side, and frame rate, a recording may hold.
+constexpr int32_t kMaxWindowSide = 16384;
+constexpr double kMaxFrameRate = 10000;
 
 struct PadEntry {
     uint8_t slot = 0;
@@ -272,7 +276,11 @@ bool ReadRecord(Record* rec, bool* damaged) {
             out.world.instances.push_back(inst);
         }
     }
-    if (!r.ok || mark != kRecordMark) {
+    // A window no system makes, or a frame rate that is no number, is no record of a run.
+    const bool sized =
+        out.width >= 0 && out.width <= kMaxWindowSide && out.height >= 0 && out.height <= kMaxWindowSide;
+    const bool rate = std::isfinite(out.fps) && out.fps >= 0 && out.fps <= kMaxFrameRate;
+    if (!r.ok || mark != kRecordMark || !sized || !rate) {
         *damaged = true;
         return false;
     }
@@ -436,6 +444,13 @@ bool OpenPlayback(const std::string& file, int64_t blockSize) {
     const int32_t startWidth = r.Next<int32_t>(), startHeight = r.Next<int32_t>();
     const int32_t screenWidth = r.Next<int32_t>(), screenHeight = r.Next<int32_t>();
     if (!r.ok || !wholeHeader) return refuse("%s is cut short in its header", shown);
+    const auto side = [](int32_t v) { return v >= 1 && v <= kMaxWindowSide; };
+    if (!side(startWidth) || !side(startHeight))
+        return refuse("%s starts in a window of %dx%d; a side is 1 to %d pixels", shown, startWidth,
+                      startHeight, kMaxWindowSide);
+    if (!side(screenWidth) || !side(screenHeight))
+        return refuse("%s was recorded on a screen of %dx%d; a side is 1 to %d pixels", shown, screenWidth,
+                      screenHeight, kMaxWindowSide);
     if (size > kMaxCompanionBytes)
         return refuse("%s holds %zu bytes, more than the %zu a recording may hold", shown, size,
                       kMaxCompanionBytes);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -570,6 +571,10 @@ TEST_F(RunCompanionE2E, ARecordingMadeForSomethingElseIsRefusedSayingWhat) {
     };
     const std::string run = file_ + ".run";
     const std::string stream = ReadBytes(file_);
+    // The start record's frame rate, which follows its mark and its clock.
+    std::string noRate = good;
+    const double nan = std::nan("");
+    std::memcpy(&noRate[132 + 12], &nan, 8);
     // A case may also damage the stream or the companion after the companion's bytes are written.
     const auto fifo = [](const std::string& path) {
         return [path] {
@@ -597,6 +602,14 @@ TEST_F(RunCompanionE2E, ARecordingMadeForSomethingElseIsRefusedSayingWhat) {
         {"data file", patched(40, 0x1234), run + " was recorded with another data file", {}},
         {"cut short", good.substr(0, 60), run + " is cut short in its header", {}},
         {"no frames", good.substr(0, 132), run + " holds no start record", {}},
+        // Sizes and rates no run has.
+        {"a window no pixel wide", patched(116, 0), run + " starts in a window of 0x", {}},
+        {"a window of negative height",
+         patched(120, -1),
+         run + " starts in a window of 640x-1; a side is 1 to 16384 pixels",
+         {}},
+        {"a screen wider than any", patched(124, 100000), run + " was recorded on a screen of 100000x", {}},
+        {"a frame rate that is no number", noRate, run + " holds no start record", {}},
         {"companion is a pipe", good, run + " is not a regular file", fifo(run)},
         // The stream itself: a playback that cannot play it ends rather than run the live game.
         {"no stream", good, file_ + " cannot be read: No such file or directory",

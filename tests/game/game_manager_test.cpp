@@ -1035,6 +1035,22 @@ TEST_F(ManagerGame, AKilledSaverNeverLeavesAnUnreadableFile) {
     }
 }
 
+// A run's first save killed before either file was whole leaves only temporary files: the home menu
+// offers no run, and clears them away (nothing else would: no read of the run follows); another
+// slot's are left alone.
+TEST_F(ManagerGame, AKilledFirstSaveLeavesNoTemporaryFileWhileContinueIsHidden) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    const char* const left[] = {"0savedgame.save.tmp-a1B2c3", "0saveddatagame.save.tmp-Zz9x8Y",
+                                "0savedgame_safeguard.save.tmp-q1w2e3"};
+    for (const char* name : left) ASSERT_TRUE(h->WriteSavedFile(name, "[{\"obj\":"));
+    ASSERT_TRUE(h->WriteSavedFile("0savedgame_1.save.tmp-r4t5y6", "[{\"obj\":"));
+    ASSERT_NO_FATAL_FAILURE(RunToHome());
+    h->RunFrames(2);
+    EXPECT_EQ(h->InstanceCount("B_ContinueGame"), 0);
+    for (const char* name : left) EXPECT_EQ(Saved(name), "<missing>") << name;
+    EXPECT_NE(Saved("0savedgame_1.save.tmp-r4t5y6"), "<missing>");
+}
+
 // The calls that name a file or act on an open one.
 struct FileCall {
     long nr;

@@ -497,6 +497,38 @@ TEST_F(RunCompanionE2E, APlaybackThatGoesItsOwnWayStopsWithAnError) {
     EXPECT_TRUE(harness->ConsoleHas("Playback stopped: " + file_ + ".run is damaged after frame 7"));
     EXPECT_EQ(g_probe.seen, std::vector<std::string>(recorded.begin(), recorded.begin() + 7));
 
+    // One damaged early in a gibibyte (a record of zeros after the third) stops there, having read a
+    // little of it, never the whole.
+    harness.reset();
+    {
+        std::string early = original;
+        size_t third = 0;
+        for (int record = 0; record <= 3; ++record) {
+            third = early.find(ProbeBytes(probe_.x), third + (record ? 1 : 0));
+            ASSERT_NE(third, std::string::npos);
+        }
+        early.resize(third + 16);
+        WriteCompanion(early);
+        std::filesystem::resize_file(file_ + ".run", uintmax_t{1} << 30);  // sparse: zeros unwritten
+    }
+    const auto bytesRead = [] {
+        std::ifstream io("/proc/self/io");
+        std::string key;
+        uint64_t value = 0;
+        while (io >> key >> value)
+            if (key == "rchar:") return value;
+        return uint64_t{0};
+    };
+    const uint64_t readBefore = bytesRead();
+    g_probe = Probe{};
+    harness = StartClock({"-playback", file_}, 1'000'000, 16'667);
+    harness->RunFrames(20);
+    EXPECT_EQ(harness->ExitCode(), 1);
+    EXPECT_TRUE(harness->ConsoleHas("Playback stopped: " + file_ + ".run is damaged after frame 3"))
+        << harness->ConsoleText();
+    EXPECT_LT(bytesRead() - readBefore, uint64_t{256} << 20);
+    EXPECT_EQ(g_probe.seen, std::vector<std::string>(recorded.begin(), recorded.begin() + 3));
+
     // A stream cut by two frames ends before the recording does: stopped, not finished.
     harness.reset();
     WriteCompanion(original);

@@ -8,6 +8,7 @@
 #include "runner/core/script/script.h"
 #include "runner/debug/bytecode_listing.h"
 #include "runner/debug/debug_link.h"
+#include "runner/debug/overlay/overlay.h"
 #include "runner/debug/profiler.h"
 #include "runner/debug/source_lines.h"
 #include "runner/graphics/batch/vertex_builder.h"
@@ -17,6 +18,7 @@
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/graphics/window/game_window.h"
+#include "runner/graphics/window/window_views.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/window/main_window.h"
@@ -77,6 +79,8 @@ void Startup_WireDebug(FrameDriverHooks* frame) {
     g_ProfilerSections.endStep = Profiler::EndStep;
     g_ProfilerSections.addSurfacePopTime = Profiler::AddSurfacePopTime;
     frame->startProfilerFrame = Profiler::FrameStart;
+    frame->profilerOverhead = [] { return g_profiler_active ? g_profiler_last_overhead : int64_t{0}; };
+    frame->marker = g_RunHooks.profilerMarker;
     frame->endProfilerFrame = Profiler::FrameEnd;
     g_VMHooks.sourceLine = DebugInfo_LineAt;
     g_VMHooks.listCode = [](const char* label, const VMBuffer* buffer) {
@@ -103,6 +107,8 @@ void Startup_WireDebug(FrameDriverHooks* frame) {
     g_DebugLinkHooks.bringToFront = [] {
         if (!GR_Window_GetFullscreen()) Win32_BringWindowToFront();
     };
+    g_DebugLinkHooks.fpsReal = DebugOverlay_FpsReal;
+    g_DebugLinkHooks.windowToRoom = GR_Window_ToRoomCoords;
     g_DebugOutputHooks.consoleEcho = Debug_AppendConsoleEcho;
     g_DebugOutputHooks.modalBegin = [] {
         g_modalServed = Debug_IsDebuggerConnected();

@@ -215,7 +215,7 @@ void ApplyLayer(CRoom* room, const SavedLayer& s) {
     layer->SetBeginScript(&v);
     ConstructValueReal(&v, s.endScript);
     layer->SetEndScript(&v);
-    ConstructValueFromInt(&v, s.effect);
+    ConstructValueInt32(&v, s.effect);
     layer->SetEffect(&v);
     if (layer->HasBeginScript() || layer->HasEndScript()) room->EnsureLayerScriptInstance();
     layer->shaderID = s.shader;

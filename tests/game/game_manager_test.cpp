@@ -553,7 +553,7 @@ TEST_F(ManagerGame, SaveFilesHoldTheJsonTextAndAZeroByte) {
         "\"NbMalus\":0.0,\"MedalsList\":[0.0],\"GoldSpent\":0.0,\"MaxScore\":0.0,\"MaxRound\":0.0,"
         "\"MaxNbObjects\":0.0,\"NbPlayed\":0.0,\"NbCreated\":0.0},\"_datasalltime\":{\"Reroll\":0.0,"
         "\"path\":\"a\\/"
-        "b\"},\"_unlockdifficulty\":-1.0,\"_fullclear\":false,\"_totalobjecteaten\":1099511627776,"
+        "b\"},\"_unlockdifficulty\":-1.0,\"_fullclear\":false,\"_totalobjecteaten\":1099511627776.0,"
         "\"_timerecord\":{\"arena0\":0.0,\"arena1\":0.0,\"arena2\":0.0,\"arena3\":0.0,\"arena4\":0.0,"
         "\"arena5\":0.0,\"arena6\":0.0,\"arena7\":0.0},\"_timeultimaterecord\":\"@i64@1000000000000001$i64$"
         "\"}";

@@ -231,12 +231,17 @@ TEST(HttpUrl, Port443IsAlwaysSecure) {
 }
 
 TEST_F(HttpTest, ConnectTimeoutIsKeptWithinItsRange) {
+    const auto timeout = [&] {
+        const RValue& r = Call("http_get_connect_timeout", {});
+        EXPECT_EQ(RValue_Kind(&r), static_cast<uint32_t>(VALUE_INT32));
+        return r.i32;
+    };
     Call("http_set_connect_timeout", {0});
-    EXPECT_EQ(Real("http_get_connect_timeout"), 1);
+    EXPECT_EQ(timeout(), 1);
     Call("http_set_connect_timeout", {700000});
-    EXPECT_EQ(Real("http_get_connect_timeout"), 600000);
+    EXPECT_EQ(timeout(), 600000);
     Call("http_set_connect_timeout", {60000});
-    EXPECT_EQ(Real("http_get_connect_timeout"), 60000);
+    EXPECT_EQ(timeout(), 60000);
     EXPECT_EQ(Text("http_get_request_crossorigin"), "");
 }
 

@@ -79,14 +79,14 @@ TEST(IniWrite, CreationOrderQuotedValuesAndCrLf) {
     EXPECT_FALSE(ini->SetValue("s", nullptr, "v"));
 }
 
-// Whatever SetValue accepts must read back unchanged from the written text; what no form of the
-// file can hold is refused and changes nothing.
+// Whatever the file can hold reads back unchanged from the written text; what no form of the file can
+// hold is kept in memory for as long as the file is open and left out of the text.
 TEST(IniWrite, NamesAndValuesThatWouldBreakTheFormat) {
     struct Case {
         const char* section;
         const char* key;
         const char* value;
-        bool accepted;
+        bool written;
     };
     const Case cases[] = {
         {"s", "k", "say \"hi\"", true},
@@ -108,17 +108,22 @@ TEST(IniWrite, NamesAndValuesThatWouldBreakTheFormat) {
     auto ini = IniFile::OpenFromText("");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key + "=" + c.value);
-        EXPECT_EQ(ini->SetValue(c.section, c.key, c.value), c.accepted);
-        if (!c.accepted) {
-            EXPECT_EQ(ini->FindEntry(c.section, c.key), nullptr);
-        }
+        EXPECT_TRUE(ini->SetValue(c.section, c.key, c.value));
+        EXPECT_EQ(ValueOf(*ini, c.section, c.key), c.value);
     }
-    auto back = IniFile::OpenFromText(ini->Write().c_str());
+    const std::string text = ini->Write();
+    EXPECT_EQ(text.find("bad]name"), std::string::npos);
+    auto back = IniFile::OpenFromText(text.c_str());
+    int entries = 0;
+    for (const auto& [name, section] : back->Sections()) entries += static_cast<int>(section.keys.size());
+    int written = 0;
     for (const Case& c : cases) {
-        if (!c.accepted) continue;
+        if (!c.written) continue;
+        ++written;
         SCOPED_TRACE(c.key);
         EXPECT_EQ(ValueOf(*back, c.section, c.key), c.value);
     }
+    EXPECT_EQ(entries, written) << text;
 }
 
 // Named files resolve as the runner's do: written to a private game's save area (data/Game/), read
@@ -267,11 +272,17 @@ TEST(IniFormat, RandomTextsSurviveARewrite) {
 
         auto ini = IniFile::OpenFromText("");
         const std::string section = randomText(4), key = randomText(4), value = randomText(8);
-        if (!ini->SetValue(section.c_str(), key.c_str(), value.c_str())) continue;
+        ASSERT_TRUE(ini->SetValue(section.c_str(), key.c_str(), value.c_str()));
+        ASSERT_EQ(ini->FindEntry(section.c_str(), key.c_str())->value, value);
+        // What is written reads back as it was; what the file cannot hold is left out, never mangled.
         auto back = IniFile::OpenFromText(ini->Write().c_str());
         IniEntry* e = back->FindEntry(section.c_str(), key.c_str());
-        ASSERT_NE(e, nullptr) << testing::PrintToString(section + "|" + key + "|" + value);
-        ASSERT_EQ(e->value, value) << testing::PrintToString(section + "|" + key + "|" + value);
+        if (e) {
+            ASSERT_EQ(e->value, value) << testing::PrintToString(section + "|" + key + "|" + value);
+        }
+        int entries = 0;
+        for (const auto& [name, s] : back->Sections()) entries += static_cast<int>(s.keys.size());
+        ASSERT_LE(entries, e ? 1 : 0) << testing::PrintToString(section + "|" + key + "|" + value);
     }
 }
 

@@ -74,12 +74,15 @@ TEST_F(IniBuiltinsTest, EveryOtherBuiltinNeedsAnOpenFile) {
     EXPECT_EQ(Real("ini_read_real", {"s", "k", 9}), 9);  // the default when the error does not unwind
 }
 
-TEST_F(IniBuiltinsTest, KeysThatWouldBreakTheFormatAreNotStored) {
+TEST_F(IniBuiltinsTest, KeysThatWouldBreakTheFormatStayInMemoryOnly) {
     Call("ini_open_from_string", {""});
     Call("ini_write_string", {"s", "a=b", "v"});
     Call("ini_write_string", {"s", "ok", "line\nbreak"});
     Call("ini_write_string", {"s]x", "k", "v"});
-    EXPECT_EQ(Text("ini_close"), "");
+    EXPECT_EQ(Text("ini_read_string", {"s", "a=b", "none"}), "v");
+    EXPECT_EQ(Text("ini_read_string", {"s", "ok", "none"}), "line\nbreak");
+    EXPECT_EQ(Text("ini_read_string", {"s]x", "k", "none"}), "v");
+    EXPECT_EQ(Text("ini_close"), "[s]\r\n");
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ TEST_F(JsonTextTest, ScalarsStringifyToTheirForms) {
         {Real(INFINITY), "\"@@infinity$$\""},
         {Real(-INFINITY), "\"@@-infinity$$\""},
         {Int64((int64_t{1} << 56) + 1), "\"@i64@100000000000001$i64$\""},
-        {Int64(int64_t{1} << 40), "1099511627776"},
+        {Int64(int64_t{1} << 40), "1099511627776.0"},
         {Int64(-5), "-5"},
         {Bool(true), "true"},
         {Undefined(), "null"},

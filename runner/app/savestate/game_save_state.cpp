@@ -82,6 +82,13 @@ int32_t CursorSprite() {
     return sprite;
 }
 
+void SetCursorSprite(int32_t sprite) {
+    const int32_t index = BuiltinVar_FindIndex("cursor_sprite");
+    if (index < 0) return;
+    RValue v = MakeReal(sprite);
+    BuiltinVar_Write(nullptr, index, ARRAY_INDEX_NONE, &v);
+}
+
 // ---- writing -----------------------------------------------------------------------------------
 
 void WriteHeader(IBuffer* b) {
@@ -269,6 +276,7 @@ void ApplyHeader(const SavedHeader& h) {
     SetCaption("caption_score", h.captionScore);
     SetCaption("caption_lives", h.captionLives);
     SetCaption("caption_health", h.captionHealth);
+    SetCursorSprite(h.cursorSprite);
     g_Run.drawEventsEnabled = h.drawEvents;
 }
 

@@ -11,11 +11,7 @@
 namespace audio_builtins {
 
 void ResultInt32(RValue& result, int32_t value) {
-    FreeValueIfCounted(&result);
-    result.flags = 0;
-    result.bits = 0;
-    result.i32 = value;
-    result.kind = VALUE_INT32;
+    Arg_ResultInt32(result, value);
 }
 
 void ResultBool(RValue& result, bool value) {
@@ -61,7 +57,7 @@ int32_t SoundArg(RValue* args, int32_t i, bool skipValidation, bool lenient) {
 }
 
 void RefuseInLiveWallpaper(const char* name) {
-    if (g_GameDataSwitches.liveWallpaper) Error_Raise("Error :: %s invalid in a Live Wallpaper\n", name);
+    GameData_RefusedInWallpaper(name);
 }
 
 }  // namespace audio_builtins

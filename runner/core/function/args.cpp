@@ -307,6 +307,12 @@ void Arg_ResultReal(RValue& result, double d) {
     ConstructValueReal(&result, d);
 }
 
+void Arg_ResultInt32(RValue& result, int32_t value) {
+    FreeValueIfCounted(&result);
+    result.flags = 0;
+    ConstructValueInt32(&result, value);
+}
+
 namespace {
 bool NamesScript(const RValue* v) {
     switch (RValue_Kind(v)) {

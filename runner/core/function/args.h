@@ -50,3 +50,5 @@ bool Arg_HasCount(int32_t argc, int32_t needed);
     if (!Arg_HasCount(argc, n)) return
 // A built-in's real result, releasing what result held.
 void Arg_ResultReal(RValue& result, double d);
+// A built-in's 32-bit integer result, releasing what result held.
+void Arg_ResultInt32(RValue& result, int32_t value);

@@ -204,6 +204,11 @@ inline void ConstructValueReal(RValue* v, double d) {
 inline void ConstructValueFromInt(RValue* v, int32_t i) {
     ConstructValueReal(v, static_cast<double>(i));
 }
+inline void ConstructValueInt32(RValue* v, int32_t i) {
+    v->bits = 0;
+    v->i32 = i;
+    v->kind = VALUE_INT32;
+}
 inline void ConstructValueInt64(RValue* v, int64_t i) {
     v->i64 = i;
     v->kind = VALUE_INT64;

@@ -387,7 +387,11 @@ float GR_ClampDepth(float z) {
 }
 
 void GR_SetDepth(float z) {
-    g_frame.drawDepth = GR_ClampDepth(z);
+    GR_SetDepthUnclamped(GR_ClampDepth(z));
+}
+
+void GR_SetDepthUnclamped(float z) {
+    g_frame.drawDepth = z;
 }
 
 float GR_GetDepth() {

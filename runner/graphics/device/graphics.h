@@ -119,6 +119,8 @@ const float* GR_GetFrustumPlanes();  // 6 planes of a, b, c, d
 void GR_ExtractFrustumPlanes(float planes[24], const float m[16]);
 float GR_ClampDepth(float z);
 void GR_SetDepth(float z);
+// The drawing depth as a script gives it, not clamped.
+void GR_SetDepthUnclamped(float z);
 float GR_GetDepth();
 void GR_MarkTargetChanged();
 bool GR_GetSpriteCullingOff();

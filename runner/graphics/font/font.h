@@ -201,9 +201,10 @@ class CFontZV {
     // The page to draw from and the entry's place on it; false when there is none.
     bool DrawSource(GPUTexture** texture, float* invW, float* invH, int32_t* ex, int32_t* ey);
     void CornerColours(uint32_t colour, float alpha, uint32_t out[4]) const;
-    // The quads of one line along the angle (degrees), with spacing after characters and spaces.
+    // The quads of one line along the angle (degrees), with spacing after characters and spaces;
+    // transformed: the images' one-texel margins scale with the glyphs.
     void DrawQuadLine(float x, float y, const int32_t* text, float angle, float xs, float ys, uint32_t colour,
-                      float alpha, float letterSpacing, float spaceExtra);
+                      float alpha, float letterSpacing, float spaceExtra, bool transformed);
     friend struct FontGlyphCache;
 };
 

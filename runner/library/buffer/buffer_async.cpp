@@ -222,8 +222,9 @@ int32_t BufferManager_SaveAsync(int32_t index, const char* name, int32_t offset,
     return MakeRequest(&one, true, GroupFor(false, groupName), process, user, saveContext);
 }
 
-bool BufferAsync_FinishCustom(HTTP_REQ_CONTEXT* record) {
+bool BufferAsync_FinishCustom(HTTP_REQ_CONTEXT* record, std::string* fileName) {
     auto* r = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(record);
+    if (fileName) *fileName = r->entries.empty() ? std::string() : r->entries.front().name;
     ReleaseLoadBuffers(r);
     return r->status == 1;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "runner/shell/async/async_queue.h"
 
@@ -17,8 +18,9 @@ int32_t BufferManager_SaveAsync(int32_t index, const char* name, int32_t offset,
                                 const char* groupName);
 bool BufferManager_IsAsyncGroupActive();
 // For a request made with a process callback of its own: lets go of the buffers a load held, as the
-// standard event does, and answers whether every file of the request was loaded or saved.
-bool BufferAsync_FinishCustom(HTTP_REQ_CONTEXT* record);
+// standard event does, and answers whether every file of the request was loaded or saved. fileName,
+// when given, receives the name the request's first file was queued with.
+bool BufferAsync_FinishCustom(HTTP_REQ_CONTEXT* record, std::string* fileName = nullptr);
 // Forgets an open group and its pending entries, releasing the buffers they hold (restart, tests).
 void BufferAsync_Reset();
 

@@ -204,7 +204,11 @@ KKZipFile* AsZip(RValue* v) {
 // The end of a save, with its event.
 void EndSave(KKZipFile* zip) {
     QueueResult(zip->requestId, zip->status);
-    for (KKZipFile::Entry& e : zip->entries) Release(e.buffer);
+    // Only the buffers held for building are let go: a save whose loads failed never held them.
+    for (KKZipFile::Entry& e : zip->entries) {
+        if (e.held) Release(e.buffer);
+        e.held = false;
+    }
     Release(zip->outputBuffer);
     zip->saving = false;
     GC_RemoveRoot(zip);
@@ -244,9 +248,10 @@ struct ZipBuild : WorkerHandoff {
 
 int32_t OnSourceLoaded(HTTP_REQ_CONTEXT* record, void* user, int32_t*) {
     auto* zip = static_cast<KKZipFile*>(user);
-    if (!BufferAsync_FinishCustom(record)) {
-        MainConsole->Output("Couldn't load file: %s to add to zip: %s\n",
-                            record->url ? record->url : "<unknown>", zip->outputPath.c_str());
+    std::string source;
+    if (!BufferAsync_FinishCustom(record, &source)) {
+        MainConsole->Output("Couldn't load file: %s to add to zip: %s\n", source.c_str(),
+                            zip->outputPath.c_str());
         zip->status = -1;
     }
     if (--zip->pendingLoads > 0) return 0;
@@ -262,6 +267,7 @@ int32_t OnSourceLoaded(HTTP_REQ_CONTEXT* record, void* user, int32_t*) {
         CBuffer* b = BufferManager_GetBuffer(e.buffer);
         if (!b) continue;
         Hold(e.buffer);
+        e.held = true;
         build->sources.push_back(
             ZipSourceEntry{e.destination.c_str(), b->data, static_cast<size_t>(b->usedSize)});
     }

@@ -23,6 +23,7 @@ class KKZipFile : public KKObjectBase {
         std::string source;       // file loaded into the archive
         int32_t value = 0;        // kept, not applied
         int32_t buffer = -1;      // the loaded source, -1 when none
+        bool held = false;        // the buffer is held for the archive being built
     };
 
     int32_t requestId = -1;

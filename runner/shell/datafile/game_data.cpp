@@ -11,6 +11,7 @@
 
 #include "runner/core/code/code.h"
 #include "runner/core/error/console.h"
+#include "runner/core/error/error.h"
 #include "runner/core/memory/memory.h"
 #include "runner/core/script/script.h"
 #include "runner/core/function/function.h"
@@ -26,6 +27,12 @@
 #include "runner/shell/support/support.h"
 
 GameDataSwitches g_GameDataSwitches;
+
+bool GameData_RefusedInWallpaper(const char* name) {
+    if (!g_GameDataSwitches.liveWallpaper) return false;
+    Error_Raise("Error :: %s invalid in a Live Wallpaper\n", name);
+    return true;
+}
 GameDataState g_GameData;
 
 namespace {

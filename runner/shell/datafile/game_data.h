@@ -146,6 +146,9 @@ struct GameDataSwitches {
     bool headless = false;
 };
 extern GameDataSwitches g_GameDataSwitches;
+// A built-in a live wallpaper may not use raises "Error :: <name> invalid in a Live Wallpaper"; true
+// then (the built-in goes on when the error does not end the script).
+bool GameData_RefusedInWallpaper(const char* name);
 
 // The bytes of the loaded data file: the file mapped copy-on-write (a patch stays this process's own,
 // the file is never written), or a copy made from bytes in memory. Readers patch it and keep pointers

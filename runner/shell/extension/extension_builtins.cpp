@@ -50,9 +50,7 @@ void F_ExtensionGetOptionValue(RValue& result, CInstance*, CInstance*, int32_t a
 }
 
 bool RefusedInWallpaper(const char* name) {
-    if (!g_GameDataSwitches.liveWallpaper) return false;
-    Error_Raise("Error :: %s invalid in a Live Wallpaper\n", name);
-    return true;
+    return GameData_RefusedInWallpaper(name);
 }
 
 void F_ExternalDefine(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {

@@ -9,6 +9,7 @@
 #include "runner/core/function/function.h"
 #include "runner/core/memory/memory.h"
 #include "runner/core/value/value.h"
+#include "runner/shell/datafile/game_data.h"
 #include "runner/shell/files/save_area.h"
 #include "runner/shell/http/http_request.h"
 
@@ -122,6 +123,7 @@ void StartRequest(RValue& result, const char* url, Start start) {
 }
 
 void F_HttpGet(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    GameData_RefusedInWallpaper("http_get");
     const char* url = Arg_GetString(args, 0);
     StartRequest(result, url, [&] {
         HTTP_Get(url, BuildTextResult, nullptr, nullptr, g_connectTimeout);
@@ -130,6 +132,7 @@ void F_HttpGet(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
 }
 
 void F_HttpGetFile(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    GameData_RefusedInWallpaper("http_get_file");
     const char* url = Arg_GetString(args, 0);
     const char* name = Arg_GetString(args, 1);
     StartRequest(result, url, [&] {
@@ -141,6 +144,7 @@ void F_HttpGetFile(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
 }
 
 void F_HttpPostString(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    GameData_RefusedInWallpaper("http_post_string");
     const char* url = Arg_GetString(args, 0);
     const char* body = Arg_GetString(args, 1);
     StartRequest(result, url, [&] {
@@ -175,6 +179,7 @@ void AddHeaderLine(const char* key, bool keyIsString, const char* value, void* u
 }
 
 void F_HttpRequest(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    GameData_RefusedInWallpaper("http_request");
     Arg_ResultReal(result, -1);
     const char* url = Arg_GetString(args, 0);
     const char* method = Arg_GetString(args, 1);
@@ -222,21 +227,25 @@ void F_HttpRequest(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
 }
 
 void F_HttpGetConnectTimeout(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-    Arg_ResultReal(result, g_connectTimeout);
+    GameData_RefusedInWallpaper("http_get_connect_timeout");
+    Arg_ResultInt32(result, g_connectTimeout);
 }
 
 void F_HttpSetConnectTimeout(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    GameData_RefusedInWallpaper("http_set_connect_timeout");
     const double ms = Arg_GetReal(args, 0);
     g_connectTimeout = ms > 600000 ? 600000 : ms <= 0 ? 1 : static_cast<int32_t>(ms);
     Arg_ResultReal(result, 0);
 }
 
 void F_HttpGetRequestCrossorigin(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+    GameData_RefusedInWallpaper("http_get_request_crossorigin");
     FreeValue(&result);
     RValue_InitString(&result, "");
 }
 
 void F_HttpSetRequestCrossorigin(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+    GameData_RefusedInWallpaper("http_set_request_crossorigin");
     Arg_ResultReal(result, 0);
 }
 

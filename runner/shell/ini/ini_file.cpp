@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runner/core/error/console.h"
 #include "runner/shell/builtins/file_builtins.h"
 #include "runner/shell/files/save_area.h"
 
@@ -42,6 +43,11 @@ bool CanWriteKey(const std::string& k) {
 
 bool CanWriteSectionName(const std::string& s) {
     return s.find(']') == std::string::npos;
+}
+
+void NoteUnwritable(const std::string& section, const std::string& key, const char* what) {
+    DebugConsole->Output("ini: [%s] %s is kept for this session only: an ini file cannot hold its %s\n",
+                         section.c_str(), key.c_str(), what);
 }
 
 }  // namespace
@@ -204,7 +210,6 @@ bool IniFile::SetValue(const char* section, const char* key, const char* value) 
     }
     if (!section || !key) return false;
     const std::string v = value ? value : "";
-    if (!CanWriteSectionName(section) || !CanWriteKey(key) || !CanWriteValue(v)) return false;
 
     IniEntry* e = FindEntry(section, key);
     if (!e) {
@@ -241,14 +246,22 @@ std::string IniFile::Write() {
     std::string text;
     std::vector<const IniEntry*> entries;
     for (const IniSection* s : order) {
-        text += '[';
-        text += s->name;
-        text += "]\r\n";
         entries.clear();
         for (const auto& [key, e] : s->keys) entries.push_back(&e);
         std::sort(entries.begin(), entries.end(),
                   [](const IniEntry* a, const IniEntry* b) { return a->index < b->index; });
+        if (!CanWriteSectionName(s->name)) {
+            for (const IniEntry* e : entries) NoteUnwritable(s->name, e->key, "section name");
+            continue;
+        }
+        text += '[';
+        text += s->name;
+        text += "]\r\n";
         for (const IniEntry* e : entries) {
+            if (!CanWriteKey(e->key) || !CanWriteValue(e->value)) {
+                NoteUnwritable(s->name, e->key, CanWriteKey(e->key) ? "value" : "key");
+                continue;
+            }
             const char quote = QuoteFor(e->value);
             text += e->key;
             text += '=';

@@ -36,15 +36,17 @@ class IniFile {
 
     // Stores a copy of value (null: empty) under section and key, creating both as needed. The section
     // "SYSTEM_COMMAND" stores nothing: its key "INI_FILE_FLUSH" with the value "NOW" writes the file.
-    // False for a null section or key, and for a name or value that the file could not hold (a "]" in
-    // a section name; a key with "=", or one that starts with a blank or "[" or ends with a blank; a
-    // value with a line break, or one no quoting reads back).
+    // False for a null section or key. A name or value that the file could not hold (a "]" in a
+    // section name; a key with "=", or one that starts with a blank or "[" or ends with a blank; a
+    // value with a line break, or one no quoting reads back) is still stored and read back for as long
+    // as the file is open, but never written: written, it would read back as other keys or values.
     bool SetValue(const char* section, const char* key, const char* value);
     bool DeleteKey(const char* section, const char* key);
     bool DeleteSection(const char* section);
 
-    // The whole file text, sections and their entries in creation order. When edited and named, the
-    // text also replaces the file in the save area, and the edits count as saved once that worked.
+    // The whole file text, sections and their entries in creation order, without what the file cannot
+    // hold (each such entry is named on the debug console). When edited and named, the text also
+    // replaces the file in the save area, and the edits count as saved once that worked.
     std::string Write();
 
     bool Parse();

@@ -124,7 +124,7 @@ json_object* Int64ToJson(int64_t i) {
     if (i >= -2147483647 && i <= 2147483646) return json_object_new_int64(i);
     double d = static_cast<double>(i);
     if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && static_cast<int64_t>(d) == i)
-        return json_object_new_int64(i);
+        return json_object_new_double(d);
     char buffer[48];
     std::snprintf(buffer, sizeof buffer, "@i64@%llx$i64$", static_cast<unsigned long long>(i));
     return json_object_new_string(buffer);

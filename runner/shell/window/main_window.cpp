@@ -16,6 +16,7 @@
 #include "runner/shell/gamepad/gamepad.h"
 #include "runner/shell/input/io_messages.h"
 #include "runner/shell/input/io_state.h"
+#include "runner/shell/platform/platform_query.h"
 #include "runner/shell/thread/thread.h"
 
 MainWindowState g_MainWindow;
@@ -98,11 +99,19 @@ int32_t CaptionHeight(OsWindow* w) {
     return top + bottom;
 }
 
+// browser_width and browser_height follow the client area as the window is made and resized.
+void RecordBrowserSize(OsWindow* w) {
+    int cw = 0, ch = 0;
+    OsWindow_GetClientSize(w, &cw, &ch);
+    Platform_SetBrowserSize(cw, ch);
+}
+
 void StoreClientState(OsWindow* w) {
     SharedRunnerBlock* b = Window_Block();
     int cw = 0, ch = 0, x = 0, y = 0;
     OsWindow_GetClientSize(w, &cw, &ch);
     OsWindow_GetPosition(w, &x, &y);
+    Platform_SetBrowserSize(cw, ch);
     Store(b->clientWidth, cw);
     Store(b->clientHeight, ch);
     Store(b->clientX, x);
@@ -461,6 +470,7 @@ int64_t Window_Proc(const OsMessage& msg) {
             OsWindow_PostMessage(msg.window, WM_QUIT, 0, 0);
             return Default(msg);
         case WM_SIZE:
+            RecordBrowserSize(msg.window);
             if (s.skipNextSize) {
                 s.skipNextSize = false;
             } else if (!s.sizing) {

@@ -260,11 +260,21 @@ void ParticleSystem_DrawElement(int32_t system, float x, float y, float xscale, 
                                 uint32_t colour, float alpha) {
     ParticleSystem* ps = ParticleSystem_Get(system);
     if (!ps || !ps->autoDraw) return;
-    float saved[16], turn[16], element[16], m[16];
+    // About the system's own position: scaled first, then turned by both angles, then placed at the
+    // element's offset from it.
+    float saved[16], scale[16], turn[16], scaled[16], m[16];
     GR_GetMatrix(kMatrixWorld, saved);
-    TurnAbout(ps->x, ps->y, ps->angle, turn);
-    Matrix_Build(element, x, y, 0, 0, 0, angle, xscale, yscale, 1);
-    Matrix_Multiply(m, turn, element);
+    Matrix_Identity(scale);
+    scale[0] = xscale;
+    scale[5] = yscale;
+    Matrix_BuildRotationZ(turn, ps->angle + angle);
+    Matrix_Multiply(scaled, scale, turn);
+    Matrix_Identity(scale);
+    scale[12] = -ps->x;
+    scale[13] = -ps->y;
+    Matrix_Multiply(m, scale, scaled);
+    m[12] += x + ps->x;
+    m[13] += y + ps->y;
     GR_SetMatrix(kMatrixWorld, m);
     ParticleSystem_SetMatrix(system, m);
     ParticleSystem_Draw(system, colour, alpha);

@@ -223,7 +223,11 @@ bool SkeletonLoad_CreatePageTextures(ImageLoadRequest* request);
 void SkeletonAtlas_RecordPage(skl::AtlasPage* page, const char* path);
 void SkeletonAtlas_LoadPageFile(skl::AtlasPage* page, const char* path);
 // The size of the setup pose's images (at least 1 x 1).
-void Skeleton_SetupSize(const CSkeletonSprite* sprite, int32_t* width, int32_t* height);
+// The bounds (min x, min y, max x, max y) of the attachments of the setup pose, trying each skin in
+// turn when the skeleton's own shows none; false when no skin shows any.
+bool Skeleton_SetupBox(const CSkeletonSprite* sprite, float box[4]);
+// The setup pose's size, each side rounded to the nearest pixel; false (unchanged) without a box.
+bool Skeleton_SetupSize(const CSkeletonSprite* sprite, int32_t* width, int32_t* height);
 // The sprite (keeping its index and name) becomes a skeleton sprite showing s, which it owns.
 void Sprite_BecomeSkeleton(CSprite* sprite, CSkeletonSprite* s, int32_t originX, int32_t originY);
 
@@ -247,4 +251,7 @@ double Skeleton_FrameRate(const CSprite* sprite);
 
 // Start-up: the kit's page hooks, the instances' skeleton hooks, bounding boxes and collision.
 void Skeleton_Install();
+// The frame count layers wrap a sprite's image index by: for a skeleton sprite the whole frames of its
+// default animation (1 without skeleton data), else the sprite's own frame count (0: no sprite).
+int32_t Skeleton_SpriteFrameCount(int32_t sprite);
 void Skeleton_RegisterBuiltins();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "runner/core/bytecode/vm.h"
 #include "runner/core/error/error.h"
 #include "runner/core/function/args.h"
 #include "runner/core/function/function.h"
@@ -47,8 +48,12 @@ struct Hit {
     RValue tilemap;
 };
 
+// The tree of self, else of the running code's self (a struct's method run by an instance on a GUI
+// layer searches that layer's tree), else tree 0.
 int32_t CallerTree(CInstance* self) {
-    return Collision_SelfIsInstance(self) ? Collision_TreeIndexOf(self) : 0;
+    if (Collision_SelfIsInstance(self)) return Collision_TreeIndexOf(self);
+    CInstance* running = VM_RunningSelfInstance();
+    return running ? Collision_TreeIndexOf(running) : 0;
 }
 
 CInstance* InstanceSide(const Request& r, int32_t target, CollisionHitList* list) {
@@ -193,8 +198,12 @@ void ListResult(RValue& result, std::vector<Hit>& hits, int32_t list, bool order
     AssignReal(&result, static_cast<double>(hits.size()));
 }
 
+// The result list must exist: a destroyed or never-made one raises.
 bool ListExists(int32_t list) {
-    return g_CollisionListHooks.exists && g_CollisionListHooks.append && g_CollisionListHooks.exists(list);
+    if (g_CollisionListHooks.exists && g_CollisionListHooks.append && g_CollisionListHooks.exists(list))
+        return true;
+    Error_Raise("Data structure with index does not exist.");
+    return false;
 }
 
 bool NotMe(CInstance* self, RValue* args, int32_t i) {

@@ -247,11 +247,6 @@ void SetAlign(CLayerTextElement* e, int32_t value, bool vertical) {
     e->alignment = (e->alignment & ~(0xFF << shift)) | ((value & 0xFF) << shift);
 }
 
-void ResultInt(RValue& result, int32_t value) {
-    FreeValueIfCounted(&result);
-    ConstructValueFromInt(&result, value);
-}
-
 }  // namespace
 
 #define TEXT_BUILTIN(fn, name, initial, missing, count, statement) \
@@ -295,8 +290,8 @@ TEXT_BUILTIN(F_LayerTextGetFont, "layer_text_get_font", 0, 0, 1,
              LayerResult_Ref(result, REFTYPE_FONT, e->font_index))
 TEXT_BUILTIN(F_LayerTextGetText, "layer_text_get_text", 0, 0, 1, FreeValueIfCounted(&result);
              RValue_InitString(&result, e->text.text ? e->text.text : ""))
-TEXT_BUILTIN(F_LayerTextGetHalign, "layer_text_get_halign", 0, 0, 1, ResultInt(result, HAlign(e)))
-TEXT_BUILTIN(F_LayerTextGetValign, "layer_text_get_valign", 0, 0, 1, ResultInt(result, VAlign(e)))
+TEXT_BUILTIN(F_LayerTextGetHalign, "layer_text_get_halign", 0, 0, 1, Arg_ResultInt32(result, HAlign(e)))
+TEXT_BUILTIN(F_LayerTextGetValign, "layer_text_get_valign", 0, 0, 1, Arg_ResultInt32(result, VAlign(e)))
 #undef TEXT_BUILTIN
 #undef TEXT_SETTER
 #undef TEXT_GETTER

@@ -253,12 +253,12 @@ constexpr int32_t kEdges = 9, kGutters = 3;
 
 template <typename E, E (*Get)(YGNodeConstRef)>
 void F_GetEnum(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    if (YGNodeRef node = NodeArg(args, 0)) Arg_ResultReal(result, static_cast<double>(Get(node)));
+    if (YGNodeRef node = NodeArg(args, 0)) Arg_ResultInt32(result, static_cast<int32_t>(Get(node)));
 }
 
 void F_GetJustify(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     if (YGNodeRef node = NodeArg(args, 0))
-        Arg_ResultReal(result, FlexPanel_JustifyToScript(YGNodeStyleGetJustifyContent(node)));
+        Arg_ResultInt32(result, FlexPanel_JustifyToScript(YGNodeStyleGetJustifyContent(node)));
 }
 
 template <float (*Get)(YGNodeConstRef)>

@@ -195,6 +195,17 @@ float CPhysicsJoint::GetValue(int32_t number) const {
     }
 }
 
+namespace {
+// A distance joint is rigid, its length held between equal limits, until a frequency makes it a
+// spring about that length, free from no length to any.
+void HoldLength(b2DistanceJoint* j, bool spring) {
+    const float length = j->GetLength();
+    j->SetMinLength(0);
+    j->SetMaxLength(spring ? b2_maxFloat : length);
+    j->SetMinLength(spring ? 0 : length);
+}
+}  // namespace
+
 void CPhysicsJoint::ApplySpring() {
     float stiffness = 0, damping = 0;
     const b2Body* a = joint->GetBodyA();
@@ -202,6 +213,7 @@ void CPhysicsJoint::ApplySpring() {
     switch (joint->GetType()) {
         case e_distanceJoint:
             if (rope) return;
+            HoldLength(static_cast<b2DistanceJoint*>(joint), frequency > 0);
             b2LinearStiffness(stiffness, damping, frequency, dampingRatio, a, b);
             static_cast<b2DistanceJoint*>(joint)->SetStiffness(stiffness);
             static_cast<b2DistanceJoint*>(joint)->SetDamping(damping);
@@ -241,11 +253,8 @@ void CPhysicsJoint::SetValue(int32_t number, float value) {
             break;
         case 15:
             if (distance) {
-                // A rigid distance joint holds its length between equal limits.
-                const float length = As<b2DistanceJoint>(joint)->SetLength(value);
-                As<b2DistanceJoint>(joint)->SetMinLength(0);
-                As<b2DistanceJoint>(joint)->SetMaxLength(length);
-                As<b2DistanceJoint>(joint)->SetMinLength(length);
+                As<b2DistanceJoint>(joint)->SetLength(value);
+                HoldLength(As<b2DistanceJoint>(joint), frequency > 0);
             }
             break;
         case 17:
@@ -267,8 +276,10 @@ void CPhysicsJoint::SetValue(int32_t number, float value) {
                     number == 19 ? value * kPi / 180.0f : As<b2RevoluteJoint>(joint)->GetLowerLimit();
                 const float upper =
                     number == 20 ? value * kPi / 180.0f : As<b2RevoluteJoint>(joint)->GetUpperLimit();
-                if (lower <= upper)
-                    As<b2RevoluteJoint>(joint)->SetLimits(lower, upper);  // the library needs them in order
+                // Limits out of order would stop the process inside the library: outside debug mode
+                // they are left as they were.
+                if (Physics_Check(lower <= upper, "lower <= upper"))
+                    As<b2RevoluteJoint>(joint)->SetLimits(lower, upper);
             }
             break;
         case 21:
@@ -278,10 +289,16 @@ void CPhysicsJoint::SetValue(int32_t number, float value) {
             if (rope) As<b2DistanceJoint>(joint)->SetMaxLength(value);
             break;
         case 23:
-            if (type == e_frictionJoint && value >= 0) As<b2FrictionJoint>(joint)->SetMaxTorque(value);
+            if (type == e_frictionJoint) {
+                if (Physics_Check(value >= 0, "b2IsValid(torque) && torque >= 0.0f"))
+                    As<b2FrictionJoint>(joint)->SetMaxTorque(value);
+            }
             break;
         case 24:
-            if (type == e_frictionJoint && value >= 0) As<b2FrictionJoint>(joint)->SetMaxForce(value);
+            if (type == e_frictionJoint) {
+                if (Physics_Check(value >= 0, "b2IsValid(force) && force >= 0.0f"))
+                    As<b2FrictionJoint>(joint)->SetMaxForce(value);
+            }
             break;
         default:
             break;

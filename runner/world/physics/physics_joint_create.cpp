@@ -1,5 +1,7 @@
 // The joint creators: library definitions filled from script values (metres, radians). Values the
-// library would stop the process on are refused here with -1.
+// library asserts against (limits out of order, no axis, a tiny pulley ratio) raise in debug mode only;
+// otherwise the joint is made with them. Only what would stop the process inside the library (a pulley
+// ratio of exactly 0) is refused with -1.
 #include <box2d/b2_body.h>
 #include <box2d/b2_distance_joint.h>
 #include <box2d/b2_friction_joint.h>
@@ -10,6 +12,7 @@
 #include <box2d/b2_weld_joint.h>
 #include <box2d/b2_wheel_joint.h>
 
+#include "runner/world/physics/physics_install.h"
 #include "runner/world/physics/physics_joint.h"
 #include "runner/world/physics/physics_object.h"
 #include "runner/world/physics/physics_world.h"
@@ -45,7 +48,7 @@ int32_t CPhysicsWorld::CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b,
     if (!Prepare(a, b)) return -1;
     b2DistanceJointDef d;
     d.Initialize(a->body, b->body, anchorA, anchorB);
-    // Rigid: no spring, the length held between equal limits.
+    // Rigid until a frequency makes it a spring: the length held between equal limits.
     d.minLength = d.maxLength = d.length;
     d.stiffness = 0;
     d.damping = 0;
@@ -76,7 +79,8 @@ int32_t CPhysicsWorld::CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, b2V
 int32_t CPhysicsWorld::CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, float lower,
                                            float upper, bool limit, float maxTorque, float speed, bool motor,
                                            bool collide) {
-    if (!(lower <= upper) || !Prepare(a, b)) return -1;
+    Physics_Check(lower <= upper, "lowerAngle <= upperAngle");
+    if (!Prepare(a, b)) return -1;
     b2RevoluteJointDef d;
     d.Initialize(a->body, b->body, anchor);
     d.lowerAngle = lower;
@@ -92,7 +96,9 @@ int32_t CPhysicsWorld::CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b,
 int32_t CPhysicsWorld::CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, b2Vec2 axis,
                                             float lower, float upper, bool limit, float maxForce, float speed,
                                             bool motor, bool collide) {
-    if (!(lower <= upper) || !(axis.LengthSquared() > b2_epsilon) || !Prepare(a, b)) return -1;
+    Physics_Check(lower <= upper, "lowerTranslation <= upperTranslation");
+    Physics_Check(axis.LengthSquared() > b2_epsilon, "axis.Length() > b2_epsilon");
+    if (!Prepare(a, b)) return -1;
     b2PrismaticJointDef d;
     d.Initialize(a->body, b->body, anchor, axis);
     d.lowerTranslation = lower;
@@ -107,11 +113,22 @@ int32_t CPhysicsWorld::CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b
 
 int32_t CPhysicsWorld::CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 groundA, b2Vec2 groundB,
                                          b2Vec2 localA, b2Vec2 localB, float ratio, bool collide) {
-    if (!(ratio > b2_epsilon) || !Prepare(a, b)) return -1;
+    Physics_Check(ratio > b2_epsilon, "ratio > b2_epsilon");
+    if (!Prepare(a, b)) return -1;
+    if (ratio == 0) return -1;
     const b2Vec2 anchorA = a->body->GetWorldPoint(localA);
     const b2Vec2 anchorB = b->body->GetWorldPoint(localB);
+    // Filled as the library's initialiser fills it, without its check of the ratio.
     b2PulleyJointDef d;
-    d.Initialize(a->body, b->body, groundA, groundB, anchorA, anchorB, ratio);
+    d.bodyA = a->body;
+    d.bodyB = b->body;
+    d.groundAnchorA = groundA;
+    d.groundAnchorB = groundB;
+    d.localAnchorA = a->body->GetLocalPoint(anchorA);
+    d.localAnchorB = b->body->GetLocalPoint(anchorB);
+    d.lengthA = (anchorA - groundA).Length();
+    d.lengthB = (anchorB - groundB).Length();
+    d.ratio = ratio;
     d.collideConnected = collide;
     return IdOf(CreateJoint(d));
 }
@@ -119,7 +136,8 @@ int32_t CPhysicsWorld::CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, b
 int32_t CPhysicsWorld::CreateWheelJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, b2Vec2 axis,
                                         bool motor, float maxTorque, float speed, float frequency,
                                         float dampingRatio, bool collide) {
-    if (!(axis.LengthSquared() > b2_epsilon) || !Prepare(a, b)) return -1;
+    Physics_Check(axis.LengthSquared() > b2_epsilon, "axis.Length() > b2_epsilon");
+    if (!Prepare(a, b)) return -1;
     b2WheelJointDef d;
     d.Initialize(a->body, b->body, anchor, axis);
     d.enableMotor = motor;

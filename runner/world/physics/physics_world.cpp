@@ -278,8 +278,8 @@ bool CPhysicsWorld::TestOverlap(CInstance* a, CInstance* b, float x, float y, fl
 }
 
 double Physics_FrameRate(double gameSpeed) {
-    if (!(gameSpeed > 0)) return 0;
-    return std::clamp(gameSpeed, 1.0, static_cast<double>(INT32_MAX));
+    if (!(gameSpeed >= 1)) return 0;
+    return std::trunc(std::min(gameSpeed, static_cast<double>(INT32_MAX)));
 }
 
 int32_t Physics_UpdateSpeedForGame(double gameSpeed) {

@@ -44,8 +44,8 @@ struct PhysicsContactRecord {
 // Updates a second a world may be asked for: each is one step of every body, all in one frame.
 constexpr int32_t kPhysicsMaxUpdateSpeed = 10000;
 
-// The frames a second a world steps by at a game speed: the speed as set, but at least one (the frame
-// driver waits at most a second for a frame) and at most the whole numbers; 0 for no speed.
+// The frames a second a world steps by at a game speed: the speed truncated to a whole number, so a
+// speed below one steps nothing (no paths, no simulation); 0 for no speed.
 double Physics_FrameRate(double gameSpeed);
 // The update speed a world takes from the game: that rate in whole updates, within the cap.
 int32_t Physics_UpdateSpeedForGame(double gameSpeed);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/compiled/script_scope.h"
 #include "runner/library/ds/ds_list.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/world/collision/geometry.h"
@@ -180,9 +181,35 @@ TEST_F(Collide, QueriesAndMotionBuiltInsRunThroughTheFunctionTable) {
         EXPECT_EQ(static_cast<int32_t>(l->GetItem(0)->bits & 0xFFFFFF), heavy_->id);
         EXPECT_EQ(static_cast<int32_t>(l->GetItem(1)->bits & 0xFFFFFF), floor_->id);
         EXPECT_EQ(static_cast<int32_t>(l->GetItem(2)->bits & 0xFFFFFF), ball_->id);
+        // A destroyed result list is refused with the data structures' own error.
+        Call(self, "ds_list_destroy", {list});
+        EXPECT_EQ(
+            ErrorOf([&] {
+                Call(self, "collision_point_list", {Val(10), Val(10), Val(-3), Val(0), Val(0), list, Val(0)});
+            }),
+            "Data structure with index does not exist.");
         // The ball drops straight onto the floor.
         Call(ball_, "move_contact_solid", {Val(270), Val(0)});
         EXPECT_NEAR(ball_->y, 84.0f, 1e-3);
+    });
+}
+
+// A query whose self is a struct searches the tree of the instance whose code runs: a method of a
+// struct called by an instance on a GUI layer sees that layer's instances, and outside any running
+// code the query sees the room's plain layers.
+TEST_F(Collide, AStructSelfSearchesTheTreeOfTheRunningInstance) {
+    InStep([&](CInstance* self) {
+        Call(self, "layer_create", {Val(-100), Val("hud_gui_layer")});
+        const Val hudFloor =
+            Call(self, "instance_create_layer", {Val(200), Val(150), Val("hud_gui_layer"), Val(kFloor)});
+        Call(self, "layer_add_instance", {Val("hud_gui_layer"), Val(static_cast<double>(self->id))});
+        const Val method = Call(self, "json_parse", {Val("{}")});
+        ASSERT_EQ(method.Kind(), VALUE_OBJECT);
+        auto* structSelf = reinterpret_cast<CInstance*>(method.v.obj);
+        const std::vector<Val> box = {Val(195), Val(145), Val(220), Val(170), Val(kFloor), Val(0), Val(0)};
+        EXPECT_EQ(Call(structSelf, "collision_rectangle", box).Real(), -4);
+        zv::Script running("probe_method", self, self);
+        EXPECT_EQ(Call(structSelf, "collision_rectangle", box).Real(), hudFloor.Real());
     });
 }
 

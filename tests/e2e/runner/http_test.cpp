@@ -110,6 +110,15 @@ TEST_F(HttpZip, RequestsAnswerThroughTheHttpEvent) {
         const std::string closed = "http://127.0.0.1:" + std::to_string(LocalHttpServer::ClosedPort()) + "/";
         refused = Call(self, "http_get", {Val(closed.c_str())}).Real();
         EXPECT_EQ(Call(self, "http_get", {Val("ftp://127.0.0.1/")}).Real(), -1);
+        // The connect time-out is a 32-bit integer, kept within 1 to 600000 milliseconds.
+        const Val timeout = Call(self, "http_get_connect_timeout");
+        EXPECT_EQ(timeout.Kind(), VALUE_INT32);
+        EXPECT_EQ(timeout.Real(), 60000);
+        Call(self, "http_set_connect_timeout", {Val(0)});
+        EXPECT_EQ(Call(self, "http_get_connect_timeout").Real(), 1);
+        Call(self, "http_set_connect_timeout", {Val(700000)});
+        EXPECT_EQ(Call(self, "http_get_connect_timeout").Real(), 600000);
+        Call(self, "http_set_connect_timeout", {Val(60000)});
     });
     ASSERT_TRUE(Until([] { return g_probe.http.size() == 5; }));
     ASSERT_NE(Result(get), nullptr);
@@ -174,6 +183,10 @@ TEST_F(HttpZip, ArchivesAreSavedAndUnpackedInTheBackground) {
     });
     ASSERT_TRUE(Until([] { return g_probe.saveLoad.size() == 2; }));
     EXPECT_EQ(g_probe.saveLoad[1], std::make_pair(failed, -1.0));
+    // The console names the missing source, and no buffer is let go more often than it was held.
+    EXPECT_TRUE(harness_->ConsoleHas("Couldn't load file: src/gone.txt to add to zip: packed/failed.zip"))
+        << harness_->ConsoleText();
+    EXPECT_FALSE(harness_->ConsoleHas("Decrementing buffer ref count to less than zero"));
     std::string none;
     EXPECT_FALSE(harness_->ReadSavedFile("packed/failed.zip", &none));
     std::string archive;

@@ -143,6 +143,15 @@ TEST_F(Layers, RoomElementsAreFoundByNameAndChanged) {
         EXPECT_EQ(Call(self, "layer_text_get_text", {txt}).Text(), "Title");
         Call(self, "layer_text_text", {txt, Val("Changed")});
         EXPECT_EQ(Call(self, "layer_text_get_text", {txt}).Text(), "Changed");
+        // The alignments come back as 32-bit integers, each setter keeping the other field.
+        Call(self, "layer_text_halign", {txt, Val(258)});
+        Call(self, "layer_text_valign", {txt, Val(1)});
+        const Val halign = Call(self, "layer_text_get_halign", {txt});
+        const Val valign = Call(self, "layer_text_get_valign", {txt});
+        EXPECT_EQ(halign.Kind(), VALUE_INT32);
+        EXPECT_EQ(halign.Real(), 2);
+        EXPECT_EQ(valign.Kind(), VALUE_INT32);
+        EXPECT_EQ(valign.Real(), 1);
         // The probe moves onto the asset layer and takes its depth.
         Call(self, "layer_add_instance", {Val("Assets"), Val(100001)});
         EXPECT_EQ(self->depth, 50);

@@ -259,7 +259,17 @@ TEST_F(Paths, FlexPanelStyleGrammarAndStructForm) {
         EXPECT_EQ(dimension("flexpanel_node_style_get_max_width", a), "12.000000/1");
         EXPECT_EQ(dimension("flexpanel_node_style_get_min_height", a), "0.000000/2");
         EXPECT_EQ(dimension("flexpanel_node_style_get_max_height", a), "0.000000/1");
-        EXPECT_EQ(Call(self, "flexpanel_node_style_get_flex_direction", {a}).Real(), 0);
+        // Enumerations come back as integers, lengths and factors as reals.
+        const Val direction = Call(self, "flexpanel_node_style_get_flex_direction", {a});
+        EXPECT_EQ(direction.Kind(), VALUE_INT32);
+        EXPECT_EQ(direction.Real(), 0);
+        for (const char* getter :
+             {"flexpanel_node_style_get_align_content", "flexpanel_node_style_get_align_items",
+              "flexpanel_node_style_get_align_self", "flexpanel_node_style_get_display",
+              "flexpanel_node_style_get_flex_wrap", "flexpanel_node_style_get_justify_content",
+              "flexpanel_node_style_get_direction", "flexpanel_node_style_get_position_type"})
+            EXPECT_EQ(Call(self, getter, {a}).Kind(), VALUE_INT32) << getter;
+        EXPECT_EQ(Call(self, "flexpanel_node_style_get_flex_grow", {a}).Kind(), VALUE_REAL);
 
         // An unknown key is reported; the others are still applied.
         Val made;

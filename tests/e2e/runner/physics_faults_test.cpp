@@ -11,7 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "runner/objects/instance/instance.h"
+#include "runner/objects/instance/registry.h"
 #include "runner/shell/frame/game_speed.h"
+#include "runner/world/physics/physics_object.h"
 #include "runner/world/physics/physics_world.h"
 #include "runner/world/room.h"
 #include "tests/e2e/ds_probe.h"
@@ -85,10 +88,10 @@ TEST_F(PhysicsFaults, AnUpdateSpeedPastTheCapIsClampedWithALineAndTheFrameStillE
     EXPECT_EQ(g_RunRoom->physics->updateSpeed, 120);
 }
 
-TEST_F(PhysicsFaults, TheWorldStepsAtAnyGameSpeedAScriptSets) {
-    // A frame stands for 1 / speed seconds, and for one second at most: at 0.5 a body falls for a
-    // whole second each frame; at speeds past the whole numbers it still moves, a very little, as at
-    // the largest whole number.
+TEST_F(PhysicsFaults, TheWorldStepsAtTheGameSpeedTruncated) {
+    // The world steps by the game speed cut to a whole number: below one nothing moves in a frame; at
+    // 1.5 a frame stands for one second; past the whole numbers a body still moves, a very little, as
+    // at the largest whole number.
     struct Case {
         double speed;
         double fallSpeedAfterAFrame;  // metres a second, gravity 10
@@ -96,7 +99,7 @@ TEST_F(PhysicsFaults, TheWorldStepsAtAnyGameSpeedAScriptSets) {
     };
     constexpr double kWholeNumbers = 2147483647;  // the most frames a second a frame stands for
     const Case cases[] = {
-        {0.5, 10, 0.01}, {3e9, 10 / kWholeNumbers, 1e-11}, {1e12, 10 / kWholeNumbers, 1e-11}};
+        {0.5, 0, 0}, {1.5, 10, 0.01}, {3e9, 10 / kWholeNumbers, 1e-11}, {1e12, 10 / kWholeNumbers, 1e-11}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.speed);
         harness_ = std::make_unique<E2EHarness>(PhysicsGame(60, 10));
@@ -113,9 +116,95 @@ TEST_F(PhysicsFaults, TheWorldStepsAtAnyGameSpeedAScriptSets) {
         b2MassData mass{1, b2Vec2(0, 0), 1};
         body->SetMassData(&mass);
         harness_->RunFrames(1);
-        EXPECT_GT(body->GetLinearVelocity().y, 0);
+        EXPECT_EQ(body->GetLinearVelocity().y > 0, c.fallSpeedAfterAFrame > 0);
         EXPECT_NEAR(body->GetLinearVelocity().y, c.fallSpeedAfterAFrame, c.tolerance);
+        EXPECT_EQ(body->GetPosition().y > 0, c.fallSpeedAfterAFrame > 0);
         GameSpeed_SetFPS(60);
+        harness_.reset();
+    }
+}
+
+// Two round bodies 100 pixels apart in a world without gravity, joined by a distance joint; the
+// second one is then pushed away at 20 metres a second for ten frames.
+struct JointedPair {
+    CInstance* a = nullptr;
+    CInstance* b = nullptr;
+    double joint = -1;
+};
+JointedPair MakeJointedPair(CInstance* self) {
+    JointedPair p;
+    const Val a = Call(self, "instance_create_depth", {Val(100), Val(100), Val(0), Val(0)});
+    const Val b = Call(self, "instance_create_depth", {Val(200), Val(100), Val(0), Val(0)});
+    const Val f = Call(self, "physics_fixture_create");
+    Call(self, "physics_fixture_set_circle_shape", {f, Val(8)});
+    Call(self, "physics_fixture_set_density", {f, Val(1)});
+    Call(self, "physics_fixture_bind", {f, a});
+    Call(self, "physics_fixture_bind", {f, b});
+    Call(self, "physics_fixture_delete", {f});
+    p.a = Instance_Find(static_cast<int32_t>(a.Real()));
+    p.b = Instance_Find(static_cast<int32_t>(b.Real()));
+    p.joint =
+        Call(self, "physics_joint_distance_create", {a, b, Val(100), Val(100), Val(200), Val(100), Val(0)})
+            .Real();
+    return p;
+}
+
+TEST_F(PhysicsFaults, ADistanceJointBecomesASpringOnceAFrequencyIsSet) {
+    for (const double frequency : {0.0, 1.0}) {
+        SCOPED_TRACE(frequency);
+        harness_ = std::make_unique<E2EHarness>(PhysicsGame(60, 0));
+        ASSERT_TRUE(harness_->Start());
+        harness_->RunFrames(1);
+        JointedPair pair;
+        ASSERT_TRUE(StepProbe_Run(*harness_, [&](CInstance* self) {
+            pair = MakeJointedPair(self);
+            if (frequency > 0)
+                Call(self, "physics_joint_set_value", {Val(pair.joint), Val(18), Val(frequency)});
+        }));
+        ASSERT_TRUE(pair.a && pair.b && pair.b->physicsObject);
+        ASSERT_GE(pair.joint, 0);
+        pair.b->physicsObject->body->SetLinearVelocity(b2Vec2(20, 0));
+        harness_->RunFrames(10);
+        const double apart = std::hypot(pair.b->x - pair.a->x, pair.b->y - pair.a->y);
+        if (frequency > 0)
+            EXPECT_GT(apart, 120);  // the spring stretches
+        else
+            EXPECT_NEAR(apart, 100, 1);  // rigid: the pair moves as one
+        harness_.reset();
+    }
+}
+
+TEST_F(PhysicsFaults, JointValuesTheLibraryAssertsAgainstRaiseInDebugModeOnly) {
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug);
+        E2EOptions o = PhysicsGame(60, 0);
+        if (debug) o.files["options.ini"] = "[DEFAULT]\nDebug=1\n";
+        harness_ = std::make_unique<E2EHarness>(std::move(o));
+        ASSERT_TRUE(harness_->Start());
+        harness_->RunFrames(1);
+        ASSERT_TRUE(StepProbe_Run(*harness_, [&](CInstance* self) {
+            const JointedPair pair = MakeJointedPair(self);
+            const Val a(static_cast<double>(pair.a->id)), b(static_cast<double>(pair.b->id));
+            double made = -1;
+            const std::string error = ErrorOf([&] {
+                made = Call(self, "physics_joint_revolute_create",
+                            {a, b, Val(150), Val(100), Val(45), Val(-45), Val(1), Val(0), Val(0), Val(0),
+                             Val(0)})
+                           .Real();
+            });
+            if (debug) {
+                EXPECT_EQ(error, "lowerAngle <= upperAngle ");
+            } else {
+                EXPECT_EQ(error, "<no error>");
+                EXPECT_GE(made, 0);
+            }
+            const std::string pulley = ErrorOf([&] {
+                Call(self, "physics_joint_pulley_create",
+                     {a, b, Val(0), Val(0), Val(0), Val(0), Val(0), Val(0), Val(0), Val(0), Val(1e-9),
+                      Val(0)});
+            });
+            EXPECT_EQ(pulley, debug ? "ratio > b2_epsilon " : "<no error>");
+        }));
         harness_.reset();
     }
 }

@@ -116,6 +116,8 @@ TEST(ProfilerE2E, TheProfileDumpReportsNestedScriptCallsPerFrame) {
     EXPECT_DOUBLE_EQ(calls, 1.0);
     ASSERT_TRUE(ReportLine(report, "[HandleStep]", &perFrame, &perCall, &calls)) << report;
     EXPECT_DOUBLE_EQ(calls, 3.0);  // begin, normal and end step stages
+    ASSERT_TRUE(ReportLine(report, "[HandleCollision]", &perFrame, &perCall, &calls)) << report;
+    EXPECT_DOUBLE_EQ(calls, 1.0);
 }
 
 }  // namespace

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "game/support/script_toolkit.h"
+#include "runner/core/variable/variable.h"
 #include "runner/library/buffer/buffer.h"
 #include "runner/library/buffer/buffer_manager.h"
 #include "runner/objects/instance/instance.h"
+#include "runner/world/layer.h"
+#include "runner/world/room.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
@@ -44,6 +47,17 @@ constexpr int32_t kObjThing = 1;
 constexpr int32_t kThingA = 100002, kThingB = 100003;
 
 int g_creates = 0;
+
+double CursorSprite() {
+    RValue v = MakeReal(-2);
+    BuiltinVar_Read(nullptr, BuiltinVar_FindIndex("cursor_sprite"), ARRAY_INDEX_NONE, &v);
+    return RValue_ToReal(&v);
+}
+
+void SetCursorSprite(double sprite) {
+    RValue v = MakeReal(sprite);
+    BuiltinVar_Write(nullptr, BuiltinVar_FindIndex("cursor_sprite"), ARRAY_INDEX_NONE, &v);
+}
 
 // The controller's Step runs what the test queued, once.
 void ThingCreate(CInstance*, CInstance*, CCode*, RValue*) {
@@ -132,7 +146,7 @@ class SaveStateE2E : public StepProbeTest {
                  std::to_string(harness_->InstanceReal(inst, "x")) + " hp " +
                  std::to_string(harness_->InstanceReal(inst, "hp"));
         s += " | gold " + std::to_string(harness_->GlobalReal("gold")) + " title " +
-             harness_->GlobalString("title");
+             harness_->GlobalString("title") + " cursor " + std::to_string(CursorSprite());
         if (harness_->CurrentRoom() == 0) {
             double camX = -1;
             InStep([&](CInstance*) { camX = Call(f_camera_get_view_x, Call(f_view_get_camera, 0)).Real(); });
@@ -149,6 +163,7 @@ class SaveStateE2E : public StepProbeTest {
             global[v_gold] = 42;
             global[v_title] = "ann";
             Call(f_camera_set_view_pos, Call(f_view_get_camera, 0), 5, 6);
+            SetCursorSprite(3);
         });
     }
 
@@ -162,6 +177,7 @@ class SaveStateE2E : public StepProbeTest {
             global[v_gold] = 0;
             global[v_title] = "bob";
             Call(f_camera_set_view_pos, Call(f_view_get_camera, 0), 70, 0);
+            SetCursorSprite(-1);
         });
     }
 
@@ -216,6 +232,11 @@ TEST_F(SaveStateE2E, AFileSaveIsLoadedBackAtTheNextFrameWithoutEvents) {
     EXPECT_EQ(Snapshot(), saved);
     EXPECT_EQ(g_creates, createsBefore) << "no create events run during a load";
     EXPECT_EQ(harness_->InstanceCount("obj_ctl"), 1);
+    // A layer without an effect comes back with the effect as the 32-bit integer -1.
+    CLayer* layer = Layer_FindByName(g_RunRoom, "Instances");
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(RValue_Kind(&layer->effect), static_cast<uint32_t>(VALUE_INT32));
+    EXPECT_EQ(RValue_ToReal(&layer->effect), -1);
 
     // The loaded room goes on running: its instances step and can be found by id.
     InStep([](CInstance*) { Of(kThingB)[v_hp] = 10; });

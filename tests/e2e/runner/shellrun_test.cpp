@@ -3,6 +3,8 @@
 // dialogs, and the options that take effect at start-up.
 #include <gtest/gtest.h>
 
+#include "runner/debug/debug_link.h"
+
 #include <cmath>
 #include <future>
 #include <map>
@@ -532,7 +534,9 @@ std::vector<HookEntry> HookTableEntries() {
           F(coverTest), F(audioUpdate), F(waitingForDebugger), F(prepareDisplayChange), F(applyWindowResize),
           F(startFrame), F(frameBody), F(drawVirtualKeys), F(present), F(drawEnabled), F(roomChangePending),
           F(gameChangePending), F(handleRoomChange), F(debuggerService), F(endProfilerFrame),
-          F(reportUnhandled), F(presentPacesFrames));
+          F(reportUnhandled), F(presentPacesFrames), F(profilerOverhead), F(marker));
+    TABLE(DebugLinkHooks, g_DebugLinkHooks, F(flushDrawing), F(readPixels), F(renderStates),
+          F(texturesAndSurfaces), F(bringToFront), F(fpsReal), F(windowToRoom));
     TABLE(TimingSleepHooks, Timing_SleepHooks(), F(wait), F(pumpMessages));
     TABLE(InputEventWorld, Input_EventWorld(), F(takeDispatchStamp), F(forEachInstanceWithEvent),
           F(instanceFlags), F(eventStamp), F(setEventStamp), F(mouseOverState), F(setMouseOverState),

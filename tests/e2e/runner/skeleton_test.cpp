@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "game/support/script_toolkit.h"
+#include "runner/core/value/convert.h"
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -43,6 +44,7 @@ CompiledNameEntry v_data_after{"data_after", -1};
 CompiledNameEntry v_anim{"anim_name", -1};
 CompiledNameEntry v_event_frame{"event_frame", -1};
 CompiledNameEntry v_list_size{"list_size", -1};
+CompiledNameEntry v_list_answer{"list_answer", -1};
 ScriptBuiltin f_skin_set("skeleton_skin_set");
 ScriptBuiltin f_skin_get("skeleton_skin_get");
 ScriptBuiltin f_skin_create("skeleton_skin_create");
@@ -120,7 +122,7 @@ void WizardCreate(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     self[v_slot_colour] = Call(f_slot_colour_get, "body");
     Line(4);
     Value list = Call(f_ds_list_create);
-    Call(f_animation_list, 0, list);
+    self[v_list_answer] = Call(f_animation_list, 0, list);
     self[v_list_size] = Call(f_ds_list_size, list);
 }
 
@@ -190,11 +192,11 @@ CompiledNameEntry* const kFunctionNames[] = {
     &f_draw_self.entry,       &f_draw_skeleton.entry,   &f_ds_list_create.entry,      &f_ds_list_size.entry,
     &f_animation_list.entry,  &f_skin_create.entry,     &f_array_create.entry,        nullptr};
 CompiledNameEntry* const kVariableNames[] = {
-    &v_weapon,      &v_head,        &v_skin,      &v_slot_colour, &v_bounds,    &v_box_name,  &v_box_points,
-    &v_missing_box, &v_mm_left,     &v_mm_top,    &v_mm_right,    &v_mm_bottom, &v_hit_point, &v_hit_inside,
-    &v_hit_line,    &v_events,      &v_ev_name,   &v_ev_int,      &v_ev_string, &v_ev_track,  &v_data_after,
-    &v_anim,        &v_event_frame, &v_list_size, &v_set_result,  nullptr};
-const CompiledFunctionTable kTable{kDefs, 7, kFunctionNames, kVariableNames, 23, 25};
+    &v_weapon,      &v_head,        &v_skin,      &v_slot_colour, &v_bounds,      &v_box_name,  &v_box_points,
+    &v_missing_box, &v_mm_left,     &v_mm_top,    &v_mm_right,    &v_mm_bottom,   &v_hit_point, &v_hit_inside,
+    &v_hit_line,    &v_events,      &v_ev_name,   &v_ev_int,      &v_ev_string,   &v_ev_track,  &v_data_after,
+    &v_anim,        &v_event_frame, &v_list_size, &v_set_result,  &v_list_answer, nullptr};
+const CompiledFunctionTable kTable{kDefs, 7, kFunctionNames, kVariableNames, 23, 26};
 
 ObjectInfo HeroObject(const char* name, std::vector<std::vector<ObjectEventInfo>> events) {
     ObjectInfo o;
@@ -321,6 +323,8 @@ TEST(SkeletonE2E, SkeletonSpritesDrawAnimateAndCollide) {
     EXPECT_EQ(h.InstanceString(wizard, "skin_name"), "wizard");
     EXPECT_EQ(h.InstanceReal(wizard, "slot_colour"), 4278255615.0);  // 0xFF00FFFF
     EXPECT_EQ(h.InstanceReal(wizard, "list_size"), 2);
+    // A name list answers -1; only the names reach the list.
+    EXPECT_EQ(h.InstanceReal(wizard, "list_answer"), -1);
 
     // The hitbox polygon: x 44..56, y 68..100, as the box and through the bounds built-ins.
     EXPECT_EQ(h.InstanceReal(knight, "bounds"), 1);
@@ -360,6 +364,28 @@ TEST(SkeletonE2E, SkeletonSpritesDrawAnimateAndCollide) {
     CInstance* ghost = h.FirstInstance("obj_ghost");
     ASSERT_TRUE(ghost);
     EXPECT_EQ(h.InstanceReal(ghost, "events"), 3);
+}
+
+// A layer element showing a skeleton sprite wraps its image index by the frames of the sprite's
+// default animation: "walk", one second at the game's 30 frames a second.
+TEST(SkeletonE2E, LayerElementsWrapBySkeletonAnimationFrames) {
+    E2EOptions o;
+    o.dataFile = SkeletonGame();
+    o.functions = &kTable;
+    E2EHarness h(o);
+    ASSERT_TRUE(h.Start());
+    ASSERT_EQ(h.RunFrames(1), 1);
+    RValue element{};
+    ASSERT_TRUE(h.RunScript("layer_background_create", nullptr, {MakeReal(1), MakeReal(0)}, &element));
+    const double id = RValue_ToReal(&element);
+    ASSERT_GE(id, 0);
+    RValue index{};
+    ASSERT_TRUE(h.RunScript("layer_background_index", nullptr, {MakeReal(id), MakeReal(31)}));
+    ASSERT_TRUE(h.RunScript("layer_background_get_index", nullptr, {MakeReal(id)}, &index));
+    EXPECT_EQ(RValue_ToReal(&index), 1);
+    ASSERT_TRUE(h.RunScript("layer_background_index", nullptr, {MakeReal(id), MakeReal(-2)}));
+    ASSERT_TRUE(h.RunScript("layer_background_get_index", nullptr, {MakeReal(id)}, &index));
+    EXPECT_EQ(RValue_ToReal(&index), 28);
 }
 
 }  // namespace

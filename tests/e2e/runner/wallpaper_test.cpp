@@ -211,6 +211,21 @@ TEST_F(WallpaperLink, ScriptErrorsAndTheOversizedPacket) {
                       Call(self, "wallpaper_set_subscriptions", {Call(self, "json_parse", {Val("[1]")})});
                   }),
                   "Error in LiveWallpaper subscriptions definition. Array members should be strings.");
+        // A wallpaper has no HTTP: each of its built-ins raises under its own name.
+        const std::vector<std::pair<const char*, std::vector<Val>>> http = {
+            {"http_get", {Val("http://127.0.0.1:1/")}},
+            {"http_get_file", {Val("http://127.0.0.1:1/"), Val("f.txt")}},
+            {"http_post_string", {Val("http://127.0.0.1:1/"), Val("a=1")}},
+            {"http_request", {Val("http://127.0.0.1:1/"), Val("GET"), Val(-1), Val("")}},
+            {"http_get_connect_timeout", {}},
+            {"http_set_connect_timeout", {Val(5)}},
+            {"http_get_request_crossorigin", {}},
+            {"http_set_request_crossorigin", {Val("use-credentials")}},
+        };
+        for (const auto& [name, args] : http)
+            EXPECT_EQ(ErrorOf([&] { Call(self, name, args); }),
+                      std::string("Error :: ") + name + " invalid in a Live Wallpaper\n")
+                << name;
     });
     // A length past the limit drops the connection; the next ping time connects again.
     Send(std::string("\xff\xff\xff\x7f", 4));

@@ -123,14 +123,20 @@ TEST_F(Joints, CreatorsCheckTheirInstancesAndValues) {
     }),
               "Unable to find instance: 123456");
     EXPECT_TRUE(raised.Raises([&] {
-        Make("physics_joint_revolute_create", {150, 100, 45, -45, 1, 0, 0, 0, 0});
-    }));
-    EXPECT_TRUE(raised.Raises([&] { Make("physics_joint_pulley_create", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}); }));
-    EXPECT_TRUE(raised.Raises([&] {
         Call("physics_joint_weld_create", a,
              {Real(a->id), Real(a->id), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0)});
     }));
     EXPECT_EQ(World()->World()->GetJointCount(), 0);
+    // Values the library asserts against are taken outside debug mode: the joints are made.
+    EXPECT_FALSE(raised.Raises([&] {
+        Make("physics_joint_revolute_create", {150, 100, 45, -45, 1, 0, 0, 0, 0});
+    }));
+    EXPECT_FALSE(raised.Raises([&] {
+        Make("physics_joint_pulley_create", {0, 0, 0, 0, 0, 0, 0, 0, 1e-9, 0});
+    }));
+    EXPECT_EQ(World()->World()->GetJointCount(), 2);
+    // A ratio of exactly 0 would stop the process inside the library: refused.
+    EXPECT_TRUE(raised.Raises([&] { Make("physics_joint_pulley_create", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}); }));
     EXPECT_TRUE(raised.Raises([&] { Call("physics_joint_distance_create", a, {Real(a->id)}); }));
 }
 

@@ -36,8 +36,10 @@ bool (*g_waitingBefore)() = nullptr;
 uint8_t* ReadPixelsForDebugger(int32_t id, bool isTexture, int32_t* page, int32_t* width, int32_t* height) {
     const bool surface = !isTexture && GR_Surface_Exists(id);
     *page = isTexture ? id : (surface ? GR_Surface_GetTexture(id) : -1);
-    GPUTexture* texture = surface ? GR_Surface_GetGPUTexture(id) : (isTexture ? GR_Texture_GetD3DTexture(id) : nullptr);
-    if (!texture || !texture->objects || !texture->objects->texture || texture->kind != kFormatRGBA8) return nullptr;
+    GPUTexture* texture =
+        surface ? GR_Surface_GetGPUTexture(id) : (isTexture ? GR_Texture_GetD3DTexture(id) : nullptr);
+    if (!texture || !texture->objects || !texture->objects->texture || texture->kind != kFormatRGBA8)
+        return nullptr;
     *width = texture->width;
     *height = texture->height;
     return isTexture ? GR_D3D_ReadTextureRect(texture, 0, 0, *width, *height)
@@ -99,7 +101,8 @@ void Startup_WireDebug(FrameDriverHooks* frame) {
     };
     g_RunHooks.debugRoomSwitch = [](const char* from, const char* to) {
         if (g_GameData.header.releaseFlag == 0)
-            Debug_QueueOutput(kDebugOutputGameEvent, "Room switch from %s to %s", from ? from : "", to ? to : "");
+            Debug_QueueOutput(kDebugOutputGameEvent, "Room switch from %s to %s", from ? from : "",
+                              to ? to : "");
     };
     g_ErrorHooks.debuggerTakesError = Debug_TakeError;
     g_DebugOutputHooks.queue = QueueForDebugger;

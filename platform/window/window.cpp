@@ -556,6 +556,24 @@ bool OsWindow_GetDisplayInfo(OsDisplayInfo* info) {
     }
     return true;
 }
+std::vector<OsRect> OsWindow_ListDisplays(int* primary) {
+    std::vector<OsRect> out;
+    *primary = 0;
+    if (g.driver && g.driver->listDisplays(&out, primary) && !out.empty()) {
+        if (*primary < 0 || static_cast<size_t>(*primary) >= out.size()) *primary = 0;
+        return out;
+    }
+    out.clear();
+    *primary = 0;
+    OsDisplayInfo screen;
+    OsWindow_GetDisplayInfo(&screen);
+    out.push_back(OsRect{0, 0, screen.width, screen.height});
+    return out;
+}
+bool OsWindow_ListWindowsAbove(OsWindow* w, std::vector<OsOtherWindow>* out) {
+    out->clear();
+    return Live(w) && g.driver->listWindowsAbove(w, out);
+}
 void OsWindow_SetOffscreenDisplaySize(int width, int height) {
     g.offscreenWidth = width > 0 && height > 0 ? width : 0;
     g.offscreenHeight = width > 0 && height > 0 ? height : 0;

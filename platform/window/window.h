@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/window/codes.h"
 
@@ -68,6 +69,21 @@ struct OsDisplayInfo {
     // The video system draws off-screen: the screen's size is a stand-in that nothing is shown on, so
     // a window need not fit inside it.
     bool offscreen = false;
+};
+
+// A rectangle in screen coordinates.
+struct OsRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Another program's top-level window, as far as the system tells.
+struct OsOtherWindow {
+    OsRect rect;
+    bool visible = true;
+    bool cloaked = false;       // the compositor keeps it off the screen
+    bool layered = false;       // drawn with its own opacity
+    int alpha = 255;            // that opacity, 0 to 255
+    bool desktopIcons = false;  // the desktop's own icon view: nothing below it is another program's
 };
 
 // Raw input as a driver (or a test) reports it, before translation into messages. Keys are virtual-key
@@ -145,6 +161,10 @@ struct OsWindowDriver {
     bool (*setIcon)(OsWindow* w, const uint8_t* rgba, int width, int height);
     // Shows or hides the caption and frame; the client area keeps its place and size.
     void (*setBordered)(OsWindow* w, bool bordered);
+    // The displays of the desktop in the system's order, and which is the primary; false when unknown.
+    bool (*listDisplays)(std::vector<OsRect>* out, int* primary);
+    // The other top-level windows stacked above w, topmost first; false when the system cannot say.
+    bool (*listWindowsAbove)(OsWindow* w, std::vector<OsOtherWindow>* out);
 };
 
 // A driver names its operations after the members (Init, Shutdown, Create, ...) and builds its
@@ -155,7 +175,7 @@ struct OsWindowDriver {
             SetClientSize, SetSizeLimits, Minimise, Restore, Raise, Sync, Poll, SetCursorVisible,         \
             SetCursorShape, SetMouseCapture, WarpMouse, GetCursorScreenPos, GetDisplayInfo, GetFrameSize, \
             NumLockOn, ClipboardHasText, ClipboardGetText, ClipboardSetText, NativeHandle, SetIcon,       \
-            SetBordered                                                                                   \
+            SetBordered, ListDisplays, ListWindowsAbove                                                   \
     }
 
 // The window record shared by the layer and its drivers.
@@ -208,6 +228,10 @@ void OsWindow_Restore(OsWindow* w);
 void OsWindow_BringToFront(OsWindow* w);
 void OsWindow_GetFrameSize(OsWindow* w, int* top, int* left, int* bottom, int* right);
 bool OsWindow_GetDisplayInfo(OsDisplayInfo* info);
+// The desktop's displays; when the driver cannot list them, the primary screen alone (primary 0).
+std::vector<OsRect> OsWindow_ListDisplays(int* primary);
+// Other programs' top-level windows above w, topmost first; false when the system cannot say.
+bool OsWindow_ListWindowsAbove(OsWindow* w, std::vector<OsOtherWindow>* out);
 // An off-screen screen is a stand-in of any size: this sets it (0, 0: the driver's own). A playback
 // takes the recorded screen's size so that what the game lays out by the screen comes out the same.
 // A real screen keeps its size.
@@ -278,3 +302,7 @@ void OsHeadless_SetNumLock(bool on);
 // The largest client area the stand-in system grants a window, full screen included, as a window
 // manager that will not grow a window past a size does (0, 0: any size).
 void OsHeadless_SetLargestWindow(int width, int height);
+// The displays the stand-in desktop has (empty: the one screen of OsHeadless_SetDisplay), and the
+// other programs' windows stacked above every window of ours, topmost first.
+void OsHeadless_SetDisplays(const std::vector<OsRect>& displays, int primary);
+void OsHeadless_SetWindowsAbove(const std::vector<OsOtherWindow>& windows);

@@ -499,6 +499,8 @@ void Run_Start() {
     }
     g_Run.waitingAcknowledged = false;
     FrameDriver_Reset();
+    // A live wallpaper skips its frames while other windows hide it.
+    g_FrameDriver.wallpaperMode = g_CommandLine.wallpaper;
     // The first frame has no frame before it to be paced against: it is shown as soon as it is
     // drawn, and the frames after it keep the game's speed.
     g_FrameDriver.frameStart -= 1000000;

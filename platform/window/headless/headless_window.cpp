@@ -19,6 +19,9 @@ struct HeadlessWindow {
 
 OsDisplayInfo g_display{1920, 1080, 60};
 int g_largestWidth = 0, g_largestHeight = 0;
+std::vector<OsRect> g_displays;
+int g_primaryDisplay = 0;
+std::vector<OsOtherWindow> g_windowsAbove;
 bool g_numLock = false;
 std::optional<std::string> g_clipboard;
 int g_cursorX = 0, g_cursorY = 0;
@@ -203,6 +206,22 @@ bool GetDisplayInfo(OsDisplayInfo* info) {
     return true;
 }
 
+bool ListDisplays(std::vector<OsRect>* out, int* primary) {
+    if (g_displays.empty()) {
+        out->assign(1, OsRect{0, 0, g_display.width, g_display.height});
+        *primary = 0;
+    } else {
+        *out = g_displays;
+        *primary = g_primaryDisplay;
+    }
+    return true;
+}
+
+bool ListWindowsAbove(OsWindow*, std::vector<OsOtherWindow>* out) {
+    *out = g_windowsAbove;
+    return true;
+}
+
 void GetFrameSize(OsWindow*, int* top, int* left, int* bottom, int* right) {
     *top = *left = *bottom = *right = 0;
 }
@@ -256,4 +275,11 @@ void OsHeadless_SetNumLock(bool on) {
 void OsHeadless_SetLargestWindow(int width, int height) {
     g_largestWidth = width > 0 && height > 0 ? width : 0;
     g_largestHeight = width > 0 && height > 0 ? height : 0;
+}
+void OsHeadless_SetDisplays(const std::vector<OsRect>& displays, int primary) {
+    g_displays = displays;
+    g_primaryDisplay = primary;
+}
+void OsHeadless_SetWindowsAbove(const std::vector<OsOtherWindow>& windows) {
+    g_windowsAbove = windows;
 }

@@ -560,6 +560,73 @@ bool GetDisplayInfo(OsDisplayInfo* info) {
     return true;
 }
 
+bool ListDisplays(std::vector<OsRect>* out, int* primary) {
+    const int n = SDL_GetNumVideoDisplays();
+    if (n <= 0) return false;
+    for (int i = 0; i < n; ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayBounds(i, &r) == 0) out->push_back(OsRect{r.x, r.y, r.w, r.h});
+    }
+    // The display at the origin is the primary one; the first listed when none is.
+    *primary = 0;
+    for (size_t i = 0; i < out->size(); ++i)
+        if ((*out)[i].x == 0 && (*out)[i].y == 0) {
+            *primary = static_cast<int>(i);
+            break;
+        }
+    return !out->empty();
+}
+
+// The opacity a compositing manager is asked to draw an X window with; 255 when none is set.
+int X11Opacity(Display* display, Window window) {
+    const Atom opacity = XInternAtom(display, "_NET_WM_WINDOW_OPACITY", True);
+    if (opacity == None) return 255;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    int alpha = 255;
+    if (XGetWindowProperty(display, window, opacity, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        type == XA_CARDINAL && format == 32 && count == 1)
+        alpha = static_cast<int>((*reinterpret_cast<unsigned long*>(data) >> 24) & 0xFF);
+    if (data) XFree(data);
+    return alpha;
+}
+
+// On X the root's children come bottom to top; the window's own frame is the child that holds it.
+bool ListWindowsAbove(OsWindow* w, std::vector<OsOtherWindow>* out) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(Win(w), &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* display = info.info.x11.display;
+    Window own = info.info.x11.window, root = None, parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    for (;;) {
+        if (!XQueryTree(display, own, &root, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        if (parent == root || parent == None) break;
+        own = parent;
+    }
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return false;
+    size_t mine = count;
+    for (size_t i = 0; i < count; ++i)
+        if (children[i] == own) mine = i;
+    for (size_t i = count; i-- > mine + 1;) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(display, children[i], &a) || a.c_class == InputOnly) continue;
+        OsOtherWindow other;
+        other.rect = OsRect{a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+        other.visible = a.map_state == IsViewable;
+        other.alpha = X11Opacity(display, children[i]);
+        other.layered = other.alpha < 255;
+        out->push_back(other);
+    }
+    if (children) XFree(children);
+    return mine < count;
+}
+
 void GetFrameSize(OsWindow* w, int* top, int* left, int* bottom, int* right) {
     if (SDL_GetWindowBordersSize(Win(w), top, left, bottom, right) != 0) *top = *left = *bottom = *right = 0;
 }

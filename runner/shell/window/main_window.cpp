@@ -326,6 +326,75 @@ bool Window_ChooseWallpaperRect(const std::vector<WindowMonitor>& monitors, int3
     return true;
 }
 
+std::vector<WindowMonitor> Window_DesktopMonitors(int32_t* primaryIndex) {
+    int primary = 0;
+    std::vector<WindowMonitor> out;
+    for (const OsRect& r : OsWindow_ListDisplays(&primary))
+        out.push_back(WindowMonitor{r.x, r.y, r.width, r.height});
+    *primaryIndex = primary;
+    return out;
+}
+
+namespace {
+
+bool Intersect(const OsRect& a, const OsRect& b, OsRect* out) {
+    const int64_t l = std::max(a.x, b.x), t = std::max(a.y, b.y);
+    const int64_t r = std::min<int64_t>(int64_t{a.x} + a.width, int64_t{b.x} + b.width);
+    const int64_t bt = std::min<int64_t>(int64_t{a.y} + a.height, int64_t{b.y} + b.height);
+    if (r <= l || bt <= t) return false;
+    *out =
+        OsRect{static_cast<int>(l), static_cast<int>(t), static_cast<int>(r - l), static_cast<int>(bt - t)};
+    return true;
+}
+
+// A region as disjoint rectangles: what is left of each after cutting the hole out, in at most four bands.
+void Subtract(std::vector<OsRect>* region, const OsRect& hole) {
+    std::vector<OsRect> left;
+    for (const OsRect& r : *region) {
+        OsRect cut;
+        if (!Intersect(r, hole, &cut)) {
+            left.push_back(r);
+            continue;
+        }
+        const int right = r.x + r.width, bottom = r.y + r.height;
+        if (cut.y > r.y) left.push_back(OsRect{r.x, r.y, r.width, cut.y - r.y});
+        if (cut.y + cut.height < bottom)
+            left.push_back(OsRect{r.x, cut.y + cut.height, r.width, bottom - cut.y - cut.height});
+        if (cut.x > r.x) left.push_back(OsRect{r.x, cut.y, cut.x - r.x, cut.height});
+        if (cut.x + cut.width < right)
+            left.push_back(OsRect{cut.x + cut.width, cut.y, right - cut.x - cut.width, cut.height});
+    }
+    *region = std::move(left);
+}
+
+}  // namespace
+
+bool Window_CoverTest() {
+    OsWindow* w = g_MainWindow.window;
+    if (!w) return false;
+    OsRect own;
+    OsWindow_GetPosition(w, &own.x, &own.y);
+    OsWindow_GetClientSize(w, &own.width, &own.height);
+    int primary = 0;
+    std::vector<std::vector<OsRect>> regions;
+    for (const OsRect& m : OsWindow_ListDisplays(&primary)) {
+        OsRect part;
+        if (Intersect(own, m, &part)) regions.push_back({part});
+    }
+    std::vector<OsOtherWindow> above;
+    OsWindow_ListWindowsAbove(w, &above);
+    auto anyVisible = [&] {
+        return std::any_of(regions.begin(), regions.end(),
+                           [](const std::vector<OsRect>& r) { return !r.empty(); });
+    };
+    for (const OsOtherWindow& other : above) {
+        if (other.desktopIcons || !anyVisible()) break;
+        if (!other.visible || other.cloaked || (other.layered && other.alpha < 255)) continue;
+        for (std::vector<OsRect>& region : regions) Subtract(&region, other.rect);
+    }
+    return !anyVisible();
+}
+
 bool Window_Create(int32_t width, int32_t height, const MainWindowConfig& config) {
     MainWindowState& s = g_MainWindow;
     s = MainWindowState{};

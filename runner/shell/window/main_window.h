@@ -136,6 +136,11 @@ void Window_RegisterBuiltins();
 // that monitor when it exists, otherwise the primary one. False when there is no monitor.
 bool Window_ChooseWallpaperRect(const std::vector<WindowMonitor>& monitors, int32_t primaryIndex,
                                 const std::string& monitorArg, WindowMonitor* out);
+// The desktop's monitors as the window layer lists them (MainWindowHooks.listMonitors).
+std::vector<WindowMonitor> Window_DesktopMonitors(int32_t* primaryIndex);
+// The live wallpaper's cover test (FrameDriverHooks.coverTest): the window's parts on each monitor,
+// less every opaque, visible window stacked above it; true when nothing of it is left to see.
+bool Window_CoverTest();
 // The wallpaper's mouse hook: a mouse message at a screen position goes to the window procedure
 // relative to the window origin, unless the window is covered.
 void Window_HookMouseEvent(uint32_t message, uint64_t wParam, int32_t screenX, int32_t screenY);

@@ -438,11 +438,9 @@ struct WaitingEntry {
 const WaitingEntry kWaitingForSubsystems[] = {
     {"ViewSetupHooks.maxDisplaySize", "no Part gives a largest display size to clamp to: the room's size is taken whole"},
     {"InstanceWorldHooks.defaultDrawDepth", "no Part sets the layer system's default depth: its unset value 0 is the answer"},
-    {"FrameDriverHooks.coverTest", "live wallpaper has no desktop host on this platform: the window is never covered"},
     {"PlatformHooks.spawn", "empty means the platform layer starts the process itself; tests fill it to watch"},
     {"MainWindowHooks.createGamepadPool", "the gamepad layer makes its devices when input starts, not with the window"},
     {"MainWindowHooks.dialogMessage", "dialogs are modal on this platform: no modeless dialog takes window messages"},
-    {"MainWindowHooks.listMonitors", "the platform layer reports one desktop, which is what empty means"},
     {"RoomWorldHooks.loadSequences", "no Part gives the layout of a room record's own sequence records or what reading them does "
                                      "(the room reader only hands their offset on): a room's sequences are its layers' sequence "
                                      "elements, and zvpack writes the list empty"},

@@ -102,9 +102,8 @@ class Wiring : public ::testing::Test {
 };
 
 // Every hook the frame driver calls in a frame is set once the real runner has started: a null one
-// would quietly do nothing (or answer its default) where start-up meant to wire something. Two stay
-// null by design: no platform here reports a live wallpaper as covered, and an exception escaping
-// the frame takes the runtime's own unhandled report.
+// would quietly do nothing (or answer its default) where start-up meant to wire something. One stays
+// null by design: an exception escaping the frame takes the runtime's own unhandled report.
 TEST_F(Wiring, EveryFrameDriverHookIsSetAfterStartUp) {
     Begin();
     const FrameDriverHooks& f = FrameDriver_Hooks();
@@ -117,7 +116,7 @@ TEST_F(Wiring, EveryFrameDriverHookIsSetAfterStartUp) {
         {"startProfilerFrame", f.startProfilerFrame != nullptr, false},
         {"advanceTimeSources", f.advanceTimeSources != nullptr, false},
         {"gameRunning", f.gameRunning != nullptr, false},
-        {"coverTest", f.coverTest != nullptr, true},
+        {"coverTest", f.coverTest != nullptr, false},
         {"audioUpdate", f.audioUpdate != nullptr, false},
         {"waitingForDebugger", f.waitingForDebugger != nullptr, false},
         {"prepareDisplayChange", f.prepareDisplayChange != nullptr, false},

@@ -19,6 +19,7 @@
 #include "runner/shell/input/io_state.h"
 #include "runner/shell/job/job_manager.h"
 #include "runner/shell/support/file_write.h"
+#include "runner/shell/support/support.h"
 #include "runner/app/command_line.h"
 #include "runner/app/crash.h"
 #include "runner/app/debug_wiring.h"
@@ -92,6 +93,8 @@ void ReportStartFailure() {
                                                                         : "Failed to load the game";
     std::fprintf(stderr, "%s\n", reason.c_str());
     std::fflush(stderr);
+    // A game that cannot be found or linked is told to the player too, not only to the error stream.
+    if (g_CommandLineRefusal.empty() && error.failed && error.fatal) Platform_ShowMessage(reason.c_str());
     std::lock_guard<std::recursive_mutex> lock(Console_OutputLock());
     if (g_ConsoleHooks.logLine) g_ConsoleHooks.logLine((reason + "\n").c_str());
     if (RunnerExitCode == 0) RunnerExitCode = 1;

@@ -34,10 +34,11 @@ bool GetFpsReal(CInstance*, int32_t, RValue* result) {
 
 // The switches that open the overlay at start: options.ini's Debug key, then -debug and -audiodebug.
 void ApplyStartSwitches() {
-    if (g_OptionsIni.debugMode) g_DebugOverlay.openMask = kDebugOverlayShown | kDebugWindowFrameRate;
+    // Debug mode's audio debug flags are the overlay windows it opens.
+    if (g_OptionsIni.debugMode) g_DebugOverlay.openMask = g_OptionsIni.audioDebugFlags;
     if (g_CommandLine.debugMode) {
-        g_DebugOverlay.openMask = kDebugOverlayShown | kDebugWindowFrameRate;
-        g_DebugOverlay.collapsedMask = kDebugOverlayShown | kDebugWindowFrameRate;
+        g_DebugOverlay.openMask = kAudioDebugFlagsDebugMode;
+        g_DebugOverlay.collapsedMask = kAudioDebugFlagsDebugMode;
     }
     if (g_CommandLine.audioDebugFlags & kDebugWindowAudio)
         g_DebugOverlay.openMask |= kAudioDebugFlagsAudioDebug;

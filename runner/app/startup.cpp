@@ -11,6 +11,7 @@
 #include "platform/gpu/recording.h"
 #include "platform/window/window.h"
 #include "platform/window/gamepad.h"
+#include "runner/core/bytecode/vm.h"
 #include "runner/core/code/code.h"
 #include "runner/core/compiled/string_constant.h"
 #include "runner/core/error/console.h"
@@ -420,6 +421,8 @@ void Runner_StartUp() {
             Physics_InstallAssertHandler();
         else
             Physics_RemoveAssertHandler();
+        // options.ini's Trace names each script run, as -trace does.
+        if (g_OptionsIni.trace) g_VMCallTrace = true;
         g_Startup.startTime = static_cast<int64_t>(std::time(nullptr));
 
         Step("Get Resolution");

@@ -252,8 +252,10 @@ void Options_ReadWindowsIni(IniFile* ini) {
 
 void Options_ReadIni(IniFile* ini) {
     OptionsIniSettings& s = g_OptionsIni;
-    // Debug mode comes from this game's file alone.
+    // Debug mode and tracing come from this game's file alone.
     s.debugMode = false;
+    s.audioDebugFlags = 0;
+    s.trace = false;
     if (!ini) return;
     OptionsIniFile_GetSwitch(ini, "DEFAULT", "OrientLandscape", &s.orientLandscape);
     OptionsIniFile_GetSwitch(ini, "DEFAULT", "OrientLandscapeFlipped", &s.orientLandscapeFlipped);

@@ -760,7 +760,8 @@ void Extension_Install() {
     hooks.nativeIndexOf = Extension_NativeIndexOf;
     hooks.callNative = Extension_CallNative;
     Extension_SetCallHooks(hooks);
-    GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("EXTN"), Extension_ReadChunk);
+    // The packages' functions are known in the header pass, so that FUNC binds their names.
+    GameData_SetChunkReader(GameDataPass::Header, GameData_ChunkId("EXTN"), Extension_ReadChunk);
 }
 
 void Extension_Shutdown() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/support/script_access.h"
+#include "platform/window/window.h"
 #include "runner/app/command_line.h"
 #include "runner/app/crash.h"
 #include "runner/app/entry.h"
@@ -320,16 +321,38 @@ TEST(Binding, ANameWithoutAnIdStopsTheLoad) {
         std::ofstream out(game, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    g_CommandLine = CommandLineSettings{};
-    const char* argv[] = {"zorvant", "-game", game.c_str(), "-headless"};
-    ::testing::internal::CaptureStderr();
-    const int exitCode = Runner_Main(4, argv, cases[0].table);
-    const std::string errors = ::testing::internal::GetCapturedStderr();
-    Crash_Uninstall();
-    g_CommandLine = CommandLineSettings{};
+    // The player is told in a message box too: a name that cannot be linked, and a game file that
+    // is not there.
+    std::vector<std::string> boxes;
+    OsWindow_SetMessageBoxHook([&](const std::string&, const std::string& text) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    const std::string missing = (dir / "missing.win").string();
+    struct Run {
+        const char* game;
+        std::string message;
+    };
+    const Run runs[] = {
+        {game.c_str(), "Error on load\nUnable to find function no_such_function\n"},
+        {missing.c_str(), "Unable to find game!!: " + missing},
+    };
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.message);
+        boxes.clear();
+        g_CommandLine = CommandLineSettings{};
+        const char* argv[] = {"zorvant", "-game", r.game, "-headless"};
+        ::testing::internal::CaptureStderr();
+        const int exitCode = Runner_Main(4, argv, cases[0].table);
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        Crash_Uninstall();
+        g_CommandLine = CommandLineSettings{};
+        EXPECT_EQ(exitCode, 1);
+        EXPECT_NE(errors.find(r.message), std::string::npos) << errors;
+        EXPECT_EQ(boxes, std::vector<std::string>{r.message});
+    }
+    OsWindow_SetMessageBoxHook(nullptr);
     std::filesystem::remove_all(dir);
-    EXPECT_EQ(exitCode, 1);
-    EXPECT_NE(errors.find("Unable to find function no_such_function"), std::string::npos) << errors;
 }
 
 // ---- the catalogue ------------------------------------------------------------------------------

@@ -178,7 +178,8 @@ TEST_F(Extensions, ExternalDefineAndCallInTheProgramFolderOnly) {
 
 namespace {
 
-// A damaged EXTN chunk ends the load with a message naming the damage.
+// A damaged EXTN chunk ends the load with a message naming the damage, in the header pass: before
+// the window is made.
 TEST(ExtensionsDamaged, ChunkFailsTheLoad) {
     ProbeGameSetup setup;
     setup.displayName = "e2e damaged extensions";
@@ -186,6 +187,7 @@ TEST(ExtensionsDamaged, ChunkFailsTheLoad) {
     E2EHarness harness(ProbeGameOptions(kTable, setup));
     EXPECT_FALSE(harness.Start());
     EXPECT_TRUE(harness.ConsoleHas("EXTN chunk damaged: count beyond the chunk"));
+    EXPECT_FALSE(harness.ConsoleHas("CreateWindowEx"));
 }
 
 }  // namespace

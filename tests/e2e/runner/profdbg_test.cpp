@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "runner/debug/debug_link.h"
+#include "runner/library/general/general.h"
 #include "runner/debug/packet_buffer.h"
 #include "tests/e2e/debug_client.h"
 #include "runner/shell/datafile/game_data.h"
@@ -135,6 +136,33 @@ TEST(ProfilerE2E, TraceSwitchesNameEachRunAndListTheBytecode) {
     // The listing of bc_step: its store into n and its calls of the script ids.
     EXPECT_TRUE(harness->ConsoleHas("pop.v.v   $n$"));
     EXPECT_TRUE(harness->ConsoleHas("call.i    100000"));
+}
+
+// options.ini's Trace key traces the runs as -trace does; its Debug key opens the overlay with debug
+// mode's flags.
+TEST(ProfilerE2E, OptionsIniTraceAndDebugKeysTakeEffect) {
+    struct Case {
+        const char* ini;
+        bool traced;
+        uint32_t overlayMask;
+    };
+    const Case cases[] = {
+        {"[DEFAULT]\nTrace=1\n", true, 0},
+        {"[DEFAULT]\nTrace=0\n", false, 0},
+        {"[DEFAULT]\nDebug=1\n", false, 0x40000002u},
+        {"[DEFAULT]\nDebug=1\nTrace=7\n", true, 0x40000002u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        E2EOptions options = NestedCallsGame();
+        options.files["options.ini"] = c.ini;
+        auto harness = std::make_unique<E2EHarness>(std::move(options));
+        ASSERT_TRUE(harness->Start()) << GameData_LastError().message;
+        ASSERT_EQ(harness->RunFrames(1), 1);
+        EXPECT_EQ(harness->ConsoleHas("script = bc_step"), c.traced);
+        EXPECT_EQ(harness->ConsoleHas("script call = bc_outer"), c.traced);
+        EXPECT_EQ(g_DebugOverlay.openMask, c.overlayMask);
+    }
 }
 
 }  // namespace

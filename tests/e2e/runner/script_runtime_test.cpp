@@ -407,6 +407,76 @@ TEST(ScriptRuntimeTable, BuiltinGroupsTakeTheirIndicesInStartUpOrder) {
         EXPECT_LT(index(first), index(second)) << first << " " << second;
 }
 
+// A function whose code asks for it finds its arguments as an object when a built-in calls it.
+TEST_F(ScriptRuntime, AFunctionCalledAsAMethodGetsItsArgumentsObject) {
+    const char* create = R"(
+        push.i 7
+        conv.i.v
+        push.i 6
+        conv.i.v
+        push.i 5
+        conv.i.v
+        call.i @@NewZVLArray@@ 3
+        push.i 100000
+        conv.i.v
+        push.i -1
+        conv.i.v
+        call.i method 2
+        call.i method_call 2
+        pop.v.v self.count
+        exit.i
+    )";
+    const char* arguments = "push.v local.arguments\npush.v stack.length\nret.v";
+    BytecodeGameSpec spec;
+    BytecodeEntryInfo function{"bc_arguments", arguments, 1, 0};
+    function.codeFlags = 1;
+    spec.entries = {{"create", create, 0, 0}, function};
+    Play(std::move(spec));
+    EXPECT_EQ(Var("count"), 3) << harness_->ConsoleText();
+}
+
+// A view draws into a live surface or none: another number is refused as a reference.
+TEST_F(ScriptRuntime, AViewTakesOnlyALiveSurface) {
+    const char* create = R"(
+        push.i -1
+        conv.i.v
+        pop.v.v self.refused
+        push.i -1
+        conv.i.v
+        push.i 0
+        pop.v.v builtin.view_surface_id[]
+        push.i -1
+        conv.i.v
+        push.i @caught
+        conv.i.v
+        call.i @@try_hook@@ 2
+        popz.v
+        push.i 4242
+        conv.i.v
+        push.i 0
+        pop.v.v builtin.view_surface_id[]
+        call.i @@try_unhook@@ 0
+        popz.v
+        push.i 0
+        conv.i.v
+        pop.v.v self.refused
+        b done
+    caught:
+        pop.v.v local.e
+        call.i @@finish_catch@@ 0
+        popz.v
+        push.i 1
+        conv.i.v
+        pop.v.v self.refused
+    done:
+        exit.i
+    )";
+    BytecodeGameSpec spec;
+    spec.entries = {{"create", create, 1, 0}};
+    Play(std::move(spec));
+    EXPECT_EQ(Var("refused"), 1) << harness_->ConsoleText();
+}
+
 }  // namespace
 
 }  // namespace e2e_script_runtime

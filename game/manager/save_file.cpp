@@ -428,6 +428,11 @@ bool SaveFile_Present(const std::string& name) {
            std::filesystem::exists(std::filesystem::symlink_status(file.path(), error));
 }
 
+void SaveFile_RemoveStaleTemps(const std::string& name) {
+    LoadSave_RemoveStaleTemps(name.c_str());
+    LoadSave_RemoveStaleTemps(SaveFile_Sibling(name, "safeguard"s).c_str());
+}
+
 bool SaveFile_SetAside(const std::string& main) {
     return SetAsideAt(main, LoadSave_ResolveSaveFile(main.c_str()));
 }

@@ -117,6 +117,8 @@ SaveRead SaveFile_Read(const std::string& main, const std::string& guard, const 
 // Whether anything stands at a save file's name: a file, or what the reader will find damaged (a
 // folder, a pipe) and replace by its safeguard.
 bool SaveFile_Present(const std::string& name);
+// Removes the temporary files that interrupted writes of name and of its safeguard left beside them.
+void SaveFile_RemoveStaleTemps(const std::string& name);
 // Moves a damaged main file to its "_damaged" name, with a line saying so; false when it could not.
 bool SaveFile_SetAside(const std::string& main);
 

@@ -193,6 +193,7 @@ void CommandLine_Parse(const char* text) {
         } else if (token == "-game") {
             s.gameFile = NextValue(&at, text);
             g_GameFileName = s.gameFile;
+            s.gameNamesNothing = s.gameFile.empty();
         } else if (token == "-exit") {
             s.exitGame = NextValue(&at, text);
         } else if (token == "-dir" || token == "-kkdebugpath") {
@@ -232,7 +233,13 @@ void CommandLine_Parse(const char* text) {
         } else if (token == "-screenshot") {
             s.screenshotFile = NextValue(&at, text);
         } else if (token == "-screenshotframes") {
-            s.screenshotFrames = std::max(1, std::atoi(NextValue(&at, text).c_str()));
+            const std::string value = NextValue(&at, text);
+            char* end = nullptr;
+            const long frames = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != 0 || frames < 1 || frames > kScreenshotFramesMax)
+                s.screenshotFramesRefused = value.empty() ? "(nothing)" : value;
+            else
+                s.screenshotFrames = static_cast<int32_t>(frames);
         } else if (token == "-sleepmargin") {
             s.sleepMargin = std::atoi(NextValue(&at, text).c_str());
         } else if (token == "-multivb") {
@@ -300,6 +307,15 @@ void CommandLine_Apply() {
 
 bool CommandLine_CheckOutputs() {
     CommandLineSettings& s = g_CommandLine;
+    if (s.gameNamesNothing && g_GameFileName.empty()) {
+        g_CommandLineRefusal = "-game names no file";
+        return false;
+    }
+    if (!s.screenshotFramesRefused.empty()) {
+        g_CommandLineRefusal = "Screenshot refused: -screenshotframes " + s.screenshotFramesRefused +
+                               " is no count of frames from 1 to " + std::to_string(kScreenshotFramesMax);
+        return false;
+    }
     // The game file counts as read from here on: no output may replace it, whatever name leads to it.
     size_t size = 0;
     FileReadStatus status = FileReadStatus::Missing;

@@ -14,7 +14,7 @@
 #include "runner/core/gc/collector.h"
 #include "runner/core/gc/object_base.h"
 #include "runner/core/memory/memory.h"
-#include "runner/core/memory/memory_stats.h"
+#include "runner/debug/memory_stats.h"
 #include "runner/debug/debug_expressions.h"
 #include "runner/debug/debug_link.h"
 #include "runner/debug/debug_writers.h"
@@ -394,7 +394,6 @@ void Restart() {
     l.restarting = true;
     Debug_RestorePatchedWords();
     Game_RequestRestart();
-    Debug_QueueOutput(kDebugOutputGameEvent, "Game restarted");
     if (l.paused) Debug_SetPaused(false);
 }
 

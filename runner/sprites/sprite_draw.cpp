@@ -11,6 +11,7 @@
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/quad/quad.h"
+#include "runner/graphics/surface/surface.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/core/memory/memory.h"
 #include "runner/objects/instance/instance.h"
@@ -336,8 +337,8 @@ CSpriteBitmap* Sprite_ReadFrameBitmap(const CSprite* sprite, int32_t frame) {
     GPUTexture* texture = GR_Texture_GetD3DTexture(page);
     if (!texture) return nullptr;
     if (texture->kind != kFormatRGBA8) {
-        Error_Raise("GenerateBitmapDataForFrame() - can't use texture with format %s, must be %s", "other",
-                    "rgba8unorm");
+        Error_Raise("GenerateBitmapDataForFrame() - can't use texture with format %s, must be %s",
+                    GR_Surface_FormatName(texture->kind), GR_Surface_FormatName(kFormatRGBA8));
         return nullptr;
     }
     uint8_t* px = GR_D3D_ReadTexturePixels(texture, e->x, e->y, e->width, e->height);

@@ -27,7 +27,8 @@ inline E2EOptions AudioTest_CommandGame(const std::string& sounds) {
                     "sounds": )"
              << sounds << "}";
     }
-    const std::string data = folder + "/data.win";
+    // The builder writes nothing into the content it reads.
+    const std::string data = folder + ".win";
     const std::string command = std::string(E2E_ZvpackCommand()) + " -o " + data + " -content " + folder;
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     E2EOptions options;
@@ -36,6 +37,7 @@ inline E2EOptions AudioTest_CommandGame(const std::string& sounds) {
         options.dataFile.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     std::filesystem::remove_all(folder);
+    std::filesystem::remove(data);
     options.functions = &Game_CompiledFunctions();
     return options;
 }

@@ -70,14 +70,15 @@ inline TexturePageInfo ProbeGame_WhitePage(int32_t size) {
 
 // A solid square sprite whose one frame is the whole of the first texture page (a white page of its
 // size, written with the TXTR chunk), with a full collision mask: its TPAG and SPRT chunks.
-inline void ProbeGame_WriteWhiteSprite(DataFileWriter& w, const char* name, int16_t size,
-                                       int32_t origin = 0) {
+inline void ProbeGame_WriteWhiteSprite(DataFileWriter& w, const char* name, int16_t size, int32_t origin = 0,
+                                       int32_t collisionKind = 1) {
     const std::vector<uint8_t> pixels(static_cast<size_t>(size * size * 4), 0xFF);
     const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, size, size, 0, 0, size, size, size, size, 0}});
     SpriteInfo sprite;
     sprite.name = name;
     sprite.width = sprite.height = size;
     sprite.originX = sprite.originY = origin;
+    sprite.collisionKind = collisionKind;
     sprite.bboxRight = sprite.bboxBottom = size - 1;
     sprite.frames = {{"TPAG", at[0]}};
     sprite.masks = {Zvpack_PackSpriteMask(pixels.data(), size, size, 0, 0, size - 1, size - 1)};

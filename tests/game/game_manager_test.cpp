@@ -293,9 +293,10 @@ TEST_F(ManagerGame, TextLooksKeysUpAndFillsThePlaceholders) {
         }
         EXPECT_EQ(got.Text(), c.want) << c.args[0].Text();
     }
-    // A short record's missing texts read as 0; the language switches on the next call.
+    // A short record's missing texts read as its first language's; the language switches on the next
+    // call.
     SetGlobal(g_VAR_locale, 1);
-    EXPECT_EQ(Run(zvl_Script_Text, "tr_short").Text(), "0");
+    EXPECT_EQ(Run(zvl_Script_Text, "tr_short").Text(), "only english");
     EXPECT_EQ(Run(zvl_Script_Text, "tr_plain").Text(), "Texte simple");
     EXPECT_EQ(Run(zvl_Script_Text, "tr_args", 7).Text(), "FR 7");
     SetGlobal(g_VAR_locale, 0);
@@ -318,49 +319,135 @@ TEST_F(ManagerGame, WithoutTheTableKeysShowAndOneErrorLineIsPrinted) {
     EXPECT_TRUE(h->Running());
 }
 
-// A table that is there but damaged says so in one line and leaves every label readable: its keys
-// when it is no translation table, the first language's texts where a language has no column.
+// A table that is there but damaged says so, one line a damage, and leaves every label readable: its
+// keys when it is no translation table, the first language's texts where a language has no column,
+// no text, an empty one or one longer than any the game draws, the key where even that is missing.
 TEST_F(ManagerGame, ADamagedTableIsNamedInOneLineAndLabelsStayReadable) {
+    const std::string heading = "key,english,french,schinese,russian,brazilian,spanish,italian,japanese\n";
+    const std::string plain = "tr_plain,Plain text,fr,zh,ru,br,es,it,jp\n";
+    const std::string whole = heading + plain + "tr_next,Next,fr,zh,ru,br,es,it,jp\n";
+    std::string big = heading + plain;
+    big.resize((size_t{16} << 20) + 1, '#');
     const struct {
         const char* what;
         std::string table;
-        const char* line;  // null: none
+        std::vector<std::string> lines;
         const char* english;
         const char* russian;
+        const char* nextRussian = "ru";
     } cases[] = {
-        {"whole", kLocaleCsv, nullptr, "Plain text", "ru"},
-        {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR,tr_plain", 25),
-         "Translations: locale.csv is not a translation table (a \"key\" heading and rows of texts); texts "
-         "show "
-         "their keys",
-         "tr_plain", "tr_plain"},
-        {"heading only", "key,english,french,schinese,russian,brazilian,spanish,italian,japanese\n",
-         "Translations: locale.csv is not a translation table", "tr_plain", "tr_plain"},
-        {"empty", "", "Translations: locale.csv is not a translation table", "tr_plain", "tr_plain"},
-        {"two languages", "key,english,french\ntr_plain,Plain text,Texte simple\n",
-         "Translations: locale.csv has no column for some of the languages; they show the first language's "
-         "texts",
-         "Plain text", "Plain text"},
+        {"whole", whole, {}, "Plain text", "ru"},
+        {"the test's own",
+         kLocaleCsv,
+         {"Translations: locale.csv: 82 texts are missing or empty and show the first language's (the "
+          "first: \"tr_args\" in schinese)"},
+         "Plain text",
+         "ru",
+         "tr_next"},
+        {"binary",
+         std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR,tr_plain", 25),
+         {"load_csv: locale.csv holds a zero byte on line 3; the table ends there",
+          "Translations: locale.csv is not a translation table (a \"key\" heading and rows of texts); texts "
+          "show their keys"},
+         "tr_plain",
+         "tr_plain",
+         "tr_next"},
+        {"heading only",
+         heading,
+         {"Translations: locale.csv is not a translation table"},
+         "tr_plain",
+         "tr_plain",
+         "tr_next"},
+        {"empty",
+         "",
+         {"Translations: locale.csv is not a translation table"},
+         "tr_plain",
+         "tr_plain",
+         "tr_next"},
+        {"two languages",
+         "key,english,french\ntr_plain,Plain text,Texte simple\n",
+         {"Translations: locale.csv has no column for some of the languages; they show the first language's "
+          "texts"},
+         "Plain text",
+         "Plain text",
+         "tr_next"},
+        {"a row of empty texts", whole + "tr_blank,,,,,,,,\n", {}, "Plain text", "ru"},
+        {"an empty cell",
+         heading + "tr_plain,Plain text,fr,zh,,br,es,it,jp\n",
+         {"Translations: locale.csv: 1 text is missing or empty and shows the first language's (the first: "
+          "\"tr_plain\" in russian)"},
+         "Plain text",
+         "Plain text",
+         "tr_next"},
+        {"a row of only its key",
+         whole + "tr_alone\n",
+         {"Translations: locale.csv: 1 key has no text of the first language and shows itself (the first: "
+          "\"tr_alone\" in english)",
+          "Translations: locale.csv: 7 texts are missing or empty and show the first language's (the first: "
+          "\"tr_alone\" in french)"},
+         "Plain text",
+         "ru"},
+        {"a quote never closed",
+         heading + plain + "tr_open,\"never closed,fr\ntr_next,Next,fr,zh,ru\n",
+         {"load_csv: locale.csv: the quote opened on line 3 is never closed; the rest of the file is its "
+          "cell",
+          "Translations: locale.csv: 7 texts are missing or empty and show the first language's (the first: "
+          "\"tr_open\" in french)"},
+         "Plain text",
+         "ru",
+         "tr_next"},
+        {"a zero byte in a cell",
+         heading + plain + std::string("tr_next,Ne\0xt,fr,zh,ru,br,es,it,jp\n", 36),
+         {"load_csv: locale.csv holds a zero byte on line 3; the table ends there",
+          "Translations: locale.csv: 7 texts are missing or empty and show the first language's (the first: "
+          "\"tr_next\" in french)"},
+         "Plain text",
+         "ru",
+         "Ne"},
+        {"a cell of 2 MiB",
+         heading + "tr_plain,Plain text,fr,zh," + std::string(size_t{2} << 20, 'x') + ",br,es,it,jp\n",
+         {"Translations: locale.csv: 1 text is longer than 4096 bytes and shows the first language's, or its "
+          "key "
+          "(the first: \"tr_plain\" in russian)"},
+         "Plain text",
+         "Plain text",
+         "tr_next"},
+        {"a table larger than any",
+         big,
+         {"load_csv: locale.csv is not read: it holds 16777217 bytes, more than the 16777216 a file of its "
+          "kind "
+          "may hold",
+          "Translations: locale.csv is missing or empty; texts show their keys"},
+         "tr_plain",
+         "tr_plain",
+         "tr_next"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ManagerGameOptions how;
         how.files = {{"locale.csv", c.table}};
         ASSERT_NO_FATAL_FAILURE(Begin(how));
-        int lines = 0;
-        for (const std::string& line : h->ConsoleLines()) {
-            if (line.find("Translations:") == std::string::npos) continue;
-            ++lines;
-            if (c.line) {
-                EXPECT_NE(line.find(c.line), std::string::npos) << line;
-            }
-        }
-        EXPECT_EQ(lines, c.line ? 1 : 0) << Console();
+        std::vector<std::string> said;
+        for (const std::string& line : h->ConsoleLines())
+            if (line.find("Translations:") != std::string::npos ||
+                line.find("load_csv:") != std::string::npos)
+                said.push_back(line);
+        EXPECT_EQ(said.size(), c.lines.size()) << Console();
+        for (const std::string& line : c.lines)
+            EXPECT_TRUE(std::any_of(said.begin(), said.end(),
+                                    [&](const std::string& s) { return s.find(line) != std::string::npos; }))
+                << line << "\n"
+                << Console();
         EXPECT_EQ(Run(zvl_Script_Text, "tr_plain").Text(), c.english);
         SetGlobal(g_VAR_locale, 3);
         EXPECT_EQ(Run(zvl_Script_Text, "tr_plain").Text(), c.russian);
+        EXPECT_EQ(Run(zvl_Script_Text, "tr_next").Text(), c.nextRussian);
+        EXPECT_EQ(Run(zvl_Script_Text, "tr_alone").Text(), "tr_alone");
         SetGlobal(g_VAR_locale, 0);
-        EXPECT_TRUE(h->Running());
+        // The labels are drawn: the home menu and its buttons.
+        ASSERT_NO_FATAL_FAILURE(RunToHome());
+        h->RunFrames(5);
+        EXPECT_TRUE(h->Running()) << Console();
     }
 }
 
@@ -946,6 +1033,22 @@ TEST_F(ManagerGame, AKilledSaverNeverLeavesAnUnreadableFile) {
         const double fps = Global(g_VAR_fpsnum).Real();
         EXPECT_TRUE(fps >= 30 && fps < 230) << fps;
     }
+}
+
+// A run's first save killed before either file was whole leaves only temporary files: the home menu
+// offers no run, and clears them away (nothing else would: no read of the run follows); another
+// slot's are left alone.
+TEST_F(ManagerGame, AKilledFirstSaveLeavesNoTemporaryFileWhileContinueIsHidden) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    const char* const left[] = {"0savedgame.save.tmp-a1B2c3", "0saveddatagame.save.tmp-Zz9x8Y",
+                                "0savedgame_safeguard.save.tmp-q1w2e3"};
+    for (const char* name : left) ASSERT_TRUE(h->WriteSavedFile(name, "[{\"obj\":"));
+    ASSERT_TRUE(h->WriteSavedFile("0savedgame_1.save.tmp-r4t5y6", "[{\"obj\":"));
+    ASSERT_NO_FATAL_FAILURE(RunToHome());
+    h->RunFrames(2);
+    EXPECT_EQ(h->InstanceCount("B_ContinueGame"), 0);
+    for (const char* name : left) EXPECT_EQ(Saved(name), "<missing>") << name;
+    EXPECT_NE(Saved("0savedgame_1.save.tmp-r4t5y6"), "<missing>");
 }
 
 // The calls that name a file or act on an open one.

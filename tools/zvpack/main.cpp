@@ -257,6 +257,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zvpack: cannot write %s\n", manifest.c_str());
             return 1;
         }
+        for (const std::string& note : ids.notes) std::fprintf(stderr, "zvpack: %s\n", note.c_str());
         std::printf("zvpack: wrote %s (%zu bytes) from %s\n", output.c_str(), bytes.size(), content.c_str());
         return 0;
     }

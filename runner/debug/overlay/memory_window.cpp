@@ -8,7 +8,6 @@
 
 #include "runner/core/gc/collector.h"
 #include "runner/core/memory/memory.h"
-#include "runner/core/memory/memory_stats.h"
 #include "runner/debug/overlay/overlay.h"
 #include "runner/debug/overlay/windows.h"
 
@@ -37,7 +36,7 @@ void BytesRow(const char* label, int64_t bytes) {
 void ZVMemoryView::Draw() {
     // Sampled on every draw, collapsed or not.
     int64_t used = 0, pooled = 0, peak = 0;
-    Debug_GetMemoryStats(&used, &pooled, &peak);
+    MemoryManager_GetStats(&used, &pooled, &peak);
     allocated_.Add(static_cast<double>(used) / kMegabyte);
     pooled_.Add(static_cast<double>(pooled) / kMegabyte);
     GCStats stats;

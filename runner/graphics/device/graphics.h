@@ -62,7 +62,6 @@ struct GR_FramePacer {
     float refresh = 60.0f;
     int64_t lastWaitDuration = 0;
     int32_t timingMethod = 1;
-    int32_t frameRate = 60;
     int32_t vsyncsPerFrame = 1;
     int32_t windowChangeCountdown = 0;
     int64_t (*now)() = nullptr;  // microseconds

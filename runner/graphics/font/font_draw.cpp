@@ -54,7 +54,7 @@ bool CFontZV::DrawSource(GPUTexture** tex, float* invW, float* invH, int32_t* ex
         page = GR_Texture_GetForDraw(pageEntry->page, false, false, false, true);
         *ex = pageEntry->x;
         *ey = pageEntry->y;
-    } else if (texture >= 0) {
+    } else if (texture >= 0 || MakeBuiltinTexture()) {
         page = GR_Texture_GetForDraw(texture, false, false, false, true);
     }
     if (page == nullptr || page->texture == nullptr) return false;

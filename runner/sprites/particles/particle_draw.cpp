@@ -11,10 +11,20 @@
 #include "runner/graphics/quad/quad.h"
 #include "runner/graphics/state/render_state.h"
 #include "runner/shell/frame/game_speed.h"
+#include "platform/skeleton/skeleton.h"
 #include "runner/sprites/particles/particle.h"
+#include "runner/sprites/skeleton/skeleton.h"
 #include "runner/sprites/sprite.h"
 
 namespace {
+
+// What a stretched sprite particle spreads over its life: a skeleton's first animation (its length in
+// seconds), else the frames.
+float Particle_StretchTotal(const CSprite& sprite) {
+    if (sprite.kind != kSpriteSkeleton) return static_cast<float>(sprite.frameCount);
+    const CSkeletonSprite* s = sprite.skeleton;
+    return s && s->data && !s->data->animations.empty() ? s->data->animations[0]->duration : 0.0f;
+}
 
 int32_t g_shapeTextures[kParticleShapeCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 TPageEntry* g_shapeImages[kParticleShapeCount] = {};
@@ -167,7 +177,8 @@ void ParticleEmitter_DrawParticles(ParticleSystem* ps, ParticleEmitter* em, int3
             if (sprite->frameCount <= 0) continue;
             if (t->animate) {
                 if (t->stretch) {
-                    p.subimage = static_cast<float>(p.age) * sprite->frameCount / p.life + p.subimageStart;
+                    p.subimage =
+                        static_cast<float>(p.age) * Particle_StretchTotal(*sprite) / p.life + p.subimageStart;
                 } else {
                     const double d = sprite->kind == kSpriteSkeleton ? GameSpeed_GetFPS() : 1.0;
                     if (d > 0) p.subimage += static_cast<float>(1.0 / d);

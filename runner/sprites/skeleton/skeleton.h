@@ -232,7 +232,7 @@ bool Skeleton_SetupSize(const CSkeletonSprite* sprite, int32_t* width, int32_t* 
 void Sprite_BecomeSkeleton(CSprite* sprite, CSkeletonSprite* s, int32_t originX, int32_t originY);
 
 // The console's report of a skeleton sprite that is not valid.
-void Sprite_ReportInvalidSkeleton(const CSprite* sprite);
+void Sprite_ReportInvalidSkeleton(CSprite* sprite);
 
 // Poses and draws: every slot in draw order, rotated by angle about (cx, cy).
 void Skeleton_DrawSkeleton(CSkeletonSprite* sprite, const skl::Skeleton& skeleton, uint32_t colour,

@@ -219,6 +219,10 @@ void Instance_Destroy(CInstance* inst) {
     PerformEvent(inst, inst, inst->objectIndex, EVENT_CLEANUP, 0);
     inst->instFlags |= InstanceFlags::Destroyed;
     ++g_RoomDestroyedCount;
+    if (inst->HasFlag(InstanceFlags::Deactivated))
+        g_InstanceListsDirty = true;
+    else
+        g_InstanceListsDirtyDraw = true;
 }
 
 void Instance_DestroyWithoutEvent(CInstance* inst) {

@@ -6,6 +6,7 @@
 
 #include "runner/core/error/error.h"
 #include "runner/objects/instance/instance.h"
+#include "runner/world/collision/geometry.h"
 #include "runner/world/path/path.h"
 #include "runner/world/table_stats.h"
 
@@ -82,8 +83,7 @@ void CGrid::SetRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t
         for (int64_t r = r1; r <= r2; ++r) Cell(static_cast<int32_t>(c), static_cast<int32_t>(r)) = value;
 }
 
-void CGrid::AddInstance(CInstance* inst, bool /*precise*/) {
-    // Precise masks come with the collision code; until then the bounding box decides every cell.
+void CGrid::AddInstance(CInstance* inst, bool precise) {
     const float e = g_InstanceIntegerBounds ? 0.0f : 0.0001f;
     float bl, bt, br, bb;
     MotionGrid_InstanceBox(inst, &bl, &bt, &br, &bb);
@@ -92,8 +92,24 @@ void CGrid::AddInstance(CInstance* inst, bool /*precise*/) {
     const int32_t c2 = TruncInto((br - e - static_cast<float>(left)) / cw, -1, columns - 1);
     const int32_t r1 = TruncInto((bt + e - static_cast<float>(top)) / ch, 0, rows);
     const int32_t r2 = TruncInto((bb - e - static_cast<float>(top)) / ch, -1, rows - 1);
+    // A rotated rectangle leaves the corners of its box free even without the precise switch.
+    int32_t sprite = -1;
+    CollisionMask mask;
+    const bool rotated =
+        inst->maskIndex < 0 && Instance_GetMask(inst, &sprite, &mask) && mask.kind == kCollisionMaskRotated;
+    const bool test = precise || rotated;
     for (int32_t c = c1; c <= c2; ++c)
-        for (int32_t r = r1; r <= r2; ++r) Cell(c, r) = kBlocked;
+        for (int32_t r = r1; r <= r2; ++r) {
+            int32_t& cell = Cell(c, r);
+            if (!test) {
+                cell = kBlocked;
+                continue;
+            }
+            if (cell == kBlocked) continue;
+            const float x1 = static_cast<float>(left + c * cellWidth);
+            const float y1 = static_cast<float>(top + r * cellHeight);
+            if (Instance_CollidesWithRectangle(inst, x1, y1, x1 + cw - 1, y1 + ch - 1, true)) cell = kBlocked;
+        }
 }
 
 void CGrid::ClearAll() {

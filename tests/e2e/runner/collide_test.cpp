@@ -64,7 +64,8 @@ const CompiledFunctionTable kTable{kDefs, 5};
 
 constexpr int32_t kBall = 0, kHeavy = 1, kFloor = 2, kProbe = 3;
 
-E2EOptions FallingGame() {
+// collisionKind and diamondRoom: the diamond game below (a centred square, a room of its own).
+E2EOptions FallingGame(int32_t collisionKind = 1, std::function<void(RoomInfo&)> diamondRoom = nullptr) {
     DataFileWriter w;
     GeneralInfo g;
     g.displayName = "e2e collide";
@@ -73,7 +74,7 @@ E2EOptions FallingGame() {
     Zvpack_WriteOPTN(w, OptionsInfo{});
     Zvpack_WriteCompiledCODE(w, kTable);
     Zvpack_WriteTXTR(w, {ProbeGame_WhitePage(16)});
-    ProbeGame_WriteWhiteSprite(w, "spr_square", 16);
+    ProbeGame_WriteWhiteSprite(w, "spr_square", 16, diamondRoom ? 8 : 0, collisionKind);
     ObjectInfo ball, heavy, floor;
     ball.name = "obj_ball";
     ball.sprite = 0;
@@ -100,6 +101,7 @@ E2EOptions FallingGame() {
     f.xscale = 10;  // 160 pixels wide
     room.instances = {b, h, f, p};
     room.layers = {ProbeGame_InstanceLayer({100001, 100002, 100003, 100004})};
+    if (diamondRoom) diamondRoom(room);
     Zvpack_WriteROOM(w, {room});
     E2EOptions o;
     o.dataFile = w.Build();
@@ -211,6 +213,42 @@ TEST_F(Collide, AStructSelfSearchesTheTreeOfTheRunningInstance) {
         zv::Script running("probe_method", self, self);
         EXPECT_EQ(Call(structSelf, "collision_rectangle", box).Real(), hudFloor.Real());
     });
+}
+
+// The falling game's square of the given collision kind, turned 45 degrees about its centre as the
+// ball at (40, 40): a diamond whose box spans cells 3 to 6 of an 8-pixel grid and leaves the box's
+// corner cells untouched.
+E2EOptions DiamondGame(int32_t collisionKind) {
+    return FallingGame(collisionKind, [](RoomInfo& room) {
+        RoomInstanceInfo b{40, 40, kBall, 100001}, p{150, 110, kProbe, 100002};
+        b.angle = 45;
+        room.instances = {b, p};
+        room.layers = {ProbeGame_InstanceLayer({100001, 100002})};
+    });
+}
+
+TEST(CollideGrid, InstancesBlockTheCellsTheirMaskTouches) {
+    struct Case {
+        int32_t collisionKind;  // 1 precise, 2 rotated rectangle
+        bool precise;
+        double corner;  // the box's top-left corner cell (3, 3)
+    };
+    const Case cases[] = {{1, false, -1}, {1, true, 0}, {2, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.collisionKind) + (c.precise ? " precise" : ""));
+        StepProbe_Reset();
+        E2EHarness h(DiamondGame(c.collisionKind));
+        ASSERT_TRUE(h.Start());
+        ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
+            const Val grid = Call(self, "mp_grid_create", {Val(0), Val(0), Val(20), Val(15), Val(8), Val(8)});
+            Call(self, "mp_grid_add_instances", {grid, Val(kBall), Val(c.precise ? 1 : 0)});
+            EXPECT_EQ(Call(self, "mp_grid_get_cell", {grid, Val(3), Val(3)}).Real(), c.corner);
+            EXPECT_EQ(Call(self, "mp_grid_get_cell", {grid, Val(6), Val(6)}).Real(), c.corner);
+            EXPECT_EQ(Call(self, "mp_grid_get_cell", {grid, Val(4), Val(4)}).Real(), -1);  // the centre
+            EXPECT_EQ(Call(self, "mp_grid_get_cell", {grid, Val(5), Val(3)}).Real(), -1);  // the top point
+            EXPECT_EQ(Call(self, "mp_grid_get_cell", {grid, Val(2), Val(2)}).Real(), 0);   // outside the box
+        }));
+    }
 }
 
 }  // namespace

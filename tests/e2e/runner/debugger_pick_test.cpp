@@ -274,6 +274,10 @@ TEST(DebugViewE2E, ADropDownWithAnUndefinedLabelIsNamedByItsReference) {
     DebugView_DeleteAll();
     ASSERT_TRUE(StepProbe_Run(*harness, [](CInstance* self) {
         const Val ref = Call(self, "ref_create", {Val(-1), Val("choice")});
+        // A live debug reference parses back; one past the table does not.
+        const std::string text = "ref dbgref " + std::to_string(static_cast<int>(ref.Real()));
+        EXPECT_EQ(Call(self, "handle_parse", {Val(text.c_str())}).Kind(), VALUE_REF) << text;
+        EXPECT_EQ(Call(self, "handle_parse", {Val("ref dbgref 99999")}).Kind(), VALUE_UNDEFINED);
         Call(self, "dbg_drop_down", {ref, Val("Low,Mid:5,High"), Val()});
         Call(self, "dbg_drop_down", {ref, Val("Low,High"), Val("Pick")});
     }));

@@ -1,11 +1,14 @@
-// Text of a data-file font whose own scale is 2, drawn by a running game: each glyph's image keeps a
-// margin of one pixel, not one scaled texel, before its left and top edges.
+// Text drawn by a running game: with a data-file font whose own scale is 2 each glyph's image keeps a
+// margin of one pixel, not one scaled texel, before its left and top edges; with no font chosen, the
+// built-in default font the runner carries, whatever fonts the system has.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "runner/shell/builtins/system_font.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -82,6 +85,32 @@ TEST(FontScaleE2E, AScaledFontKeepsAOnePixelMarginBeforeItsGlyphs) {
     } probes[] = {{10, 15}, {11, 15, true}, {18, 15, true}, {19, 15},
                   {14, 10}, {14, 11, true}, {14, 26, true}, {14, 27}};
     for (const auto& p : probes) EXPECT_EQ(Lit(h, p.x, p.y), p.lit) << p.x << ", " << p.y;
+}
+
+// The system's font folder is empty: the default font still draws and measures.
+TEST(FontScaleE2E, TheDefaultFontNeedsNoFontFile) {
+    StepProbe_Reset();
+    const std::string empty = testing::TempDir() + "/no_fonts";
+    ASSERT_EQ(std::system(("mkdir -p '" + empty + "'").c_str()), 0);
+    File_SetSystemFontFolder(empty.c_str());
+    double width = 0;
+    DrawProbe_Closure() = [&](CInstance* self) {
+        Call(self, "draw_set_colour", {Val(0xFFFFFF)});
+        Call(self, "draw_text", {Val(4), Val(4), Val("MMMM")});
+        width = Call(self, "string_width", {Val("MMMM")}).Real();
+    };
+    {
+        E2EHarness h(BlockFontGame());
+        ASSERT_TRUE(h.Start());
+        h.RunFrames(2);
+        DrawProbe_Closure() = nullptr;
+        int lit = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 48; ++x) lit += Lit(h, x, y);
+        EXPECT_GT(lit, 20);
+        EXPECT_GT(width, 20);
+    }
+    File_SetSystemFontFolder(nullptr);
 }
 
 }  // namespace e2e_font_scale

@@ -93,6 +93,14 @@ TEST(PrecisePlacesE2E, ThePointTestPlacesTheMaskAtTheTruncatedPosition) {
            {"collision_point", {12.7, 0.5}, true}});
 }
 
+// The ellipse test places the mask at the position rounded halves to even: at x 10.5 the mask starts
+// at 10, so the ellipses' middle pixels 13 and 12 meet mask pixels 3 (clear) and 2 (set).
+TEST(PrecisePlacesE2E, TheEllipseTestRoundsThePositionHalvesToEven) {
+    Check(false, 10.5f, 1.0f,
+          {{"collision_ellipse", {11.6, -2, 14.4, 3}, false},
+           {"collision_ellipse", {10.6, -2, 13.4, 3}, true}});
+}
+
 // Integer-bounds mode samples pixel centres: at half scale the comb's whole pixels 10 and 11 show
 // its mask pixels 1 and 3, both clear.
 TEST(PrecisePlacesE2E, IntegerBoundsModeSamplesPixelCentres) {

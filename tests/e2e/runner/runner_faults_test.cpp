@@ -155,6 +155,31 @@ TEST(RunnerFaults, AScreenshotThatCouldNotBeSavedIsRefusedWithAFailureCode) {
         harness.reset();
         EXPECT_EQ(std::filesystem::file_size(game), data.size());
     }
+    // Switches whose values no run can take refuse the start, naming the switch.
+    for (const auto& [arguments, line] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"-screenshotframes", "abc"},
+              "Screenshot refused: -screenshotframes abc is no count of frames from 1 to 1000000"},
+             {{"-screenshotframes", "99999999999"},
+              "Screenshot refused: -screenshotframes 99999999999 is no count of frames from 1 to 1000000"},
+             {{"-screenshotframes", "0"},
+              "Screenshot refused: -screenshotframes 0 is no count of frames from 1 to 1000000"},
+             {{"-screenshotframes"},
+              "Screenshot refused: -screenshotframes (nothing) is no count of frames from 1 to 1000000"},
+             {{"-game", ""}, "-game names no file"},
+         }) {
+        SCOPED_TRACE(arguments[0] + " " + (arguments.size() > 1 ? arguments[1] : ""));
+        StepProbe_Reset();
+        E2EOptions options = ProbeGameOptions(StepProbe_Table(), setup);
+        options.arguments = {"-screenshot", folder + "/frames.png"};
+        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+        auto harness = std::make_unique<E2EHarness>(std::move(options));
+        EXPECT_FALSE(harness->Start());
+        harness->RunFrames(5);
+        EXPECT_FALSE(harness->Running());
+        EXPECT_EQ(harness->ExitCode(), 1);
+        EXPECT_TRUE(harness->ConsoleHas(line)) << harness->ConsoleText();
+        EXPECT_FALSE(std::filesystem::exists(folder + "/frames.png"));
+    }
     // The files beside the data file (the translation table, an audio group) and the saves are the
     // run's as well, by any name or link; a new name beside them is no input.
     {

@@ -458,8 +458,8 @@ const WaitingEntry kWaitingForSubsystems[] = {
 
 // Entries whose empty answer is the behaviour their table describes (the shell's clock, the core's
 // code runner and variable tables, the stages' own event lists, the frame driver, the runtime's
-// report, the main window, the memory manager's own figures, no debug side file or debug-output
-// channel, no debugger waited for or evaluating an expression).
+// report, the main window, no debug side file or debug-output channel, no debugger waited for or
+// evaluating an expression).
 const char* const kEmptyByDesign[] = {
     "CodeDebugInfoHooks.findForCode",
     "ConsoleHooks.debugString",
@@ -469,7 +469,6 @@ const char* const kEmptyByDesign[] = {
     "InputHooks.clientSize",
     "InputHooks.setMousePosition",
     "MainWindowHooks.runFrame",
-    "MemoryHooks.stats",
     "RunHooks.runCode",
     "ScriptHooks.waitForDebugger",
     "VMHooks.debugString",

@@ -213,7 +213,7 @@ std::vector<uint8_t> SkeletonGame() {
     GeneralInfo g;
     g.displayName = "e2e skeletons";
     g.roomOrder = {0};
-    g.gameSpeed = 30;  // the walk's 30 frames a second: a frame a step
+    g.gameSpeed = 30;     // the walk's 30 frames a second: a frame a step
     g.windowWidth = 160;  // the room's size: the application surface shown pixel for pixel
     g.windowHeight = 120;
     Zvpack_WriteGEN8(w, g);
@@ -284,7 +284,7 @@ TEST(SkeletonE2E, SkeletonSpritesDrawAnimateAndCollide) {
     E2EHarness h(o);
     ASSERT_TRUE(h.Start());
     ASSERT_EQ(h.RunFrames(40), 40);
-    EXPECT_FALSE(h.ConsoleHas("Skeleton Error Detected"));
+    EXPECT_FALSE(h.ConsoleHas("Spine Error Detected"));
 
     // The knight against its reference, a few edge pixels of slack.
     int mismatches = 0;

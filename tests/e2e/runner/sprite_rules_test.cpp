@@ -3,6 +3,7 @@
 // about them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -13,6 +14,9 @@
 #include "runner/graphics/page/texture_page.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/shell/async/async_queue.h"
+#include "platform/skeleton/skeleton.h"
+#include "runner/sprites/particles/particle.h"
+#include "runner/sprites/skeleton/skeleton.h"
 #include "runner/sprites/sprite.h"
 #include "tests/core/file_text.h"
 #include "tests/e2e/ds_probe.h"
@@ -415,6 +419,88 @@ TEST(SpriteRulesE2E, TilemapCollisionSamplesThroughTheSpritesTileTests) {
         EXPECT_TRUE(line(46, 20, 35, 18));
         EXPECT_TRUE(line(34, 10, 34, 30)) << "a vertical line through the solid half";
     }));
+}
+
+// A skeleton sprite of the data file that does not load is reported between two pairs of lines of
+// 77 "!", and the report becomes the skeleton's error text.
+TEST(SpriteRulesE2E, AnInvalidSkeletonIsReported) {
+    StepProbe_Reset();
+    ProbeGameSetup setup;
+    setup.displayName = "e2e invalid skeleton";
+    setup.moreChunks = [](DataFileWriter& w) {
+        WriteHeroSprites(w, {}, HeroFixture("hero.json").substr(0, 120));
+    };
+    auto h = std::make_unique<E2EHarness>(ProbeGameOptions(RulesTable(), setup));
+    ASSERT_TRUE(h->Start());
+    const CSprite* s = Sprite_Data(0);
+    ASSERT_TRUE(s && s->skeleton);
+    const std::string& error = s->skeleton->error;
+    EXPECT_EQ(error.rfind("Spine Error Detected: spr_hero - ", 0), 0u) << error;
+    EXPECT_GT(error.size(), std::string("Spine Error Detected: spr_hero - ").size()) << "the kit's reason";
+    const std::vector<std::string>& lines = h->ConsoleLines();
+    size_t at = 0;
+    while (at < lines.size() && lines[at] != error) ++at;
+    ASSERT_LT(at, lines.size()) << h->ConsoleText();
+    ASSERT_GE(at, 2u);
+    ASSERT_LT(at + 2, lines.size());
+    for (size_t k : {at - 2, at - 1, at + 1, at + 2}) EXPECT_EQ(lines[k], std::string(77, '!'));
+}
+
+// Each size of the legacy firework has its own particle type (with its own gravity and the three
+// alphas), so a large firework leaves a small one's particles as they were; a stretched particle of a
+// skeleton sprite spreads the skeleton's first animation over its life.
+TEST(SpriteRulesE2E, FireworksKeepTheirTypesAndSkeletonParticlesStretch) {
+    const std::vector<uint8_t> page = HeroPagePixels();
+    std::vector<uint32_t> px(page.size() / 4);
+    std::memcpy(px.data(), page.data(), page.size());
+    E2EOptions o = FourFrameGame();
+    o.files = {{"hero.png", Png("rules_hero2.png", px, 32, 32)},
+               {"hero.json", HeroFixture("hero.json")},
+               {"hero.atlas", HeroFixture("hero.atlas")}};
+    auto h = std::make_unique<E2EHarness>(o);
+    ASSERT_TRUE(h->Start());
+    int hero = -1, system = -1;
+    EXPECT_TRUE(StepProbe_Run(*h, [&](CInstance* self) {
+        Call(self, "effect_create_above", {Val(3), Val(20), Val(20), Val(0), Val(0xFFFFFF)});
+        Call(self, "effect_create_above", {Val(3), Val(40), Val(20), Val(2), Val(0xFFFFFF)});
+        hero = static_cast<int>(
+            Call(self, "sprite_add", {Val("hero.json"), Val(1), Val(0), Val(0), Val(0), Val(0)}).Real());
+        system = static_cast<int>(Call(self, "part_system_create", {}).Real());
+        const Val type = Call(self, "part_type_create", {});
+        Call(self, "part_type_sprite", {type, Val(hero), Val(1), Val(1), Val(0)});
+        Call(self, "part_type_life", {type, Val(100), Val(100)});
+        Call(self, "part_particles_create", {Val(system), Val(30), Val(30), type, Val(1)});
+    }));
+    const float e = Effect_SizeFactor();
+    const ParticleSystem* effects = ParticleSystem_Get(Effect_SystemAbove());
+    ASSERT_TRUE(effects);
+    std::map<int32_t, int> types;
+    for (const ParticleEmitter* em : effects->emitters)
+        for (int32_t i = 0; em && i < em->count; ++i) ++types[em->particles[static_cast<size_t>(i)].type];
+    ASSERT_EQ(types.size(), 2u);
+    std::vector<float> gravity;
+    for (const auto& [type, count] : types) {
+        const ParticleType* t = ParticleType_Get(type);
+        ASSERT_TRUE(t);
+        gravity.push_back(t->gravAmount / e);
+        EXPECT_EQ(std::vector<float>({t->alpha1, t->alpha2, t->alpha3}), (std::vector<float>{1, 0.7f, 0.4f}));
+        EXPECT_TRUE(count == 75 || count == 250) << count;
+    }
+    std::sort(gravity.begin(), gravity.end());
+    EXPECT_NEAR(gravity[0], 0.1f, 1e-5);
+    EXPECT_NEAR(gravity[1], 0.17f, 1e-5);
+
+    h->RunFrames(3);
+    const CSprite* s = Sprite_Data(hero);
+    ASSERT_TRUE(s && s->skeleton && s->skeleton->data && !s->skeleton->data->animations.empty());
+    const float duration = s->skeleton->data->animations[0]->duration;
+    ASSERT_GT(duration, 0);
+    const ParticleSystem* ps = ParticleSystem_Get(system);
+    ASSERT_TRUE(ps && !ps->emitters.empty() && ps->emitters[0]->count == 1);
+    const Particle& p = ps->emitters[0]->particles[0];
+    EXPECT_GT(p.age, 0);
+    EXPECT_NEAR(p.subimage, static_cast<float>(p.age) * duration / 100 + static_cast<float>(p.subimageStart),
+                1e-4);
 }
 
 }  // namespace e2e_sprite_rules

@@ -1,10 +1,12 @@
-// The game window's mouse lock and cursor in a running game: the locked mouse's movement is measured
-// from the window's centre, and the cursor stays hidden where the game's options hide it.
+// The game window in a running game: the locked mouse's movement is measured from the window's
+// centre, the cursor stays hidden where the game's options hide it, the size drawn into is capped by
+// the window's client area, and frames are paced at the game's speed.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "platform/window/window.h"
+#include "runner/graphics/device/graphics.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -71,6 +73,52 @@ TEST_F(WindowCursor, OptionsThatHideTheCursorKeepItHidden) {
         EXPECT_EQ(Call(self, "window_get_cursor").Real(), 0);
     });
     EXPECT_FALSE(OsCursor_IsVisible());
+}
+
+// A screen that holds no window larger than 400 x 300 gives the game's 640 x 480 window that client
+// area, and the device draws into no more.
+TEST(WindowStartE2E, TheDrawableSizeIsCappedByTheClientArea) {
+    StepProbe_Reset();
+    OsHeadless_SetLargestWindow(400, 300);
+    {
+        ProbeGameSetup setup;
+        setup.displayName = "e2e window start";
+        E2EHarness h(ProbeGameOptions(StepProbe_Table(), setup));
+        ASSERT_TRUE(h.Start());
+        int32_t w = 0, hgt = 0;
+        GR_GetRenderSize(&w, &hgt);
+        EXPECT_EQ(w, 400);
+        EXPECT_EQ(hgt, 300);
+    }
+    OsHeadless_SetLargestWindow(0, 0);
+}
+
+// At a game speed of 30 the pacer's frame lasts 33 333 microseconds: 20 000 into it, it sleeps until
+// 1 500 before the frame is due.
+TEST(WindowStartE2E, ThePacerTakesTheGameSpeed) {
+    StepProbe_Reset();
+    ProbeGameSetup setup;
+    setup.displayName = "e2e pacer";
+    setup.gameSpeed = 30;
+    E2EHarness h(ProbeGameOptions(StepProbe_Table(), setup));
+    ASSERT_TRUE(h.Start());
+    static int64_t clock = 0, slept = -1;
+    ASSERT_TRUE(StepProbe_Run(h, [](CInstance*) {
+        const GR_FramePacer saved = g_GRPacer;
+        g_GRPacer.timingMethod = 1;
+        g_GRPacer.lastTime = -1;
+        g_GRPacer.drift = 0;
+        g_GRPacer.now = [] { return clock; };
+        g_GRPacer.sleep = [](int64_t us) { slept = us; };
+        g_GRPacer.idleWork = nullptr;
+        clock = 1000000;
+        GR_D3D_WaitForVsync();
+        clock += 20000;
+        slept = -1;
+        GR_D3D_WaitForVsync();
+        g_GRPacer = saved;
+    }));
+    EXPECT_EQ(slept, 33333 - 1500 - 20000);
 }
 
 }  // namespace e2e_window_cursor

@@ -1,4 +1,4 @@
-#include "runner/core/memory/memory_stats.h"
+#include "runner/debug/memory_stats.h"
 
 #include <malloc.h>
 

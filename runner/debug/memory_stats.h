@@ -1,5 +1,6 @@
-// The process's memory as the debugger and the overlay's memory window report it: one heap walk,
-// the runner's own pools set apart.
+// The process's memory as the debugger reports it and, installed as the memory manager's figures,
+// the overlay's memory window and the manager's failure report too: one heap walk, the runner's own
+// pools set apart.
 #pragma once
 
 #include <cstdint>

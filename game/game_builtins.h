@@ -195,6 +195,8 @@
     X(load_csv) \
     X(ds_grid_height) \
     X(ds_grid_get) \
+    X(ds_grid_set) \
+    X(ds_grid_width) \
     X(ds_map_create) \
     X(ds_map_add) \
     X(ds_map_find_value) \

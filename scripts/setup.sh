@@ -10,13 +10,15 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev
   # libraries
-  zlib1g-dev libsdl2-dev libogg-dev libvorbisidec-dev libvorbis-dev
+  zlib1g-dev libsdl2-dev libx11-dev libogg-dev libvorbisidec-dev libvorbis-dev
   libpng-dev libbz2-dev libgl-dev libegl1 libgl1-mesa-dri libegl-mesa0
   libjson-c-dev
   libfreetype-dev libjpeg-dev libgif-dev libcairo2-dev libbox2d-dev libzip-dev libcurl4-openssl-dev libssl-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei fonts-noto-cjk fonts-lohit-deva libfontconfig-dev libharfbuzz-dev
   libimgui-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   glslang-tools
+  # a real X server of the screen shapes players have, bare and with a window manager
+  xvfb openbox
   # tools the tests use to make sound files
   vorbis-tools sox
   # tools the tests use to make image files

@@ -36,6 +36,13 @@ void DrawSelfOnGui() {
          self.image_angle(), self.image_blend(), self.image_alpha());
 }
 
+void ActivateRunButtons() {
+    Call(f_instance_activate_layer, "Buttons"_k);
+    Call(f_layer_set_visible, "Buttons"_k, true);
+    if (global[g_VAR_difficulty] == -1 && global[g_VAR_tutorialstep] < 9)
+        Call(f_instance_deactivate_object, game::B_Inventory);
+}
+
 }  // namespace manager
 
 void zvl_Object_ButtonTemplate_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

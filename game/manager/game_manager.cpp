@@ -20,6 +20,7 @@ namespace {
 constexpr int32_t kSoundGroup = 1;
 constexpr int32_t kMusicGroup = 2;
 constexpr int32_t kSpeedInFramesPerSecond = 0;
+constexpr int64_t kWarningRed = 0xFF6B81;  // RGB
 
 struct LanguageCode {
     ConstantText name;
@@ -167,6 +168,10 @@ void zvl_Object_GlobalManager_Other_2(CInstance* inSelf, CInstance* inOther, CCo
     settings::BindBodyFonts(global[g_VAR_fontsize], settings::BodyFamily(global[g_VAR_locale]));
     Line(32);  // the font of text without one
     settings::BindDefaultFont(global[g_VAR_locale]);
+    Line(33);  // __vevizuri_config_colours().c_lightred = vevizuri_rgb_to_bgr(0xFF6B81);
+    // The game's warning red: the library's own is too dark to read on the game's dark panels.
+    Call(f_variable_struct_set, Call(zvl_Script___vevizuri_config_colours), "c_lightred"_k,
+         Call(zvl_Script_vevizuri_rgb_to_bgr, kWarningRed));
     Line(34);  // vevizuri_refresh_everything();
     Call(zvl_Script_vevizuri_refresh_everything);
     Line(35);  // the first difficulty once the tutorial medal is owned

@@ -29,6 +29,14 @@ const manager::SaveTable kRunKeys = manager::SaveFile_RunKeys();
 const manager::SaveFamily kStateFamily{kRunKeys.keys, kRunKeys.count, false, true};
 const manager::SaveFamily kPiecesFamily{nullptr, 0, true, true, manager::kSavedPiecesMax};
 
+// The most Triangle36 a run holds: the whale makes one of every nine passives it eats, and a run has
+// fewer than fifty passives. Each makes pieces for as long as it lives.
+constexpr int32_t kGeneratorsMax = 8;
+// The rounds up to the last fight have their thirteen objectives (the list's minimum); each endless
+// round past it reads the objective five rounds ahead.
+constexpr int32_t kLastFight = 13;
+constexpr int32_t kEndlessAhead = 5;
+
 // Where the arena room's death line lies (the room places it; its body spans 20000 pixels each way).
 constexpr double kDeathLineY = 1100;
 constexpr double kDeathLineCentre = 960;
@@ -65,16 +73,16 @@ bool Has(const Value& record, const Value& key) {
     return static_cast<bool>(Call(f_variable_struct_exists, record, key));
 }
 
-// A saved piece made again; records that are no struct, or name no piece (the piece base itself is
-// none) or no place, are reported and skipped. A member out of its shape is reported and leaves the
-// piece's own value.
-void RestorePiece(const Value& record, const std::string& file) {
+// A saved piece made again; records that are no struct, or name no piece (the piece base and the
+// families' parents are none) or no place, are reported and skipped. A member out of its shape is reported
+// and leaves the piece's own value.
+void RestorePiece(const Value& record, const std::string& file, int32_t* generators) {
     const bool isStruct = static_cast<bool>(Call(f_is_struct, record));
     const Value object = isStruct && Has(record, "obj"_k)
                              ? Call(f_asset_get_index, Call(f_variable_struct_get, record, "obj"_k))
                              : Value(-1);
-    const bool isPiece = object.Kind() == VALUE_REF && Call(f_object_exists, object) &&
-                         Call(f_object_is_ancestor, object, Object(game::CirclesBehavior));
+    const bool isPiece =
+        object.Kind() == VALUE_REF && manager::SaveFile_IsPieceOrMedal(manager::SaveFile_ObjectNamed(object));
     const Value x = isStruct && Has(record, "x"_k) ? Call(f_variable_struct_get, record, "x"_k) : Value();
     const Value y = isStruct && Has(record, "y"_k) ? Call(f_variable_struct_get, record, "y"_k) : Value();
     if (!isPiece || !Call(f_is_numeric, x) || !Call(f_is_numeric, y) || Call(f_is_bool, x) ||
@@ -90,6 +98,12 @@ void RestorePiece(const Value& record, const std::string& file) {
         x > kDeathLineCentre + kDeathLineHalfWidth) {
         Call(f_show_debug_message, "Save error: "_k + file +
                                        ": a piece that had fallen out of the arena was left out: "_k +
+                                       manager::SaveFile_Quote(Call(f_json_stringify, record).Text()));
+        return;
+    }
+    if (object == Object(game::Triangle36) && ++*generators > kGeneratorsMax) {
+        Call(f_show_debug_message, "Save error: "_k + file + ": a Triangle36 beyond the "_k +
+                                       std::to_string(kGeneratorsMax) + " a run can hold was left out: "_k +
                                        manager::SaveFile_Quote(Call(f_json_stringify, record).Text()));
         return;
     }
@@ -250,7 +264,19 @@ void RestoreState(const Value& run, const std::string& file, bool report) {
                                            manager::SaveFile_Quote(Call(f_string, loaded).Text()) +
                                            ", which is not a value it may hold; the seed stays as it is"_k);
     }
+    const Value round = global[g_VAR_scoreobjectiveid];
     manager::SaveFile_Apply(run, kRunKeys.keys, kRunKeys.count, file, report);
+    // The round is read against its objectives: one the list does not reach is no round of this run.
+    const Value id = global[g_VAR_scoreobjectiveid];
+    const Value objectives = global[g_VAR_ScoreObjective];
+    const Value length = Call(f_is_array, objectives) ? Call(f_array_length, objectives) : Value(0);
+    if (id <= kLastFight || id + kEndlessAhead <= length) return;
+    global[g_VAR_scoreobjectiveid] = round;
+    if (report)
+        Call(f_show_debug_message, "Save error: "_k + file + ": _objectiveid holds "_k + Call(f_string, id) +
+                                       ", a round past what the "_k + Call(f_string, length) +
+                                       " objectives of _objectivelist reach; it keeps "_k +
+                                       Call(f_string, round));
 }
 
 }  // namespace
@@ -297,7 +323,9 @@ RValue* zvl_Script_LoadGameStatus(CInstance* inSelf, CInstance* inOther, RValue*
     if (piecesRead) {
         Value records = piecesRead->value;
         global[g_VAR_createstate] = false;
-        while (Call(f_array_length, records) > 0) RestorePiece(Call(f_array_pop, records), p + pieces);
+        int32_t generators = 0;
+        while (Call(f_array_length, records) > 0)
+            RestorePiece(Call(f_array_pop, records), p + pieces, &generators);
         global[g_VAR_createstate] = true;
         Call(f_show_debug_message, "Game load! "_k + manager::SaveFile_Quote(piecesRead->json));
     }

@@ -13,6 +13,7 @@
 #include "game/game_builtins.h"
 #include "game/game_variables.h"
 #include "runner/core/memory/memory.h"
+#include "runner/objects/object/object.h"
 #include "runner/objects/object/object_table.h"
 #include "runner/shell/files/save_area.h"
 #include "runner/shell/json/json_text.h"
@@ -147,6 +148,14 @@ std::map<std::string, SaveFileIdentity>& KnownWhole() {
     return known;
 }
 
+// The main files read this run whose values needed a repair: such a file never becomes the
+// safeguard copy, which may hold what it lost.
+// Kept by the file's identity, as the files known whole are: another file at the name is not it.
+std::map<std::string, SaveFileIdentity>& Repaired() {
+    static std::map<std::string, SaveFileIdentity> repaired;
+    return repaired;
+}
+
 void RememberWhole(const std::string& name, const SaveAreaPath& file) {
     SaveFileIdentity id;
     if (LoadSave_SaveFileIdentity(file, &id))
@@ -181,37 +190,33 @@ bool SameKind(const Value& now, const Value& loaded) {
     return true;
 }
 
-// The object v names, as the lists hold it (a reference) or as older files and the game's own
-// pushes of an id did (a number); -1 when it names none.
-int32_t ObjectNamed(const Value& v) {
-    if (v.Kind() == VALUE_REAL || v.Kind() == VALUE_INT32 || v.Kind() == VALUE_INT64) {
-        const double index = v.Real();
-        return index >= 0 && index <= INT32_MAX && index == static_cast<int32_t>(index) &&
-                       Object_Exists(static_cast<int32_t>(index))
-                   ? static_cast<int32_t>(index)
-                   : -1;
+// A leaf of the object tree under base: a family's parent is no object the game makes.
+bool LeafUnder(int32_t index, int32_t base) {
+    const CObject* object = index >= 0 ? Object_Get(index) : nullptr;
+    return object && index != base && object->children.used == 0 &&
+           static_cast<bool>(
+               Call(f_object_is_ancestor, AssetRef(REFTYPE_OBJECT, index), AssetRef(REFTYPE_OBJECT, base)));
+}
+
+bool ListHolds(SaveCheck check, int32_t index) {
+    switch (check) {
+        case SaveCheck::MedalList:
+            return SaveFile_IsMedal(index);
+        case SaveCheck::ItemList:
+            return SaveFile_IsPieceOrMedal(index);
+        default:
+            return SaveFile_IsPieceOrMedal(index) && !SaveFile_IsMedal(index);
     }
-    if (v.Kind() != VALUE_REF) return -1;
-    const uint64_t bits = v.raw()->bits;
-    const int32_t index = static_cast<int32_t>(static_cast<uint32_t>(bits));
-    return static_cast<int32_t>(bits >> 32) == REFTYPE_OBJECT && Object_Exists(index) ? index : -1;
 }
 
-// Every list of the saves holds pieces: objects under the piece base, never the base itself.
-bool IsPiece(int32_t index) {
-    return index >= 0 && index != game::CirclesBehavior &&
-           static_cast<bool>(Call(f_object_is_ancestor, AssetRef(REFTYPE_OBJECT, index),
-                                  AssetRef(REFTYPE_OBJECT, game::CirclesBehavior)));
-}
-
-// The list's pieces as references (an object's number, as older files held it, becomes its
-// reference: the game compares entries with references); dropped counts the entries naming none.
-Value PiecesOnly(const Value& list, int* dropped) {
+// The list's entries of the list's kind as references (an object's number, as older files held it,
+// becomes its reference: the game compares entries with references); dropped counts the others.
+Value PiecesOnly(SaveCheck check, const Value& list, int* dropped) {
     Value kept = Value::Array({});
     const int32_t n = Call(f_array_length, list).Int();
     for (int32_t i = 0; i < n; ++i) {
-        const int32_t index = ObjectNamed(list[i]);
-        if (IsPiece(index))
+        const int32_t index = SaveFile_ObjectNamed(list[i]);
+        if (ListHolds(check, index))
             Call(f_array_push, kept, AssetRef(REFTYPE_OBJECT, index));
         else
             ++*dropped;
@@ -262,6 +267,30 @@ bool SetAsideAt(const std::string& main, const SaveAreaPath& mainFile,
 
 }  // namespace
 
+// The object v names, as the lists hold it (a reference) or as older files and the game's own
+// pushes of an id did (a number); -1 when it names none.
+int32_t SaveFile_ObjectNamed(const Value& v) {
+    if (v.Kind() == VALUE_REAL || v.Kind() == VALUE_INT32 || v.Kind() == VALUE_INT64) {
+        const double index = v.Real();
+        return index >= 0 && index <= INT32_MAX && index == static_cast<int32_t>(index) &&
+                       Object_Exists(static_cast<int32_t>(index))
+                   ? static_cast<int32_t>(index)
+                   : -1;
+    }
+    if (v.Kind() != VALUE_REF) return -1;
+    const uint64_t bits = v.raw()->bits;
+    const int32_t index = static_cast<int32_t>(static_cast<uint32_t>(bits));
+    return static_cast<int32_t>(bits >> 32) == REFTYPE_OBJECT && Object_Exists(index) ? index : -1;
+}
+
+bool SaveFile_IsPieceOrMedal(int32_t object) {
+    return LeafUnder(object, game::CirclesBehavior);
+}
+
+bool SaveFile_IsMedal(int32_t object) {
+    return LeafUnder(object, game::Medals);
+}
+
 std::string SaveFile_Quote(std::string_view text) {
     if (text.size() <= kQuotedCharacters) return std::string(text);
     size_t cut = kQuotedCharacters;
@@ -296,12 +325,14 @@ std::string SaveFile_Sibling(const std::string& name, const std::string& tag) {
 
 Value SaveFile_Member(const SaveKey& key) {
     const Value now = global[*key.global];
-    if (key.check != SaveCheck::ObjectList || !Call(f_is_array, now)) return now;
+    const bool list = key.check == SaveCheck::ObjectList || key.check == SaveCheck::MedalList ||
+                      key.check == SaveCheck::ItemList;
+    if (!list || !Call(f_is_array, now)) return now;
     Value written = Value::Array({});
     const int32_t n = Call(f_array_length, now).Int();
     for (int32_t i = 0; i < n; ++i) {
         const Value entry = now[i];
-        const int32_t index = ObjectNamed(entry);
+        const int32_t index = SaveFile_ObjectNamed(entry);
         Call(f_array_push, written, index >= 0 ? AssetRef(REFTYPE_OBJECT, index) : entry);
     }
     return written;
@@ -338,15 +369,20 @@ bool SaveFile_Write(const std::string& main, const std::string& guard, const Val
                ", and no save holds a number that is not finite"s);
         return false;
     }
-    // A damaged main file never replaces a good copy.
+    // A damaged main file never replaces a good copy, nor does one whose values needed a repair.
     SaveFileIdentity id;
     std::string old, oldJson, why;
     Value oldParsed;
     const bool regular = LoadSave_SaveFileIdentity(mainFile, &id);
     const auto known = KnownWhole().find(main);
     const bool own = regular && known != KnownWhole().end() && known->second == id;
-    const FileReadStatus status = own ? FileReadStatus::Read : ReadBytes(main, mainFile, &old, &why);
-    if (status != FileReadStatus::Read && status != FileReadStatus::Missing) {
+    const auto wasRepaired = Repaired().find(main);
+    const bool repaired = regular && wasRepaired != Repaired().end() && wasRepaired->second == id;
+    const FileReadStatus status =
+        own || repaired ? FileReadStatus::Read : ReadBytes(main, mainFile, &old, &why);
+    if (repaired) {
+        Report("Save error: "s + main + " held values out of shape; "s + guard + " is kept as it is"s);
+    } else if (status != FileReadStatus::Read && status != FileReadStatus::Missing) {
         // A file the game could not read may hold what the player has: it goes aside, never under.
         Report("Save error: "s + main + " cannot be read ("s + why + ")"s);
         if (!SetAsideAt(main, mainFile)) {
@@ -370,6 +406,7 @@ bool SaveFile_Write(const std::string& main, const std::string& guard, const Val
     std::string bytes = *json;
     bytes.push_back('\0');
     if (LoadSave_WriteSaveFileSyncLater(mainFile, bytes.data(), bytes.size())) {
+        Repaired().erase(main);
         RememberWhole(main, mainFile);
         return true;
     }
@@ -389,6 +426,11 @@ bool SaveFile_Present(const std::string& name) {
     std::error_code error;
     return !file.path().empty() &&
            std::filesystem::exists(std::filesystem::symlink_status(file.path(), error));
+}
+
+void SaveFile_RemoveStaleTemps(const std::string& name) {
+    LoadSave_RemoveStaleTemps(name.c_str());
+    LoadSave_RemoveStaleTemps(SaveFile_Sibling(name, "safeguard"s).c_str());
 }
 
 bool SaveFile_SetAside(const std::string& main) {
@@ -448,12 +490,17 @@ bool SaveFile_Shaped(const SaveKey& key, const Value& loaded, const Value& now, 
             return IsNumber(loaded) && (loaded == 0 || loaded == 2 || loaded == 4 || loaded == 8);
         case SaveCheck::Numbers:
             return NumbersIn(loaded, 0, key.high) && Call(f_array_length, loaded).Real() >= key.low;
-        case SaveCheck::ObjectList: {
+        case SaveCheck::ObjectList:
+        case SaveCheck::MedalList:
+        case SaveCheck::ItemList: {
             if (!Call(f_is_array, loaded)) return false;
             int dropped = 0;
-            *use = PiecesOnly(loaded, &dropped);
+            *use = PiecesOnly(key.check, loaded, &dropped);
             if (Call(f_array_length, *use).Real() < key.low) return false;
-            if (dropped > 0) *note = std::to_string(dropped) + " entries name no piece and were dropped"s;
+            if (dropped > 0)
+                *note = std::to_string(dropped) + (key.check == SaveCheck::MedalList
+                                                       ? " entries name no medal and were dropped"s
+                                                       : " entries name no piece and were dropped"s);
             return true;
         }
         case SaveCheck::Counters: {
@@ -466,8 +513,14 @@ bool SaveFile_Shaped(const SaveKey& key, const Value& loaded, const Value& now, 
             };
             const Value names = Call(f_variable_struct_get_names, loaded);
             const int32_t n = Call(f_array_length, names).Int();
+            int unnamed = 0;
             for (int32_t i = 0; i < n; ++i) {
                 const Value name = names[i];
+                // No struct may hold a member without a name: it is no counter of the game's.
+                if (name.Text().empty()) {
+                    ++unnamed;
+                    continue;
+                }
                 const Value member = Call(f_variable_struct_get, loaded, name);
                 const bool known = hasNow && Call(f_variable_struct_exists, now, name);
                 const Value was = known ? Call(f_variable_struct_get, now, name) : Value();
@@ -487,7 +540,12 @@ bool SaveFile_Shaped(const SaveKey& key, const Value& loaded, const Value& now, 
                 tell(name.Text());
                 Call(f_variable_struct_set, kept, name, Call(f_variable_struct_get, now, name));
             }
-            if (!changed.empty()) *note = "members lacking or out of shape keep what they held: "s + changed;
+            if (unnamed > 0)
+                *note = std::to_string(unnamed) + (unnamed == 1 ? " member without a name was dropped"s
+                                                                : " members without a name were dropped"s);
+            if (!changed.empty())
+                *note += (note->empty() ? ""s : "; "s) +
+                         "members lacking or out of shape keep what they held: "s + changed;
             *use = kept;
             return true;
         }
@@ -496,7 +554,25 @@ bool SaveFile_Shaped(const SaveKey& key, const Value& loaded, const Value& now, 
 }
 
 void SaveFile_Apply(const Value& parsed, const SaveKey* keys, size_t count, const std::string& file,
-                    bool report) {
+                    bool report, const std::string& guard, const SaveFamily* family) {
+    // The safeguard, read once, when a value needs it.
+    std::optional<Value> guardValue;
+    const auto fromGuard = [&](const SaveKey& k, Value* use) {
+        if (guard.empty() || !family) return false;
+        if (!guardValue) {
+            Value value;
+            std::string json, why;
+            guardValue.emplace(
+                SaveFile_ReadOne(guard, *family, &value, &json, &why) == SaveRead::Main ? value : Value());
+        }
+        if (!Call(f_is_struct, *guardValue) || !Call(f_variable_struct_exists, *guardValue, k.key.value()))
+            return false;
+        std::string note;
+        return SaveFile_Shaped(k, Call(f_variable_struct_get, *guardValue, k.key.value()), global[*k.global],
+                               use, &note) &&
+               note.empty();
+    };
+    bool repaired = false;
     for (size_t i = 0; i < count; ++i) {
         const SaveKey& k = keys[i];
         if (!k.global || !Call(f_variable_struct_exists, parsed, k.key.value())) continue;
@@ -505,14 +581,24 @@ void SaveFile_Apply(const Value& parsed, const SaveKey* keys, size_t count, cons
         std::string note;
         if (SaveFile_Shaped(k, loaded, global[*k.global], &use, &note)) {
             global[*k.global] = use;
+            repaired = repaired || !note.empty();
             if (report && !note.empty())
                 Report("Save error: "s + file + ": "s + k.key.c_str() + ": "s + SaveFile_Quote(note));
-        } else if (report) {
-            Report("Save error: "s + file + ": "s + k.key.c_str() + " holds "s +
-                   SaveFile_Quote(Call(f_string, loaded).Text()) +
-                   ", which is not a value it may hold; it keeps "s +
-                   SaveFile_Quote(Call(f_string, global[*k.global]).Text()));
+            continue;
         }
+        repaired = true;
+        const bool guarded = fromGuard(k, &use);
+        if (report)
+            Report("Save error: "s + file + ": "s + k.key.c_str() + " holds "s +
+                   SaveFile_Quote(Call(f_string, loaded).Text()) + ", which is not a value it may hold; "s +
+                   (guarded ? "it takes "s + guard + "'s "s : "it keeps "s) +
+                   SaveFile_Quote(Call(f_string, guarded ? use : Value(global[*k.global])).Text()));
+        if (guarded) global[*k.global] = use;
+    }
+    if (repaired) {
+        KnownWhole().erase(file);
+        SaveFileIdentity id;
+        if (LoadSave_SaveFileIdentity(LoadSave_ResolveSaveFile(file.c_str()), &id)) Repaired()[file] = id;
     }
 }
 

@@ -24,9 +24,11 @@ enum class SaveCheck {
     Whole,       // a whole number from low to high
     Number,      // a number from low to high
     Antialias,   // 0, 2, 4 or 8
-    ObjectList,  // an array of pieces (objects under the piece base), written as references; an entry
-                 // naming no piece is dropped, an object's number becomes its reference; at least low
-                 // pieces kept
+    ObjectList,  // an array of pieces (objects the game can drop: leaves of the piece tree that are no
+                 // medal), written as references; an entry naming no piece is dropped, an object's
+                 // number becomes its reference; at least low pieces kept
+    MedalList,   // as ObjectList, of medals only
+    ItemList,    // as ObjectList, of pieces and medals
     Numbers,     // an array of at least low numbers, each from 0 to high
     Counters,    // a struct: each member the global has keeps its kind (a number from 0 to high), any
                  // other member is a number from 0 to high; members out of shape keep the global's
@@ -54,6 +56,13 @@ SaveTable SaveFile_RunKeys();
 SaveTable SaveFile_PieceKeys();
 // The most records a pieces file may restore: more pieces than any arena holds.
 constexpr int32_t kSavedPiecesMax = 400;
+
+// Whether the object is one the game can make in the arena: a leaf of the piece tree (a family's
+// parent, or the piece base, is none); a medal is one of the medals.
+bool SaveFile_IsPieceOrMedal(int32_t object);
+// The object v names, as the lists hold it (a reference) or as older files did (a number); -1 none.
+int32_t SaveFile_ObjectNamed(const zv::Value& v);
+bool SaveFile_IsMedal(int32_t object);
 
 // Whether loaded has key's shape; *use receives the value to keep (an object list without its
 // entries that name no piece, a struct with the members out of shape taken from now) and *note what
@@ -108,13 +117,18 @@ SaveRead SaveFile_Read(const std::string& main, const std::string& guard, const 
 // Whether anything stands at a save file's name: a file, or what the reader will find damaged (a
 // folder, a pipe) and replace by its safeguard.
 bool SaveFile_Present(const std::string& name);
+// Removes the temporary files that interrupted writes of name and of its safeguard left beside them.
+void SaveFile_RemoveStaleTemps(const std::string& name);
 // Moves a damaged main file to its "_damaged" name, with a line saying so; false when it could not.
 bool SaveFile_SetAside(const std::string& main);
 
-// Copies every key the struct holds into its global in the key's shape; a member out of shape keeps
-// the global and is reported (when report) with the file's name.
+// Copies every key the struct holds into its global in the key's shape; a member out of shape takes
+// the safeguard's value when guard names a whole safeguard holding it in shape, else keeps the
+// global, and is reported (when report) with the file's name. A main file that needed such a repair
+// is never kept as the safeguard copy: the safeguard stays as it is until a whole main replaces it.
 void SaveFile_Apply(const zv::Value& parsed, const SaveKey* keys, size_t count, const std::string& file,
-                    bool report = true);
+                    bool report = true, const std::string& guard = std::string(),
+                    const SaveFamily* family = nullptr);
 
 // A stable fingerprint of a file's text, which ties the run's two files together.
 std::string SaveFile_Stamp(std::string_view text);

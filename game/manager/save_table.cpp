@@ -40,12 +40,12 @@ const SaveKey kDeviceKeys[] = {
 
 // The writer's order; the reader reads the records before the medals.
 const SaveKey kProgressKeys[] = {
-    {"_unlocksItems"_kt, &g_VAR_UnlockListItems, SaveCheck::ObjectList},
+    {"_unlocksItems"_kt, &g_VAR_UnlockListItems, SaveCheck::ItemList},
     {"_unlocksPassive"_kt, &g_VAR_UnlockListPassive, SaveCheck::ObjectList},
     {"_soundvol"_kt, &g_VAR_soundvol, SaveCheck::Number, 0, 1},
     {"_musicvol"_kt, &g_VAR_musicvol, SaveCheck::Number, 0, 1},
     {"_language"_kt, &g_VAR_locale, SaveCheck::Whole, 0, 7},
-    {"_unlockmedals"_kt, &g_VAR_UnlockListMedals, SaveCheck::ObjectList},
+    {"_unlockmedals"_kt, &g_VAR_UnlockListMedals, SaveCheck::MedalList},
     {"_datasrecord"_kt, &g_VAR_DatasRecord, SaveCheck::Counters, 0, kCount},
     {"_datasalltime"_kt, &g_VAR_DataAllTime, SaveCheck::Counters, 0, kCount},
     // -1 before the tutorial, then the highest level unlocked.
@@ -86,7 +86,7 @@ const SaveKey kRunKeys[] = {
     {"_arenarot"_kt, &g_VAR_arenarot, SaveCheck::Number, -kPlace, kPlace},
     {"_arenax"_kt, &g_VAR_arenax, SaveCheck::Number, -kPlace, kPlace},
     {"_arenay"_kt, &g_VAR_arenay, SaveCheck::Number, -kPlace, kPlace},
-    {"_unlockrecap"_kt, &g_VAR_UnlocksMedalsRecap, SaveCheck::ObjectList},
+    {"_unlockrecap"_kt, &g_VAR_UnlocksMedalsRecap, SaveCheck::MedalList},
     {"_bowlingballdestroyed"_kt, &g_VAR_BowlingBallDestroy, SaveCheck::Whole, 0, kCount},
     {"_whalePassiveEaten"_kt, &g_VAR_NbPassiveEaten, SaveCheck::Whole, 0, 999},
     {"_verticalship"_kt, &g_VAR_verticalship, SaveCheck::Flag},
@@ -105,7 +105,9 @@ const SaveKey kRunKeys[] = {
     {"_timertotal"_kt, &g_VAR_timertotal, SaveCheck::Number, 0, kCount},
     // The thirteen rounds' objectives, and those an endless run adds.
     {"_objectivelist"_kt, &g_VAR_ScoreObjective, SaveCheck::Numbers, 13, kCount},
-    {"_nailamount"_kt, &g_VAR_NbMalusInfinitemode, SaveCheck::Whole, 0, kCount},
+    // The endless rounds missed: each drops one wheel more than the last, and the arena is full long
+    // before a hundred.
+    {"_nailamount"_kt, &g_VAR_NbMalusInfinitemode, SaveCheck::Whole, 0, 100},
     {"_bossdaily"_kt, &g_VAR_bossdailyid, SaveCheck::Whole, 0, 4},
     {"_daily"_kt, &g_VAR_dailychallengeid, SaveCheck::Whole, 0, 99},
     {"_mapdaily"_kt, &g_VAR_mapdaily, SaveCheck::Whole, 0, 99},

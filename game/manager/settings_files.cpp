@@ -62,7 +62,9 @@ RValue* zvl_Script_LoadDeviceData(CInstance* inSelf, CInstance* inOther, RValue*
     if (read == manager::SaveRead::Missing || read == manager::SaveRead::Damaged)
         return Return(result, Value());
     Line(3);  // every key the file holds, into its global
-    manager::SaveFile_Apply(data, kDeviceKeys.keys, kDeviceKeys.count, file);
+    manager::SaveFile_Apply(data, kDeviceKeys.keys, kDeviceKeys.count, file, true,
+                            read == manager::SaveRead::Main ? p + "devicedata_safeguard.device"s : ""s,
+                            &kDeviceFamily);
     return Return(result, Value());
 }
 
@@ -107,7 +109,8 @@ RValue* zvl_Script_LoadPlayerData(CInstance* inSelf, CInstance* inOther, RValue*
     if (read == manager::SaveRead::Missing || read == manager::SaveRead::Damaged)
         return Return(result, Value());
     Line(5);
-    manager::SaveFile_Apply(data, kPlayerReadKeys, std::size(kPlayerReadKeys), p + base);
+    manager::SaveFile_Apply(data, kPlayerReadKeys, std::size(kPlayerReadKeys), p + base, true,
+                            read == manager::SaveRead::Main ? p + guard : ""s, &kPlayerFamily);
     Line(6);  // audio_group_set_gain(2, global.musicvol, 0); audio_group_set_gain(1, global.soundvol, 0);
     Call(f_audio_group_set_gain, kMusicGroup, global[g_VAR_musicvol], 0);
     Call(f_audio_group_set_gain, kSoundGroup, global[g_VAR_soundvol], 0);

@@ -1,5 +1,7 @@
 // The translation table: locale.csv read once into a grid, a map from key to row, and Text, which
 // reads the column of the current language and fills the placeholders.
+#include <algorithm>
+
 #include "game/game_builtins.h"
 #include "game/game_scripts.h"
 #include "game/game_variables.h"
@@ -15,6 +17,70 @@ namespace {
 
 // The languages the settings offer, each a column of the table after the keys.
 constexpr int32_t kLanguageCount = 8;
+// The longest text a label, a description or a tooltip draws is some hundreds of bytes; a longer
+// cell is no text of the game's, and drawing one takes the text library's grids past their bounds.
+constexpr size_t kTextMaxBytes = 4096;
+
+// One kind of damage the table's cells have: how many, and the first met.
+struct Damage {
+    int count = 0;
+    std::string first;
+    void Add(const std::string& where) {
+        if (count++ == 0) first = where;
+    }
+};
+
+// Every text of the table that cannot be shown as it stands takes what can: a language's text that is
+// missing (a short row), empty or too long shows the first language's; a key without a first text
+// (a row of only its key) or with one too long shows itself. A row whose texts are all empty is a
+// label that shows nothing, as the close button's. Each kind is said in one line with its first place.
+void RepairTexts(const Value& grid, int32_t height, int32_t width) {
+    Damage missing, tooLong, keyOnly;
+    const int32_t last = std::min(width - 1, kLanguageCount);
+    const auto language = [&](int32_t column) {
+        const Value name = Call(f_ds_grid_get, grid, column, 0);
+        return name.Kind() == VALUE_STRING ? name.Text() : std::to_string(column);
+    };
+    for (int32_t row = 1; row < height; ++row) {
+        const Value key = Call(f_ds_grid_get, grid, 0, row);
+        if (key.Kind() != VALUE_STRING) continue;
+        bool blank = true;
+        for (int32_t column = 1; column <= last && blank; ++column) {
+            const Value cell = Call(f_ds_grid_get, grid, column, row);
+            blank = cell.Kind() == VALUE_STRING && cell.Text().empty();
+        }
+        if (blank) continue;
+        const std::string name = "\""s + key.Text() + "\""s;
+        Value first = Call(f_ds_grid_get, grid, 1, row);
+        if (first.Kind() != VALUE_STRING || first.Text().size() > kTextMaxBytes) {
+            (first.Kind() == VALUE_STRING ? tooLong : keyOnly).Add(name + " in "s + language(1));
+            first = key;
+            Call(f_ds_grid_set, grid, 1, row, key);
+        } else if (first.Text().empty()) {
+            missing.Add(name + " in "s + language(1));
+        }
+        for (int32_t column = 2; column <= last; ++column) {
+            const Value cell = Call(f_ds_grid_get, grid, column, row);
+            if (cell.Kind() == VALUE_STRING && !cell.Text().empty() && cell.Text().size() <= kTextMaxBytes)
+                continue;
+            (cell.Kind() == VALUE_STRING && cell.Text().size() > kTextMaxBytes ? tooLong : missing)
+                .Add(name + " in "s + language(column));
+            Call(f_ds_grid_set, grid, column, row, first);
+        }
+    }
+    const auto say = [](const Damage& d, const std::string& one, const std::string& many) {
+        if (d.count == 0) return;
+        Call(f_show_debug_message, Value("Translations: locale.csv: "s + std::to_string(d.count) +
+                                         (d.count == 1 ? one : many) + " (the first: "s + d.first + ")"s));
+    };
+    const std::string bound = std::to_string(kTextMaxBytes);
+    say(keyOnly, " key has no text of the first language and shows itself"s,
+        " keys have no text of the first language and show themselves"s);
+    say(missing, " text is missing or empty and shows the first language's"s,
+        " texts are missing or empty and show the first language's"s);
+    say(tooLong, " text is longer than "s + bound + " bytes and shows the first language's, or its key"s,
+        " texts are longer than "s + bound + " bytes and show the first language's, or their keys"s);
+}
 
 }  // namespace
 
@@ -56,6 +122,9 @@ RValue* zvl_Script_InitTranslations(CInstance* inSelf, CInstance* inOther, RValu
                  "Translations: locale.csv has no column for some of the languages; they show the first "
                  "language's texts"_k);
         }
+        if (height >= 2)
+            RepairTexts(global[g_VAR_locData], height.Int(),
+                        Call(f_ds_grid_width, global[g_VAR_locData]).Int());
     }
     Line(3);  // var map = ds_map_create();
     Value map = Call(f_ds_map_create);

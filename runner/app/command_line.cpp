@@ -69,10 +69,20 @@ std::string CommandLine_Join(int argc, const char* const* argv) {
         if (i) line += ' ';
         const bool quote = !*arg || std::strpbrk(arg, " \t") != nullptr;
         if (quote) line += '"';
-        // A quote inside an argument cannot be kept by this tokenizer; it is dropped.
-        for (const char* p = arg; *p; ++p)
-            if (*p != '"') line += *p;
-        if (quote) line += '"';
+        // A quote inside an argument is kept as \", and the backslashes before it (or before the
+        // closing quote) doubled, as the tokenizer reads them back.
+        size_t backslashes = 0;
+        for (const char* p = arg; *p; ++p) {
+            if (*p == '\\') {
+                ++backslashes;
+                line += '\\';
+                continue;
+            }
+            if (*p == '"') line.append(backslashes + 1, '\\');
+            backslashes = 0;
+            line += *p;
+        }
+        if (quote) line.append(backslashes, '\\') += '"';
     }
     return line;
 }
@@ -85,14 +95,36 @@ size_t CommandLine_NextToken(size_t position, const char* text) {
     if (!text[position]) return position;
     size_t length = 0;
     bool quoted = false;
+    const auto put = [&](char c) {
+        if (length < kCommandLineTokenSize - 1) g_token[length++] = c;
+    };
     for (; text[position]; ++position) {
         const unsigned char c = static_cast<unsigned char>(text[position]);
         if (c < '!' && !quoted) break;
+        if (c == '\\') {
+            // Backslashes before a quote: each pair is one backslash, and an odd one makes the quote a
+            // character of the token; elsewhere they are themselves.
+            size_t n = 0;
+            while (text[position + n] == '\\') ++n;
+            if (text[position + n] != '"') {
+                for (size_t i = 0; i < n; ++i) put('\\');
+                position += n - 1;
+                continue;
+            }
+            for (size_t i = 0; i < n / 2; ++i) put('\\');
+            position += n;
+            if (n % 2 == 1) {
+                put('"');
+                continue;
+            }
+            quoted = !quoted;
+            continue;
+        }
         if (c == '"') {
             quoted = !quoted;
             continue;
         }
-        if (length < kCommandLineTokenSize - 1) g_token[length++] = static_cast<char>(c);
+        put(static_cast<char>(c));
     }
     g_token[length] = 0;
     if (g_parameters.size() < static_cast<size_t>(kCommandLineMaxParameters)) g_parameters.push_back(g_token);
@@ -162,6 +194,7 @@ void CommandLine_Parse(const char* text) {
         } else if (token == "-game") {
             s.gameFile = NextValue(&at, text);
             g_GameFileName = s.gameFile;
+            s.gameNamesNothing = s.gameFile.empty();
         } else if (token == "-exit") {
             s.exitGame = NextValue(&at, text);
         } else if (token == "-dir" || token == "-kkdebugpath") {
@@ -201,7 +234,13 @@ void CommandLine_Parse(const char* text) {
         } else if (token == "-screenshot") {
             s.screenshotFile = NextValue(&at, text);
         } else if (token == "-screenshotframes") {
-            s.screenshotFrames = std::max(1, std::atoi(NextValue(&at, text).c_str()));
+            const std::string value = NextValue(&at, text);
+            char* end = nullptr;
+            const long frames = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != 0 || frames < 1 || frames > kScreenshotFramesMax)
+                s.screenshotFramesRefused = value.empty() ? "(nothing)" : value;
+            else
+                s.screenshotFrames = static_cast<int32_t>(frames);
         } else if (token == "-sleepmargin") {
             s.sleepMargin = std::atoi(NextValue(&at, text).c_str());
         } else if (token == "-multivb") {
@@ -270,6 +309,15 @@ void CommandLine_Apply() {
 
 bool CommandLine_CheckOutputs() {
     CommandLineSettings& s = g_CommandLine;
+    if (s.gameNamesNothing && g_GameFileName.empty()) {
+        g_CommandLineRefusal = "-game names no file";
+        return false;
+    }
+    if (!s.screenshotFramesRefused.empty()) {
+        g_CommandLineRefusal = "Screenshot refused: -screenshotframes " + s.screenshotFramesRefused +
+                               " is no count of frames from 1 to " + std::to_string(kScreenshotFramesMax);
+        return false;
+    }
     // The game file counts as read from here on: no output may replace it, whatever name leads to it.
     size_t size = 0;
     FileReadStatus status = FileReadStatus::Missing;
@@ -278,6 +326,18 @@ bool CommandLine_CheckOutputs() {
     if (fd >= 0) {
         File_HoldInput(kHeldDataFile, fd);
         close(fd);
+    }
+    // What an earlier run held is no input of this one.
+    for (const char* role : {kHeldGameFolder, kHeldSaveArea, kHeldStream, kHeldCompanion})
+        File_ReleaseInput(role);
+    // So do the files beside it (its audio groups, the translation table, the fonts' side files), and
+    // a stream played back with its companion.
+    const size_t slash = g_GameFileName.rfind('/');
+    if (slash != std::string::npos)
+        File_HoldFolder(kHeldGameFolder, slash == 0 ? "/" : g_GameFileName.substr(0, slash).c_str());
+    if (s.playback && !s.playbackFile.empty()) {
+        File_HoldInputFile(kHeldStream, s.playbackFile.c_str());
+        File_HoldInputFile(kHeldCompanion, (s.playbackFile + ".run").c_str());
     }
     // A console file that cannot take the lines is left out; the lines still reach standard output.
     const struct {

@@ -49,9 +49,9 @@ struct CommandLineSettings {
     bool noVB = false;
     int32_t sleepMargin = -1;  // -1: not given
     int32_t profileDumpCount = 0;
-    int32_t debuggerPort = -1;      // -debuggerport: the debugger link's loopback port; -1 no link
-    int32_t debuggerPingPort = -1;  // -debuggerping: the IDE's loopback port for the ping; -1 none
-    bool debuggerWait = false;      // -debuggerwait: hold start-up until the IDE is there
+    int32_t debuggerPort = -1;       // -debuggerport: the debugger link's loopback port; -1 no link
+    int32_t debuggerPingPort = -1;   // -debuggerping: the IDE's loopback port for the ping; -1 none
+    bool debuggerWait = false;       // -debuggerwait: hold start-up until the IDE is there
     int32_t monitor = kMonitorMain;  // kMonitorMain, kMonitorSpan or a monitor's number
     bool monitorGiven = false;
     std::string minidumpDir;
@@ -66,7 +66,13 @@ struct CommandLineSettings {
     // game ends (an off-screen run shows what it drew this way).
     std::string screenshotFile;
     int32_t screenshotFrames = 60;
+    // What refuses the start: a -screenshotframes value that is no count of frames (as given), and
+    // -game naming nothing.
+    std::string screenshotFramesRefused;
+    bool gameNamesNothing = false;
 };
+// The most frames -screenshotframes may ask for: over four hours at 60 frames a second.
+constexpr int32_t kScreenshotFramesMax = 1000000;
 extern CommandLineSettings g_CommandLine;
 
 // The command-line text of the pass (UTF-8) and the game file the pass runs (absolute once the

@@ -5,9 +5,12 @@
 #include "runner/core/error/console.h"
 #include "runner/core/error/debug_output.h"
 #include "runner/core/error/error.h"
+#include "runner/core/memory/memory.h"
 #include "runner/core/script/script.h"
 #include "runner/debug/bytecode_listing.h"
 #include "runner/debug/debug_link.h"
+#include "runner/debug/memory_stats.h"
+#include "runner/debug/overlay/overlay.h"
 #include "runner/debug/profiler.h"
 #include "runner/debug/source_lines.h"
 #include "runner/graphics/batch/vertex_builder.h"
@@ -17,6 +20,7 @@
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/graphics/window/game_window.h"
+#include "runner/graphics/window/window_views.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/window/main_window.h"
@@ -32,8 +36,10 @@ bool (*g_waitingBefore)() = nullptr;
 uint8_t* ReadPixelsForDebugger(int32_t id, bool isTexture, int32_t* page, int32_t* width, int32_t* height) {
     const bool surface = !isTexture && GR_Surface_Exists(id);
     *page = isTexture ? id : (surface ? GR_Surface_GetTexture(id) : -1);
-    GPUTexture* texture = surface ? GR_Surface_GetGPUTexture(id) : (isTexture ? GR_Texture_GetD3DTexture(id) : nullptr);
-    if (!texture || !texture->objects || !texture->objects->texture || texture->kind != kFormatRGBA8) return nullptr;
+    GPUTexture* texture =
+        surface ? GR_Surface_GetGPUTexture(id) : (isTexture ? GR_Texture_GetD3DTexture(id) : nullptr);
+    if (!texture || !texture->objects || !texture->objects->texture || texture->kind != kFormatRGBA8)
+        return nullptr;
     *width = texture->width;
     *height = texture->height;
     return isTexture ? GR_D3D_ReadTextureRect(texture, 0, 0, *width, *height)
@@ -74,7 +80,10 @@ void Startup_WireDebug(FrameDriverHooks* frame) {
     g_ProfilerSections.beginStep = Profiler::BeginStep;
     g_ProfilerSections.endStep = Profiler::EndStep;
     g_ProfilerSections.addSurfacePopTime = Profiler::AddSurfacePopTime;
+    g_MemoryHooks.stats = Debug_GetMemoryStats;
     frame->startProfilerFrame = Profiler::FrameStart;
+    frame->profilerOverhead = [] { return g_profiler_active ? g_profiler_last_overhead : int64_t{0}; };
+    frame->marker = g_RunHooks.profilerMarker;
     frame->endProfilerFrame = Profiler::FrameEnd;
     g_VMHooks.sourceLine = DebugInfo_LineAt;
     g_VMHooks.listCode = [](const char* label, const VMBuffer* buffer) {
@@ -87,9 +96,13 @@ void Startup_WireDebug(FrameDriverHooks* frame) {
     frame->waitingForDebugger = WaitingOrPaused;
     g_RunHooks.debuggerStopped = Debug_IsPaused;
     g_RunHooks.debuggerRestart = Debug_RearmAfterRestart;
+    g_RunHooks.debugRestartNotice = [] {
+        if (g_GameData.header.releaseFlag == 0) Debug_QueueOutput(kDebugOutputGameEvent, "Game restarted");
+    };
     g_RunHooks.debugRoomSwitch = [](const char* from, const char* to) {
         if (g_GameData.header.releaseFlag == 0)
-            Debug_QueueOutput(kDebugOutputGameEvent, "Room switch from %s to %s", from ? from : "", to ? to : "");
+            Debug_QueueOutput(kDebugOutputGameEvent, "Room switch from %s to %s", from ? from : "",
+                              to ? to : "");
     };
     g_ErrorHooks.debuggerTakesError = Debug_TakeError;
     g_DebugOutputHooks.queue = QueueForDebugger;
@@ -100,6 +113,8 @@ void Startup_WireDebug(FrameDriverHooks* frame) {
     g_DebugLinkHooks.bringToFront = [] {
         if (!GR_Window_GetFullscreen()) Win32_BringWindowToFront();
     };
+    g_DebugLinkHooks.fpsReal = DebugOverlay_FpsReal;
+    g_DebugLinkHooks.windowToRoom = GR_Window_ToRoomCoords;
     g_DebugOutputHooks.consoleEcho = Debug_AppendConsoleEcho;
     g_DebugOutputHooks.modalBegin = [] {
         g_modalServed = Debug_IsDebuggerConnected();

@@ -152,7 +152,7 @@ bool Runner_BeginPass(const char* commandLine) {
     if (g_CrashOptions.enabled) Crash_Install();
 
     // Without a game the player may pick one, unless nobody is there to ask.
-    if (g_GameFileName.empty() && !g_CommandLine.headless) {
+    if (g_GameFileName.empty() && !g_CommandLine.headless && !g_CommandLine.gameNamesNothing) {
         if (char* chosen = File_ChooseGameFile()) {
             g_GameFileName = chosen;
             MemoryManager_FreeDefault(chosen);

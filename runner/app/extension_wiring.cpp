@@ -19,6 +19,7 @@
 #include "runner/shell/extension/extension_builtins.h"
 #include "runner/shell/extension/extension_main.h"
 #include "runner/shell/extension/runner_interface.h"
+#include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/http/http_request.h"
 #include "runner/sprites/sprite_load.h"
 #include "runner/world/run/run.h"
@@ -88,13 +89,10 @@ void MapDestroy(int32_t map) {
     DsMap_Destroy(map);
 }
 
-std::mutex& BufferLock() {
-    static std::mutex lock;
-    return lock;
-}
-
+// A library's thread copies a buffer only between frames: the frame holds the lock the buffer
+// built-ins share.
 bool BufferCopyOut(int32_t index, void** block, int32_t* size) {
-    std::lock_guard<std::mutex> guard(BufferLock());
+    std::lock_guard<std::recursive_mutex> guard(FrameDriver_FrameLock());
     if (block) *block = nullptr;
     if (size) *size = 0;
     CBuffer* buffer = BufferManager_GetBuffer(index);
@@ -108,7 +106,7 @@ bool BufferCopyOut(int32_t index, void** block, int32_t* size) {
 }
 
 int32_t BufferCopyIn(int32_t index, int32_t offset, const void* data, int32_t size, bool grow, bool wrap) {
-    std::lock_guard<std::mutex> guard(BufferLock());
+    std::lock_guard<std::recursive_mutex> guard(FrameDriver_FrameLock());
     CBuffer* buffer = BufferManager_GetBuffer(index);
     if (!buffer || !data || size < 0) return -1;
     return static_cast<int32_t>(

@@ -1,6 +1,7 @@
 #include "runner/app/overlay_wiring.h"
 
 #include "runner/app/command_line.h"
+#include "runner/audio/runner/runner_audio.h"
 #include "runner/core/variable/builtin_catalogue.h"
 #include "runner/debug/overlay/overlay.h"
 #include "runner/graphics/device/graphics.h"
@@ -72,6 +73,22 @@ void WireTextureGroupInfo() {
     TextureGroup_SetInfoHooks(info);
 }
 
+// The sync-group display audio_sync_group_debug asks for, drawn by the debug text pass, and the
+// display flags the audio built-ins write.
+void WireAudioDebug() {
+    AudioDebugHooks audio;
+    audio.setDisplayFlags = [](uint32_t flags) { g_DebugOverlay.openMask = flags; };
+    audio.drawOutlinedText = [](float x, float y, uint32_t outline, uint32_t fill, const char* text) {
+        DebugOverlay_DrawOutlinedText(x, y, outline, fill, "%s", text);
+    };
+    audio.fillRect = DebugOverlay_FillRect;
+    audio.lineHeight = [] { return static_cast<float>(g_OverlayFrame.lineHeight); };
+    Audio_SetDebugHooks(audio);
+    DebugTextDisplays displays;
+    displays.syncGroups = Audio_SyncGroupDrawDebug;
+    DebugOverlay_SetTextDisplays(displays);
+}
+
 }  // namespace
 
 void Startup_WireOverlay() {
@@ -94,4 +111,5 @@ void Startup_WireOverlay() {
     Input_SetHooks(input);
     BuiltinCatalogue_Provide("fps_real", GetFpsReal, nullptr);
     WireTextureGroupInfo();
+    WireAudioDebug();
 }

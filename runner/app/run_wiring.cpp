@@ -173,6 +173,7 @@ void Startup_WireRun() {
 
     // The current room as the renderer, the view bookkeeping and the event stages read it.
     Fill(g_RoomDrawHooks.currentRoom, CurrentRoomForDrawing);
+    Fill(g_RoomDrawHooks.pendingChanges, Run_ProcessPendingChanges);
     ViewSetupHooks views;
     views.room = CurrentRoomForViews;
     views.roomView = CurrentRoomView;

@@ -25,6 +25,8 @@
 #include "runner/core/variable/variable.h"
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/camera/camera.h"
+#include "runner/graphics/camera/camera_builtins.h"
+#include "runner/core/startup/watch_table.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/audio/runner/runner_audio.h"
 #include "runner/graphics/device/startup.h"
@@ -365,7 +367,10 @@ bool Runner_Init() {
         std::setlocale(LC_TIME, "");
         Startup_InstallAll();
         Run_Init();
+        WatchTable_Init();
         BuiltinVar_InitTable();
+        // The camera and view built-ins take the table's first indices, before any group.
+        Camera_RegisterBuiltins();
         Run_ClearPendingLists();
         Win32_ProcessMessages();
     });

@@ -13,6 +13,7 @@
 #include "runner/graphics/tileset/tilemap_draw.h"
 #include "runner/library/ds/ds_list.h"
 #include "runner/library/maths/handle_builtins.h"
+#include "runner/objects/instance/instance.h"
 #include "runner/sprites/sprite.h"
 #include "runner/world/layer_builtins.h"
 #include "runner/world/room.h"
@@ -76,6 +77,26 @@ bool SpriteTileMask(int32_t sprite, int32_t frame, TileMaskInfo* out) {
     return true;
 }
 
+// A shape against one tile through the tileset sprite's frame-0 mask.
+template <bool (CSprite::*Test)(const uint8_t*, const float*, const float*, float, float, float, float) const>
+bool TileTest(int32_t tilesetSprite, const float room[8], const float tex[8], float x1, float y1, float x2,
+              float y2) {
+    const CSprite* s = Sprite_Data(tilesetSprite);
+    return s && (s->*Test)(s->GetCollisionMask(0), room, tex, x1, y1, x2, y2);
+}
+
+// An instance's mask, placed as it stands, against one tile.
+bool InstanceTileTest(CInstance* inst, int32_t sprite, const float room[8], const float tex[8],
+                      int32_t tilesetSprite) {
+    const CSprite* own = Sprite_Data(sprite);
+    const CSprite* tiles = Sprite_Data(tilesetSprite);
+    if (!own || !tiles) return false;
+    const SpriteBox box{inst->bboxLeft, inst->bboxTop, inst->bboxRight, inst->bboxBottom};
+    return own->CollideTile(static_cast<int32_t>(inst->imageIndex), box, inst->x, inst->y, inst->imageXScale,
+                            inst->imageYScale, inst->imageAngle, room, tex, tiles->GetCollisionMask(0),
+                            tiles);
+}
+
 // The page of the placeholder sprite's first frame, -1 when there is none.
 int32_t PlaceholderPage() {
     const TextureLoadManager* m = TextureLoadManager::Instance();
@@ -111,6 +132,12 @@ void InstallTextureServices() {
     TilesetProviders providers;
     providers.tileset = WorldTileset;
     providers.spriteMask = SpriteTileMask;
+    providers.tileRect = TileTest<&CSprite::TileCollideRectangle>;
+    providers.tileEllipse = TileTest<&CSprite::TileCollideEllipse>;
+    providers.tileLine = TileTest<&CSprite::TileCollideLine>;
+    providers.tileInstance = InstanceTileTest;
+    providers.ellipseHitsRect = Sprite_EllipseHitsRect;
+    providers.lineHitsRect = Sprite_LineHitsRect;
     providers.listAdd = [](int32_t list, const RValue* value) {
         if (CDS_List* l = DsList_Find(list)) l->Add(value);
     };

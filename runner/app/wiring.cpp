@@ -9,6 +9,7 @@
 #include "runner/app/steam_wiring.h"
 #include "runner/audio/builtins/audio_builtins.h"
 #include "runner/audio/runner/runner_audio.h"
+#include "runner/debug/overlay/refs.h"
 #include "runner/audio/runner/video_sound.h"
 #include "runner/core/bytecode/vm.h"
 #include "runner/core/call/call.h"
@@ -112,6 +113,7 @@
 #include "runner/shell/error/error_form.h"
 #include "runner/shell/files/game_change.h"
 #include "runner/shell/files/save_area.h"
+#include "runner/shell/support/file_write.h"
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/frame/frame_sleep.h"
 #include "runner/shell/gamepad/gamepad.h"
@@ -207,6 +209,13 @@ bool ReadGeneral(const GameDataChunk& chunk) {
     SaveArea_SetRoaming((h.windowFlags & kGameFlagRoamingSaveArea) != 0);
     const char* name = h.displayName && *h.displayName ? h.displayName : h.projectName;
     if (name && *name) SaveArea_SetGameName(name);
+    // The saves are inputs of the run: no output replaces one (the folder may be made later).
+    char saved[kResolvedPathSize];
+    if (LoadSave_ResolveSavePath(saved, sizeof(saved), "x") == 0) {
+        std::string folder = saved;
+        folder.resize(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/'));
+        if (!folder.empty()) File_HoldFolder(kHeldSaveArea, folder.c_str());
+    }
     BuiltinVar_InitWorkingDirectory(g_GameFileName.c_str());
     return true;
 }
@@ -387,6 +396,7 @@ void RegisterFileGroup() {
 void RegisterInteractionGroup() {
     HighScore_RegisterBuiltins();
     Dialog_RegisterBuiltins();
+    Gesture_Register();
 }
 
 void RegisterKavokoGroup() {
@@ -396,6 +406,9 @@ void RegisterKavokoGroup() {
     InputRecording_RegisterBuiltins();
     Video_RegisterBuiltins();
     SystemStubs_Register();
+    // The script-object internals end the general built-ins; the live-tile and app-bar stubs and
+    // the layer built-ins follow them.
+    Function_RegisterInternals();
     Input_RegisterPlatformStubs();
     Layer_RegisterBuiltins();
     Tileset_RegisterBuiltins();
@@ -404,7 +417,6 @@ void RegisterKavokoGroup() {
 void RegisterGraphicGroup() {
     Window_RegisterBuiltins();
     Display_RegisterBuiltins();
-    Camera_RegisterBuiltins();
     Sprite_RegisterDrawBuiltins();
     Prim_RegisterBuiltins();
     MatrixLights_RegisterBuiltins();
@@ -485,13 +497,13 @@ void InstallBufferSurfaces() {
 }
 
 void RegisterBuffersGroup() {
-    VertexBuffer_RegisterBuiltins();
     BufferManager_Register();
+    VertexBuffer_RegisterBuiltins();
 }
 
 void RegisterShadersGroup() {
-    VertexFormat_RegisterBuiltins();
     Shader_RegisterBuiltins();
+    VertexFormat_RegisterBuiltins();
 }
 
 void RegisterGameGroup() {
@@ -500,13 +512,11 @@ void RegisterGameGroup() {
 }
 
 void RegisterMiscGroup() {
-    Function_RegisterInternals();
+    FlexPanel_RegisterBuiltins();
     Input_RegisterBuiltins();
     Input_RegisterKeyboardBuiltins();
-    Gesture_Register();
     General_RegisterEventBuiltins();
     General_RegisterDebugBuiltins();
-    TimeSource_RegisterBuiltins();
     VM_RegisterBuiltins();
     General_RegisterAlarmBuiltins();
     General_RegisterVariableBuiltins();
@@ -515,16 +525,23 @@ void RegisterMiscGroup() {
     General_RegisterSpeedBuiltins();
     Extension_RegisterGroup();
     Function_Register("zvl_release_mode", F_ZvlReleaseMode, 1);
-    FlexPanel_RegisterBuiltins();
     Gif_RegisterBuiltins();
+}
+
+// Every time-source built-in belongs here.
+void RegisterTimeGroup() {
+    TimeSource_RegisterBuiltins();
+}
+
+void RegisterMultiplayerGroup() {
     Rollback_RegisterFunctions();
+    Wallpaper_RegisterBuiltins();
 }
 
 void RegisterNetworkGroup() {
     g_NetworkSettings.liveWallpaper = g_CommandLine.wallpaper;
     g_NetworkSettings.debugDump = g_CommandLine.networkDebug;
     Network_RegisterBuiltins();
-    Wallpaper_RegisterBuiltins();
 }
 
 void RegisterResourceGroup() {
@@ -766,6 +783,11 @@ int32_t InstanceFrame(const CInstance* inst, const CSprite* s) {
     return ((f % n) + n) % n;
 }
 
+// A whole pixel, halves to even, as the collision geometry rounds.
+int32_t Pixel(float v) {
+    return static_cast<int32_t>(std::nearbyint(v));
+}
+
 SpriteBox InstanceBox(const CInstance* inst) {
     return SpriteBox{inst->bboxLeft, inst->bboxTop, inst->bboxRight, inst->bboxBottom};
 }
@@ -794,37 +816,55 @@ void InstallSpriteMasks() {
         s->GetTransformedBBox(box, xscale, yscale);
         return true;
     };
+    // In integer-bounds mode the tests sample pixel centres at whole-pixel places (the snapped forms);
+    // otherwise the point test places the sprite at the instance's truncated position.
     masks.precisePoint = [](CInstance* inst, int32_t sprite, float px, float py) {
         const CSprite* s = Sprite_Data(sprite);
-        return s && s->CollidePoint(InstanceFrame(inst, s), static_cast<int32_t>(std::lround(inst->x)),
-                                    static_cast<int32_t>(std::lround(inst->y)), inst->imageXScale,
-                                    inst->imageYScale, inst->imageAngle, px, py);
+        if (!s) return false;
+        if (g_InstanceIntegerBounds)
+            return s->CollidePointSnapped(InstanceFrame(inst, s), Pixel(inst->x), Pixel(inst->y),
+                                          inst->imageXScale, inst->imageYScale, inst->imageAngle, Pixel(px),
+                                          Pixel(py));
+        return s->CollidePoint(InstanceFrame(inst, s), static_cast<int32_t>(inst->x),
+                               static_cast<int32_t>(inst->y), inst->imageXScale, inst->imageYScale,
+                               inst->imageAngle, px, py);
     };
     masks.preciseRectangle = [](CInstance* inst, int32_t sprite, float x1, float y1, float x2, float y2) {
         const CSprite* s = Sprite_Data(sprite);
-        return s && s->CollideRectangle(InstanceFrame(inst, s), InstanceBox(inst), inst->x, inst->y,
-                                        inst->imageXScale, inst->imageYScale, inst->imageAngle,
-                                        SpriteBox{x1, y1, x2, y2});
+        if (!s) return false;
+        if (g_InstanceIntegerBounds)
+            return s->CollideRectangleSnapped(
+                InstanceFrame(inst, s), InstanceBox(inst), Pixel(inst->x), Pixel(inst->y), inst->imageXScale,
+                inst->imageYScale, inst->imageAngle,
+                SpriteBox{std::nearbyint(x1), std::nearbyint(y1), std::nearbyint(x2), std::nearbyint(y2)});
+        return s->CollideRectangle(InstanceFrame(inst, s), InstanceBox(inst), inst->x, inst->y,
+                                   inst->imageXScale, inst->imageYScale, inst->imageAngle,
+                                   SpriteBox{x1, y1, x2, y2});
     };
     masks.preciseEllipse = [](CInstance* inst, int32_t sprite, float l, float t, float r, float b) {
         const CSprite* s = Sprite_Data(sprite);
-        return s && s->CollideEllipse(InstanceFrame(inst, s), InstanceBox(inst),
-                                      static_cast<int32_t>(std::lround(inst->x)),
-                                      static_cast<int32_t>(std::lround(inst->y)), inst->imageXScale,
-                                      inst->imageYScale, inst->imageAngle, SpriteBox{l, t, r, b});
+        return s && s->CollideEllipse(InstanceFrame(inst, s), InstanceBox(inst), Pixel(inst->x),
+                                      Pixel(inst->y), inst->imageXScale, inst->imageYScale, inst->imageAngle,
+                                      SpriteBox{l, t, r, b});
     };
     masks.preciseLine = [](CInstance* inst, int32_t sprite, float x1, float y1, float x2, float y2) {
         const CSprite* s = Sprite_Data(sprite);
-        return s && s->CollideLine(InstanceFrame(inst, s), InstanceBox(inst), inst->x, inst->y,
-                                   inst->imageXScale, inst->imageYScale, inst->imageAngle, x1, y1, x2, y2);
+        if (!s) return false;
+        if (g_InstanceIntegerBounds)
+            return s->CollideLineSnapped(InstanceFrame(inst, s), InstanceBox(inst), Pixel(inst->x),
+                                         Pixel(inst->y), inst->imageXScale, inst->imageYScale,
+                                         inst->imageAngle, Pixel(x1), Pixel(y1), Pixel(x2), Pixel(y2));
+        return s->CollideLine(InstanceFrame(inst, s), InstanceBox(inst), inst->x, inst->y, inst->imageXScale,
+                              inst->imageYScale, inst->imageAngle, x1, y1, x2, y2);
     };
     masks.precisePair = [](CInstance* a, int32_t spriteA, CInstance* b, int32_t spriteB) {
         const CSprite* sa = Sprite_Data(spriteA);
         const CSprite* sb = Sprite_Data(spriteB);
         if (!sa || !sb) return false;
-        return sa->CollideSprite(InstanceFrame(a, sa), InstanceBox(a), a->x, a->y, a->imageXScale,
-                                 a->imageYScale, a->imageAngle, sb, InstanceFrame(b, sb), InstanceBox(b),
-                                 b->x, b->y, b->imageXScale, b->imageYScale, b->imageAngle);
+        const auto test = g_InstanceIntegerBounds ? &CSprite::CollideSpriteSnapped : &CSprite::CollideSprite;
+        return (sa->*test)(InstanceFrame(a, sa), InstanceBox(a), a->x, a->y, a->imageXScale, a->imageYScale,
+                           a->imageAngle, sb, InstanceFrame(b, sb), InstanceBox(b), b->x, b->y,
+                           b->imageXScale, b->imageYScale, b->imageAngle);
     };
     g_CollisionMaskHooks = masks;
 }
@@ -840,7 +880,13 @@ void InstallSpriteServices() {
     Skeleton_Install();
     Sprite_InstallImageRequests();
     g_RoomDrawHooks.drawInstanceSprite = [](CInstance* inst) {
-        if (CSprite* s = Sprite_Data(inst->spriteIndex)) s->DrawForInstance(inst);
+        CSprite* s = Sprite_Data(inst->spriteIndex);
+        if (!s) return;
+        // An instance drawn without transform takes the simple draw and its own frame rule.
+        if (inst->instFlags & InstanceFlags::SimpleDraw)
+            s->DrawForInstanceSimple(inst);
+        else
+            s->DrawForInstance(inst);
     };
 }
 
@@ -851,6 +897,9 @@ void InstallHandleChecks() {
     Handle_SetCheck(REFTYPE_TIMELINE, TimeLine_Exists);
     Handle_SetCheck(REFTYPE_SCRIPT, Script_IsValidId);
     Handle_SetCheck(REFTYPE_SURFACE, GR_Surface_Exists);
+    Handle_SetCheck(REFTYPE_SHADER, Shader_Exists);
+    Handle_SetCheck(REFTYPE_TIME_SOURCE, TimeSource_Exists);
+    Handle_SetCheck(REFTYPE_DBGREF, [](int32_t index) { return index >= 0 && index < DebugView_RefCount(); });
     Handle_SetCheck(REFTYPE_SPRITE, Sprite_Exists);
     Handle_SetCheck(REFTYPE_INSTANCE, [](int32_t index) { return index >= 0 && index < Instance_Count(); });
     Handle_SetCheck(REFTYPE_BUFFER,
@@ -874,6 +923,9 @@ void InstallDebugServices() {
     debug.mpGrids = MotionGrid_Count;
     debug.paths = Path_CountExisting;
     debug.fonts = [](int32_t*, int32_t*) { return Font_CountLoaded(); };
+    debug.sprites = [](int32_t*, int32_t*) { return Sprite_CountUsed(); };
+    debug.timeSources = [](int32_t*, int32_t*) { return TimeSource_Count(); };
+    debug.audioEmitters = Audio_EmitterGetCounts;
     Particles_FillDebugHooks(&debug);
     debug.forEachRoomInstance = [](void (*visit)(CInstance*, void*), void* user) {
         if (!g_RunRoom) return false;
@@ -952,6 +1004,7 @@ void InstallShellServices() {
     async.destroyMap = DsMap_Destroy;
     async.lockDs = Ds_Lock;
     async.unlockDs = Ds_Unlock;
+    async.runDeferredCalls = Async_RunDeferredCalls;
     Async_SetHooks(async);
     InstallHttpServices();
     // JSON encodes and decodes ds_maps and ds_lists.
@@ -1059,7 +1112,7 @@ void Startup_InstallAll() {
     Instance_ProvideBuiltinVariables();
     Shell_ProvideBuiltinVariables();
     Gesture_ProvideBuiltinVariables();
-    World_ProvideBuiltinVariables(GR_MarkTargetChanged, Startup_MoveViewCamera);
+    World_ProvideBuiltinVariables(GR_MarkTargetChanged, Startup_MoveViewCamera, GR_Surface_Exists);
     Physics_ProvideBuiltinVariables();
     GR_ProvideBuiltinVariables();
     Font_ProvideBuiltinVariables();
@@ -1135,6 +1188,8 @@ void Startup_InstallAll() {
     InstallAssetKinds();
     InstallRoomAccess();
     Function_SetGroupRegistrar(FunctionGroup::Misc, RegisterMiscGroup);
+    Function_SetGroupRegistrar(FunctionGroup::Time, RegisterTimeGroup);
+    Function_SetGroupRegistrar(FunctionGroup::Multiplayer, RegisterMultiplayerGroup);
     Function_SetGroupRegistrar(FunctionGroup::DS, RegisterDsGroup);
     Function_SetGroupRegistrar(FunctionGroup::Gamepad, Gamepad_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Kavoko, RegisterKavokoGroup);

@@ -211,6 +211,16 @@ std::string VM_InstructionText(const uint8_t* code, uint32_t length, uint32_t of
                 TextBuffer_AppendFormat(&b, "\"%s\"", text ? text : "");
                 break;
             }
+            case 7: {
+                // The running watch expression's own strings; the index word is read only when the
+                // code holds it.
+                const bool held = uint64_t{offset} + 8 <= length;
+                const char* text = held && g_VMHooks.debugString
+                                       ? g_VMHooks.debugString(ReadAt<uint32_t>(operand))
+                                       : nullptr;
+                TextBuffer_AppendFormat(&b, "\"%s\"", text ? text : "");
+                break;
+            }
             case 15: TextBuffer_AppendFormat(&b, "%d", static_cast<int16_t>(word & 0xFFFF)); break;
             default: break;
         }

@@ -14,6 +14,7 @@
 #include "runner/core/gc/collector.h"
 #include "runner/core/gc/object_base.h"
 #include "runner/core/memory/memory.h"
+#include "runner/debug/memory_stats.h"
 #include "runner/debug/debug_expressions.h"
 #include "runner/debug/debug_link.h"
 #include "runner/debug/debug_writers.h"
@@ -70,13 +71,10 @@ struct MemoryFigures {
 // The heap's in-use bytes less what the runner's own pools hold.
 MemoryFigures Memory() {
     MemoryFigures m;
-    const struct mallinfo2 info = mallinfo2();
-    const int64_t heap = static_cast<int64_t>(info.uordblks + info.hblkhd);
-    const int64_t pooled = MemoryManager_GetPooledBytes(), values = RValuePool_GetMemoryUsage();
-    m.used = heap - pooled - values;
-    m.pooled = pooled + values;
+    int64_t peak = 0;
+    Debug_GetMemoryStats(&m.used, &m.pooled, &peak);
     DebuggerLinkState& l = g_DebuggerLink;
-    if (m.used > l.peakMemory) l.peakMemory = m.used;
+    if (peak > l.peakMemory) l.peakMemory = peak;
     return m;
 }
 
@@ -396,7 +394,6 @@ void Restart() {
     l.restarting = true;
     Debug_RestorePatchedWords();
     Game_RequestRestart();
-    Debug_QueueOutput(kDebugOutputGameEvent, "Game restarted");
     if (l.paused) Debug_SetPaused(false);
 }
 

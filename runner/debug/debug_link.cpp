@@ -24,7 +24,9 @@
 #include "runner/debug/profiler.h"
 #include "runner/net/handshake.h"
 #include "runner/net/socket.h"
+#include "runner/objects/instance/instance.h"
 #include "runner/shell/frame/frame_driver.h"
+#include "runner/shell/input/io_state.h"
 #include "runner/shell/support/timing.h"
 #include "runner/shell/window/main_window.h"
 #include "runner/world/run/run.h"
@@ -117,15 +119,24 @@ uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t at) {
     return v;
 }
 
-// Handles every whole packet received; a header that is not a debugger packet's drops the IDE.
+// Handles every whole packet received. Data that does not start as a debugger packet is the
+// peer's ordinary data, of no use to the link: it is let go and the link stays. A debugger packet
+// whose length cannot be right drops the IDE.
 void HandleReceived() {
     if (!L().identified && !Identify()) return;
     size_t at = 0;
-    while (L().clientFd >= 0 && L().received.size() - at >= 16) {
+    while (L().clientFd >= 0 && L().received.size() - at >= 8) {
         const uint32_t tag = WordAt(L().received, at), header = WordAt(L().received, at + 4);
+        if (tag != kDebugPacketTag || header != kDebugPacketHeaderTag) {
+            if (MainConsole)
+                MainConsole->Output("Debugger link: %zu bytes that are no debugger packet ignored\n",
+                                    L().received.size() - at);
+            at = L().received.size();
+            break;
+        }
+        if (L().received.size() - at < 16) break;
         const uint32_t length = WordAt(L().received, at + 8);
-        if (tag != kDebugPacketTag || header != kDebugPacketHeaderTag || length < 16 ||
-            length > kDebugPacketMaxLength) {
+        if (length < 16 || length > kDebugPacketMaxLength) {
             if (MainConsole)
                 MainConsole->Output("Debugger packet refused (tag %08x, header %u, length %u): dropping the debugger\n",
                                     tag, header, length);
@@ -292,13 +303,32 @@ void Debug_UpdateRemoteInterface() {
     Debug_ArmBreakpoints();
     if (L().waitForDebugger && !L().paused) L().waitForDebugger = false;
     if (L().pingActive && Timing_GetMicroseconds() - L().lastPingTime > 500000) SendPing();
-    // The real frame rate, from the time between the last two frame bodies.
+    if (L().paused) Debug_PickInstanceUnderMouse();
     if (!L().paused && L().fpsSamples.size() < 128)
-        L().fpsSamples.push_back(
-            g_Run.frameDelta > 0 ? static_cast<float>(1e6 / static_cast<double>(g_Run.frameDelta)) : 0.0f);
+        L().fpsSamples.push_back(g_DebugLinkHooks.fpsReal ? g_DebugLinkHooks.fpsReal() : 0.0f);
     if (!L().connected && L().quitRequested) {
         if (MainConsole) MainConsole->Output("Killing debug server\n");
         Debug_ShutdownRemoteInterface();
+    }
+}
+
+void Debug_PickInstanceUnderMouse() {
+    const bool held = g_InputPending.mouseHeld[0] != 0;
+    if (held == L().mouseHeld) return;
+    L().mouseHeld = held;
+    if (!held) return;
+    L().selectedInstance = -1;
+    int32_t x = g_InputPending.mouseX, y = g_InputPending.mouseY;
+    if (g_DebugLinkHooks.windowToRoom) g_DebugLinkHooks.windowToRoom(x, y, &x, &y);
+    CInstance* active = nullptr;
+    CInstance* deactivated = nullptr;
+    if (!Instance_CurrentRoomLists(&active, &deactivated)) return;
+    for (CInstance* i = active; i; i = i->roomNext) {
+        if (i->HasFlag(InstanceFlags::Absent)) continue;
+        if (i->CollidesWithPoint(static_cast<float>(x), static_cast<float>(y), true)) {
+            L().selectedInstance = i->id;
+            return;
+        }
     }
 }
 
@@ -308,6 +338,7 @@ int32_t Debug_RunPausedLoop() {
     while (L().paused && L().listenFd >= 0) {
         // The window asked to close: the held game lets go.
         if (g_MainWindow.quitReceived) break;
+        Debug_PickInstanceUnderMouse();
         L().lastServiceTime = Timing_GetMicroseconds();
         // Keeps the window alive while the game is held.
         Win32_ProcessMessages();
@@ -497,13 +528,7 @@ bool Debug_AddBreakpoint(uint64_t address, std::vector<uint8_t> condition) {
         return false;
     }
     for (Breakpoint& b : L().breakpoints)
-        if (b.used && b.buffer->data == buffer->data && b.offset == offset) {
-            if (condition.empty())
-                Debug_ClearBreakpointCondition(address);
-            else
-                b.condition = std::move(condition);
-            return true;
-        }
+        if (b.used && b.buffer->data == buffer->data && b.offset == offset) return true;
     for (Breakpoint& b : L().breakpoints) {
         if (b.used) continue;
         b.used = true;
@@ -522,11 +547,6 @@ void Debug_RemoveBreakpoint(uint64_t address) {
         std::memcpy(WordAddress(b), &b.savedWord, 4);
         b = Breakpoint();
     }
-}
-
-void Debug_ClearBreakpointCondition(uint64_t address) {
-    for (Breakpoint& b : L().breakpoints)
-        if (b.used && reinterpret_cast<uintptr_t>(WordAddress(b)) == address) b.condition.clear();
 }
 
 void Debug_ClearBreakpoints() {

@@ -87,6 +87,10 @@ struct DebugLinkHooks {
     void (*texturesAndSurfaces)(std::vector<int32_t>* pages, std::vector<int32_t>* surfacePairs) = nullptr;
     // Brings the game's window in front unless it is full screen.
     void (*bringToFront)() = nullptr;
+    // The real frame rate, as fps_real reports it.
+    float (*fpsReal)() = nullptr;
+    // Window coordinates to room coordinates.
+    void (*windowToRoom)(int32_t x, int32_t y, int32_t* roomX, int32_t* roomY) = nullptr;
 };
 extern DebugLinkHooks g_DebugLinkHooks;
 
@@ -108,6 +112,9 @@ bool Debug_ServerExists();
 void Debug_ShutdownRemoteInterface();
 // The per-frame service: restore patched words, serve the socket, arm the breakpoints.
 void Debug_UpdateRemoteInterface();
+// A left click of the mouse (device 0) selects the first active instance of the room under it;
+// the ping answers the selection.
+void Debug_PickInstanceUnderMouse();
 // Holds the game while paused, serving the socket; 1 when a step ended the hold.
 int32_t Debug_RunPausedLoop();
 bool Debug_IsDebuggerConnected();
@@ -126,11 +133,10 @@ void Debug_RestorePatchedWords();
 void Debug_ArmBreakpoints();
 void Debug_RearmAfterRestart();
 // Breakpoints by code address: the address must be an instruction of a code object's bytecode.
-// A condition (a compiled expression's bytes) makes the breakpoint stop only when it holds.
+// A condition (a compiled expression's bytes) makes the breakpoint stop only when it holds. An
+// address that already has a breakpoint keeps it as it is, condition included.
 bool Debug_AddBreakpoint(uint64_t address, std::vector<uint8_t> condition = {});
 void Debug_RemoveBreakpoint(uint64_t address);
-// The breakpoint at address stops unconditionally from now on.
-void Debug_ClearBreakpointCondition(uint64_t address);
 void Debug_ClearBreakpoints();
 // The error display's hand-over: true when the debugger took the error.
 bool Debug_TakeError(const char* text);

@@ -10,7 +10,9 @@
 #include "runner/core/function/function.h"
 #include "runner/core/gc/object_base.h"
 #include "runner/core/script/script.h"
+#include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
+#include "runner/core/variable/variable.h"
 #include "runner/core/variable/varnames.h"
 #include "runner/debug/debug_link.h"
 #include "runner/debug/packet_buffer.h"
@@ -21,6 +23,7 @@
 #include "runner/objects/object/object_table.h"
 #include "runner/objects/room/room_table.h"
 #include "runner/objects/timeline/timeline.h"
+#include "runner/shell/datafile/debug_file.h"
 #include "runner/world/room.h"
 
 namespace {
@@ -239,21 +242,45 @@ void DebugWrite_Instance(PacketWriter* out, CInstance* i) {
     out->WriteU32(i->HasFlag(InstanceFlags::Visible) ? 1 : 0);
     out->WriteS32(i->maskIndex);
     out->WriteU32(i->HasFlag(InstanceFlags::Solid) ? 1 : 0);
+    if (i->HasFlag(InstanceFlags::BBoxDirty) && g_InstanceBoxHooks.computeBBox)
+        g_InstanceBoxHooks.computeBBox(i);
     out->WriteF32(i->bboxTop);
     out->WriteF32(i->bboxBottom);
     out->WriteF32(i->bboxLeft);
     out->WriteF32(i->bboxRight);
-    // Sprite size and physics are left at their "none" form here.
-    for (int k = 0; k < 4; ++k) out->WriteF32(0.0f);
-    out->WriteU32(0);
-    out->WriteU32(0);
-    for (int k = 0; k < 8; ++k) out->WriteF32(0.0f);
-    out->WriteU32(0);
-    out->WriteF32(0.0f);
-    out->WriteF32(0.0f);
-    out->WriteU32(0);
-    out->WriteU32(0);
-    for (int k = 0; k < 3; ++k) out->WriteF32(0.0f);
+    // The sprite's size and the body's state as the instance's own variables report them (0 where
+    // a variable has no value); none of either without a sprite or a body.
+    const bool sprite = i->spriteIndex >= 0;
+    const bool body = i->physicsObject != nullptr;
+    auto variable = [&](const char* name, bool present) {
+        if (!present) return 0.0;
+        RValue v{};
+        v.kind = VALUE_UNDEFINED;
+        double d = 0;
+        if (BuiltinVar_Read(i, BuiltinVar_FindIndex(name), ARRAY_INDEX_NONE, &v) &&
+            (RValue_Kind(&v) == VALUE_REAL || RValue_Kind(&v) == VALUE_BOOL ||
+             RValue_Kind(&v) == VALUE_INT32 || RValue_Kind(&v) == VALUE_INT64))
+            d = RValue_ToReal(&v);
+        FreeValueIfCounted(&v);
+        return d;
+    };
+    for (const char* name : {"sprite_width", "sprite_height", "sprite_xoffset", "sprite_yoffset"})
+        out->WriteF32(static_cast<float>(variable(name, sprite)));
+    auto flag = [&](const char* name) { out->WriteU32(variable(name, body) > 0.5 ? 1 : 0); };
+    auto real = [&](const char* name) { out->WriteF32(static_cast<float>(variable(name, body))); };
+    flag("phy_active");
+    flag("phy_fixed_rotation");
+    for (const char* name : {"phy_rotation", "phy_linear_velocity_x", "phy_linear_velocity_y", "phy_speed_x",
+                             "phy_speed_y", "phy_position_x", "phy_position_y", "phy_angular_velocity"})
+        real(name);
+    flag("phy_bullet");
+    real("phy_com_x");
+    real("phy_com_y");
+    flag("phy_dynamic");
+    flag("phy_kinematic");
+    real("phy_inertia");
+    real("phy_mass");
+    flag("phy_sleeping");
     const bool timeline = i->GetTimelineIndex() >= 0;
     out->WriteU32(static_cast<uint32_t>(timeline ? i->GetTimelineIndex() : -1));
     out->WriteU32(i->HasFlag(InstanceFlags::TimelineRunning) ? 1 : 0);
@@ -419,8 +446,22 @@ void WriteNames(PacketWriter* out) {
     g_DebuggerLink.firstUnnamedVariable = kVariableIdBase + names;
 }
 
+// The name of the n-th placed instance in the debug side file's instance list: each entry's first
+// word is the file offset of the name. Null without a side file, past the list, for an offset of 0
+// or for anything that does not lie inside the file.
+const char* SideFileInstanceName(uint32_t n) {
+    const GameDebugFile& side = g_GameDebugFile;
+    if (!side.instances || n >= side.instanceCount || side.image.empty()) return nullptr;
+    const ByteView file(side.image.data(), side.image.size());
+    const auto listAt = static_cast<uint32_t>(side.instances - side.image.data());
+    uint32_t entry = 0, name = 0;
+    if (!file.Read(listAt + size_t{4} * n, &entry) || !file.Read(entry, &name) || name == 0) return nullptr;
+    return file.Text(name);
+}
+
 void WriteRoomCode(PacketWriter* out) {
     const int32_t rooms = Room_GetCount();
+    uint32_t placed = 0;  // instances named so far, across all rooms
     out->WriteU32(static_cast<uint32_t>(rooms > 0 ? rooms : 0));
     for (int32_t r = 0; r < rooms; ++r) {
         CRoom* room = Room_Get(r);
@@ -441,7 +482,7 @@ void WriteRoomCode(PacketWriter* out) {
                 if (!code) continue;
                 out->WriteU32(static_cast<uint32_t>(code->codeIndex));
                 out->WriteU64(CodeAddress(code));
-                out->WriteString(nullptr);  // instance names come from the side file, not read here
+                out->WriteString(SideFileInstanceName(placed++));
                 out->WriteU32(static_cast<uint32_t>(record->id));
                 ++count;
             }
@@ -459,7 +500,8 @@ void WriteTimelines(PacketWriter* out) {
         const int32_t moments = line ? line->GetMomentCount() : 0;
         out->WriteU32(static_cast<uint32_t>(moments));
         for (int32_t m = 0; m < moments; ++m) {
-            const CEvent* e = line->entries.data[m];
+            // A moment a script added holds a script reference, not event code.
+            const CEvent* e = TimeLineEntry_Event(line->GetMomentEntry(m));
             out->WriteU32(static_cast<uint32_t>(line->GetMomentTime(m)));
             out->WriteU32(static_cast<uint32_t>(e && e->code ? e->code->codeIndex : -1));
             out->WriteU64(e ? CodeAddress(e->code) : 0);

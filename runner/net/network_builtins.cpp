@@ -357,7 +357,7 @@ void F_NetworkDestroy(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
 }
 
 void F_NetworkSetTimeout(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    Arg_ResultReal(result, -1);
+    Arg_ResultReal(result, 0);
     if (!Allowed("network_set_timeout") || !Arg_HasCount(argc, 3)) return;
     Guard guard(SocketMutex());
     kkSocket* s = SlotSocket(Arg_GetInt32(args, 0));

@@ -35,12 +35,11 @@ void kkSocket::DropOversizedPeer(uint64_t announced) {
     reassembly.clear();
     wsRemainder.clear();
     wsMessage.clear();
-    // A server's client is ended by its server, which reports the disconnect; any other socket
-    // reports it here.
+    // A server's client is ended by its server, which reports the disconnect; any other socket is
+    // closed without an event (disconnections are reported for a server's clients only).
     if (server) return;
     wsClient.reset();
     Close();
-    NetworkEvent_Connection(id, id, port, otherPort, ip, false);
 }
 
 bool kkSocket::UnpackZVS(const uint8_t** cursor, const uint8_t** end, const uint8_t** payload,
@@ -120,8 +119,6 @@ void kkSocket::Deliver(uint32_t length, const uint8_t* payload, const int32_t* m
 }
 
 void kkSocket::ReceiveUDP() {
-    // Payloads let out by a given-up gap since the last pass go first.
-    if (reliable) DeliverReleased();
     for (;;) {
         const int32_t waiting = BytesAvailable();
         while (waiting > static_cast<int32_t>(receiveBuffer.size()))
@@ -143,7 +140,6 @@ void kkSocket::ReceiveUDP() {
         if (reliable) {
             start = Rely_Receive(id, start, static_cast<uint32_t>(n), ip, port);
             if (start) DeliverDatagram(start, end);
-            DeliverReleased();
             continue;
         }
         DeliverDatagram(start, end);
@@ -157,17 +153,6 @@ void kkSocket::DeliverDatagram(const uint8_t* start, const uint8_t* end) {
         Deliver(length, payload, nullptr);
     else
         Network_Say("Got a UDP packet, but UnpackZVS() didn't like it, dropping!\n");
-}
-
-void kkSocket::DeliverReleased() {
-    std::vector<uint8_t> bytes;
-    std::string sender;
-    int32_t senderPort = 0;
-    while (Rely_TakeReady(id, &bytes, &sender, &senderPort)) {
-        std::snprintf(ip, sizeof ip, "%s", sender.c_str());
-        port = senderPort;
-        DeliverDatagram(bytes.data(), bytes.data() + bytes.size());
-    }
 }
 
 bool kkSocket::ReceiveStream(kkServer* owner) {
@@ -191,12 +176,11 @@ bool kkSocket::ReceiveStream(kkServer* owner) {
                 Network_Say("Got a WebSocket message, but UnpackZVS() didn't like it, dropping!\n");
         }
         peerDropped = false;
-        // The server hung up (the messages it sent before are delivered above): the game hears of
-        // it once, as of any other lost connection, and the socket sends nothing more.
+        // The server hung up (the messages it sent before are delivered above): the socket sends
+        // nothing more. Disconnections are reported for a server's clients only.
         if (wsClient && wsClient->IsClosed()) {
             wsClient.reset();
             Close();
-            NetworkEvent_Connection(id, id, port, otherPort, ip, false);
         }
         return any;
     }

@@ -1,7 +1,7 @@
 // Reliable UDP: sequenced datagrams with a checksum, kept by the sender until the receiver
-// acknowledges them with lists of sequence numbers, and resent meanwhile. Each socket numbers what
-// it sends to each destination on its own, so a receiver sees every gap and hands payloads on in
-// the order they were sent. Everything runs under SocketMutex on the main thread.
+// acknowledges them with lists of sequence numbers, and resent meanwhile. A receiver hands each
+// payload on as it arrives and drops the copies it has already had. Everything runs under
+// SocketMutex on the main thread.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +23,7 @@ static_assert(sizeof(RelyPacket) == 12, "the head is twelve bytes");
 struct RelySettings {
     float resendInterval = 3.0f;  // seconds
     float ackInterval = 1.0f;     // seconds
-    int32_t maxResends = 10;      // a packet still unacknowledged after these many resends is given up;
-                                  // a receiver waits a little longer than that for a missing one
+    int32_t maxResends = 10;      // a packet still unacknowledged after these many resends is given up
     float peerTimeout = 60.0f;    // seconds without a datagram before a peer's record goes
     int32_t maxPeers = 256;       // records made by datagrams from new peers
 };
@@ -32,13 +31,10 @@ extern RelySettings g_RelySettings;
 
 // Sent payload bytes, or a negative result.
 int64_t Rely_Send(int32_t socketId, const char* host, int32_t port, const uint8_t* payload, uint32_t length);
-// The payload inside the datagram (it runs to the datagram's end) when it is the sender's next, or
-// null. A datagram ahead of a gap is held; the ones it lets out follow through Rely_TakeReady.
+// The payload inside the datagram (it runs to the datagram's end), or null for a damaged datagram,
+// a copy already had, or an acknowledgement list.
 const uint8_t* Rely_Receive(int32_t socketId, const uint8_t* datagram, uint32_t length, const char* sender,
                             int32_t senderPort);
-// The next held payload now due on that socket, oldest first, with its sender.
-bool Rely_TakeReady(int32_t socketId, std::vector<uint8_t>* payload, std::string* sender,
-                    int32_t* senderPort);
 // False for a duplicate (or a sender the bounded records cannot take).
 bool Rely_NoteReceived(int32_t socketId, const char* sender, int32_t senderPort, uint32_t sequence);
 // What network_send_udp_raw answers for these bytes on that socket.

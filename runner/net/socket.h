@@ -106,8 +106,6 @@ class kkSocket {
     void ReceiveUDP();
     // Unpacks one datagram's payload and hands it to the script.
     void DeliverDatagram(const uint8_t* start, const uint8_t* end);
-    // Hands on the reliable payloads that were held behind a gap and are now due.
-    void DeliverReleased();
     bool ReceiveStream(kkServer* server);
     bool ReadWebSocketFrame(const uint8_t** cursor, const uint8_t** end, uint8_t** message, uint32_t* length,
                             bool* isText);

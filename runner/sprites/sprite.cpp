@@ -506,7 +506,8 @@ bool Sprite_LoadChunk(const ByteView& file, size_t chunkOffset, size_t chunkLeng
         sprite->index = static_cast<int32_t>(i);
         sprite->name = copy;
         g_sprites[i] = sprite;
-        if (sprite->skeleton && !sprite->skeleton->IsValid()) Sprite_ReportInvalidSkeleton(sprite);
+        if (sprite->kind == kSpriteSkeleton && (!sprite->skeleton || !sprite->skeleton->IsValid()))
+            Sprite_ReportInvalidSkeleton(sprite);
     }
     return true;
 }

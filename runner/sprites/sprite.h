@@ -81,6 +81,11 @@ class CSprite {
     // An image strip of `frames` frames of equal width; the sprite keeps its index and name.
     bool LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t height, int32_t frames,
                         const SpriteLoadFlags& flags);
+    // A decoded image request's strip: one texture of the whole image, the request's trimmed entries
+    // as the sprite's own, its bounds (left, right, top, bottom) as the box; opaque, no masks.
+    void ApplyLoadedStrip(const uint32_t* pixels, int32_t width, int32_t height,
+                          const std::vector<TPageEntry>& entries, const int32_t bounds[4], int32_t originX,
+                          int32_t originY);
     // False when the file is missing or does not decode; the sprite is then unchanged.
     bool LoadFromFile(const char* fileName, int32_t frames, const SpriteLoadFlags& flags);
     // Starts an image request for this sprite: the file is read (from beside the game on a worker)
@@ -106,8 +111,7 @@ class CSprite {
     // frame the sprite holds no bitmap for (sprites of the game data hold none).
     const CSpriteBitmap* GetFrameBitmap(int32_t frame) const;
     // Appends a frame of pixels (width x height, rows top to bottom) scaled to the sprite's size; a
-    // sprite without frames takes the pixels' size. Removing the background clears the bottom-left
-    // pixel's colour.
+    // sprite without frames takes the pixels' size. The pixels are converted as loaded images are.
     void AddFromSurface(const uint32_t* pixels, int32_t width, int32_t height, bool removeBackground,
                         bool smooth);
     // Caps each pixel's alpha by the brightness of the source's pixel (the source's frames repeat).
@@ -198,6 +202,21 @@ class CSprite {
                      float angle, float x1, float y1, float x2, float y2) const;
     bool CollideEllipse(int32_t frame, const SpriteBox& box, int32_t x, int32_t y, float xscale, float yscale,
                         float angle, const SpriteBox& rect) const;
+    // One tile of a tilemap: room is the cell's corners in the room, tex the same corners on the
+    // tileset image (top-left, top-right, bottom-right, bottom-left, after the tile's mirror, flip and
+    // rotation). CollideTile places this sprite's mask as an instance shows it against the tileset
+    // sprite's frame-0 mask; the Tile* forms run on the tileset sprite with that mask (null: none).
+    bool CollideTile(int32_t frame, const SpriteBox& box, float x, float y, float xscale, float yscale,
+                     float angle, const float room[8], const float tex[8], const uint8_t* tileMask,
+                     const CSprite* tileset) const;
+    bool TileCollideRectangle(const uint8_t* mask, const float room[8], const float tex[8], float x1,
+                              float y1, float x2, float y2) const;
+    // The ellipse inscribed in (x1, y1)-(x2, y2).
+    bool TileCollideEllipse(const uint8_t* mask, const float room[8], const float tex[8], float x1, float y1,
+                            float x2, float y2) const;
+    // The segment, x1 <= x2, already clipped to the cell.
+    bool TileCollideLine(const uint8_t* mask, const float room[8], const float tex[8], float x1, float y1,
+                         float x2, float y2) const;
 
     // ---- members ----
     std::vector<SpriteMask> masks;        // run-time masks
@@ -239,7 +258,15 @@ class CSprite {
     void ResetDefaults();
     // The frame at its own size with the origin at (x, y), culled by the bounding radius; the two
     // numbers name the failure of the entry and of the texture path.
-    void DrawUnscaled(int32_t frame, float x, float y, int32_t entryFailure, int32_t textureFailure);
+    // The unscaled, unrotated, white draw of the simple forms; the nine-slice draw takes its own frame.
+    void DrawUnscaled(int32_t frame, int32_t nineSliceFrame, float x, float y, int32_t entryFailure,
+                      int32_t textureFailure);
+    // Whether the culling test drops an unscaled draw at (x, y) (never a skeleton sprite).
+    bool CulledUnscaled(float x, float y) const;
+    // The skeleton draw for an instance: its image index plus its wrapped frames, with the instance as
+    // the drawing instance.
+    void DrawSkeletonForInstance(CInstance* inst, float xscale, float yscale, float angle, uint32_t colour,
+                                 float alpha);
     bool NineSliceEnabled() const { return nineSlice && nineSlice->enabled; }
     // The early exit of every draw given a frame: no frames, or a negative frame of a sprite whose
     // frames follow its sequence (a head outside every key).

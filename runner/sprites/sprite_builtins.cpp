@@ -460,29 +460,52 @@ void F_SpriteReplace(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
     ResultSpriteRef(result, Sprite_Replace(index, name, frames, LoadFlagArgs(args, 3, true)) ? 1 : 0);
 }
 
-void F_SpriteDuplicate(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    ResultSpriteRef(result,
-                    Sprite_Duplicate(static_cast<int32_t>(Arg_GetRefIndex(args, 0, REFTYPE_SPRITE, false))));
+// Refuses vector and skeleton sprites for a built-in that copies bitmaps; `role` names the
+// argument in the message ("" for a single sprite). True when the sprite may be used.
+bool BitmapOnly(const CSprite* s, const char* name, const char* role) {
+    if (s->kind == kSpriteVector) {
+        Error_Raise("%s: not supported for vector sprites%s%s%s", name, *role ? " - " : "", role,
+                    *role ? " sprite is a vector sprite" : "");
+        return false;
+    }
+    if (s->kind == kSpriteSkeleton) {
+        Error_Raise("%s: not supported for skeleton based sprites%s%s%s", name, *role ? " - " : "", role,
+                    *role ? " sprite is a skeleton sprite" : "");
+        return false;
+    }
+    return true;
 }
 
-// The two sprites of sprite_assign and sprite_merge, both bitmap sprites; false when not.
-bool BitmapPair(RValue* args, CSprite** destination, CSprite** source) {
+void F_SpriteDuplicate(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    const CSprite* s = SpriteArg(args, 0);
+    if (!s || !BitmapOnly(s, "sprite_duplicate", "")) return;
+    ResultSpriteRef(result, Sprite_Duplicate(s->index));
+}
+
+// The two sprites of sprite_assign and sprite_merge: vectors refused first, then skeletons,
+// destination before source. False after the error.
+bool BitmapPair(RValue* args, const char* name, CSprite** destination, CSprite** source) {
     *destination = SpriteArg(args, 0);
     *source = SpriteArg(args, 1);
-    return *destination && *source && (*destination)->kind == kSpriteBitmap &&
-           (*source)->kind == kSpriteBitmap;
+    if (!*destination || !*source) return false;
+    for (int32_t kind : {kSpriteVector, kSpriteSkeleton}) {
+        if ((*destination)->kind == kind && !BitmapOnly(*destination, name, "destination")) return false;
+        if ((*source)->kind == kind && !BitmapOnly(*source, name, "source")) return false;
+    }
+    return true;
 }
 
 void F_SpriteAssign(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     CSprite* destination = nullptr;
     CSprite* source = nullptr;
-    if (BitmapPair(args, &destination, &source)) Sprite_Assign(destination->index, source->index);
+    if (!BitmapPair(args, "sprite_assign", &destination, &source)) return;
+    if (!Sprite_Assign(destination->index, source->index)) Error_Raise("Error assigning a sprite.");
 }
 
 void F_SpriteMerge(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     CSprite* destination = nullptr;
     CSprite* source = nullptr;
-    if (!BitmapPair(args, &destination, &source)) return;
+    if (!BitmapPair(args, "sprite_merge", &destination, &source)) return;
     destination->AddFromSprite(source);
     Sprite_DirtyInstanceBBoxes(destination->index);
 }
@@ -490,12 +513,25 @@ void F_SpriteMerge(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
 void F_SpriteSetAlphaFromSprite(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     CSprite* destination = SpriteArg(args, 0);
     CSprite* source = SpriteArg(args, 1);
-    if (destination && source) destination->SetAlphaFromSprite(source);
+    if (!destination || !source) return;
+    // Only bitmap sprites have pixels to change or read; skeletons are told as vectors are.
+    static constexpr const char* kPrefix =
+        "sprite_set_alpha_from_sprite: not supported with vector sprites - ";
+    if (destination->kind != kSpriteBitmap) {
+        Error_Raise("%ssprite to change is a vector sprite", kPrefix);
+        return;
+    }
+    if (source->kind != kSpriteBitmap) {
+        Error_Raise("%ssprite to derive transparency from is a vector sprite", kPrefix);
+        return;
+    }
+    destination->SetAlphaFromSprite(source);
 }
 
 void F_SpriteDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    const auto index = static_cast<int32_t>(Arg_GetRefIndex(args, 0, REFTYPE_SPRITE, false));
-    Arg_ResultReal(result, Sprite_Delete(index) ? 1 : 0);
+    const CSprite* s = SpriteArg(args, 0);
+    if (!s) return;
+    Arg_ResultReal(result, Sprite_Delete(s->index) ? 1 : 0);
 }
 
 // ---- sprites from surfaces, and saving ----

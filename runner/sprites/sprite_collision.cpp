@@ -345,3 +345,156 @@ bool CSprite::CollideEllipse(int32_t frame, const SpriteBox& box, int32_t x, int
         }
     return false;
 }
+
+// ---- tiles ----------------------------------------------------------------------------------------
+
+namespace {
+
+// The affine map of room positions inside a tile cell onto the tileset image, through the cell's
+// room quad and its texture quad (corners top-left, top-right, bottom-right, bottom-left).
+struct TileMapping {
+    float rx0, ry0, tx0, ty0, ax, ay, bx, by;
+    float minX, maxX, minY, maxY;  // the texture ranges: corners 0, 1 and 2
+    TileMapping(const float room[8], const float tex[8]) {
+        rx0 = room[0];
+        ry0 = room[1];
+        tx0 = tex[0];
+        ty0 = tex[1];
+        ax = (tex[2] - tex[0]) / (room[2] - room[0]);
+        ay = (tex[3] - tex[1]) / (room[2] - room[0]);
+        bx = (tex[6] - tex[0]) / (room[7] - room[1]);
+        by = (tex[7] - tex[1]) / (room[7] - room[1]);
+        minX = std::min({tex[0], tex[2], tex[4]});
+        maxX = std::max({tex[0], tex[2], tex[4]});
+        minY = std::min({tex[1], tex[3], tex[5]});
+        maxY = std::max({tex[1], tex[3], tex[5]});
+    }
+    void Texture(float sx, float sy, float* u, float* v) const {
+        *u = tx0 + (sx - rx0) * ax + (sy - ry0) * bx;
+        *v = ty0 + (sx - rx0) * ay + (sy - ry0) * by;
+    }
+    bool InRange(float u, float v) const { return u >= minX && u < maxX && v >= minY && v < maxY; }
+    bool InClosedRange(float u, float v) const { return u >= minX && u <= maxX && v >= minY && v <= maxY; }
+};
+
+// The tile side of a sample of the rectangle and ellipse tests: inside the texture ranges and, with
+// a mask, on a solid pixel.
+bool TileSampleHits(const CSprite& tileset, const uint8_t* mask, const TileMapping& m, float sx, float sy) {
+    float u, v;
+    m.Texture(sx, sy, &u, &v);
+    return m.InRange(u, v) && (!mask || tileset.TestMaskPoint(Trunc(u), Trunc(v), mask));
+}
+
+// The pixel a line sample uses: a value on the far edge of the range is the last pixel inside it.
+int32_t ClampedPixel(float value, float max) {
+    return Trunc(value) == Trunc(max) ? Trunc(max - 1) : Trunc(value);
+}
+
+}  // namespace
+
+bool CSprite::CollideTile(int32_t frame, const SpriteBox& box, float x, float y, float xscale, float yscale,
+                          float angle, const float room[8], const float tex[8], const uint8_t* tileMask,
+                          const CSprite* tileset) const {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_PRECISE_COLLISION);
+    const bool rotated = BeyondEpsilon(angle);
+    const Placed p(this, frame, x, y, xscale, yscale, angle, rotated);
+    float left = bboxLeft, right = bboxRight + 1, top = bboxTop, bottom = bboxBottom + 1;
+    if (collisionKind == kCollisionPrecise) {
+        left = std::max(0.0f, left);
+        right = std::min(static_cast<float>(width), right);
+        top = std::max(0.0f, top);
+        bottom = std::min(static_cast<float>(height), bottom);
+    }
+    const TileMapping m(room, tex);
+    const float xs = GridStart(std::max(box.left, room[0])), xe = GridEnd(std::min(box.right, room[4]));
+    const float ys = GridStart(std::max(box.top, room[1])), ye = GridEnd(std::min(box.bottom, room[5]));
+    auto tileSide = [&](float sx, float sy) {
+        if (!tileMask && !rotated) return true;
+        float u, v;
+        m.Texture(sx, sy, &u, &v);
+        if (!m.InRange(u, v)) return false;
+        return !tileMask || (tileset && tileset->TestMaskPoint(Trunc(u), Trunc(v), tileMask));
+    };
+    for (float sx = xs; sx < xe; sx += 1.0f) {
+        if (!rotated) {
+            // Unrotated, the instance's x is the column's alone.
+            const float lx = (sx - x) * p.ix + static_cast<float>(originX);
+            if (lx < left || lx >= right) continue;
+            for (float sy = ys; sy < ye; sy += 1.0f) {
+                if (p.mask) {
+                    const float ly = (sy - y) * p.iy + static_cast<float>(originY);
+                    if (ly < top || ly >= bottom || !TestMaskPoint(Trunc(lx), Trunc(ly), p.mask)) continue;
+                }
+                if (tileSide(sx, sy)) return true;
+            }
+            continue;
+        }
+        for (float sy = ys; sy < ye; sy += 1.0f) {
+            float lx, ly;
+            p.Local(sx, sy, &lx, &ly);
+            if (lx < left || lx >= right || ly < top || ly >= bottom) continue;
+            if (p.mask && !TestMaskPoint(Trunc(lx), Trunc(ly), p.mask)) continue;
+            if (tileSide(sx, sy)) return true;
+        }
+    }
+    return false;
+}
+
+bool CSprite::TileCollideRectangle(const uint8_t* mask, const float room[8], const float tex[8], float x1,
+                                   float y1, float x2, float y2) const {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_PRECISE_COLLISION);
+    const TileMapping m(room, tex);
+    const float xs = GridStart(std::max(x1, room[0])), xe = GridEnd(std::min(x2, room[4]));
+    const float ys = GridStart(std::max(y1, room[1])), ye = GridEnd(std::min(y2, room[5]));
+    for (float sx = xs; sx < xe; sx += 1.0f)
+        for (float sy = ys; sy < ye; sy += 1.0f)
+            if (TileSampleHits(*this, mask, m, sx, sy)) return true;
+    return false;
+}
+
+bool CSprite::TileCollideEllipse(const uint8_t* mask, const float room[8], const float tex[8], float x1,
+                                 float y1, float x2, float y2) const {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_PRECISE_COLLISION);
+    const TileMapping m(room, tex);
+    const float cx = (x1 + x2) * 0.5f, rx = (x2 - x1) * 0.5f, cy = (y1 + y2) * 0.5f, ry = (y2 - y1) * 0.5f;
+    // The ellipse's grid ends at the ceiling of its range, inclusive.
+    const float xs = GridStart(std::max(x1, room[0])), xe = std::ceil(std::min(x2, room[4]));
+    const float ys = GridStart(std::max(y1, room[1])), ye = std::ceil(std::min(y2, room[5]));
+    for (float sx = xs; sx <= xe; sx += 1.0f)
+        for (float sy = ys; sy <= ye; sy += 1.0f) {
+            const float u = (sx - cx) / rx, v = (sy - cy) / ry;
+            if (u * u + v * v > 1.0f) continue;
+            if (TileSampleHits(*this, mask, m, sx, sy)) return true;
+        }
+    return false;
+}
+
+bool CSprite::TileCollideLine(const uint8_t* mask, const float room[8], const float tex[8], float x1,
+                              float y1, float x2, float y2) const {
+    const TileMapping m(room, tex);
+    auto sample = [&](float sx, float sy) {
+        float u, v;
+        m.Texture(sx, sy, &u, &v);
+        if (!m.InClosedRange(u, v)) return false;
+        return !mask || TestMaskPoint(ClampedPixel(u, m.maxX), ClampedPixel(v, m.maxY), mask);
+    };
+    if (x1 == x2 && y1 == y2) return sample(x1, y1);
+    if (std::fabs(x2 - x1) >= std::fabs(y2 - y1)) {
+        const int32_t start = Trunc(std::max(room[0], x1)), end = Trunc(std::min(room[2], x2));
+        float sy = y1 + (static_cast<float>(start) - x1) / (x2 - x1) * (y2 - y1);
+        const float step = (y1 - y2) / (x1 - x2);
+        for (int32_t i = start; i <= end; ++i, sy += step)
+            if (sample(static_cast<float>(i), sy)) return true;
+        return false;
+    }
+    if (y1 > y2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    const float step = (x2 - x1) / (y2 - y1);
+    float sy = std::max(room[1], y1);
+    float sx = (sy - y1) / (y2 - y1) * (x2 - x1) + x1;
+    for (; sy <= std::min(room[5], y2); sy += 1.0f, sx += step)
+        if (sample(sx, sy)) return true;
+    return false;
+}

@@ -161,7 +161,7 @@ const CSpriteBitmap* CSprite::GetFrameBitmap(int32_t frame) const {
 }
 
 void CSprite::AddFromSurface(const uint32_t* pixels, int32_t w, int32_t h, bool removeBackground,
-                             [[maybe_unused]] bool smooth) {
+                             bool smooth) {
     if (!pixels || w <= 0 || h <= 0 || kind != kSpriteBitmap) return;
     if (frameCount <= 0) {
         width = w;
@@ -171,11 +171,11 @@ void CSprite::AddFromSurface(const uint32_t* pixels, int32_t w, int32_t h, bool 
     given.width = w;
     given.height = h;
     given.pixels.assign(pixels, pixels + size_t(w) * size_t(h));
-    if (removeBackground) {
-        const uint32_t background = given.pixels[size_t(h - 1) * size_t(w)];
-        for (uint32_t& p : given.pixels)
-            if (p == background) p = 0;
-    }
+    SpriteLoadFlags flags;
+    flags.removeBackground = removeBackground;
+    flags.smooth = smooth;
+    flags.copyUnchanged = !removeBackground;
+    Sprite_ConvertPixels(given.pixels.data(), w, h, flags);
     fileFrames.clear();
     if (!ownsEntries) frames = nullptr;
     bitmaps.push_back(Scaled(given, width, height));

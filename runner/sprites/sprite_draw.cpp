@@ -11,6 +11,7 @@
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/quad/quad.h"
+#include "runner/graphics/surface/surface.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/core/memory/memory.h"
 #include "runner/objects/instance/instance.h"
@@ -115,15 +116,8 @@ void CSprite::DrawForInstance(CInstance* inst) {
         return;
     }
     if (kind == kSpriteSkeleton) {
-        // The frames the image index wrapped past since the last draw count as steps forward.
-        const float frame = index + inst->wrapCarry;
-        inst->wrapCarry = 0;
-        CInstance* saved = g_CurrentDrawInstance;
-        g_CurrentDrawInstance = inst;
-        if (skeleton)
-            skeleton->Draw(frame, x, y, inst->imageXScale, inst->imageYScale, inst->imageAngle,
-                           inst->imageBlend, inst->imageAlpha, this);
-        g_CurrentDrawInstance = saved;
+        DrawSkeletonForInstance(inst, inst->imageXScale, inst->imageYScale, inst->imageAngle,
+                                inst->imageBlend, inst->imageAlpha);
         return;
     }
     if (kind != kSpriteBitmap) return;
@@ -145,10 +139,19 @@ void CSprite::DrawForInstance(CInstance* inst) {
     }
 }
 
-void CSprite::DrawUnscaled(int32_t f, float x, float y, int32_t entryFailure, int32_t textureFailure) {
-    if (kind != kSpriteSkeleton && CullingOn() &&
-        !Sprite_IsInViewFrustum(x, y, GR_GetDepth(), static_cast<float>(maxRadius)))
-        return;
+void CSprite::DrawSkeletonForInstance(CInstance* inst, float xscale, float yscale, float angle,
+                                      uint32_t colour, float alpha) {
+    // The frames the image index wrapped past since the last draw count as steps forward.
+    const float frame = inst->GetImageIndex() + inst->wrapCarry;
+    inst->wrapCarry = 0;
+    CInstance* saved = g_CurrentDrawInstance;
+    g_CurrentDrawInstance = inst;
+    if (skeleton) skeleton->Draw(frame, inst->x, inst->y, xscale, yscale, angle, colour, alpha, this);
+    g_CurrentDrawInstance = saved;
+}
+
+void CSprite::DrawUnscaled(int32_t f, int32_t nineSliceFrame, float x, float y, int32_t entryFailure,
+                           int32_t textureFailure) {
     if (kind == kSpriteVector) {
         DrawVectorFrame(f, static_cast<float>(originX), static_cast<float>(originY), x, y, 1, 1, 0, 0xFFFFFF,
                         1);
@@ -157,7 +160,7 @@ void CSprite::DrawUnscaled(int32_t f, float x, float y, int32_t entryFailure, in
     if (kind != kSpriteBitmap) return;
     if (NineSliceEnabled()) {
         Sprite_NineSliceDraw(*this, x, y, static_cast<float>(width), static_cast<float>(height), 0, 0xFFFFFF,
-                             1, f, false);
+                             1, nineSliceFrame, false);
         return;
     }
     const float dx = x - static_cast<float>(originX), dy = y - static_cast<float>(originY);
@@ -168,25 +171,39 @@ void CSprite::DrawUnscaled(int32_t f, float x, float y, int32_t entryFailure, in
     }
 }
 
+bool CSprite::CulledUnscaled(float x, float y) const {
+    return kind != kSpriteSkeleton && CullingOn() &&
+           !Sprite_IsInViewFrustum(x, y, GR_GetDepth(), static_cast<float>(maxRadius));
+}
+
 void CSprite::DrawSimple(float frame, float x, float y) {
     ProfileScope section(PROFILE_RUNNER, PROFILE_SPRITE_DRAW_SIMPLE);
     if (DrawsNoFrame(frame)) return;
     if (kind == kSpriteSkeleton) {
-        Draw(frame, x, y, 1, 1, 0, 0xFFFFFF, 1);
+        if (skeleton) skeleton->Draw(frame, x, y, 1, 1, 0, 0xFFFFFF, 1, this);
         return;
     }
-    DrawUnscaled(WrapFrame(static_cast<int32_t>(std::floor(frame))), x, y, 7, 6);
+    if (CulledUnscaled(x, y)) return;
+    const int32_t f = WrapFrame(static_cast<int32_t>(std::floor(frame)));
+    DrawUnscaled(f, f, x, y, 7, 6);
 }
 
 void CSprite::DrawForInstanceSimple(CInstance* inst) {
     ProfileScope section(PROFILE_RUNNER, PROFILE_SPRITE_DRAW_SIMPLE);
     if (frameCount < 1 || !inst) return;
+    if (CulledUnscaled(inst->x, inst->y)) return;
     if (kind == kSpriteSkeleton) {
-        DrawForInstance(inst);
+        DrawSkeletonForInstance(inst, 1, 1, 0, 0xFFFFFF, 1);
         return;
     }
-    // Truncated, not floored: -0.5 shows frame 0 here.
-    DrawUnscaled(WrapFrame(static_cast<int32_t>(inst->GetImageIndex())), inst->x, inst->y, 9, 8);
+    const float index = inst->GetImageIndex();
+    // Truncated, then wrapped: -0.5 shows frame 0 here, where the other draws floor it to the last.
+    const int32_t f = WrapFrame(static_cast<int32_t>(index));
+    // The nine-slice draw takes the index wrapped first and truncated after.
+    const auto count = static_cast<float>(frameCount);
+    float wrapped = std::fmod(index, count);
+    if (wrapped < 0) wrapped += count;
+    DrawUnscaled(f, static_cast<int32_t>(wrapped), inst->x, inst->y, 9, 8);
 }
 
 void CSprite::DrawStretched(float frame, float x, float y, float w, float h, uint32_t colour, float alpha) {
@@ -320,8 +337,8 @@ CSpriteBitmap* Sprite_ReadFrameBitmap(const CSprite* sprite, int32_t frame) {
     GPUTexture* texture = GR_Texture_GetD3DTexture(page);
     if (!texture) return nullptr;
     if (texture->kind != kFormatRGBA8) {
-        Error_Raise("GenerateBitmapDataForFrame() - can't use texture with format %s, must be %s", "other",
-                    "rgba8unorm");
+        Error_Raise("GenerateBitmapDataForFrame() - can't use texture with format %s, must be %s",
+                    GR_Surface_FormatName(texture->kind), GR_Surface_FormatName(kFormatRGBA8));
         return nullptr;
     }
     uint8_t* px = GR_D3D_ReadTexturePixels(texture, e->x, e->y, e->width, e->height);

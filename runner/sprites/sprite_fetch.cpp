@@ -1,8 +1,11 @@
 // Sprites loaded from addresses and through image requests: sprite_add's download, decoded on the
 // main thread when it arrives, and sprite_add_ext's road through the texture load manager, whose
 // reads and decodes run on job workers and whose requests are found again by id under its lock.
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "runner/core/error/console.h"
 #include "runner/core/memory/memory.h"
@@ -51,8 +54,8 @@ bool FillFromDownload(HTTP_REQ_CONTEXT* record, const AddRequest& a) {
     int32_t w = 0, h = 0;
     void* pixels = Sprite_DecodeImage(record->data, size_t(record->received), &w, &h);
     if (!pixels) {
-        if (MainConsole)
-            MainConsole->Output("Failed to decode data in Sprite_Add %s\n", record->url ? record->url : "");
+        if (DebugConsole)
+            DebugConsole->Output("Failed to decode data in Sprite_Add %s\n", record->url ? record->url : "");
         return false;
     }
     SpriteLoadFlags f;
@@ -68,21 +71,84 @@ bool FillFromDownload(HTTP_REQ_CONTEXT* record, const AddRequest& a) {
     return true;
 }
 
+// Page entries of the frames of a strip (n frames of width / n pixels), each trimmed to its pixels
+// with non-zero alpha; bounds are the trimmed box of all frames (left, right, top, bottom).
+void TrimStrip(const uint32_t* px, int32_t width, int32_t height, int32_t n, std::vector<TPageEntry>* entries,
+               int32_t bounds[4]) {
+    const int32_t fw = width / n;
+    int32_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t l = INT32_MAX, r = -1, t = INT32_MAX, b = -1;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = i * fw; x < (i + 1) * fw; ++x) {
+                if ((px[size_t(y) * size_t(width) + size_t(x)] >> 24) == 0) continue;
+                l = std::min(l, x);
+                r = std::max(r, x);
+                t = std::min(t, y);
+                b = std::max(b, y);
+            }
+        const auto s16 = [](int32_t v) { return static_cast<int16_t>(v); };
+        if (r < 0) {
+            // No solid pixel: one clear pixel of the frame, which draws nothing.
+            entries->push_back({s16(i * fw), 0, 1, 1, 0, 0, 1, 1, s16(fw), s16(height), -1});
+            continue;
+        }
+        entries->push_back({s16(l), s16(t), s16(r - l + 1), s16(b - t + 1), s16(l - i * fw), s16(t),
+                            s16(r - l + 1), s16(b - t + 1), s16(fw), s16(height), -1});
+        minX = std::min(minX, l - i * fw);
+        maxX = std::max(maxX, r - i * fw);
+        minY = std::min(minY, t);
+        maxY = std::max(maxY, b);
+    }
+    if (maxX == INT32_MIN) minX = maxX = minY = maxY = 0;
+    bounds[0] = minX;
+    bounds[1] = maxX;
+    bounds[2] = minY;
+    bounds[3] = maxY;
+}
+
 void Sprite_AddExtDecoded(void* pixels, int32_t width, int32_t height, int32_t id) {
+    int32_t n = 1;
+    {
+        LockedImageRequest l(id);
+        ImageLoadRequest* r = l.request;
+        if (!r) {
+            ReadPNG_FreeImage(pixels);
+            return;
+        }
+        if (!pixels) {
+            r->state.exchange(kStateDecodeFailed);
+            return;
+        }
+        n = std::max(r->frames, 1);
+    }
+    // The scan runs outside the lock, on pixels only this call holds.
+    std::vector<TPageEntry> entries;
+    int32_t bounds[4];
+    TrimStrip(static_cast<const uint32_t*>(pixels), width, height, n, &entries, bounds);
     LockedImageRequest l(id);
     ImageLoadRequest* r = l.request;
     if (!r) {
         ReadPNG_FreeImage(pixels);
         return;
     }
-    if (!pixels) {
-        r->state.exchange(kStateDecodeFailed);
-        return;
-    }
+    r->entries = std::move(entries);
+    std::copy(bounds, bounds + 4, r->bounds);
     if (void* old = r->pixels.exchange(pixels)) ReadPNG_FreeImage(old);
     r->width.exchange(width);
     r->height.exchange(height);
     r->state.exchange(kStateReady);
+}
+
+// The decoder the data's first four bytes choose, null for none.
+const char* DecoderName(const void* block, int32_t size) {
+    uint32_t tag = 0;
+    if (block && size >= 4) std::memcpy(&tag, block, 4);
+    return tag == 0x38464947u                         ? "GIF"
+           : tag == 0x474E5089u                       ? "PNG"
+           : tag == 0x716F6966u || tag == 0x716F7A32u ? "QIOF"
+           : (tag & 0xFFFFFFu) == 0xFFD8FFu           ? "JPEG"
+                                                      : nullptr;
 }
 
 // Worker: the bytes leave the request while they are decoded, so that a request dropped meanwhile
@@ -100,20 +166,15 @@ void DecodeJob(void* user) {
     int32_t w = 0, h = 0;
     void* pixels =
         data ? Sprite_DecodeImage(static_cast<const uint8_t*>(data), size_t(size), &w, &h) : nullptr;
+    if (!pixels && MainConsole)
+        MainConsole->Output("sprite_add_ext() - couldn't decompress %s\n", DecoderName(data, size));
     if (data) MemoryManager_FreeDefault(data);
     Sprite_AddExtDecoded(pixels, w, h, id);
 }
 
 // Under the lock: starts the decode chosen by the data's first bytes.
 void Sprite_AddExtDecode(ImageLoadRequest* r) {
-    const auto* data = static_cast<const uint8_t*>(r->data.load());
-    uint32_t tag = 0;
-    if (data && r->dataSize.load() >= 4) std::memcpy(&tag, data, 4);
-    const char* kind = tag == 0x38464947u                         ? "GIF"
-                       : tag == 0x474E5089u                       ? "PNG"
-                       : tag == 0x716F6966u || tag == 0x716F7A32u ? "QIOF"
-                       : (tag & 0xFFFFFFu) == 0xFFD8FFu           ? "JPEG"
-                                                                  : nullptr;
+    const char* kind = DecoderName(r->data.load(), r->dataSize.load());
     if (!kind) {
         r->state.exchange(kStateDecodeFailed);
         return;
@@ -193,11 +254,8 @@ bool ApplyRequest(ImageLoadRequest* r) {
     }
     void* pixels = r->pixels.exchange(nullptr);
     if (!pixels) return false;
-    SpriteLoadFlags f;
-    f.originX = r->originX;
-    f.originY = r->originY;
-    f.copyUnchanged = true;
-    s->LoadFromPixels(static_cast<const uint32_t*>(pixels), r->width.load(), r->height.load(), r->frames, f);
+    s->ApplyLoadedStrip(static_cast<const uint32_t*>(pixels), r->width.load(), r->height.load(), r->entries,
+                        r->bounds, r->originX, r->originY);
     ReadPNG_FreeImage(pixels);
     Sprite_DirtyInstanceBBoxes(r->sprite);
     return true;

@@ -9,7 +9,9 @@
 
 #include "runner/core/error/console.h"
 #include "runner/core/memory/memory.h"
+#include "runner/graphics/image/bitmap.h"
 #include "runner/graphics/image/image.h"
+#include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/texgroup/load_manager.h"
 #include "runner/shell/async/async_queue.h"
 #include "runner/shell/files/save_area.h"
@@ -84,6 +86,13 @@ bool LoadRawTexture(CSprite* s, const uint8_t* data, int32_t size, const SpriteL
 
 }  // namespace
 
+void Sprite_ConvertPixels(uint32_t* pixels, int32_t w, int32_t h, const SpriteLoadFlags& f) {
+    // Converted images are opaque until the background is taken out; copies keep their own alpha.
+    if (!f.copyUnchanged)
+        for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i) pixels[i] |= 0xFF000000u;
+    if (f.removeBackground) Bitmap_RemoveBackground(pixels, w, h, f.smooth);
+}
+
 uint8_t* Sprite_ReadNamedFile(const char* name, int32_t* size) {
     void* block = nullptr;
     if (LoadSave_SaveFileExists(name)) block = LoadSave_ReadSaveFile(name, size);
@@ -133,19 +142,16 @@ bool CSprite::LoadFromPixels(const uint32_t* pixels, int32_t w, int32_t h, int32
         return true;
     }
     const int32_t fw = w / n;
-    // Without keeping the pixels as they are, the colour of the bottom-left pixel is the background.
-    const uint32_t background = pixels[size_t(h - 1) * size_t(w)];
+    std::vector<uint32_t> strip(pixels, pixels + size_t(w) * size_t(h));
+    Sprite_ConvertPixels(strip.data(), w, h, f);
     for (int32_t i = 0; i < n; ++i) {
         auto* b = new CSpriteBitmap;
         b->width = fw;
         b->height = h;
         b->pixels.resize(size_t(fw) * size_t(h));
         for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < fw; ++x) {
-                uint32_t p = pixels[size_t(y) * size_t(w) + size_t(i * fw + x)];
-                if (!f.copyUnchanged && f.removeBackground && p == background) p = 0;
-                b->pixels[size_t(y) * size_t(fw) + size_t(x)] = p;
-            }
+            std::memcpy(&b->pixels[size_t(y) * size_t(fw)], &strip[size_t(y) * size_t(w) + size_t(i * fw)],
+                        size_t(fw) * 4);
         s->bitmaps.push_back(b);
     }
     s->frameCount = n;
@@ -154,6 +160,41 @@ bool CSprite::LoadFromPixels(const uint32_t* pixels, int32_t w, int32_t h, int32
     Place(s, f);
     Rebuild(s, false);
     return true;
+}
+
+void CSprite::ApplyLoadedStrip(const uint32_t* pixels, int32_t w, int32_t h,
+                               const std::vector<TPageEntry>& entries, const int32_t bounds[4], int32_t x,
+                               int32_t y) {
+    ClearKeepingIdentity(this);
+    const auto n = static_cast<int32_t>(entries.size());
+    if (!pixels || w <= 0 || h <= 0 || n <= 0) return;
+    transparent = false;
+    smooth = false;
+    frameCount = n;
+    width = w / n;
+    height = h;
+    bboxMode = kBBoxAutomatic;
+    preload = true;
+    collisionKind = kCollisionRectangle;
+    originX = x;
+    originY = y;
+    TBitmapPixels image{w, h, const_cast<uint32_t*>(pixels)};
+    const int32_t texture = GR_Texture_AddFromBitmap32(&image);
+    if (texture >= 0) GR_Texture_Preload(texture);
+    textures = {texture};
+    ownsEntries = true;
+    ownedEntryCount = n;
+    frames = new TPageEntry*[static_cast<size_t>(n)];
+    for (int32_t i = 0; i < n; ++i) {
+        frames[i] = new TPageEntry(entries[static_cast<size_t>(i)]);
+        frames[i]->page = static_cast<int16_t>(texture);
+        GR_TPE_Register(frames[i]);
+    }
+    bboxLeft = static_cast<float>(bounds[0]);
+    bboxRight = static_cast<float>(bounds[1]);
+    bboxTop = static_cast<float>(bounds[2]);
+    bboxBottom = static_cast<float>(bounds[3]);
+    ComputeMaxRadius();
 }
 
 bool CSprite::LoadFromFile(const char* name, int32_t frames, const SpriteLoadFlags& f) {
@@ -229,10 +270,8 @@ int32_t Sprite_AddExt(const char* name, int32_t frames, int32_t originX, int32_t
     }
     const int32_t index = Sprite_CreateNew();
     if (IsVectorFile(name)) {
-        if (Sprite_Data(index)->LoadVectorFile(name, originX, originY)) {
-            ImageLoadRequest_PostEvent(name, index, 0, 0);
-            return index;
-        }
+        // Read at once: the vector road posts an event only when it fails.
+        if (Sprite_Data(index)->LoadVectorFile(name, originX, originY)) return index;
         Sprite_RemoveLast();
         ImageLoadRequest_PostEvent(name, -1, 0, -4);
         return -1;

@@ -48,6 +48,10 @@ void Sprite_InstallImageRequests();
 // the image cannot be drawn, the index otherwise (nothing changes for an index outside the table).
 int32_t Sprite_CreatePlaceholder(int32_t index);
 
+// The conversion of loaded pixels (width x height, in place): opaque unless copied unchanged, then
+// with remove background the background colour taken out and, with smooth, the edges softened.
+void Sprite_ConvertPixels(uint32_t* pixels, int32_t width, int32_t height, const SpriteLoadFlags& flags);
+
 // Decoded 32-bit pixels of a PNG, QoifImage, GIF or JPEG block, chosen by its first bytes; null when
 // it is none of these or does not decode. Freed with ReadPNG_FreeImage. Safe on a job worker.
 void* Sprite_DecodeImage(const uint8_t* data, size_t size, int32_t* width, int32_t* height);

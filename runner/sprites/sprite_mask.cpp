@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "runner/core/code/profile_sections.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/shell/datafile/options.h"
+#include "platform/skeleton/skeleton.h"
+#include "runner/sprites/skeleton/skeleton.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_vector.h"
 
@@ -108,9 +111,20 @@ void CSprite::ComputeBoundingBox() {
     ComputeMaxRadius();
     if (bboxMode == kBBoxManual) return;
     if (!transparent || bboxMode == kBBoxFullImage) {
-        bboxLeft = bboxTop = 0;
-        bboxRight = static_cast<float>(width - 1);
-        bboxBottom = static_cast<float>(height - 1);
+        float box[4];
+        if (kind == kSpriteSkeleton && Skeleton_SetupBox(skeleton, box)) {
+            bboxLeft = static_cast<float>(static_cast<int32_t>(box[0]));
+            bboxRight = static_cast<float>(static_cast<int32_t>(box[2]));
+            // Boxes are y down: a skeleton posed y up is turned over.
+            const auto top = static_cast<float>(static_cast<int32_t>(box[1]));
+            const auto bottom = static_cast<float>(static_cast<int32_t>(box[3]));
+            bboxTop = skl::YDown() ? top : -bottom;
+            bboxBottom = skl::YDown() ? bottom : -top;
+        } else {
+            bboxLeft = bboxTop = 0;
+            bboxRight = static_cast<float>(width - 1);
+            bboxBottom = static_cast<float>(height - 1);
+        }
     }
     if (frameCount <= 0) bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
     if (kind == kSpriteVector) {
@@ -122,7 +136,7 @@ void CSprite::ComputeBoundingBox() {
         }
         return;
     }
-    if (bboxMode != kBBoxAutomatic || kind != kSpriteBitmap || !transparent) return;
+    if (bboxMode != kBBoxAutomatic || kind != kSpriteBitmap) return;
     std::vector<CSpriteBitmap*> source;
     bool temporary = false;
     SourceBitmaps(&source, &temporary);
@@ -409,6 +423,7 @@ void CSprite::SetBBoxMode(uint32_t mode) {
 }
 
 bool Sprite_EllipseHitsRect(float x1, float y1, float x2, float y2, const float quad[8]) {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_PRECISE_COLLISION);
     const float left = quad[0], top = quad[1], right = quad[4], bottom = quad[5];
     const float cx = (x1 + x2) * 0.5f, cy = (y1 + y2) * 0.5f, rx = (x2 - x1) * 0.5f, ry = (y2 - y1) * 0.5f;
     const auto xa = static_cast<int64_t>(std::floor(std::max(x1, left)));

@@ -10,6 +10,8 @@
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/texture/gpu_texture.h"
+#include "runner/sequences/sequence.h"
+#include "runner/sprites/skeleton/skeleton.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_builtins.h"
 #include "runner/sprites/sprite_nineslice.h"
@@ -78,6 +80,23 @@ void F_SpriteSetSpeed(RValue&, CInstance*, CInstance*, int32_t argc, RValue* arg
     if (!s) return;
     s->playbackSpeed = Arg_GetFloat(args, 1);
     s->playbackSpeedType = Arg_GetInt32(args, 2);
+    // A sprite that plays its own frame sequence plays at the sequence's speed.
+    if (s->sequence) {
+        s->sequence->playbackSpeed = s->playbackSpeed;
+        s->sequence->playbackSpeedType = s->playbackSpeedType;
+    }
+}
+
+// The speed the sprite plays at: its sequence's when it has one.
+template <bool Type>
+void F_SpriteGetSpeed(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 1)) return;
+    const CSprite* s = StrictSprite(args, 0);
+    if (!s) return;
+    if (Type)
+        Arg_ResultReal(result, s->sequence ? s->sequence->playbackSpeedType : s->playbackSpeedType);
+    else
+        Arg_ResultReal(result, s->sequence ? s->sequence->playbackSpeed : s->playbackSpeed);
 }
 
 void F_SpriteGetTpe(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -178,24 +197,44 @@ double Residency(const char* prefix, CSprite* s) {
             MainConsole->Output("%s: not supported for vector sprites (sprite id %d)\n", prefix, s->index);
         return -1.0;
     }
+    // One texture page made resident or let go of; its group when it was made resident, else -1.
+    const auto one = [](int32_t id) {
+        TexturePage* page =
+            Prefetch ? GR_Texture_GetForDraw(id, true, true, true, false) : GR_Texture_Find(id);
+        if (!page || page->borrowed || !page->texture) return -1;
+        if (!Prefetch) {
+            GR_D3D_UnbindTexture(page->texture);
+            return -1;
+        }
+        GR_D3D_PrefetchTexture(page->texture);
+        return page->group;
+    };
     if (s->kind == kSpriteSkeleton) {
-        // Skeleton sprites carry no atlas pages yet.
-        if (MainConsole)
-            MainConsole->Output("%s: spine sprite does not have skeleton (sprite id %d)\n", prefix, s->index);
+        if (!s->skeleton) {
+            if (MainConsole)
+                MainConsole->Output("%s: spine sprite does not have skeleton (sprite id %d)\n", prefix,
+                                    s->index);
+            return -1.0;
+        }
+        for (int32_t p = 0; p < s->skeleton->GetAtlasPageCount(); ++p) {
+            const int32_t id = s->skeleton->GetAtlasPageTexture(p);
+            if (id < 0) {
+                if (MainConsole)
+                    MainConsole->Output("%s: spine sprite atlas texture not valid (sprite id %d)\n", prefix,
+                                        s->index);
+                continue;
+            }
+            const int32_t group = one(id);
+            if (group >= 0) GR_Texture_PrefetchDynamicGroup(group);
+        }
         return -1.0;
     }
     int32_t lastGroup = -1;
     for (int32_t f = 0; f < s->frameCount; ++f) {
         const int32_t id = s->GetTexture(f);
         if (id < 0) continue;
-        TexturePage* page = Prefetch ? GR_Texture_GetForDraw(id, true, true, true, false) : GR_Texture_Find(id);
-        if (!page || page->borrowed || !page->texture) continue;
-        if (Prefetch) {
-            GR_D3D_PrefetchTexture(page->texture);
-            lastGroup = page->group;
-        } else {
-            GR_D3D_UnbindTexture(page->texture);
-        }
+        const int32_t group = one(id);
+        if (group >= 0) lastGroup = group;
     }
     if (Prefetch && lastGroup >= 0) GR_Texture_PrefetchDynamicGroup(lastGroup);
     return 0.0;
@@ -301,8 +340,8 @@ void Sprite_RegisterQueryBuiltins() {
     Function_Register("sprite_get_bbox_top", F_SpriteField<float, &CSprite::bboxTop>, 1);
     Function_Register("sprite_get_bbox_right", F_SpriteField<float, &CSprite::bboxRight>, 1);
     Function_Register("sprite_get_bbox_bottom", F_SpriteField<float, &CSprite::bboxBottom>, 1);
-    Function_Register("sprite_get_speed", F_SpriteField<float, &CSprite::playbackSpeed>, 1);
-    Function_Register("sprite_get_speed_type", F_SpriteField<int32_t, &CSprite::playbackSpeedType>, 1);
+    Function_Register("sprite_get_speed", F_SpriteGetSpeed<false>, 1);
+    Function_Register("sprite_get_speed_type", F_SpriteGetSpeed<true>, 1);
     Function_Register("sprite_set_speed", F_SpriteSetSpeed, 3);
     Function_Register("sprite_get_tpe", F_SpriteGetTpe, 2);
     Function_Register("sprite_set_offset", F_SpriteSetOffset, 3);

@@ -88,6 +88,14 @@ TEST(BytecodeListing, InstructionsListTheirBytesNameTypesAndOperand) {
     // An operand cut off by the end of the code is not read.
     EXPECT_EQ(Listed({0xC0000000u, 0}, &next), "000000c000000000         push.d    \n");
     EXPECT_EQ(next, 8u);
+    // A string of the running watch expression, by its index word; none past the code's end.
+    const auto saved = g_VMHooks.debugString;
+    g_VMHooks.debugString = [](uint32_t index) {
+        return index == 1 ? "hp" : static_cast<const char*>(nullptr);
+    };
+    EXPECT_EQ(Listed({0xC0070000u, 1}), "000007c0                 push.ds    \"hp\"\n");
+    EXPECT_EQ(Listed({0xC0070000u}), "000007c0                 push.ds    \"\"\n");
+    g_VMHooks.debugString = saved;
 }
 
 TEST(BytecodeListing, OperandSizesAndSuffixes) {

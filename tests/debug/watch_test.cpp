@@ -209,12 +209,12 @@ TEST_F(Watches, AConditionalBreakpointHoldsTheGameOnlyWhenItsConditionHolds) {
     Debug_ServeOnce(0);
     runWith("push.v self.n\npush.i 3\ncmp.i.v eq\nret.b");  // holds once: held, then resumed
     EXPECT_FALSE(resumeWaiting());
-    // Set again without a condition, the breakpoint stops every time.
+    // Set again, the breakpoint keeps its first condition.
     ASSERT_TRUE(Debug_AddBreakpoint(add, Expression("push.i 0\nret.i", false).Bytes()));
     ASSERT_TRUE(Debug_AddBreakpoint(add));
     for (const Breakpoint& b : g_DebuggerLink.breakpoints) {
         if (b.used) {
-            EXPECT_TRUE(b.condition.empty());
+            EXPECT_FALSE(b.condition.empty());
         }
     }
     Debug_ClearBreakpoints();

@@ -30,21 +30,30 @@ inline int32_t AudioTest_MixPeak(int32_t frames) {
     return peak;
 }
 
-inline E2EOptions AudioTest_ToneGame(double seconds, int32_t rate) {
+// The header, code, object and one-room chunks of a game without compiled functions.
+inline const CompiledFunctionTable& AudioTest_WriteOneRoom(DataFileWriter& w, const char* displayName,
+                                                           const char* roomName) {
     static const CompiledFunctionTable kNoFunctions{nullptr, 0};
-    DataFileWriter w;
     GeneralInfo g;
-    g.displayName = "e2e audio tone";
+    g.displayName = displayName;
     g.roomOrder = {0};
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteCompiledCODE(w, kNoFunctions);
     Zvpack_WriteOBJT(w, 17, {});
     RoomInfo room;
-    room.name = "rm_tone";
+    room.name = roomName;
     Zvpack_WriteROOM(w, {room});
+    return kNoFunctions;
+}
+
+// duration: what the sound record says of its length (-1: not given).
+inline E2EOptions AudioTest_ToneGame(double seconds, int32_t rate, float duration = -1.0f) {
+    DataFileWriter w;
+    const CompiledFunctionTable& functions = AudioTest_WriteOneRoom(w, "e2e audio tone", "rm_tone");
     SoundInfo tone;
     tone.name = "snd_tone";
     tone.groupSlot = 0;
+    tone.duration = duration;
     Zvpack_WriteSOND(w, {tone});
     SynthRecipe recipe;
     recipe.seconds = seconds;
@@ -53,6 +62,6 @@ inline E2EOptions AudioTest_ToneGame(double seconds, int32_t rate) {
     Zvpack_WriteAGRP(w, {std::string("audiogroup_default")});
     E2EOptions o;
     o.dataFile = w.Build();
-    o.functions = &kNoFunctions;
+    o.functions = &functions;
     return o;
 }

@@ -118,7 +118,7 @@ inline bool Run(const std::string& zvpack, const std::string& contentFolder, con
 // In a test run (ZV_GAME_DATA names the run's game data) a build is kept beside that folder, under a
 // key of everything it depends on, and every test program of the run that asks for the same build
 // reads it there: the suites' shards and the tests that build the same variant of the game make it
-// once a run, not once a process. The run's game-data step clears the kept builds.
+// once a run, not once a process. The run's game-data step clears builds left unused for a day.
 inline bool ContentCommand_Build(const std::string& zvpack, const std::string& contentFolder, E2EOptions* options,
                                  std::string* error, const std::string& switches = "") {
     namespace fs = std::filesystem;
@@ -134,7 +134,11 @@ inline bool ContentCommand_Build(const std::string& zvpack, const std::string& c
     std::error_code ec;
     fs::create_directories(kept, ec);
     const fs::path folder = kept / content_command_detail::BuildKey(zvpack, contentFolder, switches);
-    if (ContentCommand_ReadBuilt(folder.string(), options, true)) return true;
+    if (ContentCommand_ReadBuilt(folder.string(), options, true)) {
+        // Marked as used: the game-data step clears builds left unused for a day.
+        fs::last_write_time(folder, fs::file_time_type::clock::now(), ec);
+        return true;
+    }
     // One process builds while the others that want the same build wait for it.
     const int lock = ::open((folder.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
     if (lock >= 0) ::flock(lock, LOCK_EX);

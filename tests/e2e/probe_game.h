@@ -49,6 +49,16 @@ struct ProbeGameSetup {
     uint8_t releaseFlag = 1;
 };
 
+// A texture page of the given RGBA pixels.
+inline TexturePageInfo ProbeGame_PixelPage(const std::vector<uint8_t>& pixels, int32_t width,
+                                           int32_t height) {
+    TexturePageInfo page;
+    page.width = width;
+    page.height = height;
+    page.data = Zvpack_EncodeQoif(pixels.data(), width, height, false);
+    return page;
+}
+
 // A white texture page of size x size pixels, for a sprite drawn as a solid square.
 inline TexturePageInfo ProbeGame_WhitePage(int32_t size) {
     const std::vector<uint8_t> pixels(static_cast<size_t>(size * size * 4), 0xFF);
@@ -118,8 +128,8 @@ inline ObjectInfo ProbeGame_StepProbe() {
 }
 
 // A tile layer of the tileset, `width` x `height` cells, all clear until the caller fills them.
-inline LayerInfo ProbeGame_TileLayer(const char* name, int32_t id, int32_t depth, int32_t tileset, int32_t width,
-                                     int32_t height) {
+inline LayerInfo ProbeGame_TileLayer(const char* name, int32_t id, int32_t depth, int32_t tileset,
+                                     int32_t width, int32_t height) {
     LayerInfo layer;
     layer.name = name;
     layer.id = id;

@@ -90,3 +90,21 @@ inline const CompiledFunctionTable& StepDrawProbe_Table() {
     static const CompiledFunctionTable table{defs, 2};
     return table;
 }
+
+// Ends a game whose header, options, step-probe code and sprites the caller has written: the objects
+// are the given one (index 0) and the probe (index 1), and one 160 x 120 room holds an instance of
+// each, the object's at (x, y).
+inline E2EOptions StepProbe_OneObjectGame(DataFileWriter& w, const ObjectInfo& object, int32_t x, int32_t y) {
+    Zvpack_WriteOBJT(w, 17, {object, ProbeGame_StepProbe()});
+    RoomInfo room;
+    room.name = "rm_one_object";
+    room.width = 160;
+    room.height = 120;
+    room.instances = {RoomInstanceInfo{x, y, 0, 100001}, RoomInstanceInfo{0, 0, 1, 100002}};
+    room.layers = {ProbeGame_InstanceLayer({100001, 100002})};
+    Zvpack_WriteROOM(w, {room});
+    E2EOptions o;
+    o.dataFile = w.Build();
+    o.functions = &StepProbe_Table();
+    return o;
+}

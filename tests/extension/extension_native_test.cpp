@@ -399,13 +399,37 @@ TEST_F(NativeCalls, RunnerInterfaceTableIsWhole) {
     g_GameData.header.windowFlags = ~0x10000u;
     EXPECT_EQ(table.Game_GetOptionFlag16(), 0);
     g_GameData.header.windowFlags = saved;
-    // Libraries never widen the file allow lists.
+    // A library widens the allow lists for what it needs; a covered path adds no second entry.
     const std::string elsewhere = (folder_.parent_path() / "elsewhere").string();
-    EXPECT_FALSE(table.Extension_AllowReadDirectory(elsewhere.c_str()));
-    EXPECT_FALSE(table.Extension_AllowWriteFile(elsewhere.c_str()));
-    table.FileAccess_AddAllowedPath(elsewhere.c_str(), true);
+    const auto listed = [](FileAllowList& list) {
+        int n = 0;
+        for (FileAllowListEntry* e = list.head; e; e = e->next) ++n;
+        return n;
+    };
+    FileAccess_ClearList(&BundleReadList);
+    FileAccess_ClearList(&SaveWriteList);
     EXPECT_FALSE(table.Extension_IsReadDirectoryAllowed((elsewhere + "/x").c_str()));
+    EXPECT_TRUE(table.Extension_AllowReadDirectory(elsewhere.c_str()));
+    EXPECT_TRUE(table.Extension_IsReadDirectoryAllowed((elsewhere + "/x").c_str()));
+    EXPECT_TRUE(table.Extension_AllowReadDirectory((elsewhere + "/x").c_str()));
+    EXPECT_TRUE(table.Extension_AllowReadFile((elsewhere + "/x/f.txt").c_str()));
+    EXPECT_EQ(listed(BundleReadList), 1);
     EXPECT_FALSE(table.Extension_IsWritePathAllowed(elsewhere.c_str()));
+    EXPECT_TRUE(table.Extension_AllowWriteFile(elsewhere.c_str()));
+    EXPECT_TRUE(table.Extension_IsWritePathAllowed(elsewhere.c_str()));
+    EXPECT_TRUE(table.Extension_AllowWriteFile(elsewhere.c_str()));
+    EXPECT_EQ(listed(SaveWriteList), 1);
+    table.FileAccess_AddAllowedPath((elsewhere + "2").c_str(), true);
+    EXPECT_TRUE(table.Extension_IsReadDirectoryAllowed((elsewhere + "2/y").c_str()));
+    FileAccess_ClearList(&BundleReadList);
+    FileAccess_ClearList(&SaveWriteList);
+    // Attributes: bit 0 for a folder, every bit above the low byte for a missing path, the
+    // reparse-point bit for a link.
+    EXPECT_EQ(table.File_GetAttributesUtf8(folder_.c_str()), 1u);
+    EXPECT_EQ(table.File_GetAttributesUtf8((folder_ / "native.so").c_str()), 0u);
+    EXPECT_EQ(table.File_GetAttributesUtf8((folder_ / "missing").c_str()), 0xFFFFFF00u);
+    std::filesystem::create_directory_symlink(folder_, folder_ / "link_to_folder");
+    EXPECT_EQ(table.File_GetAttributesUtf8((folder_ / "link_to_folder").c_str()), 0x401u);
     // A mutex made, taken and left through the table.
     void* mutex = table.Extension_MutexCreate("lib");
     ASSERT_NE(mutex, nullptr);

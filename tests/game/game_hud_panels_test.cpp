@@ -14,6 +14,7 @@
 #include "game/game_builtins.h"
 #include "game/game_scripts.h"
 #include "runner/core/compiled/script_value.h"
+#include "runner/objects/instance/instance.h"
 #include "game/support/script_toolkit.h"
 #include "tests/e2e/content_game.h"
 #include "tests/game/game_steps.h"
@@ -180,6 +181,15 @@ TEST_F(HudPanels, CountersComposeTheirLinesFromTheRun) {
     EXPECT_TRUE(WasDrawn("[MidFont][c_gold]12.50 [c_white][coinsprite]")) << AllDrawn();
     EXPECT_TRUE(WasDrawn("[MidFont]0 [deletersprite]")) << AllDrawn();
     EXPECT_TRUE(WasDrawn("[MidFont]" + Text("tr_ui_objectivetitle", {"0", "100"}))) << AllDrawn();
+    // The daily challenge's round that asks for nothing says so, as its recap will: the line names the
+    // round being played, never a later one.
+    Global("id_challenge", 10);
+    GameSteps_SetGlobalArray("ScoreObjective", {0, 0, 5, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100});
+    h->RunFrames(1);
+    EXPECT_TRUE(WasDrawn("[MidFont]" + Text("tr_ui_objectivetitle", {"0", "0"}))) << AllDrawn();
+    EXPECT_EQ(DrawnStarting("[MidFont]" + Text("tr_ui_objectivetitle", {"2", "5"})), "") << AllDrawn();
+    Global("id_challenge", 0);
+    Objectives(19);
     // The boss round, and a round the objectives do not reach, have the survival line.
     for (double round : {13.0, 19.0}) {
         Global("scoreobjectiveid", round);
@@ -230,6 +240,9 @@ TEST_F(HudPanels, TheRoundTrackShowsTheNextRoundsAndTheBoss) {
     EXPECT_TRUE(WasDrawn("[MidFont][c_lightred]" + Text("tr_ui_boss-1") + "\n[B][c_white]" +
                          Text("tr_ui_bossdesc-1")))
         << AllDrawn();
+    // The banner's red is the game's own, lighter than the text library's (RGB 0xA10036).
+    const zv::Value colours = Run("__vevizuri_config_colours", nullptr);
+    EXPECT_EQ(Run("variable_struct_get", nullptr, {colours, zv::Value("c_lightred")}).Real(), 0x816BFF);
     Global("id_challenge", 10);
     Global("bossdailyid", 3);
     h->RunFrames(1);
@@ -536,6 +549,33 @@ TEST_F(HudTooltip, TheTooltipComesOnTheThirteenthStillStepAndAJitterHidesIt) {
     h->RunFrames(1);
     EXPECT_EQ(TooltipId(), -4);
     EXPECT_FALSE(WasDrawn(text));
+}
+
+// In the codex a medal's tooltip keeps its title in the title face and its condition in the body face
+// above the count of times it was played, as it reads without the count.
+TEST_F(HudTooltip, ACodexMedalsCountComesUnderItsTitleAndCondition) {
+    ASSERT_NO_FATAL_FAILURE(Begin(game::Unlocks));
+    Global("controlleractive", true);
+    // The first codex page that shows a medal.
+    CInstance* medal = nullptr;
+    for (int32_t page : {game::Unlocks, game::Unlocks_Child_0, game::Unlocks_Child_1, game::Unlocks_Child_2,
+                         game::Unlocks_Child_3, game::Unlocks_Child_4, game::Unlocks_Child_5}) {
+        GoTo(page);
+        for (CInstance* inst : h->Instances())
+            if (!medal && GameSteps_Descends(inst, game::Medals)) medal = inst;
+        if (medal) break;
+    }
+    ASSERT_NE(medal, nullptr) << "no medal in the codex";
+    const std::string name =
+        Run("object_get_name", nullptr, {Value(static_cast<double>(medal->objectIndex))}).Text();
+    Global("DataAllTime", Run("json_parse", nullptr, {Value("{\"" + name + "played\":4}")}));
+    Cursor(Real(medal, "x"), Real(medal, "y"));
+    h->RunFrames(14);
+    ASSERT_TRUE(Confirmed(medal)) << name;
+    const std::string expected = "[B]" + Text(h->InstanceString(medal, "desc").c_str()) + "[NB]\n" +
+                                 Text(h->InstanceString(medal, "descLocked").c_str()) + "\n[slant][c_gray]" +
+                                 Text("tr_nbobjcreated", {Value("4")});
+    EXPECT_TRUE(WasDrawn(expected)) << expected << "\n" << AllDrawn();
 }
 
 TEST_F(HudTooltip, TheCountGoesOnAcrossEmptySpaceAndTheNearestPieceIsShown) {

@@ -44,6 +44,7 @@
 #include "textlib/support/library_script.h"
 #include "textlib/support/names.h"
 #include "tests/game/game_steps.h"
+#include "tests/game/replay_driver.h"
 #include "tests/e2e/harness.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/texgroup/texture_group.h"
@@ -140,7 +141,8 @@ class ManagerGame : public GameTest {
     void SaveRound(int cherries, double money) {
         {
             zv::Script scope("test", manager, manager);
-            zv::With(zv::AssetRef(REFTYPE_OBJECT, game::CirclesBehavior), [&] { zv::Call(f_instance_destroy); });
+            zv::With(zv::AssetRef(REFTYPE_OBJECT, game::CirclesBehavior),
+                     [&] { zv::Call(f_instance_destroy); });
         }
         h->RunFrames(1);
         zv::Script scope("test", manager, manager);
@@ -149,6 +151,30 @@ class ManagerGame : public GameTest {
                      zv::AssetRef(REFTYPE_OBJECT, game::Cherry));
         zv::global[g_VAR_Money] = money;
         zv::Call(zvl_Script_SaveGameStatus);
+    }
+    // Plays on from the arena as a player would: a piece dropped, the round ended (the rest of the
+    // pile set aside), the recap read, and on to a shop.
+    void PlayToTheShop(const std::string& what) {
+        ASSERT_EQ(h->CurrentRoom(), game::Arena) << what;
+        ReplayDriver d(*h);
+        d.Frames(3);
+        d.Click(600, 300);
+        d.Frames(30);
+        ASSERT_TRUE(h->Running()) << what << "\n" << Console();
+        SetGlobal(g_VAR_deckTemporary, Value::Array({}));
+        d.Frames(3);
+        ASSERT_TRUE(d.ClickOn("B_EndRound")) << what << "\n" << Console();
+        ASSERT_TRUE(d.WaitForRoom(game::RoundEnd, 60)) << what << "\n" << Console();
+        d.Frames(20);
+        d.PressKey(VK_SPACE);
+        d.Frames(65);
+        d.PressKey(VK_SPACE);
+        ASSERT_TRUE(d.RunUntil(
+            [&] { return h->CurrentRoom() == game::Shop || h->CurrentRoom() == game::PassiveShop; }, 60))
+            << what << "\n"
+            << Console();
+        d.Frames(30);
+        ASSERT_TRUE(h->Running()) << what << "\n" << Console();
     }
     // Runs one of the manager's event handlers on it, as the runner does.
     void Event(void (*handler)(CInstance*, CInstance*, CCode*, RValue*)) {
@@ -267,9 +293,10 @@ TEST_F(ManagerGame, TextLooksKeysUpAndFillsThePlaceholders) {
         }
         EXPECT_EQ(got.Text(), c.want) << c.args[0].Text();
     }
-    // A short record's missing texts read as 0; the language switches on the next call.
+    // A short record's missing texts read as its first language's; the language switches on the next
+    // call.
     SetGlobal(g_VAR_locale, 1);
-    EXPECT_EQ(Run(zvl_Script_Text, "tr_short").Text(), "0");
+    EXPECT_EQ(Run(zvl_Script_Text, "tr_short").Text(), "only english");
     EXPECT_EQ(Run(zvl_Script_Text, "tr_plain").Text(), "Texte simple");
     EXPECT_EQ(Run(zvl_Script_Text, "tr_args", 7).Text(), "FR 7");
     SetGlobal(g_VAR_locale, 0);
@@ -292,48 +319,135 @@ TEST_F(ManagerGame, WithoutTheTableKeysShowAndOneErrorLineIsPrinted) {
     EXPECT_TRUE(h->Running());
 }
 
-// A table that is there but damaged says so in one line and leaves every label readable: its keys
-// when it is no translation table, the first language's texts where a language has no column.
+// A table that is there but damaged says so, one line a damage, and leaves every label readable: its
+// keys when it is no translation table, the first language's texts where a language has no column,
+// no text, an empty one or one longer than any the game draws, the key where even that is missing.
 TEST_F(ManagerGame, ADamagedTableIsNamedInOneLineAndLabelsStayReadable) {
+    const std::string heading = "key,english,french,schinese,russian,brazilian,spanish,italian,japanese\n";
+    const std::string plain = "tr_plain,Plain text,fr,zh,ru,br,es,it,jp\n";
+    const std::string whole = heading + plain + "tr_next,Next,fr,zh,ru,br,es,it,jp\n";
+    std::string big = heading + plain;
+    big.resize((size_t{16} << 20) + 1, '#');
     const struct {
         const char* what;
         std::string table;
-        const char* line;  // null: none
+        std::vector<std::string> lines;
         const char* english;
         const char* russian;
+        const char* nextRussian = "ru";
     } cases[] = {
-        {"whole", kLocaleCsv, nullptr, "Plain text", "ru"},
-        {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR,tr_plain", 25),
-         "Translations: locale.csv is not a translation table (a \"key\" heading and rows of texts); texts show "
-         "their keys",
-         "tr_plain", "tr_plain"},
-        {"heading only", "key,english,french,schinese,russian,brazilian,spanish,italian,japanese\n",
-         "Translations: locale.csv is not a translation table", "tr_plain", "tr_plain"},
-        {"empty", "", "Translations: locale.csv is not a translation table", "tr_plain", "tr_plain"},
-        {"two languages", "key,english,french\ntr_plain,Plain text,Texte simple\n",
-         "Translations: locale.csv has no column for some of the languages; they show the first language's "
-         "texts",
-         "Plain text", "Plain text"},
+        {"whole", whole, {}, "Plain text", "ru"},
+        {"the test's own",
+         kLocaleCsv,
+         {"Translations: locale.csv: 82 texts are missing or empty and show the first language's (the "
+          "first: \"tr_args\" in schinese)"},
+         "Plain text",
+         "ru",
+         "tr_next"},
+        {"binary",
+         std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR,tr_plain", 25),
+         {"load_csv: locale.csv holds a zero byte on line 3; the table ends there",
+          "Translations: locale.csv is not a translation table (a \"key\" heading and rows of texts); texts "
+          "show their keys"},
+         "tr_plain",
+         "tr_plain",
+         "tr_next"},
+        {"heading only",
+         heading,
+         {"Translations: locale.csv is not a translation table"},
+         "tr_plain",
+         "tr_plain",
+         "tr_next"},
+        {"empty",
+         "",
+         {"Translations: locale.csv is not a translation table"},
+         "tr_plain",
+         "tr_plain",
+         "tr_next"},
+        {"two languages",
+         "key,english,french\ntr_plain,Plain text,Texte simple\n",
+         {"Translations: locale.csv has no column for some of the languages; they show the first language's "
+          "texts"},
+         "Plain text",
+         "Plain text",
+         "tr_next"},
+        {"a row of empty texts", whole + "tr_blank,,,,,,,,\n", {}, "Plain text", "ru"},
+        {"an empty cell",
+         heading + "tr_plain,Plain text,fr,zh,,br,es,it,jp\n",
+         {"Translations: locale.csv: 1 text is missing or empty and shows the first language's (the first: "
+          "\"tr_plain\" in russian)"},
+         "Plain text",
+         "Plain text",
+         "tr_next"},
+        {"a row of only its key",
+         whole + "tr_alone\n",
+         {"Translations: locale.csv: 1 key has no text of the first language and shows itself (the first: "
+          "\"tr_alone\" in english)",
+          "Translations: locale.csv: 7 texts are missing or empty and show the first language's (the first: "
+          "\"tr_alone\" in french)"},
+         "Plain text",
+         "ru"},
+        {"a quote never closed",
+         heading + plain + "tr_open,\"never closed,fr\ntr_next,Next,fr,zh,ru\n",
+         {"load_csv: locale.csv: the quote opened on line 3 is never closed; the rest of the file is its "
+          "cell",
+          "Translations: locale.csv: 7 texts are missing or empty and show the first language's (the first: "
+          "\"tr_open\" in french)"},
+         "Plain text",
+         "ru",
+         "tr_next"},
+        {"a zero byte in a cell",
+         heading + plain + std::string("tr_next,Ne\0xt,fr,zh,ru,br,es,it,jp\n", 36),
+         {"load_csv: locale.csv holds a zero byte on line 3; the table ends there",
+          "Translations: locale.csv: 7 texts are missing or empty and show the first language's (the first: "
+          "\"tr_next\" in french)"},
+         "Plain text",
+         "ru",
+         "Ne"},
+        {"a cell of 2 MiB",
+         heading + "tr_plain,Plain text,fr,zh," + std::string(size_t{2} << 20, 'x') + ",br,es,it,jp\n",
+         {"Translations: locale.csv: 1 text is longer than 4096 bytes and shows the first language's, or its "
+          "key "
+          "(the first: \"tr_plain\" in russian)"},
+         "Plain text",
+         "Plain text",
+         "tr_next"},
+        {"a table larger than any",
+         big,
+         {"load_csv: locale.csv is not read: it holds 16777217 bytes, more than the 16777216 a file of its "
+          "kind "
+          "may hold",
+          "Translations: locale.csv is missing or empty; texts show their keys"},
+         "tr_plain",
+         "tr_plain",
+         "tr_next"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ManagerGameOptions how;
         how.files = {{"locale.csv", c.table}};
         ASSERT_NO_FATAL_FAILURE(Begin(how));
-        int lines = 0;
-        for (const std::string& line : h->ConsoleLines()) {
-            if (line.find("Translations:") == std::string::npos) continue;
-            ++lines;
-            if (c.line) {
-                EXPECT_NE(line.find(c.line), std::string::npos) << line;
-            }
-        }
-        EXPECT_EQ(lines, c.line ? 1 : 0) << Console();
+        std::vector<std::string> said;
+        for (const std::string& line : h->ConsoleLines())
+            if (line.find("Translations:") != std::string::npos ||
+                line.find("load_csv:") != std::string::npos)
+                said.push_back(line);
+        EXPECT_EQ(said.size(), c.lines.size()) << Console();
+        for (const std::string& line : c.lines)
+            EXPECT_TRUE(std::any_of(said.begin(), said.end(),
+                                    [&](const std::string& s) { return s.find(line) != std::string::npos; }))
+                << line << "\n"
+                << Console();
         EXPECT_EQ(Run(zvl_Script_Text, "tr_plain").Text(), c.english);
         SetGlobal(g_VAR_locale, 3);
         EXPECT_EQ(Run(zvl_Script_Text, "tr_plain").Text(), c.russian);
+        EXPECT_EQ(Run(zvl_Script_Text, "tr_next").Text(), c.nextRussian);
+        EXPECT_EQ(Run(zvl_Script_Text, "tr_alone").Text(), "tr_alone");
         SetGlobal(g_VAR_locale, 0);
-        EXPECT_TRUE(h->Running());
+        // The labels are drawn: the home menu and its buttons.
+        ASSERT_NO_FATAL_FAILURE(RunToHome());
+        h->RunFrames(5);
+        EXPECT_TRUE(h->Running()) << Console();
     }
 }
 
@@ -570,7 +684,7 @@ TEST_F(ManagerGame, LoadersReadWhatTheFilesHoldAndKeepTheRest) {
            "{\"_unlockmedals\":[\"@ref object(Gone)\",\"@ref object(TutoMedal)\"]}" + nul}},
          &g_VAR_difficultyunlocked,
          0,
-         "0playerdata.save: _unlockmedals: 1 entries name no piece and were dropped"},
+         "0playerdata.save: _unlockmedals: 1 entries name no medal and were dropped"},
         // Game Start hands the physics speed to the world: past the runner's limit it is no setting.
         {"physics past the runner's limit",
          {{"0devicedata.device", "{\"_phyperf\":20000.0}" + nul}},
@@ -729,6 +843,48 @@ TEST_F(ManagerGame, TheSafeguardKeepsTheLastGoodVersionAndOtherSlotsStayAlone) {
     EXPECT_TRUE(h->ConsoleHas("Player Data not saved: 5 is no save slot"));
 }
 
+// A main file's value out of shape takes its safeguard's, and that main never becomes the safeguard:
+// the level reached, kept only there, is not lost at the next save nor at the one after it.
+TEST_F(ManagerGame, AValueOutOfShapeTakesTheSafeguardsAndItsMainNeverReplacesIt) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    h->RunFrames(1);
+    manager = h->FirstInstance("GlobalManager");
+    const std::string nul(1, '\0');
+    const std::string guard = "{\"_unlockdifficulty\":3.0,\"_soundvol\":0.75,\"_fpsnum\":120.0}" + nul;
+    ASSERT_TRUE(
+        h->WriteSavedFile("0playerdata.save", "{\"_unlockdifficulty\":2.5,\"_soundvol\":0.25}" + nul));
+    ASSERT_TRUE(h->WriteSavedFile("0playerdata_safeguard.save", guard));
+    ASSERT_TRUE(h->WriteSavedFile("0devicedata.device", "{\"_fpsnum\":1.0}" + nul));
+    ASSERT_TRUE(h->WriteSavedFile("0devicedata_safeguard.device", "{\"_fpsnum\":120.0}" + nul));
+    Event(zvl_Object_GlobalManager_Other_2);
+    EXPECT_TRUE(
+        h->ConsoleHas("Save error: 0playerdata.save: _unlockdifficulty holds 2.50, which is not a value "
+                      "it may hold; it takes 0playerdata_safeguard.save's 3"))
+        << Console();
+    EXPECT_TRUE(
+        h->ConsoleHas("Save error: 0devicedata.device: _fpsnum holds 1, which is not a value it may "
+                      "hold; it takes 0devicedata_safeguard.device's 120"))
+        << Console();
+    EXPECT_EQ(Global(g_VAR_difficultyunlocked).Real(), 3);
+    EXPECT_EQ(Global(g_VAR_soundvol).Real(), 0.25);  // the main's own, in shape
+    EXPECT_EQ(Global(g_VAR_fpsnum).Real(), 120);
+    Run(zvl_Script_SavePlayerData);
+    Run(zvl_Script_SaveDeviceData);
+    EXPECT_EQ(Saved("0playerdata_safeguard.save"), guard);
+    EXPECT_EQ(Saved("0devicedata_safeguard.device"), "{\"_fpsnum\":120.0}" + nul);
+    const std::string first = Saved("0playerdata.save");
+    EXPECT_NE(first.find("\"_unlockdifficulty\":3.0"), std::string::npos) << first;
+    // The main written whole is a version like any other: the next save keeps it as the copy.
+    Run(zvl_Script_SavePlayerData);
+    EXPECT_EQ(Saved("0playerdata_safeguard.save"), first);
+    // A new start reads the level back, and plays.
+    Event(zvl_Object_GlobalManager_Other_2);
+    EXPECT_EQ(Global(g_VAR_difficultyunlocked).Real(), 3);
+    StartRun();
+    h->RunFrames(3);
+    ASSERT_NO_FATAL_FAILURE(PlayToTheShop("the safeguard's level"));
+}
+
 // The path of a save-area name, and its removal whatever it is.
 std::string SavePath(const std::string& name) {
     char path[kResolvedPathSize];
@@ -879,22 +1035,58 @@ TEST_F(ManagerGame, AKilledSaverNeverLeavesAnUnreadableFile) {
     }
 }
 
+// A run's first save killed before either file was whole leaves only temporary files: the home menu
+// offers no run, and clears them away (nothing else would: no read of the run follows); another
+// slot's are left alone.
+TEST_F(ManagerGame, AKilledFirstSaveLeavesNoTemporaryFileWhileContinueIsHidden) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    const char* const left[] = {"0savedgame.save.tmp-a1B2c3", "0saveddatagame.save.tmp-Zz9x8Y",
+                                "0savedgame_safeguard.save.tmp-q1w2e3"};
+    for (const char* name : left) ASSERT_TRUE(h->WriteSavedFile(name, "[{\"obj\":"));
+    ASSERT_TRUE(h->WriteSavedFile("0savedgame_1.save.tmp-r4t5y6", "[{\"obj\":"));
+    ASSERT_NO_FATAL_FAILURE(RunToHome());
+    h->RunFrames(2);
+    EXPECT_EQ(h->InstanceCount("B_ContinueGame"), 0);
+    for (const char* name : left) EXPECT_EQ(Saved(name), "<missing>") << name;
+    EXPECT_NE(Saved("0savedgame_1.save.tmp-r4t5y6"), "<missing>");
+}
+
 // The calls that name a file or act on an open one.
 struct FileCall {
     long nr;
     const char* name;
 };
 const FileCall kFileCalls[] = {
-    {SYS_getcwd, "getcwd"}, {SYS_readlinkat, "readlinkat"}, {SYS_newfstatat, "newfstatat"},
-    {SYS_statx, "statx"}, {SYS_fstat, "fstat"}, {SYS_openat, "openat"}, {SYS_close, "close"},
-    {SYS_read, "read"}, {SYS_write, "write"}, {SYS_lseek, "lseek"}, {SYS_fsync, "fsync"},
-    {SYS_fdatasync, "fdatasync"}, {SYS_ftruncate, "ftruncate"}, {SYS_fchmod, "fchmod"},
-    {SYS_renameat, "renameat"}, {SYS_renameat2, "renameat2"}, {SYS_linkat, "linkat"},
-    {SYS_unlinkat, "unlinkat"}, {SYS_mkdirat, "mkdirat"}, {SYS_getdents64, "getdents64"},
+    {SYS_getcwd, "getcwd"},
+    {SYS_readlinkat, "readlinkat"},
+    {SYS_newfstatat, "newfstatat"},
+    {SYS_statx, "statx"},
+    {SYS_fstat, "fstat"},
+    {SYS_openat, "openat"},
+    {SYS_close, "close"},
+    {SYS_read, "read"},
+    {SYS_write, "write"},
+    {SYS_lseek, "lseek"},
+    {SYS_fsync, "fsync"},
+    {SYS_fdatasync, "fdatasync"},
+    {SYS_ftruncate, "ftruncate"},
+    {SYS_fchmod, "fchmod"},
+    {SYS_renameat, "renameat"},
+    {SYS_renameat2, "renameat2"},
+    {SYS_linkat, "linkat"},
+    {SYS_unlinkat, "unlinkat"},
+    {SYS_mkdirat, "mkdirat"},
+    {SYS_getdents64, "getdents64"},
     {SYS_faccessat, "faccessat"},
 #ifdef SYS_stat
-    {SYS_stat, "stat"}, {SYS_lstat, "lstat"}, {SYS_open, "open"}, {SYS_readlink, "readlink"},
-    {SYS_rename, "rename"}, {SYS_link, "link"}, {SYS_unlink, "unlink"}, {SYS_mkdir, "mkdir"},
+    {SYS_stat, "stat"},
+    {SYS_lstat, "lstat"},
+    {SYS_open, "open"},
+    {SYS_readlink, "readlink"},
+    {SYS_rename, "rename"},
+    {SYS_link, "link"},
+    {SYS_unlink, "unlink"},
+    {SYS_mkdir, "mkdir"},
     {SYS_access, "access"},
 #endif
 };
@@ -1113,6 +1305,29 @@ std::string JsonNumber(double d) {
 
 // Values of the kind each key of a family holds whose content is out of the key's shape, made from
 // the family table the loaders check against.
+// The parents of the piece families: objects under the piece base that the game never makes.
+const char* const kFamilyParents[] = {"OtherObjects",
+                                      "PassiveParent",
+                                      "Medals",
+                                      "Malus",
+                                      "Fruits",
+                                      "Animals",
+                                      "Celestials",
+                                      "Storage",
+                                      "SportBalls",
+                                      "Transportations",
+                                      "Discoballs",
+                                      "StrangeLetters",
+                                      "OtherObjectsNotDestroyOnPurchase"};
+
+// A list of every family parent's reference and the given entries.
+std::string FamilyParents(const std::string& more) {
+    std::string list;
+    for (const char* parent : kFamilyParents)
+        list += (list.empty() ? "[" : ",") + "\"@ref object("s + parent + ")\"";
+    return list + (more.empty() ? "" : ",") + more + "]";
+}
+
 std::vector<std::string> OutOfShape(const manager::SaveKey& k) {
     switch (k.check) {
         case manager::SaveCheck::Flag:
@@ -1124,11 +1339,16 @@ std::vector<std::string> OutOfShape(const manager::SaveKey& k) {
         case manager::SaveCheck::Antialias:
             return {"3.0"};
         case manager::SaveCheck::ObjectList:
-            return {"[\"x\",1e9,\"@ref object(CirclesBehavior)\",\"@ref object(GlobalManager)\"]"};
+            return {"[\"x\",1e9,\"@ref object(CirclesBehavior)\",\"@ref object(GlobalManager)\"]",
+                    FamilyParents("\"@ref object(TutoMedal)\"")};
+        case manager::SaveCheck::MedalList:
+            return {FamilyParents("\"@ref object(Cherry)\",\"@ref object(Triangle36)\"")};
+        case manager::SaveCheck::ItemList:
+            return {FamilyParents("\"@ref object(CirclesBehavior)\"")};
         case manager::SaveCheck::Numbers:
             return {"[\"x\",\"y\"]", "[1.0,2.0]"};
         case manager::SaveCheck::Counters:
-            return {"{}", "{\"NbPlayed\":\"x\",\"Reroll\":[],\"arena0\":-5.0,\"other\":{}}"};
+            return {"{}", "{\"NbPlayed\":\"x\",\"Reroll\":[],\"arena0\":-5.0,\"other\":{}}", "{\"\":1.0}"};
     }
     return {};
 }
@@ -1183,8 +1403,25 @@ TEST_F(ManagerGame, SettingsAndProgressOutOfShapeKeepTheirDefaultsAndEveryStartP
          "_unlockdifficulty holds 99, which is not a value it may hold; it keeps -1"},
         {"{\"_unlockdifficulty\":1e308}", "_unlockdifficulty holds 1"},
         {"{\"_soundvol\":7.0}", "_soundvol holds 7, which is not a value it may hold; it keeps 0.50"},
+        // Members without a name, which no struct may hold.
+        {"{\"_datasalltime\":{\"\":1.0,\"Reroll\":2.0}}",
+         "_datasalltime: 1 member without a name was dropped"},
+        {"{\"_datasrecord\":{\"\":1.0}}", "_datasrecord: 1 member without a name was dropped"},
+        {"{\"_timerecord\":{\"\":1.0}}", "_timerecord: 1 member without a name was dropped"},
+        // Every family's parent, and a cherry as a medal.
+        {"{\"_unlocksItems\":" + FamilyParents("\"@ref object(Cherry)\"") + "}",
+         "_unlocksItems: 13 entries name no piece and were dropped"},
+        {"{\"_unlocksPassive\":" + FamilyParents("\"@ref object(Triangle4)\"") + "}",
+         "_unlocksPassive: 13 entries name no piece and were dropped"},
+        {"{\"_unlockmedals\":" + FamilyParents("\"@ref object(Cherry)\",\"@ref object(CapitalismMedal)\"") +
+             "}",
+         "_unlockmedals: 14 entries name no medal and were dropped"},
     };
     for (const auto& [text, line] : issue) {
+        // Played rounds unlock the first level: each file is read over the defaults.
+        for (const char* name : {"0playerdata.save", "0playerdata_safeguard.save"})
+            LoadSave_DeleteSaveFile(name);
+        SetGlobal(g_VAR_difficultyunlocked, -1);
         ASSERT_TRUE(h->WriteSavedFile("0playerdata.save", text + nul));
         before = h->ConsoleLines().size();
         Event(zvl_Object_GlobalManager_Other_2);
@@ -1192,7 +1429,16 @@ TEST_F(ManagerGame, SettingsAndProgressOutOfShapeKeepTheirDefaultsAndEveryStartP
         EXPECT_EQ(Global(g_VAR_difficultyunlocked).Real(), -1) << text;
         EXPECT_EQ(Global(g_VAR_soundvol).Real(), 0.5) << text;
         ASSERT_NO_FATAL_FAILURE(newGame(text));
+        if (text.find("_unlockmedals") != std::string::npos) {
+            zv::Script scope("test", manager, manager);
+            EXPECT_EQ(JsonOf(zv::global[g_VAR_UnlockListMedals]), "[\"@ref object(CapitalismMedal)\"]");
+        }
+        ASSERT_NO_FATAL_FAILURE(PlayToTheShop(text));
     }
+    for (const char* name :
+         {"0playerdata.save", "0playerdata_safeguard.save", "0devicedata_safeguard.device"})
+        LoadSave_DeleteSaveFile(name);
+    SetGlobal(g_VAR_difficultyunlocked, -1);
     LoadSave_DeleteSaveFile("0playerdata.save");
     ASSERT_TRUE(h->WriteSavedFile("0devicedata.device", "{\"_fpsnum\":1.0}" + nul));
     before = h->ConsoleLines().size();
@@ -1216,7 +1462,8 @@ TEST_F(ManagerGame, SettingsAndProgressOutOfShapeKeepTheirDefaultsAndEveryStartP
         for (const manager::SaveKey& k : table) {
             for (const std::string& value : OutOfShape(k)) {
                 const std::string what = std::string(k.key.c_str()) + " " + value;
-                for (const char* name : {"0devicedata.device", "0playerdata.save"})
+                for (const char* name : {"0devicedata.device", "0playerdata.save",
+                                         "0devicedata_safeguard.device", "0playerdata_safeguard.save"})
                     LoadSave_DeleteSaveFile(name);
                 ASSERT_TRUE(
                     h->WriteSavedFile(file, "{\"" + std::string(k.key.c_str()) + "\":" + value + "}" + nul));
@@ -1303,10 +1550,15 @@ TEST_F(ManagerGame, ARunFileOutOfShapeContinuesWithTheRest) {
         zv::Call(zvl_Script_SaveGameStatus);
     }
     const std::string saved = Saved("0saveddatagame.save");
+    // Written back with each state below: the pair that was saved together, whatever the rounds played
+    // on since saved.
+    const std::string savedPieces = Saved("0savedgame.save");
     // The saved state with one member's value replaced (the text after its name, to the comma or
     // brace that ends it).
-    const auto withMember = [&](const std::string& key, const std::string& value) {
-        std::string text = saved.substr(0, saved.find('\0'));
+    const auto withMember = [&](const std::string& key, const std::string& value,
+                                const std::string& from = std::string()) {
+        std::string text = (from.empty() ? saved : from);
+        text = text.substr(0, text.find('\0'));
         const size_t at = text.find("\"" + key + "\":");
         EXPECT_NE(at, std::string::npos) << key;
         if (at == std::string::npos) return text + nul;
@@ -1340,6 +1592,7 @@ TEST_F(ManagerGame, ARunFileOutOfShapeContinuesWithTheRest) {
     };
     for (const auto& [member, line] : issue) {
         ASSERT_TRUE(h->WriteSavedFile("0saveddatagame.save", withMember(member.first, member.second)));
+        ASSERT_TRUE(h->WriteSavedFile("0savedgame.save", savedPieces));
         before = h->ConsoleLines().size();
         ASSERT_NO_FATAL_FAILURE(continueRun(member.first));
         EXPECT_TRUE(seen(before, "Save error: 0saveddatagame.save: "s + line)) << member.first << "\n"
@@ -1349,12 +1602,72 @@ TEST_F(ManagerGame, ARunFileOutOfShapeContinuesWithTheRest) {
         h->RunFrames(30);
         ASSERT_TRUE(h->Running()) << member.first << "\n" << Console();
     }
+    // Values of the right shape that no run makes, and those at the bounds a run reaches, each played
+    // on to the shop: a member without a name, the families' parents in the lists, a round past its
+    // objectives and one at their end, more missed endless rounds than a run can miss, and as many.
+    const auto objectives = [](int n) {
+        std::string list = "[";
+        for (int i = 0; i < n; ++i) list += std::string(i ? "," : "") + std::to_string(100 * (i + 1)) + ".0";
+        return list + "]";
+    };
+    struct Beyond {
+        std::vector<std::pair<std::string, std::string>> members;
+        std::string line;  // empty: taken as it is
+    };
+    const Beyond beyond[] = {
+        {{{"_datas", "{\"\":1.0}"}}, "_datas: 1 member without a name was dropped"},
+        {{{"_tempdeck", FamilyParents("\"@ref object(Cherry)\"")}},
+         "_tempdeck: 13 entries name no piece and were dropped"},
+        {{{"_deck", FamilyParents("\"@ref object(Cherry)\",\"@ref object(TutoMedal)\"")}},
+         "_deck: 14 entries name no piece and were dropped"},
+        {{{"_passivelist", FamilyParents("")}}, "_passivelist: 13 entries name no piece and were dropped"},
+        {{{"_commonobj", FamilyParents("")}}, "_commonobj holds "},
+        {{{"_unlockrecap", FamilyParents("\"@ref object(Cherry)\"")}},
+         "_unlockrecap: 14 entries name no medal and were dropped"},
+        {{{"_objectivelist", objectives(15)}, {"_objectiveid", "14.0"}},
+         "_objectiveid holds 14, a round past what the 15 objectives of _objectivelist reach; it keeps 0"},
+        {{{"_objectivelist", objectives(18)}, {"_objectiveid", "14.0"}},
+         "_objectiveid holds 14, a round past what the 18 objectives of _objectivelist reach; it keeps 0"},
+        {{{"_objectivelist", objectives(13)}, {"_objectiveid", "12.0"}}, ""},
+        {{{"_objectivelist", objectives(19)}, {"_objectiveid", "14.0"}, {"_score", "1e9"}}, ""},
+        {{{"_nailamount", "1e7"}}, "_nailamount holds 1"},
+        {{{"_objectivelist", objectives(19)}, {"_objectiveid", "14.0"}, {"_nailamount", "100.0"}}, ""},
+    };
+    for (const Beyond& b : beyond) {
+        std::string text = saved, what;
+        for (const auto& [key, value] : b.members) {
+            text = withMember(key, value, text);
+            what += key + " " + value.substr(0, 40) + " ";
+        }
+        ASSERT_TRUE(h->WriteSavedFile("0saveddatagame.save", text));
+        ASSERT_TRUE(h->WriteSavedFile("0savedgame.save", savedPieces));
+        before = h->ConsoleLines().size();
+        ASSERT_NO_FATAL_FAILURE(continueRun(what));
+        if (b.line.empty()) {
+            EXPECT_FALSE(seen(before, "Save error: 0saveddatagame.save")) << what << "\n" << Console();
+        } else {
+            EXPECT_TRUE(seen(before, "Save error: 0saveddatagame.save: " + b.line)) << what << "\n"
+                                                                                    << Console();
+        }
+        EXPECT_EQ(Global(g_VAR_Money).Real(), 17) << what;
+        const auto objectiveCount = [&] {
+            zv::Script scope("test", manager, manager);
+            return zv::Call(f_array_length, zv::global[g_VAR_ScoreObjective]).Real();
+        };
+        const double objectivesBefore = objectiveCount();
+        ASSERT_NO_FATAL_FAILURE(PlayToTheShop(what));
+        if (b.members.size() == 3 && b.members[2].first == "_score") {
+            // The endless round met: its objective five rounds on is added.
+            EXPECT_EQ(objectiveCount(), objectivesBefore + 1) << what;
+        }
+    }
     // Every key of the run state, from the table.
     int tried = 0;
     for (const manager::SaveKey& k : manager::SaveFile_RunKeys()) {
         for (const std::string& value : OutOfShape(k)) {
             const std::string what = std::string(k.key.c_str()) + " " + value;
             ASSERT_TRUE(h->WriteSavedFile("0saveddatagame.save", withMember(k.key.c_str(), value)));
+            ASSERT_TRUE(h->WriteSavedFile("0savedgame.save", savedPieces));
             before = h->ConsoleLines().size();
             ASSERT_NO_FATAL_FAILURE(continueRun(what));
             EXPECT_TRUE(seen(before, "Save error: 0saveddatagame.save: "s + k.key.c_str())) << what << "\n"
@@ -1367,6 +1680,40 @@ TEST_F(ManagerGame, ARunFileOutOfShapeContinuesWithTheRest) {
         }
     }
     EXPECT_GT(tried, 100);
+    // Records naming each family's parent are no pieces; Triangle36, which makes pieces while it
+    // lives, as many as a run holds and one more. Each run is played on to the shop.
+    {
+        std::string parents = "[{\"obj\":\"Cherry\",\"x\":900.0,\"y\":500.0}";
+        for (const char* parent : kFamilyParents)
+            parents += ",{\"obj\":\""s + parent + "\",\"x\":700.0,\"y\":500.0}";
+        ASSERT_TRUE(h->WriteSavedFile("0saveddatagame.save", unstamped));
+        ASSERT_TRUE(h->WriteSavedFile("0savedgame.save", parents + "]" + nul));
+        before = h->ConsoleLines().size();
+        ASSERT_NO_FATAL_FAILURE(continueRun("family parents"));
+        EXPECT_EQ(h->InstanceCount("Cherry"), 1) << Console();
+        for (const char* parent : kFamilyParents)
+            EXPECT_TRUE(
+                seen(before, "a record that is no piece at a place was skipped: {\"obj\":\""s + parent))
+                << parent << "\n"
+                << Console();
+        ASSERT_NO_FATAL_FAILURE(PlayToTheShop("family parents"));
+    }
+    for (const int generators : {8, 9}) {
+        std::string records = "[";
+        for (int i = 0; i < generators; ++i)
+            records += std::string(i ? "," : "") +
+                       "{\"obj\":\"Triangle36\",\"x\":" + std::to_string(500 + 100 * i) +
+                       ".0,\"y\":500.0,\"genreq\":999.0}";
+        ASSERT_TRUE(h->WriteSavedFile("0saveddatagame.save", unstamped));
+        ASSERT_TRUE(h->WriteSavedFile("0savedgame.save", records + "]" + nul));
+        before = h->ConsoleLines().size();
+        ASSERT_NO_FATAL_FAILURE(continueRun("generators"));
+        EXPECT_EQ(h->InstanceCount("Triangle36"), 8) << generators;
+        EXPECT_EQ(seen(before, "0savedgame.save: a Triangle36 beyond the 8 a run can hold was left out"),
+                  generators > 8)
+            << Console();
+        ASSERT_NO_FATAL_FAILURE(PlayToTheShop("generators " + std::to_string(generators)));
+    }
 }
 
 // A pieces file holds at most what a run can hold: one of more records is damaged, its safeguard

@@ -158,10 +158,14 @@ TEST_F(MenusNav, TheMenuButtonsGoToTheirRoomsAndStartARun) {
     struct Case {
         const char* button;
         int32_t room;
+        const char* label;
     };
-    const Case cases[] = {{"B_Settings", game::Settings}, {"B_TRAILER", game::TitleCard}};
+    // The title-card button reads as the credits button does.
+    const Case cases[] = {{"B_Settings", game::Settings, "tr_b_settings"},
+                          {"B_TRAILER", game::TitleCard, "tr_b_credits"}};
     for (const Case& c : cases) {
         Goto(game::Home);
+        EXPECT_EQ(h->InstanceString(h->FirstInstance(c.button), "desc"), c.label) << c.button;
         ClickOn(c.button);
         EXPECT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == c.room; }, 5)) << c.button;
     }

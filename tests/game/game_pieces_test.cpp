@@ -87,7 +87,8 @@ class GamePieces : public GameTest {
                                    "Watermelon",    "Whale",         "Elephant",      "Heart",
                                    "ElephantMedal", "Ladybugs",      "Triangle16",    "Triangle36",
                                    "BlackHole",     "Bomb",          "Meteorites",    "WhiteDiscoball",
-                                   "BlueDiscoball", "PinkDiscoball", "GoldDiscoball", "RainbowDiscoball"})
+                                   "BlueDiscoball", "PinkDiscoball", "GoldDiscoball", "RainbowDiscoball",
+                                   "Apple"})
             for (CInstance* piece : h->Instances(object)) Instance_Destroy(piece);
         h->RunFrames(1);
     }
@@ -261,6 +262,32 @@ TEST_F(GamePieces, AGoldDiscoBallTurnsAFullSetIntoRainbows) {
     h->RunFrames(1);
     EXPECT_EQ(Count("RainbowDiscoball"), 5);
     EXPECT_EQ(DiscoBalls(), 5);
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
+}
+
+// A rainbow ball already out when the gold ball turns the set is left as it is: its Create does not
+// run again (the all-time "played" count grows by the four changed balls alone) and its body, not
+// made anew, keeps its fall.
+TEST_F(GamePieces, AGoldDiscoBallLeavesTheRainbowsAlreadyOutAlone) {
+    CInstance* rainbow = Make("RainbowDiscoball", 200, 100);
+    const auto played = [rainbow] {
+        zv::Script scope("test", rainbow, rainbow);
+        const zv::Value count =
+            zv::Call(f_variable_struct_get, zv::global[g_VAR_DataAllTime], "RainbowDiscoballplayed");
+        return count.IsUndefined() ? 0.0 : count.Real();
+    };
+    Make("WhiteDiscoball", 560, 300);
+    Make("BlueDiscoball", 860, 300);
+    Make("PinkDiscoball", 1160, 300);
+    h->RunFrames(8);
+    const double before = played();
+    const double fall = h->InstanceReal(rainbow, "phy_speed_y");
+    EXPECT_GT(fall, 0);
+    Make("GoldDiscoball", 1460, 300);
+    h->RunFrames(1);
+    EXPECT_EQ(Count("RainbowDiscoball"), 5);
+    EXPECT_EQ(played(), before + 4);
+    EXPECT_GT(h->InstanceReal(rainbow, "phy_speed_y"), fall);
     EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
@@ -957,8 +984,7 @@ TEST_F(GamePiecesMeals, AnimalsEatTheirFruit) {
          {Case{"Cherry", "Mouse", nullptr, true, 3}, Case{"Strawberry", "Cat", nullptr, true, 7},
           Case{"Melon", "Bear", nullptr, true, 70}, Case{"Cherry", "Mouse", "Triangle6", true, 6},
           Case{"Melon", "Bear", "Triangle6", true, 140}, Case{"Cherry", "Mouse", "Triangle5", false, 0},
-          Case{"Cherry", "Cat", nullptr, false, 0}, Case{"Watermelon", "Elephant", "Triangle5", false, 0},
-          Case{"Apple", "Ladybugs", "Triangle5", false, 0}}) {
+          Case{"Cherry", "Cat", nullptr, false, 0}, Case{"Watermelon", "Elephant", "Triangle5", false, 0}}) {
         SCOPED_TRACE(std::string(c.fruit) + " on " + c.animal +
                      (c.passive ? std::string(" ") + c.passive : ""));
         if (c.passive) Passive(c.passive);
@@ -971,6 +997,25 @@ TEST_F(GamePiecesMeals, AnimalsEatTheirFruit) {
         EXPECT_EQ(Count(c.animal), 1);
         EXPECT_EQ(h->GlobalReal("Score"), c.points);
         EXPECT_EQ(h->GlobalReal("animalseaten"), c.eaten ? 1 : 0);
+        Clear();
+    }
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
+}
+
+// A ladybug that touches an apple is gone for one point, whatever passive is owned: not a meal.
+TEST_F(GamePiecesMeals, ALadybugOnAnAppleIsGoneForOnePointWhateverIsOwned) {
+    for (const char* passive : {static_cast<const char*>(nullptr), "Triangle5", "Triangle6"}) {
+        SCOPED_TRACE(passive ? passive : "no passive");
+        if (passive) Passive(passive);
+        GameSteps_SetGlobalValue("Score", 0);
+        GameSteps_SetGlobalValue("animalseaten", 0);
+        Make("Apple", 960, 780);
+        Make("Ladybugs", 960, 500);
+        StepUntil([&] { return Count("Ladybugs") == 0; }, 120);
+        EXPECT_EQ(Count("Ladybugs"), 0);
+        EXPECT_EQ(Count("Apple"), 1);
+        EXPECT_EQ(h->GlobalReal("Score"), 1);
+        EXPECT_EQ(h->GlobalReal("animalseaten"), 0);
         Clear();
     }
     EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();

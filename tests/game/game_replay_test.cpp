@@ -60,8 +60,11 @@ const char kDeviceData[] =
 
 using Files = std::map<std::string, std::string>;
 
+// Set by the tests that compare drawn pixels whatever the environment asks.
+bool g_pixelsWanted = false;
+
 bool RealPixels() {
-    return std::getenv("ZV_REPLAY_PIXELS") != nullptr;
+    return g_pixelsWanted || std::getenv("ZV_REPLAY_PIXELS") != nullptr;
 }
 
 std::string ReadAll(const std::filesystem::path& path) {
@@ -166,14 +169,15 @@ class GameReplay : public ::testing::Test {
         if (frame % kPictureEvery == 0) run.pictures[frame] = Picture(h, folder_);
     }
 
-    // Plays back the recorded stream until it runs out.
-    static Session Playback(E2EOptions options) {
+    // Plays back the recorded stream until it runs out, on a clock of its own.
+    static Session Playback(E2EOptions options, int64_t startMicroseconds = 7'000'000'000,
+                            int64_t frameMicroseconds = 33'333, const Files& profile = Profile()) {
         Session run;
         // Another clock than the recording's: what scripts read must come from the recording.
-        options.startMicroseconds = 7'000'000'000;
-        options.frameMicroseconds = 33'333;
+        options.startMicroseconds = startMicroseconds;
+        options.frameMicroseconds = frameMicroseconds;
         E2EHarness h(std::move(options));
-        WriteTree(h.SaveFolder(), Profile());
+        WriteTree(h.SaveFolder(), profile);
         if (!h.Start()) {
             run.console = h.ConsoleLines();
             return run;
@@ -377,6 +381,63 @@ TEST_F(GameReplay, AWholeRunPlaysBackFromItsInputAloneAndAnotherDataFileIsRefuse
         << Tail(refused.console);
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_LE(refused.frames, 1);
+}
+
+// Two playbacks of one recording draw the same pixels though their own clocks differ: the screen
+// filters of the arena (the wall's glow, the noise, the ripples) animate by the recorded clock.
+TEST_F(GameReplay, TwoPlaybacksDrawTheSamePixelsWhateverTheirOwnClocks) {
+    const std::string stream = folder_ + "/pixels.stream";
+    g_pixelsWanted = true;
+    struct Reset {
+        ~Reset() { g_pixelsWanted = false; }
+    } reset;
+    auto options = [&](std::vector<std::string> arguments) {
+        E2EOptions o = ContentGame_RealGame(true);
+        o.arguments = std::move(arguments);
+        return o;
+    };
+    // The high graphics preset, which lays the arena's filters on.
+    Files profile = Profile();
+    for (auto& [name, bytes] : profile)
+        if (name.find("0devicedata.device") != std::string::npos) {
+            const size_t at = bytes.find("\"_perf\":1.0");
+            ASSERT_NE(at, std::string::npos) << bytes;
+            bytes.replace(at, 11, "\"_perf\":3.0");
+        }
+    int frames = 0;
+    {
+        GameSteps_FixedClock clock(kRecordingSeed);
+        E2EHarness h(options({"-record", stream}));
+        WriteTree(h.SaveFolder(), profile);
+        ASSERT_TRUE(h.Start());
+        ReplayDriver d(h);
+        ASSERT_TRUE(d.WaitForRoom(game::Home, 3000));
+        ASSERT_TRUE(d.ClickOn("B_NewGame"));
+        d.Frames(5);
+        ASSERT_TRUE(d.ClickOn("B_Start"));
+        ASSERT_TRUE(d.WaitForRoom(game::Arena, 60));
+        for (int i = 0; i < 3; ++i) {
+            d.Click(600, 300);
+            d.Frames(25);
+        }
+        d.Frames(10);
+        frames = d.FramesRun();
+        h.EndPass();
+    }
+    // The arena's last frame, on two clocks that share neither start nor pace.
+    const std::string pictures[2] = {
+        [&] {
+            const Session run = Playback(options({"-playback", stream}), 7'000'000'000, 33'333, profile);
+            EXPECT_EQ(run.frames, frames) << Tail(run.console);
+            return run.pictures.at(-1);
+        }(),
+        [&] {
+            const Session run = Playback(options({"-playback", stream}), 123'456'789, 9'001, profile);
+            EXPECT_EQ(run.frames, frames) << Tail(run.console);
+            return run.pictures.at(-1);
+        }()};
+    ASSERT_GT(pictures[0].size(), 1000u) << pictures[0];
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "the two playbacks drew different pictures";
 }
 
 // A player's recording goes to another machine: the runner itself plays it back there, with no

@@ -351,6 +351,26 @@ TEST_F(DropperGame, RoomStartShowsTheButtonsAndLayers) {
     EXPECT_LT(Run("layer_get_visible", {Val("Buttons_1")}).Real(), 0.5);
 }
 
+// In the tutorial before its deck step the deck button stays away after the room start shows the
+// other buttons: its spot takes no click. A run outside the tutorial has it.
+TEST_F(DropperGame, TheTutorialsDeckButtonTakesNoClickBeforeItsStep) {
+    NewRunGlobals();
+    GoTo(game::Arena);
+    CInstance* inventory = h->FirstInstance("B_Inventory");
+    ASSERT_NE(inventory, nullptr);
+    const int x = static_cast<int>(Get(inventory, "x")), y = static_cast<int>(Get(inventory, "y"));
+    GoTo(game::Home);
+    SetGlobal("difficulty", Val(-1));
+    SetGlobal("tutorialstep", Val(5));
+    GoTo(game::Arena);
+    EXPECT_EQ(h->FirstInstance("B_Inventory"), nullptr) << "the deck button is active";
+    MouseTo(x, y);
+    EXPECT_EQ(h->FirstInstance("B_Inventory"), nullptr) << "the deck button came back";
+    Press(x, y);
+    h->RunFrames(2);
+    EXPECT_EQ(h->CurrentRoom(), game::Arena);
+}
+
 // The countdown of the boss round's last piece survives a room start only while lives remain, the
 // pile is empty and the round is still 13.
 TEST_F(DropperGame, FinalCountdownSurvivesOnlyTheBossRoundsOwnRoomStart) {
@@ -876,6 +896,34 @@ class DropperPicture : public DropperGame {
         MemoryManager_Free(px, false);
     }
 };
+
+// The pause button rests at 0.7 of its opacity and shows whole under the pointer: a pixel of its left
+// bar at rest lies seven tenths of the way from the arena behind it (the button hidden) to the lit
+// bar. (The pointer stands on the button's middle, the bar's pixel 10 to the left of it.)
+TEST_F(DropperPicture, ThePauseButtonRestsDimmedAndBrightensUnderThePointer) {
+    EnterArena();
+    CInstance* pause = h->FirstInstance("B_PauseButton");
+    ASSERT_NE(pause, nullptr);
+    const int x = static_cast<int>(Get(pause, "x")), y = static_cast<int>(Get(pause, "y"));
+    MouseTo(900, 600);
+    SetGlobal("visibilily_ui", Val(0));
+    h->RunFrames(2);
+    const uint32_t behind = At(x - 10, y);
+    SetGlobal("visibilily_ui", Val(1));
+    h->RunFrames(2);
+    const uint32_t rest = At(x - 10, y);
+    MouseTo(x, y);
+    const uint32_t lit = At(x - 10, y);
+    int checked = 0;
+    for (int shift : {0, 8, 16}) {
+        const int b = (behind >> shift) & 0xFF, l = (lit >> shift) & 0xFF, r = (rest >> shift) & 0xFF;
+        if (std::abs(l - b) < 40) continue;
+        ++checked;
+        EXPECT_NEAR(r, b + 0.7 * (l - b), 8)
+            << std::hex << "behind " << behind << " rest " << rest << " lit " << lit;
+    }
+    EXPECT_GT(checked, 0) << std::hex << "the button does not stand out: " << behind << " " << lit;
+}
 
 // Off until its colour probes are taken again from the content's real art (they were set on the
 // stand-in pictures: a flat room colour, a red cherry, a white eyeball); the picture itself is right.

@@ -480,8 +480,10 @@ TEST_F(Walls, NormalRunsByDifficultyAndLargeArena) {
         {4, 0, "Arena_5", 590, 1310},
         {5, 1, "Arena_6_Large", 50, 1870},
         {5, 0, "Arena_6", 50, 1870},
-        {6, 1, "Arena_7_Large", 470, 1450},  // arena 3's large walls, the drops they hold
-        {6, 0, "Arena_7", 575, 1345},        // arena 3's walls, the drops they hold
+        // The game's own ranges for the seventh arena, which stands on the third's walls: measured with
+        // the game's pieces (ArenaEnds), a drop any wider lands on a wall's top.
+        {6, 1, "Arena_7_Large", 470, 1450},
+        {6, 0, "Arena_7", 575, 1345},
         // A WhaleCreate neither true nor false: no arena, the room's default range, except difficulty 5.
         {0, 2, nullptr, 590, 1310},
         {5, 2, nullptr, 50, 1870},
@@ -511,6 +513,7 @@ TEST_F(Walls, TheDailyChallengeByRuleAndMap) {
         {1, 0, 1, "Arena_DC_8_L", 520, 1390},
         {2, 0, 0, "Arena_DC_7", 590, 1315},
         {2, 0, 1, "Arena_DC_7_L", 500, 1410},
+        // The game's own ranges for the auxiliary arena (the third's walls again), measured as above.
         {3, 0, 0, "Arena_Aux", 575, 1345},
         {3, 0, 1, "Arena_Aux_Large", 470, 1450},
         {4, 1, 0, "Arena_DC_1", 590, 1315},
@@ -518,7 +521,8 @@ TEST_F(Walls, TheDailyChallengeByRuleAndMap) {
         {6, 2, 0, "Arena_DC_2", 590, 1315},
         {7, 2, 1, "Arena_DC_2_L", 530, 1380},
         {8, 3, 0, "Arena_DC_3", 600, 1280},
-        {9, 3, 1, "Arena_DC_3_L", 535, 1305},  // a cherry goes over a wall from 530 and 1310
+        // The game's own range, measured as above: a cherry goes over a wall from 530 and from 1310.
+        {9, 3, 1, "Arena_DC_3_L", 535, 1305},
         {10, 4, 0, "Arena_DC_4", 640, 1280},
         {11, 4, 1, "Arena_DC_4_L", 575, 1335},
         {12, 5, 0, "Arena_DC_5", 540, 1370},

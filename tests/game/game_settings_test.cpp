@@ -173,7 +173,7 @@ TEST_F(SettingsGame, TheShortcutsAndTheResetQuestionAreShown) {
     const char* const questions[] = {"Effacer la sauvegarde ?", "\xE5\x88\xA0\xE9\x99\xA4\xE6\xAD\xA4\xE5\xAD\x98\xE6\xA1\xA3\xEF\xBC\x9F",
                                      "\xD0\xA1\xD0\xB1\xD1\x80\xD0\xBE\xD1\x81\xD0\xB8\xD1\x82\xD1\x8C "
                                      "\xD1\x81\xD0\xBE\xD1\x85\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5?",
-                                     "Apagar o jogo salvo?", "\xC2\xBF" "Borrar esta partida?", "Eliminare il salvataggio?",
+                                     "Apagar o jogo salvo?", "\xC2\xBF" "Borrar el guardado?", "Eliminare il salvataggio?",
                                      "\xE3\x81\x93\xE3\x81\xAE\xE3\x82\xBB\xE3\x83\xBC\xE3\x83\x96\xE3\x82\x92"
                                      "\xE5\x89\x8A\xE9\x99\xA4\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x99\xE3\x81\x8B\xEF\xBC\x9F"};
     for (int language = 1; language < 8; ++language) {

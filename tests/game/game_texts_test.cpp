@@ -102,6 +102,7 @@ const std::map<std::string, std::string> kFilled = {
     {"tr_nbobjlava", "{a}"},
     {"tr_ui_cost", "{a}"},
     {"tr_hintdeleters", "{a}"},
+    {"tr_hintchallengearena", "{a}"},
     {"tr_ui_objectivetitle", "{a}{b}"},
     {"tr_ui_objectivetitle_one", "{a}{b}"},
     {"tr_ui_objectivetitle_few", "{a}{b}"},
@@ -985,8 +986,9 @@ TEST_F(GameTexts, ACodexFamilyCardExplainsItsFamilyUnderItsName) {
         << shown;
 }
 
-// The daily rule that keeps its objectives for its last round: the line names that round's score.
-TEST_F(GameTexts, TheDailyChallengesObjectiveLineNamesTheScoreItReallyAsksFor) {
+// The daily rule whose first rounds ask for nothing: the objective line names the round played and
+// its 0, as the round's recap will ("Objective reached"), not a later round's score.
+TEST_F(GameTexts, TheDailyChallengesObjectiveLineNamesTheRoundPlayed) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     GameSteps_SetGlobalObjects("UnlockListMedals", {game::TutoMedal, game::CompletionMedal});
     // A day whose rule is 18 (twelve free rounds, then 3000 points), found from the card itself; the
@@ -1017,7 +1019,8 @@ TEST_F(GameTexts, TheDailyChallengesObjectiveLineNamesTheScoreItReallyAsksFor) {
     h->RunFrames(5);
     ASSERT_EQ(h->GlobalReal("dailychallengeid"), 18);
     std::string shown;
-    EXPECT_TRUE(Reads("Objective 12: reach 3000 points", &shown)) << shown;
+    EXPECT_TRUE(Reads("Objective 0: reach 0 points", &shown)) << shown;
+    EXPECT_FALSE(Reads("Objective 12: reach 3000 points", &shown)) << shown;
 }
 
 // The objective line names its points in the number's plural form: French says "point" for 0 and 1,
@@ -1103,7 +1106,7 @@ TEST_F(GameTexts, TheLockedChallengesAndTheLevelsSayHowTheyOpen) {
     const auto [sx, sy] = PointAt("B_NewGame");
     h->Click(sx, sy);
     h->RunFrames(2);
-    EXPECT_TRUE(Reads("Learn to play.\nLeads on to level 0.", &shown)) << shown;
+    EXPECT_TRUE(Reads("Learn to play.\nLeads on to level 0.\n", &shown)) << shown;
     // The tutorial done, level 0 opens: its arrow takes the selector there.
     Global("difficultyunlocked", 0);
     h->RunFrames(2);
@@ -1111,7 +1114,7 @@ TEST_F(GameTexts, TheLockedChallengesAndTheLevelsSayHowTheyOpen) {
     h->Click(ux, uy);
     h->RunFrames(2);
     EXPECT_EQ(h->GlobalReal("difficulty"), 0);
-    EXPECT_TRUE(Reads("Leads on to level 1.\nBoss: a steady crosswind.", &shown)) << shown;
+    EXPECT_TRUE(Reads("Leads on to level 1.\nBoss: a steady crosswind.\n", &shown)) << shown;
     // A player who holds every level reads no promise of one at level 5.
     Global("difficultyunlocked", 6);
     for (int click = 0; click < 5; ++click) {
@@ -1119,7 +1122,7 @@ TEST_F(GameTexts, TheLockedChallengesAndTheLevelsSayHowTheyOpen) {
         h->RunFrames(2);
     }
     EXPECT_EQ(h->GlobalReal("difficulty"), 5);
-    EXPECT_TRUE(Reads("Leads on to level 6.\nBoss: a shifting crosswind.", &shown)) << shown;
+    EXPECT_TRUE(Reads("Leads on to level 6.\nBoss: a shifting crosswind.\n", &shown)) << shown;
 }
 
 // The boss banner stands 540 pixels from the right edge, unwrapped; a level's description is centred

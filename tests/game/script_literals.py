@@ -5,7 +5,8 @@ texts (description keys, save keys, layer names) as constants too ("text"_kt). T
 game's sources and lists every plain literal, in a function body or at namespace scope (macro bodies
 included, a stringified parameter joining the literals beside it), that is not an argument of a
 C++-level call (file names, environment variables, diagnostics: CXX_CALLS below).
-A text only the C++ side reads takes the s or sv suffix.
+A text only the C++ side reads takes the s or sv suffix; such a text, or a std::string made of a
+literal, handed straight to a script call (SCRIPT_CALLS) is a script's text all the same.
 
 usage: script_literals.py GAME_SOURCE_FOLDER [--fix]
 Exits 1 and prints file:line for each literal that slipped back; --fix appends _k to each one in a
@@ -22,6 +23,9 @@ CXX_CALLS = {
     'Arenas_BindOutlineGlobal', 'Game_AssetIndex', 'CountFromEnvironment', 'append', 'compare',
     'find', 'rfind', 'string', 'PlatformCall', 'BuiltinVarName', 'BindGlobals', 'GameData_ChunkId',
 }
+
+# Calls whose arguments become script values.
+SCRIPT_CALLS = {'Call', 'Invoke'}
 
 TOKEN = re.compile(r'''
     (?P<ws>\s+)
@@ -70,9 +74,9 @@ def strip_preprocessor(src):
 
 
 def literals(src):
-    """Yields (offset_after_literal_run, line, in_function, callee) for each run of adjacent plain
-    text literals; the offset is None for a run a stringified macro parameter ends, which no suffix
-    can follow."""
+    """Yields (offset_after_literal_run, line, in_function) for each run of adjacent text literals
+    that reaches a script as a new string; the offset is None where appending _k would not mend it
+    (a run a stringified macro parameter ends, a suffixed literal, a literal made a std::string)."""
     src = strip_preprocessor(src)
     toks = []
     for m in TOKEN.finditer(src):
@@ -135,10 +139,19 @@ def literals(src):
                 else:
                     break
             last = toks[j]
-            if not last[4] and not text.startswith(('u', 'U', 'L')):
+            if not text.startswith(('u', 'U', 'L')):
                 callee = groups[-1] if groups else set()
+                outer = groups[-2] if len(groups) > 1 else set()
                 line = src.count('\n', 0, start) + 1
-                yield last[3] if last[0] == 'str' else None, line, bool(braces) and braces[-1], callee
+                inside = bool(braces) and braces[-1]
+                if not last[4]:
+                    # A plain literal: judged by the call it is an argument of, and one made a
+                    # std::string right inside a script call is the script's all the same.
+                    if not callee & CXX_CALLS or ('string' in callee and outer & SCRIPT_CALLS):
+                        yield last[3] if last[0] == 'str' and not callee & CXX_CALLS else None, line, inside
+                elif last[4] in ('s', 'sv') and callee & SCRIPT_CALLS:
+                    # A C++ string handed straight to a script call becomes a new script string.
+                    yield None, line, inside
             i = j
         i += 1
 
@@ -156,8 +169,7 @@ def main():
             path = os.path.join(folder, name)
             with open(path, encoding='utf-8') as f:
                 src = f.read()
-            found = [(at, line, inside) for at, line, inside, callee in literals(src)
-                     if not callee & CXX_CALLS]
+            found = list(literals(src))
             if fix and any(inside and at for at, _, inside in found):
                 for at, _, inside in reversed(found):
                     if inside and at:

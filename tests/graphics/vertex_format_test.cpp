@@ -80,12 +80,16 @@ TEST_F(VertexFormatTest, IdsAreNeverGivenTwiceAndDeleteIsQuiet) {
 }
 
 TEST_F(VertexFormatTest, RefusalsLeaveTheStateUnchanged) {
-    // Ending an empty format is refused: a stride of 0 could never be written or drawn.
     EXPECT_TRUE(CallBuiltin("vertex_format_end").raised);
+    // A format without elements is registered with stride 0, and the next one can begin.
     CallBuiltin("vertex_format_begin");
-    EXPECT_TRUE(CallBuiltin("vertex_format_end").raised);
-    EXPECT_NE(VertexFormat_Building(), nullptr);
+    BuiltinResult empty = CallBuiltin("vertex_format_end");
+    EXPECT_FALSE(empty.raised);
+    EXPECT_EQ(VertexFormat_Building(), nullptr);
+    ASSERT_NE(VertexFormat_Find(static_cast<int32_t>(empty.value.bits)), nullptr);
+    EXPECT_EQ(VertexFormat_Find(static_cast<int32_t>(empty.value.bits))->stride, 0);
 
+    CallBuiltin("vertex_format_begin");
     CallBuiltin("vertex_format_add_position");
     BuiltinResult again = CallBuiltin("vertex_format_begin");
     EXPECT_TRUE(again.raised);

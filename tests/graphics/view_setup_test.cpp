@@ -50,7 +50,13 @@ class ViewSetupTest : public RendererTest {
     // A camera of the manager for the set-ups to work on.
     CCamera* Camera(bool orthographic) {
         camera_ = g_CameraManager.CreateCamera();
-        camera_->is2D = orthographic;
+        // The set-up follows the projection's kind.
+        float projection[16];
+        if (orthographic)
+            Matrix_BuildOrtho(projection, 100, 100, 1, 32000);
+        else
+            Matrix_BuildPerspective(projection, 1, 1, 1, 32000);
+        camera_->SetProjMatrix(projection);
         return camera_;
     }
     ApplicationSurface_t savedSurface_;

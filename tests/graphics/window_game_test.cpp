@@ -2,6 +2,7 @@
 
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/window/game_window.h"
+#include "runner/shell/input/io_state.h"
 
 namespace test_graphics_window_game {
 
@@ -37,7 +38,7 @@ TEST_F(GameWindowTest, ColourCaptionAndCursor) {
     EXPECT_EQ(GR_Window_GetCursor(), -20);
     GR_Window_SetMouseLocked(true);
     EXPECT_TRUE(GR_Window_GetMouseLocked());
-    EXPECT_EQ(g_GRGameWindow.mouseLockCountdown, 10);
+    EXPECT_EQ(g_InputFrame.lockSkipFrames, 10);
 }
 
 TEST_F(GameWindowTest, SizeRequestsWaitForWindowedMode) {

@@ -11,6 +11,7 @@
 #include "runner/core/memory/memory.h"
 #include "runner/library/buffer/buffer.h"
 #include "runner/shell/files/save_area.h"
+#include "tests/core/error/raise_capture.h"
 #include "tests/shell/files_fixture.h"
 
 namespace test_library_buffer {
@@ -84,7 +85,13 @@ TEST_F(BufferTable, SlotsGrowByDoublingAndAreReused) {
 TEST_F(BufferTable, HostileSizesAndUnknownTypesUseNoSlot) {
     for (int64_t size : {int64_t{-1}, kBufferMaxBytes + 1, INT64_MAX})
         EXPECT_EQ(BufferManager_CreateBuffer(size, kBufferFixed, 1), -1) << size;
-    for (int32_t type : {-1, 5, 7}) EXPECT_EQ(BufferManager_CreateBuffer(4, type, 1), -1) << type;
+    // An unknown type is the script's error, raised as a running game raises it, whatever ran before.
+    RaiseCapture errors;
+    for (int32_t type : {-1, 5, 7})
+        EXPECT_EQ(errors.MessageOf([&] { BufferManager_CreateBuffer(4, type, 1); }),
+                  "Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, "
+                  "buffer_vbuffer")
+            << type;
     EXPECT_EQ(BufferManager_CountLive(nullptr, nullptr), 0);
     EXPECT_EQ(BufferManager_CreateBuffer(4, kBufferFast, 1), 0);
     EXPECT_NE(dynamic_cast<Buffer_Fast*>(BufferManager_GetBuffer(0)), nullptr);

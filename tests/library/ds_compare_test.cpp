@@ -1,4 +1,4 @@
-#include "runner/library/ds/value_compare.h"
+#include "runner/core/value/value_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +56,7 @@ TEST_F(ValueCompare, NumbersFollowTheirKindsPrecisionAndTolerance) {
         {"real vs int64", Real(2.5), Int64(3), kEps, -1},
         {"bool vs real", Bool(true), Real(1.0), kEps, 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(RValue_CompareChecked(&c.a, &c.b, c.epsilon, false), c.expected) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(RValue_Compare(&c.a, &c.b, c.epsilon, false), c.expected) << c.what;
 }
 
 TEST_F(ValueCompare, StringsCompareAsBytesOrParseAgainstNumbers) {
@@ -72,43 +71,42 @@ TEST_F(ValueCompare, StringsCompareAsBytesOrParseAgainstNumbers) {
     };
     for (const Case& c : cases) {
         RValue a = Str(c.a);
-        EXPECT_EQ(RValue_CompareChecked(&a, &c.b, kEps, false), c.expected) << c.a;
+        EXPECT_EQ(RValue_Compare(&a, &c.b, kEps, false), c.expected) << c.a;
         FreeValueIfCounted(&a);
         FreeValueIfCounted(const_cast<RValue*>(&c.b));
     }
     RValue word = Str("abc"), one = Real(1);
-    EXPECT_EQ(errors.MessageOf([&] { RValue_CompareChecked(&word, &one, kEps, true); }),
+    EXPECT_EQ(errors.MessageOf([&] { RValue_Compare(&word, &one, kEps, true); }),
               "unable to convert string \"abc\" to float");
-    EXPECT_EQ(RValue_CompareChecked(&one, &word, kEps, false), 1);
+    EXPECT_EQ(RValue_Compare(&one, &word, kEps, false), 1);
     FreeValueIfCounted(&word);
 }
 
 TEST_F(ValueCompare, UndefinedArraysAndAddressesHaveTheirOwnAnswers) {
     RValue undefined = Undefined(), zero = Real(0), text = Str("");
-    EXPECT_EQ(RValue_CompareChecked(&undefined, &zero, kEps, false), -2);
-    EXPECT_EQ(RValue_CompareChecked(&zero, &undefined, kEps, false), -2);
-    EXPECT_EQ(RValue_CompareChecked(&undefined, &undefined, kEps, false), 0);
-    EXPECT_EQ(RValue_CompareChecked(&undefined, &text, kEps, false), 1);
+    EXPECT_EQ(RValue_Compare(&undefined, &zero, kEps, false), -2);
+    EXPECT_EQ(RValue_Compare(&zero, &undefined, kEps, false), -2);
+    EXPECT_EQ(RValue_Compare(&undefined, &undefined, kEps, false), 0);
+    EXPECT_EQ(RValue_Compare(&undefined, &text, kEps, false), 1);
 
     RValue array = NestedArrays(1), other = NestedArrays(1), three = Real(3);
-    EXPECT_EQ(RValue_CompareChecked(&array, &array, kEps, true), 0);
-    EXPECT_EQ(RValue_CompareChecked(&array, &other, kEps, true), 1);
-    EXPECT_EQ(RValue_CompareChecked(&array, &three, kEps, false), 1);
-    EXPECT_EQ(errors.MessageOf([&] { RValue_CompareChecked(&array, &three, kEps, true); }),
-              "Illegal array use");
+    EXPECT_EQ(RValue_Compare(&array, &array, kEps, true), 0);
+    EXPECT_EQ(RValue_Compare(&array, &other, kEps, true), 1);
+    EXPECT_EQ(RValue_Compare(&array, &three, kEps, false), 1);
+    EXPECT_EQ(errors.MessageOf([&] { RValue_Compare(&array, &three, kEps, true); }), "Illegal array use");
 
     RValue nullA = Of(VALUE_NULL), nullB = Of(VALUE_NULL);
-    EXPECT_EQ(RValue_CompareChecked(&nullA, &nullB, kEps, false), 1);
+    EXPECT_EQ(RValue_Compare(&nullA, &nullB, kEps, false), 1);
     RValue low = Of(VALUE_OBJECT, 0x1000), high = Of(VALUE_OBJECT, 0x2000);
-    EXPECT_EQ(RValue_CompareChecked(&low, &low, kEps, false), 0);
-    EXPECT_EQ(RValue_CompareChecked(&low, &high, kEps, false), 1);
-    EXPECT_EQ(RValue_CompareChecked(&high, &low, kEps, false), -1);
-    EXPECT_EQ(RValue_CompareChecked(&zero, &low, kEps, false), -1);
+    EXPECT_EQ(RValue_Compare(&low, &low, kEps, false), 0);
+    EXPECT_EQ(RValue_Compare(&low, &high, kEps, false), 1);
+    EXPECT_EQ(RValue_Compare(&high, &low, kEps, false), -1);
+    EXPECT_EQ(RValue_Compare(&zero, &low, kEps, false), -1);
 
     RValue unset = Unset();
-    EXPECT_EQ(errors.MessageOf([&] { RValue_CompareChecked(&unset, &three, kEps, false); }),
+    EXPECT_EQ(errors.MessageOf([&] { RValue_Compare(&unset, &three, kEps, false); }),
               "Cannot compare unset variables");
-    EXPECT_EQ(errors.MessageOf([&] { EXPECT_EQ(RValue_CompareChecked(&unset, &text, kEps, false), 1); }),
+    EXPECT_EQ(errors.MessageOf([&] { EXPECT_EQ(RValue_Compare(&unset, &text, kEps, false), 1); }),
               "<no error>");
     FreeValueIfCounted(&array);
     FreeValueIfCounted(&other);

@@ -83,12 +83,14 @@ TEST_F(DsText, ListReadsAcceptTheirVersionsAndRefuseDamage) {
         {"2D0100000100000000000000000000000000F03F", DsReadResult::Read, 1},
         {"3001000000000000", DsReadResult::Refused, 1},
         {"9301000000000000", DsReadResult::Refused, 1},
-        {"", DsReadResult::Damaged, 1},
-        {"2F0100", DsReadResult::Damaged, 1},
-        {"2F01000001000000000000000000", DsReadResult::Damaged, 1},
+        // No whole version word: version 0, refused.
+        {"", DsReadResult::Refused, 1},
+        {"2F0100", DsReadResult::Refused, 1},
+        // A cut text: what is missing reads as zeros.
+        {"2F01000001000000000000000000", DsReadResult::Read, 1},
+        {longString, DsReadResult::Read, 1},
         {huge, DsReadResult::Damaged, 1},
         {negative, DsReadResult::Damaged, 1},
-        {longString, DsReadResult::Damaged, 1},
         {deepArrays, DsReadResult::Damaged, 1},
     };
     for (const Case& c : cases) {
@@ -194,8 +196,8 @@ TEST_F(DsText, SequencesAndGridsRoundTripAndRefuseBadShapes) {
     CDS_Stack sBack;
     CDS_Priority pBack;
     ASSERT_EQ(DsText_Read(sBack, DsText_Write(s).c_str(), false), DsReadResult::Read);
-    ASSERT_EQ(DsText_Read(pBack, DsText_Write(p).c_str(), true), DsReadResult::Damaged)
-        << "a current text read with the legacy flag does not fit the legacy layout";
+    ASSERT_EQ(DsText_Read(pBack, DsText_Write(p).c_str(), true), DsReadResult::Read)
+        << "a current text read with the legacy flag is read in the legacy layout, what is missing as zeros";
     ASSERT_EQ(DsText_Read(pBack, DsText_Write(p).c_str(), false), DsReadResult::Read);
     EXPECT_EQ(sBack.Top()->real, 1);
     EXPECT_EQ(Text(*pBack.Find(true)), "a");
@@ -209,8 +211,7 @@ TEST_F(DsText, SequencesAndGridsRoundTripAndRefuseBadShapes) {
     EXPECT_EQ(g.width, 2);
     EXPECT_EQ(g.Cell(1, 0)->real, 8);
     for (const std::string& t :
-         {TextBuilder().I(603).I(65536).I(65536).Text(), TextBuilder().I(603).I(-1).I(2).Text(),
-          TextBuilder().I(603).I(2).I(2).I(VALUE_UNDEFINED).Text()}) {
+         {TextBuilder().I(603).I(65536).I(65536).Text(), TextBuilder().I(603).I(-1).I(2).Text()}) {
         EXPECT_EQ(DsText_Read(g, t.c_str(), false), DsReadResult::Damaged) << t;
         EXPECT_EQ(g.width, 2);
     }
@@ -230,7 +231,7 @@ TEST_F(DsText, MapTextsOldAndNew) {
     } cases[] = {
         {"1:61:3FF0000000000000", DsReadResult::Read, "a=1;"},
         {"3:61:62", DsReadResult::Read, "a=b;"},
-        {"3:61:62,3:61:63", DsReadResult::Read, "a=b;"},
+        {"3:61:62,3:61:63", DsReadResult::Read, "a=b;a=c;"},
         {"0:4000000000000000:4008", DsReadResult::Read, "2=3;"},
         {"x", DsReadResult::Refused, ""},
         {"9301000000000000", DsReadResult::Read, ""},

@@ -137,7 +137,7 @@ TEST_F(Framing, DatagramsAreUnwrappedOnlyWhenWhole) {
               (std::vector<std::string>{"not an engine packet", "one", Packet("cut").substr(0, 13)}));
 }
 
-TEST_F(Framing, HostileLengthsDropThePeerWithAnEvent) {
+TEST_F(Framing, HostileLengthsDropThePeerWithoutAnEventOfItsOwn) {
     struct Case {
         const char* name;
         std::string bytes;
@@ -156,8 +156,7 @@ TEST_F(Framing, HostileLengthsDropThePeerWithAnEvent) {
         SendAll(peer_, c.bytes);
         Read(s);
         EXPECT_TRUE(Payloads().empty());
-        ASSERT_EQ(EventsOfType(2).size(), 1u);
-        EXPECT_EQ(EventsOfType(2)[0].Int("socket"), id);
+        EXPECT_TRUE(EventsOfType(2).empty());  // only a server reports its clients' disconnections
         EXPECT_EQ(s->handle, -1);
         EXPECT_TRUE(s->reassembly.empty());
         FreeSocket(id);

@@ -1,5 +1,6 @@
 // Reliable UDP between two sockets on 127.0.0.1. The test reads the datagrams itself and drops some of
 // them, so loss is exact and repeatable; the clock is the test's own.
+#include <algorithm>
 #include <set>
 #include <thread>
 
@@ -50,12 +51,6 @@ class Rely : public NetFixture {
             if (payload && payloads)
                 payloads->emplace_back(reinterpret_cast<const char*>(payload),
                                        static_cast<size_t>(buffer + n - payload));
-            // What the datagram let out of the hold follows it.
-            std::vector<uint8_t> released;
-            std::string releasedFrom;
-            int32_t releasedPort = 0;
-            while (Rely_TakeReady(end.socket->id, &released, &releasedFrom, &releasedPort))
-                if (payloads) payloads->emplace_back(released.begin(), released.end());
         }
     }
     static void WaitForTraffic() { std::this_thread::yield(); }
@@ -191,7 +186,9 @@ std::string Sequenced(uint32_t sequence, const std::string& payload) {
     return d;
 }
 
-TEST_F(Rely, ASenderThatStartsAgainOnItsPortIsHeardAfresh) {
+// Each datagram is handed on as it arrives, whatever its number: a gap holds nothing back, and a
+// copy already had is dropped.
+TEST_F(Rely, DatagramsAreHandedOnAsTheyArrive) {
     End b = Make();
     auto receive = [&](uint32_t sequence, const std::string& payload) -> std::string {
         const std::string d = Sequenced(sequence, payload);
@@ -199,44 +196,11 @@ TEST_F(Rely, ASenderThatStartsAgainOnItsPortIsHeardAfresh) {
                                         static_cast<uint32_t>(d.size()), "127.0.0.1", 5000);
         return p ? std::string(reinterpret_cast<const char*>(p), d.size() - 12) : "(none)";
     };
-    EXPECT_EQ(receive(1, "a"), "a");
-    EXPECT_EQ(receive(2, "b"), "b");
-    FakeNow() += 20000000;  // a late copy of the first, while the sender may still be sending it
-    EXPECT_EQ(receive(1, "a"), "(none)");
-    FakeNow() += 20000000;  // longer ago than any copy can come: the sender started again
-    EXPECT_EQ(receive(1, "new a"), "new a");
-    EXPECT_TRUE(lines.Has("RELY: 127.0.0.1:5000 numbers its packets from 1 again"));
-    EXPECT_EQ(receive(3, "new c"), "(none)");  // held until its predecessor comes
-    EXPECT_EQ(receive(2, "new b"), "new b");
-    std::vector<uint8_t> released;
-    std::string from;
-    int32_t fromPort = 0;
-    ASSERT_TRUE(Rely_TakeReady(b.socket->id, &released, &from, &fromPort));
-    EXPECT_EQ(std::string(released.begin(), released.end()), "new c");
-    EXPECT_EQ(fromPort, 5000);
-}
-
-TEST_F(Rely, WhatWaitsBehindAGapIsBounded) {
-    End b = Make();
-    auto receive = [&](uint32_t sequence) {
-        const std::string d = Sequenced(sequence, "p" + std::to_string(sequence));
-        return Rely_Receive(b.socket->id, reinterpret_cast<const uint8_t*>(d.data()),
-                            static_cast<uint32_t>(d.size()), "127.0.0.1", 6000) != nullptr;
-    };
-    // Number 1 is missing: 1024 followers wait, the next is left for its sender to send again.
-    for (uint32_t n = 2; n <= 1025; ++n) EXPECT_FALSE(receive(n));
-    EXPECT_FALSE(lines.Has("RELY: too many packets waiting"));
-    EXPECT_FALSE(receive(1026));
-    EXPECT_TRUE(lines.Has("RELY: too many packets waiting from 127.0.0.1:6000, dropping packet 1026"));
-    EXPECT_TRUE(receive(1));
-    std::vector<uint8_t> released;
-    std::string from;
-    int32_t fromPort = 0;
-    int count = 0;
-    while (Rely_TakeReady(b.socket->id, &released, &from, &fromPort)) ++count;
-    EXPECT_EQ(count, 1024);
-    EXPECT_EQ(std::string(released.begin(), released.end()), "p1025");
-    EXPECT_TRUE(receive(1026));  // its copy sent again is taken now
+    EXPECT_EQ(receive(7, "g"), "g");
+    EXPECT_EQ(receive(3, "c"), "c");
+    EXPECT_EQ(receive(7, "g"), "(none)");
+    EXPECT_TRUE(lines.Has("Already received packet 7 from 127.0.0.1:5000"));
+    for (uint32_t n = 100; n < 2000; ++n) EXPECT_EQ(receive(n, "p"), "p") << n;
 }
 
 // A lossy path between two reliable sockets served by the network update itself: each end talks to
@@ -323,7 +287,7 @@ class RelyOrder : public Rely {
     }
 };
 
-TEST_F(RelyOrder, AThousandMessagesArriveInOrderOnceUnderTwentyPercentLoss) {
+TEST_F(RelyOrder, AThousandMessagesArriveOnceUnderTwentyPercentLoss) {
     End a = Make(), b = Make();
     LossyPath path;
     uint32_t seed = 2024;
@@ -344,12 +308,16 @@ TEST_F(RelyOrder, AThousandMessagesArriveInOrderOnceUnderTwentyPercentLoss) {
         Step(path, a, b, lossy);
     }
     EXPECT_GT(dropped * 100, (kept + dropped) * 15);  // about a fifth of every datagram was lost
-    EXPECT_EQ(ReceivedBy(b), expected);
+    std::vector<std::string> received = ReceivedBy(b);
+    std::sort(received.begin(), received.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(received, expected);
     EXPECT_EQ(Rely_QueuedCount(true), 0);
-    EXPECT_FALSE(lines.Has("gave up waiting"));
 }
 
-TEST_F(RelyOrder, AMessageTheSenderGivesUpHoldsTheRestBackOnlyForAWhile) {
+// A message lost on the way holds nothing back: those after it arrive in the same frame, and the
+// lost one is sent again every three seconds until the sender gives it up.
+TEST_F(RelyOrder, ALostMessageHoldsNothingBack) {
     g_RelySettings.maxResends = 2;
     End a = Make(), b = Make();
     LossyPath path;
@@ -366,23 +334,19 @@ TEST_F(RelyOrder, AMessageTheSenderGivesUpHoldsTheRestBackOnlyForAWhile) {
         if (i != 5) expected.push_back(Message(i));
     }
     Step(path, a, b, losesFive);
-    EXPECT_EQ(ReceivedBy(b), std::vector<std::string>(expected.begin(), expected.begin() + 5));
-    // The sender tries three times in all over nine seconds; the receiver waits twelve, then goes on.
-    int frames = 0;
-    for (; frames < 5000 && ReceivedBy(b).size() < expected.size(); ++frames) Step(path, a, b, losesFive);
     EXPECT_EQ(ReceivedBy(b), expected);
-    EXPECT_TRUE(lines.Has("RELY: giving up on packet 6 to 127.0.0.1:"));
-    EXPECT_TRUE(lines.Has("RELY: gave up waiting for packets 6 to 6 from 127.0.0.1:"));
-    EXPECT_GT(frames * 16667, 12000000);
-    EXPECT_LT(frames * 16667, 14000000);
-    // A straggler of the given-up gap still reaches the script, once; after it, order resumes.
+    // The sender tries three times in all over nine seconds, then gives the packet up.
+    int frames = 0;
+    for (; frames < 1000 && !lines.Has("RELY: giving up on packet 6 to 127.0.0.1:"); ++frames)
+        Step(path, a, b, losesFive);
+    EXPECT_GT(frames * 16667, 9000000);
+    EXPECT_LT(frames * 16667, 10000000);
+    // A straggler still reaches the script, once.
     ASSERT_FALSE(firstCopy.empty());
     path.Inject(b.port, firstCopy);
     path.Inject(b.port, firstCopy);
-    Send(a, path, Message(10));
-    for (int i = 0; i < 5; ++i) Step(path, a, b, losesFive);
+    for (int i = 0; i < 3; ++i) Step(path, a, b, losesFive);
     expected.push_back(Message(5));
-    expected.push_back(Message(10));
     EXPECT_EQ(ReceivedBy(b), expected);
     EXPECT_TRUE(lines.Has("Already received packet 6 from 127.0.0.1:"));
 }

@@ -81,12 +81,15 @@ TEST_F(Copies, SurfacePixelsBecomeAFrameScaledToTheSprite) {
     EXPECT_EQ(s->bitmaps[0]->pixels, first);
     EXPECT_EQ(s->textures.size(), 1u);
 
-    // A 4 x 4 block shrinks to 2 x 2; removing the background clears the bottom-left pixel's colour.
+    // A 4 x 4 block shrinks to 2 x 2; removing the background clears the bottom-left pixel's colour,
+    // and each cleared pixel keeps the colour of its first opaque neighbour (left, right, above,
+    // below) where it has one.
     const std::vector<uint32_t> second = {blue, blue, red, red, blue, blue, red, red,
                                           red,  red,  red, red, red,  red,  red, red};
     s->AddFromSurface(second.data(), 4, 4, true, false);
     ASSERT_EQ(s->frameCount, 2);
-    EXPECT_EQ(s->bitmaps[1]->pixels, (std::vector<uint32_t>{blue, 0, 0, 0}));
+    EXPECT_EQ(s->bitmaps[1]->pixels,
+              (std::vector<uint32_t>{blue, blue & 0xFFFFFFu, blue & 0xFFFFFFu, red & 0xFFFFFFu}));
     EXPECT_EQ(s->width, 2);
     s->AddFromSurface(nullptr, 4, 4, false, false);
     s->AddFromSurface(second.data(), 0, 4, false, false);

@@ -31,7 +31,7 @@ TEST_F(Load, StripsAreCutIntoEqualFrames) {
     f.precise = true;
     ASSERT_TRUE(s->LoadFromPixels(px.data(), 100, 2, 3, f));
     EXPECT_TRUE(s->transparent);
-    EXPECT_EQ(s->bitmaps[0]->pixels[0], 0u);
+    EXPECT_EQ(s->bitmaps[0]->pixels[0] >> 24, 0u);
     EXPECT_EQ(s->bboxLeft, 7);
     EXPECT_EQ(s->bboxRight, 7);
     EXPECT_TRUE(s->TestMaskPoint(7, 1, s->GetCollisionMask(1)));

@@ -228,8 +228,7 @@ TEST_F(ContentFolder, IdsFollowTheListingOrderAndThePinsInHeaderManifestAndDataF
         << "the debugger-off byte is set unless the content asks for the debugger";
     const GameDataChunk objt = Chunks(bytes).at("OBJT");
     Object_CreateTable();
-    ASSERT_TRUE(
-        Object_LoadChunk(ByteView{bytes.data(), bytes.size()}, objt.payloadOffset, objt.length, 17));
+    ASSERT_TRUE(Object_LoadChunk(ByteView{bytes.data(), bytes.size()}, objt.payloadOffset, objt.length, 17));
     const char* const expected[] = {"obj_d", "obj_a", "obj_c", "obj_b"};
     for (int32_t i = 0; i < 4; ++i) EXPECT_STREQ(Object_Get(i)->name, expected[i]);
 }
@@ -269,8 +268,7 @@ TEST_F(ContentFolder, ObjectsInNameOrderKeepTheirAnchors) {
     ASSERT_TRUE(Zvpack_BuildContentFolder(Folder(), kFunctions, &bytes, &error)) << error;
     const GameDataChunk objt = Chunks(bytes).at("OBJT");
     Object_CreateTable();
-    ASSERT_TRUE(
-        Object_LoadChunk(ByteView{bytes.data(), bytes.size()}, objt.payloadOffset, objt.length, 17));
+    ASSERT_TRUE(Object_LoadChunk(ByteView{bytes.data(), bytes.size()}, objt.payloadOffset, objt.length, 17));
     EXPECT_STREQ(Object_Get(2)->name, "Delta");
     EXPECT_STREQ(Object_Get(4)->name, "Zeta");
 
@@ -361,17 +359,23 @@ TEST_F(ContentFolder, EveryNamedFileIsReadOnlyWhenRegularAndWithinTheBound) {
         std::string json;
         const char* place;
     } kinds[] = {
-        {"outline table", Game(R"("sprites": [{"name": "spr_cup", "outline": {"file": "x.json", "fill": "#336699"}}])"),
+        {"outline table",
+         Game(R"("sprites": [{"name": "spr_cup", "outline": {"file": "x.json", "fill": "#336699"}}])"),
          "sprites[0].outline.file: "},
         {"picture", Game(R"("sprites": [{"name": "spr_p", "file": "x.json"}])"), "sprites[0]"},
-        {"skeleton", Game(R"("sprites": [{"name": "spr_k", "skeleton": {"json": "x.json", "atlas": "x.json"}}])"),
+        {"skeleton",
+         Game(R"("sprites": [{"name": "spr_k", "skeleton": {"json": "x.json", "atlas": "x.json"}}])"),
          "sprites[0].skeleton.json: "},
         {"sound", Game(R"("sounds": [{"name": "snd_a", "file": "x.json"}])"), "sounds[0].file: "},
         {"bytecode", Game(R"("bytecode_scripts": [{"name": "bc", "file": "x.json"}])"),
          "bytecode_scripts[0].file: "},
         {"fragment shader",
-         Game(R"("effects": [{"name": "_filter_dim", "fragment": "x.json", "definition": {"type": "filter"}}])"),
+         Game(
+             R"("effects": [{"name": "_filter_dim", "fragment": "x.json", "definition": {"type": "filter"}}])"),
          "effects[0].fragment: "},
+        {"include", Game(R"("include": ["x.json"])"), "include[0]: "},
+        {"font", Game(R"("fonts": [{"name": "fnt_x", "file": "x.json", "size": 10}])"), "fonts[0].file: "},
+        {"listed file", Game(R"("files": ["x.json"])"), "files[0]: "},
     };
     const struct {
         const char* what;
@@ -380,8 +384,9 @@ TEST_F(ContentFolder, EveryNamedFileIsReadOnlyWhenRegularAndWithinTheBound) {
     } damages[] = {
         {"pipe", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
          "is not a regular file"},
-        {"endless device", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
-         "is not a regular file"},
+        {"endless device",
+         [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
+         "\"x.json\" leads outside the content folder, which alone the build reads"},
         {"folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
          "is a folder, not a file"},
         {"over the bound",
@@ -389,7 +394,13 @@ TEST_F(ContentFolder, EveryNamedFileIsReadOnlyWhenRegularAndWithinTheBound) {
              std::ofstream(p, std::ios::binary) << "{}";
              std::filesystem::resize_file(p, (uint64_t{64} << 20) + 1);  // sparse: nothing is written
          },
-         "is larger than 64 MiB"},
+         "is larger than "},
+        {"link out of the folder",
+         [](const std::filesystem::path& p) {
+             std::ofstream(p.parent_path().parent_path() / "outside.json") << "{}";
+             std::filesystem::create_symlink(p.parent_path().parent_path() / "outside.json", p);
+         },
+         "\"x.json\" leads outside the content folder, which alone the build reads"},
     };
     for (const auto& k : kinds) {
         for (const auto& d : damages) {
@@ -405,6 +416,31 @@ TEST_F(ContentFolder, EveryNamedFileIsReadOnlyWhenRegularAndWithinTheBound) {
         }
     }
     std::filesystem::remove_all(folder_ / "x.json");
+    // Named by a way up or by an absolute path, a file outside the folder is not read either.
+    std::ofstream(folder_.parent_path() / "outside.json") << "{}";
+    for (const auto& k : kinds) {
+        for (const std::string& name : {std::string("../outside.json"), std::string("a/../../outside.json"),
+                                        (folder_.parent_path() / "outside.json").string()}) {
+            SCOPED_TRACE(std::string(k.what) + ", " + name);
+            std::string json = k.json;
+            for (size_t at; (at = json.find("x.json")) != std::string::npos;) json.replace(at, 6, name);
+            Write("game.json", json);
+            std::vector<uint8_t> bytes;
+            std::string error;
+            EXPECT_FALSE(Zvpack_BuildContentFolder(Folder(), kFunctions, &bytes, &error));
+            EXPECT_NE(error.find(k.place), std::string::npos) << error;
+            // The installed font files are the one thing a font may name by its absolute path.
+            // A listed file is a name of the folder itself, never a path.
+            const bool installed = name[0] == '/' && std::string(k.what) == "font";
+            const bool listed = std::string(k.what) == "listed file";
+            EXPECT_NE(error.find(installed ? ": not a font"
+                                 : listed  ? "\"" + name + "\" is not a file name of the folder"
+                                           : "\"" + name + "\" is outside the content folder"),
+                      std::string::npos)
+                << error;
+        }
+    }
+    std::filesystem::remove(folder_.parent_path() / "outside.json");
 }
 
 TEST_F(ContentFolder, PhysicsBodiesAndMasksReachTheObjectTable) {
@@ -421,8 +457,7 @@ TEST_F(ContentFolder, PhysicsBodiesAndMasksReachTheObjectTable) {
     ASSERT_TRUE(Zvpack_BuildContentFolder(Folder(), kFunctions, &bytes, &error)) << error;
     const GameDataChunk objt = Chunks(bytes).at("OBJT");
     Object_CreateTable();
-    ASSERT_TRUE(
-        Object_LoadChunk(ByteView{bytes.data(), bytes.size()}, objt.payloadOffset, objt.length, 17));
+    ASSERT_TRUE(Object_LoadChunk(ByteView{bytes.data(), bytes.size()}, objt.payloadOffset, objt.length, 17));
     const CObject* a = Object_Get(0);
     EXPECT_EQ(a->maskIndex, 0);
     EXPECT_EQ(a->depth, -7);
@@ -662,7 +697,20 @@ TEST_F(ContentFolder, SpritesDrawnFromAnOutlineTable) {
         {R"({"file": "arenas/none.json", "fill": "#336699"})",
          "sprites[0].outline.file: \"arenas/none.json\" holds no list of \"polygons\""},
         {R"({"file": "arenas/cup.json", "colour": "#336699"})", "sprites[0].outline.colour: unknown key"},
+        {R"({"file": "arenas/many.json", "fill": "#336699"})",
+         "sprites[0].outline.file: \"arenas/many.json\" holds more than 4096 points"},
+        {R"({"file": "arenas/huge.json", "fill": "#336699"})",
+         "sprites[0].outline.file: \"arenas/huge.json\" is larger than 1 MiB"},
     };
+    // One polygon of a point more than an outline may hold, and a million points.
+    const auto polygon = [](int n) {
+        std::string text = R"({"polygons": [[)";
+        for (int i = 0; i < n; ++i)
+            text += (i ? "," : "") + std::string("[") + std::to_string(i % 100) + ", 1]";
+        return text + "]]}";
+    };
+    Write("arenas/many.json", polygon(4097));
+    Write("arenas/huge.json", polygon(1000000));
     for (const auto& r : refused) {
         SCOPED_TRACE(r.outline);
         Write("game.json", sprite(r.outline));

@@ -63,7 +63,8 @@ class DefaultContent : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(Zvpack_BuildContentFolder(ContentFolder() + "/testgame", kGameNames, &bytes, &error)) << error;
+        ASSERT_TRUE(Zvpack_BuildContentFolder(ContentFolder() + "/testgame", kGameNames, &bytes, &error))
+            << error;
         chunks = Chunks(bytes);
     }
     void TearDown() override {
@@ -105,8 +106,7 @@ TEST_F(DefaultContent, CodeScriptsAndGlobalInitComeFromTheNamesList) {
 TEST_F(DefaultContent, ObjectsHaveTheirParentsAndHandlersByEvent) {
     const GameDataChunk& objt = chunks.at("OBJT");
     Object_CreateTable();
-    ASSERT_TRUE(
-        Object_LoadChunk(ByteView{bytes.data(), bytes.size()}, objt.payloadOffset, objt.length, 17));
+    ASSERT_TRUE(Object_LoadChunk(ByteView{bytes.data(), bytes.size()}, objt.payloadOffset, objt.length, 17));
     Object_FinishLoad();
     const int32_t base = Object_FindByName("obj_base");
     const int32_t counter = Object_FindByName("obj_counter");
@@ -307,6 +307,16 @@ TEST(ContentRefusals, FilesThatAreNotWhatTheyClaimAreRefusedNamingTheFileAndLine
         {"table is a folder", withTable, "", "\"locale.csv\" is a folder, not a file"},
         {"only the names of the columns", withTable, header,
          root + "/locale.csv: holds no row under its first (the columns' names)"},
+        {"a zero byte in a cell", withTable, header + std::string("a,b\0b,c\n", 9),
+         root + "/locale.csv: line 2: is not text (it holds the byte 0x00)"},
+        {"a row of only its key", withTable, header + "a,b,c\nalone\n",
+         root + "/locale.csv: line 3: 1 fields, the first row has 3"},
+        {"a text over the bound", withTable, header + "a,b," + std::string(4097, 'x') + "\n",
+         root +
+             "/locale.csv: line 2: the french text of \"a\" holds 4097 bytes, more than the 4096 a text may "
+             "hold"},
+        {"a table over the bound", withTable, header + "a,b,c\n" + std::string((size_t{16} << 20) - 24, 'x'),
+         root + "/locale.csv: holds 16777217 bytes, more than the 16777216 a translation table may hold"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -333,6 +343,15 @@ TEST(ContentRefusals, FilesThatAreNotWhatTheyClaimAreRefusedNamingTheFileAndLine
     ContentSideFiles sideFiles;
     EXPECT_TRUE(Zvpack_BuildContentFolder(root, names, &out, &error, &sideFiles)) << error;
     EXPECT_EQ(sideFiles["locale.csv"], header + "a,\"b,\nc\",d\r\n");
+    // Empty texts are built, and said; a row of nothing but empty texts is a label that shows nothing.
+    std::ofstream(folder / "locale.csv", std::ios::binary) << header + "a,b,\nc,,\nd,,x\n";
+    ContentIds ids;
+    EXPECT_TRUE(Zvpack_BuildContentFolder(root, names, &out, &error, &sideFiles, &ids)) << error;
+    ASSERT_EQ(ids.notes.size(), 1u);
+    EXPECT_EQ(ids.notes[0],
+              root +
+                  "/locale.csv: 2 texts are empty (the first: line 2, the french text of \"a\"); "
+                  "the game shows the first language's text in their places, or the key");
     std::filesystem::remove_all(folder);
 }
 

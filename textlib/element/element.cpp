@@ -32,14 +32,15 @@ RValue* zvl_Script___vevizuri_class_element(CInstance* s, CInstance* o, RValue* 
                              ? me[v___text] + ":default"_k
                              : me[v___text] + ":"_k + Call(f_string, me[v___unique_id]);
     Line(3);
-    Value older = Call(f_variable_struct_get, me[v___ecache_dict], me[v___cache_name]);
+    Value older = Call(f_variable_struct_get, me[v___ecache_dict], CacheKey(me[v___cache_name]));
     if (!older.IsUndefined() && Call(f_weak_ref_alive, older) && older[v_ref].Get()[v___flushed] == false) {
         Call(zvl_Script___vevizuri_trace, "Warning! Flushing element \""_k, me[v___cache_name],
              "\" due to cache name collision"_k);
         Invoke(older[v_ref], v_flush);
     }
     Line(4);
-    Call(f_variable_struct_set, me[v___ecache_dict], me[v___cache_name], Call(f_weak_ref_create, me));
+    Call(f_variable_struct_set, me[v___ecache_dict], CacheKey(me[v___cache_name]),
+         Call(f_weak_ref_create, me));
     Call(f_array_push, me[v___ecache_array], me);
     Call(f_array_push, me[v___ecache_name_array], me[v___cache_name]);
     Line(5);
@@ -159,7 +160,7 @@ RValue* zvl_Script_vevizuri(CInstance* s, CInstance* o, RValue* result, int argc
     const Value cacheName =
         uniqueId.IsUndefined() ? asString + ":default"_k : asString + ":"_k + Call(f_string, uniqueId);
     Line(5);
-    Value weak = Call(f_variable_struct_get, statics[v__ecache_dict], cacheName);
+    Value weak = Call(f_variable_struct_get, statics[v__ecache_dict], CacheKey(cacheName));
     if (!weak.IsUndefined() && Call(f_weak_ref_alive, weak)) {
         Value element = weak[v_ref];
         if (element[v___flushed] == false) return Return(result, element);

@@ -59,7 +59,7 @@ RValue* zv::textlib::Element_Flush(CInstance* s, CInstance* o, RValue* result, i
     Line(2);
     if (me[v___flushed] == true) return Return(result, Value());
     Line(3);
-    Call(f_variable_struct_remove, me[v___ecache_dict], me[v___cache_name]);
+    Call(f_variable_struct_remove, me[v___ecache_dict], CacheKey(me[v___cache_name]));
     Line(4);
     Value elements = me[v___ecache_array];
     const int32_t n = Call(f_is_array, elements) ? Call(f_array_length, elements).Int() : 0;
@@ -147,14 +147,14 @@ RValue* zv::textlib::Element_Overwrite(CInstance* s, CInstance* o, RValue* resul
     me[v___model_cache_name_dirty] = true;
     me[v___cache_name] = name;
     Line(6);
-    Value weak = Call(f_variable_struct_get, me[v___ecache_dict], name);
+    Value weak = Call(f_variable_struct_get, me[v___ecache_dict], CacheKey(name));
     if (!weak.IsUndefined() && Call(f_weak_ref_alive, weak) && weak[v_ref].Get()[v___flushed] == false) {
         Call(zvl_Script___vevizuri_trace, "Warning! Flushing element \""_k, name,
              "\" due to cache name collision (try choosing a different unique ID)"_k);
         Invoke(weak[v_ref], v_flush);
     }
     Line(7);
-    Call(f_variable_struct_set, me[v___ecache_dict], name, Call(f_weak_ref_create, me));
+    Call(f_variable_struct_set, me[v___ecache_dict], CacheKey(name), Call(f_weak_ref_create, me));
     Call(f_array_push, me[v___ecache_array], me);
     Call(f_array_push, me[v___ecache_name_array], name);
     Line(8);

@@ -1,5 +1,9 @@
 // The text element's model lookup: the layout inputs written as one cache name, looked up in the
 // model cache, and a model built when none is alive under that name.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 #include "textlib/element/element.h"
 #include "textlib/textlib_functions.h"
 
@@ -11,6 +15,19 @@ constexpr int32_t kBufferU8 = 1;
 constexpr int32_t kBufferString = 11;
 constexpr int32_t kBufferText = 13;
 constexpr int32_t kSeekStart = 0;
+
+// A component of the model's cache name. A real is written in full, so that values a script steps
+// by small amounts (a scale fading in by 0.005) name models of their own, not every second one.
+Value NameComponent(const Value& component) {
+    if (component.Kind() != VALUE_REAL) return Call(f_string, component);
+    const double v = component.Real();
+    if (v == std::floor(v) && std::fabs(v) < 1e15) return Call(f_string, component);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", v);
+    if (std::strtod(text, nullptr) != v) std::snprintf(text, sizeof text, "%.17g", v);
+    return Value(static_cast<const char*>(text));
+}
+
 }  // namespace
 
 RValue* zv::textlib::Element_GetModel(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
@@ -37,7 +54,7 @@ RValue* zv::textlib::Element_GetModel(CInstance* s, CInstance* o, RValue* result
         Value buffer = statics[v__buffer];
         Call(f_buffer_seek, buffer, kSeekStart, 0);
         const auto write = [&](const Value& component, int32_t separator) {
-            Call(f_buffer_write, buffer, kBufferText, Call(f_string, component));
+            Call(f_buffer_write, buffer, kBufferText, NameComponent(component));
             Call(f_buffer_write, buffer, kBufferU8, separator);
         };
         write(me[v___text], ':');
@@ -65,7 +82,7 @@ RValue* zv::textlib::Element_GetModel(CInstance* s, CInstance* o, RValue* result
         me[v___model_cache_name] = Call(f_buffer_read, buffer, kBufferString);
     }
     Line(4);
-    Value weak = Call(f_variable_struct_get, statics[v__mcache_dict], me[v___model_cache_name]);
+    Value weak = Call(f_variable_struct_get, statics[v__mcache_dict], CacheKey(me[v___model_cache_name]));
     Line(5);
     if (!weak.IsUndefined() && Call(f_weak_ref_alive, weak) && weak[v_ref].Get()[v___flushed] == false) {
         me[v___model] = weak[v_ref];

@@ -284,9 +284,7 @@ RValue* zvl_Script_vevizuri_font_bake_shader(CInstance* s, CInstance* o, RValue*
             Bake_Region(f_ds_grid_add_region, grid, last, row, sv0);
         }
     }
-    // The glyphs grew by the paddings; the font's height follows its space.
-    Line(26);
-    if (Call(f_ds_map_exists, record[v___glyphs_map], 32)) Invoke(record, v___calculate_font_height);
+    // The font keeps the source's height: the glyphs' own line heights grew by the paddings.
     return Return(result, Value());
 }
 

@@ -1,8 +1,5 @@
 // Superfonts: fonts assembled at run time from glyphs of fonts already loaded, copied by value into
 // slots of their own, thinned by deleting code points and emptied by clearing.
-#include <algorithm>
-#include <cmath>
-#include <vector>
 
 #include "textlib/fonts/font_record.h"
 #include "textlib/fontkit/fontkit.h"
@@ -48,14 +45,20 @@ SuperCopy SuperCopy_Begin(RValue* targetName, RValue* sourceName) {
 
 constexpr int32_t kLastCodePoint = 0x10FFFF;
 
-// Whether a [first, last] pair lies within the code points; a range reaching outside them would take
-// one pass (and one warning) per number, so it is skipped with one line.
-bool WithinCodePoints(Value pair) {
-    const Value first = pair[0];
-    if (first >= 0 && pair[1] <= kLastCodePoint) return true;
-    Call(zvl_Script___vevizuri_trace, "Warning! Code points "_k, first, " to "_k, pair[1],
-         " reach outside 0 to 1114111; the range is skipped"_k);
-    return false;
+// The code points of a [first, last] pair, walked one by one. No glyph lies outside 0 to 0x10FFFF,
+// and a range reaching far past them would take one pass per number (billions), so the part outside
+// is left with one line; *count is 0 when nothing is left.
+Value ClampedFirst(Value pair, int64_t* count) {
+    Value first = pair[0];
+    Value last = pair[1];
+    if (first < 0 || last > kLastCodePoint) {
+        Call(zvl_Script___vevizuri_trace, "Warning! Code points "_k, first, " to "_k, last,
+             " reach outside 0 to 1114111; those outside are skipped"_k);
+        if (first < 0) first = 0;
+        if (last > kLastCodePoint) last = kLastCodePoint;
+    }
+    *count = (1 + last - first).Int64();
+    return first;
 }
 
 // Every code point of every [first, last] pair of a work array, in order.
@@ -63,68 +66,19 @@ template <class Each>
 void ForEachCodePoint(Value work, Each each) {
     const int32_t pairs = Call(f_array_length, work).Int();
     for (int32_t p = 0; p < pairs; ++p) {
-        Value pair = work[p];
-        const Value first = pair[0];
-        if (!WithinCodePoints(pair)) continue;
-        const int64_t count = (1 + pair[1] - first).Int64();
+        int64_t count = 0;
+        const Value first = ClampedFirst(work[p], &count);
         for (int64_t k = 0; k < count; ++k) each(first + static_cast<double>(k));
     }
 }
 
-// Copies the glyphs of every [first, last] pair of a work array from the source font, in code-point
-// order. A pair of one code point reports its missing glyph as a single copy does; a longer range
-// reports its missing glyphs once, with their count. A range wider than the source's glyphs walks the
-// source's own code points instead of every number in it.
+// Copies the glyphs of every [first, last] pair of a work array from the source font, code point by
+// code point: each one the source lacks is reported on a line of its own.
 void CopyGlyphRanges(const SuperCopy& copy, Value work, RValue* overwrite) {
-    const int32_t pairs = Call(f_array_length, work).Int();
-    std::vector<double> sourceCodes;  // ascending; read on first need
-    bool sourceCodesRead = false;
-    for (int32_t p = 0; p < pairs; ++p) {
-        Value pair = work[p];
-        const Value first = pair[0];
-        if (!WithinCodePoints(pair)) continue;
-        const int64_t count = (1 + pair[1] - first).Int64();
-        if (count <= 0) continue;
-        auto duplicate = [&](const Value& code) {
-            Call(zvl_Script___vevizuri_glyph_duplicate, copy.sourceMap, copy.sourceGrid, copy.targetMap,
-                 copy.targetGrid, code, overwrite);
-        };
-        if (count == 1) {
-            duplicate(first);
-            continue;
-        }
-        int64_t found = 0;
-        if (count > Call(f_ds_map_size, copy.sourceMap).Int64()) {
-            if (!sourceCodesRead) {
-                const Value keys = Call(f_ds_map_keys_to_array, copy.sourceMap);
-                const int32_t n = Call(f_array_length, keys).Int();
-                for (int32_t i = 0; i < n; ++i) {
-                    const Value key = keys[i];
-                    const uint32_t kind = key.Kind();
-                    if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64)
-                        sourceCodes.push_back(key.Real());
-                }
-                std::sort(sourceCodes.begin(), sourceCodes.end());
-                sourceCodesRead = true;
-            }
-            const double low = first.Real(), high = pair[1].Real();
-            for (double code : sourceCodes) {
-                if (code < low || code > high || code - low != std::floor(code - low)) continue;
-                duplicate(Value(code));
-                ++found;
-            }
-        } else {
-            for (int64_t k = 0; k < count; ++k) {
-                const Value code = first + static_cast<double>(k);
-                if (!Call(f_ds_map_exists, copy.sourceMap, code)) continue;
-                duplicate(code);
-                ++found;
-            }
-        }
-        if (found < count)
-            Call(zvl_Script___vevizuri_trace, "Warning! "_k, count - found, " glyphs of code points "_k,
-                 first.Int64(), " to "_k, pair[1].Get().Int64(), " not found in source font"_k);
-    }
+    ForEachCodePoint(work, [&](const Value& code) {
+        Call(zvl_Script___vevizuri_glyph_duplicate, copy.sourceMap, copy.sourceGrid, copy.targetMap,
+             copy.targetGrid, code, overwrite);
+    });
 }
 
 }  // namespace

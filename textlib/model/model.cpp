@@ -62,7 +62,7 @@ RValue* Model_Flush(CInstance* s, CInstance* o, RValue* result, int, RValue**) {
     Invoke(me, v___reset);
     // The name stays in the name array; the per-frame upkeep removes it.
     Line(3);
-    Call(f_variable_struct_remove, me[v___mcache_dict], me[v___cache_name]);
+    Call(f_variable_struct_remove, me[v___mcache_dict], CacheKey(me[v___cache_name]));
     Line(4);
     me[v___flushed] = true;
     return Return(result, Value());
@@ -153,7 +153,7 @@ RValue* zvl_Script___vevizuri_class_model(CInstance* s, CInstance* o, RValue* re
     Line(2);
     me[v___cache_name] = arguments[1];
     Line(3);
-    Value cached = Call(f_variable_struct_get, me[v___mcache_dict], me[v___cache_name]);
+    Value cached = Call(f_variable_struct_get, me[v___mcache_dict], CacheKey(me[v___cache_name]));
     if (!cached.IsUndefined() && Call(f_weak_ref_alive, cached)) {
         Value older = cached[v_ref];
         if (!older[v___flushed]) {
@@ -162,7 +162,8 @@ RValue* zvl_Script___vevizuri_class_model(CInstance* s, CInstance* o, RValue* re
         }
     }
     Line(4);
-    Call(f_variable_struct_set, me[v___mcache_dict], me[v___cache_name], Call(f_weak_ref_create, me));
+    Call(f_variable_struct_set, me[v___mcache_dict], CacheKey(me[v___cache_name]),
+         Call(f_weak_ref_create, me));
     Call(f_array_push, me[v___mcache_name_array], me[v___cache_name]);
     Line(5);
     me[v___frozen] = Value();

@@ -1,5 +1,6 @@
 #include "textlib/support/library_script.h"
 
+#include <string>
 #include <unordered_map>
 
 #include "runner/core/call/call.h"
@@ -92,6 +93,13 @@ Value InvokeValue(const Value& target, const Value& method, int32_t argc, RValue
         RValue_Kind(target.raw()) == VALUE_OBJECT ? Object_AsSelf(target.raw()->obj) : CurrentSelf();
     Method_Call(self, CurrentSelf(), result.raw(), argc, const_cast<RValue*>(method.raw()), argv);
     return result;
+}
+
+Value CacheKey(const Value& name) {
+    // Looked up for every text drawn: most names leave without a copy.
+    const char* text = RValue_StringText(name.raw());
+    if (!text || (text[0] != '@' && text[0] != '\\')) return name;
+    return Value("\\" + std::string(text));
 }
 
 }  // namespace zv::textlib

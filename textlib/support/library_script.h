@@ -25,6 +25,11 @@ Value Statics(CompiledFunction script);
 Value ObjectValue(KKObjectBase* object);
 Value SelfValue();
 
+// The key a cache name is filed under in the element and model caches. Member names that start
+// with "@@" are the runtime's own, so a name starting with "@" or "\\" is filed behind one more
+// "\\" (a text may start with anything); every other name is its own key.
+Value CacheKey(const Value& name);
+
 // A built-in variable (current_time, delta_time, ...) as the current self reads it by name.
 Value BuiltinVariable(const char* name);
 

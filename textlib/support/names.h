@@ -139,7 +139,7 @@
     X(script_get_name)           \
     X(show_debug_message)        \
     X(show_error)                \
-    X(show_message_async)        \
+    X(show_message)              \
     X(sprite_create_from_surface) \
     X(sprite_delete)             \
     X(sprite_exists)             \

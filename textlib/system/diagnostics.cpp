@@ -33,7 +33,7 @@ RValue* zvl_Script___vevizuri_trace(CInstance* inSelf, CInstance* inOther, RValu
     return Return(result, Value());
 }
 
-// The box is the asynchronous one: a library notice must never hold the frame loop.
+// The box is modal: the call returns when the player closes it.
 RValue* zvl_Script___vevizuri_loud(CInstance* inSelf, CInstance* inOther, RValue* result, int argc,
                                    RValue** args) {
     Script script(__func__, inSelf, inOther);
@@ -42,7 +42,7 @@ RValue* zvl_Script___vevizuri_loud(CInstance* inSelf, CInstance* inOther, RValue
     Line(2);
     Call(f_show_debug_message, text);
     Line(3);
-    Call(f_show_message_async, text);
+    Call(f_show_message, text);
     return Return(result, Value());
 }
 

@@ -123,9 +123,9 @@ void RoundRobin(Value& statics, const CompiledNameEntry& cursorName, const Value
 // A name whose dictionary entry is missing or dead leaves the dictionary and the name list.
 void PruneName(const Value& dict, Value& names, int32_t index) {
     const Value name = names[index];
-    const Value entry = Call(f_variable_struct_get, dict, name);
+    const Value entry = Call(f_variable_struct_get, dict, CacheKey(name));
     if (entry.IsUndefined() || !Call(f_weak_ref_alive, entry)) {
-        Call(f_variable_struct_remove, dict, name);
+        Call(f_variable_struct_remove, dict, CacheKey(name));
         Call(f_array_delete, names, index, 1);
     }
 }
@@ -172,7 +172,7 @@ RValue* zvl_Script___vevizuri_tick(CInstance* s, CInstance* o, RValue* result, i
         Value element = elements[i];
         if (element[v___last_drawn] + 10 < frame) {
             Call(f_array_delete, elements, i, 1);
-            Call(f_variable_struct_remove, elementDict, element[v___cache_name]);
+            Call(f_variable_struct_remove, elementDict, CacheKey(element[v___cache_name]));
         }
     });
     Line(5);

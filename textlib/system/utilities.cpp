@@ -212,8 +212,7 @@ RValue* zvl_Script___vevizuri_image_speed_get(CInstance* s, CInstance* o, RValue
 }
 
 // Adjugate over determinant, every cofactor written out. A singular matrix (within the comparison
-// epsilon) answers undefined with its warning: handing the argument back would pass a matrix that
-// maps nothing back for an inverse.
+// epsilon) comes back as it was, with a warning.
 RValue* zvl_Script___vevizuri_matrix_inverse(CInstance* s, CInstance* o, RValue* result, int argc,
                                              RValue** args) {
     Script script(__func__, s, o);
@@ -261,7 +260,7 @@ RValue* zvl_Script___vevizuri_matrix_inverse(CInstance* s, CInstance* o, RValue*
     Line(4);
     if (det == 0) {
         Call(zvl_Script___vevizuri_trace, "Warning! Determinant of the matrix is zero"_k);
-        return Return(result, Value());
+        return Return(result, mv);
     }
     Line(5);
     det = 1.0 / det;

@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tools/zvpack/game_names.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/content.h"
+#include "tools/zvpack/lib/content_file.h"
 #include "tools/zvpack/lib/memo.h"
 #include "tools/zvpack/lib/sond.h"
 #include "tools/zvpack/lib/cache/content_cache.h"
@@ -34,14 +36,9 @@ void Usage() {
 // Writes text to path unless the file holds it already, so that the build does not recompile what
 // includes an unchanged header.
 bool SaveIfChanged(const std::string& path, const std::string& text) {
-    std::vector<uint8_t> old;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) old.insert(old.end(), buffer, buffer + n);
-        std::fclose(f);
-        if (std::string(old.begin(), old.end()) == text) return true;
-    }
+    // The old file through the bounded reader of regular files: a pipe or a device is never read.
+    std::string old, why;
+    if (Zvpack_ReadContentFile(path, &old, &why, text.size() + 1) && old == text) return true;
     return Zvpack_SaveFile(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
@@ -64,6 +61,43 @@ bool CanWriteInto(const std::string& path, std::string* why) {
         return false;
     }
     return true;
+}
+
+// Where path lands once its links are followed: the real path of what is there, or for a new name
+// its folder's real path and the name; empty when the folder is not there.
+std::string RealPath(const std::string& path) {
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        std::string out = real;
+        std::free(real);
+        return out;
+    }
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    char* real = realpath(folder.c_str(), nullptr);
+    if (!real) return {};
+    std::string out = real;
+    std::free(real);
+    return (out == "/" ? "" : out) + "/" + (slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+bool Within(const std::string& real, const std::string& folder) {
+    return !folder.empty() && (real == folder || real.compare(0, folder.size() + 1, folder + "/") == 0);
+}
+
+// Why path cannot take one of the builder's outputs: only a regular file or a new name in a folder
+// can, and never a file of the content folder, by any name or link, nor another output of the run.
+std::string OutputRefusal(const std::string& path, const std::string& contentReal,
+                          const std::vector<std::string>& taken) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode)    ? "it is a folder, not a file"
+               : S_ISFIFO(st.st_mode) ? "it is a named pipe, not a file"
+                                      : "it is a device, not a file";
+    const std::string real = RealPath(path);
+    if (Within(real, contentReal)) return "it is in the content folder, which the build reads";
+    for (const std::string& other : taken)
+        if (!real.empty() && RealPath(other) == real) return "it is also " + other + ", another output";
+    return {};
 }
 
 bool ParseInt(const char* text, int32_t low, int32_t high, int32_t* out) {
@@ -143,12 +177,29 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The content is what the build reads: no output goes over it, nor the cache into it.
+    const std::string contentReal = content.empty() ? std::string() : RealPath(content);
+    std::vector<std::string> taken;
     for (const std::string* path : {&output, &idsHeader, &manifest}) {
         std::string why;
-        if (!path->empty() && !CanWriteInto(*path, &why)) {
+        if (path->empty()) continue;
+        if (!CanWriteInto(*path, &why)) {
             std::fprintf(stderr, "zvpack: cannot write %s: %s\n", path->c_str(), why.c_str());
             return 1;
         }
+        why = OutputRefusal(*path, contentReal, taken);
+        if (!why.empty()) {
+            std::fprintf(stderr, "zvpack: cannot write %s: %s\n", path->c_str(), why.c_str());
+            return 1;
+        }
+        taken.push_back(*path);
+    }
+    if (!content.empty() && Within(RealPath(cacheFolder), contentReal)) {
+        std::fprintf(
+            stderr,
+            "zvpack: cannot keep the cache in %s: it is in the content folder, which the build reads\n",
+            cacheFolder.c_str());
+        return 1;
     }
 
     if (!idsHeader.empty()) {
@@ -182,22 +233,31 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zvpack: %s\n", error.c_str());
             return 1;
         }
-        if (!manifest.empty() && !SaveIfChanged(manifest, ids.manifest)) {
-            std::fprintf(stderr, "zvpack: cannot write %s\n", manifest.c_str());
-            return 1;
+        // The side files go where the runner looks for included files: beside the data file. Each
+        // is looked at before anything is written.
+        const size_t slash = output.rfind('/');
+        const std::string folder = slash == std::string::npos ? "" : output.substr(0, slash + 1);
+        for (const auto& [name, text] : sideFiles) {
+            const std::string why = OutputRefusal(folder + name, contentReal, taken);
+            if (!why.empty()) {
+                std::fprintf(stderr, "zvpack: cannot write %s: %s\n", (folder + name).c_str(), why.c_str());
+                return 1;
+            }
         }
         if (!Zvpack_SaveFile(output, bytes)) {
             std::fprintf(stderr, "zvpack: cannot write %s\n", output.c_str());
             return 1;
         }
-        // The side files go where the runner looks for included files: beside the data file.
-        const size_t slash = output.rfind('/');
-        const std::string folder = slash == std::string::npos ? "" : output.substr(0, slash + 1);
         for (const auto& [name, text] : sideFiles)
             if (!Zvpack_SaveFile(folder + name, std::vector<uint8_t>(text.begin(), text.end()))) {
                 std::fprintf(stderr, "zvpack: cannot write %s\n", (folder + name).c_str());
                 return 1;
             }
+        if (!manifest.empty() && !SaveIfChanged(manifest, ids.manifest)) {
+            std::fprintf(stderr, "zvpack: cannot write %s\n", manifest.c_str());
+            return 1;
+        }
+        for (const std::string& note : ids.notes) std::fprintf(stderr, "zvpack: %s\n", note.c_str());
         std::printf("zvpack: wrote %s (%zu bytes) from %s\n", output.c_str(), bytes.size(), content.c_str());
         return 0;
     }

@@ -66,19 +66,8 @@ void zvl_Object_UI_Objective_Draw_64(CInstance* inSelf, CInstance* inOther, CCod
     Script script(__func__, inSelf, inOther);
     if (!HudShown()) return;
     Line(3);  // var o = ScoreObjective[scoreobjectiveid];  (none in the boss round or past the end)
-    Value round = global[g_VAR_scoreobjectiveid];
-    Value o = round == kBossRound ? Value() : ObjectiveAt(round);
-    // The daily rule that asks for nothing before its last round (objectives of 0): the line names the
-    // next round that asks for points instead, so that the player reads the score the run really wants.
-    const bool daily = global[g_VAR_id_challenge] == kDailyChallenge;
-    for (Value next = round + 1; daily && o == 0 && next < kBossRound; next += 1) {
-        const Value later = ObjectiveAt(next);
-        if (later.IsUndefined()) break;
-        if (later > 0) {
-            round = next;
-            o = later;
-        }
-    }
+    const Value round = global[g_VAR_scoreobjectiveid];
+    const Value o = round == kBossRound ? Value() : ObjectiveAt(round);
     Line(4);  // the objective line, or the boss round's
     if (!o.IsUndefined())
         DrawCounter("[MidFont]"_k + Call(zvl_Script_Text, ObjectiveTitleKey(o), Call(f_string, round),

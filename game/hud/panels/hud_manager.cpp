@@ -111,7 +111,8 @@ void DrawTooltip() {
         const Value name = Call(f_object_get_name, Of(m).object_index());
         const Value all = global[g_VAR_DataAllTime];
         if (Call(f_variable_struct_exists, all, name + "played"_k)) {
-            t = Description(m) + "\n[slant][c_gray]"_k +
+            // Under the description as drawn above: a medal's keeps its title, face and condition.
+            t = t + "\n[slant][c_gray]"_k +
                 Call(zvl_Script_Text, "tr_nbobjcreated"_k,
                      Call(f_string, Call(f_variable_struct_get, all, name + "played"_k)));
             if (Call(f_variable_struct_exists, all, name + "lava"_k))

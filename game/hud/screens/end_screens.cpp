@@ -2,6 +2,7 @@
 // won (recorded once). Both darken the view, fade and grow their title in, and swap the in-run
 // buttons and the HUD for the end-of-run buttons.
 #include "game/hud/screens/screens.h"
+#include "game/manager/gui_frame.h"
 #include "game/manager/platform_calls.h"
 
 using namespace zv;
@@ -33,8 +34,7 @@ void SwapToEndButtons() {
 // The state the dropper's Room Start sets: the run's buttons and HUD back.
 void SwapToRunButtons() {
     Call(f_layer_set_visible, "UI_Managers"_k, true);
-    Call(f_instance_activate_layer, "Buttons"_k);
-    Call(f_layer_set_visible, "Buttons"_k, true);
+    manager::ActivateRunButtons();
     Call(f_layer_set_visible, "Buttons_1"_k, false);
     Call(f_instance_deactivate_layer, "Buttons_1"_k);
 }
@@ -193,10 +193,8 @@ void zvl_Object_UI_Victory_Other_4(CInstance* inSelf, CInstance* inOther, CCode*
 
 void zvl_Object_UI_Victory_Alarm_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    Line(1);  // instance_activate_layer("Buttons");
-    Call(f_instance_activate_layer, "Buttons"_k);
-    Line(2);  // layer_set_visible("Buttons", true);
-    Call(f_layer_set_visible, "Buttons"_k, true);
+    Line(1);  // instance_activate_layer("Buttons"); layer_set_visible("Buttons", true);
+    manager::ActivateRunButtons();
 }
 
 void zvl_Object_UI_Victory_Draw_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

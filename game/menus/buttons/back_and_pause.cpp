@@ -4,7 +4,6 @@
 #include "game/menus/buttons/buttons.h"
 
 #include "game/manager/gui_frame.h"
-#include "game/manager/press_runs.h"
 
 using namespace zv;
 using namespace buttons;
@@ -145,10 +144,10 @@ void zvl_Object_B_PauseButton_Other_10(CInstance* inSelf, CInstance* inOther, CC
 
 void zvl_Object_B_PauseButton_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    Line(1);  // image_alpha = (!global.visibilily_ui && room == Arena) ? 0 : 1; (or the held-back dimming)
-    self.image_alpha() = PauseHidden() ? 0 : manager::Button_Alpha();
-    Line(2);  // the frame, with the interface
+    Line(1);  // the frame, with the interface, at the alpha the Step chose
     manager::DrawSelfOnGui();
+    Line(2);  // image_alpha = (!global.visibilily_ui && room == Arena) ? 0 : 1;
+    self.image_alpha() = PauseHidden() ? 0 : 1;
 }
 
 void zvl_Object_B_PauseButton_Draw_0(CInstance*, CInstance*, CCode*, RValue*) {

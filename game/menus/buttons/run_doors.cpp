@@ -39,8 +39,17 @@ void zvl_Object_B_ContinueGame_Other_4(CInstance* inSelf, CInstance* inOther, CC
               // (the pause room) the button returns to the run in memory, which need not be saved yet
               // (round 0), and there is nothing to return to without one: a saved run is resumed from
               // the home menu only, where it is loaded.
-    if (InRoom(game::Home) ? !manager::SaveFile_Present(file) : !Is(global[g_VAR_runinmemory], true))
-        Call(f_instance_destroy);
+    const bool home = InRoom(game::Home);
+    const bool saved = home && manager::SaveFile_Present(file);
+    if (home && !saved) {
+        // No run to continue: what a first save cut short left beside the run's files goes, since no
+        // read of them will sweep it.
+        std::string pieces = SlotRunFile("savedgame");
+        if (pieces.empty()) pieces = manager::SaveFile_Prefix() + "savedgame.save"s;
+        manager::SaveFile_RemoveStaleTemps(file);
+        manager::SaveFile_RemoveStaleTemps(pieces);
+    }
+    if (home ? !saved : !Is(global[g_VAR_runinmemory], true)) Call(f_instance_destroy);
     Buttons_ShowBaseMenu(3);
 }
 

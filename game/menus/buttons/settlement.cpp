@@ -50,7 +50,9 @@ void Buttons_SettleRound(Settlement rules) {
     const bool reached = !objective.IsUndefined() && global[g_VAR_Score] >= objective;
     Line(4);  // global.Money += (the band's money);
     global[g_VAR_Money] += BaseMoney(reached);
-    if (reached && infiniteRound) {
+    // The endless rounds' objectives run five ahead of the round; a list that does not (no run makes
+    // one) grows no further.
+    if (reached && infiniteRound && round + 4 < Call(f_array_length, objectives)) {
         Line(5);  // var k = n - 9; array_push(global.ScoreObjective, global.ScoreObjective[n + 4] + 50 *
                   // power(k, 2) + 250 * k + 1200);
         const Value k = round - 9;

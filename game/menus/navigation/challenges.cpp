@@ -93,7 +93,8 @@ void CardDrawGui(const Card& card) {
     Value text;
     Line(3);  // the locked text, or the description with the records
     if (Locked(card)) {
-        text = Call(zvl_Script_Text, "tr_hintchallengearena"_k);
+        // The level that opens the card, named.
+        text = Call(zvl_Script_Text, "tr_hintchallengearena"_k, card.level);
     } else {
         text = "[NB]"_k + Call(zvl_Script_Text, card.hint.value()) + "[NB][slant][c_gray]"_k;
         AppendRecordLines(text, RecordMember(Member("highscore_chal"s, card.number)),

@@ -183,10 +183,8 @@ void zvl_Object_UI_DifficultyDesc_Draw_64(CInstance* inSelf, CInstance* inOther,
         s = Call(f_string, Call(zvl_Script_Text, "tr_diffdesc"_k + number));
     else
         s = Call(zvl_Script_Text, "tr_diffdesctuto"_k);
-    Line(2);  // s += "[NB][slant][c_gray]";
-    // The records start on the line under the description, as on a challenge card: with a line left
-    // empty between them they ran into the objective setting's name in the recap.
-    s = s + "[NB][slant][c_gray]"_k;
+    Line(2);  // s += "\n[NB][slant][c_gray]";
+    s = s + "\n[NB][slant][c_gray]"_k;
     Line(3);  // the level's best score and wins, each when above 0
     AppendRecordLines(s, RecordMember("highscore"s + number.Text()), RecordMember("victory"s + number.Text()));
     Line(4);  // vevizuri(s).align(1, 0).draw(x, y - cUI);

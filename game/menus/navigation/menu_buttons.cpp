@@ -88,8 +88,7 @@ void zvl_Object_B_Quit_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, R
 
 void zvl_Object_B_TRAILER_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    // A key of its own: the credits button beside it already reads "tr_b_credits".
-    Label("tr_b_trailer"_k);
+    Label("tr_b_credits"_k);
 }
 
 void zvl_Object_B_TRAILER_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

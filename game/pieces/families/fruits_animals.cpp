@@ -274,8 +274,8 @@ void zvl_Object_Melon_Collision_Bear(CInstance* inSelf, CInstance* inOther, CCod
 
 void zvl_Object_Ladybugs_Collision_Apple(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    Line(1);  // if (room != Arena || instance_exists(Triangle5)) exit; Triangle5 forbids this meal too
-    if (!InArena() || Owned(game::Triangle5)) return;
+    Line(1);  // if (room != Arena) exit;
+    if (!InArena()) return;
     Line(2);  // global.Datas.NbDestroy += 1;
     Value(global[g_VAR_Datas])[g_VAR_NbDestroy] += 1;
     Line(3);  // instance_destroy();

@@ -3,6 +3,7 @@
 #include "game/game_builtins.h"
 #include "game/game_scripts.h"
 #include "game/game_variables.h"
+#include "game/manager/gui_frame.h"
 #include "game/rules/dropper/dropper.h"
 
 using namespace dropper;
@@ -76,8 +77,7 @@ void zvl_Object_Cloud_Other_4(CInstance* inSelf, CInstance* inOther, CCode*, RVa
         Call(f_instance_activate_layer, "UI_Managers"_k);
         Call(f_layer_set_visible, "UI_Managers"_k, true);
         Line(11);  // instance_activate_layer("Buttons"); layer_set_visible("Buttons", true);
-        Call(f_instance_activate_layer, "Buttons"_k);
-        Call(f_layer_set_visible, "Buttons"_k, true);
+        manager::ActivateRunButtons();
         Line(12);  // layer_set_visible("Buttons_1", false); instance_deactivate_layer("Buttons_1");
         Call(f_layer_set_visible, "Buttons_1"_k, false);
         Call(f_instance_deactivate_layer, "Buttons_1"_k);

@@ -1,8 +1,12 @@
 // The window driver over SDL2: a real window on a display, or an invisible one under SDL's
 // off-screen video driver. SDL's keys become virtual-key codes here; everything after that is shared.
 #include <cstring>
+#include <unordered_map>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include "platform/window/window.h"
 
@@ -12,6 +16,66 @@ SDL_Cursor* g_cursors[static_cast<int>(OsCursorShape::Count)] = {};
 
 SDL_Window* Win(OsWindow* w) {
     return static_cast<SDL_Window*>(w->driverData);
+}
+
+// Full screen on an X server with no window manager: nobody answers the request to cover the
+// screen, so the window would keep its size while the picture was made for the screen's. There the
+// window covers its display itself, borderless, and goes back to its place when full screen ends.
+struct BareFullscreen {
+    bool on = false;
+    bool bordered = true;
+    SDL_Rect windowed{};
+};
+std::unordered_map<SDL_Window*, BareFullscreen> g_bare;
+
+// Whether the window lives on an X display that no window manager looks after (none has announced
+// itself on the root window).
+bool WithoutWindowManager(SDL_Window* sw) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sw, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* display = info.info.x11.display;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return true;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                                          &type, &format, &count, &after, &data);
+    const bool announced = status == Success && type == XA_WINDOW && count == 1;
+    if (data) XFree(data);
+    return !announced;
+}
+
+bool BareFullscreenOn(SDL_Window* sw) {
+    const auto found = g_bare.find(sw);
+    return found != g_bare.end() && found->second.on;
+}
+
+// Covers the window's display; false when its bounds are unknown.
+bool EnterBareFullscreen(SDL_Window* sw) {
+    SDL_Rect bounds;
+    const int display = SDL_GetWindowDisplayIndex(sw);
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return false;
+    BareFullscreen& bare = g_bare[sw];
+    SDL_GetWindowPosition(sw, &bare.windowed.x, &bare.windowed.y);
+    SDL_GetWindowSize(sw, &bare.windowed.w, &bare.windowed.h);
+    bare.bordered = (SDL_GetWindowFlags(sw) & SDL_WINDOW_BORDERLESS) == 0;
+    SDL_SetWindowBordered(sw, SDL_FALSE);
+    SDL_SetWindowPosition(sw, bounds.x, bounds.y);
+    SDL_SetWindowSize(sw, bounds.w, bounds.h);
+    SDL_RaiseWindow(sw);
+    bare.on = true;
+    return true;
+}
+
+void LeaveBareFullscreen(SDL_Window* sw) {
+    BareFullscreen& bare = g_bare[sw];
+    bare.on = false;
+    SDL_SetWindowSize(sw, bare.windowed.w, bare.windowed.h);
+    SDL_SetWindowPosition(sw, bare.windowed.x, bare.windowed.y);
+    SDL_SetWindowBordered(sw, bare.bordered ? SDL_TRUE : SDL_FALSE);
 }
 
 // Letters and digits follow the keyboard layout, as their codes name the character on the key;
@@ -258,11 +322,18 @@ bool Create(OsWindow* w, std::string* error) {
     }
     SDL_SetWindowData(sw, "zv.os", w);
     w->driverData = sw;
+    if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) && WithoutWindowManager(sw)) {
+        SDL_SetWindowFullscreen(sw, 0);
+        EnterBareFullscreen(sw);
+    }
     return true;
 }
 
 void Destroy(OsWindow* w) {
-    if (Win(w)) SDL_DestroyWindow(Win(w));
+    if (Win(w)) {
+        g_bare.erase(Win(w));
+        SDL_DestroyWindow(Win(w));
+    }
     w->driverData = nullptr;
 }
 
@@ -278,7 +349,13 @@ void SetVisible(OsWindow* w, bool visible) {
 }
 
 bool SetFullscreen(OsWindow* w, bool on) {
-    return SDL_SetWindowFullscreen(Win(w), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    SDL_Window* sw = Win(w);
+    if (BareFullscreenOn(sw)) {
+        if (!on) LeaveBareFullscreen(sw);
+        return true;
+    }
+    if (on && WithoutWindowManager(sw) && EnterBareFullscreen(sw)) return true;
+    return SDL_SetWindowFullscreen(sw, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
 }
 
 void SetPosition(OsWindow* w, int x, int y) {
@@ -312,7 +389,7 @@ void Sync(OsWindow* w) {
     const Uint32 f = SDL_GetWindowFlags(sw);
     w->visible = (f & SDL_WINDOW_SHOWN) && !(f & SDL_WINDOW_HIDDEN);
     w->minimised = (f & SDL_WINDOW_MINIMIZED) != 0;
-    w->fullscreen = (f & SDL_WINDOW_FULLSCREEN) != 0;
+    w->fullscreen = (f & SDL_WINDOW_FULLSCREEN) != 0 || BareFullscreenOn(sw);
 }
 
 void Poll(void (*sink)(OsWindow* w, const OsInputEvent& e)) {

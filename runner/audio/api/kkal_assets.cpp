@@ -4,6 +4,7 @@
 #include "runner/audio/api/kkal.h"
 #include "runner/audio/assets/audio_asset.h"
 #include "runner/audio/device/al.h"
+#include "runner/audio/effects/audio_effect.h"
 #include "runner/audio/stream/ogg_thread.h"
 #include "runner/audio/voice/groups.h"
 #include "runner/audio/voice/listener.h"
@@ -367,7 +368,7 @@ KKALResult KKAL_AudioGetGain(int32_t handle, float* gain) {
 }
 
 KKALResult KKAL_AudioSetPitch(int32_t handle, float pitch) {
-    const float p = std::min(std::max(pitch, 0.0039f), 256.0f);
+    const float p = static_cast<float>(Effect_Clamp(pitch, 0.0039f, 256.0));
     if (IsInstanceHandle(handle)) {
         AudioNoise* v;
         if (KKALResult r = ResolveInstance(handle, &v, nullptr)) return r;

@@ -300,11 +300,11 @@ KKALResult KKAL_EmitterSetFalloff(int32_t index, double referenceDistance, doubl
     e->falloffFactor = static_cast<float>(factor);
     ForEachLiveAttached(e, [e](AudioNoise*, int32_t source) {
         alSourcef(source, AL_REFERENCE_DISTANCE, e->referenceDistance);
-        KKAL_CHECK_AL("Setting source reference distance");
+        KKAL_CHECK_AL_IN("Setting source reference distance", "KKAL_EmitterSetFalloff");
         alSourcef(source, AL_MAX_DISTANCE, e->maxDistance);
-        KKAL_CHECK_AL("Setting source max distance");
+        KKAL_CHECK_AL_IN("Setting source max distance", "KKAL_EmitterSetFalloff");
         alSourcef(source, AL_ROLLOFF_FACTOR, e->falloffFactor);
-        KKAL_CHECK_AL("Setting source rolloff factor");
+        KKAL_CHECK_AL_IN("Setting source rolloff factor", "KKAL_EmitterSetFalloff");
     });
     return KKAL_RESULT_OK;
 }
@@ -315,7 +315,7 @@ KKALResult KKAL_EmitterSetGain(int32_t index, double gain) {
     e->gain = NonNegative(gain);
     ForEachLiveAttached(e, [](AudioNoise* v, int32_t source) {
         alSourcef(source, AL_GAIN, v->GetGain());
-        KKAL_CHECK_AL("Setting source gain");
+        KKAL_CHECK_AL_IN("Setting source gain", "KKAL_EmitterSetGain");
     });
     return KKAL_RESULT_OK;
 }
@@ -334,7 +334,7 @@ KKALResult KKAL_EmitterSetPitch(int32_t index, double pitch) {
     e->pitch = NonNegative(pitch);
     ForEachLiveAttached(e, [](AudioNoise* v, int32_t source) {
         alSourcef(source, AL_PITCH, v->GetPitch());
-        KKAL_CHECK_AL("Setting source pitch");
+        KKAL_CHECK_AL_IN("Setting source pitch", "KKAL_EmitterSetPitch");
     });
     return KKAL_RESULT_OK;
 }
@@ -354,7 +354,7 @@ KKALResult KKAL_EmitterSetListenerMask(int32_t index, int32_t mask) {
     ForEachLiveAttached(e, [mask](AudioNoise* v, int32_t source) {
         v->listenerMask = static_cast<uint32_t>(mask);
         alSourceSetListenerMask(source, mask);
-        KKAL_CHECK_AL("Setting source listener mask");
+        KKAL_CHECK_AL_IN("Setting source listener mask", "KKAL_EmitterSetListenerMask");
     });
     return KKAL_RESULT_OK;
 }

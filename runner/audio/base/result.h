@@ -41,3 +41,6 @@ int32_t Audio_CheckALError(const char* step, const char* file, const char* funct
 
 // Convenience for library code: checks after a device call with the caller's position.
 #define KKAL_CHECK_AL(step) Audio_CheckALError((step), __FILE__, __func__, __LINE__)
+// The same check naming the public call the line reports, for code inside a closure or a helper
+// whose own name would mean nothing to the reader of the log.
+#define KKAL_CHECK_AL_IN(step, function) Audio_CheckALError((step), __FILE__, (function), __LINE__)

@@ -147,20 +147,24 @@ bool AudioGroup_ReadChunk(const uint8_t* image, size_t size, size_t at, size_t l
         return Fail(error, "AGRP chunk: the group table runs past the end of the file");
     // Every record and its name are checked before the first group is made, so a damaged chunk adds
     // nothing.
-    auto nameOf = [&](uint32_t i, const char** text) {
+    // A record offset of 0 skips the entry; a name reference of 0 makes a group without a name.
+    auto nameOf = [&](uint32_t i, bool* present, const char** text) {
         uint32_t offset = 0, name = 0;
         file.U32(at + 4 + 4 * size_t{i}, &offset);
         *text = nullptr;
+        *present = offset != 0;
         if (offset == 0) return true;
         if (!file.U32(offset, &name)) return Fail(error, "AGRP chunk: a group record lies outside the file");
+        if (name == 0) return true;
         *text = file.Text(name);
         return *text ? true : Fail(error, "AGRP chunk: a group's name lies outside the file");
     };
     const char* text = nullptr;
+    bool present = false;
     for (uint32_t i = 0; i < count; ++i)
-        if (!nameOf(i, &text)) return false;
+        if (!nameOf(i, &present, &text)) return false;
     for (uint32_t i = 0; i < count; ++i) {
-        if (!nameOf(i, &text) || !text) continue;
+        if (!nameOf(i, &present, &text) || !present) continue;
         int32_t id = -1;
         Audio_ReportError(KKAL_GroupCreate(text, &id));
     }

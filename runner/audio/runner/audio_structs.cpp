@@ -252,7 +252,10 @@ const ObjectPropertyEntry kBusHooks[] = {
 RValue* AudioEffectStruct_GetType(CInstance* self, CInstance*, RValue* result, int, RValue**) {
     AudioEffectStruct* fx = EffectOf(self);
     FreeValueIfCounted(result);
-    *result = MakeReal(fx ? fx->type : -1);
+    result->flags = 0;
+    result->bits = 0;
+    result->i32 = fx ? fx->type : -1;
+    result->kind = VALUE_INT32;
     return result;
 }
 RValue* AudioEffectStruct_GetBypass(CInstance* self, CInstance*, RValue* result, int, RValue**) {

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -30,9 +29,8 @@ bool g_enabled = true;
 // Read by the collector's freeing thread when it frees audio structs.
 std::atomic<bool> g_started{false};
 std::atomic<uint32_t> g_generation{0};
-uint32_t g_debugFlags = 0;
-std::unordered_set<int32_t> g_knownFiles;            // sounds whose file is known to be present
-std::unordered_map<int32_t, int32_t> g_bufferUsers;  // buffer index -> users besides its owner
+AudioDebugHooks g_debugHooks;
+std::unordered_set<int32_t> g_knownFiles;  // sounds whose file is known to be present
 
 void DebugLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DebugLine(const char* format, ...) {
@@ -58,14 +56,15 @@ void Set(F f, A... a) {
     if (g_enabled) Audio_ReportError(f(a...));
 }
 
+// Buffer sounds and queue entries play from the buffer's own bytes: the count on the buffer keeps
+// buffer_delete from freeing them under the mixer.
 void AddBufferUser(int32_t buffer) {
-    ++g_bufferUsers[buffer];
+    if (CBuffer* b = BufferManager_GetBuffer(buffer)) ++b->asyncUseCount;
 }
 
 void RemoveBufferUser(int32_t buffer) {
-    int32_t& users = g_bufferUsers[buffer];
-    if (--users < 0) DebugLine("Decrementing buffer ref count to less than zero\n");
-    if (users == 0) g_bufferUsers.erase(buffer);
+    CBuffer* b = BufferManager_GetBuffer(buffer);
+    if (b && --b->asyncUseCount < 0) DebugLine("Decrementing buffer ref count to less than zero\n");
 }
 
 int32_t NewMap(const AsyncMapEntry* entries, int32_t count) {
@@ -302,7 +301,6 @@ void Audio_Shutdown() {
     FreeReleasedGroupData();  // the groups the shutdown let go of hand their file images back
     g_started = false;
     // Handles of this start mean nothing to the next one.
-    g_bufferUsers.clear();
     g_knownFiles.clear();
 }
 
@@ -372,12 +370,16 @@ void Audio_PostSystemStatus() {
     Audio_PostSystemStatusEvent();
 }
 
-uint32_t Audio_GetDebugDisplayFlags() {
-    return g_debugFlags;
+void Audio_SetDebugHooks(const AudioDebugHooks& hooks) {
+    g_debugHooks = hooks;
+}
+
+const AudioDebugHooks& Audio_DebugHooks() {
+    return g_debugHooks;
 }
 
 void Audio_SetDebug(bool enabled) {
-    if (g_enabled) g_debugFlags = enabled ? 0x40000010u : 0u;
+    if (g_enabled && g_debugHooks.setDisplayFlags) g_debugHooks.setDisplayFlags(enabled ? 0x40000010u : 0u);
 }
 
 // ---- sounds and sound instances ---------------------------------------------------------------
@@ -834,8 +836,8 @@ int32_t Audio_StreamDestroy(int32_t handle) {
 }
 
 int32_t Audio_BufferUsers(int32_t buffer) {
-    const auto it = g_bufferUsers.find(buffer);
-    return it == g_bufferUsers.end() ? 0 : it->second;
+    const CBuffer* b = BufferManager_GetBuffer(buffer);
+    return b ? b->asyncUseCount : 0;
 }
 
 // ---- sync groups ------------------------------------------------------------------------------
@@ -872,8 +874,61 @@ float Audio_SyncGroupGetTrackPos(int32_t group) {
 }
 void Audio_SyncGroupDebug(int32_t group) {
     if (!g_enabled) return;
-    g_debugFlags = group == -1 ? 0u : 0x40000020u;
+    if (g_debugHooks.setDisplayFlags) g_debugHooks.setDisplayFlags(group == -1 ? 0u : 0x40000020u);
     Audio_ReportError(KKAL_SyncGroupSetDebug(group));
+}
+
+void Audio_SyncGroupDrawDebug() {
+    const AudioDebugHooks& h = g_debugHooks;
+    if (!g_enabled || !g_started || !h.drawOutlinedText || !h.fillRect || !h.lineHeight) return;
+    const auto text = [&h](float y, uint32_t fill, const char* format, auto... args) {
+        char line[512];
+        std::snprintf(line, sizeof line, format, args...);
+        h.drawOutlinedText(10.0f, y, 0xff000000u, fill, line);
+    };
+    int32_t n = 0;
+    KKAL_SyncGroupGetDebugChannelCount(&n);
+    std::vector<SyncGroupDebugTrack> tracks(static_cast<size_t>(std::max(n, 0)));
+    SyncGroupDebugInfo info{};
+    info.tracks = tracks.empty() ? nullptr : tracks.data();
+    if (KKAL_SyncGroupGetDebugInfo(&info) != KKAL_RESULT_OK) {
+        text(100.0f, 0xffffffffu, "Audio Sync Count %d", info.slotCount);
+        return;
+    }
+    const float lineHeight = h.lineHeight();
+    text(100.0f, 0xffffffffu, "Audio Sync Count %d Debug %d, %d channels, %d fails", info.slotCount,
+         info.group, info.trackCount, info.restarts);
+    float y = 100.0f + 2.0f * lineHeight;
+    for (int32_t b = 0; b < info.buffersQueued; ++b) {
+        const float x = 10.0f + 105.0f * static_cast<float>(b);
+        h.fillRect(x, y, 100.0f, lineHeight, 0xffffffffu);
+        if (b == 0) h.fillRect(x + info.bufferProgress * 100.0f, y, 1.0f, lineHeight, 0xff0000ffu);
+    }
+    text(y, 0xffffffffu, "%d buffers queued", info.buffersQueued);
+    y += 2.0f * lineHeight;
+    const int32_t shown = std::min(info.trackCount, static_cast<int32_t>(tracks.size()));
+    for (int32_t i = 0; i < shown; ++i) {
+        const SyncGroupDebugTrack& t = tracks[static_cast<size_t>(i)];
+        uint32_t colour = 0xff0000ffu;
+        switch (info.state) {
+            case SourceDebugState::Initial:
+                colour = 0xff00ffffu;
+                break;
+            case SourceDebugState::Paused:
+                colour = 0xffff0000u;
+                break;
+            case SourceDebugState::Stopped:
+                colour = 0xffff00ffu;
+                break;
+            case SourceDebugState::Playing:
+                colour = t.muted ? 0xff00ff00u : 0xff0000ffu;
+                break;
+        }
+        text(y, colour, "Channel %d : %s : %lld bytes %d channels %d hz synclen %lld (%lld)", t.trackIndex,
+             t.assetName ? t.assetName : "NULL", static_cast<long long>(t.streamLength), t.channels,
+             t.sampleRate, static_cast<long long>(t.trackLength), static_cast<long long>(info.position));
+        y += lineHeight;
+    }
 }
 
 // ---- recording --------------------------------------------------------------------------------

@@ -43,9 +43,22 @@ void Audio_SyncGroupUpkeep();
 void Audio_PostSystemStatusEvent();
 void Audio_PostSystemStatus();
 void Audio_PostQueueBufferEvents();
-// Debug display flags the audio built-ins set for the overlay.
-uint32_t Audio_GetDebugDisplayFlags();
+// What audio needs of the debug overlay, a higher layer that installs it at start-up: the overlay's
+// display flags (audio_debug and audio_sync_group_debug overwrite the whole word) and its text drawing.
+struct AudioDebugHooks {
+    void (*setDisplayFlags)(uint32_t flags) = nullptr;
+    // Text with a one-pixel outline at (x, y).
+    void (*drawOutlinedText)(float x, float y, uint32_t outline, uint32_t fill, const char* text) = nullptr;
+    void (*fillRect)(float x, float y, float w, float h, uint32_t colour) = nullptr;
+    float (*lineHeight)() = nullptr;
+};
+void Audio_SetDebugHooks(const AudioDebugHooks& hooks);
+const AudioDebugHooks& Audio_DebugHooks();
+// audio_debug: the overlay's audio window on (0x40000010) or every display off.
 void Audio_SetDebug(bool enabled);
+// The display of the sync group audio_sync_group_debug chose, drawn each frame in the overlay's
+// debug text pass while its flag is set.
+void Audio_SyncGroupDrawDebug();
 
 // ---- sounds and sound instances ---------------------------------------------------------------
 

@@ -456,10 +456,12 @@ OggPass ogg_sync_thread_pass(COggSyncGroup* g) {
                 KKAL_CHECK_AL("Queueing source buffer");
                 g->nextHalf = 1 - g->nextHalf;
             }
-            // The state is read again after the refill: the source can run dry while the blocks
-            // were decoded, and one left stopped on new blocks whose tracks then ended would never
-            // be started again, holding the group in Playing for good.
-            if (SourceInt(g->deviceSource, AL_SOURCE_STATE, "Getting source state") != AL_PLAYING) {
+            // A source not playing when the pass began is started (the first time after a start or a
+            // resume only sets the mark; every later time counts). The state is read again after the
+            // refill too: the source can run dry while the blocks were decoded, and one left stopped
+            // on new blocks whose tracks then ended would never be started again.
+            if (s != AL_PLAYING ||
+                SourceInt(g->deviceSource, AL_SOURCE_STATE, "Getting source state") != AL_PLAYING) {
                 if (g->restartMark)
                     g->restartCounter += 1;
                 else

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "runner/audio/assets/audio_asset.h"
@@ -77,7 +78,12 @@ void RunCommand(SOggChannel* channel, COggThread* thread, uint8_t c) {
         if (channel->streamState != OGG_STREAM_CLOSED) ogg_close_stream(channel, thread);
         if (c == OGG_CMD_STOP) {
             KKALMutexLock hold(thread->lock);
-            channel->active = false;
+            // A play queued behind the stop (its voice taken by a new streamed sound) keeps the
+            // channel for the new instance: clearing the flag would retire it while its stream plays.
+            const bool playFollows =
+                std::any_of(std::next(channel->commands.begin()), channel->commands.end(),
+                            [](uint8_t next) { return (next & OGG_CMD_PLAY) != 0; });
+            if (!playFollows) channel->active = false;
             channel->status = OggPlayStatus::Stopped;
         }
     }

@@ -1,10 +1,12 @@
 #include "runner/audio/voice/groups.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "runner/audio/api/kkal.h"
 #include "runner/audio/assets/audio_asset.h"
 #include "runner/audio/base/base.h"
+#include "runner/audio/effects/audio_effect.h"
 #include "runner/audio/voice/prepare.h"
 #include "runner/audio/voice/voice.h"
 
@@ -46,7 +48,8 @@ void AudioGroup::AddAsset(AudioAsset* asset) {
 }
 
 void AudioGroup::SetGain(float g, int32_t ms) {
-    gain.Set(std::max(g, 0.0f), std::max(ms, 0));
+    gain.Set(static_cast<float>(Effect_Clamp(g, 0.0, std::numeric_limits<double>::infinity())),
+             std::max(ms, 0));
 }
 
 void AudioGroup::SetState(int32_t newState) {

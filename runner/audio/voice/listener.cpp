@@ -7,6 +7,7 @@
 #include "runner/audio/base/base.h"
 #include "runner/audio/bus/bus_graph.h"
 #include "runner/audio/device/al.h"
+#include "runner/audio/effects/audio_effect.h"
 #include "runner/audio/voice/groups.h"
 #include "runner/audio/voice/ogg_audio.h"
 #include "runner/audio/voice/voice.h"
@@ -275,7 +276,7 @@ void SetLoopEnd(AudioNoise* v, double t) {
     if (!v || !v->IsLive()) return;
     const double lower = t > 0.0 ? v->loopStart : 0.0;
     const double d = AssetLength(v->asset);
-    v->loopEnd = std::min(d, std::max(t, lower));
+    v->loopEnd = std::min(d, Effect_Clamp(t, lower, d));
     if (v->streamed) {
         g_OggAudio.SetChannelLoopEnd(v->voice, v->loopEnd);
     } else {

@@ -8,6 +8,7 @@
 #include "runner/audio/base/base.h"
 #include "runner/audio/device/al.h"
 #include "runner/audio/device/alc_device.h"
+#include "runner/audio/effects/audio_effect.h"
 #include "runner/audio/source/wav_image.h"
 #include "runner/audio/voice/groups.h"
 #include "runner/audio/voice/ogg_audio.h"
@@ -116,7 +117,7 @@ double AudioAsset_GetEffectiveLoopEnd(const AudioAsset* asset) {
 void AudioAsset_SetLoopEnd(AudioAsset* asset, double x) {
     const double lower = x <= 0.0 ? 0.0 : asset->loopStart;
     const double upper = asset->duration > 0.0f ? static_cast<double>(asset->duration) : 0.0;
-    asset->loopEnd = std::min(std::max(x, lower), upper);
+    asset->loopEnd = std::min(upper, Effect_Clamp(x, lower, upper));
 }
 
 void AudioAsset_SetLoopStart(AudioAsset* asset, double x) {

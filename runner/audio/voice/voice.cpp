@@ -392,7 +392,7 @@ void Audio_UpdateNoiseStops() {
             }
         } else if (v->active && v->voice >= 0) {
             alSourcef(Audio_GetVoiceSource(v->voice), AL_GAIN, v->GetGain());
-            KKAL_CHECK_AL("Setting source gain");
+            KKAL_CHECK_AL_IN("Setting source gain", "KKAL_Tick");
         }
     }
 }

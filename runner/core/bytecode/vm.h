@@ -149,7 +149,6 @@ struct VMDebugger {
     int32_t stepLine = -1;
     const char* stepSource = nullptr;
     int32_t stepDepth = 0;
-    int32_t pollCounter = 0;
     // Serves the link when it is due (called every 20000 instructions).
     void (*poll)() = nullptr;
     // A break word at address, or (address null) a stop the loop decided on: holds the game when it
@@ -233,8 +232,8 @@ struct VMLimits {
 bool VM_VerifyBytecode(const uint8_t* code, uint32_t length, uint32_t start, const VMLimits& limits,
                        std::string* why);
 // The type pass alone, over an entry whose instructions start where starts (one flag per word) says.
-bool VM_TypeCheckBytecode(const uint8_t* code, uint32_t length, uint32_t start, const std::vector<uint8_t>& starts,
-                          const VMLimits& limits, std::string* why);
+bool VM_TypeCheckBytecode(const uint8_t* code, uint32_t length, uint32_t start,
+                          const std::vector<uint8_t>& starts, const VMLimits& limits, std::string* why);
 // What the loaded tables allow: built-in functions and variables, scripts, variable names, the try
 // block's built-in, and stringCount entries of the string table.
 VMLimits VM_RuntimeLimits(uint32_t stringCount);

@@ -2,6 +2,7 @@
 // return, run with blocks, and the extended operations of the break instruction.
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "runner/core/bytecode/vm_internal.h"
@@ -11,6 +12,8 @@
 #include "runner/core/function/function.h"
 #include "runner/core/gc/collector.h"
 #include "runner/core/gc/object_base.h"
+#include "runner/core/object/object_model.h"
+#include "runner/core/property/property.h"
 #include "runner/core/script/script.h"
 #include "runner/core/value/array_element.h"
 #include "runner/core/value/convert.h"
@@ -125,15 +128,33 @@ RValue* LocalMember(VMState* state, int32_t id, bool make) {
     return make ? state->locals->FindOrAddOwnMember(id) : state->locals->FindMapMember(id);
 }
 
-// A read through an undefined target: undefined in the bad-reference mode, else the error.
-bool UnresolvedTarget(VMState* state, const VarRef& ref, RValue* result) {
+// A read through an undefined or unset target: undefined in the bad-reference mode, else the error;
+// an unset target (a name never assigned) is a ReferenceError a script can catch as such.
+bool UnresolvedTarget(VMState* state, const VarRef& ref, RValue* result, bool unset) {
     if (g_VMBadRefsIgnore) {
         VM_SetUndefined(result);
         return true;
     }
-    Error_Raise("Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>", Variable_GetName(ref.id), ref.id,
-                ref.index);
+    char message[kErrorMessageSize];
+    std::snprintf(message, sizeof(message), "Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>",
+                  Variable_GetName(ref.id), ref.id, ref.index);
+    if (unset) Exception_ThrowReferenceError(message);
+    Error_Raise("%s", message);
     VM_Abort(state);
+}
+
+// Argument k of the function `levels` scopes out: each function's locals are linked to the scope
+// they were made in, and keep that function's arguments under "arguments".
+RValue* CapturedArgument(VMState* state, int32_t levels, int32_t k) {
+    KKObjectBase* scope = state->locals;
+    for (int32_t i = 0; i < levels && scope; ++i) scope = scope->prototype;
+    RValue* arguments = scope ? scope->FindMember("arguments") : nullptr;
+    KKObjectBase* holder = arguments ? JS_ElementHolder(ValueAsObject(arguments)) : nullptr;
+    if (!holder || k >= JS_ElementCount(holder)) {
+        Error_Raise("Unable to find any instance for argument scope '%d / %d'", levels, k);
+        VM_Abort(state);
+    }
+    return &holder->slotArray[k];
 }
 
 // Reads the variable into result (unset when it is not there); false when the read failed.
@@ -176,7 +197,8 @@ bool ReadVariable(VMState* state, const VarRef& ref, RValue* result, uint8_t* ta
             const uint32_t kind = RValue_Kind(t);
             if (kind == VALUE_OBJECT || kind == VALUE_PTR)
                 return t->obj && Variable_GetFromObject(t->obj, ref.id, ref.index, result, false, false);
-            if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET) return UnresolvedTarget(state, ref, result);
+            if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET)
+                return UnresolvedTarget(state, ref, result, kind == VALUE_UNSET);
             const int32_t id = RValue_ToInt32(t);
             if (!Variable_GetFromInstanceTarget(id, ref.id, ref.index, result, false, false)) {
                 if (g_InstanceNotFound) Error_Raise("Unable to find instance for object index %d", id);
@@ -192,6 +214,9 @@ bool ReadVariable(VMState* state, const VarRef& ref, RValue* result, uint8_t* ta
                 return Variable_GetIndexed(result, container, self, Real_TruncInt32(RValue_ToReal(k)), false,
                                            false);
             if (KKObjectBase* object = ObjectOf(container)) {
+                // A script-made array object keeps its elements in a holder, not as members.
+                if (object->className && std::strcmp(object->className, "Array") == 0)
+                    return F_JS_Array_Get(container, k, result);
                 TextCursor cursor;
                 TextCursor_Init(&cursor, 32);
                 RValue_AppendText(&cursor, k);
@@ -202,7 +227,8 @@ bool ReadVariable(VMState* state, const VarRef& ref, RValue* result, uint8_t* ta
                 ConstructValueCopy(result, member);
                 return true;
             }
-            if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET) return UnresolvedTarget(state, ref, result);
+            if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET)
+                return UnresolvedTarget(state, ref, result, kind == VALUE_UNSET);
             const int32_t id = RValue_ToInt32(container);
             if (!Variable_GetFromInstanceTarget(id, ref.id, ref.index, result, false, false)) {
                 Error_Raise("Unable to get object for index %d\n", id);
@@ -212,10 +238,11 @@ bool ReadVariable(VMState* state, const VarRef& ref, RValue* result, uint8_t* ta
         }
         case TARGET_ARGUMENT: {
             const int32_t k = ref.id & 0xFF;
-            if ((ref.id >> 8) & 0xFF) {
-                Error_Raise("Unable to find any instance for argument scope '%d / %d'", (ref.id >> 8) & 0xFF,
-                            k);
-                VM_Abort(state);
+            if (const int32_t levels = (ref.id >> 8) & 0xFF) {
+                RValue* captured = CapturedArgument(state, levels, k);
+                FreeValueIfCounted(result);
+                ConstructValueCopy(result, captured);
+                return true;
             }
             if (k >= state->argc) {
                 VM_SetUndefined(result);
@@ -320,6 +347,16 @@ bool WriteVariable(VMState* state, const VarRef& ref, RValue* value, uint8_t* ta
                 RValue* member = object->FindOrAddMemberByName(cursor.start ? cursor.start : "");
                 TextCursor_Free(&cursor);
                 if (!member) return false;
+                // An accessor member is written through its setter, never over.
+                if (RValue_Kind(member) == VALUE_OBJECT && member->obj &&
+                    member->obj->objectKind == OBJECT_KIND_PROPERTY_PAIR) {
+                    F_JS_CallSetter(object, value, member->obj);
+                    return true;
+                }
+                if (RValue_IsAccessorProperty(member)) {
+                    Value_WriteThroughProperty(member, value, self, ARRAY_INDEX_NONE);
+                    return true;
+                }
                 WriteOwnerScope owner(object);
                 AssignValue(member, value);
                 if (KKObjectBase* stored = ObjectOf(value)) GC_WriteBarrier(object, stored);
@@ -333,7 +370,11 @@ bool WriteVariable(VMState* state, const VarRef& ref, RValue* value, uint8_t* ta
         }
         case TARGET_ARGUMENT: {
             const int32_t k = ref.id & 0xFF;
-            if (((ref.id >> 8) & 0xFF) || k >= state->argc) {
+            if (const int32_t levels = (ref.id >> 8) & 0xFF) {
+                AssignValue(CapturedArgument(state, levels, k), value);
+                return true;
+            }
+            if (k >= state->argc) {
                 Error_Raise("Unable to find any instance for argument scope '%d / %d'", (ref.id >> 8) & 0xFF,
                             k);
                 VM_Abort(state);
@@ -1103,6 +1144,10 @@ VM_HANDLER(DoPushEnv) {
         // Nothing to visit: straight past the matching pop.
         VM_Jump(state, state->current + VMWord_BranchOffset(word) * 4 + 4);
         return sp;
+    }
+    if (count == 2 && it->list && it->list[1]) {
+        // Two instances are visited in list order; three or more from the end backwards.
+        std::swap(self, it->list[1]);
     }
     state->self = Self_AsObject(self);
     state->other = Self_AsObject(other);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runner/core/bytecode/vm_internal.h"
+#include "runner/core/startup/watch_table.h"
 #include "runner/core/call/call.h"
 #include "runner/core/code/profile_sections.h"
 #include "runner/core/compiled/script_scope.h"
@@ -209,8 +210,9 @@ bool CatchHere(VMState* s, const RValue* thrown, uint8_t** sp) {
 bool DebugBeforeInstruction(VMState* s) {
     VMDebugger& d = g_VMDebugger;
     if (d.budget >= 0 && d.budget-- == 0) VM_Raise(s, "Execution Error - the expression ran too long");
-    if (d.poll && ++d.pollCounter > 20000) {
-        d.pollCounter = 0;
+    // The count lives with the debugger's watch table, which start-up resets with it.
+    if (d.poll && ++g_WatchPollCounter > 20000) {
+        g_WatchPollCounter = 0;
         d.poll();
     }
     bool stop = d.breakRequest;
@@ -547,7 +549,8 @@ uint8_t* VM_CallCode(CCode* code, int32_t argc, uint8_t* sp, VMState* s, KKObjec
 
 uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMState* state, KKObjectBase* locals) {
     if (!script) VM_Raise(state, "call to non-existent script\n");
-    if (g_VMCallTrace && DebugConsole) DebugConsole->Output("script call = %s\n", script->name ? script->name : "");
+    if (g_VMCallTrace && DebugConsole)
+        DebugConsole->Output("script call = %s\n", script->name ? script->name : "");
     return VM_CallCode(script->code, argc, sp, state, locals, locals != nullptr);
 }
 

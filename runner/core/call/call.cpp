@@ -402,7 +402,8 @@ bool Code_Run(CInstance* self, CInstance* other, CCode* code, RValue* result, in
                 reinterpret_cast<CompiledCodeFunction>(reinterpret_cast<void*>(entry->function))(
                     self, other, code, result);
         } else if (code->codeBuffer && code->codeBuffer->size > 0) {
-            VM_Execute(code, self, other, result, nullptr, 0, nullptr);
+            // An event run from a script sees that script's arguments.
+            VM_Execute(code, self, other, result, nullptr, g_ScriptArgumentCount, g_ScriptArguments);
         }
     } else if (code->kind == CODE_KIND_CONSTANT) {
         FreeValueIfCounted(result);

@@ -9,6 +9,7 @@
 #include "runner/core/memory/memory.h"
 #include "runner/core/value/collected.h"
 #include "runner/core/value/convert.h"
+#include "runner/core/value/value_compare.h"
 
 double ScriptEpsilon = 0.00001;
 
@@ -100,33 +101,8 @@ void ConstructReal(RValue* dst, double d) {
     *dst = MakeReal(d);
 }
 
-int32_t Sign(double d) {
-    return d < 0 ? -1 : (d > 0 ? 1 : 0);
-}
-
-bool IsNumberKind(uint32_t k) {
-    return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL;
-}
-
-int32_t CompareNumbers(const RValue* a, const RValue* b, double epsilon) {
-    double d;
-    if (IsIntegerKind(KindOf(a)) && IsIntegerKind(KindOf(b))) {
-        d = static_cast<double>(static_cast<__int128>(IntegerOf(a)) - IntegerOf(b));
-    } else {
-        double x = KindOf(a) == VALUE_INT32   ? a->i32
-                   : KindOf(a) == VALUE_INT64 ? static_cast<double>(a->i64)
-                                              : a->real;
-        double y = KindOf(b) == VALUE_INT32   ? b->i32
-                   : KindOf(b) == VALUE_INT64 ? static_cast<double>(b->i64)
-                                              : b->real;
-        d = x - y;
-        if (std::isnan(d)) return (std::isinf(x) && std::isinf(y)) ? 0 : 1;
-    }
-    if (d >= -epsilon && d <= epsilon) return 0;
-    return d < 0 ? -1 : 1;
-}
-
-int32_t CompareWith(const RValue* a, const RValue* b, int ordering) {
+// Equality never raises; ordering lets illegal array use and failed string conversions raise.
+int32_t CompareWith(const RValue* a, const RValue* b, bool ordering) {
     return RValue_Compare(a, b, ScriptEpsilon, ordering);
 }
 
@@ -528,60 +504,25 @@ RValue* ModValues(RValue* dst, const RValue* a, const RValue* b) {
 
 // ---- comparisons ----------------------------------------------------------------------
 
-int32_t RValue_Compare(const RValue* a, const RValue* b, double epsilon, int ordering) {
-    uint32_t ka = KindOf(a), kb = KindOf(b);
-    if (ka == VALUE_UNSET || kb == VALUE_UNSET) {
-        Error_Raise("Cannot compare unset variables");
-        return -2;
-    }
-    if (ka == VALUE_UNDEFINED || kb == VALUE_UNDEFINED) return (ka == kb) ? 0 : -2;
-    if (IsNumberKind(ka) && IsNumberKind(kb)) return CompareNumbers(a, b, epsilon);
-    if (ka == VALUE_STRING && kb == VALUE_STRING) {
-        const char* x = (a->str && a->str->text) ? a->str->text : "";
-        const char* y = (b->str && b->str->text) ? b->str->text : "";
-        return Sign(std::strcmp(x, y));
-    }
-    if ((ka == VALUE_STRING && IsNumberKind(kb)) || (IsNumberKind(ka) && kb == VALUE_STRING)) {
-        const RValue* s = ka == VALUE_STRING ? a : b;
-        double parsed;
-        if (!s->str || !s->str->text || !String_ParseReal(s->str->text, &parsed)) return 1;
-        RValue n;
-        ConstructReal(&n, parsed);
-        return ka == VALUE_STRING ? CompareNumbers(&n, b, epsilon) : CompareNumbers(a, &n, epsilon);
-    }
-    if (ka == VALUE_ARRAY || kb == VALUE_ARRAY) {
-        if (ordering) {
-            Error_Raise("Illegal array use");
-            return -2;
-        }
-        return (ka == kb && a->arr == b->arr) ? 0 : 1;
-    }
-    if (ka == kb) {
-        // Reference values order by their payload bits, exactly.
-        return a->bits == b->bits ? 0 : (a->bits < b->bits ? -1 : 1);
-    }
-    return 1;
-}
-
 bool ValuesEqual(const RValue* a, const RValue* b) {
-    return CompareWith(a, b, 0) == 0;
+    return CompareWith(a, b, false) == 0;
 }
 bool ValuesNotEqual(const RValue* a, const RValue* b) {
-    return CompareWith(a, b, 0) != 0;
+    return CompareWith(a, b, false) != 0;
 }
 bool ValueLess(const RValue* a, const RValue* b) {
-    int32_t r = CompareWith(a, b, 1);
+    int32_t r = CompareWith(a, b, true);
     return r != -2 && r < 0;
 }
 bool ValueLessEqual(const RValue* a, const RValue* b) {
-    int32_t r = CompareWith(a, b, 1);
+    int32_t r = CompareWith(a, b, true);
     return r != -2 && r <= 0;
 }
 bool ValueGreater(const RValue* a, const RValue* b) {
-    return CompareWith(a, b, 1) > 0;
+    return CompareWith(a, b, true) > 0;
 }
 bool ValueGreaterEqual(const RValue* a, const RValue* b) {
-    int32_t r = CompareWith(a, b, 1);
+    int32_t r = CompareWith(a, b, true);
     return r != -2 && r >= 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "runner/core/compiled/frame.h"
 #include "runner/core/value/value.h"
+#include "runner/core/value/value_compare.h"
 
 class KKObjectBase;
 
@@ -55,10 +56,9 @@ RValue* ModValues(RValue* dst, const RValue* a, const RValue* b);
 
 // ---- comparisons ----------------------------------------------------------------------
 
-// The comparison epsilon of scripts (math_set_epsilon).
+// The comparison epsilon of scripts: math_set_epsilon sets it, the operators and the array
+// built-ins compare with it.
 extern double ScriptEpsilon;
-// -1, 0 or 1 by the pair of kinds; -2 when exactly one operand is undefined.
-int32_t RValue_Compare(const RValue* a, const RValue* b, double epsilon, int ordering);
 
 bool ValuesEqual(const RValue* a, const RValue* b);
 bool ValueEqualsInt(const RValue* a, int32_t n);

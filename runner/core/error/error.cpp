@@ -12,7 +12,9 @@
 #include "runner/core/exception/exception.h"
 #include "runner/core/function/function.h"
 #include "runner/core/gc/collector.h"
+#include "runner/core/gc/object_base.h"
 #include "runner/core/memory/memory.h"
+#include "runner/core/property/property.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/variable/varnames.h"
 
@@ -81,7 +83,6 @@ void ReplaceLastErrorText(const char* text) {
 }
 
 }  // namespace
-
 
 void Error_Raise(const char* format, ...) {
     if (SuppressErrors) {
@@ -196,8 +197,9 @@ void Error_ShowOrThrow(const char* message, bool abort, bool noThrow) {
 void Error_Show(const char* text, bool abort) {
     if (ErrorAbortPending) return;
     if (!text) text = "";
-    bool forced = g_AbortOnErrorOption;
-    bool aborting = forced;
+    const bool forced = g_AbortOnErrorOption;
+    // With no form to answer (headless, -noerrors) the caller's wish stands.
+    bool aborting = abort || forced;
     if (!g_RunnerHeadless) {
         if (g_ErrorHooks.prepareForModalDialog) g_ErrorHooks.prepareForModalDialog();
         if (g_ErrorDialogsEnabled) {
@@ -207,7 +209,6 @@ void Error_Show(const char* text, bool abort) {
                 aborting = Error_ShowDialog(text, true);
         }
     }
-    aborting = aborting && abort;
     if (g_ErrorHooks.clearInputState) g_ErrorHooks.clearInputState();
     ReplaceLastErrorText(text);
     if (!SuppressErrors) MainConsole->Output("ERROR!!! :: %s\n", text);
@@ -263,7 +264,9 @@ void Exception_ReportUnhandled(const RValue* thrown) {
         RValue callee = UnhandledExceptionHandler;
         RValue argument = *thrown;
         RValue* args[1] = {&argument};
-        Method_Call(nullptr, nullptr, &result, 1, &callee, args);
+        // An unbound handler runs in the global scope: reading self is reading a global.
+        auto* global = reinterpret_cast<CInstance*>(g_GlobalObject);
+        Method_Call(global, global, &result, 1, &callee, args);
         // Nothing after the handler may raise.
         SuppressErrors = true;
         code = RValue_ToInt32(&result);
@@ -271,11 +274,15 @@ void Exception_ReportUnhandled(const RValue* thrown) {
     } else {
         TErrStreamConsole report;
         if (!Exception_WriteReport(thrown, &report)) {
-            TextCursor cursor;
-            TextCursor_Init(&cursor, 256);
-            RValue_AppendText(&cursor, thrown);
-            report.Output("%s\n", cursor.start ? cursor.start : "");
-            TextCursor_Free(&cursor);
+            // The script's own string form: a thrown 3.5 reads "3.5".
+            RValue text;
+            text.flags = 0;
+            text.kind = VALUE_UNSET;
+            text.bits = 0;
+            F_JS_ToString(&text, thrown);
+            const char* chars = RValue_Kind(&text) == VALUE_STRING ? RValue_StringText(&text) : nullptr;
+            report.Output("%s\n", chars ? chars : "");
+            FreeValueIfCounted(&text);
         }
         Error_Show(report.GetText() ? report.GetText() : "", true);
         code = 1;

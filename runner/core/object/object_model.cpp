@@ -7,6 +7,7 @@
 
 #include "runner/core/bytecode/vm.h"
 #include "runner/core/call/call.h"
+#include "runner/core/code/profile_sections.h"
 #include "runner/core/error/error.h"
 #include "runner/core/exception/exception.h"
 #include "runner/core/function/args.h"
@@ -168,6 +169,11 @@ int F_JS_HasInstance(KKObjectBase* function, const RValue* value) {
     return 0;
 }
 
+namespace {
+// Slots of the locals of a function run whose code names no locals count.
+constexpr int32_t kDefaultLocalsSlots = 8;
+}  // namespace
+
 int Method_Invoke(CInstance* self, CInstance* other, RValue* result, KKObjectBase* function, int32_t argc,
                   RValue* args) {
     if (!Object_IsFunction(function)) return 0;
@@ -185,7 +191,7 @@ int Method_Invoke(CInstance* self, CInstance* other, RValue* result, KKObjectBas
         Function_CallPadded(Method_BuiltinEntry(fn), fn->builtin, *result, self, other, argc, args);
     } else if (fn->script && fn->script->code) {
         CCode* code = fn->script->code;
-        KKObjectBase* locals = Locals_Create(1);
+        KKObjectBase* locals = Locals_Create(code->localsCount > 0 ? code->localsCount : kDefaultLocalsSlots);
         if (locals && RValue_Kind(&fn->value) == VALUE_OBJECT && fn->value.obj) {
             locals->prototype = fn->value.obj;
             GC_WriteBarrier(locals, fn->value.obj);
@@ -209,7 +215,20 @@ int Method_Invoke(CInstance* self, CInstance* other, RValue* result, KKObjectBas
             runArgs = padded.data();
             runCount = declared;
         }
-        VM_Execute(code, self, other, result, locals, runCount, runArgs);
+        if ((code->flags & 1) && locals) {
+            // A function that reads its arguments as an object (or lets inner functions capture
+            // them) finds them in its locals under "arguments".
+            RValue arguments;
+            SetUndefined(&arguments);
+            F_JS_CreateArguments(&arguments, fn, argc, args, false);
+            WriteOwnerScope owner(locals);
+            if (RValue* slot = locals->FindOrAddMemberByName("arguments")) AssignValue(slot, &arguments);
+            FreeValueIfCounted(&arguments);
+        }
+        {
+            ProfileScope section(PROFILE_CODE, code->codeIndex);
+            VM_Execute(code, self, other, result, locals, runCount, runArgs);
+        }
         if (locals && !(code->flags & 3)) {
             GC_ForgetObject(locals);
             GC_FreeObject(locals, false);
@@ -354,11 +373,10 @@ KKObjectBase* Instance_FirstOf(CInstance* self, CInstance* other, int32_t target
     return world.firstTargetObject ? world.firstTargetObject(self, other, target) : nullptr;
 }
 
-
 // ---- installation -----------------------------------------------------------------------------
 
 bool Struct_Text(KKObjectBase* object, RValue* result) {
-    // A struct's own "toString" speaks for it; otherwise the member listing.
+    // A struct's "toString" speaks for it; the shared prototype's lists the members.
     RValue method;
     method.flags = 0;
     F_JS_Get(object, &method, "toString");
@@ -370,5 +388,7 @@ bool Struct_Text(KKObjectBase* object, RValue* result) {
         return RValue_Kind(result) == VALUE_STRING;
     }
     FreeValueIfCounted(&method);
+    // A "toString" that is not a function (or none at all, without the shared prototype) gives no text.
+    if (!callable) return false;
     return Struct_ToText(object, result);
 }

@@ -62,8 +62,8 @@ void Exception_ThrowReferenceError(const char* message);
 void Struct_ToString(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 // Text of a struct into result (a new string); false for a null object.
 bool Struct_ToText(KKObjectBase* object, RValue* result);
-// The text form of a struct: its own "toString" when it has one other than the default (true when
-// that answered a string), else Struct_ToText.
+// The text form of a struct: what its "toString" (found along the prototype chain) answers when
+// that is callable and gives a string; false, with no text, when it is not callable.
 bool Struct_Text(KKObjectBase* object, RValue* result);
 
 // The JSON writer is the runner shell's: it builds objects through these callbacks.
@@ -102,7 +102,6 @@ void F_CopyStatic(RValue& result, CInstance* self, CInstance* other, int32_t arg
 
 // The type name `@@typeof@@` gives for a value.
 const char* Value_TypeofName(const RValue* value);
-
 
 // Registers the internal functions, in their fixed order (after the library groups).
 void Function_RegisterInternals();

@@ -1,5 +1,7 @@
 #include "runner/core/object/slots.h"
 
+#include <cstring>
+
 #include "runner/core/gc/collector.h"
 
 namespace {
@@ -8,6 +10,13 @@ const char* const kSlotNames[] = {"@@slot0@@", "@@slot1@@", "@@slot2@@", "@@slot
 constexpr int32_t kSlotCount = 4;
 
 }  // namespace
+
+bool JS_IsSlotName(const char* name) {
+    if (!name) return false;
+    for (const char* slot : kSlotNames)
+        if (std::strcmp(name, slot) == 0) return true;
+    return false;
+}
 
 RValue* JS_FindSlot(KKObjectBase* object, int32_t slot) {
     if (!object || slot < 0 || slot >= kSlotCount) return nullptr;

@@ -8,6 +8,8 @@
 
 #include "runner/core/gc/object_base.h"
 
+// Whether a member name is a slot's: such members are the object's internals, not its state.
+bool JS_IsSlotName(const char* name);
 // The cell of slot i (0..3), or null when the object has none.
 RValue* JS_FindSlot(KKObjectBase* object, int32_t slot);
 // The cell of slot i, made unset when absent.

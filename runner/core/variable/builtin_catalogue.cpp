@@ -615,33 +615,6 @@ const CatalogueEntry kGlobalGroup[] = {
 constexpr int32_t kInstanceCount = static_cast<int32_t>(sizeof kInstanceGroup / sizeof kInstanceGroup[0]);
 constexpr int32_t kGlobalCount = static_cast<int32_t>(sizeof kGlobalGroup / sizeof kGlobalGroup[0]);
 
-// ---- variables waiting for their subsystem ------------------------------------------------------
-
-// Until the subsystem that owns a variable's state is built, the variable is read-only and reads the
-// value the runner documents for "nothing there": no body, no sprite, no map, no bus.
-bool AnswerZero(CInstance*, int32_t, RValue* result) {
-    SetReal(result, 0);
-    return true;
-}
-
-struct WaitingEntry {
-    const char* name;
-    const char* subsystem;
-    BuiltinVarGetter answer;
-};
-
-const WaitingEntry kWaiting[] = {
-    {"sequence_instance", "sequences", Unprovided},
-    {"drawn_by_sequence", "sequences", AnswerZero},
-};
-
-
-const WaitingEntry* FindWaiting(const char* name) {
-    for (const WaitingEntry& w : kWaiting)
-        if (std::strcmp(w.name, name) == 0) return &w;
-    return nullptr;
-}
-
 const CatalogueEntry* FindEntry(const char* name) {
     for (const CatalogueEntry& e : kInstanceGroup)
         if (std::strcmp(e.name, name) == 0) return &e;
@@ -661,8 +634,7 @@ void RegisterEntry(const CatalogueEntry& entry) {
         BuiltinVar_Register(entry.name, entry.getter, entry.setter);
         return;
     }
-    const WaitingEntry* waiting = FindWaiting(entry.name);
-    BuiltinVar_Register(entry.name, waiting ? waiting->answer : Unprovided, nullptr);
+    BuiltinVar_Register(entry.name, Unprovided, nullptr);
 }
 
 static_assert(sizeof kGlobalGroup / sizeof kGlobalGroup[0] > kInputFirst + kInputCount);
@@ -717,11 +689,6 @@ bool BuiltinCatalogue_HasAccessors(const char* name) {
     if (g_inputRegistrar && entry >= input && entry < input + kInputCount) return true;
     auto it = Provided().find(name);
     return entry->getter || (it != Provided().end() && it->second.getter);
-}
-
-const char* BuiltinCatalogue_WaitingFor(const char* name) {
-    const WaitingEntry* waiting = name ? FindWaiting(name) : nullptr;
-    return waiting ? waiting->subsystem : nullptr;
 }
 
 void BuiltinCatalogue_ClearProvided() {

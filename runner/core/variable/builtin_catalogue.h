@@ -32,9 +32,6 @@ void BuiltinCatalogue_ProvideAll(const BuiltinCatalogueProvision (&list)[N]) {
 }
 // Whether a name has accessors of its own (the core's or provided ones).
 bool BuiltinCatalogue_HasAccessors(const char* name);
-// The subsystem a variable waits for (it reads that subsystem's "nothing there" value and is
-// read-only until then), or null for a variable that waits for nothing.
-const char* BuiltinCatalogue_WaitingFor(const char* name);
 // Forgets every provided accessor (tests).
 void BuiltinCatalogue_ClearProvided();
 

@@ -18,7 +18,7 @@
 #include "runner/debug/overlay/overlay.h"
 #include "runner/debug/overlay/refs.h"
 #include "runner/debug/overlay/windows.h"
-#include "runner/library/ds/value_compare.h"
+#include "runner/core/value/value_compare.h"
 #include "runner/library/general/general.h"
 #include "runner/objects/event/stages.h"
 #include "runner/shell/json/json_text.h"
@@ -222,8 +222,7 @@ int32_t DBGDropDown::Selection(const RValue* value, bool good) const {
         return 0;
     }
     for (size_t i = 0; i < itemValues.size(); ++i)
-        if (RValue_CompareChecked(&itemValues[i], value, ScriptEpsilon, false) == 0)
-            return static_cast<int32_t>(i);
+        if (RValue_Compare(&itemValues[i], value, ScriptEpsilon, false) == 0) return static_cast<int32_t>(i);
     return 0;
 }
 

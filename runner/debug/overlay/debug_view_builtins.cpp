@@ -68,8 +68,7 @@ int32_t CallbackRef(RValue* args, int32_t i) {
     if (kind == VALUE_REF && !scriptRef) return ReadRef(args, i);
     const bool candidate =
         kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_OBJECT || scriptRef;
-    if (!candidate) return -1;
-    if (!Value_IsCallable(v)) {
+    if (!candidate || !Value_IsCallable(v)) {
         Error_Raise("argument 1 needs to be function");
         return -1;
     }
@@ -257,7 +256,7 @@ void F_DbgDropDown(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) 
     }
     const char* label = nullptr;
     if (argc >= 4) label = OptionalText(argc, args, 3);
-    if (argc >= 3 && !labelArray) label = Arg_GetString(args, 2);
+    if (argc >= 3 && !labelArray) label = OptionalText(argc, args, 2);
     const std::string labelText = label ? label : "";
     const char* labelOrNone = label ? labelText.c_str() : nullptr;
     if (!values) {

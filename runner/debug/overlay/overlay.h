@@ -141,7 +141,7 @@ int32_t DebugText_MeasureWidth(const char* text, int32_t max);
 void DebugOverlay_FillRect(float x, float y, float w, float h, uint32_t colour);
 
 // What the debug text pass draws when the mask's sync-group display bit is set (the texture-group
-// display is the pass's own); the audio area would install it.
+// display is the pass's own); the overlay's wiring installs audio's.
 struct DebugTextDisplays {
     void (*syncGroups)() = nullptr;
 };

@@ -423,8 +423,10 @@ bool GR_D3D_WaitForVsync() {
     if (p.timingMethod == 2) return true;
     p.previousTime = p.lastTime;
     int64_t now = PacerNow();
+    // The frame driver's whole-number rate, taken from the game speed each frame.
+    const int32_t frameRate = g_FrameDriver.frameSpeed;
     int64_t framePeriod =
-        static_cast<int64_t>(1000000.0f / static_cast<float>(p.frameRate > 0 ? p.frameRate : 60));
+        static_cast<int64_t>(1000000.0f / static_cast<float>(frameRate > 0 ? frameRate : 60));
     // The first frame has no frame before it to be paced against: it counts as due, so it is shown
     // as soon as it is drawn rather than a frame period after start-up.
     if (p.lastTime == -1) p.lastTime = now - framePeriod;

@@ -16,6 +16,7 @@
 #include "runner/graphics/state/render_state.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/texture/gpu_texture.h"
+#include "runner/shell/job/shared_block.h"
 
 namespace {
 
@@ -162,8 +163,15 @@ void GR_UpdateViewFromMatrices(const float* view, const float* projection, const
 }
 
 bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t displayFlags) {
-    if (g_GRWindow.clientWidth > 0 && width >= g_GRWindow.clientWidth) width = g_GRWindow.clientWidth;
-    if (g_GRWindow.clientHeight > 0 && height >= g_GRWindow.clientHeight) height = g_GRWindow.clientHeight;
+    // The window is made before the device: its client area, as the shared block holds it, caps the
+    // size drawn into.
+    int32_t clientWidth = 0, clientHeight = 0;
+    if (const SharedRunnerBlock* block = SharedRunnerBlock_Get()) {
+        clientWidth = __atomic_load_n(&block->clientWidth, __ATOMIC_SEQ_CST);
+        clientHeight = __atomic_load_n(&block->clientHeight, __ATOMIC_SEQ_CST);
+    }
+    if (clientWidth > 0 && width >= clientWidth) width = clientWidth;
+    if (clientHeight > 0 && height >= clientHeight) height = clientHeight;
     g_frame.renderWidth = width;
     g_frame.renderHeight = height;
     GR_D3D_InitDisplay(window, width, height, displayFlags);
@@ -387,7 +395,11 @@ float GR_ClampDepth(float z) {
 }
 
 void GR_SetDepth(float z) {
-    g_frame.drawDepth = GR_ClampDepth(z);
+    GR_SetDepthUnclamped(GR_ClampDepth(z));
+}
+
+void GR_SetDepthUnclamped(float z) {
+    g_frame.drawDepth = z;
 }
 
 float GR_GetDepth() {

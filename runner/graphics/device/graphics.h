@@ -62,7 +62,6 @@ struct GR_FramePacer {
     float refresh = 60.0f;
     int64_t lastWaitDuration = 0;
     int32_t timingMethod = 1;
-    int32_t frameRate = 60;
     int32_t vsyncsPerFrame = 1;
     int32_t windowChangeCountdown = 0;
     int64_t (*now)() = nullptr;  // microseconds
@@ -119,6 +118,8 @@ const float* GR_GetFrustumPlanes();  // 6 planes of a, b, c, d
 void GR_ExtractFrustumPlanes(float planes[24], const float m[16]);
 float GR_ClampDepth(float z);
 void GR_SetDepth(float z);
+// The drawing depth as a script gives it, not clamped.
+void GR_SetDepthUnclamped(float z);
 float GR_GetDepth();
 void GR_MarkTargetChanged();
 bool GR_GetSpriteCullingOff();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "runner/core/code/profile_sections.h"
 #include "runner/core/error/error.h"
@@ -44,6 +45,9 @@ constexpr int32_t kDrawNormal = 0, kDrawGui = 64, kDrawBegin = 72, kDrawEnd = 73
 RoomDrawRect g_viewRect;
 RoomDrawRoom g_room;
 int32_t g_viewCurrent = 0;  // the view being drawn; 0 outside the view loop and with views off
+// The port the view being drawn fills on its target; none outside the view loop and with views off.
+bool g_inViewPort = false;
+int32_t g_viewPort[4] = {};
 int32_t g_viewSurfaceTexture = -1;
 int64_t g_singleInstanceDraws = 0;
 
@@ -59,6 +63,10 @@ bool ActiveAndVisible(const CInstance* inst) {
 
 bool SelectLayer(const RoomDrawLayer& layer, int32_t passMask) {
     return layer.visible && (passMask == 0 || (layer.drawPass & passMask) != 0);
+}
+
+void PendingChanges() {
+    if (g_RoomDrawHooks.pendingChanges) g_RoomDrawHooks.pendingChanges();
 }
 
 // A view's port on the application surface: scaled by the port scale, truncated.
@@ -429,7 +437,10 @@ void DrawViews() {
             ScaledPort(view, port);
         }
         GR_D3D_SetViewport(port[0], port[1], port[2], port[3]);
+        std::memcpy(g_viewPort, port, sizeof g_viewPort);
+        g_inViewPort = true;
         DrawThroughCamera(view.cameraId, view);
+        g_inViewPort = false;
         if (intoSurface) GR_Surface_ResetTarget();
         // A surface or gui-layer push inside the view may have changed them.
         g_GRWindowPortScaleX = sx;
@@ -494,11 +505,22 @@ int32_t Room_ViewCurrent() {
     return g_viewCurrent;
 }
 
+void Room_SetViewCurrent(int32_t view) {
+    g_viewCurrent = view;
+}
+
+bool Room_CurrentViewPort(int32_t port[4]) {
+    if (!g_inViewPort) return false;
+    std::memcpy(port, g_viewPort, sizeof g_viewPort);
+    return true;
+}
+
 void Room_ResetDrawState() {
     ApplicationSurface = ApplicationSurface_t{};
     g_lastCopyPlain = false;
     g_GRCursorSprite = -1;
     g_viewCurrent = 0;
+    g_inViewPort = false;
 }
 
 void GR_SetGameSize(int32_t width, int32_t height) {
@@ -713,13 +735,17 @@ void Room_DrawLayers(int32_t passMask) {
 void Room_DrawView(const RoomDrawRect& rect) {
     ProfileScope section(PROFILE_RUNNER, PROFILE_DRAW_THE_ROOM);
     SetView(rect);
-    if (g_room.showColour)
-        GR_D3D_Clear(0xFF000000u | (g_room.colour & 0xFFFFFFu), 1.0f, 0, 7);
-    else
-        GR_D3D_Clear(0, 1.0f, 0, 6);
+    // Depth and stencil are cleared with the colour or the display; a room that asks for neither
+    // keeps all three.
+    const int32_t clear = (g_room.clearDisplay ? 2 : 0) | (g_room.showColour ? 1 : 0);
+    if (clear != 0)
+        GR_D3D_Clear(g_room.showColour ? 0xFF000000u | (g_room.colour & 0xFFFFFFu) : 0, 1.0f, 0, clear | 6);
     Room_PerformDrawEvent(rect, kDrawBegin, kPassMaskViews);
+    PendingChanges();
     Room_DrawLayers(kPassMaskViews);
+    PendingChanges();
     Room_PerformDrawEvent(rect, kDrawEnd, kPassMaskViews);
+    PendingChanges();
     VertexBuilder_Flush();
 }
 
@@ -768,6 +794,7 @@ void Room_Draw() {
         TakeRoomIntoApplicationSurface();
     if (deferredClear && !ApplicationSurface.inScreen) ClearWindow();
     Room_PerformDrawEvent(window, kPostDraw, kPassMaskViews);
+    PendingChanges();
     // A surface target left set would take the GUI pass: the frame's drawing stops here.
     if (const int32_t left = GR_Surface_StackCount(); left > 0) {
         g_GRWindowPortScaleX = sx;
@@ -805,12 +832,18 @@ void Room_Draw() {
     RoomDrawRect gui;
     GR_GetGuiViewRect(&gui.left, &gui.top, &gui.right, &gui.bottom);
     Room_PerformDrawEvent(gui, kDrawBegin, kPassMaskGui);
+    PendingChanges();
     Room_PerformDrawEvent(gui, kDrawGuiBegin, kPassMaskViews);
+    PendingChanges();
     SetView(gui);
     Room_DrawLayers(kPassMaskGui);
+    PendingChanges();
     Room_PerformDrawEvent(gui, kDrawGui, kPassMaskViews);
+    PendingChanges();
     Room_PerformDrawEvent(gui, kDrawEnd, kPassMaskGui);
+    PendingChanges();
     Room_PerformDrawEvent(gui, kDrawGuiEnd, kPassMaskViews);
+    PendingChanges();
     VertexBuilder_Flush();
     g_GRDrawingGui = false;
     DrawCursorSprite();

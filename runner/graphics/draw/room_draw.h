@@ -90,6 +90,9 @@ struct RoomDrawHooks {
     bool (*layerScriptInstanceExists)() = nullptr;
     // Run once per frame before anything is drawn (work the areas defer to the drawing).
     void (*beforeDrawing)() = nullptr;
+    // The frame's pending changes (depths, activations, object changes), applied after each
+    // draw-type pass so that the next pass sees what the last one asked for.
+    void (*pendingChanges)() = nullptr;
     // An instance whose object has no Draw event shows its sprite (nothing when null).
     void (*drawInstanceSprite)(CInstance* inst) = nullptr;
     void (*drawParticleElement)(const void* record) = nullptr;
@@ -131,6 +134,10 @@ int32_t Room_ViewSurfaceTexture();
 int64_t Room_SingleInstanceDrawCount();
 // The view being drawn (view_current): 0 outside the view loop and with views off.
 int32_t Room_ViewCurrent();
+// view_current while a view's camera updates.
+void Room_SetViewCurrent(int32_t view);
+// With views on, while a view draws: the port it fills on its target (scaled by the port scale).
+bool Room_CurrentViewPort(int32_t port[4]);
 // cursor_sprite: the sprite drawn at the mouse at the end of every frame; -1 draws none.
 extern int32_t g_GRCursorSprite;
 // The application surface's upkeep at the start of a room draw: made when enabled and missing,

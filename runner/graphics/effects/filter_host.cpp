@@ -10,6 +10,7 @@
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/camera/camera.h"
 #include "runner/graphics/device/graphics.h"
+#include "runner/graphics/draw/room_draw.h"
 #include "runner/graphics/effects/effects_manager.h"
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/quad/quad.h"
@@ -19,7 +20,7 @@
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/object/object.h"
-#include "runner/shell/support/timing.h"
+#include "runner/shell/input/run_replay.h"
 
 namespace {
 
@@ -147,8 +148,9 @@ bool FilterHost::SingleLayer() {
     return flag && RValue_ToBool(flag);
 }
 
+// The time a filter animates by is the game's clock: a recorded run played back draws the same frames.
 void FilterHost::Step() {
-    const int64_t now = Timing_GetMicroseconds();
+    const int64_t now = RunReplay_Microseconds();
     if (startTime < 0)
         startTime = now;
     else
@@ -374,9 +376,14 @@ void FilterHost::LayerEnd(int32_t) {
     // through the shader over the target (a copy and a pass). Where the target can be neither (the
     // window's own buffer, a multisampled target), the target goes through the shader into temp and
     // temp is drawn back over the target.
+    // With views, the pass keeps to the port of the view being drawn: the views drawn before it are
+    // not filtered again. A pass over part of the target cannot trade pages with it.
+    int32_t port[4];
+    const bool clip = Room_CurrentViewPort(port) &&
+                      (port[0] > 0 || port[1] > 0 || port[0] + port[2] < w || port[1] + port[3] < h);
     const int32_t targetSurface = GR_Surface_GetTarget();
     const bool trade =
-        !single && targetSurface >= 0 && GR_Surface_GetGPUTexture(targetSurface) == target.texture;
+        !single && !clip && targetSurface >= 0 && GR_Surface_GetGPUTexture(targetSurface) == target.texture;
     GPUTexture* tempTexture = single ? nullptr : GR_Surface_GetGPUTexture(temp);
     const bool windowBuffer = GR_D3D_ScreenIsWindow() && target.texture == GR_D3D_ScreenTexture();
     const bool copied = !single && !trade && tempTexture && !windowBuffer &&
@@ -418,6 +425,7 @@ void FilterHost::LayerEnd(int32_t) {
             RenderStateManager::SetRenderState(kRS_DestBlend, 6);
         }
         if (single || copied) GR_D3D_SetViewport(0, 0, w, h);
+        if (clip) GR_D3D_SetScissor(port[0], port[1], port[2], port[3]);
         GR_SetDepth(0);
         int32_t part[4] = {0, 0, w, h};
         if (single && PartReached(drawn, w, h, part))
@@ -435,6 +443,7 @@ void FilterHost::LayerEnd(int32_t) {
             // and nothing is drawn back. A trade refused gets the result drawn back.
             if (!(trade && GR_Surface_SwapColour(targetSurface, temp))) {
                 GR_D3D_SetViewport(0, 0, w, h);
+                if (clip) GR_D3D_SetScissor(port[0], port[1], port[2], port[3]);
                 SetIdentityMatrices();
                 Shader_SetPending(nullptr);
                 Shader_ApplyPending();

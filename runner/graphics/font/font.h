@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runner/graphics/page/texture_page.h"
+struct BuiltinFontDesc;
 struct GPUTexture;
 struct RValue;
 class KKObjectBase;
@@ -114,6 +115,8 @@ class CFontZV {
     // A sprite font: character j of the UTF-8 text is frame j of the sprite; proportional fonts
     // advance by each frame's image width, the others by the sprite's width; separation is added.
     CFontZV(int32_t spriteIndex, const char* characters, bool proportional, int32_t separation);
+    // The built-in default font the runner carries.
+    explicit CFontZV(const BuiltinFontDesc& desc);
     virtual ~CFontZV();
     CFontZV(const CFontZV&) = delete;
     CFontZV& operator=(const CFontZV&) = delete;
@@ -193,6 +196,9 @@ class CFontZV {
     // A page entry over the whole glyph cache texture: scripts get it in place of a bare texture id,
     // which must never pass for an address.
     std::unique_ptr<TPageEntry> textureEntry_;
+    // The built-in font's description, whose image becomes the font's texture when first drawn.
+    const BuiltinFontDesc* builtin_ = nullptr;
+    bool MakeBuiltinTexture();
     bool LoadFreeType(const char* fileName);
     // A sprite font's line: the frames of the glyphs along the angle (degrees), one colour or four
     // blended across the line; letter spacing after every character, space extra after spaces.
@@ -201,9 +207,10 @@ class CFontZV {
     // The page to draw from and the entry's place on it; false when there is none.
     bool DrawSource(GPUTexture** texture, float* invW, float* invH, int32_t* ex, int32_t* ey);
     void CornerColours(uint32_t colour, float alpha, uint32_t out[4]) const;
-    // The quads of one line along the angle (degrees), with spacing after characters and spaces.
+    // The quads of one line along the angle (degrees), with spacing after characters and spaces;
+    // transformed: the images' one-texel margins scale with the glyphs.
     void DrawQuadLine(float x, float y, const int32_t* text, float angle, float xs, float ys, uint32_t colour,
-                      float alpha, float letterSpacing, float spaceExtra);
+                      float alpha, float letterSpacing, float spaceExtra, bool transformed);
     friend struct FontGlyphCache;
 };
 

@@ -62,10 +62,8 @@ void F_FontAdd(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* arg
     if (!Arg_HasCount(argc, 6)) return;
     int32_t index = Font_Add(Arg_GetString(args, 0), Arg_GetFloat(args, 1), Arg_GetBool(args, 2),
                              Arg_GetBool(args, 3), Arg_GetInt32(args, 4), Arg_GetInt32(args, 5));
-    if (index < 0)
-        Arg_ResultReal(result, -1);
-    else
-        ResultFontRef(result, index);
+    // A font file that failed to load gives the reference -1.
+    ResultFontRef(result, index);
 }
 
 bool SpriteExists(int32_t sprite) {
@@ -115,14 +113,17 @@ void F_FontSetCacheSize(RValue& result, CInstance*, CInstance*, int32_t, RValue*
 }
 
 void F_FontDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    int32_t index = static_cast<int32_t>(Arg_GetRefIndex(args, 0, REFTYPE_FONT, false));
+    const int32_t index = Arg_GetRef(args, 0, REFTYPE_FONT, Font_Count(), nullptr, false, false);
+    if (!Font_Exists(index)) {
+        Error_Raise("Trying to delete non-existing font.");
+        return;
+    }
     Arg_ResultReal(result, Font_Delete(index) ? 1 : 0);
 }
 
 void F_FontExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     int32_t index = static_cast<int32_t>(Arg_GetRefIndex(args, 0, REFTYPE_FONT, true));
-    FreeValueIfCounted(&result);
-    AssignBool(&result, Font_Exists(index));
+    Arg_ResultReal(result, Font_Exists(index) ? 1 : 0);
 }
 
 void F_FontGetName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -131,10 +132,11 @@ void F_FontGetName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     RValue_InitString(&result, Font_GetName(index));
 }
 
+// The font of a query: an index past the table raises; an empty slot gives the query's default.
 template <typename Answer>
 void FontField(RValue* args, Answer answer) {
-    int32_t index = static_cast<int32_t>(Arg_GetRefIndex(args, 0, REFTYPE_FONT, false));
-    answer(Font_Data(index));
+    const int32_t index = Arg_GetRef(args, 0, REFTYPE_FONT, Font_Count(), nullptr, false, false);
+    answer(index >= 0 && index < Font_Count() ? Font_Data(index) : nullptr);
 }
 
 void F_FontGetFontname(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -144,7 +146,7 @@ void F_FontGetFontname(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
     });
 }
 void F_FontGetSize(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    FontField(args, [&](CFontZV* f) { Arg_ResultReal(result, f ? f->GetSize() : -1); });
+    FontField(args, [&](CFontZV* f) { Arg_ResultReal(result, f ? f->GetSize() : 0); });
 }
 void F_FontGetBold(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     FontField(args, [&](CFontZV* f) { Arg_ResultReal(result, f && f->GetBold() ? 1 : 0); });
@@ -162,8 +164,7 @@ void F_FontAddEnableAa(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     Font_SetAddAntialias(Arg_GetBool(args, 0));
 }
 void F_FontAddGetEnableAa(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-    FreeValueIfCounted(&result);
-    AssignBool(&result, Font_GetAddAntialias());
+    Arg_ResultReal(result, Font_GetAddAntialias() ? 1 : 0);
 }
 
 // ---- text --------------------------------------------------------------------------------------------

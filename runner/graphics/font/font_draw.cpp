@@ -54,7 +54,7 @@ bool CFontZV::DrawSource(GPUTexture** tex, float* invW, float* invH, int32_t* ex
         page = GR_Texture_GetForDraw(pageEntry->page, false, false, false, true);
         *ex = pageEntry->x;
         *ey = pageEntry->y;
-    } else if (texture >= 0) {
+    } else if (texture >= 0 || MakeBuiltinTexture()) {
         page = GR_Texture_GetForDraw(texture, false, false, false, true);
     }
     if (page == nullptr || page->texture == nullptr) return false;
@@ -114,14 +114,17 @@ bool EmitGlyph(GPUTexture* tex, const float p[8], const FontGlyph* g, int32_t ex
 
 void DrawAlong(CFontZV* font, float x, float y, const int32_t* text, const Axes& a, float xs, float ys,
                const uint32_t col[4], GPUTexture* tex, float iw, float ih, int32_t ex, int32_t ey,
-               float letterSpacing = 0, float spaceExtra = 0) {
+               float letterSpacing = 0, float spaceExtra = 0, bool transformed = true) {
     const float pad = font->sdfEnabled ? static_cast<float>(font->sdfSpread) : 0.0f;
     float px = x, py = y;
     WalkLine(
         font, text,
         [&](const FontGlyph* g) {
-            const float along = (static_cast<float>(g->offset) - pad - 1) * xs;
-            const float down = -(pad + 1) * ys;
+            // A plain line keeps the texel of margin round each image one pixel wide at any scale;
+            // a transformed line scales it with the glyph.
+            const float offset = static_cast<float>(g->offset) - pad;
+            const float along = transformed ? (offset - 1) * xs : offset * xs - 1;
+            const float down = transformed ? -(pad + 1) * ys : -(pad + 1);
             const float w = static_cast<float>(g->w + 2) * xs, h = static_cast<float>(g->h + 2) * ys;
             float p[8];
             p[0] = px + along * a.rx + down * a.dx;
@@ -172,7 +175,8 @@ bool SpriteStart(int32_t sprite, float angle, float xs, float* x, float* y) {
 }  // namespace
 
 void CFontZV::DrawQuadLine(float x, float y, const int32_t* text, float angle, float xs, float ys,
-                           uint32_t colour, float alpha, float letterSpacing, float spaceExtra) {
+                           uint32_t colour, float alpha, float letterSpacing, float spaceExtra,
+                           bool transformed) {
     if (text == nullptr) return;
     GPUTexture* tex = nullptr;
     float iw = 0, ih = 0;
@@ -180,7 +184,8 @@ void CFontZV::DrawQuadLine(float x, float y, const int32_t* text, float angle, f
     if (!DrawSource(&tex, &iw, &ih, &ex, &ey)) return;
     uint32_t col[4];
     CornerColours(colour, alpha, col);
-    DrawAlong(this, x, y, text, AxesFor(angle), xs, ys, col, tex, iw, ih, ex, ey, letterSpacing, spaceExtra);
+    DrawAlong(this, x, y, text, AxesFor(angle), xs, ys, col, tex, iw, ih, ex, ey, letterSpacing, spaceExtra,
+              transformed);
 }
 
 void CFontZV::DrawLine(float x, float y, const int32_t* text, uint32_t colour, float alpha) {
@@ -190,7 +195,7 @@ void CFontZV::DrawLine(float x, float y, const int32_t* text, uint32_t colour, f
         return;
     }
     DrawQuadLine(x, y - static_cast<float>(ascenderOffset) * yScale, text, 0, xScale, yScale, colour, alpha,
-                 0, 0);
+                 0, 0, false);
 }
 
 void CFontZV::DrawLineSpaced(float x, float y, const int32_t* text, uint32_t colour, float alpha,
@@ -203,7 +208,7 @@ void CFontZV::DrawLineSpaced(float x, float y, const int32_t* text, uint32_t col
                        text, xScale, yScale, 0, &colour, false, alpha, letterSpacing, spaceExtra);
         return;
     }
-    DrawQuadLine(x, y, text, 0, xScale, yScale, colour, alpha, letterSpacing, spaceExtra);
+    DrawQuadLine(x, y, text, 0, xScale, yScale, colour, alpha, letterSpacing, spaceExtra, false);
 }
 
 void CFontZV::DrawLineTransformed(float x, float y, const int32_t* text, float xs, float ys, float angle,
@@ -216,7 +221,7 @@ void CFontZV::DrawLineTransformed(float x, float y, const int32_t* text, float x
         DrawSpriteLine(sx, sy, text, xs, ys, angle, &colour, false, alpha, 0, 0);
         return;
     }
-    DrawQuadLine(x - lift * a.dx, y - lift * a.dy, text, angle, xs, ys, colour, alpha, 0, 0);
+    DrawQuadLine(x - lift * a.dx, y - lift * a.dy, text, angle, xs, ys, colour, alpha, 0, 0, true);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "runner/core/compiled/frame.h"
 #include "runner/core/error/console.h"
 #include "runner/graphics/draw/draw_probe.h"
+#include "runner/graphics/font/builtin_font.h"
 #include "runner/graphics/font/font.h"
 #include "runner/graphics/font/font_table.h"
 #include "runner/graphics/quad/quad.h"
@@ -23,7 +24,6 @@ namespace {
 int32_t g_fontIndex = -1;
 CFontZV* g_current = nullptr;
 std::unique_ptr<CFontZV> g_defaultFont;
-std::string g_defaultFontFile = "DejaVuSansMono-Bold.ttf";
 int32_t g_halign = 0, g_valign = 0;
 
 constexpr int32_t kNoWrap = 10000000;
@@ -107,16 +107,10 @@ float Text_DrawAlphaNow() {
     return GR_Draw_GetAlpha();
 }
 
-void Text_SetDefaultFontFile(const char* name) {
-    g_defaultFontFile = name && *name ? name : "DejaVuSansMono-Bold.ttf";
-    g_defaultFont.reset();
-}
-
 void Text_SelectFont() {
     g_current = Font_Data(g_fontIndex);
     if (g_current != nullptr) return;
-    if (!g_defaultFont)
-        g_defaultFont = std::make_unique<CFontZV>(g_defaultFontFile.c_str(), 11.0f, true, false, 32, 127);
+    if (!g_defaultFont) g_defaultFont = std::make_unique<CFontZV>(g_BuiltinFont);
     g_current = g_defaultFont.get();
 }
 

@@ -70,7 +70,3 @@ int32_t Text_GetWidth(const char* text, int32_t sep, int32_t width);
 // read where it lives today (the start-up options' draw colour, the quads' alpha hook).
 uint32_t Text_DrawColourNow();
 float Text_DrawAlphaNow();
-
-// The built-in default font's face file (a monospaced bold face of the system's fonts); tests may
-// point it elsewhere. Null or "" restores the default.
-void Text_SetDefaultFontFile(const char* name);

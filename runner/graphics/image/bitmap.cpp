@@ -363,9 +363,11 @@ CBitmap32* CBitmap32::CBitmap32Part(const CBitmap32& other, int32_t x, int32_t y
 }
 
 void CBitmap32::RemoveBackground(bool smooth) {
-    if (!valid_) return;
-    const int32_t w = width_, h = height_;
-    uint32_t* px = pixels_;
+    if (valid_) Bitmap_RemoveBackground(pixels_, width_, height_, smooth);
+}
+
+void Bitmap_RemoveBackground(uint32_t* px, int32_t w, int32_t h, bool smooth) {
+    if (!px || w <= 0 || h <= 0) return;
     const uint32_t key = px[static_cast<int64_t>(w) * (h - 1)] & 0xFFFFFFu;
     const int64_t n = static_cast<int64_t>(w) * h;
     for (int64_t i = 0; i < n; ++i)

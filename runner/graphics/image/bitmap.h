@@ -97,6 +97,11 @@ struct BitmapBounds {
     float left, top, right, bottom;
 };
 
+// In place over 32-bit pixels (alpha in the top byte): every pixel of the colour of the last row's
+// first pixel becomes transparent and takes the colour of its first opaque neighbour (left, right,
+// above, below); with smooth, each transparent pixel takes 32 of alpha from its opaque neighbours.
+void Bitmap_RemoveBackground(uint32_t* pixels, int32_t width, int32_t height, bool smooth);
+
 class CBitmap32 {
   public:
     struct Data {

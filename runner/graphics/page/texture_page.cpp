@@ -142,8 +142,28 @@ void GR_Texture_PrefetchDynamicGroup(int32_t group) {
     if (Loader() && GroupIsDynamic(group)) Loader()->LoadGroup(group, true, true);
 }
 
+namespace {
+
+// The console line texture_debug_messages asks for when a page's texture comes onto the device or
+// leaves it; pages in no group are told only at level 2 and above.
+void LogResidency(const GPUTexture* texture, bool resident) {
+    if (g_TextureDebugLevel == 0 || !MainConsole || texture->textureId < 0) return;
+    const TexturePage* p = GR_Texture_Find(texture->textureId);
+    const TextureGroup* g = p && GroupValid(p->group) ? TextureGroup_Get(p->group) : nullptr;
+    const char* what = resident ? "unpacked" : "flushed";
+    if (g)
+        MainConsole->Output("Texture %s - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n", what,
+                            g->name.c_str(), texture->textureId, texture->width, texture->height);
+    else if (g_TextureDebugLevel > 1)
+        MainConsole->Output("Texture %s - Group: None, Texture ID: %d, Width: %d, Height %d\n", what,
+                            texture->textureId, texture->width, texture->height);
+}
+
+}  // namespace
+
 void GR_Texture_OnResidency(GPUTexture* texture, bool resident) {
     if (texture == nullptr) return;
+    LogResidency(texture, resident);
     // A page made from the data file's bytes holds its image on the device now: the memory of those
     // bytes goes back to the system (they are read from the file again if the page is ever remade).
     if (resident && texture->blob && texture->blobBorrowed)

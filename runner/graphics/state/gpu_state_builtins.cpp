@@ -627,7 +627,7 @@ void SetDepth(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args
         Error_Raise("gpu_set_depth() - wrong number of parameters (takes a single numeric parameter)");
         return;
     }
-    GR_SetDepth(static_cast<float>(Arg_GetReal(args, 0)));
+    GR_SetDepthUnclamped(static_cast<float>(Arg_GetReal(args, 0)));
 }
 
 void GetDepth(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*) {

@@ -14,6 +14,7 @@
 #include "runner/core/memory/memory.h"
 #include "runner/core/value/value.h"
 #include "runner/graphics/device/graphics.h"
+#include "runner/graphics/draw/room_draw.h"
 #include "runner/graphics/image/image.h"
 #include "runner/graphics/prim/array_values.h"
 #include "runner/graphics/prim/draw_args.h"
@@ -372,8 +373,8 @@ void SurfacePixel(RValue& r, RValue* a) {
 
 void ScreenPixel(RValue& r, RValue* a) {
     int32_t px = 0, py = 0;
-    // Views draw one after another; the pixel is mapped through the first view's port.
-    GR_Window_RoomToPortPixel(0, F(a, 0), F(a, 1), &px, &py);
+    // Views draw one after another; the pixel is mapped through the port of the one being drawn.
+    GR_Window_RoomToPortPixel(static_cast<uint32_t>(Room_ViewCurrent()), F(a, 0), F(a, 1), &px, &py);
     uint32_t bits = 0;
     GR_ReadPixel(px, py, &bits);
     GPUTexture* screen = GR_D3D_ScreenTexture();

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "runner/graphics/page/texture_page.h"
+
 struct TexturePage;
 
 // What decodes a page file, told by its first word.
@@ -54,6 +56,10 @@ struct ImageLoadRequest {
     std::atomic<int32_t> dataSize{0};
     std::atomic<void*> pixels{nullptr};  // decoded, freed with ReadPNG_FreeImage
     std::atomic<int32_t> width{0}, height{0};
+    // Written with the decoded pixels: one page entry per frame trimmed to its solid pixels (on the
+    // whole image), and the trimmed bounds of all frames: left, right, top, bottom.
+    std::vector<TPageEntry> entries;
+    int32_t bounds[4] = {0, 0, 0, 0};
     int32_t httpStatus = 200;
     std::atomic<int32_t> state{0};
     bool cancelled = false;

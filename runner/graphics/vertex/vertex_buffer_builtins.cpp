@@ -271,7 +271,8 @@ void WriteRange(const char* name, VertexBuffer* dst, const VertexFormat* f, int6
     if (dst->capacity < end) VertexBuffer_Resize(dst, static_cast<uint64_t>(end));
     std::memmove(dst->data + at, bytes, static_cast<size_t>(n));
     dst->length = std::max<uint32_t>(dst->length, static_cast<uint32_t>(end));
-    dst->vertexCount = std::max<int32_t>(dst->vertexCount, static_cast<int32_t>(end / f->stride));
+    dst->vertexCount =
+        std::max<int32_t>(dst->vertexCount, static_cast<int32_t>(f->stride > 0 ? end / f->stride : 0));
     dst->writtenMask = 0;
     dst->writingFormat = -1;
     dst->elementsWritten = 0;

@@ -180,7 +180,8 @@ bool VertexFormat_AddToBuilding(int32_t type, int32_t usage) {
 }
 
 int32_t VertexFormat_End() {
-    if (g_building == nullptr || g_building->elementCount == 0) return -1;
+    // A format without elements is registered too, with stride 0.
+    if (g_building == nullptr) return -1;
     VertexFormat* f = g_building;
     f->id = kVertexFormatIdBase | g_counter;
     g_counter += 1;

@@ -46,8 +46,7 @@ VertexFormat* VertexFormat_Building();
 uint32_t VertexFormat_NextBit();
 // Adds to the format under construction; false when none is or 32 elements are there.
 bool VertexFormat_AddToBuilding(int32_t type, int32_t usage);
-// Registers the format under construction and gives its id; -1 when none is or it has no elements
-// (a format of stride 0 could not be written or drawn).
+// Registers the format under construction (with or without elements) and gives its id; -1 when none is
 int32_t VertexFormat_End();
 void VertexFormat_Delete(int32_t id);
 void VertexFormat_FreeAll();

@@ -68,11 +68,7 @@ void F_VertexFormatEnd(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
         Error_Raise("vertex_format_end(): Can't end format, you haven't started one yet.");
         return;
     }
-    int32_t id = VertexFormat_End();
-    if (id < 0) {
-        Error_Raise("vertex_format_end(): Can't end format, it has no elements.");
-        return;
-    }
+    const int32_t id = VertexFormat_End();
     FreeValueIfCounted(&result);
     result = MakeRef(REFTYPE_VERTEX_FORMAT, id);
 }

@@ -62,8 +62,13 @@ void Room_UpdateViews() {
     RoomViewInfo v[8];
     for (int32_t n = 0; n < 8; ++n) {
         if (!g_hooks.roomView(n, &v[n])) v[n] = RoomViewInfo{};
+        // The camera's update script reads the view it serves in view_current.
         if (v[n].visible && v[n].cameraId != -1)
-            if (CCamera* c = g_CameraManager.GetCamera(v[n].cameraId)) c->Update();
+            if (CCamera* c = g_CameraManager.GetCamera(v[n].cameraId)) {
+                Room_SetViewCurrent(n);
+                c->Update();
+                Room_SetViewCurrent(0);
+            }
         // The view shows what its camera sees.
         if (const CCamera* c = g_CameraManager.GetCamera(v[n].cameraId)) {
             v[n].x = c->viewRectX;
@@ -207,7 +212,7 @@ void SetArea(CCamera* c, const float area[5]) {
 void Camera_SetupView2D(float x, float y, float w, float h, float angle, int32_t camera) {
     CCamera* c = camera < 0 ? nullptr : g_CameraManager.GetCamera(camera);
     if (!c) return;
-    if (!c->is2D) {
+    if (!c->IsOrthographic()) {
         float view[16], projection[16];
         const float rad = -angle * 3.14159265358979f / 180.0f;
         const float eye[3] = {x + w / 2, y + h / 2, -w}, at[3] = {x + w / 2, y + h / 2, 0};
@@ -329,9 +334,13 @@ bool GR_DrawApplicationSurface(int32_t surface, float x, float y, float w, float
     GPUTexture* texture = GR_Surface_GetGPUTexture(surface);
     if (texture == nullptr) return false;
     RenderStateManager::Data::Entry states{};
+    ShaderRecord* shader = Shader_GetPending();
     if (resetStates) {
         RenderStateManager::SaveState(&states);
         for (int32_t s : {8, 1, 21, 13, 12, 5, 25}) RenderStateManager::SetRenderState(s, 0);
+        // A shader the game left set draws its own things, not the frame onto the window.
+        Shader_SetPending(nullptr);
+        Shader_ApplyPending();
     }
     float sw = static_cast<float>(GR_Surface_GetWidth(surface)),
           sh = static_cast<float>(GR_Surface_GetHeight(surface));
@@ -362,6 +371,8 @@ bool GR_DrawApplicationSurface(int32_t surface, float x, float y, float w, float
         g_placement[2] = static_cast<float>(g_GRWindow.windowHeight);
         RenderStateManager::RestoreState(states, false);
         RenderStateManager::Flush();
+        Shader_SetPending(shader);
+        Shader_ApplyPending();
     }
     return plain;
 }

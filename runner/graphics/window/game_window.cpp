@@ -11,6 +11,7 @@
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/state/render_state.h"
 #include "runner/graphics/texture/gpu_texture.h"
+#include "runner/shell/datafile/options.h"
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/input/io_state.h"
 #include "runner/shell/window/main_window.h"
@@ -42,6 +43,11 @@ void ClientSize(int32_t* w, int32_t* h) {
 }
 
 void ApplyCursor() {
+    // A game whose options hide the cursor keeps it hidden whatever shape it asks for.
+    if (!g_Options.showCursor) {
+        OsCursor_SetVisible(false);
+        return;
+    }
     int32_t index = g_GRGameWindow.mouseLocked ? 1 : GR_Window_CursorIndexOfKind(g_GRGameWindow.cursorKind);
     if (index < 0) return;
     if (index == 1 || index == 15) {
@@ -245,8 +251,9 @@ int32_t GR_Window_GetCursor() {
 
 void GR_Window_SetMouseLocked(bool locked) {
     if (locked == g_GRGameWindow.mouseLocked) return;
-    g_GRGameWindow.mouseLockCountdown = 10;
     g_GRGameWindow.mouseLocked = locked;
+    // The input update re-centres the mouse and measures the locked movement from the centre.
+    IO_SetMouseLocked(locked);
     ApplyCursor();
 }
 bool GR_Window_GetMouseLocked() {

@@ -18,7 +18,6 @@ struct GameWindowState {
     bool mouseLocked = false;
     bool windowVisible = true;
     int32_t minWidth = 0, maxWidth = 0, minHeight = 0, maxHeight = 0;
-    int32_t mouseLockCountdown = 0;
 };
 extern GameWindowState g_GRGameWindow;
 

@@ -16,7 +16,7 @@
 #include "runner/library/array/array_builtins.h"
 #include "runner/library/array/array_ops.h"
 #include "runner/library/array/array_sort.h"
-#include "runner/library/ds/value_compare.h"
+#include "runner/core/value/value_compare.h"
 #include "runner/library/maths/maths.h"
 #include "runner/shell/platform/random.h"
 
@@ -42,7 +42,7 @@ struct HeldCopy {
 };
 
 bool Same(const RValue* element, const RValue* value) {
-    return RValue_CompareChecked(element, value, Math_GetEpsilon(), false) == 0;
+    return RValue_Compare(element, value, Math_GetEpsilon(), false) == 0;
 }
 
 // Raises the short-call error when fewer than `needed` arguments came.
@@ -122,7 +122,7 @@ bool ArraysEqual(const ScriptArray* a, const ScriptArray* b, int32_t depth) {
         const RValue* y = &b->items[i];
         if (RValue_Kind(x) == VALUE_ARRAY && RValue_Kind(y) == VALUE_ARRAY) {
             if (!ArraysEqual(x->arr, y->arr, depth + 1)) return false;
-        } else if (RValue_CompareChecked(y, x, Math_GetEpsilon(), false) != 0) {
+        } else if (RValue_Compare(y, x, Math_GetEpsilon(), false) != 0) {
             return false;
         }
     }
@@ -389,7 +389,7 @@ void F_ArraySort(RValue& result, CInstance* self, CInstance* other, int32_t argc
         const int32_t sign = args[1].real != 0 ? 1 : -1;
         const double epsilon = Math_GetEpsilon();
         Array_Sort(&args[0], [sign, epsilon](const RValue* a, const RValue* b) {
-            return RValue_CompareChecked(a, b, epsilon, false) * sign;
+            return RValue_Compare(a, b, epsilon, false) * sign;
         });
         return;
     }

@@ -9,7 +9,7 @@
 #include "runner/library/ds/ds_list.h"
 #include "runner/library/ds/ds_map.h"
 #include "runner/library/ds/ds_sequences.h"
-#include "runner/library/ds/value_compare.h"
+#include "runner/core/value/value_compare.h"
 #include "runner/shell/async/async_queue.h"
 
 double DsPrecision = 0.00000001;
@@ -20,7 +20,7 @@ double DS_SetPrecision(double x) {
 }
 
 int32_t DS_Compare(const RValue* a, const RValue* b) {
-    return RValue_CompareChecked(a, b, DsPrecision, false);
+    return RValue_Compare(a, b, DsPrecision, false);
 }
 
 // ---- lock --------------------------------------------------------------------------------------

@@ -84,6 +84,12 @@ bool CDS_Map::Add(const RValue* key, const RValue* value) {
     return true;
 }
 
+void CDS_Map::AppendEntry(const RValue* key, const RValue* value) {
+    proxy.AttachFor(key, DS_KIND_MAP, this);
+    proxy.AttachFor(value, DS_KIND_MAP, this);
+    Append(key, value, KeyHash(key));
+}
+
 bool CDS_Map::AddPair(const char* key, double real, const char* text) {
     RValue k, v;
     RValue_InitString(&k, key);

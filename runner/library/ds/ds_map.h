@@ -47,6 +47,8 @@ class CDS_Map {
     // False, unchanged, when an equal key exists.
     bool Add(const RValue* key, const RValue* value);
     bool AddPair(const char* key, double real, const char* text);
+    // Adds the pair to the end of its bucket without looking for an equal key.
+    void AppendEntry(const RValue* key, const RValue* value);
     // True when the key existed and its value was replaced; false when the entry was added.
     bool Replace(const RValue* key, const RValue* value);
     // Raises "Illegal key type for ds_map" for the refused key kinds. `out` receives the old value

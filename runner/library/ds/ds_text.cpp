@@ -13,6 +13,8 @@ namespace {
 
 // Arrays nested deeper than this are not written or read: a self-holding array would never end.
 constexpr int kMaxDepth = 64;
+// The most items a count may claim beyond what the rest of a text holds.
+constexpr int32_t kMaxMissing = 1 << 20;
 
 enum Mode { MODE_LEGACY, MODE_FIRST, MODE_SECOND, MODE_CURRENT };
 
@@ -86,21 +88,22 @@ class Reader {
     Mode mode = MODE_CURRENT;
 
     int64_t Left() const { return stream_.size - stream_.position; }
-    bool Need(int64_t n) {
-        if (Left() < n) damaged = true;
-        return !damaged;
-    }
-    int32_t Int() { return Need(4) ? stream_.ReadInteger() : 0; }
-    // A count of items each at least `bytes` long, refused when the text cannot hold them.
+    // Reads past the end of the text give 0.
+    int32_t Int() { return Left() >= 4 ? stream_.ReadInteger() : 0; }
+    double Double() { return Left() >= 8 ? stream_.ReadDouble() : 0; }
+    int64_t Int64() { return Left() >= 8 ? stream_.ReadInt64() : 0; }
+    // A count of items each at least `bytes` long. A cut text may claim more than it holds (the
+    // missing items read as zeros), but never more than kMaxMissing beyond it: a damaged count
+    // must not make the reader allocate without bound.
     int32_t Count(int64_t bytes) {
         const int32_t n = Int();
-        if (n < 0 || static_cast<int64_t>(n) * bytes > Left()) damaged = true;
+        if (n < 0 || (static_cast<int64_t>(n) * bytes > Left() && n > kMaxMissing)) damaged = true;
         return damaged ? 0 : n;
     }
     // The version word: the revision's mode when it is one of base + 1 .. base + 3.
     bool Version(int32_t base, bool legacy) {
         const int32_t version = Int();
-        if (damaged || version < base + 1 || version > base + 3) return false;
+        if (version < base + 1 || version > base + 3) return false;
         mode = legacy ? MODE_LEGACY : static_cast<Mode>(version - base);
         return true;
     }
@@ -112,11 +115,11 @@ class Reader {
         if (mode == MODE_LEGACY) return Legacy(v);
         const int32_t kind = Int();
         if (damaged) return;
+        if (mode == MODE_FIRST) return FirstRevision(v, kind, depth);
         switch (kind) {
             case VALUE_REAL:
             case VALUE_BOOL:
-                if (!Need(8)) return;
-                v->real = stream_.ReadDouble();
+                v->real = Double();
                 v->kind = static_cast<uint32_t>(kind);
                 return;
             case VALUE_STRING:
@@ -124,35 +127,58 @@ class Reader {
             case VALUE_ARRAY:
                 return Array(v, depth);
             case VALUE_PTR:  // an address from another run means nothing here
-                if (Need(8)) stream_.ReadInt64();
+                Int64();
                 return;
             case VALUE_INT64:
             case VALUE_REF:
-                if (!Need(8)) return;
-                v->bits = static_cast<uint64_t>(stream_.ReadInt64());
+                v->bits = static_cast<uint64_t>(Int64());
                 v->kind = static_cast<uint32_t>(kind);
                 return;
             case VALUE_INT32:
-                if (!Need(4)) return;
-                v->i32 = stream_.ReadInteger();
+                v->i32 = Int();
                 v->kind = VALUE_INT32;
                 return;
             case VALUE_UNDEFINED:
                 return;
             default:
                 // No payload was written for these kinds; they stay undefined.
-                if (mode != MODE_FIRST)
-                    MainConsole->Output("Attempting to ReadValue for unsupported type %d\n", kind);
+                MainConsole->Output("Attempting to ReadValue for unsupported type %d\n", kind);
                 return;
         }
     }
 
   private:
+    // The first revision wrote a payload only for reals, strings and arrays; every other kind
+    // keeps its kind with a zero payload, except those whose zero payload would be a null object
+    // or vector: they read as undefined.
+    void FirstRevision(RValue* v, int32_t kind, int depth) {
+        switch (kind) {
+            case VALUE_REAL:
+                v->real = Double();
+                v->kind = VALUE_REAL;
+                return;
+            case VALUE_STRING:
+                return String(v);
+            case VALUE_ARRAY:
+                return Array(v, depth);
+            case VALUE_BOOL:
+            case VALUE_PTR:
+            case VALUE_INT32:
+            case VALUE_INT64:
+            case VALUE_REF:
+                v->bits = 0;
+                v->kind = static_cast<uint32_t>(kind);
+                return;
+            default:
+                return;
+        }
+    }
+    // A string's bytes; those past the end of the text read as zeros, so the text stops there.
     void String(RValue* v) {
         const int32_t n = Count(1);
         if (damaged) return;
         std::string text(static_cast<size_t>(n), '\0');
-        stream_.ReadBytes(text.data(), n);
+        stream_.ReadBytes(text.data(), static_cast<int32_t>(std::min<int64_t>(n, Left())));
         RValue_InitString(v, text.c_str());
     }
     // `n` elements of one array into `v`, each read by `element`.
@@ -194,11 +220,11 @@ class Reader {
     }
     void Legacy(RValue* v) {
         const int32_t kind = Int();
-        const double d = Need(8) ? stream_.ReadDouble() : 0;
+        const double d = Double();
         const int32_t n = Count(1);
         if (damaged) return;
         std::string text(static_cast<size_t>(n), '\0');
-        stream_.ReadBytes(text.data(), n);
+        stream_.ReadBytes(text.data(), static_cast<int32_t>(std::min<int64_t>(n, Left())));
         if (kind == VALUE_STRING) return RValue_InitString(v, text.c_str());
         if (kind == VALUE_REAL || kind == VALUE_BOOL) {
             v->real = d;
@@ -355,8 +381,9 @@ DsReadResult DsText_Read(CDS_Map& map, const char* text) {
         Values pairs;
         if (!ReadLegacyMap(text, pairs)) return DsReadResult::Damaged;
         map.Clear();
-        // A key repeated in the text keeps its first value, as in the current form.
-        for (size_t i = 0; i + 1 < pairs.items.size(); i += 2) map.Add(&pairs.items[i], &pairs.items[i + 1]);
+        // Entries go straight into their buckets: a repeated key gives two entries.
+        for (size_t i = 0; i + 1 < pairs.items.size(); i += 2)
+            map.AppendEntry(&pairs.items[i], &pairs.items[i + 1]);
         return DsReadResult::Read;
     }
     Reader r(text);
@@ -378,7 +405,8 @@ DsReadResult DsText_Read(CDS_Grid& grid, const char* text, bool legacy) {
     if (!r.Version(600, legacy)) return r.damaged ? DsReadResult::Damaged : DsReadResult::Refused;
     const int32_t width = r.Int(), height = r.Int();
     const int64_t cells = DsGrid_CellCount(width, height);
-    if (width < 0 || height < 0 || cells > DSGRID_MAX_CELLS || cells * 4 > r.Left()) r.damaged = true;
+    if (width < 0 || height < 0 || cells > DSGRID_MAX_CELLS || (cells * 4 > r.Left() && cells > kMaxMissing))
+        r.damaged = true;
     Values values;
     r.ReadValues(values, cells);
     if (r.damaged) return DsReadResult::Damaged;

@@ -301,6 +301,8 @@ void F_DebugEvent(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* 
     Struct_SetupGenericObjectOn(out);
     EventRun run{out, argc == 2 && Arg_GetBool(args, 1)};
     RunCommand(command ? command : "", run);
+    // Every command, known or not, reaches the IDE's log.
+    DebugOutput_Queue(kDebugOutputGeneralKind, command ? command : "");
 }
 
 // show_error(text, abort): the runtime's error form; abort ends the game.

@@ -118,12 +118,14 @@ bool NameAllowed(const char* name, const char* emptyMessage) {
 }
 
 void F_VariableGlobalExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    // ReadMember releases what the value holds first: it must hold nothing yet.
+    // A global holding undefined exists; only one never set (unset) does not.
     RValue value;
     value.flags = 0;
     value.kind = VALUE_UNDEFINED;
-    ReadMember(value, g_GlobalObject, ReadId(Arg_GetString(args, 0)));
-    SetBool(result, RValue_Kind(&value) != VALUE_UNDEFINED);
+    const int32_t id = ReadId(Arg_GetString(args, 0));
+    const bool read = g_GlobalObject && id >= 0 &&
+                      Variable_GetFromObject(g_GlobalObject, id, ARRAY_INDEX_NONE, &value, false, false);
+    SetBool(result, read && RValue_Kind(&value) != VALUE_UNSET);
     FreeValueIfCounted(&value);
 }
 

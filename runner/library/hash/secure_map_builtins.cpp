@@ -58,8 +58,9 @@ void F_DsMapSecureLoad(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
     Arg_ResultReal(result, -1);
     const char* name = Arg_GetString(args, 0);
     int32_t length = 0;
-    void* block = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &length)
-                                                : LoadSave_ReadBundleFile(name, &length);
+    // The game bundle is looked in first, then the save area.
+    void* block = LoadSave_BundleFileExists(name) ? LoadSave_ReadBundleFile(name, &length)
+                                                  : LoadSave_ReadSaveFile(name, &length);
     if (block == nullptr) return;
     ResultFromStored(result, static_cast<const char*>(block), static_cast<size_t>(length));
     MemoryManager_Free(block, false);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "runner/core/compiled/compiled.h"
 #include "runner/core/function/args.h"
 #include "runner/core/value/value.h"
 #include "runner/shell/platform/random.h"
@@ -13,18 +14,17 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr float kPiF = 3.1415927f;
-double g_epsilon = 0.00001;
 int64_t g_startCounter = 0;
 uint32_t (*g_clockSeedSource)() = nullptr;
 
 }  // namespace
 
 double Math_GetEpsilon() {
-    return g_epsilon;
+    return ScriptEpsilon;
 }
 
 void Math_SetEpsilon(double x) {
-    if (x >= 0.0 && x < 1.0) g_epsilon = x == 0.0 ? 0.00000000001 : x;
+    if (x >= 0.0 && x < 1.0) ScriptEpsilon = x == 0.0 ? 0.00000000001 : x;
 }
 
 double Math_Round(double x) {

@@ -86,6 +86,10 @@ void F_AnimcurveGetChannelIndex(RValue& result, CInstance*, CInstance*, int32_t 
         Error_Raise("animcurve_get_channel_index() - specified curve not valid");
         return;
     }
+    if (RValue_Kind(&args[1]) != VALUE_STRING) {
+        Error_Raise("animcurve_get_channel_index() - specified channel name is not a string");
+        return;
+    }
     const char* wanted = Arg_GetString(args, 1);
     for (int32_t i = 0; i < AnimCurve_ChannelCount(curve); ++i) {
         const char* name = AnimCurveChannel_Name(AnimCurve_Channel(curve, i));

@@ -70,11 +70,10 @@ void F_TimelineMomentAddScript(RValue&, CInstance*, CInstance*, int32_t argc, RV
     if (!t) return;
     const int32_t step = Arg_GetInt32(args, 1);
     const int32_t script = ScriptArg(args, 2);
-    // A step that already has a moment gets the new script in place of its entry.
     if (t->FindMoment(step) < 0)
         t->AddMomentScript(step, script);
     else
-        t->SetMomentScript(step, script);
+        t->AddToMoment(step, script);
 }
 
 void F_TimelineMomentClear(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {

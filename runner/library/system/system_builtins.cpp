@@ -198,11 +198,21 @@ void UrlOpen(RValue& result, int32_t argc, RValue* args) {
     Arg_ResultReal(result, OpenAddress(url));
 }
 
+// A live wallpaper opens no pages: the error is raised with the built-in's name, and where the
+// error path returns the call goes on.
+void RefuseInWallpaper() {
+    if (g_GameDataSwitches.liveWallpaper)
+        Error_Raise("Error :: %s invalid in a Live Wallpaper\n",
+                    Function_EntryName(Function_GetCurrentEntry()));
+}
+
 void F_UrlOpen(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    RefuseInWallpaper();
     UrlOpen(result, argc, args);
 }
 // The target and options are ignored; the address alone goes on.
 void F_UrlOpenExt(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    RefuseInWallpaper();
     UrlOpen(result, argc > 0 ? 1 : argc, args);
 }
 

@@ -8,6 +8,7 @@
 #include "runner/core/error/error.h"
 #include "runner/core/gc/object_base.h"
 #include "runner/core/variable/varnames.h"
+#include "runner/library/maths/method_builtins.h"
 #include "runner/net/rollback/byte_stream.h"
 #include "runner/net/rollback/curve_fields.h"
 #include "runner/net/rollback/instances.h"
@@ -16,6 +17,16 @@
 #include "runner/sequences/animcurve.h"
 
 namespace {
+
+// A method's self as a new value, as method_get_self gives it.
+RValue MethodSelf(KKObjectBase* method) {
+    RValue argument;
+    argument.flags = 0;
+    SetValueToObject(&argument, method);
+    RValue self = MakeUndefined();
+    F_MethodGetSelf(self, nullptr, nullptr, 1, &argument);
+    return self;
+}
 
 void Out(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Out(const char* format, ...) {
@@ -263,10 +274,18 @@ void RollbackStateDiff::CompareObject(int32_t i, const char* name, const std::st
         return;
     }
     switch (a->objectKind) {
-        case OBJECT_KIND_METHOD:
-            CompareValue(i, name, path, &static_cast<CScriptRef*>(a)->boundSelf,
-                         &static_cast<CScriptRef*>(b)->boundSelf);
+        case OBJECT_KIND_METHOD: {
+            // What method_get_self answers (undefined for an unbound function, an instance by its
+            // reference), never the raw bound cell, whose unset kind has no comparison.
+            RValue selfA = MethodSelf(a), selfB = MethodSelf(b);
+            CompareValue(i, name, path, &selfA, &selfB);
+            // The next method's temporaries may take the same places.
+            seen_.erase(&selfA);
+            seen_.erase(&selfB);
+            FreeValue(&selfA);
+            FreeValue(&selfB);
             break;
+        }
         case OBJECT_KIND_ANIMCURVE:
             CompareCurve(i, name, path, a, b);
             break;

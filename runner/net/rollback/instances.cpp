@@ -18,18 +18,25 @@ namespace {
 
 bool Captured(const CInstance* inst) {
     return (inst->instFlags & InstanceFlags::Managed) &&
-           !(inst->instFlags & (InstanceFlags::Destroyed | InstanceFlags::RollbackDestroyPending));
+           !(inst->instFlags &
+             (InstanceFlags::Destroyed | InstanceFlags::RollbackDestroyPending | InstanceFlags::Deactivated));
 }
 
+// A managed instance deactivated since a state was saved: the load brings it back rather than making
+// a second instance with its id.
+CInstance* DeactivatedWithId(int32_t id) {
+    for (CInstance* inst = g_RunRoom->deactivated.first; inst; inst = inst->roomNext)
+        if (inst->id == id && (inst->instFlags & InstanceFlags::Managed) &&
+            !(inst->instFlags & InstanceFlags::Destroyed))
+            return inst;
+    return nullptr;
+}
+
+// The room's active instances: a deactivated instance is neither saved nor touched by a load.
 template <typename F>
 void ForEachRoomInstance(F&& visit) {
     if (!g_RunRoom) return;
     for (CInstance* inst = g_RunRoom->active.first; inst;) {
-        CInstance* next = inst->roomNext;
-        visit(inst);
-        inst = next;
-    }
-    for (CInstance* inst = g_RunRoom->deactivated.first; inst;) {
         CInstance* next = inst->roomNext;
         visit(inst);
         inst = next;
@@ -128,9 +135,12 @@ bool Restore(RollbackByteReader& buffer, const std::vector<int32_t>* savedIds) {
     } else {
         for (int32_t id : ids) {
             auto it = kept.find(id);
-            if (it != kept.end()) {
-                ReadInto(map, buffer, it->second, false);
-                if (buffer.Ok()) FixLayer(it->second);
+            CInstance* off = it == kept.end() ? DeactivatedWithId(id) : nullptr;
+            if (off) off->Activate();
+            if (it != kept.end() || off) {
+                CInstance* inst = off ? off : it->second;
+                ReadInto(map, buffer, inst, false);
+                if (buffer.Ok()) FixLayer(inst);
             } else
                 ReadInto(map, buffer, CreateInPlaceOf(id), true);
             if (!buffer.Ok()) return false;

@@ -15,7 +15,7 @@ class KKObjectBase;
 struct RValue;
 
 namespace RollbackInstances {
-// The managed instances a save takes, in room order (active, then deactivated).
+// The managed instances a save takes: the active ones, in room order.
 std::vector<CInstance*> Gather();
 // Writes the count and the records; the saved id list is [count, ids...].
 bool Capture(RollbackByteWriter& buffer, std::vector<int32_t>* savedIdList, int32_t* count);

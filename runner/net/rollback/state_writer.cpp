@@ -5,6 +5,7 @@
 
 #include "runner/core/error/error.h"
 #include "runner/core/gc/object_base.h"
+#include "runner/core/object/slots.h"
 #include "runner/core/variable/varnames.h"
 #include "runner/library/maths/method_builtins.h"
 #include "runner/net/rollback/curve_fields.h"
@@ -162,8 +163,11 @@ bool RollbackStateWriter::WriteMembers(RollbackByteWriter& buffer, KKObjectBase*
     if (!object->members) return true;
     std::vector<std::pair<int32_t, const RValue*>> set;
     set.reserve(static_cast<size_t>(object->members->used));
+    // What an object keeps in its slots (a built-in function's code addresses among them) is not
+    // its state, and an address means nothing to another process.
     object->members->ForEach([&](int32_t id, RValue* cell) {
-        if (cell && cell->kind != VALUE_UNSET) set.emplace_back(id, cell);
+        if (cell && cell->kind != VALUE_UNSET && !JS_IsSlotName(Variable_GetName(id)))
+            set.emplace_back(id, cell);
     });
     std::stable_sort(set.begin(), set.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     *count += static_cast<int32_t>(set.size());

@@ -9,13 +9,16 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/window/window.h"
+
 RollbackSyncHooks g_RollbackSyncHooks;
 
 // ---- game input ------------------------------------------------------------------------------------
 
 void GameInput::Init(const uint8_t* bytes, int32_t newSize) {
-    ROLLBACK_ASSERT(newSize);
-    ROLLBACK_ASSERT(newSize <= GAMEINPUT_MAX_BYTES * GAMEINPUT_MAX_PLAYERS);
+    ROLLBACK_ASSERT(newSize, "new_size");
+    ROLLBACK_ASSERT(newSize <= GAMEINPUT_MAX_BYTES * GAMEINPUT_MAX_PLAYERS,
+                    "new_size <= GAMEINPUT_MAX_BYTES * GAMEINPUT_MAX_PLAYERS");
     if (newSize <= 0 || newSize > kGameInputBytes) return;
     frame = -1;
     secondMarker = -1;
@@ -77,7 +80,7 @@ const SavedFrame& Sync::GetLastSavedFrame() const {
 bool Sync::LoadFrame(int32_t frame) {
     if (frame < 0) return false;
     const SavedFrame& slot = frames_[frame % kSlots];
-    ROLLBACK_ASSERT(slot.frame == frame);
+    ROLLBACK_ASSERT(slot.frame == frame, "state->frame == frame");
     Rollback_Log("=== Loading frame info %d (size: %d  checksum: %08x).\n", frame,
                  static_cast<int32_t>(slot.state.size()), slot.checksum);
     if (slot.frame != frame || !slot.hasState || slot.state.empty()) return false;
@@ -176,7 +179,7 @@ void Rollback_AssertFailed(const char* expression, const char* file, int line) {
     std::snprintf(text, sizeof text, "Assertion: %s @ %s:%d (pid:%d)", expression, file, line,
                   static_cast<int>(getpid()));
     Rollback_Log("%s\n\n\n\n", text);
-    // No message box here: the text goes to the error stream, where a headless run can see it.
-    std::fprintf(stderr, "GGPO Assertion Failed: %s\n", text);
+    OsWindow_MessageBox("GGPO Assertion Failed", text);
+    // A stopped program does not report success.
     g_RollbackSyncHooks.exit(1);
 }

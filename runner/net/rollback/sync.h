@@ -109,5 +109,6 @@ struct RollbackSyncHooks {
 };
 extern RollbackSyncHooks g_RollbackSyncHooks;
 void Rollback_AssertFailed(const char* expression, const char* file, int line);
-#define ROLLBACK_ASSERT(expr) \
-    ((expr) ? static_cast<void>(0) : Rollback_AssertFailed(#expr, __FILE__, __LINE__))
+// Stops the program with the given text of the condition when it does not hold.
+#define ROLLBACK_ASSERT(expr, text) \
+    ((expr) ? static_cast<void>(0) : Rollback_AssertFailed((text), __FILE__, __LINE__))

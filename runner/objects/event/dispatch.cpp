@@ -131,8 +131,7 @@ void Event_PerformTimelineMoment(CInstance* instance, CInstance* other, int32_t 
     event_type = EVENT_TIMELINE_MOMENT;
     event_object = timelineIndex;
     event_number = timeline->GetMomentTime(momentIndex);
-    if (TimeLineEntry_IsScript(entry)) {
-        int32_t script = TimeLineEntry_Script(entry);
+    auto runScript = [&](int32_t script) {
         if (script < 100000) script += 100000;
         RValue result = MakeUnset();
         struct Release {
@@ -140,8 +139,16 @@ void Event_PerformTimelineMoment(CInstance* instance, CInstance* other, int32_t 
             ~Release() { FreeValueIfCounted(v); }
         } release{&result};
         Script_Run(script, instance, other, 0, &result, nullptr);
-    } else {
+    };
+    // Taken first: the moment's scripts may change or delete the timeline.
+    const std::vector<int32_t> added = timeline->AddedScripts(event_number);
+    if (TimeLineEntry_IsScript(entry))
+        runScript(TimeLineEntry_Script(entry));
+    else
         TimeLineEntry_Event(entry)->Run(instance, other);
+    for (int32_t script : added) {
+        if (PendingRoomCode != kPendingRoomNone) return;
+        runScript(script);
     }
 }
 

@@ -514,8 +514,11 @@ void Event_RunUpdateStages(const UpdateStageHooks& hooks) {
         hook(hooks.motionPathsPhysics),
         HandleOther,
         [&hooks] {
-            Async_RunDeferredCalls();
-            if (hooks.asyncRequests) hooks.asyncRequests();
+            // The request queue runs the deferred calls itself, under its locks.
+            if (hooks.asyncRequests)
+                hooks.asyncRequests();
+            else
+                Async_RunDeferredCalls();
         },
         hook(hooks.collisionEvents),
         hook(hooks.sequenceEndStep),

@@ -535,6 +535,28 @@ CSkeletonInstance* CInstance::GetSkeleton() {
     return skeleton;
 }
 
+CSkeletonInstance* CInstance::GetMaskSkeleton() {
+    const InstanceWorldHooks& w = g_InstanceWorldHooks;
+    const bool wanted = maskIndex >= 0 && w.spriteIsSkeleton && w.spriteIsSkeleton(maskIndex);
+    bool changed = false;
+    if (maskSkeleton && (!wanted || maskSkeletonSprite != maskIndex)) {
+        if (w.skeletonDelete) w.skeletonDelete(maskSkeleton);
+        maskSkeleton = nullptr;
+        maskSkeletonSprite = -1;
+        changed = true;
+    }
+    if (wanted && !maskSkeleton && w.skeletonCreate) {
+        maskSkeleton = w.skeletonCreate(maskIndex);
+        maskSkeletonSprite = maskIndex;
+        changed = maskSkeleton != nullptr;
+    }
+    if (changed) {
+        instFlags |= InstanceFlags::BBoxDirty;
+        QueueCollisionUpdate();
+    }
+    return maskSkeleton;
+}
+
 int32_t CInstance::GetSpriteFrameCount() {
     const InstanceWorldHooks& w = g_InstanceWorldHooks;
     if (!w.spriteExists || !w.spriteExists(spriteIndex)) return 0;

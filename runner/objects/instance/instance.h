@@ -208,6 +208,9 @@ class CInstance : public KKObjectBase {
     float GetImageIndex();
     int32_t GetSpriteFrameCount();
     CSkeletonInstance* GetSkeleton();
+    // The skeleton of a mask sprite that is a skeleton sprite (posed at frame 0 for collisions);
+    // made, remade for another mask or dropped here, each change making the box stale.
+    CSkeletonInstance* GetMaskSkeleton();
 
     // Paths.
     void StartPath(int32_t path, float spd, float scale, float orientation, bool relative, int32_t endAction);
@@ -248,6 +251,7 @@ class CInstance : public KKObjectBase {
     CPhysicsObject* physicsObject = nullptr;
     CSkeletonInstance* skeleton = nullptr;
     CSkeletonInstance* maskSkeleton = nullptr;
+    int32_t maskSkeletonSprite = -1;  // the sprite maskSkeleton was made from
     KKObjectBase* sequenceOwner = nullptr;
     uint32_t instFlags = InstanceFlags::Constructed;
     int32_t id;

@@ -4,6 +4,7 @@
 
 #include "runner/core/function/args.h"
 #include "runner/core/gc/object_base.h"
+#include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
 #include "runner/core/variable/builtin_catalogue.h"
 #include "runner/objects/instance/instance.h"
@@ -11,6 +12,8 @@
 namespace {
 
 constexpr int32_t kAlarmCount = 12;
+// `drawn_by_sequence` is the flag every instance gets at construction.
+constexpr uint32_t kDrawnBySequence = InstanceFlags::Constructed;
 
 // The instance behind self; a read or write on anything else finds no fields.
 CInstance* Fields(CInstance* self) {
@@ -73,6 +76,30 @@ bool SetFlagOn(CInstance* self, int32_t, RValue* value) {
         inst->instFlags &= ~Flag;
     return true;
 }
+// Flags set by the value taken as a bool.
+template <uint32_t Flag>
+bool SetFlagBool(CInstance* self, int32_t, RValue* value) {
+    CInstance* inst = Fields(self);
+    if (!inst) return true;
+    if (RValue_ToBool(value))
+        inst->instFlags |= Flag;
+    else
+        inst->instFlags &= ~Flag;
+    return true;
+}
+
+// The sequence instance that made the instance; undefined when none did.
+bool GetSequenceInstance(CInstance* self, int32_t, RValue* result) {
+    CInstance* inst = Fields(self);
+    if (!inst || !inst->sequenceOwner) {
+        BuiltinVar_ResultUndefined(result);
+        return true;
+    }
+    FreeValueIfCounted(result);
+    SetValueToObject(result, inst->sequenceOwner);
+    return true;
+}
+
 // Flags set when the value, narrowed to single precision, does not round to 0.
 template <void (CInstance::*Setter)(double)>
 bool SetFlagNonZero(CInstance* self, int32_t, RValue* value) {
@@ -109,7 +136,8 @@ template <float CInstance::*Edge>
 bool GetBBox(CInstance* self, int32_t, RValue* result) {
     CInstance* inst = Fields(self);
     if (!inst) return Real(result, 0);
-    if (inst->HasFlag(InstanceFlags::BBoxDirty) && g_InstanceBoxHooks.computeBBox) g_InstanceBoxHooks.computeBBox(inst);
+    if (inst->HasFlag(InstanceFlags::BBoxDirty) && g_InstanceBoxHooks.computeBBox)
+        g_InstanceBoxHooks.computeBBox(inst);
     return Real(result, inst->*Edge);
 }
 
@@ -168,6 +196,14 @@ template <float (CInstance::*Getter)() const>
 bool GetPathField(CInstance* self, int32_t, RValue* result) {
     CInstance* inst = Fields(self);
     if (!inst) return Real(result, 0);
+    return Real(result, (inst->*Getter)());
+}
+// Timeline position and speed read -1 while the instance has no path state; the state's own
+// defaults (0 and 1) show only once it exists.
+template <float (CInstance::*Getter)() const>
+bool GetTimelineField(CInstance* self, int32_t, RValue* result) {
+    CInstance* inst = Fields(self);
+    if (!inst || !inst->pathState) return Real(result, -1);
     return Real(result, (inst->*Getter)());
 }
 template <int32_t (CInstance::*Getter)() const>
@@ -240,12 +276,15 @@ const BuiltinCatalogueProvision kProvisions[] = {
      SetPathInteger<&CInstance::SetPathEndAction>},
     {"timeline_index", GetPathInteger<&CInstance::GetTimelineIndex>,
      SetPathInteger<&CInstance::SetTimelineIndex>},
-    {"timeline_position", GetPathField<&CInstance::GetTimelinePosition>,
+    {"timeline_position", GetTimelineField<&CInstance::GetTimelinePosition>,
      SetThrough<&CInstance::SetTimelinePosition>},
-    {"timeline_speed", GetPathField<&CInstance::GetTimelineSpeed>, SetThrough<&CInstance::SetTimelineSpeed>},
+    {"timeline_speed", GetTimelineField<&CInstance::GetTimelineSpeed>,
+     SetThrough<&CInstance::SetTimelineSpeed>},
     {"timeline_running", GetFlag<F::TimelineRunning>, SetFlagOn<F::TimelineRunning>},
     {"timeline_loop", GetFlag<F::TimelineLoop>, SetFlagOn<F::TimelineLoop>},
     {"in_sequence", GetFlag<F::InSequence>, nullptr},
+    {"sequence_instance", GetSequenceInstance, nullptr},
+    {"drawn_by_sequence", GetFlag<kDrawnBySequence>, SetFlagBool<kDrawnBySequence>},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "runner/core/containers/byte_view.h"
@@ -41,12 +42,17 @@ class CTimeLine {
     int32_t FindMomentAtOrAfter(double position) const;
     int32_t FindMomentAtOrBefore(double position) const;
     void AddMomentScript(int32_t time, int32_t script);
-    void SetMomentScript(int32_t time, int32_t script);
+    // Appends a script call to the moment at exactly `time`, which runs after the moment's entry.
+    void AddToMoment(int32_t time, int32_t script);
+    // The scripts appended to the moment at `time`, in the order added.
+    std::vector<int32_t> AddedScripts(int32_t time) const;
     void ClearMoment(int32_t time);
 
     cOwningArrayDelete<CEvent> entries;
     int32_t* times = nullptr;  // one per entry, ascending
     int32_t timeCount = 0;
+    // The further calls of moments that hold more than one: (moment time, script).
+    std::vector<std::pair<int32_t, int32_t>> addedCalls;
 };
 
 void TimeLine_CreateTables();

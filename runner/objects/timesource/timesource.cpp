@@ -175,6 +175,24 @@ void CStatefulTimeSource::Start() {
     SetSubtreeState(this, TIME_SOURCE_ACTIVE);
 }
 
+void CStatefulTimeSource::Pause() {
+    ForSubtree(this, [](CTimeSource* s) {
+        CStatefulTimeSource* st = AsStateful(s);
+        if (st && st->state == TIME_SOURCE_ACTIVE) st->state = TIME_SOURCE_PAUSED;
+    });
+}
+
+void CStatefulTimeSource::Resume() {
+    ForSubtree(this, [](CTimeSource* s) {
+        CStatefulTimeSource* st = AsStateful(s);
+        if (st && st->state == TIME_SOURCE_PAUSED) st->state = TIME_SOURCE_ACTIVE;
+    });
+}
+
+void CStatefulTimeSource::SetState(int32_t newState) {
+    SetSubtreeState(this, newState);
+}
+
 // ---- configurable sources -----------------------------------------------------------------------
 
 CConfigurableTimeSource::CConfigurableTimeSource(CTimeSource* parentSource, double periodValue,
@@ -359,20 +377,6 @@ CConfigurableTimeSource* CConfigurableTimeSource::FindById(int32_t sourceId) {
     return nullptr;
 }
 
-void CConfigurableTimeSource::Pause() {
-    ForSubtree(this, [](CTimeSource* s) {
-        CStatefulTimeSource* st = AsStateful(s);
-        if (st && st->state == TIME_SOURCE_ACTIVE) st->state = TIME_SOURCE_PAUSED;
-    });
-}
-
-void CConfigurableTimeSource::Resume() {
-    ForSubtree(this, [](CTimeSource* s) {
-        CStatefulTimeSource* st = AsStateful(s);
-        if (st && st->state == TIME_SOURCE_PAUSED) st->state = TIME_SOURCE_ACTIVE;
-    });
-}
-
 void CConfigurableTimeSource::Stop() {
     ForSubtree(this, [](CTimeSource* s) {
         CConfigurableTimeSource* c = AsConfigurable(s);
@@ -381,10 +385,6 @@ void CConfigurableTimeSource::Stop() {
             c->elapsed = 0;
         }
     });
-}
-
-void CConfigurableTimeSource::SetState(int32_t newState) {
-    SetSubtreeState(this, newState);
 }
 
 void CConfigurableTimeSource::Reset() {
@@ -423,6 +423,22 @@ void TimeSource_CreateRoots() {
     GameTimeSourceRoot = new CStatefulTimeSource(1);
     GlobalTimeSourceRoot = new CTimeSource(0);
     CallLaterTimeSourceRoot = new CTimeSource(2);
+}
+
+namespace {
+int32_t CountBelow(const CTimeSource* source) {
+    int32_t n = 0;
+    for (const CTimeSource* child : source->children) n += 1 + CountBelow(child);
+    return n;
+}
+}  // namespace
+
+int32_t TimeSource_Count() {
+    int32_t n = 0;
+    for (const CTimeSource* root :
+         {static_cast<CTimeSource*>(GameTimeSourceRoot), GlobalTimeSourceRoot, CallLaterTimeSourceRoot})
+        if (root) n += CountBelow(root);
+    return n;
 }
 
 void TimeSource_FreeRoots() {

@@ -81,6 +81,11 @@ class CStatefulTimeSource : public CTimeSource {
   public:
     explicit CStatefulTimeSource(int32_t id);
     virtual void Start();
+    // Over the whole subtree: active sources pause, paused ones resume; SetState sets every one.
+    void Pause();
+    void Resume();
+    void SetState(int32_t newState);
+    int32_t GetState() const { return state; }
     int32_t state = TIME_SOURCE_ACTIVE;
 };
 
@@ -103,17 +108,13 @@ class CConfigurableTimeSource : public CStatefulTimeSource {
     void Configure(double period, uint32_t units, const RValue* callback, const RValue* args,
                    int64_t repetitions, uint32_t expiryType);
     CConfigurableTimeSource* FindById(int32_t id);
-    void Pause();
-    void Resume();
     void Stop();
-    void SetState(int32_t newState);
     void Reset();
 
     double GetPeriod() const;
     double GetTimeRemaining() const;
     int64_t GetRepetitionsLeft() const { return repetitionsLeft; }
     uint64_t GetFireCount() const { return fires; }
-    int32_t GetState() const { return state; }
     uint32_t GetUnits() const { return units; }
     bool IsCallbackRunning() const { return callbackRunning; }
 
@@ -159,3 +160,5 @@ extern CTimeSource* CallLaterTimeSourceRoot;
 void TimeSource_CreateRoots();
 void TimeSource_FreeRoots();
 int32_t TimeSource_NextId();
+// The time sources scripts made (those under the roots), wherever they are in the tree.
+int32_t TimeSource_Count();

@@ -236,6 +236,7 @@ void Async_ProcessQueue() {
     HTTP_ReapThreads();
     std::lock_guard<std::recursive_mutex> guard(HttpMutex());
     DsLock ds;
+    if (g_hooks.runDeferredCalls) g_hooks.runDeferredCalls();
     HTTP_REQ_CONTEXT* record = g_head;
     while (record) {
         if (!record->active) {

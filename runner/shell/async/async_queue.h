@@ -102,6 +102,8 @@ struct AsyncHooks {
     // The data-structure lock; a private recursive lock stands in while these are unset.
     void (*lockDs)() = nullptr;
     void (*unlockDs)() = nullptr;
+    // Runs the queued deferred script calls; the queue calls it with both locks held.
+    void (*runDeferredCalls)() = nullptr;
 };
 void Async_SetHooks(const AsyncHooks& hooks);
 const AsyncHooks& Async_Hooks();

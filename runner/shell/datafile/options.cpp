@@ -6,6 +6,7 @@
 
 #include "runner/core/containers/byte_view.h"
 #include "runner/core/error/console.h"
+#include "runner/core/value/value.h"
 #include "runner/shell/extension/extension_main.h"
 #include "runner/shell/ini/ini_file.h"
 #include "runner/shell/ini/options_ini.h"
@@ -16,7 +17,6 @@ PreGraphicsSettings g_PreGraphics;
 OptionsIniSettings g_OptionsIni;
 
 namespace {
-
 
 // Where each switch lies: its bit in the flags layout and its word in the classic layout.
 struct SwitchSlot {
@@ -125,7 +125,6 @@ const char* IniValue(IniFile* ini, const char* section, const char* key) {
 
 }  // namespace
 
-
 void Option_SetDefaults() {
     OptionSettings& o = g_Options;
     o.fullScreen = false;
@@ -148,6 +147,8 @@ void Option_SetDefaults() {
     o.constantCount = 0;
     o.constantNames.clear();
     o.constantValues.clear();
+    o.arrayOwnerChecks = true;
+    g_ArrayCopyOnWrite = true;
 }
 
 bool Option_LoadChunk(const GameDataChunk& chunk) {
@@ -177,6 +178,8 @@ bool Option_LoadChunk(const GameDataChunk& chunk) {
         o.collisionSetting = bit(27);
         if (!g_GameDataSwitches.liveWallpaper) Option_DisableFileSandbox = bit(28);
         o.arrayOwnerChecks = bit(29);
+        // Arrays are counted and copied on write only when the game asks for it.
+        g_ArrayCopyOnWrite = o.arrayOwnerChecks;
         count = payload.At<uint32_t>(kFlagsCountAt);
         entriesAt = kFlagsEntriesAt;
     } else {

@@ -125,11 +125,33 @@ bool Base64Encode(const void* data, size_t length, char* destination, size_t siz
     return base64_encode(data, length, destination, size);
 }
 
-// Libraries never widen what the runner may read or write.
-bool RefuseAllowPath(const char*) {
-    return false;
+// A library may widen the sandbox for what it needs: an entry is added unless one already covers
+// the path. The answer says whether the path is allowed now.
+bool AllowDirectory(FileAllowList* list, const char* path) {
+    if (!path || !*path) return false;
+    if (!FileAccess_HasAllowedDirectory(list, path)) FileAccess_AddAllowedPath(list, path, true);
+    return true;
 }
-void RefuseAddAllowedPath(const char*, bool) {}
+bool AllowFile(FileAllowList* list, const char* path) {
+    if (!path || !*path) return false;
+    if (!FileAccess_IsPathAllowed(list, path)) FileAccess_AddAllowedPath(list, path, false);
+    return true;
+}
+bool AllowReadDirectory(const char* path) {
+    return AllowDirectory(&BundleReadList, path);
+}
+bool AllowReadFile(const char* path) {
+    return AllowFile(&BundleReadList, path);
+}
+bool AllowWriteDirectory(const char* path) {
+    return AllowDirectory(&SaveWriteList, path);
+}
+bool AllowWriteFile(const char* path) {
+    return AllowFile(&SaveWriteList, path);
+}
+void AddAllowedReadPath(const char* path, bool directory) {
+    if (path && *path) FileAccess_AddAllowedPath(&BundleReadList, path, directory);
+}
 
 bool IsReadDirectoryAllowed(const char* path) {
     return path && FileAccess_HasAllowedDirectory(&BundleReadList, path);
@@ -138,10 +160,19 @@ bool IsWritePathAllowed(const char* path) {
     return path && FileAccess_IsPathAllowed(&SaveWriteList, path);
 }
 
+// The system's attribute bits above the low byte (here: a symbolic link is a reparse point),
+// bit 0 for a directory; every bit above the low byte for a missing path.
 uint32_t FileAttributes(const char* path) {
+    constexpr uint32_t kMissing = 0xFFFFFF00u, kReparsePoint = 0x400u, kDirectory = 0x1u;
     struct stat st;
-    if (!path || stat(path, &st) != 0) return 0xFFFFFFFFu;
-    return S_ISDIR(st.st_mode) ? 0x1u : 0u;
+    if (!path || lstat(path, &st) != 0) return kMissing;
+    uint32_t attributes = 0;
+    if (S_ISLNK(st.st_mode)) {
+        attributes |= kReparsePoint;
+        if (stat(path, &st) != 0) return attributes;
+    }
+    if (S_ISDIR(st.st_mode)) attributes |= kDirectory;
+    return attributes;
 }
 
 void CreateStruct(RValue* out) {
@@ -243,14 +274,15 @@ AsyncRecordFunction AsCleanup(InterfaceHttpCleanup f) {
 void LibraryHttpGet(const char* url, InterfaceHttpProcess process, InterfaceHttpCleanup cleanup, void* user) {
     HTTP_Get(url, AsProcess(process), AsCleanup(cleanup), user, Http_GetConnectTimeout());
 }
-void LibraryHttpPost(const char* url, const char* body, InterfaceHttpProcess process, InterfaceHttpCleanup cleanup,
-                     void* user) {
+void LibraryHttpPost(const char* url, const char* body, InterfaceHttpProcess process,
+                     InterfaceHttpCleanup cleanup, void* user) {
     HTTP_Post(url, body, AsProcess(process), AsCleanup(cleanup), user, Http_GetConnectTimeout());
 }
 void LibraryHttpRequest(const char* url, const char* method, const char* headers, const void* body,
-                        InterfaceHttpProcess process, InterfaceHttpCleanup cleanup, void* user, int32_t bodySize) {
-    HTTP_Request(url, method, headers, body, AsProcess(process), AsCleanup(cleanup), user, Http_GetConnectTimeout(),
-                 bodySize, false);
+                        InterfaceHttpProcess process, InterfaceHttpCleanup cleanup, void* user,
+                        int32_t bodySize) {
+    HTTP_Request(url, method, headers, body, AsProcess(process), AsCleanup(cleanup), user,
+                 Http_GetConnectTimeout(), bodySize, false);
 }
 int32_t NoSpriteComplete(void*, void*, int32_t* map) {
     if (map) *map = -1;
@@ -374,10 +406,10 @@ void RunnerInterface_Fill(KKRunnerInterface* t) {
     t->Extension_ResolveSavePath = ResolveSave;
     t->Extension_Base64Encode = Base64Encode;
     t->DsList_AddInt64 = NoListInt64;
-    t->Extension_AllowReadDirectory = RefuseAllowPath;
-    t->Extension_AllowReadFile = RefuseAllowPath;
-    t->Extension_AllowWriteDirectory = RefuseAllowPath;
-    t->Extension_AllowWriteFile = RefuseAllowPath;
+    t->Extension_AllowReadDirectory = AllowReadDirectory;
+    t->Extension_AllowReadFile = AllowReadFile;
+    t->Extension_AllowWriteDirectory = AllowWriteDirectory;
+    t->Extension_AllowWriteFile = AllowWriteFile;
     t->RValue_KindName = RValue_KindName;
     t->DsMap_AddBool = NoMapBool;
     t->DsMap_AddValue = NoMapValue;
@@ -390,7 +422,7 @@ void RunnerInterface_Fill(KKRunnerInterface* t) {
     t->Struct_AddString = AddString;
     t->Extension_IsReadDirectoryAllowed = IsReadDirectoryAllowed;
     t->Extension_IsWritePathAllowed = IsWritePathAllowed;
-    t->FileAccess_AddAllowedPath = RefuseAddAllowedPath;
+    t->FileAccess_AddAllowedPath = AddAllowedReadPath;
     t->File_GetAttributesUtf8 = FileAttributes;
     t->BufferManager_GetBuffer = NoBuffer;
     t->Buffer_GetPosition = NoPosition;

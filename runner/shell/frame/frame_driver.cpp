@@ -89,6 +89,7 @@ int32_t FrameOnce() {
     s.frameSpeed = f;
 
     int64_t elapsed = now - s.frameStart;
+    if (g_hooks.profilerOverhead) elapsed -= g_hooks.profilerOverhead();
     int64_t wait = 0;
     if (speedSet && f > 0) wait = std::min<int64_t>(std::max<int64_t>(1000000 / f - elapsed, 0), 1000000);
 
@@ -105,7 +106,9 @@ int32_t FrameOnce() {
         if (wait > 0) wait = Run_TrimFreeLists(wait);
         s.lastWait = std::max<int64_t>(wait, 0);
         ProfileScope section(PROFILE_RUNNER, PROFILE_ROOM_SPEED_SYNC);
+        if (g_hooks.marker) g_hooks.marker("TimingWait", 0xFF804040u, true);
         Timing_Sleep(wait, true);
+        if (g_hooks.marker) g_hooks.marker("TimingWait", 0xFF804040u, false);
     }
 
     if (!Ask(g_hooks.gameRunning, true)) {

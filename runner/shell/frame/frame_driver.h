@@ -29,6 +29,11 @@ struct FrameDriverHooks {
     bool (*handleRoomChange)() = nullptr;  // true: the frame ends here
     void (*debuggerService)() = nullptr;
     void (*endProfilerFrame)() = nullptr;
+    // The profiler's own time in the last profiled frame (0 when not profiling), taken out of the
+    // frame's measured time so that profiling does not shorten the wait.
+    int64_t (*profilerOverhead)() = nullptr;
+    // Opens (open) or closes a phase marker of the overlay's timing bar.
+    void (*marker)(const char* name, uint32_t colour, bool open) = nullptr;
     // A script exception escaped the frame; null: the runtime's unhandled report.
     void (*reportUnhandled)(const RValue* thrown) = nullptr;
     // Whether the present still waits for the vertical blank itself; the swap interval stands in for

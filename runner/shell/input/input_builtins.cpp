@@ -7,6 +7,7 @@
 #include "runner/core/function/function.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
+#include "runner/core/variable/builtin_catalogue.h"
 #include "runner/core/variable/variable.h"
 #include "runner/shell/input/io_direct.h"
 #include "runner/shell/input/io_hooks.h"
@@ -156,12 +157,21 @@ void Input_RegisterBuiltins() {
 
 namespace {
 
+// A code written by a script: the value rounded to the nearest integer (ties to even); values
+// outside the int32 range give a code no setter takes.
+int32_t WrittenCode(const RValue* value) {
+    const double d = BuiltinVar_ValueRint(value);
+    return d >= -2147483648.0 && d <= 2147483647.0 ? static_cast<int32_t>(d) : -1;
+}
+
 bool GetKey(CInstance*, int32_t, RValue* result) {
     AssignReal(result, IO_GetKey());
     return true;
 }
 bool SetKey(CInstance*, int32_t, RValue* value) {
-    IO_SetKey(RValue_ToInt32(value));
+    // Only key codes of the table are taken: a negative code reads as a large unsigned one.
+    const int32_t code = WrittenCode(value);
+    if (static_cast<uint32_t>(code) < static_cast<uint32_t>(kIOKeyCount)) IO_SetKey(code);
     return true;
 }
 bool GetLastKey(CInstance*, int32_t, RValue* result) {
@@ -169,7 +179,7 @@ bool GetLastKey(CInstance*, int32_t, RValue* result) {
     return true;
 }
 bool SetLastKey(CInstance*, int32_t, RValue* value) {
-    IO_SetLastKey(RValue_ToInt32(value));
+    IO_SetLastKey(WrittenCode(value));
     return true;
 }
 bool GetLastChar(CInstance*, int32_t, RValue* result) {
@@ -177,13 +187,10 @@ bool GetLastChar(CInstance*, int32_t, RValue* result) {
     return true;
 }
 bool SetLastChar(CInstance*, int32_t, RValue* value) {
-    // The first character of the text; numbers are character codes.
-    if (const char* text = RValue_StringText(value)) {
-        const auto* p = reinterpret_cast<const unsigned char*>(text);
-        IO_SetLastChar(*p ? static_cast<int32_t>(Input_DecodeUtf8(p)) : 0);
-    } else {
-        IO_SetLastChar(RValue_ToInt32(value));
-    }
+    // A string's first byte becomes the last character; other values are ignored.
+    if (RValue_Kind(value) != VALUE_STRING) return true;
+    const char* text = RValue_StringText(value);
+    IO_SetLastChar(text ? static_cast<unsigned char>(text[0]) : 0);
     return true;
 }
 bool GetKeyboardString(CInstance*, int32_t, RValue* result) {
@@ -199,7 +206,7 @@ bool GetMouseButton(CInstance*, int32_t, RValue* result) {
     return true;
 }
 bool SetMouseButton(CInstance*, int32_t, RValue* value) {
-    IO_SetMouseButton(0, RValue_ToInt32(value));
+    IO_SetMouseButton(0, WrittenCode(value));
     return true;
 }
 bool GetMouseLastButton(CInstance*, int32_t, RValue* result) {
@@ -207,17 +214,17 @@ bool GetMouseLastButton(CInstance*, int32_t, RValue* result) {
     return true;
 }
 bool SetMouseLastButton(CInstance*, int32_t, RValue* value) {
-    IO_SetMouseLastButton(0, RValue_ToInt32(value));
+    IO_SetMouseLastButton(0, WrittenCode(value));
     return true;
 }
 
 }  // namespace
 
 void Input_RegisterBuiltinVariables() {
+    BuiltinVar_Register("mouse_button", GetMouseButton, SetMouseButton);
+    BuiltinVar_Register("mouse_lastbutton", GetMouseLastButton, SetMouseLastButton);
     BuiltinVar_Register("keyboard_key", GetKey, SetKey);
     BuiltinVar_Register("keyboard_lastkey", GetLastKey, SetLastKey);
     BuiltinVar_Register("keyboard_lastchar", GetLastChar, SetLastChar);
     BuiltinVar_Register("keyboard_string", GetKeyboardString, SetKeyboardString);
-    BuiltinVar_Register("mouse_button", GetMouseButton, SetMouseButton);
-    BuiltinVar_Register("mouse_lastbutton", GetMouseLastButton, SetMouseLastButton);
 }

@@ -35,6 +35,8 @@ namespace {
 struct Stream {
     std::string recordFile, playbackFile;
     bool recording = false, playing = false;
+    // -record given beside -playback: the run played back is not recorded again, and is refused.
+    bool recordAsked = false;
     FILE* file = nullptr;
     int64_t blocksPlayed = 0;
 } g_stream;
@@ -69,7 +71,6 @@ int64_t StreamBlockSize() {
     return size;
 }
 const int64_t kStreamBlockSize = StreamBlockSize();
-constexpr const char* kHeldStream = "the stream played back";
 
 void CloseStreamFile() {
     if (g_stream.file) std::fclose(g_stream.file);
@@ -198,6 +199,7 @@ void InputStream_Configure(bool record, const std::string& recordFile, bool play
     g_stream.playbackFile = playbackFile;
     g_stream.playing = playback;
     g_stream.recording = !playback && record;
+    g_stream.recordAsked = record;
 }
 
 void InputStream_Open() {
@@ -210,6 +212,11 @@ void InputStream_Open() {
         // for the recorded run would otherwise take a live one for it.
         if (name.empty()) {
             RunReplay_Refuse("-playback names no stream");
+            return;
+        }
+        if (g_stream.recordAsked) {
+            RunReplay_Refuse("-record " + (g_stream.recordFile.empty() ? "(nothing)" : g_stream.recordFile) +
+                             " beside -playback: a run played back is not recorded again");
             return;
         }
         bool notRegular = false;

@@ -8,6 +8,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -47,6 +48,14 @@ constexpr size_t kHeaderSize = 8 + 4 + 16 + 4 + 8 + 4 + 4 * 16 + 4 + 4 + 8 + 8;
 // A companion is read whole: none that this runner writes comes near this, an hour of play with a
 // few hundred instances holding a fraction of it.
 constexpr size_t kMaxCompanionBytes = size_t{1} << 30;
+// The most a record can hold (its fixed part, every pad, seed and instance at their bounds), and how
+// much of the companion is read at a time.
+constexpr size_t kMaxRecordBytes = 64 + 255 * (5 + size_t{kMaxPadBytes}) + 4 + size_t{kMaxSeedsPerFrame} * 4 +
+                                   13 + size_t{kMaxInstances} * 16;
+constexpr size_t kCompanionReadBytes = size_t{1} << 20;
+// The largest window or screen side, and frame rate, a recording may hold.
+constexpr int32_t kMaxWindowSide = 16384;
+constexpr double kMaxFrameRate = 10000;
 
 struct PadEntry {
     uint8_t slot = 0;
@@ -74,8 +83,12 @@ struct Replay {
     FILE* out = nullptr;
     Record current;
     size_t seedAt = 0;
+    // The companion's bytes from the record being read on; the rest is read as records need it, so
+    // that a damage early in a large file is met without reading the file whole.
     std::vector<uint8_t> data;
     size_t at = 0;
+    int fd = -1;
+    size_t fileLeft = 0;
     int64_t framesPlayed = 0;
     std::vector<std::vector<uint8_t>> lastPads;
 } g;
@@ -229,8 +242,38 @@ void WriteRecord(const Record& r) {
 }
 
 // False at the end of the data (nothing left) or on damage (*damaged set).
+// More of the companion after what was read: at least as much again as is left unread, the records
+// read dropped first. False when the file has no more.
+bool ReadMore() {
+    if (g.fd < 0 || g.fileLeft == 0) return false;
+    g.data.erase(g.data.begin(), g.data.begin() + static_cast<std::ptrdiff_t>(g.at));
+    g.at = 0;
+    const size_t want = std::min(g.fileLeft, std::max(kCompanionReadBytes, g.data.size()));
+    const size_t had = g.data.size();
+    g.data.resize(had + want);
+    const size_t got = File_ReadFully(g.fd, reinterpret_cast<char*>(g.data.data()) + had, want);
+    g.data.resize(had + got);
+    g.fileLeft = got < want ? 0 : g.fileLeft - got;
+    return got > 0;
+}
+
+bool ParseRecord(Record* rec, bool* damaged, bool* cut);
+
+// The next record, reading more of the file while one may be cut at the end of what was read (never
+// past the largest a record can be).
 bool ReadRecord(Record* rec, bool* damaged) {
+    for (;;) {
+        bool cut = false;
+        if (ParseRecord(rec, damaged, &cut)) return true;
+        if (!cut || g.data.size() - g.at > kMaxRecordBytes || !ReadMore()) return false;
+        *damaged = false;
+    }
+}
+
+// One record from what was read; cut when it may go on past it.
+bool ParseRecord(Record* rec, bool* damaged, bool* cut) {
     *damaged = false;
+    *cut = g.at + 4 > g.data.size();
     if (g.at >= g.data.size()) return false;
     ByteCursor r(ByteView(g.data.data(), g.data.size()), g.at);
     Record out;
@@ -272,8 +315,13 @@ bool ReadRecord(Record* rec, bool* damaged) {
             out.world.instances.push_back(inst);
         }
     }
-    if (!r.ok || mark != kRecordMark) {
+    // A window no system makes, or a frame rate that is no number, is no record of a run.
+    const bool sized =
+        out.width >= 0 && out.width <= kMaxWindowSide && out.height >= 0 && out.height <= kMaxWindowSide;
+    const bool rate = std::isfinite(out.fps) && out.fps >= 0 && out.fps <= kMaxFrameRate;
+    if (!r.ok || mark != kRecordMark || !sized || !rate) {
         *damaged = true;
+        *cut = *cut || (!r.ok && mark == kRecordMark);
         return false;
     }
     g.at = r.at;
@@ -389,11 +437,6 @@ bool OpenPlayback(const std::string& file, int64_t blockSize) {
         int fd;
         ~CloseAtEnd() { close(fd); }
     } closeAtEnd{fd};
-    auto readRest = [&] {
-        bytes.resize(size);
-        bytes.resize(kHeaderSize + File_ReadFully(fd, reinterpret_cast<char*>(bytes.data()) + kHeaderSize,
-                                                  size - kHeaderSize));
-    };
     const char* shown = file.c_str();
     auto refuse = [&](const char* format, auto... args) {
         char text[512];
@@ -436,12 +479,22 @@ bool OpenPlayback(const std::string& file, int64_t blockSize) {
     const int32_t startWidth = r.Next<int32_t>(), startHeight = r.Next<int32_t>();
     const int32_t screenWidth = r.Next<int32_t>(), screenHeight = r.Next<int32_t>();
     if (!r.ok || !wholeHeader) return refuse("%s is cut short in its header", shown);
+    const auto side = [](int32_t v) { return v >= 1 && v <= kMaxWindowSide; };
+    if (!side(startWidth) || !side(startHeight))
+        return refuse("%s starts in a window of %dx%d; a side is 1 to %d pixels", shown, startWidth,
+                      startHeight, kMaxWindowSide);
+    if (!side(screenWidth) || !side(screenHeight))
+        return refuse("%s was recorded on a screen of %dx%d; a side is 1 to %d pixels", shown, screenWidth,
+                      screenHeight, kMaxWindowSide);
     if (size > kMaxCompanionBytes)
         return refuse("%s holds %zu bytes, more than the %zu a recording may hold", shown, size,
                       kMaxCompanionBytes);
-    readRest();
+    // The records are read as the playback needs them.
     g.data = std::move(bytes);
     g.at = r.at;
+    g.fd = dup(fd);
+    g.fileLeft = g.fd < 0 ? 0 : size - kHeaderSize;
+    if (g.fd < 0) return refuse("%s cannot be read on", shown);
     bool damaged = false;
     if (!ReadRecord(&g.current, &damaged)) return refuse("%s holds no start record", shown);
     g.playing = true;
@@ -533,6 +586,7 @@ void RunReplay_WriteFailed(const std::string& file, int error) {
 }
 
 void RunReplay_Close() {
+    if (g.fd >= 0) close(g.fd);
     if (g.recording) {
         // Finished after the game's end: its world would not be the last frame's.
         g.current.hasWorld = 0;
@@ -599,7 +653,7 @@ bool RunReplay_Active() {
 void RunReplay_StreamRanOut(int64_t blocksPlayed) {
     if (g.over) return;
     // With a companion the recording's records end first: a stream that ends before them was cut.
-    if (g.playing && !g.refused && g.at < g.data.size()) {
+    if (g.playing && !g.refused && (g.at < g.data.size() || g.fileLeft > 0)) {
         SAY("Playback stopped: the input stream ran out after %" PRId64
             " frames, before the recording in %s "
             "ends\n",

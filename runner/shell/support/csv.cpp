@@ -1,8 +1,11 @@
 #include "runner/shell/support/csv.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "runner/core/error/console.h"
 #include "runner/shell/builtins/file_builtins.h"
+#include "runner/shell/files/save_area.h"
 
 namespace {
 
@@ -89,10 +92,30 @@ const CsvHooks& Csv_Hooks() {
 }
 
 int32_t Csv_LoadToGrid(const char* name) {
-    std::string text;
-    if (!name || !File_ReadFromAreas(name, &text)) return -1;
+    std::string text, why;
+    if (!name) return -1;
+    // Read through the bounded readers: no table a game loads comes near the bound, and a larger
+    // file would be taken in whole before a cell of it is looked at.
+    FileReadStatus status = LoadSave_ReadSaveFileLimited(name, kCsvFileMaxBytes, &text, &why);
+    if (status == FileReadStatus::Missing)
+        status = LoadSave_ReadBundleFileLimited(name, kCsvFileMaxBytes, &text, &why);
+    if (status != FileReadStatus::Read) {
+        if (status != FileReadStatus::Missing && MainConsole)
+            MainConsole->Output("load_csv: %s is not read: %s\n", name, why.c_str());
+        return -1;
+    }
     if (!g_hooks.createGrid || !g_hooks.setCell) return -1;
     const CsvTable table = Csv_Parse(text.data(), text.size());
+    // What the table lost is said: the rest of a file after a zero byte, or after a quote never closed.
+    const size_t zero = text.find('\0');
+    if (zero != std::string::npos && MainConsole)
+        MainConsole->Output("load_csv: %s holds a zero byte on line %ld; the table ends there\n", name,
+                            1 + static_cast<long>(std::count(text.begin(), text.begin() + zero, '\n')));
+    if (table.openQuoteLine != 0 && MainConsole)
+        MainConsole->Output(
+            "load_csv: %s: the quote opened on line %d is never closed; the rest of the file is "
+            "its cell\n",
+            name, table.openQuoteLine);
     const int32_t grid = g_hooks.createGrid(table.columns, static_cast<int32_t>(table.rows.size()));
     if (grid < 0) return -1;
     for (size_t r = 0; r < table.rows.size(); ++r)

@@ -30,5 +30,9 @@ struct CsvHooks {
 void Csv_SetHooks(const CsvHooks& hooks);
 const CsvHooks& Csv_Hooks();
 
-// Reads a CSV file into a new ds_grid; its handle, or -1 when the file cannot be read.
+// The largest file load_csv reads.
+constexpr size_t kCsvFileMaxBytes = size_t{16} << 20;
+// Reads a CSV file into a new ds_grid; its handle, or -1 when the file cannot be read (a file that is
+// there but no regular file or larger than the bound is named in a line). A zero byte or a quote
+// never closed is named in a line too.
 int32_t Csv_LoadToGrid(const char* name);

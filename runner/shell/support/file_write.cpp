@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -79,11 +80,36 @@ std::string HeldRole(const struct stat& st) {
     return {};
 }
 
-// Why a file of this description cannot take an output; empty when it can.
-std::string RefusalOf(const struct stat& st) {
+// The folders whose files the run reads (the game's own, the save area), by name: a save area is
+// made only at the first save. Compared by identity when a file is looked at.
+std::map<std::string, std::string> g_heldFolders;
+
+// The role of the held folder that holds the file path names (through any link), or empty.
+std::string FolderRole(const char* path) {
+    char* real = realpath(path, nullptr);
+    if (!real) return {};
+    std::string folder = real;
+    std::free(real);
+    const size_t slash = folder.rfind('/');
+    folder = slash == 0 || slash == std::string::npos ? "/" : folder.substr(0, slash);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0) return {};
+    std::lock_guard<std::mutex> guard(g_heldLock);
+    for (const auto& [role, held] : g_heldFolders) {
+        struct stat h;
+        if (stat(held.c_str(), &h) == 0 && h.st_dev == st.st_dev && h.st_ino == st.st_ino) return role;
+    }
+    return {};
+}
+
+// Why a file of this description cannot take an output; empty when it can. A file already in a
+// folder whose files the run reads is one of its inputs; a new name there is not.
+std::string RefusalOf(const struct stat& st, const char* path) {
     if (!S_ISREG(st.st_mode)) return std::string("is ") + NotAFile(st.st_mode);
     const std::string role = HeldRole(st);
-    return role.empty() ? std::string() : "is " + role;
+    if (!role.empty()) return "is " + role;
+    const std::string folder = path ? FolderRole(path) : std::string();
+    return folder.empty() ? std::string() : "is a file of " + folder + ", which the run reads";
 }
 
 std::string CannotWrite(int error) {
@@ -99,15 +125,32 @@ void File_HoldInput(const char* role, int fd) {
     g_held[role] = HeldInput{st.st_dev, st.st_ino};
 }
 
+void File_HoldInputFile(const char* role, const char* path) {
+    size_t size = 0;
+    FileReadStatus status = FileReadStatus::Missing;
+    std::string why;
+    const int fd = File_OpenRegular(path, SIZE_MAX, &size, &status, &why);
+    if (fd < 0) return;
+    File_HoldInput(role, fd);
+    close(fd);
+}
+
+void File_HoldFolder(const char* role, const char* path) {
+    if (!role || !path || !*path) return;
+    std::lock_guard<std::mutex> guard(g_heldLock);
+    g_heldFolders[role] = path;
+}
+
 void File_ReleaseInput(const char* role) {
     std::lock_guard<std::mutex> guard(g_heldLock);
     if (role) g_held.erase(role);
+    if (role) g_heldFolders.erase(role);
 }
 
 std::string File_OutputRefusal(const char* path) {
     if (!path || !*path) return "names no file";
     struct stat st;
-    if (stat(path, &st) == 0) return RefusalOf(st);
+    if (stat(path, &st) == 0) return RefusalOf(st, path);
     if (errno != ENOENT) return CannotWrite(errno);
     // A new file: its folder must be there to take it.
     std::string folder = path;
@@ -123,20 +166,26 @@ int File_OpenOutput(const char* path, std::string* why) {
         *why = "names no file";
         return -1;
     }
+    // A file already in a folder the run reads is refused before it is opened.
+    struct stat before;
+    if (stat(path, &before) == 0 && S_ISREG(before.st_mode)) {
+        *why = RefusalOf(before, path);
+        if (!why->empty()) return -1;
+    }
     // Neither truncated nor waited on before it is looked at: a pipe without a reader fails at once.
     const int fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0) {
         const int error = errno;
         struct stat st;
         const bool there = stat(path, &st) == 0;
-        *why = there && !S_ISREG(st.st_mode) ? RefusalOf(st) : CannotWrite(error);
+        *why = there && !S_ISREG(st.st_mode) ? RefusalOf(st, nullptr) : CannotWrite(error);
         return -1;
     }
     struct stat st;
     if (fstat(fd, &st) != 0) {
         *why = CannotWrite(errno);
     } else {
-        *why = RefusalOf(st);
+        *why = RefusalOf(st, nullptr);
         if (why->empty() && ftruncate(fd, 0) != 0) *why = CannotWrite(errno);
     }
     if (!why->empty()) {

@@ -34,6 +34,16 @@ FileReadStatus File_ReadRegular(const char* path, size_t maxBytes, std::string* 
 // role names the file in refusals ("the game's data file"); holding a role again replaces it.
 void File_HoldInput(const char* role, int fd);
 constexpr const char* kHeldDataFile = "the game's data file";
+// The same for the regular file at path, when there is one.
+void File_HoldInputFile(const char* role, const char* path);
+// A folder whose files the run reads (the game's folder with its side files, the save area): a file
+// already in it is an input, refused as an output whatever name or link leads to it; a new name in
+// it is not. role names the folder in refusals ("the game's folder").
+void File_HoldFolder(const char* role, const char* path);
+constexpr const char* kHeldGameFolder = "the game's folder";
+constexpr const char* kHeldSaveArea = "the save area";
+constexpr const char* kHeldCompanion = "the recording's companion";
+constexpr const char* kHeldStream = "the stream played back";
 void File_ReleaseInput(const char* role);
 // Why path cannot take one of the runner's outputs, in words that follow its name ("is a folder,
 // not a file", "is the game's data file", "cannot be written: No such file or directory"); empty

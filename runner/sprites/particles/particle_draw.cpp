@@ -11,10 +11,20 @@
 #include "runner/graphics/quad/quad.h"
 #include "runner/graphics/state/render_state.h"
 #include "runner/shell/frame/game_speed.h"
+#include "platform/skeleton/skeleton.h"
 #include "runner/sprites/particles/particle.h"
+#include "runner/sprites/skeleton/skeleton.h"
 #include "runner/sprites/sprite.h"
 
 namespace {
+
+// What a stretched sprite particle spreads over its life: a skeleton's first animation (its length in
+// seconds), else the frames.
+float Particle_StretchTotal(const CSprite& sprite) {
+    if (sprite.kind != kSpriteSkeleton) return static_cast<float>(sprite.frameCount);
+    const CSkeletonSprite* s = sprite.skeleton;
+    return s && s->data && !s->data->animations.empty() ? s->data->animations[0]->duration : 0.0f;
+}
 
 int32_t g_shapeTextures[kParticleShapeCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 TPageEntry* g_shapeImages[kParticleShapeCount] = {};
@@ -167,7 +177,8 @@ void ParticleEmitter_DrawParticles(ParticleSystem* ps, ParticleEmitter* em, int3
             if (sprite->frameCount <= 0) continue;
             if (t->animate) {
                 if (t->stretch) {
-                    p.subimage = static_cast<float>(p.age) * sprite->frameCount / p.life + p.subimageStart;
+                    p.subimage =
+                        static_cast<float>(p.age) * Particle_StretchTotal(*sprite) / p.life + p.subimageStart;
                 } else {
                     const double d = sprite->kind == kSpriteSkeleton ? GameSpeed_GetFPS() : 1.0;
                     if (d > 0) p.subimage += static_cast<float>(1.0 / d);
@@ -260,11 +271,21 @@ void ParticleSystem_DrawElement(int32_t system, float x, float y, float xscale, 
                                 uint32_t colour, float alpha) {
     ParticleSystem* ps = ParticleSystem_Get(system);
     if (!ps || !ps->autoDraw) return;
-    float saved[16], turn[16], element[16], m[16];
+    // About the system's own position: scaled first, then turned by both angles, then placed at the
+    // element's offset from it.
+    float saved[16], scale[16], turn[16], scaled[16], m[16];
     GR_GetMatrix(kMatrixWorld, saved);
-    TurnAbout(ps->x, ps->y, ps->angle, turn);
-    Matrix_Build(element, x, y, 0, 0, 0, angle, xscale, yscale, 1);
-    Matrix_Multiply(m, turn, element);
+    Matrix_Identity(scale);
+    scale[0] = xscale;
+    scale[5] = yscale;
+    Matrix_BuildRotationZ(turn, ps->angle + angle);
+    Matrix_Multiply(scaled, scale, turn);
+    Matrix_Identity(scale);
+    scale[12] = -ps->x;
+    scale[13] = -ps->y;
+    Matrix_Multiply(m, scale, scaled);
+    m[12] += x + ps->x;
+    m[13] += y + ps->y;
     GR_SetMatrix(kMatrixWorld, m);
     ParticleSystem_SetMatrix(system, m);
     ParticleSystem_Draw(system, colour, alpha);

@@ -77,13 +77,13 @@ void Firework(int32_t system, float x, float y, int32_t size, uint32_t colour, f
     static const float kSpeed[3] = {3, 6, 8}, kGravity[3] = {0.1f, 0.15f, 0.17f}, kLifeMin[3] = {15, 20, 30},
                        kLifeMax[3] = {25, 30, 40};
     static const int32_t kCount[3] = {75, 150, 250};
-    // Every size uses the medium type, as the presets always have.
-    const int32_t t = g_firework[1];
+    // Each size has its own type: a later firework leaves the live ones of another size as they are.
+    const int32_t t = g_firework[size];
     ParticleType_SetShape(t, 8);
     ParticleType_SetSize(t, 0.1f, 0.2f, 0, 0);
     ParticleType_SetSpeed(t, 0.5f * e, kSpeed[size] * e, 0, 0);
     ParticleType_SetDirection(t, 0, 360, 0, 0);
-    ParticleType_SetAlpha2(t, 1, 0.4f);
+    ParticleType_SetAlpha3(t, 1, 0.7f, 0.4f);
     ParticleType_SetGravity(t, kGravity[size] * e, 270);
     SetLife(t, kLifeMin[size], kLifeMax[size], e);
     ParticleSystem_CreateParticlesColour(system, x, y, t, colour, kCount[size]);

@@ -223,12 +223,16 @@ bool SkeletonLoad_CreatePageTextures(ImageLoadRequest* request);
 void SkeletonAtlas_RecordPage(skl::AtlasPage* page, const char* path);
 void SkeletonAtlas_LoadPageFile(skl::AtlasPage* page, const char* path);
 // The size of the setup pose's images (at least 1 x 1).
-void Skeleton_SetupSize(const CSkeletonSprite* sprite, int32_t* width, int32_t* height);
+// The bounds (min x, min y, max x, max y) of the attachments of the setup pose, trying each skin in
+// turn when the skeleton's own shows none; false when no skin shows any.
+bool Skeleton_SetupBox(const CSkeletonSprite* sprite, float box[4]);
+// The setup pose's size, each side rounded to the nearest pixel; false (unchanged) without a box.
+bool Skeleton_SetupSize(const CSkeletonSprite* sprite, int32_t* width, int32_t* height);
 // The sprite (keeping its index and name) becomes a skeleton sprite showing s, which it owns.
 void Sprite_BecomeSkeleton(CSprite* sprite, CSkeletonSprite* s, int32_t originX, int32_t originY);
 
 // The console's report of a skeleton sprite that is not valid.
-void Sprite_ReportInvalidSkeleton(const CSprite* sprite);
+void Sprite_ReportInvalidSkeleton(CSprite* sprite);
 
 // Poses and draws: every slot in draw order, rotated by angle about (cx, cy).
 void Skeleton_DrawSkeleton(CSkeletonSprite* sprite, const skl::Skeleton& skeleton, uint32_t colour,

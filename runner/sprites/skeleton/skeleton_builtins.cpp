@@ -406,7 +406,8 @@ void F_CollisionDrawSet(RValue& result, CInstance* self, CInstance*, int32_t arg
 
 // ---- name lists ----
 
-template <void (CSkeletonSprite::*List)(int32_t) const>
+// The name lists keep their -1; only the slot maps answer 1.
+template <void (CSkeletonSprite::*List)(int32_t) const, bool kAnswerOne = false>
 void ListInto(RValue& result, int32_t argc, Args a, const char* refusal) {
     Arg_ResultReal(result, -1);
     if (!Arg_HasCount(argc, 2)) return;
@@ -419,7 +420,7 @@ void ListInto(RValue& result, int32_t argc, Args a, const char* refusal) {
     int32_t list;
     if (!ListArg(a, 1, &list)) return;
     if (s->skeleton) (s->skeleton->*List)(list);
-    Arg_ResultReal(result, 1);
+    if (kAnswerOne) Arg_ResultReal(result, 1);
 }
 
 void F_AnimationList(RValue& r, CInstance*, CInstance*, int32_t argc, Args a) {
@@ -436,7 +437,7 @@ void F_SlotList(RValue& r, CInstance*, CInstance*, int32_t argc, Args a) {
     ListInto<&CSkeletonSprite::ListSlots>(r, argc, a, "skeleton_slot_list: Sprite is not a Skeleton");
 }
 void F_SlotData(RValue& r, CInstance*, CInstance*, int32_t argc, Args a) {
-    ListInto<&CSkeletonSprite::ListSlotData>(r, argc, a, "skeleton_slot_map: Sprite is not a Skeleton");
+    ListInto<&CSkeletonSprite::ListSlotData, true>(r, argc, a, "skeleton_slot_map: Sprite is not a Skeleton");
 }
 
 void F_SlotDataInstance(RValue& result, CInstance* self, CInstance*, int32_t argc, Args a) {

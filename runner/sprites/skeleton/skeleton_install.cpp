@@ -15,16 +15,23 @@ namespace {
 
 CollisionMaskHooks g_previous;
 
+// The skeleton that answers for the sprite's shape: the mask skeleton when the sprite is the
+// instance's mask, else the instance's own when it shows the sprite.
 CSkeletonInstance* Posed(CInstance* inst, int32_t sprite) {
     const CSprite* s = Sprite_Data(sprite);
-    if (!s || s->kind != kSpriteSkeleton || inst->spriteIndex != sprite) return nullptr;
-    CSkeletonInstance* st = Skeleton_OfInstance(inst);
+    if (!s || s->kind != kSpriteSkeleton) return nullptr;
+    CSkeletonInstance* st = nullptr;
+    if (inst->maskIndex >= 0)
+        st = inst->maskIndex == sprite ? inst->GetMaskSkeleton() : nullptr;
+    else if (inst->spriteIndex == sprite)
+        st = Skeleton_OfInstance(inst);
     return st && st->skeleton ? st : nullptr;
 }
 
 // The frames the image index wrapped past are taken by whichever pose comes first (box, test or
-// draw), so that one wrap steps the animation once.
-float Frame(CInstance* inst) {
+// draw), so that one wrap steps the animation once. A mask skeleton stays at its first frame.
+float Frame(CInstance* inst, const CSkeletonInstance* st) {
+    if (st && st == inst->maskSkeleton) return 0.0f;
     const float frame = inst->GetImageIndex() + inst->wrapCarry;
     inst->wrapCarry = 0;
     return frame;
@@ -40,9 +47,9 @@ struct Owner {
 bool SkeletonBox(CInstance* inst, int32_t sprite, float box[4]) {
     CSkeletonInstance* st = Posed(inst, sprite);
     if (!st) return false;
-    Owner o(inst);
+    Owner o(st == inst->maskSkeleton ? nullptr : inst);
     skl::SetYDown(true);
-    return st->GetBoundingBox(Frame(inst), inst->x, inst->y, inst->imageXScale, inst->imageYScale,
+    return st->GetBoundingBox(Frame(inst, st), inst->x, inst->y, inst->imageXScale, inst->imageYScale,
                               inst->imageAngle, box);
 }
 
@@ -56,7 +63,7 @@ bool Mask(int32_t sprite, CollisionMask* out) {
 bool Point(CInstance* inst, int32_t sprite, float px, float py) {
     if (CSkeletonInstance* st = Posed(inst, sprite)) {
         Owner o(inst);
-        return st->CollidesWithPoint(Frame(inst), inst->x, inst->y, inst->imageXScale, inst->imageYScale,
+        return st->CollidesWithPoint(Frame(inst, st), inst->x, inst->y, inst->imageXScale, inst->imageYScale,
                                      inst->imageAngle, px, py);
     }
     return g_previous.precisePoint && g_previous.precisePoint(inst, sprite, px, py);
@@ -70,8 +77,8 @@ int PosedTest(CInstance* inst, int32_t sprite, ShapeTest test, float a, float b,
     CSkeletonInstance* st = Posed(inst, sprite);
     if (!st) return -1;
     Owner o(inst);
-    return (st->*test)(Frame(inst), inst->x, inst->y, inst->imageXScale, inst->imageYScale, inst->imageAngle,
-                       a, b, c, d)
+    return (st->*test)(Frame(inst, st), inst->x, inst->y, inst->imageXScale, inst->imageYScale,
+                       inst->imageAngle, a, b, c, d)
                ? 1
                : 0;
 }
@@ -96,10 +103,10 @@ bool Line(CInstance* inst, int32_t sprite, float x1, float y1, float x2, float y
 
 bool SkeletonAgainst(CInstance* a, CSkeletonInstance* st, CInstance* b, int32_t spriteB) {
     Owner o(a);
-    const float frame = Frame(a);
+    const float frame = Frame(a, st);
     if (CSkeletonInstance* other = Posed(b, spriteB))
         return st->CollidesWithSkeleton(frame, a->x, a->y, a->imageXScale, a->imageYScale, a->imageAngle,
-                                        other, Frame(b), b->x, b->y, b->imageXScale, b->imageYScale,
+                                        other, Frame(b, other), b->x, b->y, b->imageXScale, b->imageYScale,
                                         b->imageAngle);
     const CSprite* s = Sprite_Data(spriteB);
     if (!s || s->kind == kSpriteSkeleton) return false;

@@ -361,11 +361,10 @@ CSkeletonSprite* CSkeletonSprite::LoadFromFile(const char* path, int32_t request
     return s;
 }
 
-void Skeleton_SetupSize(const CSkeletonSprite* s, int32_t* width, int32_t* height) {
-    *width = *height = 1;
-    if (!s || !s->data) return;
-    skl::Skeleton skeleton(*s->data);
-    skeleton.UpdateWorldTransform();
+namespace {
+
+// The bounds of the attachments the skeleton's slots show: false when none shows one.
+bool AttachmentBounds(const skl::Skeleton& skeleton, float box[4]) {
     float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
     std::vector<float> w;
     for (const auto& slot : skeleton.slots) {
@@ -388,9 +387,37 @@ void Skeleton_SetupSize(const CSkeletonSprite* s, int32_t* width, int32_t* heigh
             maxY = std::max(maxY, w[i + 1]);
         }
     }
-    if (minX > maxX) return;
-    *width = std::max(1, static_cast<int32_t>(std::ceil(maxX - minX)));
-    *height = std::max(1, static_cast<int32_t>(std::ceil(maxY - minY)));
+    if (minX > maxX) return false;
+    box[0] = minX;
+    box[1] = minY;
+    box[2] = maxX;
+    box[3] = maxY;
+    return true;
+}
+
+}  // namespace
+
+bool Skeleton_SetupBox(const CSkeletonSprite* s, float box[4]) {
+    if (!s || !s->data) return false;
+    skl::Skeleton skeleton(*s->data);
+    skeleton.UpdateWorldTransform();
+    if (AttachmentBounds(skeleton, box)) return true;
+    // A setup pose whose own skin shows nothing takes the first skin that shows something.
+    for (const auto& skin : s->data->skins) {
+        skeleton.SetSkin(skin.get());
+        skeleton.SetSlotsToSetupPose();
+        skeleton.UpdateWorldTransform();
+        if (AttachmentBounds(skeleton, box)) return true;
+    }
+    return false;
+}
+
+bool Skeleton_SetupSize(const CSkeletonSprite* s, int32_t* width, int32_t* height) {
+    float box[4];
+    if (!Skeleton_SetupBox(s, box)) return false;
+    *width = static_cast<int32_t>(box[2] - box[0] + 0.5f);
+    *height = static_cast<int32_t>(box[3] - box[1] + 0.5f);
+    return true;
 }
 
 void Sprite_BecomeSkeleton(CSprite* sprite, CSkeletonSprite* s, int32_t originX, int32_t originY) {
@@ -402,7 +429,7 @@ void Sprite_BecomeSkeleton(CSprite* sprite, CSkeletonSprite* s, int32_t originX,
     sprite->kind = kSpriteSkeleton;
     sprite->skeleton = s;
     sprite->frameCount = 0x7FFFFFFF;
-    Skeleton_SetupSize(s, &sprite->width, &sprite->height);
+    if (!Skeleton_SetupSize(s, &sprite->width, &sprite->height)) sprite->width = sprite->height = 1;
     sprite->bboxMode = kBBoxFullImage;
     sprite->collisionKind = kCollisionRectangle;
     sprite->originX = originX;

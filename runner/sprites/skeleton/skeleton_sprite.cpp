@@ -210,12 +210,15 @@ CSkeletonSprite* Sprite_LoadSkeletonBlock(const ByteView& file, size_t at,
     return CSkeletonSprite::LoadFromChunk(text, size_t(jsonLength), size_t(atlasLength), pages, entries);
 }
 
-void Sprite_ReportInvalidSkeleton(const CSprite* sprite) {
+void Sprite_ReportInvalidSkeleton(CSprite* sprite) {
+    CSkeletonSprite* s = sprite->skeleton;
+    const std::string line = std::string("Spine Error Detected: ") + (sprite->name ? sprite->name : "") +
+                             " - " + (s ? s->error : std::string());
+    // The report becomes the skeleton's error, as the skeleton built-ins show it.
+    if (s) s->error = line;
     if (!MainConsole) return;
     const std::string bang(77, '!');
-    const CSkeletonSprite* s = sprite->skeleton;
     MainConsole->Output("%s\n%s\n", bang.c_str(), bang.c_str());
-    MainConsole->Output("Skeleton Error Detected: %s - %s\n", sprite->name ? sprite->name : "",
-                        s ? s->error.c_str() : "");
+    MainConsole->Output("%s\n", line.c_str());
     MainConsole->Output("%s\n%s\n", bang.c_str(), bang.c_str());
 }

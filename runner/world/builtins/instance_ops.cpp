@@ -1,5 +1,6 @@
 #include "runner/world/builtins/instance_ops.h"
 
+#include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
 #include "runner/core/gc/collector.h"
 #include "runner/core/gc/object_base.h"
@@ -55,7 +56,8 @@ bool ObjectOrError(int32_t objectIndex) {
 
 // Bounding box, recomputed first when out of date.
 void FreshBox(CInstance* inst, float* l, float* t, float* r, float* b) {
-    if (inst->HasFlag(InstanceFlags::BBoxDirty) && g_InstanceBoxHooks.computeBBox) g_InstanceBoxHooks.computeBBox(inst);
+    if (inst->HasFlag(InstanceFlags::BBoxDirty) && g_InstanceBoxHooks.computeBBox)
+        g_InstanceBoxHooks.computeBBox(inst);
     *l = inst->bboxLeft;
     *t = inst->bboxTop;
     *r = inst->bboxRight;
@@ -88,19 +90,22 @@ void ReactivateIfDeactivated(CInstance* inst) {
 }
 
 CInstance* Extreme(float x, float y, int32_t target, bool nearest) {
+    if (!g_RunRoom) return nullptr;
     if (target != -3 && (target < 0 || target >= 100000)) return nullptr;
     InstanceIterator it;
     InstanceIterator::Begin(&it, target, nullptr, nullptr, false);
     CInstance* best = nullptr;
-    double bestDistance = 0;
+    // Single precision throughout: distances that round to the same float tie, and a tie keeps the
+    // first instance in list order.
+    float bestDistance = nearest ? 3.4028235e38f : -1.0f;
     for (KKObjectBase* o = InstanceIterator::Current(&it); o;
          InstanceIterator::Next(&it), o = InstanceIterator::Current(&it)) {
         if (!Instance_IsLive(o)) continue;
         CInstance* inst = static_cast<CInstance*>(o);
-        const double dx = static_cast<double>(inst->x) - x;
-        const double dy = static_cast<double>(inst->y) - y;
-        const double d = dx * dx + dy * dy;
-        if (!best || (nearest ? d < bestDistance : d > bestDistance)) {
+        const float dx = inst->x - x;
+        const float dy = inst->y - y;
+        const float d = dx * dx + dy * dy;
+        if (nearest ? d < bestDistance : d > bestDistance) {
             best = inst;
             bestDistance = d;
         }
@@ -118,7 +123,7 @@ bool Instance_IsLive(const KKObjectBase* object) {
 // ---- creation ----------------------------------------------------------------------------------
 
 CInstance* Instance_CreateDepth(int32_t objectIndex, float x, float y, int32_t depth, KKObjectBase* initial) {
-    if (!ObjectOrError(objectIndex) || !g_RunRoom) return nullptr;
+    if (!g_RunRoom || !ObjectOrError(objectIndex)) return nullptr;
     CInstance* inst = g_RunRoom->CreateInstanceAtDepth(x, y, static_cast<float>(depth), objectIndex);
     if (inst) FinishCreation(inst, initial);
     return inst;
@@ -129,7 +134,7 @@ CInstance* Instance_CreateLayer(int32_t objectIndex, float x, float y, int32_t l
     if (!ObjectOrError(objectIndex) || !g_RunRoom) return nullptr;
     CLayer* layer = Layer_FindById(g_RunRoom, layerId);
     if (!layer) {
-        Error_Raise("Specified layer does not exist");
+        if (DebugConsole) DebugConsole->Output("Specified layer does not exist\n");
         return nullptr;
     }
     CInstance* inst = Room_CreateInstanceOnLayer(g_RunRoom, x, y, layer, objectIndex);
@@ -214,6 +219,10 @@ void Instance_Destroy(CInstance* inst) {
     PerformEvent(inst, inst, inst->objectIndex, EVENT_CLEANUP, 0);
     inst->instFlags |= InstanceFlags::Destroyed;
     ++g_RoomDestroyedCount;
+    if (inst->HasFlag(InstanceFlags::Deactivated))
+        g_InstanceListsDirty = true;
+    else
+        g_InstanceListsDirtyDraw = true;
 }
 
 void Instance_DestroyWithoutEvent(CInstance* inst) {
@@ -264,6 +273,11 @@ void Instance_DestroyMatching(CInstance* self, CInstance* other, int32_t target,
 // ---- change ------------------------------------------------------------------------------------
 
 void Instance_ChangeObject(CInstance* inst, int32_t objectIndex, bool performEvents) {
+    if (!Object_Exists(objectIndex)) {
+        Error_Raise("Asking to change into non-existing object: %d", objectIndex);
+        return;
+    }
+    if (inst && inst->objectKind == OBJECT_KIND_INSTANCE && inst->objectIndex == objectIndex) return;
     if (!AsInstance(inst)) {
         Error_Raise("not an instance");
         return;
@@ -273,11 +287,8 @@ void Instance_ChangeObject(CInstance* inst, int32_t objectIndex, bool performEve
                     g_ManagedObjectState.reason ? g_ManagedObjectState.reason : "");
         return;
     }
-    if (!Object_Exists(objectIndex)) {
-        Error_Raise("Asking to change into non-existing object: %d", objectIndex);
-        return;
-    }
-    if (performEvents) {
+    // An instance on its way out has had (or is having) its Destroy and Clean Up already.
+    if (performEvents && !inst->HasFlag(InstanceFlags::Destroying)) {
         PerformEvent(inst, inst, inst->objectIndex, EVENT_DESTROY, 0);
         PerformEvent(inst, inst, inst->objectIndex, EVENT_CLEANUP, 0);
     }
@@ -291,14 +302,22 @@ void Instance_ChangeObject(CInstance* inst, int32_t objectIndex, bool performEve
 // ---- queries -----------------------------------------------------------------------------------
 
 int32_t Instance_Count(int32_t target) {
+    if (!g_RunRoom) return 0;
     if (target >= 100000) return Instance_IsLive(Instance_Find(target)) ? 1 : 0;
     if (target != -3 && target < 0) return 0;
     InstanceIterator it;
     InstanceIterator::Begin(&it, target, nullptr, nullptr, false);
     int32_t n = 0;
     for (KKObjectBase* o = InstanceIterator::Current(&it); o;
-         InstanceIterator::Next(&it), o = InstanceIterator::Current(&it))
-        if (Instance_IsLive(o)) ++n;
+         InstanceIterator::Next(&it), o = InstanceIterator::Current(&it)) {
+        if (!Instance_IsLive(o)) continue;
+        // A changed instance still sits in its old object's lists until the frame's pending
+        // changes; it counts under its new object, which the changed-instances stage reaches.
+        if (it.stage == InstanceIterator::kStageObjectList &&
+            static_cast<CInstance*>(o)->HasFlag(InstanceFlags::ObjectChanged))
+            continue;
+        ++n;
+    }
     return n;
 }
 

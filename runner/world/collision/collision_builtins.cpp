@@ -198,8 +198,12 @@ void ListResult(RValue& result, std::vector<Hit>& hits, int32_t list, bool order
     AssignReal(&result, static_cast<double>(hits.size()));
 }
 
+// The result list must exist: a destroyed or never-made one raises.
 bool ListExists(int32_t list) {
-    return g_CollisionListHooks.exists && g_CollisionListHooks.append && g_CollisionListHooks.exists(list);
+    if (g_CollisionListHooks.exists && g_CollisionListHooks.append && g_CollisionListHooks.exists(list))
+        return true;
+    Error_Raise("Data structure with index does not exist.");
+    return false;
 }
 
 bool NotMe(CInstance* self, RValue* args, int32_t i) {

@@ -253,7 +253,21 @@ void Instance_ComputeBoundingBox(CInstance* inst, bool updateTree) {
 }
 
 void Instance_EnsureBoundingBox(CInstance* inst, bool updateTree) {
-    if (inst->instFlags & InstanceFlags::BBoxDirty) Instance_ComputeBoundingBox(inst, updateTree);
+    inst->GetMaskSkeleton();
+    if (inst->instFlags & InstanceFlags::BBoxDirty) {
+        Instance_ComputeBoundingBox(inst, updateTree);
+        return;
+    }
+    // A skeleton's pose follows its animation, which moves without making the box stale: pose it
+    // again, and move the tree entry only when the box changed.
+    int32_t sprite;
+    CollisionMask m;
+    if (!Instance_GetMask(inst, &sprite, &m) || m.kind != kCollisionMaskSkeleton) return;
+    const CollisionBox old{inst->bboxLeft, inst->bboxTop, inst->bboxRight, inst->bboxBottom};
+    Instance_ComputeBoundingBox(inst, false);
+    if (updateTree && (old.left != inst->bboxLeft || old.top != inst->bboxTop ||
+                       old.right != inst->bboxRight || old.bottom != inst->bboxBottom))
+        Collision_UpdateTreeEntry(inst, old);
 }
 
 // ---- shape tests ---------------------------------------------------------------------------

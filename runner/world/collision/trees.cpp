@@ -4,6 +4,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "runner/core/code/profile_sections.h"
 #include "runner/core/error/console.h"
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/event/stages.h"
@@ -300,6 +301,7 @@ bool Collision_QueryAborted() {
 // ---- the collision stage -------------------------------------------------------------------
 
 void Collision_RunEvents() {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_HANDLE_COLLISION);
     Collision_FlushMovedInstances();
     g_Pairs.clear();
     std::vector<CInstance*> again;

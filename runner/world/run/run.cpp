@@ -325,7 +325,7 @@ void Room_GotoPrevious() {
 
 void Game_RequestRestart() {
     RoomChangeCode = kRoomChangeRestart;
-    if (!g_Run.quiet) DebugConsole->Output("Game restarted\n");
+    Call(g_RunHooks.debugRestartNotice);
 }
 
 void Game_End() {

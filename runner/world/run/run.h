@@ -41,7 +41,6 @@ struct RunState {
     int64_t frameBodyTime = 0;  // microseconds: the previous frame body's start
     int64_t frameDelta = 0;     // microseconds between the last two frame bodies
     bool gameEnding = false;    // the end-of-game code is running (game_end only sets the exit code)
-    bool quiet = false;         // no "Game restarted" line
     bool releaseBuild = false;  // the data file's release flag: no room-switch line for the debugger
     const char* pendingLoadFile = nullptr;  // game_load's file, for the -300 change (caller's text)
     int32_t transitionKind = 0;
@@ -95,6 +94,7 @@ struct RunHooks {
     // queue; null: nothing queued.
     void (*runEndOfGameCode)() = nullptr;
     bool (*debuggerStopped)() = nullptr;  // the debugger holds the game: game_end does nothing
+    void (*debugRestartNotice)() = nullptr;  // tells an attached debugger that the game restarts
     // Runs a code object (instance pre-create and creation code, room creation code); null: the
     // core's Code_RunOrError.
     void (*runCode)(CInstance* self, CInstance* other, CCode* code) = nullptr;

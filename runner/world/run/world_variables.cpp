@@ -22,6 +22,7 @@ constexpr int32_t kNoone = -4;
 
 void (*g_markTargetChanged)() = nullptr;
 void (*g_moveCamera)(int32_t camera, ViewAreaField field, float value) = nullptr;
+bool (*g_surfaceExists)(int32_t surface) = nullptr;
 
 bool Real(RValue* result, double value) {
     BuiltinVar_ResultReal(result, value);
@@ -164,11 +165,15 @@ bool GetViewSurface(CInstance*, int32_t index, RValue* result) {
     BuiltinVar_ResultRef(result, REFTYPE_SURFACE, view->surfaceId);
     return true;
 }
+// A view draws into a live surface, or (-1) into none.
+bool SurfaceOrNone(int32_t surface) {
+    return surface == -1 || !g_surfaceExists || g_surfaceExists(surface);
+}
 bool SetViewSurface(CInstance*, int32_t index, RValue* value) {
     RoomView* view = View(index);
     if (!view) return true;
     view->surfaceId =
-        static_cast<int32_t>(Arg_GetRefChecked(value, 0, REFTYPE_SURFACE, nullptr, false, false));
+        static_cast<int32_t>(Arg_GetRefChecked(value, 0, REFTYPE_SURFACE, SurfaceOrNone, false, false));
     return true;
 }
 bool GetViewVisible(CInstance*, int32_t index, RValue* result) {
@@ -255,7 +260,9 @@ const BuiltinCatalogueProvision kProvisions[] = {
 }  // namespace
 
 void World_ProvideBuiltinVariables(void (*markTargetChanged)(),
-                                   void (*moveCamera)(int32_t camera, ViewAreaField field, float value)) {
+                                   void (*moveCamera)(int32_t camera, ViewAreaField field, float value),
+                                   bool (*surfaceExists)(int32_t surface)) {
+    g_surfaceExists = surfaceExists;
     g_markTargetChanged = markTargetChanged;
     g_moveCamera = moveCamera;
     BuiltinCatalogue_ProvideAll(kProvisions);

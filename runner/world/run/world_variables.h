@@ -10,6 +10,8 @@ enum class ViewAreaField { X, Y, Width, Height, Angle };
 
 // Gives the catalogue these accessors; start-up calls it before the variable table is made. A view
 // write tells the renderer its target changed through markTargetChanged, and moves the view's camera
-// through moveCamera, since the camera is what the view draws (either may be null).
+// through moveCamera, since the camera is what the view draws; a surface a view is to draw into
+// must pass surfaceExists (any may be null).
 void World_ProvideBuiltinVariables(void (*markTargetChanged)(),
-                                   void (*moveCamera)(int32_t camera, ViewAreaField field, float value));
+                                   void (*moveCamera)(int32_t camera, ViewAreaField field, float value),
+                                   bool (*surfaceExists)(int32_t surface) = nullptr);

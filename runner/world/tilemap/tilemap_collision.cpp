@@ -107,83 +107,15 @@ bool Overlaps(const Rect& cell, float xlo, float ylo, float xhi, float yhi) {
     return !(cell.right <= xlo || cell.left > xhi || cell.bottom <= ylo || cell.top > yhi);
 }
 
-// Pixel centres of the overlap of a cell and a box, until f answers true.
-template <typename F>
-bool ForPixels(const Rect& cell, float xlo, float ylo, float xhi, float yhi, F&& f) {
-    const float l = std::max(cell.left, xlo), r = std::min(cell.right, xhi);
-    const float t = std::max(cell.top, ylo), b = std::min(cell.bottom, yhi);
-    for (float py = std::floor(t) + 0.5f; py < b; py += 1.0f) {
-        if (py < t) continue;
-        for (float px = std::floor(l) + 0.5f; px < r; px += 1.0f)
-            if (px >= l && f(px, py)) return true;
-    }
-    return false;
-}
-
-bool InEllipse(float x, float y, float xlo, float ylo, float xhi, float yhi) {
-    const float rx = (xhi - xlo) * 0.5f, ry = (yhi - ylo) * 0.5f;
-    if (rx <= 0 || ry <= 0) return false;
-    const float dx = (x - (xlo + rx)) / rx, dy = (y - (ylo + ry)) / ry;
-    return dx * dx + dy * dy <= 1.0f;
-}
-
-// Samples the segment every half pixel inside the cell.
-bool LineHitsMask(const MapContext& c, const Rect& cell, const float quad[8], int32_t tile, float x1,
-                  float y1, float x2, float y2) {
-    const float length = std::hypot(x2 - x1, y2 - y1);
-    const int32_t steps = std::max(1, static_cast<int32_t>(std::ceil(length * 2)));
-    for (int32_t k = 0; k <= steps; ++k) {
-        const float t = static_cast<float>(k) / static_cast<float>(steps);
-        const float x = x1 + (x2 - x1) * t, y = y1 + (y2 - y1) * t;
-        if (x >= cell.left && x < cell.right && y >= cell.top && y < cell.bottom &&
-            c.MaskAt(cell, quad, tile, x, y))
-            return true;
-    }
-    return false;
-}
-
-// Whether an instance's own mask is solid at a room position: the position is taken into the
-// sprite's pixels through the instance's placement, scale and rotation.
-bool InstanceSolidAt(const CInstance* inst, const TileMaskInfo& mask, float x, float y) {
-    const float dx = x - inst->x, dy = y - inst->y;
-    const float a = inst->imageAngle * 3.14159265f / 180.0f;
-    const float cs = std::cos(a), sn = std::sin(a);
-    const float rx = dx * cs - dy * sn, ry = dx * sn + dy * cs;
-    if (inst->imageXScale == 0 || inst->imageYScale == 0) return false;
-    const float sx = rx / inst->imageXScale + static_cast<float>(mask.xorigin);
-    const float sy = ry / inst->imageYScale + static_cast<float>(mask.yorigin);
-    return mask.Solid(static_cast<int32_t>(std::floor(sx)), static_cast<int32_t>(std::floor(sy)));
+// The cell's rectangle as the corners a tile test takes: top-left, top-right, bottom-right,
+// bottom-left.
+void CellQuad(const Rect& cell, float quad[8]) {
+    const float q[8] = {cell.left,  cell.top,    cell.right, cell.top,
+                        cell.right, cell.bottom, cell.left,  cell.bottom};
+    std::copy(q, q + 8, quad);
 }
 
 }  // namespace
-
-bool Tile_EllipseHitsRect(float left, float top, float right, float bottom, float xlo, float ylo, float xhi,
-                          float yhi) {
-    return ForPixels(Rect{left, top, right, bottom}, xlo, ylo, xhi, yhi,
-                     [&](float px, float py) { return InEllipse(px, py, xlo, ylo, xhi, yhi); });
-}
-
-bool Tile_LineHitsRect(float left, float top, float right, float bottom, float x1, float y1, float x2,
-                       float y2) {
-    const Rect cell{left, top, right, bottom};
-    float t0 = 0, t1 = 1;
-    const float dx = x2 - x1, dy = y2 - y1;
-    const float p[4] = {-dx, dx, -dy, dy};
-    const float q[4] = {x1 - cell.left, cell.right - x1, y1 - cell.top, cell.bottom - y1};
-    for (int k = 0; k < 4; ++k) {
-        if (p[k] == 0) {
-            if (q[k] < 0) return false;
-            continue;
-        }
-        const float t = q[k] / p[k];
-        if (p[k] < 0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1) return false;
-    }
-    return true;
-}
 
 void Tile_SourceQuad(float quad[8], int32_t row, int32_t column, int32_t w, int32_t h, uint32_t word) {
     const float l = static_cast<float>(column * w), t = static_cast<float>(row * h);
@@ -228,62 +160,45 @@ bool Tilemap_PointPlace(float x, float y, int32_t tilemap, int32_t list) {
 
 namespace {
 
-// The rectangle and ellipse tests: their box in order, and whether masks decide.
-struct BoxTest {
+// The rectangle and ellipse tests: their box in order; without masks any tile in range (or the rough
+// shape test) decides, with them the shape against the tile's mask in every cell the box overlaps.
+using TileShapeTest = bool (*)(int32_t, const float*, const float*, float, float, float, float);
+using RoughTest = bool (*)(float, float, float, float, const float*);
+
+bool BoxTest(int32_t tilemap, float x1, float y1, float x2, float y2, bool precise, TileShapeTest exact,
+             RoughTest rough) {
     MapContext c;
-    float xlo = 0, ylo = 0, xhi = 0, yhi = 0;
-    bool exact = false;
-    bool Begin(int32_t tilemap, float x1, float y1, float x2, float y2, bool precise) {
-        if (!::Begin(tilemap, "Tilemap_CollisionRect", &c)) return false;
-        xlo = std::min(x1, x2);
-        xhi = std::max(x1, x2);
-        ylo = std::min(y1, y2);
-        yhi = std::max(y1, y2);
-        exact = precise && c.mask.precise;
-        return true;
-    }
-    // Cells in range; with masks, those overlapping the box decide by the mask pixels that pass.
-    template <typename Inside>
-    bool Run(Inside&& inside) const {
-        return ForCells(c, xlo, ylo, xhi, yhi, [&](int32_t i, int32_t j, int32_t tile, uint32_t word) {
-            const Rect cell = c.CellRect(i, j);
-            if (!exact) return inside(cell);
-            if (!Overlaps(cell, xlo, ylo, xhi, yhi)) return false;
-            float quad[8];
-            c.Quad(quad, tile, word);
-            return ForPixels(cell, xlo, ylo, xhi, yhi, [&](float px, float py) {
-                return inside.Pixel(px, py) && c.MaskAt(cell, quad, tile, px, py);
-            });
-        });
-    }
-};
+    if (!Begin(tilemap, "Tilemap_CollisionRect", &c)) return false;
+    const float xlo = std::min(x1, x2), xhi = std::max(x1, x2), ylo = std::min(y1, y2),
+                yhi = std::max(y1, y2);
+    const bool masks = precise && c.mask.precise;
+    if (masks && !exact) return false;
+    return ForCells(c, xlo, ylo, xhi, yhi, [&](int32_t i, int32_t j, int32_t tile, uint32_t word) {
+        const Rect cell = c.CellRect(i, j);
+        float room[8];
+        CellQuad(cell, room);
+        if (!masks) return !rough || rough(xlo, ylo, xhi, yhi, room);
+        if (!Overlaps(cell, xlo, ylo, xhi, yhi)) return false;
+        float tex[8];
+        c.Quad(tex, tile, word);
+        return exact(c.tileset->spriteIndex, room, tex, xlo, ylo, xhi, yhi);
+    });
+}
 
 }  // namespace
 
 bool Tilemap_CollisionRect(float x1, float y1, float x2, float y2, int32_t tilemap, int32_t list,
                            bool precise) {
-    BoxTest t;
-    if (!t.Begin(tilemap, x1, y1, x2, y2, precise)) return false;
-    struct {
-        bool operator()(const Rect&) const { return true; }
-        bool Pixel(float, float) const { return true; }
-    } any;
-    return t.Run(any) && Hit(tilemap, list);
+    return BoxTest(tilemap, x1, y1, x2, y2, precise, Tileset_Providers().tileRect, nullptr) &&
+           Hit(tilemap, list);
 }
 
 bool Tilemap_CollisionEllipse(float x1, float y1, float x2, float y2, int32_t tilemap, int32_t list,
                               bool precise) {
-    BoxTest t;
-    if (!t.Begin(tilemap, x1, y1, x2, y2, precise)) return false;
-    struct {
-        const BoxTest& t;
-        bool operator()(const Rect& cell) const {
-            return Tile_EllipseHitsRect(cell.left, cell.top, cell.right, cell.bottom, t.xlo, t.ylo, t.xhi,
-                                        t.yhi);
-        }
-        bool Pixel(float px, float py) const { return InEllipse(px, py, t.xlo, t.ylo, t.xhi, t.yhi); }
-    } ellipse{t};
-    return t.Run(ellipse) && Hit(tilemap, list);
+    const TilesetProviders& p = Tileset_Providers();
+    // Without the rough test no ellipse can be told from its box.
+    if (!p.ellipseHitsRect) return false;
+    return BoxTest(tilemap, x1, y1, x2, y2, precise, p.tileEllipse, p.ellipseHitsRect) && Hit(tilemap, list);
 }
 
 bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, int32_t tilemap, int32_t list,
@@ -295,10 +210,14 @@ bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, int32_t tilem
         std::swap(y1, y2);
     }
     const float ylo = std::min(y1, y2), yhi = std::max(y1, y2);
+    const TilesetProviders& p = Tileset_Providers();
     const bool exact = precise && c.mask.precise;
+    if (exact ? !p.tileLine : !p.lineHitsRect) return false;
     const bool hit = ForCells(c, x1, ylo, x2, yhi, [&](int32_t i, int32_t j, int32_t tile, uint32_t word) {
         const Rect cell = c.CellRect(i, j);
-        if (!exact) return Tile_LineHitsRect(cell.left, cell.top, cell.right, cell.bottom, x1, y1, x2, y2);
+        float room[8];
+        CellQuad(cell, room);
+        if (!exact) return p.lineHitsRect(x1, y1, x2, y2, room);
         if (!Overlaps(cell, x1, ylo, x2, yhi)) return false;
         float sx = x1, sy = y1, ex = x2, ey = y2;
         if (x1 != x2) {
@@ -309,9 +228,9 @@ bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, int32_t tilem
             ey = y1 + (ex - x1) * slope;
             if ((sy < cell.top && ey < cell.top) || (sy >= cell.bottom && ey >= cell.bottom)) return false;
         }
-        float quad[8];
-        c.Quad(quad, tile, word);
-        return LineHitsMask(c, cell, quad, tile, sx, sy, ex, ey);
+        float tex[8];
+        c.Quad(tex, tile, word);
+        return p.tileLine(c.tileset->spriteIndex, room, tex, sx, sy, ex, ey);
     });
     return hit && Hit(tilemap, list);
 }
@@ -347,24 +266,23 @@ bool Tilemap_InstancePlace(CInstance* inst, float x, float y, int32_t tilemap, i
     const float areaRight = c.ox + static_cast<float>(c.map->width) * c.w;
     const float areaBottom = c.oy + static_cast<float>(c.map->height) * c.h;
     const bool exact = precise && (c.mask.precise || own.precise);
-    const bool hit = ForCells(
-        c, std::max(box.left, c.ox), std::max(box.top, c.oy), std::min(box.right, areaRight),
-        std::min(box.bottom, areaBottom), [&](int32_t i, int32_t j, int32_t tile, uint32_t word) {
-            const Rect cell = c.CellRect(i, j);
-            if (exact) {
-                float quad[8];
-                c.Quad(quad, tile, word);
-                return ForPixels(cell, box.left, box.top, box.right, box.bottom, [&](float px, float py) {
-                    return c.MaskAt(cell, quad, tile, px, py) &&
-                           (!own.precise || InstanceSolidAt(inst, own, px, py));
-                });
-            }
-            const float x0 = std::floor(std::max(box.left, cell.left) + 0.49999f);
-            const float x1 = std::floor(std::min(box.right, cell.right) + 0.5f);
-            const float y0 = std::floor(std::max(box.top, cell.top) + 0.49999f);
-            const float y1 = std::floor(std::min(box.bottom, cell.bottom) + 0.5f);
-            return x0 != x1 && y0 != y1;
-        });
+    const bool hit =
+        ForCells(c, std::max(box.left, c.ox), std::max(box.top, c.oy), std::min(box.right, areaRight),
+                 std::min(box.bottom, areaBottom), [&](int32_t i, int32_t j, int32_t tile, uint32_t word) {
+                     const Rect cell = c.CellRect(i, j);
+                     if (exact) {
+                         float room[8], tex[8];
+                         CellQuad(cell, room);
+                         c.Quad(tex, tile, word);
+                         const auto test = Tileset_Providers().tileInstance;
+                         return test && test(inst, sprite, room, tex, c.tileset->spriteIndex);
+                     }
+                     const float x0 = std::floor(std::max(box.left, cell.left) + 0.49999f);
+                     const float x1 = std::floor(std::min(box.right, cell.right) + 0.5f);
+                     const float y0 = std::floor(std::max(box.top, cell.top) + 0.49999f);
+                     const float y1 = std::floor(std::min(box.bottom, cell.bottom) + 0.5f);
+                     return x0 != x1 && y0 != y1;
+                 });
     restore();
     return hit && Hit(tilemap, list);
 }

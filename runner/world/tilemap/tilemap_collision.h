@@ -19,13 +19,6 @@ bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, int32_t tilem
 // The instance's mask placed at (x, y); its position and box are put back afterwards.
 bool Tilemap_InstancePlace(CInstance* inst, float x, float y, int32_t tilemap, int32_t list, bool precise);
 
-// Whether a pixel centre in the overlap of a cell and the ellipse's box lies inside the ellipse;
-// whether a segment crosses a cell.
-bool Tile_EllipseHitsRect(float left, float top, float right, float bottom, float xlo, float ylo, float xhi,
-                          float yhi);
-bool Tile_LineHitsRect(float left, float top, float right, float bottom, float x1, float y1, float x2,
-                       float y2);
-
 // The tile's rectangle in the tileset sprite as four corners (x, y pairs) in the order the
 // destination corners (left top, right top, right bottom, left bottom) map to, after mirror, flip
 // and the two-bit rotation field of the word.

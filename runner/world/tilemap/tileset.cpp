@@ -19,3 +19,7 @@ bool Tileset_SpriteMask(int32_t sprite, int32_t frame, TileMaskInfo* out) {
 void Tileset_ListAdd(int32_t list, const RValue* value) {
     if (g_providers.listAdd && list >= 0) g_providers.listAdd(list, value);
 }
+
+const TilesetProviders& Tileset_Providers() {
+    return g_providers;
+}

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class CInstance;
+
 struct TilesetInfo {
     int32_t tileWidth = 0, tileHeight = 0;
     int32_t framesPerTile = 1;
@@ -33,6 +35,21 @@ struct TilesetProviders {
     const TilesetInfo* (*tileset)(int32_t index) = nullptr;
     // False when the sprite is missing or has no collision masks.
     bool (*spriteMask)(int32_t sprite, int32_t frame, TileMaskInfo* out) = nullptr;
+    // The sprites' tests of one tile, given its cell's room quad and its texture quad (corners
+    // top-left, top-right, bottom-right, bottom-left): the tileset sprite's frame-0 mask against a
+    // rectangle, the ellipse inscribed in one, or a segment (x1 <= x2); an instance's mask (its
+    // collision sprite, placed as it stands) against that mask; and, without masks, whether the ellipse
+    // inscribed in a box or a segment touches the cell's rectangle.
+    bool (*tileRect)(int32_t tilesetSprite, const float room[8], const float tex[8], float x1, float y1,
+                     float x2, float y2) = nullptr;
+    bool (*tileEllipse)(int32_t tilesetSprite, const float room[8], const float tex[8], float x1, float y1,
+                        float x2, float y2) = nullptr;
+    bool (*tileLine)(int32_t tilesetSprite, const float room[8], const float tex[8], float x1, float y1,
+                     float x2, float y2) = nullptr;
+    bool (*tileInstance)(CInstance* inst, int32_t sprite, const float room[8], const float tex[8],
+                         int32_t tilesetSprite) = nullptr;
+    bool (*ellipseHitsRect)(float x1, float y1, float x2, float y2, const float quad[8]) = nullptr;
+    bool (*lineHitsRect)(float x1, float y1, float x2, float y2, const float quad[8]) = nullptr;
     // Appends a value to a ds_list (collision queries that collect what they hit).
     void (*listAdd)(int32_t list, const struct RValue* value) = nullptr;
 };
@@ -42,3 +59,5 @@ void Tileset_SetProviders(const TilesetProviders& providers);
 const TilesetInfo* Tileset_Info(int32_t index);
 bool Tileset_SpriteMask(int32_t sprite, int32_t frame, TileMaskInfo* out);
 void Tileset_ListAdd(int32_t list, const struct RValue* value);
+// The providers installed (tests of one tile go through them).
+const TilesetProviders& Tileset_Providers();

@@ -243,7 +243,9 @@ TEST(CompiledArrays, IndexedReadsCheckBoundsAndKind) {
     Held five(Real(5));
     EXPECT_EQ(capture.MessageOf([&] { IndexArrayValue(&five, 0); }),
               "trying to index variable that is not an array");
-    EXPECT_EQ(capture.MessageOf([&] { ValueLess(&arr, &arr); }), "Illegal array use");
+    // Ordering an array against a number is illegal; two arrays are merely the same or different.
+    EXPECT_EQ(capture.MessageOf([&] { ValueLess(&arr, &five); }), "Illegal array use");
+    EXPECT_EQ(capture.MessageOf([&] { EXPECT_FALSE(ValueLess(&arr, &arr)); }), "<no error>");
     EXPECT_TRUE(ValuesEqual(&arr, &arr));
     FreeValueIfCounted(&arr);
 }

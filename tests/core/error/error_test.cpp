@@ -152,7 +152,8 @@ TEST_F(ErrorTest, TheThrownExceptionStructCarriesTheMessageAndTheLongText) {
     RaiseCapture capture;
     EXPECT_TRUE(capture.Raises([] { Error_Raise("plain"); }));
     EXPECT_EQ(capture.last.message, "plain");
-    EXPECT_EQ(capture.last.longMessage, "ERROR in action number 1\nof Create Event for object <undefined>:\nplain\n");
+    EXPECT_EQ(capture.last.longMessage,
+              "ERROR in action number 1\nof Create Event for object <undefined>:\nplain\n");
 }
 
 TEST_F(ErrorTest, AbortEndsTheGameAndSilencesLaterErrors) {
@@ -182,14 +183,24 @@ TEST_F(ErrorTest, IgnoreGoesOnAndTheAbortOptionHidesIgnore) {
     EXPECT_TRUE(ErrorAbortPending);
 }
 
-TEST_F(ErrorTest, HeadlessAndNoErrorsShowNoForm) {
+// With no form to answer, the error ends the run as its caller asked.
+TEST_F(ErrorTest, HeadlessAndNoErrorsShowNoFormAndAbortAsAsked) {
     g_RunnerHeadless = true;
     Error_Raise("a");
+    EXPECT_TRUE(ErrorAbortPending);
+    EXPECT_EQ(PendingRoomCode, kPendingRoomEndAfterError);
+    Error_Raise("silenced");
+    EXPECT_EQ(lines.size(), 1u);
+    ErrorAbortPending = false;
+    PendingRoomCode = kPendingRoomNone;
     g_RunnerHeadless = false;
     g_ErrorDialogsEnabled = false;
+    Error_Show("shown, going on", false);
+    EXPECT_FALSE(ErrorAbortPending);
     Error_Raise("b");
+    EXPECT_TRUE(ErrorAbortPending);
     EXPECT_TRUE(forms.empty());
-    EXPECT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines.size(), 3u);
 }
 
 TEST_F(ErrorTest, FormTextBreaksLinesAndExpandsTabs) {
@@ -251,6 +262,14 @@ TEST_F(ErrorTest, AnUnhandledExceptionEndsTheProcessWithItsCode) {
     EXPECT_NE(forms[0].find("100%s %n %d"), std::string::npos);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "ERROR!!! :: 100%s %n %d\n\n");
+
+    // A thrown number in the script's own form.
+    lines.clear();
+    RValue number = MakeReal(3.5);
+    EXPECT_THROW(Exception_ReportUnhandled(&number), ProcessExit);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "ERROR!!! :: 3.5\n\n");
+    ErrorAbortPending = false;
 
     // A handler's answer becomes the exit code and nothing may raise after it.
     forms.clear();

@@ -111,28 +111,7 @@ TEST_F(Catalogue, UnprovidedVariablesReadUndefinedUntilTheirOwnerProvidesThem) {
     EXPECT_TRUE(BuiltinVar_EntryAt(BuiltinVar_FindIndex("x"))->canSet);
 }
 
-TEST_F(Catalogue, VariablesWaitingForTheirSubsystemAnswerNothingThereAndRefuseWrites) {
-    const struct {
-        const char* name;
-        uint32_t kind;
-        double value;
-    } cases[] = {
-        {"sequence_instance", VALUE_UNDEFINED, 0},
-        {"drawn_by_sequence", VALUE_REAL, 0},
-    };
-    for (const auto& c : cases) {
-        ASSERT_NE(BuiltinCatalogue_WaitingFor(c.name), nullptr) << c.name;
-        RValue v = Read(c.name);
-        ASSERT_EQ(RValue_Kind(&v), c.kind) << c.name;
-        if (c.kind == VALUE_REAL) {
-            EXPECT_EQ(v.real, c.value) << c.name;
-        }
-        EXPECT_FALSE(Write(c.name, 3)) << c.name;
-    }
-    EXPECT_EQ(BuiltinCatalogue_WaitingFor("x"), nullptr);
-    EXPECT_EQ(BuiltinCatalogue_WaitingFor("score"), nullptr);
-
-    // An owner that comes later takes the variable over.
+TEST_F(Catalogue, AnOwnerThatComesLaterTakesTheVariableOver) {
     EXPECT_TRUE(BuiltinCatalogue_Provide("view_current", ProvidedX, nullptr));
     BuiltinVar_InitTable();
     RValue v = Read("view_current");

@@ -47,6 +47,11 @@ TEST(AnimCurvesE2E, CurvesFromTheDataFileAreFoundAndEvaluated) {
         EXPECT_EQ(Member(self, curve, "name").Text(), "ac_fade");
         EXPECT_EQ(Call(self, "animcurve_get_channel_index", {curve, Val("x")}).Real(), 1);
         EXPECT_EQ(Call(self, "animcurve_get_channel_index", {curve, Val("nope")}).Real(), -1);
+        // A channel is looked up by its name only: a number is refused.
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "animcurve_get_channel_index", {curve, Val(1)});
+                  }),
+                  "animcurve_get_channel_index() - specified channel name is not a string");
 
         // Linear: the position is clamped to 0..1.
         Val alpha = Call(self, "animcurve_get_channel", {curve, Val("alpha")});

@@ -23,6 +23,7 @@
 #include "runner/audio/runner/runner_audio.h"
 #include "runner/core/variable/variable.h"
 #include "runner/shell/datafile/game_data.h"
+#include "tests/e2e/audio_command_game.h"
 #include "tests/e2e/audio_game.h"
 #include "tests/e2e/build_paths.h"
 #include "tests/e2e/harness.h"
@@ -424,27 +425,11 @@ TEST_F(AudioBuiltinsE2E, ADamagedAudioChunkStopsTheLoadWithItsReason) {
 // The builder command synthesises a sound and encodes it to Ogg Vorbis (the encoder lives in that
 // process only); the runner decodes and plays it from the data file.
 TEST_F(AudioBuiltinsE2E, AnOggSoundTheBuilderCommandEncodedPlays) {
-    // One folder per process: test runs of several build trees can share the temporary folder.
-    const std::string folder = ::testing::TempDir() + "zv_ogg_content_" + std::to_string(::getpid());
-    std::filesystem::create_directories(folder);
-    {
-        std::ofstream json(folder + "/game.json");
-        json << R"({"rooms": [{"name": "rm_a", "layers": [{"name": "Instances", "type": "instances"}]}],
-                    "sounds": [{"name": "snd_wav", "frequency": 500, "seconds": 0.3},
-                               {"name": "snd_ogg", "wave": "square", "frequency": 500, "seconds": 0.3,
-                                "amplitude": 0.4, "attack": 0.01, "release": 0.05, "format": "ogg"},
-                               {"name": "snd_track", "seconds": 0.5, "format": "ogg", "decode": "play"}]})";
-    }
-    const std::string data = folder + "/data.win";
-    const std::string command = std::string(E2E_ZvpackCommand()) + " -o " + data + " -content " + folder;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    E2EOptions options;
-    {
-        std::ifstream in(data, std::ios::binary);
-        options.dataFile.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    std::filesystem::remove_all(folder);
-    options.functions = &Game_CompiledFunctions();
+    E2EOptions options = AudioTest_CommandGame(
+        R"([{"name": "snd_wav", "frequency": 500, "seconds": 0.3},
+            {"name": "snd_ogg", "wave": "square", "frequency": 500, "seconds": 0.3, "amplitude": 0.4,
+             "attack": 0.01, "release": 0.05, "format": "ogg"},
+            {"name": "snd_track", "seconds": 0.5, "format": "ogg", "decode": "play"}])");
     harness = std::make_unique<E2EHarness>(std::move(options));
     ASSERT_TRUE(harness->Start());
     EXPECT_EQ(Audio_SoundGetName(1), "snd_ogg");

@@ -359,7 +359,7 @@ TEST(Binding, BuiltinVariablesReadAndWriteTheirOwnersState) {
     g_variableProbe = false;
 }
 
-TEST(Binding, EveryCatalogueVariableHasAnOwnerOrWaitsForOne) {
+TEST(Binding, EveryCatalogueVariableHasAnOwner) {
     const CompiledFunctionTable table = ProbeTable();
     E2EHarness h(ProbeOptions(table));
     ASSERT_TRUE(h.Start());
@@ -369,10 +369,7 @@ TEST(Binding, EveryCatalogueVariableHasAnOwnerOrWaitsForOne) {
     for (int32_t i = 0; i < BuiltinCatalogue_GlobalNameCount(); ++i)
         names.push_back(BuiltinCatalogue_GlobalName(i));
     for (const char* name : names) {
-        const bool owned = BuiltinCatalogue_HasAccessors(name);
-        const char* waiting = BuiltinCatalogue_WaitingFor(name);
-        EXPECT_TRUE(owned != (waiting != nullptr))
-            << name << (waiting ? " waits for " : "") << (waiting ? waiting : "");
+        EXPECT_TRUE(BuiltinCatalogue_HasAccessors(name)) << name;
     }
 }
 

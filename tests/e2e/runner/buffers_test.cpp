@@ -3,6 +3,8 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -111,6 +113,13 @@ TEST_F(Buffers, ScriptsWriteReadHashAndCompress) {
         for (int byte : {0x61, 0, 0x62, 0}) Call(self, "buffer_write", {units, Val(kU8), Val(byte)});
         EXPECT_EQ(Call(self, "md5_string_unicode", {Val("ab")}).Text(),
                   Call(self, "buffer_md5", {units, Val(0), Val(-1)}).Text());
+
+        // Unsigned 32-bit fills keep values of 2^31 and above.
+        Val words = Call(self, "buffer_create", {Val(8), Val(0), Val(4)});
+        for (double v : {2147483648.0, 4294967295.0}) {
+            Call(self, "buffer_fill", {words, Val(0), Val(kU32), Val(v), Val(8)});
+            EXPECT_EQ(Call(self, "buffer_peek", {words, Val(4), Val(kU32)}).Real(), v);
+        }
 
         Val big = Call(self, "buffer_create", {Val(4096), Val(0), Val(1)});
         Call(self, "buffer_fill", {big, Val(0), Val(kU8), Val(7), Val(4096)});
@@ -273,10 +282,21 @@ TEST_F(Buffers, ProtectedMapFilesAndPlatformStubs) {
     std::string stored;
     ASSERT_TRUE(harness_->ReadSavedFile("secure.dat", &stored));
     ASSERT_GT(stored.size(), 80u);
+    const std::string good = stored;
     stored[5] = stored[5] == 'a' ? 'b' : 'a';
     ASSERT_TRUE(WriteSaved("secure.dat", stored));
     InStep([&](CInstance* self) {
         EXPECT_EQ(Call(self, "ds_map_secure_load", {Val("secure.dat")}).Real(), -1);
+    });
+    // A file of that name in the game bundle is read before the save area's.
+    {
+        std::ofstream bundle(harness_->GameFolder() + "/secure.dat", std::ios::binary);
+        bundle << good;
+    }
+    InStep([&](CInstance* self) {
+        Val back = Call(self, "ds_map_secure_load", {Val("secure.dat")});
+        ASSERT_EQ(back.Kind(), VALUE_REF);
+        EXPECT_EQ(Call(self, "ds_map_find_value", {back, Val("score")}).Real(), 12);
     });
 }
 

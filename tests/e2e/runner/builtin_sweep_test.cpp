@@ -252,6 +252,8 @@ class BuiltinSweep : public ::testing::TestWithParam<int32_t> {
         int32_t id = -1;
         // The two-equation form's count error is worded as the one-equation form's.
         if (std::string(entry->name) == "gpu_set_blendequation_sepalpha") return;
+        // "x must be called before <this built-in>" names the call it waits for first.
+        if (message.find(std::string(" must be called before ") + entry->name) != std::string::npos) return;
         if (first.empty() || first == entry->name || !Function_FindIdByName(first.c_str(), &id)) return;
         const FunctionEntry* named = Function_EntryAt(id);
         if (named && named->implementation != entry->implementation)

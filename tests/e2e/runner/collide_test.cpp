@@ -183,6 +183,13 @@ TEST_F(Collide, QueriesAndMotionBuiltInsRunThroughTheFunctionTable) {
         EXPECT_EQ(static_cast<int32_t>(l->GetItem(0)->bits & 0xFFFFFF), heavy_->id);
         EXPECT_EQ(static_cast<int32_t>(l->GetItem(1)->bits & 0xFFFFFF), floor_->id);
         EXPECT_EQ(static_cast<int32_t>(l->GetItem(2)->bits & 0xFFFFFF), ball_->id);
+        // A destroyed result list is refused with the data structures' own error.
+        Call(self, "ds_list_destroy", {list});
+        EXPECT_EQ(
+            ErrorOf([&] {
+                Call(self, "collision_point_list", {Val(10), Val(10), Val(-3), Val(0), Val(0), list, Val(0)});
+            }),
+            "Data structure with index does not exist.");
         // The ball drops straight onto the floor.
         Call(ball_, "move_contact_solid", {Val(270), Val(0)});
         EXPECT_NEAR(ball_->y, 84.0f, 1e-3);

@@ -123,12 +123,21 @@ TEST(DrawnAssetsE2E, TheRunnerDrawsTheDrawnSpriteAndPlaysTheFileSound) {
     EXPECT_GT(AudioTest_MixPeak(400), 500);
 }
 
-// Runs the builder command on folder into folder/data.win and answers the data file's bytes.
+// Where the builder command writes what it builds from folder: beside it, as it writes nothing into
+// the content it reads.
+std::string OutputOf(const std::string& folder) {
+    return folder + "_out";
+}
+
+// Runs the builder command on folder into its output folder's data.win and answers the data file's
+// bytes.
 std::vector<uint8_t> BuildWithCommand(const std::string& folder) {
-    const std::string command = std::string(E2E_ZvpackCommand()) + " -o " + folder + "/data.win -content " +
-                                folder + " -cache " + folder + "/cache";
+    const std::string out = OutputOf(folder);
+    std::filesystem::create_directories(out);
+    const std::string command = std::string(E2E_ZvpackCommand()) + " -o " + out + "/data.win -content " +
+                                folder + " -cache " + out + "/cache";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream in(folder + "/data.win", std::ios::binary);
+    std::ifstream in(out + "/data.win", std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -154,7 +163,7 @@ TEST(DrawnAssetsE2E, AContentFolderOfDrawnArtAndSoundFilesBuiltByTheCommand) {
                           "amplitude": 0.4, "stream": true}],
                 "rooms": [{"name": "rm", "layers": [{"name": "I", "type": "instances"}]}]})";
     ASSERT_FALSE(BuildWithCommand(folder).empty());
-    std::filesystem::rename(folder + "/theme.ogg", folder + "/music.ogg");
+    std::filesystem::rename(OutputOf(folder) + "/theme.ogg", folder + "/music.ogg");
     const std::vector<uint8_t> wav = Zvpack_EncodeWav(std::vector<int16_t>(2 * 1600, 1000), 8000, 2);
     std::ofstream(folder + "/hum.wav", std::ios::binary)
         .write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
@@ -170,8 +179,9 @@ TEST(DrawnAssetsE2E, AContentFolderOfDrawnArtAndSoundFilesBuiltByTheCommand) {
                                          << rooms << "}";
     E2EOptions o;
     o.dataFile = BuildWithCommand(folder);
-    o.files["snd_music.ogg"] = ReadText(folder + "/snd_music.ogg");
+    o.files["snd_music.ogg"] = ReadText(OutputOf(folder) + "/snd_music.ogg");
     std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(OutputOf(folder));
     ASSERT_FALSE(o.files["snd_music.ogg"].empty());
     o.functions = &Game_CompiledFunctions();
     o.realGpu = true;

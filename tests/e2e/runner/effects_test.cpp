@@ -150,8 +150,9 @@ void WriteParameterAssets(DataFileWriter& w) {
 // (green, that layer alone); the probe; an effect layer named for the greyscale filter (off); a
 // layer named for the script effect.
 // The room shows at the window's top-left corner, or with withView through a view just to the right
-// of that; withView also puts a second box on the probe's layer, above the tint, at x 32.
-E2EOptions EffectsRoom(bool realGpu = true, bool withView = false) {
+// of that; withView also puts a second box on the probe's layer, above the tint, at x 32. With
+// twoViews the room shows twice, through a view at the window's left and one just to its right.
+E2EOptions EffectsRoom(bool realGpu = true, bool withView = false, bool twoViews = false) {
     DataFileWriter w;
     GeneralInfo g;
     g.displayName = "e2e layer effects";
@@ -187,6 +188,10 @@ E2EOptions EffectsRoom(bool realGpu = true, bool withView = false) {
         RoomViewRecord view;
         view.fields = {1, 0, 0, kRoomW, kRoomH, kRoomW, 0, kRoomW, kRoomH, 0, 0, -1, -1, -1};
         room.views = {view};
+        if (twoViews) {
+            room.views.insert(room.views.begin(), view);
+            room.views[0].fields[5] = 0;
+        }
         room.flags |= 1;
         room.instances.push_back({32, 0, 0, 100003});
     }
@@ -409,16 +414,21 @@ TEST(EffectsE2E, ASamplerParameterHandsItsSpriteToTheShader) {
     ExpectFrame(h, kWhite, kRed, "overlay mixed out");
 }
 
+// The Boxes layer under a new tint filter (over everything drawn so far) of that colour.
+void TintBoxes(E2EHarness& h, double r, double g, double b) {
+    CInstance* probe = h.FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    Val fx = Call(probe, "fx_create", {Val("_filter_tint")});
+    Call(probe, "fx_set_parameter", {fx, Val("g_TintCol"), Val(r), Val(g), Val(b), Val(1)});
+    Call(probe, "layer_set_fx", {Val("Boxes"), fx});
+}
+
 // The layers after a filter draw in the view's port again: the filter's passes over the whole
 // target leave the viewport as they found it.
 TEST(EffectsE2E, LayersAfterAFilterKeepTheirViewPort) {
     E2EHarness h(EffectsRoom(true, true));
     ASSERT_TRUE(h.Start());
-    CInstance* probe = h.FirstInstance("obj_probe");
-    ASSERT_NE(probe, nullptr);
-    Val fx = Call(probe, "fx_create", {Val("_filter_tint")});
-    Call(probe, "fx_set_parameter", {fx, Val("g_TintCol"), Val(0), Val(0), Val(1), Val(1)});
-    Call(probe, "layer_set_fx", {Val("Boxes"), fx});
+    TintBoxes(h, 0, 0, 1);
     ASSERT_EQ(h.RunFrames(2), 2);
     uint32_t p = 0;
     // The tinted square (room x 8 to 23) and the second box (room x 40 to 55), both in the port.
@@ -428,6 +438,21 @@ TEST(EffectsE2E, LayersAfterAFilterKeepTheirViewPort) {
     EXPECT_TRUE(NearRgba(p, kWhite)) << std::hex << p;
     ASSERT_TRUE(h.Pixel(kRoomW + 30, 15, &p));
     EXPECT_TRUE(NearRgba(p, kBlack)) << std::hex << p;
+}
+
+// A filter over everything drawn so far keeps to the port of the view being drawn: the view drawn
+// before it is not filtered a second time.
+TEST(EffectsE2E, AFilterPassesOverItsOwnViewOnly) {
+    E2EHarness h(EffectsRoom(true, true, true));
+    ASSERT_TRUE(h.Start());
+    TintBoxes(h, 0.5, 0.5, 0.5);
+    ASSERT_EQ(h.RunFrames(2), 2);
+    // The white square at room x 8 to 23, halved once in each view.
+    for (int32_t port : {0, kRoomW}) {
+        uint32_t p = 0;
+        ASSERT_TRUE(h.Pixel(port + 15, 15, &p));
+        EXPECT_TRUE(NearRgba(p, 0xFF808080u)) << "view at " << port << ": " << std::hex << p;
+    }
 }
 
 // A restarted game starts its rooms with their effects again: the game end took them off the room

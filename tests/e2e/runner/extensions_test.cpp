@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -215,8 +216,10 @@ TEST_F(Extensions, LibrariesMakeHttpRequestsThroughTheRunner) {
     const std::string url = server.Url("/hello");
     Val get, status, body;
     InStep([&](CInstance* self) {
-        get = Call(self, "external_define", {Val("native.so"), Val("tl_http_get"), Val(0), Val(0), Val(1), Val(1)});
-        status = Call(self, "external_define", {Val("native.so"), Val("tl_http_status"), Val(0), Val(0), Val(0)});
+        get = Call(self, "external_define",
+                   {Val("native.so"), Val("tl_http_get"), Val(0), Val(0), Val(1), Val(1)});
+        status =
+            Call(self, "external_define", {Val("native.so"), Val("tl_http_status"), Val(0), Val(0), Val(0)});
         body = Call(self, "external_define", {Val("native.so"), Val("tl_http_body"), Val(0), Val(1), Val(0)});
         EXPECT_EQ(Call(self, "external_call", {get, Val(url.c_str())}).Real(), 0);
     });
@@ -230,6 +233,38 @@ TEST_F(Extensions, LibrariesMakeHttpRequestsThroughTheRunner) {
         200000));
     EXPECT_EQ(answer, 200);
     InStep([&](CInstance* self) { EXPECT_EQ(Call(self, "external_call", {body}).Text(), "hello"); });
+}
+
+// A library's thread writing into a buffer waits for the frame to end: the frame holds the lock
+// the buffer entries take, so scripts never see a buffer change under them mid-frame.
+TEST_F(Extensions, ALibraryThreadWritesABufferOnlyBetweenFrames) {
+    Val buffer, write, state, join;
+    int stateInFrame = -1;
+    InStep([&](CInstance* self) {
+        buffer = Call(self, "buffer_create", {Val(16), Val(0), Val(1)});
+        write = Call(self, "external_define",
+                     {Val("native.so"), Val("tl_buffer_write_async"), Val(0), Val(0), Val(1), Val(0)});
+        state = Call(self, "external_define",
+                     {Val("native.so"), Val("tl_buffer_write_state"), Val(0), Val(0), Val(0)});
+        join = Call(self, "external_define",
+                    {Val("native.so"), Val("tl_buffer_write_join"), Val(0), Val(0), Val(0)});
+        ASSERT_EQ(Call(self, "external_call", {write, buffer}).Real(), 0);
+        // Ample time for an unguarded write to land; a guarded one cannot while this frame runs.
+        for (int i = 0; i < 200000 && stateInFrame != 2; ++i) {
+            stateInFrame = static_cast<int>(Call(self, "external_call", {state}).Real());
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(Call(self, "buffer_peek", {buffer, Val(0), Val(1)}).Real(), 0);
+    });
+    EXPECT_EQ(stateInFrame, 1);
+    // Between frames the write goes through.
+    Val written;
+    ASSERT_TRUE(harness_->RunScript("external_call", nullptr, {join.v}, &written.v));
+    EXPECT_EQ(written.Real(), 2);
+    InStep([&](CInstance* self) {
+        EXPECT_EQ(Call(self, "buffer_peek", {buffer, Val(0), Val(1)}).Real(), 'z');
+        EXPECT_EQ(Call(self, "buffer_peek", {buffer, Val(1), Val(1)}).Real(), 'v');
+    });
 }
 
 }  // namespace e2e_extensions

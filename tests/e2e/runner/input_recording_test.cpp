@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -496,6 +497,38 @@ TEST_F(RunCompanionE2E, APlaybackThatGoesItsOwnWayStopsWithAnError) {
     EXPECT_TRUE(harness->ConsoleHas("Playback stopped: " + file_ + ".run is damaged after frame 7"));
     EXPECT_EQ(g_probe.seen, std::vector<std::string>(recorded.begin(), recorded.begin() + 7));
 
+    // One damaged early in a gibibyte (a record of zeros after the third) stops there, having read a
+    // little of it, never the whole.
+    harness.reset();
+    {
+        std::string early = original;
+        size_t third = 0;
+        for (int record = 0; record <= 3; ++record) {
+            third = early.find(ProbeBytes(probe_.x), third + (record ? 1 : 0));
+            ASSERT_NE(third, std::string::npos);
+        }
+        early.resize(third + 16);
+        WriteCompanion(early);
+        std::filesystem::resize_file(file_ + ".run", uintmax_t{1} << 30);  // sparse: zeros unwritten
+    }
+    const auto bytesRead = [] {
+        std::ifstream io("/proc/self/io");
+        std::string key;
+        uint64_t value = 0;
+        while (io >> key >> value)
+            if (key == "rchar:") return value;
+        return uint64_t{0};
+    };
+    const uint64_t readBefore = bytesRead();
+    g_probe = Probe{};
+    harness = StartClock({"-playback", file_}, 1'000'000, 16'667);
+    harness->RunFrames(20);
+    EXPECT_EQ(harness->ExitCode(), 1);
+    EXPECT_TRUE(harness->ConsoleHas("Playback stopped: " + file_ + ".run is damaged after frame 3"))
+        << harness->ConsoleText();
+    EXPECT_LT(bytesRead() - readBefore, uint64_t{256} << 20);
+    EXPECT_EQ(g_probe.seen, std::vector<std::string>(recorded.begin(), recorded.begin() + 3));
+
     // A stream cut by two frames ends before the recording does: stopped, not finished.
     harness.reset();
     WriteCompanion(original);
@@ -570,6 +603,10 @@ TEST_F(RunCompanionE2E, ARecordingMadeForSomethingElseIsRefusedSayingWhat) {
     };
     const std::string run = file_ + ".run";
     const std::string stream = ReadBytes(file_);
+    // The start record's frame rate, which follows its mark and its clock.
+    std::string noRate = good;
+    const double nan = std::nan("");
+    std::memcpy(&noRate[132 + 12], &nan, 8);
     // A case may also damage the stream or the companion after the companion's bytes are written.
     const auto fifo = [](const std::string& path) {
         return [path] {
@@ -597,6 +634,14 @@ TEST_F(RunCompanionE2E, ARecordingMadeForSomethingElseIsRefusedSayingWhat) {
         {"data file", patched(40, 0x1234), run + " was recorded with another data file", {}},
         {"cut short", good.substr(0, 60), run + " is cut short in its header", {}},
         {"no frames", good.substr(0, 132), run + " holds no start record", {}},
+        // Sizes and rates no run has.
+        {"a window no pixel wide", patched(116, 0), run + " starts in a window of 0x", {}},
+        {"a window of negative height",
+         patched(120, -1),
+         run + " starts in a window of 640x-1; a side is 1 to 16384 pixels",
+         {}},
+        {"a screen wider than any", patched(124, 100000), run + " was recorded on a screen of 100000x", {}},
+        {"a frame rate that is no number", noRate, run + " holds no start record", {}},
         {"companion is a pipe", good, run + " is not a regular file", fifo(run)},
         // The stream itself: a playback that cannot play it ends rather than run the live game.
         {"no stream", good, file_ + " cannot be read: No such file or directory",
@@ -686,6 +731,20 @@ TEST_F(RunCompanionE2E, ARecordingThatCannotBeWrittenIsRefusedSayingWhy) {
         EXPECT_TRUE(g_probe.seen.empty()) << "no frame of a refused recording runs";
         harness.reset();
         EXPECT_EQ(std::filesystem::file_size(game), data.size());
+    }
+
+    // A run played back is not recorded again: -record beside -playback is refused, and writes nothing.
+    {
+        g_probe = Probe{};
+        const std::string again = (folder_ / "again.stream").string();
+        auto harness = StartClock({"-playback", file_, "-record", again}, 1'000'000, 16'667);
+        harness->RunFrames(5);
+        EXPECT_TRUE(harness->ConsoleHas("Playback refused: -record " + again +
+                                        " beside -playback: a run played back is not recorded again"))
+            << harness->ConsoleText();
+        EXPECT_EQ(harness->ExitCode(), 1);
+        EXPECT_TRUE(g_probe.seen.empty());
+        EXPECT_FALSE(std::filesystem::exists(again));
     }
 
     // A recording whose writes fail on the way (here: files may not grow past three frames) stops the

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "runner/core/value/number.h"
 #include "runner/core/variable/builtin_catalogue.h"
 #include "runner/library/buffer/buffer.h"
 #include "runner/library/buffer/buffer_manager.h"
@@ -230,7 +232,80 @@ TEST_F(Networking, WebSocketClientThroughTheGamesOwnServer) {
     EXPECT_EQ(back->at("message_type"), "1");
 }
 
-TEST_F(Networking, AWebSocketClientWhoseServerHangsUpHearsOfIt) {
+// A reliable datagram as a peer sends it: checksum, kind 1, sequence number, payload.
+std::string ReliableDatagram(uint32_t sequence, const std::string& payload) {
+    std::string d(12, '\0');
+    d[4] = 1;
+    std::memcpy(&d[8], &sequence, 4);
+    d += payload;
+    const uint32_t crc = Hash_CRC32Bytes(d.data() + 4, static_cast<int32_t>(d.size() - 4));
+    std::memcpy(&d[0], &crc, 4);
+    return d;
+}
+
+// A reliable socket hands each datagram to the game as it comes: one that is ahead of a missing
+// number waits for nothing, and a receiver made again on the same port hears the next message at once.
+TEST_F(Networking, ReliableDatagramsArriveAsTheyCome) {
+    const int port = FreeLoopbackPort(SOCK_DGRAM);
+    double receiver = -1, sender = -1;
+    InStep([&](CInstance* self) {
+        receiver = Call(self, "network_create_socket_ext", {Val(kUdp), Val(port)}).Real();
+        Call(self, "network_set_config", {Val(2), Val(receiver)});
+    });
+    const std::string receiverId = std::to_string(static_cast<int>(receiver));
+    const int peer = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (const auto& [sequence, text] : {std::pair<uint32_t, std::string>{5, "fifth"}, {3, "third"}}) {
+        const std::string d = ReliableDatagram(sequence, text);
+        sendto(peer, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+    close(peer);
+    ASSERT_TRUE(
+        Await([&](const EventMap& e) { return Is(3, "id", receiverId)(e) && e.at("bytes") == "third"; }));
+    std::vector<std::string> got;
+    for (const EventMap& e : g_probe.events)
+        if (Is(3, "id", receiverId)(e)) got.push_back(e.at("bytes"));
+    EXPECT_EQ(got, (std::vector<std::string>{"fifth", "third"}));
+
+    // The game's own reliable sender; the receiver goes and is made again on its port.
+    auto send = [&](const char* text) {
+        InStep([&](CInstance* self) {
+            Call(self, "network_send_udp",
+                 {Val(sender), Val("127.0.0.1"), Val(port), Bytes(self, text),
+                  Val(static_cast<int>(strlen(text)))});
+        });
+    };
+    InStep([&](CInstance* self) {
+        sender = Call(self, "network_create_socket", {Val(kUdp)}).Real();
+        Call(self, "network_set_config", {Val(2), Val(sender)});
+    });
+    send("before");
+    ASSERT_TRUE(
+        Await([&](const EventMap& e) { return Is(3, "id", receiverId)(e) && e.at("bytes") == "before"; }));
+    InStep([&](CInstance* self) {
+        Call(self, "network_destroy", {Val(receiver)});
+        receiver = Call(self, "network_create_socket_ext", {Val(kUdp), Val(port)}).Real();
+        Call(self, "network_set_config", {Val(2), Val(receiver)});
+    });
+    g_probe.events.clear();
+    send("after");
+    harness_->RunUntil(
+        [&] {
+            std::this_thread::yield();
+            return !g_probe.events.empty();
+        },
+        100000);
+    ASSERT_EQ(g_probe.events.size(), 1u);
+    EXPECT_EQ(g_probe.events[0].at("bytes"), "after");
+    EXPECT_EQ(g_probe.events[0].at("id"), std::to_string(static_cast<int>(receiver)));
+}
+
+// The server hanging up closes the client without an event of its own: the game hears of
+// disconnections of a server's clients only.
+TEST_F(Networking, AWebSocketClientWhoseServerHangsUpPostsNothingOfItsOwn) {
     const int port = FreeLoopbackPort(SOCK_STREAM);
     double server = -1, client = -1;
     const std::string url = "ws://127.0.0.1:" + std::to_string(port) + "/game";
@@ -243,15 +318,19 @@ TEST_F(Networking, AWebSocketClientWhoseServerHangsUpHearsOfIt) {
     ASSERT_TRUE(joined);
     const std::string serverSide = joined->at("socket");
     InStep([&](CInstance* self) { Call(self, "network_destroy", {Val(std::stod(serverSide))}); });
-    const std::optional<EventMap> lost = Await(Is(2, "socket", std::to_string(static_cast<int>(client))));
-    ASSERT_TRUE(lost);
-    EXPECT_EQ(lost->at("id"), std::to_string(static_cast<int>(client)));
-    // Once: the socket is closed after the report.
+    const std::string clientId = std::to_string(static_cast<int>(client));
+    // Frames until the close reached the client (the client's thread carries it), then some more.
+    const kkSocket* socket = g_SocketTable[static_cast<int>(client)].socket;
+    ASSERT_NE(socket, nullptr);
+    EXPECT_TRUE(harness_->RunUntil(
+        [&] {
+            std::this_thread::yield();
+            return !socket->wsClient;
+        },
+        200000));
     harness_->RunFrames(3);
-    int reports = 0;
     for (const EventMap& e : g_probe.events)
-        reports += Is(2, "socket", std::to_string(static_cast<int>(client)))(e);
-    EXPECT_EQ(reports, 1);
+        EXPECT_FALSE(Is(2, "socket", clientId)(e) || Is(2, "id", clientId)(e));
 }
 
 TEST_F(Networking, RawServersAndAsynchronousWebSocketConnects) {
@@ -312,6 +391,8 @@ TEST_F(Networking, MisuseRaisesTheBuiltInsErrors) {
                   "network_send_raw() - Invalid combined use of network_send_binary and network_send_text");
         EXPECT_EQ(ErrorOf([&] { Call(self, "network_set_config", {Val(9)}); }),
                   "network_set_config : unknown parameter");
+        // A time-out on a slot that holds nothing answers 0, as its result starts.
+        EXPECT_EQ(Call(self, "network_set_timeout", {Val(900), Val(10), Val(10)}).Real(), 0);
         const Val server =
             Call(self, "network_create_server", {Val(kUdp), Val(FreeLoopbackPort(SOCK_DGRAM)), Val(2)});
         EXPECT_EQ(ErrorOf([&] {

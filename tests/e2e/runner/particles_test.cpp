@@ -194,9 +194,8 @@ TEST_F(ParticlesE2E, EffectPresetsFillAndClearTheirSystems) {
     EXPECT_EQ(Pixel(80, 60), kBlack);
 }
 
-// A room whose asset layer holds a particle-system element: the room start makes its system from the
-// asset and the layer drawing shows it through the element's placement.
-TEST(ParticlesRoomE2E, ARoomElementMakesAndDrawsItsSystem) {
+// A 160 x 120 room, shown pixel for pixel, whose asset layer holds the particle-system element.
+E2EOptions ParticleRoom(const LayerParticleInfo& element) {
     DataFileWriter w;
     GeneralInfo g;
     g.displayName = "e2e particle room";
@@ -220,7 +219,7 @@ TEST(ParticlesRoomE2E, ARoomElementMakesAndDrawsItsSystem) {
     effects.id = 2;
     effects.type = 3;
     effects.depth = -100;
-    effects.particleSystems = {{"pe_sparks", 0, 30, 90, 1, 1, 0xFFFFFFFF, 0}};
+    effects.particleSystems = {element};
     room.layers = {instances, effects};
     Zvpack_WriteROOM(w, {room});
     WriteAssets(w);
@@ -228,6 +227,13 @@ TEST(ParticlesRoomE2E, ARoomElementMakesAndDrawsItsSystem) {
     o.dataFile = w.Build();
     o.functions = &kTable;
     o.realGpu = true;
+    return o;
+}
+
+// A room whose asset layer holds a particle-system element: the room start makes its system from the
+// asset and the layer drawing shows it through the element's placement.
+TEST(ParticlesRoomE2E, ARoomElementMakesAndDrawsItsSystem) {
+    E2EOptions o = ParticleRoom({"pe_sparks", 0, 30, 90, 1, 1, 0xFFFFFFFF, 0});
     E2EHarness h(std::move(o));
     ASSERT_TRUE(h.Start());
     ASSERT_EQ(h.RunFrames(2), 2);
@@ -244,6 +250,32 @@ TEST(ParticlesRoomE2E, ARoomElementMakesAndDrawsItsSystem) {
     EXPECT_TRUE(green);
     ASSERT_TRUE(h.Pixel(10, 10, &rgba));
     EXPECT_EQ(rgba, kBlack);
+}
+
+// An element's scale comes before its turn, both about the system's own position: with the system at
+// (4, 4), a point (px, py) of the system is scaled by (2, 1) about it, turned a quarter (x, y -> y, -x)
+// and placed at the element's (30, 90) from it: (py + 30, 94 - 2 (px - 4)). The sparks, born over
+// 8..12 and drifting right, land over x 38..46, y 64..86.
+TEST(ParticlesRoomE2E, AnElementScalesThenTurnsAboutItsSystem) {
+    StepProbe_Reset();
+    E2EHarness h(ParticleRoom({"pe_sparks", 0, 30, 90, 2, 1, 0xFFFFFFFF, 90}));
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(StepProbe_Run(h, [](CInstance* self) {
+        Call(self, "part_system_position", {Val(0), Val(4), Val(4)});
+    }));
+    ASSERT_EQ(h.RunFrames(1), 1);
+    const auto greenIn = [&](int x0, int y0, int x1, int y1) {
+        uint32_t rgba = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (h.Pixel(x, y, &rgba) && rgba == 0xFF00FF00u) return true;
+        return false;
+    };
+    EXPECT_TRUE(greenIn(36, 64, 48, 88));
+    EXPECT_FALSE(greenIn(0, 0, 159, 62));
+    EXPECT_FALSE(greenIn(0, 90, 159, 119));
+    EXPECT_FALSE(greenIn(0, 0, 34, 119));
+    EXPECT_FALSE(greenIn(50, 0, 159, 119));
 }
 
 // A game that ships an embedded image named after a built-in shape draws that image instead.

@@ -116,6 +116,8 @@ TEST(ProfilerE2E, TheProfileDumpReportsNestedScriptCallsPerFrame) {
     EXPECT_DOUBLE_EQ(calls, 1.0);
     ASSERT_TRUE(ReportLine(report, "[HandleStep]", &perFrame, &perCall, &calls)) << report;
     EXPECT_DOUBLE_EQ(calls, 3.0);  // begin, normal and end step stages
+    ASSERT_TRUE(ReportLine(report, "[HandleCollision]", &perFrame, &perCall, &calls)) << report;
+    EXPECT_DOUBLE_EQ(calls, 1.0);
 }
 
 }  // namespace
@@ -281,14 +283,22 @@ TEST(DebuggerE2E, APeerThatDoesNotIdentifyItselfIsGreetedAndDropped) {
 
 }  // namespace
 
-TEST(DebuggerE2E, SavesAndAcceptedLoadsAreNoticedToTheIde) {
+// The step probe game with a debug build's header, listening for the IDE on a free port; null when
+// it did not start.
+std::unique_ptr<E2EHarness> StartProbeForTheIde() {
     StepProbe_Reset();
     ProbeGameSetup setup;
     setup.releaseFlag = 0;
     E2EOptions options = ProbeGameOptions(StepProbe_Table(), setup);
     options.arguments = {"-debuggerport", "0"};
     auto harness = std::make_unique<E2EHarness>(std::move(options));
-    ASSERT_TRUE(harness->Start());
+    if (!harness->Start()) return nullptr;
+    return harness;
+}
+
+TEST(DebuggerE2E, SavesAndAcceptedLoadsAreNoticedToTheIde) {
+    std::unique_ptr<E2EHarness> harness = StartProbeForTheIde();
+    ASSERT_TRUE(harness);
     TestClient client(Debug_ListeningPort());
     ASSERT_TRUE(client.Connected());
     ASSERT_TRUE(StepProbe_Run(*harness, [](CInstance* self) {
@@ -304,6 +314,19 @@ TEST(DebuggerE2E, SavesAndAcceptedLoadsAreNoticedToTheIde) {
     constexpr uint16_t kNotice = 2;
     EXPECT_EQ(QueuedLines(status, "Save game", kNotice), 1);
     EXPECT_EQ(QueuedLines(status, "Load game", kNotice), 1);
+}
+
+TEST(DebuggerE2E, AScriptRestartIsNoticedToTheIdeOnce) {
+    std::unique_ptr<E2EHarness> harness = StartProbeForTheIde();
+    ASSERT_TRUE(harness);
+    TestClient client(Debug_ListeningPort());
+    ASSERT_TRUE(client.Connected());
+    ASSERT_TRUE(StepProbe_Run(*harness, [](CInstance* self) { Call(self, "game_restart"); }));
+    harness->RunFrames(1);
+    client.Send(1, StatusRequest());
+    ASSERT_EQ(harness->RunFrames(1), 1);
+    const std::vector<uint8_t> status = client.Receive();
+    EXPECT_EQ(QueuedLines(status, "Game restarted", 2), 1);
 }
 
 }  // namespace e2e_profdbg

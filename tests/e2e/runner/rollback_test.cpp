@@ -15,6 +15,8 @@
 #include "runner/core/gc/object_base.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/variable/variable.h"
+#include "runner/net/rollback/diff.h"
+#include "runner/net/rollback/instances.h"
 #include "runner/net/rollback/session.h"
 #include "runner/net/rollback/state_stream.h"
 #include "runner/net/wallpaper/wallpaper_config.h"
@@ -38,6 +40,9 @@ struct Game {
     int boxSteps = 0;
     int chaosCounter = 0;
     bool chaos = false;
+    bool chaosMethods = false;   // the chaos instance also holds method values
+    bool deactivateBox = false;  // the start event deactivates the first box it makes
+    int32_t deactivatedId = -1;
 };
 Game g_game;
 
@@ -72,6 +77,10 @@ void ProbeStart(CInstance* self, CInstance*, CCode*, RValue*) {
         box->AddValue("list", &list.v, 0);
         box->AddValue("again", &list.v, 0);
         box->AddNumber("n", 0, 0);
+        if (i == 0 && g_game.deactivateBox) {
+            g_game.deactivatedId = box->id;
+            Call(self, "instance_deactivate_object", {Val(box->id)});
+        }
     }
     if (g_game.chaos) Call(self, "instance_create_depth", {Val(0), Val(0), Val(0), Val(kObjChaos)});
 }
@@ -102,6 +111,18 @@ void BoxStep(CInstance* self, CInstance*, CCode*, RValue*) {
 // State kept outside the game: the re-simulated frame differs from the first run.
 void ChaosStep(CInstance* self, CInstance*, CCode*, RValue*) {
     self->AddNumber("chaos", ++g_game.chaosCounter, 0);
+    if (!g_game.chaosMethods) return;
+    // callback = abs; bound = method(self, abs);
+    int32_t abs = -1;
+    ASSERT_TRUE(Function_FindIdByName("abs", &abs));
+    Val unbound, bound;
+    ASSERT_TRUE(Method_CreateForFunctionId(abs, &unbound.v));
+    self->AddValue("callback", &unbound.v, 0);
+    Val args[2];
+    SetValueToObject(&args[0].v, self);
+    args[1] = Val(static_cast<double>(abs));
+    bound = Call(self, "method", {args[0], args[1]});
+    self->AddValue("bound", &bound.v, 0);
 }
 
 const CompiledFunctionDef kDefs[] = {
@@ -242,6 +263,62 @@ TEST_F(Rollback, SyncTestPrintsTheDiffOfANonDeterministicInstance) {
     for (const std::string& line : harness_->ConsoleLines()) {
         EXPECT_EQ(line.find("(obj_box) diff"), std::string::npos) << line;
         EXPECT_EQ(line.find("Diff in current frame"), std::string::npos) << line;
+    }
+}
+
+// A state holding function values, unbound or bound to their instance, is compared by what
+// method_get_self answers: the diff prints the instance that differs and the game goes on.
+TEST_F(Rollback, SyncTestDiffComparesMethodsByTheirSelf) {
+    g_game.chaos = true;
+    g_game.chaosMethods = true;
+    InStep([](CInstance* self) {
+        Call(self, "rollback_use_random_input", {Val(0)});
+        Call(self, "rollback_create_game", {Val(1)});
+    });
+    EXPECT_EQ(harness_->RunFrames(12), 12);
+    EXPECT_TRUE(harness_->Running());
+    EXPECT_EQ(harness_->ExitCode(), 0);
+    EXPECT_TRUE(harness_->ConsoleHas("(obj_chaos) diff in varMap.chaos: "));
+    EXPECT_FALSE(harness_->ConsoleHas("Type unknown")) << harness_->ConsoleText();
+    for (const std::string& line : harness_->ConsoleLines())
+        EXPECT_EQ(line.find("varMap.callback"), std::string::npos) << line;
+
+    // Pairs of values through the diff: what it prints for each.
+    int32_t abs = -1, sqrt = -1;
+    ASSERT_TRUE(Function_FindIdByName("abs", &abs));
+    ASSERT_TRUE(Function_FindIdByName("sqrt", &sqrt));
+    Val unboundA, unboundB, other, structA, structB, boundToA, boundToB;
+    Method_CreateForFunctionId(abs, &unboundA.v);
+    Method_CreateForFunctionId(abs, &unboundB.v);
+    Method_CreateForFunctionId(sqrt, &other.v);
+    Struct_SetupGenericObjectOn(Struct_CreateInValue(&structA.v));
+    Struct_SetupGenericObjectOn(Struct_CreateInValue(&structB.v));
+    structA.v.obj->AddNumber("hp", 3, 0);
+    structB.v.obj->AddNumber("hp", 4, 0);
+    boundToA = Call(nullptr, "method", {structA, Val(static_cast<double>(abs))});
+    boundToB = Call(nullptr, "method", {structB, Val(static_cast<double>(abs))});
+    const struct {
+        const char* what;
+        const Val* a;
+        const Val* b;
+        const char* printed;  // "" for nothing
+    } cases[] = {
+        {"unbound", &unboundA, &unboundB, ""},
+        {"unbound, other function", &unboundA, &other, ""},
+        {"bound and unbound", &boundToA, &unboundB, "diff in kind of rvalues of t: "},
+        {"bound to structs that differ", &boundToA, &boundToB, "diff in t.varMap.hp: 3.000000 4.000000"},
+    };
+    for (const auto& c : cases) {
+        const size_t before = harness_->ConsoleLines().size();
+        RollbackStateDiff diff;
+        diff.CompareValue(7, "obj_t", "t", &c.a->v, &c.b->v);
+        std::string printed;
+        for (size_t i = before; i < harness_->ConsoleLines().size(); ++i)
+            printed += harness_->ConsoleLines()[i];
+        if (*c.printed == 0)
+            EXPECT_EQ(printed, "") << c.what;
+        else
+            EXPECT_NE(printed.find(c.printed), std::string::npos) << c.what << ": " << printed;
     }
 }
 
@@ -406,6 +483,44 @@ TEST_F(Rollback, StateStreamRoundTripsEveryValueKindWithSharingAndCycles) {
         EXPECT_EQ(ErrorOf([&] { writer.WriteValue(out, nullptr, &vec.v); }),
                   "Can't serialize RValue with kind=4 (vec3).");
     });
+}
+
+// A built-in's method keeps code addresses in its slots: they are the process's own and stay out of
+// the state, as do deactivated managed instances, which a load leaves as they are.
+TEST_F(Rollback, SavedStatesHoldNeitherSlotsNorDeactivatedInstances) {
+    InStep([](CInstance* self) {
+        int32_t irandom = -1;
+        ASSERT_TRUE(Function_FindIdByName("irandom", &irandom));
+        Val method = Call(self, "method", {Val::Kind(VALUE_UNDEFINED), Val(irandom)});
+        ASSERT_EQ(RValue_Kind(&method.v), VALUE_OBJECT);
+        const std::vector<uint8_t> bytes = Write(&method.v, self);
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_EQ(text.find("@@slot"), std::string::npos);
+        Val back = Read(bytes, self);
+        EXPECT_EQ(RValue_Kind(&back.v), VALUE_OBJECT);
+    });
+
+    g_game.deactivateBox = true;
+    InStep([](CInstance* self) {
+        Call(self, "rollback_use_random_input", {Val(0)});
+        Call(self, "rollback_create_game", {Val(1)});
+    });
+    // Frames with re-simulation: the saves leave it out, the loads leave it as it is.
+    harness_->RunFrames(30);
+    const int32_t boxId = g_game.deactivatedId;
+    ASSERT_GE(boxId, 0);
+    const std::vector<CInstance*> saved = RollbackInstances::Gather();
+    EXPECT_EQ(saved.size(), 2u);
+    for (CInstance* inst : saved) EXPECT_NE(inst->id, boxId);
+    CInstance* kept = Instance_Find(boxId);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_FALSE(kept->instFlags & InstanceFlags::Destroyed);
+    EXPECT_TRUE(kept->instFlags & InstanceFlags::Deactivated);
+    EXPECT_EQ(Member(kept, "n"), 0);
+    int withId = 0;
+    for (CInstance* inst : harness_->Instances()) withId += inst->id == boxId;
+    EXPECT_EQ(withId, 0);  // no second instance took its id
+    EXPECT_FALSE(harness_->ConsoleHas("============= Diff ============="));
 }
 
 TEST_F(Rollback, DamagedStreamsAreRefusedWithoutBuildingAnything) {

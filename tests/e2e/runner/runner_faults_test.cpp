@@ -18,7 +18,9 @@
 
 #include "runner/core/error/console.h"
 #include "runner/core/gc/collector.h"
+#include "runner/shell/files/save_area.h"
 #include "runner/shell/frame/frame_driver.h"
+#include "runner/shell/support/file_write.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -114,10 +116,15 @@ TEST(RunnerFaults, AScreenshotThatCouldNotBeSavedIsRefusedWithAFailureCode) {
     const std::string game = folder + "/game.win";
     std::ofstream(game, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), data.size());
     std::filesystem::create_symlink(game, folder + "/link.win");
+    // A recording's companion played back is read as well.
+    std::ofstream(folder + "/run.stream.run") << "companion";
     const struct {
         std::string file;
         std::string refusal;  // empty: saved
+        std::vector<std::string> more = {};
     } cases[] = {
+        {"/dev/full", "is a device, not a file"},
+        {folder + "/run.stream.run", "is the recording's companion", {"-playback", folder + "/run.stream"}},
         {folder + "/shot.png", ""},
         {folder + "/no-such-folder/shot.png", "cannot be written: No such file or directory"},
         {folder + "/a folder.png", "is a folder, not a file"},
@@ -133,6 +140,7 @@ TEST(RunnerFaults, AScreenshotThatCouldNotBeSavedIsRefusedWithAFailureCode) {
         options.dataFileFrom = game;
         options.realGpu = true;
         options.arguments = {"-screenshot", c.file, "-screenshotframes", "2"};
+        options.arguments.insert(options.arguments.end(), c.more.begin(), c.more.end());
         auto harness = std::make_unique<E2EHarness>(std::move(options));
         EXPECT_EQ(harness->Start(), c.refusal.empty());
         harness->RunFrames(5);
@@ -146,6 +154,63 @@ TEST(RunnerFaults, AScreenshotThatCouldNotBeSavedIsRefusedWithAFailureCode) {
         }
         harness.reset();
         EXPECT_EQ(std::filesystem::file_size(game), data.size());
+    }
+    // Switches whose values no run can take refuse the start, naming the switch.
+    for (const auto& [arguments, line] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"-screenshotframes", "abc"},
+              "Screenshot refused: -screenshotframes abc is no count of frames from 1 to 1000000"},
+             {{"-screenshotframes", "99999999999"},
+              "Screenshot refused: -screenshotframes 99999999999 is no count of frames from 1 to 1000000"},
+             {{"-screenshotframes", "0"},
+              "Screenshot refused: -screenshotframes 0 is no count of frames from 1 to 1000000"},
+             {{"-screenshotframes"},
+              "Screenshot refused: -screenshotframes (nothing) is no count of frames from 1 to 1000000"},
+             {{"-game", ""}, "-game names no file"},
+         }) {
+        SCOPED_TRACE(arguments[0] + " " + (arguments.size() > 1 ? arguments[1] : ""));
+        StepProbe_Reset();
+        E2EOptions options = ProbeGameOptions(StepProbe_Table(), setup);
+        options.arguments = {"-screenshot", folder + "/frames.png"};
+        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+        auto harness = std::make_unique<E2EHarness>(std::move(options));
+        EXPECT_FALSE(harness->Start());
+        harness->RunFrames(5);
+        EXPECT_FALSE(harness->Running());
+        EXPECT_EQ(harness->ExitCode(), 1);
+        EXPECT_TRUE(harness->ConsoleHas(line)) << harness->ConsoleText();
+        EXPECT_FALSE(std::filesystem::exists(folder + "/frames.png"));
+    }
+    // The files beside the data file (the translation table, an audio group) and the saves are the
+    // run's as well, by any name or link; a new name beside them is no input.
+    {
+        StepProbe_Reset();
+        E2EOptions options = ProbeGameOptions(StepProbe_Table(), setup);
+        options.files["locale.csv"] = "key,english\n";
+        options.files["audiogroup1.dat"] = "group";
+        auto harness = std::make_unique<E2EHarness>(std::move(options));
+        ASSERT_TRUE(harness->Start());
+        ASSERT_TRUE(harness->WriteSavedFile("progress.save", "saved"));
+        char saved[kResolvedPathSize];
+        ASSERT_EQ(LoadSave_ResolveSavePath(saved, sizeof(saved), "progress.save"), 0);
+        const std::string table = harness->GameFolder() + "/locale.csv";
+        std::filesystem::create_symlink(table, folder + "/table.png");
+        const std::pair<std::string, std::string> inputs[] = {
+            {table, "is a file of the game's folder, which the run reads"},
+            {harness->GameFolder() + "/audiogroup1.dat",
+             "is a file of the game's folder, which the run reads"},
+            {folder + "/table.png", "is a file of the game's folder, which the run reads"},
+            {saved, "is a file of the save area, which the run reads"},
+            {harness->GameFolder() + "/shot.png", ""},
+            {std::string(saved) + ".png", ""},
+        };
+        for (const auto& [file, refusal] : inputs) {
+            EXPECT_EQ(File_OutputRefusal(file.c_str()), refusal) << file;
+            std::string why;
+            const int fd = File_OpenOutput(file.c_str(), &why);
+            EXPECT_EQ(why, refusal) << file;
+            if (fd >= 0) close(fd);
+        }
+        EXPECT_EQ(std::filesystem::file_size(table), 12u);
     }
     std::filesystem::remove_all(folder);
 }

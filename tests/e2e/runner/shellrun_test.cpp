@@ -3,6 +3,8 @@
 // dialogs, and the options that take effect at start-up.
 #include <gtest/gtest.h>
 
+#include "runner/debug/debug_link.h"
+
 #include <cmath>
 #include <future>
 #include <map>
@@ -456,8 +458,8 @@ const WaitingEntry kWaitingForSubsystems[] = {
 
 // Entries whose empty answer is the behaviour their table describes (the shell's clock, the core's
 // code runner and variable tables, the stages' own event lists, the frame driver, the runtime's
-// report, the main window, the memory manager's own figures, no debug side file or debug-output
-// channel, no debugger waited for or evaluating an expression).
+// report, the main window, no debug side file or debug-output channel, no debugger waited for or
+// evaluating an expression).
 const char* const kEmptyByDesign[] = {
     "CodeDebugInfoHooks.findForCode",
     "ConsoleHooks.debugString",
@@ -467,7 +469,6 @@ const char* const kEmptyByDesign[] = {
     "InputHooks.clientSize",
     "InputHooks.setMousePosition",
     "MainWindowHooks.runFrame",
-    "MemoryHooks.stats",
     "RunHooks.runCode",
     "ScriptHooks.waitForDebugger",
     "VMHooks.debugString",
@@ -532,7 +533,9 @@ std::vector<HookEntry> HookTableEntries() {
           F(coverTest), F(audioUpdate), F(waitingForDebugger), F(prepareDisplayChange), F(applyWindowResize),
           F(startFrame), F(frameBody), F(drawVirtualKeys), F(present), F(drawEnabled), F(roomChangePending),
           F(gameChangePending), F(handleRoomChange), F(debuggerService), F(endProfilerFrame),
-          F(reportUnhandled), F(presentPacesFrames));
+          F(reportUnhandled), F(presentPacesFrames), F(profilerOverhead), F(marker));
+    TABLE(DebugLinkHooks, g_DebugLinkHooks, F(flushDrawing), F(readPixels), F(renderStates),
+          F(texturesAndSurfaces), F(bringToFront), F(fpsReal), F(windowToRoom));
     TABLE(TimingSleepHooks, Timing_SleepHooks(), F(wait), F(pumpMessages));
     TABLE(InputEventWorld, Input_EventWorld(), F(takeDispatchStamp), F(forEachInstanceWithEvent),
           F(instanceFlags), F(eventStamp), F(setEventStamp), F(mouseOverState), F(setMouseOverState),

@@ -44,6 +44,7 @@ CompiledNameEntry v_data_after{"data_after", -1};
 CompiledNameEntry v_anim{"anim_name", -1};
 CompiledNameEntry v_event_frame{"event_frame", -1};
 CompiledNameEntry v_list_size{"list_size", -1};
+CompiledNameEntry v_list_answer{"list_answer", -1};
 ScriptBuiltin f_skin_set("skeleton_skin_set");
 ScriptBuiltin f_skin_get("skeleton_skin_get");
 ScriptBuiltin f_skin_create("skeleton_skin_create");
@@ -121,7 +122,7 @@ void WizardCreate(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     self[v_slot_colour] = Call(f_slot_colour_get, "body");
     Line(4);
     Value list = Call(f_ds_list_create);
-    Call(f_animation_list, 0, list);
+    self[v_list_answer] = Call(f_animation_list, 0, list);
     self[v_list_size] = Call(f_ds_list_size, list);
 }
 
@@ -191,11 +192,11 @@ CompiledNameEntry* const kFunctionNames[] = {
     &f_draw_self.entry,       &f_draw_skeleton.entry,   &f_ds_list_create.entry,      &f_ds_list_size.entry,
     &f_animation_list.entry,  &f_skin_create.entry,     &f_array_create.entry,        nullptr};
 CompiledNameEntry* const kVariableNames[] = {
-    &v_weapon,      &v_head,        &v_skin,      &v_slot_colour, &v_bounds,    &v_box_name,  &v_box_points,
-    &v_missing_box, &v_mm_left,     &v_mm_top,    &v_mm_right,    &v_mm_bottom, &v_hit_point, &v_hit_inside,
-    &v_hit_line,    &v_events,      &v_ev_name,   &v_ev_int,      &v_ev_string, &v_ev_track,  &v_data_after,
-    &v_anim,        &v_event_frame, &v_list_size, &v_set_result,  nullptr};
-const CompiledFunctionTable kTable{kDefs, 7, kFunctionNames, kVariableNames, 23, 25};
+    &v_weapon,      &v_head,        &v_skin,      &v_slot_colour, &v_bounds,      &v_box_name,  &v_box_points,
+    &v_missing_box, &v_mm_left,     &v_mm_top,    &v_mm_right,    &v_mm_bottom,   &v_hit_point, &v_hit_inside,
+    &v_hit_line,    &v_events,      &v_ev_name,   &v_ev_int,      &v_ev_string,   &v_ev_track,  &v_data_after,
+    &v_anim,        &v_event_frame, &v_list_size, &v_set_result,  &v_list_answer, nullptr};
+const CompiledFunctionTable kTable{kDefs, 7, kFunctionNames, kVariableNames, 23, 26};
 
 ObjectInfo HeroObject(const char* name, std::vector<std::vector<ObjectEventInfo>> events) {
     ObjectInfo o;
@@ -212,7 +213,7 @@ std::vector<uint8_t> SkeletonGame() {
     GeneralInfo g;
     g.displayName = "e2e skeletons";
     g.roomOrder = {0};
-    g.gameSpeed = 30;  // the walk's 30 frames a second: a frame a step
+    g.gameSpeed = 30;     // the walk's 30 frames a second: a frame a step
     g.windowWidth = 160;  // the room's size: the application surface shown pixel for pixel
     g.windowHeight = 120;
     Zvpack_WriteGEN8(w, g);
@@ -283,7 +284,7 @@ TEST(SkeletonE2E, SkeletonSpritesDrawAnimateAndCollide) {
     E2EHarness h(o);
     ASSERT_TRUE(h.Start());
     ASSERT_EQ(h.RunFrames(40), 40);
-    EXPECT_FALSE(h.ConsoleHas("Skeleton Error Detected"));
+    EXPECT_FALSE(h.ConsoleHas("Spine Error Detected"));
 
     // The knight against its reference, a few edge pixels of slack.
     int mismatches = 0;
@@ -322,6 +323,8 @@ TEST(SkeletonE2E, SkeletonSpritesDrawAnimateAndCollide) {
     EXPECT_EQ(h.InstanceString(wizard, "skin_name"), "wizard");
     EXPECT_EQ(h.InstanceReal(wizard, "slot_colour"), 4278255615.0);  // 0xFF00FFFF
     EXPECT_EQ(h.InstanceReal(wizard, "list_size"), 2);
+    // A name list answers -1; only the names reach the list.
+    EXPECT_EQ(h.InstanceReal(wizard, "list_answer"), -1);
 
     // The hitbox polygon: x 44..56, y 68..100, as the box and through the bounds built-ins.
     EXPECT_EQ(h.InstanceReal(knight, "bounds"), 1);

@@ -37,11 +37,7 @@ std::unique_ptr<E2EHarness> LettersGame() {
     setup.probeEvents.resize(9);
     setup.probeEvents[3] = {{0, 0}};
     setup.probeEvents[8] = {{0, 1}};
-    TexturePageInfo page;
-    page.width = 24;
-    page.height = 8;
-    page.data = Zvpack_EncodeQoif(px.data(), 24, 8, false);
-    setup.texturePages = {page};
+    setup.texturePages = {ProbeGame_PixelPage(px, 24, 8)};
     setup.moreChunks = [](DataFileWriter& w) {
         const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 4, 8, 0, 0, 4, 8, 8, 8, 0},
                                                              {4, 0, 6, 8, 0, 0, 6, 8, 8, 8, 0},
@@ -82,13 +78,19 @@ TEST(SpriteFontsE2E, AProportionalSpriteFontDrawsItsFramesAsLetters) {
         EXPECT_EQ(Call(self, "string_width", {Val("xyz")}).Real(), 24);
         Call(self, "draw_set_font", {font});
 
-        EXPECT_EQ(ErrorOf([&] { Call(self, "font_add_sprite", {Val(9), Val(65), Val(1), Val(0)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "font_add_sprite", {Val(9), Val(65), Val(1), Val(0)});
+                  }),
                   "Trying to create font from non-existing sprite.");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "font_replace_sprite", {fixed, Val(9), Val(65), Val(1), Val(0)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "font_replace_sprite", {fixed, Val(9), Val(65), Val(1), Val(0)});
+                  }),
                   "Trying to replace font from non-existing sprite.");
         EXPECT_EQ(Call(self, "font_replace_sprite", {fixed, Val(0), Val(97), Val(1), Val(0)}).Real(), 1);
         Call(self, "font_delete", {fixed});
-        EXPECT_EQ(ErrorOf([&] { Call(self, "font_replace_sprite", {fixed, Val(0), Val(65), Val(1), Val(0)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "font_replace_sprite", {fixed, Val(0), Val(65), Val(1), Val(0)});
+                  }),
                   "Trying to replace non-existing font.");
         EXPECT_EQ(Call(self, "font_set_cache_size", {font, Val(8)}).Real(), 0);
     }));

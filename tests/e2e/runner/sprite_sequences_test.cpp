@@ -200,6 +200,17 @@ TEST(SpriteSequencesE2E, FramesFollowTheSpritesOwnSequence) {
     const RValue* text = MemberOf(Item(messages, 0), "message");
     EXPECT_STREQ(text ? RValue_StringText(text) : "", "halfway");
     EXPECT_EQ(Item(messages, 1), nullptr);
+
+    // The speed is the sequence's, read and set: the sprite plays at what sprite_set_speed gives.
+    EXPECT_EQ(Call(inst, "sprite_get_speed", {Val(0)}).Real(), 1);
+    EXPECT_EQ(Call(inst, "sprite_get_speed_type", {Val(0)}).Real(), 1);
+    Call(inst, "sprite_set_speed", {Val(0), Val(2), Val(1)});
+    EXPECT_EQ(Call(inst, "sprite_get_speed", {Val(0)}).Real(), 2);
+    const Val faster = Call(inst, "sprite_get_info", {Val(0)});
+    EXPECT_EQ(RealMember(&faster.v, "frame_speed"), 2);
+    const float head = inst->sequenceHead;
+    ASSERT_EQ(h.RunFrames(1), 1);
+    EXPECT_EQ(inst->sequenceHead, head + 2);
 }
 
 // The ends of the other playback modes: played once, the head stops on the last key and the frame

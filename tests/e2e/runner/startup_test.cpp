@@ -489,6 +489,13 @@ TEST(CommandLine, ArgumentsAreJoinedSoTheTokenizerReadsThemBack) {
     EXPECT_EQ(g_CommandLine.gameFile, "/my games/a.win");
     g_CommandLine = CommandLineSettings{};
     g_GameFileName.clear();
+    // Quotes and the backslashes before them come back as they were given.
+    for (const char* name : {"sh\"ot.png", "\"", "a\\\"b", "my dir\\", "c:\\x\\y", "\"a b\""}) {
+        const char* args[] = {"/bin/zorvant", "-screenshot", name};
+        CommandLine_Parse(CommandLine_Join(3, args).c_str());
+        EXPECT_EQ(g_CommandLine.screenshotFile, name) << CommandLine_Join(3, args);
+        g_CommandLine = CommandLineSettings{};
+    }
 }
 
 // ---- flattened names ------------------------------------------------------------------------

@@ -260,6 +260,7 @@ TEST_F(Textures, DynamicGroupLoadsFromItsPageFileAndUnloads) {
         levelPage = pages[0];
         EXPECT_EQ(Call(self, "texturegroup_get_status", {Val("Level")}).Real(), 0);
         EXPECT_EQ(Call(self, "texture_is_ready", {Val("Level")}).Real(), 0);
+        EXPECT_EQ(Call(self, "texture_debug_messages", {Val(1)}).Real(), -1);
         EXPECT_EQ(Call(self, "texturegroup_load", {Val("Level")}).Real(), 0);
         EXPECT_EQ(Call(self, "texturegroup_load", {Val("Level")}).Real(), -1);  // already loading
         EXPECT_EQ(Call(self, "texturegroup_get_status", {Val("Level")}).Real(), 1);
@@ -288,8 +289,14 @@ TEST_F(Textures, DynamicGroupLoadsFromItsPageFileAndUnloads) {
         EXPECT_EQ(Call(self, "texturegroup_unload", {Val("Level")}).Real(), 0);
         EXPECT_EQ(Call(self, "texturegroup_get_status", {Val("Level")}).Real(), 0);
         EXPECT_EQ(Call(self, "texture_is_ready", {Val("Nope")}).Real(), 0);
+        Call(self, "texture_debug_messages", {Val(0)});
     });
     EXPECT_TRUE(harness_->ConsoleHas("texture_is_ready(): Texture group Nope not found"));
+    // The level's page came onto the device and left it, each told once the level was set.
+    const std::string page =
+        "Group: \"Level\", Texture ID: " + std::to_string(static_cast<int>(levelPage)) + ",";
+    EXPECT_TRUE(harness_->ConsoleHas("Texture unpacked - " + page)) << page;
+    EXPECT_TRUE(harness_->ConsoleHas("Texture flushed - " + page)) << page;
 }
 
 }  // namespace

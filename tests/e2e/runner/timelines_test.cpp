@@ -51,7 +51,7 @@ TEST(TimelinesE2E, ScriptsBuildTimelinesThatInstancesRun) {
         EXPECT_EQ(Call(self, "timeline_exists", {Val()}).Real(), 0);
         EXPECT_EQ(Call(self, "timeline_exists", {first}).Real(), 1);
 
-        // Steps 30, 10, 20; a second script at 10 takes that moment's place.
+        // Steps 30, 10, 20; a second script at 10 joins that moment's calls.
         const Val tick(100000);
         for (int step : {30, 10, 20, 10}) Call(self, "timeline_moment_add_script", {first, Val(step), tick});
         EXPECT_EQ(Call(self, "timeline_size", {first}).Real(), 3);
@@ -68,13 +68,13 @@ TEST(TimelinesE2E, ScriptsBuildTimelinesThatInstancesRun) {
         EXPECT_EQ(ErrorOf([&] { Call(self, "timeline_size", {Val(9)}); }),
                   "timeline_size argument 1 invalid reference to (timeline) - requested 9 max is 2");
 
-        // The probe runs the timeline: its three moments call the script.
+        // The probe runs the timeline: its three moments make four calls.
         self->SetTimelineIndex(0);
         self->SetTimelinePosition(0);
         self->instFlags |= InstanceFlags::TimelineRunning;
     }));
     h.RunFrames(40);
-    EXPECT_EQ(g_ticks, 3);
+    EXPECT_EQ(g_ticks, 4);
     EXPECT_TRUE(StepProbe_Run(h, [](CInstance* self) {
         Call(self, "timeline_moment_clear", {TimelineRef(0), Val(20)});
         EXPECT_EQ(Call(self, "timeline_max_moment", {TimelineRef(0)}).Real(), 30);

@@ -134,6 +134,8 @@ TEST_F(Wiring, EveryFrameDriverHookIsSetAfterStartUp) {
         {"endProfilerFrame", f.endProfilerFrame != nullptr, false},
         {"reportUnhandled", f.reportUnhandled != nullptr, true},
         {"presentPacesFrames", f.presentPacesFrames != nullptr, false},
+        {"profilerOverhead", f.profilerOverhead != nullptr, false},
+        {"marker", f.marker != nullptr, false},
     };
     // A hook added to the table goes into the list above.
     static_assert(sizeof(FrameDriverHooks) == std::size(hooks) * sizeof(void (*)()));

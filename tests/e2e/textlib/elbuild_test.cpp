@@ -387,6 +387,24 @@ TEST(ElbuildE2E, IgnoredCommandTagsAreLaidOutAsText) {
     });
 }
 
+// Scales a script steps by 0.005 each frame name models of their own; the same scale shares one.
+TEST(ElbuildE2E, ScalesThatDifferInTheThirdDecimalGetModelsOfTheirOwn) {
+    E2EHarness h(TextFixture_Options());
+    InLibraryGame(h, [&] {
+        Value half = Element("scaled", "a");
+        Value halfAgain = Element("scaled", "b");
+        Value more = Element("scaled", "c");
+        Invoke(half, v_scale, 0.5);
+        Invoke(halfAgain, v_scale, 0.5);
+        Invoke(more, v_scale, 0.505);
+        const Value model = Invoke(half, v___get_model, true);
+        ASSERT_FALSE(model.IsUndefined());
+        EXPECT_TRUE(Invoke(halfAgain, v___get_model, true) == model);
+        EXPECT_FALSE(Invoke(more, v___get_model, true) == model)
+            << half[v___model_cache_name].Get().Text() << " / " << more[v___model_cache_name].Get().Text();
+    });
+}
+
 TEST(ElbuildE2E, RefreshRebuildsLiveModelsOnlyInCacheOrderOncePerElement) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {

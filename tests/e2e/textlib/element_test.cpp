@@ -132,10 +132,17 @@ TEST(ElementE2E, ACacheNameCollisionTracesOnceAndRegistersTheNewerElement) {
         second[v___flushed] = true;
         New(zvl_Script___vevizuri_class_element, "__vevizuri_class_element", "abc", Value());
         EXPECT_EQ(CountLines(h, "Flushing element"), 1);
-        // Text beginning with "@@" is a name the struct setter refuses: nothing is registered.
+        // Text beginning with "@@" (the runtime's own member names) is a text like any other: it is
+        // registered, found again, and kept apart from the same text behind the escape character.
         const int32_t before = Call(f_array_length, cache[v___ecache_array]).Int();
-        EXPECT_NE(ErrorOf([&] { Vevizuri("@@x"); }), "");
-        EXPECT_EQ(Call(f_array_length, cache[v___ecache_array]).Int(), before);
+        Value internal;
+        EXPECT_EQ(ErrorOf([&] { internal = Vevizuri("@@x"); }), "");
+        EXPECT_EQ(Call(f_array_length, cache[v___ecache_array]).Int(), before + 1);
+        EXPECT_TRUE(Vevizuri("@@x") == internal);
+        Value escaped;
+        EXPECT_EQ(ErrorOf([&] { escaped = Vevizuri("\\@@x"); }), "");
+        EXPECT_FALSE(escaped == internal);
+        EXPECT_TRUE(Vevizuri("\\@@x") == escaped);
     });
 }
 

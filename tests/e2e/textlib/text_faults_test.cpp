@@ -82,40 +82,45 @@ TEST(TextFaultsE2E, AHugeNbspCountIsCappedWithATrace) {
     EXPECT_EQ(CountLines(h, "asks for more than 10000 spaces; 10000 are written"), 1) << Console(h);
 }
 
-TEST(TextFaultsE2E, ASuperfontCopyOverARangePastTheCodePointsIsSkippedWithOneLine) {
+// A range reaching billions past the last code point: the part outside is skipped with one line, so a
+// copy never walks numbers no glyph can have.
+TEST(TextFaultsE2E, ASuperfontCopyOverARangePastTheCodePointsSkipsThePartOutside) {
     E2EHarness h(TextFixture_Options());
+    bool copiedA = false;
     InLibraryGame(h, [&] {
         Call(zvl_Script_vevizuri_super_create, "sf");
         Call(zvl_Script_vevizuri_super_glyph_copy, "sf", textfixture::kFont, false,
-             Value::Array({0, 2147483648.0}), Value::Array({65, 66}));
+             Value::Array({1114100, 2147483648.0}), Value::Array({65, 66}));
+        const Value glyphs = Member(Call(zvl_Script___vevizuri_get_font_data, "sf"), "__glyphs_map");
+        copiedA = static_cast<bool>(Call(f_ds_map_exists, glyphs, 65));
     });
-    EXPECT_EQ(
-        CountLines(h,
-                   "Code points 0.0000 to 2147483648.0000 reach outside 0 to 1114111; the range is skipped"),
-        1)
+    EXPECT_EQ(CountLines(h,
+                         "Code points 1114100.0000 to 2147483648.0000 reach outside 0 to 1114111; those "
+                         "outside are skipped"),
+              1)
         << Console(h);
-    EXPECT_LT(h.ConsoleLines().size(), 100u);
+    // The twelve code points inside the range are each reported missing.
+    EXPECT_EQ(CountLines(h, "not found in source font"), 12) << Console(h);
+    EXPECT_TRUE(copiedA);
 }
 
-TEST(TextFaultsE2E, ASuperfontCopyReportsTheMissingGlyphsOfARangeOnceWithTheirCount) {
+// Each glyph a range copy does not find in the source is reported on a line of its own.
+TEST(TextFaultsE2E, ASuperfontCopyReportsEachMissingGlyphOfARange) {
     E2EHarness h(TextFixture_Options());
     bool copiedA = false, copiedLast = false, copiedPastTheFont = true;
     InLibraryGame(h, [&] {
         Call(zvl_Script_vevizuri_super_create, "sf");
         // The fixture's font holds 32 to 126: of 120 to 130, four are missing.
         Call(zvl_Script_vevizuri_super_glyph_copy, "sf", textfixture::kFont, false, Value::Array({120, 130}));
-        // Every code point there is: the font's own glyphs are copied, the rest reported in one line.
-        Call(zvl_Script_vevizuri_super_glyph_copy, "sf", textfixture::kFont, false,
-             Value::Array({0, 1114111}));
         const Value glyphs = Member(Call(zvl_Script___vevizuri_get_font_data, "sf"), "__glyphs_map");
-        copiedA = static_cast<bool>(Call(f_ds_map_exists, glyphs, 65));
+        copiedA = static_cast<bool>(Call(f_ds_map_exists, glyphs, 120));
         copiedLast = static_cast<bool>(Call(f_ds_map_exists, glyphs, 126));
         copiedPastTheFont = static_cast<bool>(Call(f_ds_map_exists, glyphs, 127));
     });
-    EXPECT_EQ(CountLines(h, "Warning! 4 glyphs of code points 120 to 130 not found in source font"), 1)
-        << Console(h);
-    EXPECT_EQ(CountLines(h, "glyphs of code points 0 to 1114111 not found in source font"), 1) << Console(h);
-    EXPECT_EQ(CountLines(h, "not found in source font"), 2) << Console(h);
+    for (int code = 127; code <= 130; ++code)
+        EXPECT_EQ(CountLines(h, "Warning! Glyph " + std::to_string(code) + ".0000 ("), 1)
+            << code << Console(h);
+    EXPECT_EQ(CountLines(h, "not found in source font"), 4) << Console(h);
     EXPECT_TRUE(copiedA);
     EXPECT_TRUE(copiedLast);
     EXPECT_FALSE(copiedPastTheFont);

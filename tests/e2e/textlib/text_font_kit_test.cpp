@@ -407,9 +407,7 @@ TEST(TextFontKit, SuperfontsCopyByValueIntoSlotsOfTheirOwn) {
         EXPECT_EQ(LiveGrids(), grids);
         EXPECT_EQ(Call(f_ds_map_size, Record("all")[v___glyphs_map]).Int(), 0);
     });
-    EXPECT_TRUE(h.ConsoleHas("Vevizuri: Warning! 2 glyphs of code points 89 to 92 not found in source font"))
-        << Console(h);
-    EXPECT_FALSE(h.ConsoleHas("Vevizuri: Warning! Glyph 91.0000 ([) not found in source font"));
+    EXPECT_TRUE(h.ConsoleHas("Vevizuri: Warning! Glyph 91.0000 ([) not found in source font")) << Console(h);
     EXPECT_TRUE(
         h.ConsoleHas("Vevizuri: Warning! A font for \"all\" has already been added. Destroying the old font "
                      "and creating a new one"));
@@ -680,7 +678,7 @@ TEST(TextFontKit, BakedOutlinesAndShadowsSurroundEveryGlyphPixel) {
                                 << g.code << " clear " << x << "," << y << " " << std::hex << px;
                     }
             }
-            // The metrics grew by the paddings; the font's height follows its space.
+            // The glyphs' metrics grew by the paddings; the font keeps the source's height.
             for (const HandGlyph& g : HandGlyphs()) {
                 const Value src = Slot(hand, g.code), dst = Slot(baked, g.code);
                 EXPECT_EQ(Cell(baked, dst, 5).Real(), Cell(hand, src, 5).Real() + 2 * c.pad);
@@ -690,7 +688,7 @@ TEST(TextFontKit, BakedOutlinesAndShadowsSurroundEveryGlyphPixel) {
                 EXPECT_EQ(Cell(baked, dst, 4).Real(), Cell(hand, src, 4).Real() - c.pad);
                 EXPECT_EQ(Cell(baked, dst, 8).Real(), Cell(hand, src, 8).Real() + c.pad);
             }
-            EXPECT_EQ(baked[v___height].Real(), handHeight + 2 * c.pad);
+            EXPECT_EQ(baked[v___height].Real(), handHeight);
             EXPECT_FALSE(static_cast<bool>(baked[v___msdf]));
             EXPECT_TRUE(static_cast<bool>(baked[v___runtime]));
             EXPECT_TRUE(baked[v___style_bold].Get().IsUndefined());

@@ -11,8 +11,12 @@
 #include <map>
 #include <sstream>
 #include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "game/game_functions.h"
+#include "platform/dialog/dialog.h"
 #include "game/game_table.h"
 #include "runner/core/compiled/script_scope.h"
 #include "runner/core/script/script.h"
@@ -369,7 +373,15 @@ TEST(TextcoreE2E, TheFixedTablesHoldTheirEntries) {
         EXPECT_TRUE(Find(Call(zvl_Script___vevizuri_get_effects_map), "Wave").IsUndefined());
         EXPECT_EQ(Call(f_ds_map_size, Call(zvl_Script___vevizuri_get_typewriter_events_map)).Int(), 5);
         Value colours = Call(zvl_Script___vevizuri_config_colours);
-        EXPECT_EQ(colours[v_c_coquelicot].Real(), 14591);
+        // The seven colours given by RGB, as the table holds them (blue, green, red).
+        const struct {
+            const char* name;
+            double value;
+        } kNamed[] = {{"c_coquelicot", 14591},   {"c_smaragdine", 7718992}, {"c_xanadu", 7898739},
+                      {"c_amaranth", 5254117},   {"c_gold", 4247551},       {"c_lightred", 3539105},
+                      {"c_lightgreen", 11206432}};
+        for (const auto& c : kNamed)
+            EXPECT_EQ(Call(f_variable_struct_get, colours, c.name).Real(), c.value) << c.name;
         EXPECT_EQ(Call(zvl_Script_vevizuri_rgb_to_bgr, 0x12345678).Real(), 0x12785634);
         EXPECT_EQ(Call(zvl_Script___vevizuri_process_colour, "c_white").Real(), 16777215);
         // The animation defaults after start-up, and a setter that changes nothing.
@@ -414,7 +426,7 @@ TEST(TextcoreE2E, UtilitiesAnswerAsTheirReferencesDo) {
             EXPECT_EQ(Call(f_buffer_tell, buffer).Real(), c.bytes.size());
         }
         Call(f_buffer_delete, buffer);
-        // The inverse against exact rational elimination; a singular matrix answers undefined.
+        // The inverse against exact rational elimination; a singular matrix answers itself.
         Value m = Value::Array({2, 0, 1, 3, 1, 3, 0, 0.5, 0, 1, 4, 1, 0.25, 0, 1, 2});
         const double expected[16] = {
             0.6394052044609665,   -0.02973977695167286, 0.08921933085501858,    -0.9962825278810409,
@@ -425,13 +437,42 @@ TEST(TextcoreE2E, UtilitiesAnswerAsTheirReferencesDo) {
         ASSERT_EQ(Call(f_array_length, inverse).Int(), 16);
         for (int i = 0; i < 16; ++i) EXPECT_NEAR(inverse[i].Real(), expected[i], 1e-12) << i;
         Value tiny = Value::Array({0.000001, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
-        EXPECT_TRUE(Call(zvl_Script___vevizuri_matrix_inverse, tiny).IsUndefined());
+        EXPECT_TRUE(Call(zvl_Script___vevizuri_matrix_inverse, tiny) == tiny);
         // Array search and the random step.
         Value a = Value::Array({3, 4, 3});
         EXPECT_EQ(Call(zvl_Script___vevizuri_array_find_index, a, 4).Real(), 1);
         EXPECT_EQ(Call(zvl_Script___vevizuri_array_find_index, 5, 5).Real(), -1);
     });
     EXPECT_TRUE(h.ConsoleHas("Vevizuri: Warning! Determinant of the matrix is zero"));
+}
+
+// The loud notice is a modal box: asked on the game's own thread before the call returns, even
+// where a person must answer it, with the text the trace would print behind a line break.
+TEST(TextcoreE2E, TheLoudNoticeWaitsForItsBoxToClose) {
+    static std::vector<std::pair<std::string, std::thread::id>> asked;
+    asked.clear();
+    static const DialogDriver person = [] {
+        DialogDriver d{"person",
+                       [](const std::string&, const std::string&, const char* const*, int) { return -1; }};
+        d.ask = [](const DialogRequest& request, DialogAnswer*) {
+            asked.emplace_back(request.text, std::this_thread::get_id());
+            return true;
+        };
+        d.waitsForPerson = true;
+        return d;
+    }();
+    E2EHarness h(TextlibProbe_Options());
+    size_t askedDuringCall = 0;
+    InLibraryGame(h, [&] {
+        Dialog_SetDriver(&person);
+        Call(zvl_Script___vevizuri_loud, "look", 1);
+        askedDuringCall = asked.size();
+        Dialog_SetDriver(nullptr);
+    });
+    ASSERT_EQ(askedDuringCall, 1u);
+    EXPECT_EQ(asked[0].first, "Vevizuri:\nlook1.0000");
+    EXPECT_EQ(asked[0].second, std::this_thread::get_id());
+    EXPECT_TRUE(h.ConsoleHas("Vevizuri:")) << Console(h);
 }
 
 TEST(TextcoreE2E, FontRecordsCopyRenameScaleAndDestroy) {

@@ -14,6 +14,7 @@
 
 #include "runner/net/rollback/backend.h"
 #include "runner/net/rollback/state_stream.h"
+#include "platform/window/window.h"
 #include "runner/net/rollback/sync.h"
 #include "tests/fuzz/rollback_state_fuzz_body.h"
 
@@ -101,10 +102,22 @@ TEST(RollbackSync, GameInputKeepsThirtyBytesAndStopsBeyond) {
     EXPECT_EQ(input.size, 30);
     EXPECT_EQ(std::memcmp(input.bits, bytes, 30), 0);
     EXPECT_EQ(g_exitCode, -1);
+    std::string caption, text;
+    OsWindow_SetMessageBoxHook([&](const std::string& c, const std::string& t) {
+        caption = c;
+        text = t;
+        return 0;
+    });
     input.Init(bytes, 31);
+    OsWindow_SetMessageBoxHook(nullptr);
     EXPECT_NE(g_exitCode, -1);
     EXPECT_NE(g_exitCode, 0);  // a failed assertion ends the process with a failure code
     EXPECT_EQ(input.size, 30);
+    // The stop shows its text in a message box.
+    EXPECT_EQ(caption, "GGPO Assertion Failed");
+    EXPECT_EQ(text.rfind("Assertion: new_size <= GAMEINPUT_MAX_BYTES * GAMEINPUT_MAX_PLAYERS @ ", 0), 0u)
+        << text;
+    EXPECT_NE(text.find(" (pid:" + std::to_string(getpid()) + ")"), std::string::npos) << text;
     g_RollbackSyncHooks.exit = std::exit;
 }
 

@@ -93,10 +93,13 @@ TEST_F(InstanceBuiltins, CreateLayerByNameOrIdAndItsErrors) {
     }),
               "instance_create_layer :: specified layer \"Nowhere\" does not exist");
     FreeValue(&missing);
+    // A missing layer id is no error: the call answers noone.
     EXPECT_EQ(raised.MessageOf([&] {
         Call("instance_create_layer", {Real(0), Real(0), Real(987654), Real(0)});
     }),
-              "Specified layer does not exist");
+              "<no error>");
+    EXPECT_TRUE(IsInstanceRef());
+    EXPECT_EQ(Number(), -4);
 }
 
 TEST_F(InstanceBuiltins, DestroyRunsDestroyAndCleanUpOnceOrOnlyCleanUpWithoutTheEvent) {

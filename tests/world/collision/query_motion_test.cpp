@@ -5,6 +5,7 @@
 #include "runner/world/collision/queries.h"
 #include "runner/world/motion/motion.h"
 #include "runner/world/path/path.h"
+#include "tests/core/error/raise_capture.h"
 #include "tests/world/collision/collision_fixture.h"
 
 namespace test_world_query_motion {
@@ -70,11 +71,13 @@ TEST_F(QueryMotionTest, ListQueriesAppendTheirHitsOrderedOrNot) {
     std::vector<int32_t> ids = ListedIds();
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (std::vector<int32_t>{m[1]->id, m[2]->id}));
-    // A list that does not exist: the result is left alone.
+    // A list that does not exist is refused and gets nothing.
     listed.clear();
-    RValue untouched =
+    RaiseCapture capture;
+    EXPECT_EQ(capture.MessageOf([&] {
         Call("collision_point_list", m[4], {Real(10), Real(0), Real(-3), Real(0), Real(0), Real(3), Real(0)});
-    EXPECT_EQ(RValue_Kind(&untouched), VALUE_UNDEFINED);
+    }),
+              "Data structure with index does not exist.");
     EXPECT_TRUE(listed.empty());
 }
 

@@ -40,7 +40,7 @@ TEST_F(RunRequestTest, RequestsSetTheCodeOrRaiseTheirErrors) {
         {"previous", 1, -1, Room_GotoPrevious, 0, nullptr, nullptr},
         {"previous of the first", 2, -1, Room_GotoPrevious, -400,
          "Moving to previous room before the first room.", nullptr},
-        {"restart", 2, -1, Game_RequestRestart, -200, nullptr, "Game restarted"},
+        {"restart", 2, -1, Game_RequestRestart, -200, nullptr, nullptr},
         {"end", 2, -1, Game_End, -100, nullptr, nullptr},
     };
     for (const Case& c : cases) {
@@ -62,11 +62,16 @@ TEST_F(RunRequestTest, RequestsSetTheCodeOrRaiseTheirErrors) {
     }
 }
 
-TEST_F(RunRequestTest, QuietRunnerRestartsWithoutTheLine) {
-    g_Run.quiet = true;
+TEST_F(RunRequestTest, ARestartIsNoticedThroughTheDebuggerHookAlone) {
+    static int notices = 0;
+    notices = 0;
+    g_RunHooks.debugRestartNotice = [] { ++notices; };
+    lines.clear();
     Game_RequestRestart();
+    g_RunHooks.debugRestartNotice = nullptr;
     EXPECT_EQ(RoomChangeCode, kRoomChangeRestart);
-    EXPECT_FALSE(HasLine("Game restarted"));
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(lines.empty());
 }
 
 TEST_F(RunRequestTest, GameEndRunsTheEndOfGameCodeUnderTheEndingFlag) {

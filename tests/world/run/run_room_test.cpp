@@ -179,7 +179,6 @@ TEST_F(RunRoomTest, RestartDuringRoomStartStartsTheFirstRoomAgain) {
     SetOrder({first, second});
     ASSERT_TRUE(Run_GameStart());
     EXPECT_EQ(RoomChangeCode, kRoomChangeRestart);
-    EXPECT_TRUE(HasLine("Game restarted"));
     EXPECT_FALSE(Run_HandleRoomChange());
     EXPECT_EQ(RoomChangeCode, kRoomChangeNone);
     EXPECT_EQ(g_Run.currentRoomIndex, first);

@@ -708,7 +708,8 @@ bool Zvpack_WriteBytecodeCODE(DataFileWriter& writer, const CompiledFunctionTabl
         e.name = entries[i].name;
         e.bytecode = a.bytecode;
         e.localsCount = entries[i].localsCount;
-        e.argumentWord = static_cast<uint16_t>(entries[i].argumentCount & 0x1FFF);
+        e.argumentWord =
+            static_cast<uint16_t>((entries[i].argumentCount & 0x1FFF) | (entries[i].codeFlags & 7) << 13);
         code.push_back(std::move(e));
     }
     const std::vector<size_t> at = Zvpack_WriteCODE(writer, true, code);

@@ -46,6 +46,9 @@ struct BytecodeEntryInfo {
     std::string source;  // the text form
     uint16_t localsCount = 0;
     uint16_t argumentCount = 0;
+    // The code flags (0 to 7): bit 0 an Arguments object, bit 1 locals left to the collector, bit 2
+    // no locals object.
+    uint16_t codeFlags = 0;
 };
 // The references of the bytecode entries written by Zvpack_WriteBytecodeCODE.
 struct BytecodeRefs {

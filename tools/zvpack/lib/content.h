@@ -28,6 +28,9 @@ using ContentSideFiles = std::map<std::string, std::string>;
 struct ContentIds {
     std::string manifest;
     std::string header;
+    // What the build met and went past, one line each (a translation table's empty texts), for the
+    // command to say.
+    std::vector<std::string> notes;
 };
 
 // The data file's bytes from the text of a game description (game.json); false with a message

@@ -12,5 +12,9 @@ constexpr uint64_t kZvpackContentFileLimit = uint64_t{64} << 20;
 // a regular file" or "is larger than <limit> MiB".
 bool Zvpack_ReadContentFile(const std::string& path, std::string* bytes, std::string* why,
                             uint64_t limit = kZvpackContentFileLimit);
+// Why a file the content names in folder (the working folder when empty) is not one of its files: an
+// absolute path, a way up out of the folder, or a link that leads elsewhere ("is outside the content
+// folder, ..."); empty when it is. The build reads its content folder only.
+std::string Zvpack_ContentNameFault(const std::string& folder, const std::string& file);
 // The line for a file the reader refused: "cannot read <what>", otherwise "<what> <why>".
 std::string Zvpack_ReadFault(const std::string& what, const std::string& why);

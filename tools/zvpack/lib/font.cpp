@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/zvpack/lib/content_file.h"
 #include "tools/zvpack/lib/glsl.h"
 #include "tools/zvpack/lib/images.h"
 #include "tools/zvpack/lib/memo.h"
@@ -59,6 +60,18 @@ void Zvpack_WriteFONT(DataFileWriter& writer, uint8_t version,
     }
 }
 
+int Zvpack_OpenFace(FT_Library library, const FontFaceRef& faceRef, FT_Face* face, std::string* bytes,
+                    std::string* why) {
+    why->clear();
+    if (!Zvpack_ReadContentFile(faceRef.file, bytes, why)) return -1;
+    return FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes->data()),
+                              static_cast<FT_Long>(bytes->size()), faceRef.index, face);
+}
+
+std::string Zvpack_FaceFault(const FontFaceRef& faceRef, const std::string& why, const char* otherwise) {
+    return why.empty() ? faceRef.file + ": " + otherwise : Zvpack_ReadFault(faceRef.file, why);
+}
+
 namespace {
 
 int32_t Ceil26(FT_Pos v) {
@@ -97,13 +110,14 @@ bool Rasterise(const FontFaceRef& faceRef, float size, const RasterPlan& plan, R
         *error = "FreeType could not start";
         return false;
     }
+    std::string faceBytes, faceWhy;
     FT_Face face = nullptr;
-    if (FT_New_Face(library, faceRef.file.c_str(), faceRef.index, &face) != 0 ||
+    if (Zvpack_OpenFace(library, faceRef, &face, &faceBytes, &faceWhy) != 0 ||
         FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size * 64), 96, 96) != 0 ||
         FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
         if (face) FT_Done_Face(face);
         FT_Done_FreeType(library);
-        *error = faceRef.file + ": not a font FreeType can render at that size";
+        *error = Zvpack_FaceFault(faceRef, faceWhy, "not a font FreeType can render at that size");
         return false;
     }
     if (plan.sdfSpread > 0) {
@@ -228,8 +242,9 @@ std::vector<uint32_t> MappedChars(const FontFaceRef& faceRef, const std::vector<
     std::vector<uint32_t> chars;
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) return chars;
+    std::string faceBytes, faceWhy;
     FT_Face face = nullptr;
-    if (FT_New_Face(library, faceRef.file.c_str(), faceRef.index, &face) == 0 &&
+    if (Zvpack_OpenFace(library, faceRef, &face, &faceBytes, &faceWhy) == 0 &&
         FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) {
         for (uint32_t c : wanted)
             if (c < 0x10000 && (c == 32 || FT_Get_Char_Index(face, c) != 0)) chars.push_back(c);
@@ -332,6 +347,7 @@ namespace {
 bool RasteriseStrip(const FontFaceRef& faceRef, float size, const std::vector<uint32_t>& chars,
                     GlyphStrip* out, std::string* error) {
     FT_Library library = nullptr;
+    std::string faceBytes, faceWhy;
     FT_Face face = nullptr;
     const auto done = [&](bool ok) {
         if (face) FT_Done_Face(face);
@@ -339,10 +355,10 @@ bool RasteriseStrip(const FontFaceRef& faceRef, float size, const std::vector<ui
         return ok;
     };
     if (FT_Init_FreeType(&library) != 0 ||
-        FT_New_Face(library, faceRef.file.c_str(), faceRef.index, &face) != 0 ||
+        Zvpack_OpenFace(library, faceRef, &face, &faceBytes, &faceWhy) != 0 ||
         FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size * 64), 96, 96) != 0 ||
         FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
-        *error = faceRef.file + ": not a font FreeType can render at that size";
+        *error = Zvpack_FaceFault(faceRef, faceWhy, "not a font FreeType can render at that size");
         return done(false);
     }
     if (chars.empty()) {

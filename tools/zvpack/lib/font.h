@@ -55,6 +55,16 @@ struct FontFaceRef {
     std::string file;
     int32_t index = 0;
 };
+// Opens the face from the font file's bytes, read whole through the bounded reader of regular files
+// (a pipe or a device named as a font is refused unread); bytes keeps them for as long as the face
+// lives. Zero when the face is open, else a FreeType error, or -1 when the file could not be read
+// (why then says what it is, as the reader words it).
+struct FT_LibraryRec_;
+struct FT_FaceRec_;
+int Zvpack_OpenFace(FT_LibraryRec_* library, const FontFaceRef& faceRef, FT_FaceRec_** face,
+                    std::string* bytes, std::string* why);
+// The line for a face that did not open: the reader's words, else what FreeType could not do.
+std::string Zvpack_FaceFault(const FontFaceRef& faceRef, const std::string& why, const char* otherwise);
 // The installed face of a family and style (fontconfig), e.g. ("DejaVu Sans", "Bold"); an empty style
 // takes the family's regular face. False with a message naming the family when none is installed:
 // fontconfig's nearest substitute is refused, since it would quietly change the game's look.

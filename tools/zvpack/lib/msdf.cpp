@@ -455,6 +455,8 @@ void FillField(const std::vector<Contour>& contours, double inside, double left,
 struct FaceHandle {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
+    std::string bytes;  // the font file's, for as long as the face lives
+    std::string why;
     ~FaceHandle() {
         if (face) FT_Done_Face(face);
         if (library) FT_Done_FreeType(library);
@@ -469,10 +471,10 @@ bool MakeAtlas(const FontFaceRef& faceRef, const std::vector<uint32_t>& chars, d
     }
     FaceHandle h;
     if (FT_Init_FreeType(&h.library) != 0 ||
-        FT_New_Face(h.library, faceRef.file.c_str(), faceRef.index, &h.face) != 0 ||
+        Zvpack_OpenFace(h.library, faceRef, &h.face, &h.bytes, &h.why) != 0 ||
         FT_Select_Charmap(h.face, FT_ENCODING_UNICODE) != 0 || !FT_IS_SCALABLE(h.face) ||
         h.face->units_per_EM == 0) {
-        *error = faceRef.file + ": not a scalable font FreeType can read";
+        *error = Zvpack_FaceFault(faceRef, h.why, "not a scalable font FreeType can read");
         return false;
     }
     FT_Face face = h.face;

@@ -77,8 +77,9 @@ void Prepare(json_object* sound, const std::string& folder, const std::string& n
     OggFacts ogg;
     std::string why;
     if (std::optional<std::string> path = f.OptionalText("file")) {
-        const std::string full =
-            path->empty() || (*path)[0] == '/' || folder.empty() ? *path : folder + "/" + *path;
+        const std::string fault = Zvpack_ContentNameFault(folder, *path);
+        if (!fault.empty()) zvpack_json::FailAt(f.At("file"), "\"%s\" %s", path->c_str(), fault.c_str());
+        const std::string full = path->empty() || folder.empty() ? *path : folder + "/" + *path;
         file = ReadFile(full, f.At("file"));
         if (file.size() >= 4 && std::equal(file.begin(), file.begin() + 4, "OggS")) {
             if (!Zvpack_CheckOgg(file, &ogg, &why))

@@ -55,6 +55,7 @@ bool Zvpack_BuildContentText(const std::string& json, const ContentNames& functi
         *out = Write(game, functions);
         if (sideFiles) *sideFiles = std::move(game.sideFiles);
         if (ids) ids->manifest = ManifestText(game.catalogue);
+        if (ids) ids->notes = std::move(game.notes);
         return true;
     } catch (const FieldError& e) {
         if (error) *error = e.message;

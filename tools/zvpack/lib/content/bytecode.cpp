@@ -24,7 +24,7 @@ void ReadBytecodeScripts(const ContentNames& functions, Game* game) {
         } else {
             const std::string file = Text(s, "file", where);
             std::string why;
-            if (!Zvpack_ReadContentFile(InFolder(*game, file), &entry.source, &why))
+            if (!Zvpack_ReadContentFile(InFolder(*game, file, At(where, "file")), &entry.source, &why))
                 FailAt(At(where, "file"), "%s", Zvpack_ReadFault("\"" + file + "\"", why).c_str());
         }
         entry.argumentCount = static_cast<uint16_t>(Int(s, "arguments", 0, 0, 65535, where));

@@ -91,10 +91,11 @@ void LoadSources(const std::string& rootText, const std::string& rootFile, Game*
     for (size_t i = 0; i < includes.size(); ++i) {
         const std::string& file = includes[i];
         std::string text, why;
-        if (!Zvpack_ReadContentFile(InFolder(*game, file), &text, &why))
+        const std::string here = At(At(rootFile + ":", "include"), i);
+        if (!Zvpack_ReadContentFile(InFolder(*game, file, here), &text, &why))
             FailAt(At(At(rootFile + ":", "include"), i), "%s",
                    Zvpack_ReadFault("\"" + file + "\"", why).c_str());
-        add(text, InFolder(*game, file));
+        add(text, InFolder(*game, file, here));
     }
     // Every key of every file is a list of some kind; the root also holds the game's settings.
     for (size_t s = 0; s < game->sources.size(); ++s) {

@@ -177,7 +177,8 @@ struct Game {
     // The texture group of each sprite, font and tileset by index (0, the default group, when unnamed).
     std::map<int32_t, int32_t> spriteGroups, fontGroups, tilesetGroups;
     std::vector<AssetTagsInfo> tags;
-    ContentSideFiles sideFiles;  // written beside the data file
+    ContentSideFiles sideFiles;      // written beside the data file
+    std::vector<std::string> notes;  // what the build went past, one line each
 };
 
 constexpr int32_t kAssetSprite = 1, kAssetFont = 6;
@@ -196,7 +197,12 @@ std::string HeaderText(const Catalogue& catalogue, const std::string& codeNamesp
 
 uint32_t ParseColour(const std::string& text, const std::string& where);
 uint32_t Colour(json_object* o, const char* key, uint32_t fallback, const std::string& where);
-std::string InFolder(const Game& game, const std::string& file);
+// The path of a file the content names, in the content folder. A name that leads out of the folder
+// (an absolute path, a way up through "..", a link to elsewhere) fails the build at where: the build
+// reads its content only, except the installed font files a font may name by absolute path
+// (systemFile).
+std::string InFolder(const Game& game, const std::string& file, const std::string& where,
+                     bool systemFile = false);
 bool DecodeUtf8(const std::string& text, std::vector<uint32_t>* out);
 
 // ---- the kinds ----

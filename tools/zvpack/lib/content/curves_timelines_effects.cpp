@@ -112,7 +112,7 @@ void ReadEffects(Game* game) {
                     FailAt(At(where, "fragment"),
                            "only a filter (\"type\": \"filter\") has a shader of its own");
                 std::string source, why;
-                if (!Zvpack_ReadContentFile(InFolder(*game, *file), &source, &why))
+                if (!Zvpack_ReadContentFile(InFolder(*game, *file, At(where, "fragment")), &source, &why))
                     FailAt(At(where, "fragment"), "%s", Zvpack_ReadFault("\"" + *file + "\"", why).c_str());
                 ShaderInfo shader;
                 if (!Zvpack_FilterShaderFromSource(info.name, source, &shader, &why))

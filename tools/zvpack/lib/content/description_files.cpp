@@ -1,7 +1,10 @@
 // The description's files and the values of its own: colours, folders, whole files, UTF-8 text.
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "tools/zvpack/lib/content/content_internal.h"
+#include "tools/zvpack/lib/content_file.h"
 
 #include "runner/shell/files/save_area.h"
 
@@ -32,8 +35,11 @@ uint32_t Colour(json_object* o, const char* key, uint32_t fallback, const std::s
     return t ? ParseColour(*t, At(where, key)) : fallback;
 }
 
-std::string InFolder(const Game& game, const std::string& file) {
-    return file.empty() || file[0] == '/' || game.folder.empty() ? file : game.folder + "/" + file;
+std::string InFolder(const Game& game, const std::string& file, const std::string& where, bool systemFile) {
+    if (systemFile && !file.empty() && file[0] == '/') return file;
+    const std::string fault = Zvpack_ContentNameFault(game.folder, file);
+    if (!fault.empty()) FailAt(where, "\"%s\" %s", file.c_str(), fault.c_str());
+    return file.empty() || game.folder.empty() ? file : game.folder + "/" + file;
 }
 
 // The code points of UTF-8 text; false at the first malformed sequence.

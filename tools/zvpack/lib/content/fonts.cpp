@@ -81,7 +81,7 @@ std::vector<uint32_t> CharactersOf(json_object* o, const Game& game, const std::
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i];
         std::string text, why;
-        if (!Zvpack_ReadContentFile(InFolder(game, file), &text, &why))
+        if (!Zvpack_ReadContentFile(InFolder(game, file, At(At(where, "text_files"), i)), &text, &why))
             FailAt(At(At(where, "text_files"), i), "%s",
                    Zvpack_ReadFault("the text file \"" + file + "\"", why).c_str());
         std::vector<uint32_t> found;
@@ -104,8 +104,8 @@ std::vector<uint32_t> CharactersOf(json_object* o, const Game& game, const std::
 
 // Refuses a font whose face lacks a character of the texts it must draw: the text would show the
 // missing-character glyph in its place. Names each missing character once, with its first text.
-void CheckTextsDrawn(const RasterisedFont& font, const std::vector<ColumnText>& texts, const std::string& family,
-                     const std::string& where) {
+void CheckTextsDrawn(const RasterisedFont& font, const std::vector<ColumnText>& texts,
+                     const std::string& family, const std::string& where) {
     std::vector<uint32_t> drawn;
     for (const FontGlyphInfo& g : font.info.glyphs) drawn.push_back(g.ch);
     std::sort(drawn.begin(), drawn.end());
@@ -121,8 +121,8 @@ void CheckTextsDrawn(const RasterisedFont& font, const std::vector<ColumnText>& 
             named.push_back(c);
             char line[64];
             std::snprintf(line, sizeof line, "U+%04X", c);
-            missing += (missing.empty() ? "" : ", ") + std::string(line) + " (the " + cell.column + " text of \"" +
-                       cell.key + "\")";
+            missing += (missing.empty() ? "" : ", ") + std::string(line) + " (the " + cell.column +
+                       " text of \"" + cell.key + "\")";
         }
     }
     if (!missing.empty())
@@ -173,7 +173,7 @@ FontPlan PlanFont(const Listed& listed, const Game& game) {
         for (const char* key : {"style", "ranges", "text_files", "text_columns", "except_keys"})
             if (Member(f, key))
                 FailAt(At(where, key), "belongs to a font from an installed family, not a file");
-        plan.file = InFolder(game, Text(f, "file", where));
+        plan.file = InFolder(game, Text(f, "file", where), At(where, "file"), true);
         const int32_t first = Int(f, "first", 32, 0, 0xFFFF, where);
         plan.first = static_cast<uint32_t>(first);
         plan.last = static_cast<uint32_t>(Int(f, "last", 127, first, 0xFFFF, where));
@@ -183,10 +183,10 @@ FontPlan PlanFont(const Listed& listed, const Game& game) {
 }
 
 void RasteriseFont(FontPlan* plan) {
-    plan->made = plan->family ? Zvpack_RasteriseFontCells(plan->face, plan->size, plan->chars, &plan->font,
-                                                          &plan->why)
-                              : Zvpack_RasteriseFont(plan->file, plan->size, plan->first, plan->last,
-                                                     plan->spread, &plan->font, &plan->why);
+    plan->made = plan->family
+                     ? Zvpack_RasteriseFontCells(plan->face, plan->size, plan->chars, &plan->font, &plan->why)
+                     : Zvpack_RasteriseFont(plan->file, plan->size, plan->first, plan->last, plan->spread,
+                                            &plan->font, &plan->why);
 }
 
 void AddFont(FontPlan* plan, Game* game) {

@@ -1,4 +1,5 @@
 // The game's general settings and its options.
+#include <algorithm>
 #include <cctype>
 
 #include "tools/zvpack/lib/content/content_internal.h"
@@ -21,6 +22,11 @@ constexpr OptionBit kOptionBits[] = {
     {"no_file_sandbox", 28},      {"array_owner_checks", 29},
 };
 
+// The translation table the game reads is some hundreds of kilobytes, its longest text some hundreds
+// of bytes; the runner reads no larger table, and draws no longer text.
+constexpr size_t kTableMaxBytes = size_t{16} << 20;
+constexpr size_t kTableCellMaxBytes = 4096;
+
 bool IsTable(const std::string& file) {
     if (file.size() < 4) return false;
     std::string extension = file.substr(file.size() - 4);
@@ -31,7 +37,10 @@ bool IsTable(const std::string& file) {
 // A table the game reads with load_csv: UTF-8 text whose every row holds the fields its first row
 // names. Anything else would load as a grid of made-up cells, and the fonts that take their
 // characters from it would miss the real ones.
-void CheckTable(const std::string& path, const std::string& text) {
+void CheckTable(const std::string& path, const std::string& text, std::vector<std::string>* notes) {
+    if (text.size() > kTableMaxBytes)
+        Fail("%s: holds %zu bytes, more than the %zu a translation table may hold", path.c_str(), text.size(),
+             kTableMaxBytes);
     size_t line = 1;
     for (size_t start = 0; start <= text.size(); ++line) {
         size_t end = text.find('\n', start);
@@ -53,10 +62,31 @@ void CheckTable(const std::string& path, const std::string& text) {
     if (table.rows.empty()) Fail("%s: holds no row", path.c_str());
     // Its first row only names the columns: a table of nothing but that is as good as none.
     if (table.rows.size() < 2) Fail("%s: holds no row under its first (the columns' names)", path.c_str());
-    for (size_t r = 1; r < table.rows.size(); ++r)
+    size_t empty = 0;
+    std::string first;
+    for (size_t r = 1; r < table.rows.size(); ++r) {
         if (table.rowWidths[r] != table.columns)
             Fail("%s: line %d: %d fields, the first row has %d", path.c_str(), table.rowLines[r],
                  table.rowWidths[r], table.columns);
+        const std::vector<std::string>& row = table.rows[r];
+        // A row whose texts are all empty is a label that shows nothing.
+        if (std::all_of(row.begin() + 1, row.end(), [](const std::string& t) { return t.empty(); })) continue;
+        for (size_t c = 1; c < row.size(); ++c) {
+            if (row[c].size() > kTableCellMaxBytes)
+                Fail("%s: line %d: the %s text of \"%s\" holds %zu bytes, more than the %zu a text may hold",
+                     path.c_str(), table.rowLines[r], table.rows[0][c].c_str(), row[0].c_str(), row[c].size(),
+                     kTableCellMaxBytes);
+            if (row[c].empty() && empty++ == 0)
+                first = "line " + std::to_string(table.rowLines[r]) + ", the " + table.rows[0][c] +
+                        " text of \"" + row[0] + "\"";
+        }
+    }
+    // An empty text is a translation not made yet: the game shows the first language's text (or the
+    // key) in its place, and says so; the build goes on, and says so too.
+    if (empty > 0)
+        notes->push_back(path + ": " + std::to_string(empty) + (empty == 1 ? " text is" : " texts are") +
+                         " empty (the first: " + first + "); the game shows the first language's text in " +
+                         (empty == 1 ? "its place" : "their places") + ", or the key");
 }
 
 }  // namespace
@@ -72,9 +102,9 @@ void ReadFiles(Game* game) {
         if (file.empty() || file.find('/') != std::string::npos || file == "." || file == "..")
             FailAt(where, "\"%s\" is not a file name of the folder", file.c_str());
         std::string text, why;
-        if (!Zvpack_ReadContentFile(InFolder(*game, file), &text, &why))
+        if (!Zvpack_ReadContentFile(InFolder(*game, file, where), &text, &why))
             FailAt(where, "%s", Zvpack_ReadFault("\"" + file + "\"", why).c_str());
-        if (IsTable(file)) CheckTable(InFolder(*game, file), text);
+        if (IsTable(file)) CheckTable(InFolder(*game, file, where), text, &game->notes);
         if (game->sideFiles.count(file))
             FailAt(where, "\"%s\" is written beside the data file already", file.c_str());
         game->sideFiles[file] = std::move(text);

@@ -60,6 +60,9 @@ std::vector<uint8_t> DrawDisc(json_object* d, int32_t* width, int32_t* height, c
 
 namespace {
 
+constexpr size_t kOutlinePointsMax = 4096;
+constexpr uint64_t kOutlineFileMax = uint64_t{1} << 20;
+
 // A sprite drawn from an outline table of the folder (the file an arena's physics outline is built
 // from): {"file", "fill", "outline" (a shape's outline), "margin" (pixels, 4)}. Every polygon of the
 // file's "polygons" is painted as a shape; the frame is centred on the table's origin, so that a
@@ -70,7 +73,7 @@ std::vector<uint8_t> DrawOutline(const Game& game, json_object* d, int32_t* widt
     const std::string file = Text(d, "file", where);
     const int32_t margin = Int(d, "margin", 4, 0, 1024, where);
     std::string text, why;
-    if (!Zvpack_ReadContentFile(InFolder(game, file), &text, &why))
+    if (!Zvpack_ReadContentFile(InFolder(game, file, At(where, "file")), &text, &why, kOutlineFileMax))
         FailAt(At(where, "file"), "%s", Zvpack_ReadFault("\"" + file + "\"", why).c_str());
     Document table;
     table.root = json_tokener_parse(text.c_str());
@@ -81,11 +84,16 @@ std::vector<uint8_t> DrawOutline(const Game& game, json_object* d, int32_t* widt
         FailAt(At(where, "file"), "\"%s\" holds no list of \"polygons\"", file.c_str());
     double halfX = 0, halfY = 0;
     const size_t count = json_object_array_length(polygons);
+    size_t points = 0;
     for (size_t k = 0; k < count; ++k) {
         json_object* polygon = json_object_array_get_idx(polygons, k);
         const size_t n =
             json_object_is_type(polygon, json_type_array) ? json_object_array_length(polygon) : 0;
         if (n < 3) FailAt(At(where, "file"), "\"%s\": polygon %zu has fewer than 3 points", file.c_str(), k);
+        // An arena's outline has some dozens of points; far more is no outline of a body.
+        points += n;
+        if (points > kOutlinePointsMax)
+            FailAt(At(where, "file"), "\"%s\" holds more than %zu points", file.c_str(), kOutlinePointsMax);
         for (size_t i = 0; i < n; ++i) {
             json_object* point = json_object_array_get_idx(polygon, i);
             if (!json_object_is_type(point, json_type_array) || json_object_array_length(point) != 2)
@@ -211,7 +219,8 @@ void StripOf(const Game& game, json_object* o, const std::string& where, std::ve
         *rgba = DrawDisc(ObjectMember(o, "draw", where), width, height, At(where, "draw"));
     } else {
         std::string why;
-        if (!Zvpack_ReadPng(InFolder(game, Text(o, "file", where)), rgba, width, height, &why))
+        if (!Zvpack_ReadPng(InFolder(game, Text(o, "file", where), At(where, "file")), rgba, width, height,
+                            &why))
             FailAt(At(where, "file"), "%s", why.c_str());
     }
 }

@@ -144,7 +144,7 @@ std::string ReadFile(const Game& game, json_object* o, const char* key, const st
     if (!Member(o, key)) FailAt(At(where, key), "is missing");
     const std::string name = Text(o, key, where);
     std::string text, why;
-    if (!Zvpack_ReadContentFile(InFolder(game, name), &text, &why))
+    if (!Zvpack_ReadContentFile(InFolder(game, name, At(where, key)), &text, &why))
         FailAt(At(where, key), "%s", Zvpack_ReadFault("\"" + name + "\"", why).c_str());
     return text;
 }
@@ -222,7 +222,7 @@ void ReadSkeletonSprite(Game* game, json_object* k, SpriteInfo* info, std::vecto
         std::vector<uint8_t> rgba;
         int32_t w = 0, h = 0;
         std::string why;
-        if (!Zvpack_ReadPng(InFolder(*game, directory + line), &rgba, &w, &h, &why))
+        if (!Zvpack_ReadPng(InFolder(*game, directory + line, At(where, "atlas")), &rgba, &w, &h, &why))
             FailAt(At(where, "atlas"), "page \"%s\": %s", line.c_str(), why.c_str());
         if (w > 4096 || h > 4096)
             FailAt(At(where, "atlas"), "page \"%s\" is larger than a page", line.c_str());

@@ -28,7 +28,7 @@ void ReadTilesets(Game* game) {
         std::vector<uint8_t> rgba;
         int32_t width = 0, height = 0;
         std::string why;
-        if (!Zvpack_ReadPng(InFolder(*game, file), &rgba, &width, &height, &why))
+        if (!Zvpack_ReadPng(InFolder(*game, file, At(where, "file")), &rgba, &width, &height, &why))
             FailAt(At(where, "file"), "%s", why.c_str());
         const int32_t tw = RequiredInt(o, "tile_width", 1, 1024, where);
         const int32_t th = RequiredInt(o, "tile_height", 1, 1024, where);

@@ -84,7 +84,8 @@ std::vector<uint8_t> Write(const Game& game, const ContentNames& functions) {
         for (size_t i = 0; i < game.sprites.size(); ++i) {
             const int32_t g = groupOf(game.spriteGroups, i);
             groups[static_cast<size_t>(g)].sprites.push_back(static_cast<int32_t>(i));
-            for (size_t entry : game.spriteEntries[i]) claim(g, static_cast<size_t>(game.entries[entry].page));
+            for (size_t entry : game.spriteEntries[i])
+                claim(g, static_cast<size_t>(game.entries[entry].page));
         }
         for (size_t i = 0; i < game.tilesets.size(); ++i) {
             const int32_t g = groupOf(game.tilesetGroups, i);

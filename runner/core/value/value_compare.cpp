@@ -1,4 +1,4 @@
-#include "runner/library/ds/value_compare.h"
+#include "runner/core/value/value_compare.h"
 
 #include <array>
 #include <cmath>
@@ -178,7 +178,7 @@ int32_t CompareStringWithNumber(const RValue* a, const RValue* b, double epsilon
 
 }  // namespace
 
-int32_t RValue_CompareChecked(const RValue* first, const RValue* second, double epsilon, bool raise) {
+int32_t RValue_Compare(const RValue* first, const RValue* second, double epsilon, bool raise) {
     const uint32_t ka = RValue_Kind(first), kb = RValue_Kind(second);
     if (ka > 15 || kb > 15) {
         const uint32_t other = ka > 15 ? kb : ka;

@@ -10,4 +10,4 @@
 // number, a reference or an object. `epsilon` is the tolerance of comparisons involving a real;
 // `raise` lets illegal array use and failed string conversions raise their runtime errors. An unset
 // operand against a number, array or object always raises. The operands are never changed.
-int32_t RValue_CompareChecked(const RValue* first, const RValue* second, double epsilon, bool raise);
+int32_t RValue_Compare(const RValue* first, const RValue* second, double epsilon, bool raise);

@@ -1,0 +1,387 @@
+// The debugger link as the IDE's user meets it: a click in the held game picks the instance under
+// the mouse and the ping answers it, the frame-rate samples are the game's real rate, and data that
+// is no debugger packet leaves the link as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <memory>
+#include <vector>
+
+#include "runner/core/gc/object_base.h"
+#include "runner/core/value/convert.h"
+#include "runner/core/variable/variable.h"
+#include "runner/objects/instance/instance.h"
+#include "runner/debug/debug_link.h"
+#include "runner/debug/overlay/debug_view.h"
+#include "runner/debug/overlay/overlay.h"
+#include "runner/debug/packet_buffer.h"
+#include "runner/shell/datafile/game_data.h"
+#include "runner/shell/frame/frame_driver.h"
+#include "tests/e2e/debug_client.h"
+#include "tests/e2e/ds_probe.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
+
+namespace e2e_debugger_pick {
+
+namespace {
+
+using namespace debug_client;
+
+// The probe, a solid 16 x 16 square at (40, 30) in a window the room's size.
+std::unique_ptr<E2EHarness> SquareGameWithLink() {
+    StepProbe_Reset();
+    ProbeGameSetup setup;
+    setup.displayName = "e2e debugger pick";
+    setup.releaseFlag = 0;
+    setup.windowFitsRoom = true;
+    setup.probeX = 40;
+    setup.probeY = 30;
+    setup.probeSprite = 0;
+    setup.texturePages = {ProbeGame_WhitePage(16)};
+    setup.moreChunks = [](DataFileWriter& w) { ProbeGame_WriteWhiteSprite(w, "spr_square", 16); };
+    return StartWithLink(ProbeGameOptions(StepProbe_Table(), setup));
+}
+
+// The frames that serve the link until the answer to what was sent is waiting (a new client is
+// accepted in one frame and read in the next).
+void ServeUntilAnswered(E2EHarness& harness, TestClient& client) {
+    for (int frame = 0; frame < 10 && !client.AnswerWaiting(); ++frame) harness.RunFrames(1);
+}
+
+int32_t Ping(E2EHarness& harness, TestClient& client) {
+    client.Send(15);
+    ServeUntilAnswered(harness, client);
+    const std::vector<uint8_t> answer = client.Receive();
+    if (answer.size() != 16u) return -2;
+    int32_t selected = 0;
+    std::memcpy(&selected, answer.data() + 12, 4);
+    return selected;
+}
+
+void ClickAt(E2EHarness& harness, int x, int y) {
+    harness.MouseMove(x, y);
+    harness.MouseButton(1, true);
+    harness.RunFrames(1);
+    harness.MouseButton(1, false);
+    harness.RunFrames(1);
+}
+
+// The square game with an IDE connected: the first ping has gone through.
+class DebuggerPickE2E : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        harness_ = SquareGameWithLink();
+        ASSERT_NE(harness_, nullptr) << GameData_LastError().message;
+        client_ = std::make_unique<TestClient>(Debug_ListeningPort());
+        ASSERT_TRUE(client_->Connected());
+        ASSERT_EQ(Ping(*harness_, *client_), -1);
+    }
+    std::unique_ptr<E2EHarness> harness_;
+    std::unique_ptr<TestClient> client_;
+};
+
+TEST_F(DebuggerPickE2E, AClickInTheHeldGamePicksTheInstanceUnderTheMouse) {
+    E2EHarness* harness = harness_.get();
+    TestClient& client = *client_;
+
+    // A click while the game runs picks nothing.
+    ClickAt(*harness, 48, 38);
+    EXPECT_EQ(Ping(*harness, client), -1);
+
+    client.Send(3);  // pause
+    harness->RunFrames(1);
+    ASSERT_TRUE(Debug_IsPaused());
+    ClickAt(*harness, 48, 38);
+    EXPECT_EQ(Ping(*harness, client), 100001);
+    // Beside the square: nothing under the mouse, the selection goes.
+    ClickAt(*harness, 120, 100);
+    EXPECT_EQ(Ping(*harness, client), -1);
+    client.Send(4);  // resume
+    harness->RunFrames(1);
+    EXPECT_FALSE(Debug_IsPaused());
+}
+
+TEST_F(DebuggerPickE2E, DataThatIsNoDebuggerPacketKeepsTheLink) {
+    E2EHarness* harness = harness_.get();
+    TestClient& client = *client_;
+    client.SendRaw({'h', 'e', 'l', 'l', 'o', ' ', 'g', 'a', 'm', 'e', '!', '\n'});
+    harness->RunFrames(2);
+    EXPECT_TRUE(harness->ConsoleHas("Debugger link: 12 bytes that are no debugger packet ignored"));
+    EXPECT_TRUE(Debug_IsDebuggerConnected());
+    EXPECT_EQ(Ping(*harness, client), -1);
+}
+
+TEST_F(DebuggerPickE2E, FrameRateSamplesAreTheRealFrameRate) {
+    E2EHarness* harness = harness_.get();
+    TestClient& client = *client_;
+    client.Send(1, StatusRequest());
+    harness->RunFrames(4);
+    ASSERT_FALSE(client.Receive().empty());
+    const float real = DebugOverlay_FpsReal();
+    client.Send(1, StatusRequest());
+    harness->RunFrames(1);
+    const std::vector<uint8_t> status = client.Receive();
+    PacketReader r(status.data(), status.size());
+    r.Skip(12 + 8);
+    const uint32_t samples = r.U32();
+    ASSERT_GE(samples, 1u);
+    std::vector<float> values(samples);
+    for (float& v : values) r.Read(&v);
+    ASSERT_FALSE(r.Failed());
+    // The frame before the answer: the rate fps_real reports for it.
+    EXPECT_EQ(values.back(), real);
+}
+
+// The instance record the IDE reads: a box moved since it was last computed is computed again, the
+// sprite's size is the scaled size, and a physics body is described.
+TEST(DebuggerInstanceE2E, TheInstanceRecordHasTheCurrentBoxTheSpriteAndTheBody) {
+    StepProbe_Reset();
+    ProbeGameSetup setup;
+    setup.displayName = "e2e debugger instance";
+    setup.releaseFlag = 0;
+    setup.probeX = 40;
+    setup.probeY = 30;
+    setup.probeSprite = 0;
+    setup.texturePages = {ProbeGame_WhitePage(16)};
+    setup.moreChunks = [](DataFileWriter& w) { ProbeGame_WriteWhiteSprite(w, "spr_square", 16); };
+    setup.editRoom = [](RoomInfo& room) {
+        room.physicsWorld = true;
+        room.gravityY = 10;
+        room.pixelsToMetres = 0.1f;
+    };
+    auto harness = StartWithLink(ProbeGameOptions(StepProbe_Table(), setup));
+    ASSERT_NE(harness, nullptr) << GameData_LastError().message;
+    ASSERT_TRUE(StepProbe_Run(*harness, [](CInstance* self) {
+        const Val f = Call(self, "physics_fixture_create");
+        Call(self, "physics_fixture_set_box_shape", {f, Val(8), Val(8)});
+        Call(self, "physics_fixture_set_density", {f, Val(1)});
+        Call(self, "physics_fixture_bind", {f, Val(-1)});
+        self->imageXScale = 2;
+    }));
+    TestClient client(Debug_ListeningPort());
+    ASSERT_TRUE(client.Connected());
+    client.Send(3);  // pause
+    harness->RunFrames(2);
+    ASSERT_TRUE(Debug_IsPaused());
+    // Moved while held: the box is stale until something computes it again.
+    CInstance* probe = harness->FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    Val x(100);
+    ASSERT_TRUE(BuiltinVar_Write(probe, BuiltinVar_FindIndex("x"), ARRAY_INDEX_NONE, &x.v));
+    PacketWriter ids;
+    ids.WriteU32(1);
+    ids.WriteS32(100001);
+    client.Send(7, ids);
+    harness->RunFrames(1);
+    const std::vector<uint8_t> answer = client.Receive();
+    PacketReader r(answer.data(), answer.size());
+    r.Skip(12);
+    ASSERT_EQ(r.U32(), 1u);
+    ASSERT_EQ(r.S32(), 100001);
+    ASSERT_EQ(r.U32(), 1u);
+    r.Skip(192);
+    float box[4] = {0, 0, 0, 0};  // top, bottom, left, right
+    for (float& v : box) r.Read(&v);
+    EXPECT_EQ(box[2], 100);
+    EXPECT_NEAR(box[3], 132, 1);
+    float sprite[4] = {0, 0, 0, 0};
+    for (float& v : sprite) r.Read(&v);
+    EXPECT_EQ(sprite[0], 32);  // width times image_xscale
+    EXPECT_EQ(sprite[1], 16);
+    const uint32_t active = r.U32();
+    r.Skip(4 + 4 * 8 + 4 + 8);
+    const uint32_t dynamic = r.U32();
+    r.Skip(4 + 4);
+    float mass = 0;
+    r.Read(&mass);
+    ASSERT_FALSE(r.Failed());
+    EXPECT_EQ(active, 1u);
+    EXPECT_EQ(dynamic, 1u);
+    EXPECT_GT(mass, 0);
+    client.Send(4);
+    harness->RunFrames(1);
+}
+
+// The frame driver's wait for the frame time is bracketed by its own marker, through the marker
+// the overlay installs.
+std::vector<std::string> g_markers;
+void (*g_productMarker)(const char*, uint32_t, bool) = nullptr;
+void RecordMarker(const char* name, uint32_t colour, bool open) {
+    g_markers.push_back(std::string(open ? "+" : "-") + name);
+    g_productMarker(name, colour, open);
+}
+
+TEST(FrameWaitE2E, TheWaitForTheFrameTimeIsMarked) {
+    auto harness = SquareGameWithLink();
+    ASSERT_NE(harness, nullptr) << GameData_LastError().message;
+    FrameDriverHooks hooks = FrameDriver_Hooks();
+    ASSERT_NE(hooks.marker, nullptr);
+    ASSERT_NE(hooks.profilerOverhead, nullptr);
+    g_productMarker = hooks.marker;
+    hooks.marker = RecordMarker;
+    FrameDriver_SetHooks(hooks);
+    g_markers.clear();
+    harness->RunFrames(3);
+    hooks.marker = g_productMarker;
+    FrameDriver_SetHooks(hooks);
+    ASSERT_GT(g_FrameDriver.lastWait, 0);
+    const auto first = std::find(g_markers.begin(), g_markers.end(), "+TimingWait");
+    ASSERT_NE(first, g_markers.end());
+    ASSERT_NE(first + 1, g_markers.end());
+    EXPECT_EQ(*(first + 1), "-TimingWait");
+    // Without profiling, the profiler's time is none.
+    EXPECT_EQ(hooks.profilerOverhead(), 0);
+}
+
+// debug_event counts what scripts made and tells the IDE every command; handle_parse takes the time
+// sources that exist.
+TEST_F(DebuggerPickE2E, DebugEventsCountAndReachTheIde) {
+    E2EHarness* harness = harness_.get();
+    TestClient& client = *client_;
+    ASSERT_TRUE(StepProbe_Run(*harness, [](CInstance* self) {
+        Call(self, "audio_emitter_create");
+        const Val source = Call(self, "time_source_create", {Val(1), Val(100), Val(0), Val(0)});
+        ASSERT_EQ(source.Kind(), VALUE_REF);
+        const Val counts = Call(self, "debug_event", {Val("ResourceCounts"), Val(1)});
+        KKObjectBase* o = ValueAsObject(&counts.v);
+        ASSERT_NE(o, nullptr);
+        for (const char* key : {"spriteCount", "timeSourceCount", "audioEmitterCount"}) {
+            const RValue* m = o->FindMember(key);
+            ASSERT_NE(m, nullptr) << key;
+            EXPECT_EQ(RValue_ToReal(m), 1) << key;
+        }
+        Call(self, "debug_event", {Val("Dump")});
+        const std::string text = "ref time_source " + std::to_string(static_cast<int>(source.Real()));
+        EXPECT_EQ(Call(self, "handle_parse", {Val(text.c_str())}).Kind(), VALUE_REF);
+        EXPECT_EQ(Call(self, "handle_parse", {Val("ref time_source 1")}).Kind(), VALUE_REF);
+        EXPECT_EQ(Call(self, "handle_parse", {Val("ref time_source 77")}).Kind(), VALUE_UNDEFINED);
+    }));
+    client.Send(1, StatusRequest());
+    harness->RunFrames(1);
+    const std::vector<uint8_t> status = client.Receive();
+    EXPECT_EQ(QueuedLines(status, "Dump", kDebugOutputGeneral), 1);
+    EXPECT_EQ(QueuedLines(status, "ResourceCounts", kDebugOutputGeneral), 1);
+}
+
+// A drop-down whose label is undefined takes its reference's name, as one given no label does.
+TEST(DebugViewE2E, ADropDownWithAnUndefinedLabelIsNamedByItsReference) {
+    auto harness = SquareGameWithLink();
+    ASSERT_NE(harness, nullptr) << GameData_LastError().message;
+    DebugView_DeleteAll();
+    ASSERT_TRUE(StepProbe_Run(*harness, [](CInstance* self) {
+        const Val ref = Call(self, "ref_create", {Val(-1), Val("choice")});
+        // A live debug reference parses back; one past the table does not.
+        const std::string text = "ref dbgref " + std::to_string(static_cast<int>(ref.Real()));
+        EXPECT_EQ(Call(self, "handle_parse", {Val(text.c_str())}).Kind(), VALUE_REF) << text;
+        EXPECT_EQ(Call(self, "handle_parse", {Val("ref dbgref 99999")}).Kind(), VALUE_UNDEFINED);
+        Call(self, "dbg_drop_down", {ref, Val("Low,Mid:5,High"), Val()});
+        Call(self, "dbg_drop_down", {ref, Val("Low,High"), Val("Pick")});
+    }));
+    std::vector<std::string> labels;
+    for (DBGView* v = DebugView_FirstView(); v; v = static_cast<DBGView*>(v->next))
+        for (DBGSection* s = v->first; s; s = static_cast<DBGSection*>(s->next))
+            for (DBGControl* c = s->first; c; c = c->next)
+                if (auto* bound = dynamic_cast<DBGBoundControl*>(c)) labels.push_back(bound->label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"choice", "Pick"}));
+    DebugView_DeleteAll();
+}
+
+// The sections of the game data after the names: the rooms' code with the placed instances named
+// from the side file, and the timelines (one made by a script, whose moments are script calls).
+TEST(DebuggerGameDataE2E, PlacedInstancesAreNamedFromTheSideFileAndTimelinesFollow) {
+    StepProbe_Reset();
+    ProbeGameSetup setup;
+    setup.displayName = "e2e debugger game data";
+    setup.releaseFlag = 0;
+    setup.lastInstanceId = 100003;
+    setup.editRoom = [](RoomInfo& room) {
+        // Three placed instances with creation code (entry 0); the second has no name in the list.
+        room.instances = {{0, 0, 0, 100001, 0}, {10, 0, 0, 100002, 0}, {20, 0, 0, 100003, 0}};
+        room.layers = {ProbeGame_InstanceLayer({100001, 100002, 100003})};
+    };
+    E2EOptions options = ProbeGameOptions(StepProbe_Table(), setup);
+    DataFileWriter side;
+    ChunkBuilder& list = side.Chunk("INST");
+    list.U32(3);
+    const size_t entries[3] = {list.Reserve(), list.Reserve(), list.Reserve()};
+    const char* names[3] = {"inst_left", nullptr, "inst_right"};
+    for (int k = 0; k < 3; ++k) {
+        list.SetLocal(entries[k], list.Size());
+        const size_t name = list.Reserve();
+        list.SetText(name, names[k]);
+    }
+    const std::vector<uint8_t> sideBytes = side.Build();
+    options.files["data.kkdebug"] = std::string(sideBytes.begin(), sideBytes.end());
+    auto harness = StartWithLink(std::move(options));
+    ASSERT_NE(harness, nullptr) << GameData_LastError().message;
+    ASSERT_TRUE(StepProbe_Run(*harness, [](CInstance* self) {
+        const Val line = Call(self, "timeline_add");
+        Call(self, "timeline_moment_add_script", {line, Val(7), Val(0)});
+        Call(self, "timeline_moment_add_script", {line, Val(7), Val(0)});
+    }));
+    TestClient client(Debug_ListeningPort());
+    ASSERT_TRUE(client.Connected());
+    client.Send(2);
+    harness->RunFrames(2);
+    const std::vector<uint8_t> answer = client.Receive();
+    ASSERT_TRUE(ReadGameData(answer).ok);
+    // Past the function names to the variable names' end: read the sections in order.
+    PacketReader r(answer.data(), answer.size());
+    r.Skip(12 + 12);
+    std::string text;
+    auto skipNamed = [&](uint32_t count, size_t before) {
+        for (uint32_t i = 0; i < count && !r.Failed(); ++i) {
+            r.Skip(before);
+            r.String(&text);
+        }
+    };
+    ASSERT_EQ(r.U32(), 0x434F4445u);
+    skipNamed(r.U32(), 4);
+    ASSERT_EQ(r.U32(), 0x4F424A5Fu);
+    const uint32_t objects = r.U32();
+    for (uint32_t o = 0; o < objects && !r.Failed(); ++o) {
+        r.Skip(24);
+        r.String(&text);
+        for (int type = 0; type < 15; ++type) skipNamed(r.U32(), 16);
+    }
+    ASSERT_EQ(r.U32(), 0x53435254u);
+    const uint32_t scripts = r.U32();
+    for (uint32_t i = 0; i < scripts && !r.Failed(); ++i) {
+        if (r.U32() != 0xFFFFFFFFu) r.Skip(16);
+        r.String(&text);
+    }
+    ASSERT_EQ(r.U32(), 0x46554E43u);
+    skipNamed(r.U32(), 0);
+    skipNamed(r.U32(), 4);
+    ASSERT_EQ(r.U32(), 0x43434F44u);
+    ASSERT_EQ(r.U32(), 1u);  // one room
+    r.String(&text);
+    EXPECT_EQ(text, "rm_probe");
+    EXPECT_EQ(r.U32(), 0xFFFFFFFFu);  // no room creation code
+    ASSERT_EQ(r.U32(), 3u);
+    const char* expected[3] = {"inst_left", "<null>", "inst_right"};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(r.U32(), 0u);  // the code index
+        r.Skip(8);
+        r.String(&text);
+        EXPECT_EQ(text, expected[k]) << k;
+        EXPECT_EQ(r.U32(), static_cast<uint32_t>(100001 + k));
+    }
+    ASSERT_EQ(r.U32(), 0x544D4C4Eu);
+    ASSERT_EQ(r.U32(), 1u);
+    r.String(&text);
+    EXPECT_EQ(text, "__newtimeline0");
+    ASSERT_EQ(r.U32(), 1u);  // one moment, holding two calls
+    EXPECT_EQ(r.U32(), 7u);
+    EXPECT_EQ(r.U32(), 0xFFFFFFFFu);  // script calls carry no event code
+    EXPECT_EQ(r.U64(), 0u);
+    EXPECT_FALSE(r.Failed());
+}
+
+}  // namespace
+
+}  // namespace e2e_debugger_pick

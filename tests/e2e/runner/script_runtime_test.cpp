@@ -1,0 +1,482 @@
+// The script runtime as a game meets it: data files whose CODE chunk holds bytecode written by the
+// builder's assembler, run by the whole runner; what reaches the player (exit codes, console lines,
+// variables) is checked.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "runner/core/function/function.h"
+#include "runner/core/variable/variable.h"
+#include "runner/shell/datafile/game_data.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
+#include "tools/zvpack/lib/bytecode_asm.h"
+
+namespace e2e_script_runtime {
+
+namespace {
+
+// A bytecode game: the probe runs entry 0 as its Create event (its Step is the compiled probe's);
+// entries named "bc_*" after it are scripts 0, 1, ... (ids 100000, 100001, ...) in order, and
+// further events run the entries given.
+struct BytecodeGameSpec {
+    std::vector<BytecodeEntryInfo> entries;
+    // (event type, subtype, entry index) beyond Create.
+    std::vector<std::tuple<int, int, int>> events;
+    OptionsInfo options;
+    std::vector<std::string> arguments;
+    // Objects after the probe (indices 1, 2, ...).
+    std::vector<ObjectInfo> moreObjects;
+};
+
+E2EOptions BytecodeGame(BytecodeGameSpec spec) {
+    ProbeGameSetup setup;
+    setup.displayName = "e2e script runtime";
+    setup.lastInstanceId = 100000;
+    setup.options = spec.options;
+    setup.moreObjects = spec.moreObjects;
+    const int32_t first = static_cast<int32_t>(StepProbe_Table().count);
+    for (size_t i = 1; i < spec.entries.size(); ++i)
+        if (spec.entries[i].name.rfind("bc_", 0) == 0)
+            setup.scripts.push_back(ScriptInfo{spec.entries[i].name, first + static_cast<int32_t>(i)});
+    setup.bytecode = std::move(spec.entries);
+    size_t types = 4;
+    for (const auto& event : spec.events)
+        types = std::max(types, static_cast<size_t>(std::get<0>(event)) + 1);
+    setup.probeEvents.resize(types);
+    setup.probeEvents[0] = {{0, first}};
+    setup.probeEvents[3] = {{0, 0}};
+    for (const auto& [type, subtype, entry] : spec.events)
+        setup.probeEvents[static_cast<size_t>(type)].push_back({subtype, first + entry});
+    E2EOptions options = ProbeGameOptions(StepProbe_Table(), setup);
+    options.arguments = std::move(spec.arguments);
+    return options;
+}
+
+E2EOptions BytecodeGame(std::vector<BytecodeEntryInfo> entries, std::vector<std::string> arguments = {}) {
+    BytecodeGameSpec spec;
+    spec.entries = std::move(entries);
+    spec.arguments = std::move(arguments);
+    return BytecodeGame(std::move(spec));
+}
+
+// Starts the game and runs frames until it ends; the exit code is the process's.
+void PlayToTheEnd(std::vector<BytecodeEntryInfo> entries) {
+    dup2(2, 1);  // the runner's console goes to stdout; the death test reads stderr
+    E2EHarness harness(BytecodeGame(std::move(entries), {"-headless"}));
+    if (!harness.Start()) _exit(90);
+    harness.RunFrames(5);
+    _exit(91);
+}
+
+// An unbound handler runs with the global object as self: reading self.answer reads the global.
+TEST(ScriptRuntimeDeath, TheUnhandledExceptionHandlerRunsInTheGlobalScopeAndGivesTheExitCode) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* create = R"(
+        push.i 7
+        conv.i.v
+        pop.v.v global.answer
+        push.i 100000
+        conv.i.v
+        call.i exception_unhandled_handler 1
+        popz.v
+        push.d 3.5
+        conv.d.v
+        call.i @@throw@@ 1
+        popz.v
+        exit.i
+    )";
+    const char* handler = "push.v self.answer\nret.v";
+    EXPECT_EXIT(PlayToTheEnd({{"bc_create", create, 0, 0}, {"bc_handler", handler, 0, 1}}),
+                ::testing::ExitedWithCode(7), "");
+}
+
+// instance_create_depth(0, 0, 0, obj_item): the new instance's id on the stack.
+const char* const kMakeItem = R"(
+        push.i 1
+        conv.i.v
+        push.i 0
+        conv.i.v
+        push.i 0
+        conv.i.v
+        push.i 0
+        conv.i.v
+        call.i instance_create_depth 4
+)";
+
+class ScriptRuntime : public ::testing::Test {
+  protected:
+    void Play(BytecodeGameSpec spec, int frames = 1) {
+        harness_ = std::make_unique<E2EHarness>(BytecodeGame(std::move(spec)));
+        ASSERT_TRUE(harness_->Start()) << GameData_LastError().message << harness_->ConsoleText();
+        ASSERT_EQ(harness_->RunFrames(frames), frames) << harness_->ConsoleText();
+        probe_ = harness_->FirstInstance("obj_probe");
+        ASSERT_NE(probe_, nullptr);
+    }
+    double Var(const char* name) const { return harness_->InstanceReal(probe_, name); }
+    std::unique_ptr<E2EHarness> harness_;
+    CInstance* probe_ = nullptr;
+};
+
+// An array handed to a script that another instance runs, which writes into it: the game's options
+// say whether the script writes into a copy (copy on write) or into the probe's own array.
+TEST_F(ScriptRuntime, TheOptionsSayWhetherArraysAreCopiedOnWrite) {
+    const std::string create = std::string(R"(
+        push.i 1
+        conv.i.v
+        push.i 0
+        pop.v.v self.a[]
+)") + kMakeItem + R"(
+        popz.v
+        push.i 1
+        pushenv wend
+    wbody:
+        push.v other.a
+        call.i bc_write 1
+        popz.v
+    wend:
+        popenv wbody
+        push.i 0
+        push.v self.a[]
+        pop.v.v self.seen
+        exit.i
+    )";
+    const char* write = R"(
+        push.v arg.0
+        pop.v.v local.b
+        push.i 9
+        conv.i.v
+        push.i 0
+        pop.v.v local.b[]
+        exit.i
+    )";
+    for (bool copyOnWrite : {false, true}) {
+        SCOPED_TRACE(copyOnWrite ? "copy on write" : "shared");
+        BytecodeGameSpec spec;
+        spec.entries = {{"create", create, 0, 0}, {"bc_write", write, 1, 1}};
+        ObjectInfo item;
+        item.name = "obj_item";
+        spec.moreObjects = {item};
+        if (copyOnWrite) spec.options.flags |= 1u << 29;
+        Play(std::move(spec));
+        EXPECT_EQ(Var("seen"), copyOnWrite ? 1 : 9);
+    }
+}
+
+// An event a script fires runs with that script's arguments.
+TEST_F(ScriptRuntime, AnEventFiredFromAScriptSeesTheScriptsArguments) {
+    const char* create = R"(
+        push.i 5
+        conv.i.v
+        push.s "two"
+        conv.s.v
+        call.i bc_fire 2
+        popz.v
+        exit.i
+    )";
+    const char* fire = "push.i 0\nconv.i.v\ncall.i event_user 1\npopz.v\nexit.i";
+    const char* user0 = R"(
+        push.v builtin.argument_count
+        pop.v.v self.count
+        push.v arg.0
+        pop.v.v self.first
+        exit.i
+    )";
+    BytecodeGameSpec spec;
+    spec.entries = {{"create", create, 0, 0}, {"bc_fire", fire, 0, 2}, {"user0", user0, 0, 0}};
+    spec.events = {{7, 10, 2}};
+    Play(std::move(spec));
+    EXPECT_EQ(Var("count"), 2);
+    EXPECT_EQ(harness_->InstanceString(probe_, "first"), "two");
+}
+
+// with over an object's instances: two are visited in the order they were made, three or more from
+// the last made backwards. Each visit appends the instance's place (1, 2, 3) to the probe's log.
+TEST_F(ScriptRuntime, WithVisitsTwoInstancesInOrderAndMoreFromTheLast) {
+    const std::string create = R"(
+        push.i 0
+        conv.i.v
+        pop.v.v self.log
+        push.i 0
+        conv.i.v
+        pop.v.v self.made
+    more:
+)" + std::string(kMakeItem) + R"(
+        pop.v.v local.made
+        push.v self.made
+        push.i 1
+        add.i.v
+        pop.v.v self.made
+        push.v self.made
+        push.v local.made
+        pop.v.v stack.place
+        push.v self.made
+        push.v self.wanted
+        cmp.v.v lt
+        bt more
+        push.i 1
+        pushenv wend
+    wbody:
+        push.v other.log
+        push.i 10
+        mul.i.v
+        push.v self.place
+        add.v.v
+        pop.v.v other.log
+    wend:
+        popenv wbody
+        exit.i
+    )";
+    for (int wanted : {2, 3}) {
+        SCOPED_TRACE(wanted);
+        BytecodeGameSpec spec;
+        spec.entries = {
+            {"create",
+             std::string("push.i ") + std::to_string(wanted) + "\nconv.i.v\npop.v.v self.wanted\n" + create,
+             1, 0}};
+        ObjectInfo item;
+        item.name = "obj_item";
+        spec.moreObjects = {item};
+        Play(std::move(spec));
+        EXPECT_EQ(Var("log"), wanted == 2 ? 12 : 321) << harness_->ConsoleText();
+    }
+}
+
+// s[key] = v on a struct whose member is an accessor calls the accessor's setter.
+TEST_F(ScriptRuntime, AKeyedStoreIntoAnAccessorMemberCallsItsSetter) {
+    const char* create = R"(
+        push.i 100001
+        conv.i.v
+        push.i -1
+        conv.i.v
+        call.i method 2
+        push.i 100000
+        conv.i.v
+        push.i -1
+        conv.i.v
+        call.i method 2
+        call.i @@NewProperty@@ 2
+        push.s "p"
+        conv.s.v
+        call.i @@NewObject@@ 2
+        pop.v.v self.s
+        push.i 5
+        conv.i.v
+        push.s "p"
+        conv.s.v
+        push.v self.s
+        pop.v.v container.p
+        exit.i
+    )";
+    BytecodeGameSpec spec;
+    spec.entries = {{"create", create, 1, 0},
+                    {"bc_setter", "push.v arg.0\npop.v.v global.stored\nexit.i", 0, 1},
+                    {"bc_getter", "push.i 77\nconv.i.v\nret.v", 0, 0}};
+    Play(std::move(spec));
+    EXPECT_EQ(harness_->GlobalReal("stored"), 5) << harness_->ConsoleText();
+}
+
+// A struct whose "toString" is not a function has no text form; a plain struct lists its members.
+TEST_F(ScriptRuntime, AStructWithAToStringThatIsNotAFunctionPrintsNothing) {
+    const char* create = R"(
+        push.i 1
+        conv.i.v
+        push.s "a"
+        conv.s.v
+        push.i 5
+        conv.i.v
+        push.s "toString"
+        conv.s.v
+        call.i @@NewObject@@ 4
+        call.i string 1
+        pop.v.v self.odd
+        push.i 1
+        conv.i.v
+        push.s "a"
+        conv.s.v
+        call.i @@NewObject@@ 2
+        call.i string 1
+        pop.v.v self.plain
+        exit.i
+    )";
+    BytecodeGameSpec spec;
+    spec.entries = {{"create", create, 0, 0}};
+    Play(std::move(spec));
+    EXPECT_EQ(harness_->InstanceString(probe_, "odd"), "");
+    EXPECT_EQ(harness_->InstanceString(probe_, "plain"), "{ a : 1 }");
+}
+
+// Built-in variables as a script writes and reads them.
+TEST_F(ScriptRuntime, BuiltinVariablesReadAndWriteAsTheCatalogueSays) {
+    const char* create = R"(
+        push.v self.sequence_instance
+        call.i @@typeof@@ 1
+        pop.v.v self.seq_type
+        push.v self.drawn_by_sequence
+        pop.v.v self.drawn_before
+        push.i 0
+        conv.i.v
+        pop.v.v self.drawn_by_sequence
+        push.v self.drawn_by_sequence
+        pop.v.v self.drawn_after
+        push.v self.timeline_position
+        pop.v.v self.tl_position
+        push.v self.timeline_speed
+        pop.v.v self.tl_speed
+        push.d 65.6
+        conv.d.v
+        pop.v.v builtin.keyboard_key
+        push.v builtin.keyboard_key
+        pop.v.v self.key_rounded
+        push.i -3
+        conv.i.v
+        pop.v.v builtin.keyboard_key
+        push.v builtin.keyboard_key
+        pop.v.v self.key_after_negative
+        push.d 2.5
+        conv.d.v
+        pop.v.v builtin.mouse_button
+        push.v builtin.mouse_button
+        pop.v.v self.button_even
+        push.s "Ab"
+        conv.s.v
+        pop.v.v builtin.keyboard_lastchar
+        push.i 66
+        conv.i.v
+        pop.v.v builtin.keyboard_lastchar
+        push.v builtin.keyboard_lastchar
+        pop.v.v self.last_char
+        exit.i
+    )";
+    BytecodeGameSpec spec;
+    spec.entries = {{"create", create, 0, 0}};
+    Play(std::move(spec));
+    EXPECT_EQ(harness_->InstanceString(probe_, "seq_type"), "undefined");
+    EXPECT_EQ(Var("drawn_before"), 1);
+    EXPECT_EQ(Var("drawn_after"), 0);
+    EXPECT_EQ(Var("tl_position"), -1);
+    EXPECT_EQ(Var("tl_speed"), -1);
+    EXPECT_EQ(Var("key_rounded"), 66);
+    EXPECT_EQ(Var("key_after_negative"), 66);
+    EXPECT_EQ(Var("button_even"), 2);
+    EXPECT_EQ(harness_->InstanceString(probe_, "last_char"), "A");
+    // The mouse variables come before the keyboard's in the table.
+    const char* order[] = {"mouse_x",           "mouse_y",         "mouse_button",
+                           "mouse_lastbutton",  "keyboard_key",    "keyboard_lastkey",
+                           "keyboard_lastchar", "keyboard_string", "cursor_sprite"};
+    for (size_t i = 1; i < std::size(order); ++i)
+        EXPECT_EQ(BuiltinVar_FindIndex(order[i]), BuiltinVar_FindIndex(order[i - 1]) + 1) << order[i];
+}
+
+// The built-in table's order, which fixes every built-in's index: the camera and view group
+// first, then the groups in start-up order.
+TEST(ScriptRuntimeTable, BuiltinGroupsTakeTheirIndicesInStartUpOrder) {
+    E2EHarness harness(BytecodeGame({{"create", "exit.i", 0, 0}}));
+    ASSERT_TRUE(harness.Start());
+    auto index = [](const char* name) {
+        int32_t id = -1;
+        EXPECT_TRUE(Function_FindIdByName(name, &id)) << name;
+        return id;
+    };
+    EXPECT_EQ(index("camera_create"), 0);
+    // Each pair: the first comes before the second.
+    const std::pair<const char*, const char*> before[] = {
+        {"view_set_hport", "move_random"},               // camera and view, then the game group
+        {"show_message", "gesture_drag_time"},           // dialogs, then gestures
+        {"gesture_drag_time", "flexpanel_create_node"},  // interaction before misc
+        {"flexpanel_create_node", "event_inherited"},    // misc opens with the flex panels
+        {"event_inherited", "time_source_create"},       // time sources after misc
+        {"time_source_create", "ds_list_create"},        // and before the data structures
+        {"buffer_create", "vertex_create_buffer"},       // buffers, then vertex buffers
+        {"shader_set", "vertex_format_begin"},           // shaders, then vertex formats
+        {"virtual_key_add", "@@NewZVLObject@@"},         // the internals end the general built-ins
+        {"@@NewZVLObject@@", "layer_get_id"},            // and the layer built-ins follow
+        {"layer_get_id", "rollback_define_player"},      // multiplayer last
+        {"rollback_define_player", "wallpaper_set_config"},
+    };
+    for (const auto& [first, second] : before)
+        EXPECT_LT(index(first), index(second)) << first << " " << second;
+}
+
+// A function whose code asks for it finds its arguments as an object when a built-in calls it.
+TEST_F(ScriptRuntime, AFunctionCalledAsAMethodGetsItsArgumentsObject) {
+    const char* create = R"(
+        push.i 7
+        conv.i.v
+        push.i 6
+        conv.i.v
+        push.i 5
+        conv.i.v
+        call.i @@NewZVLArray@@ 3
+        push.i 100000
+        conv.i.v
+        push.i -1
+        conv.i.v
+        call.i method 2
+        call.i method_call 2
+        pop.v.v self.count
+        exit.i
+    )";
+    const char* arguments = "push.v local.arguments\npush.v stack.length\nret.v";
+    BytecodeGameSpec spec;
+    BytecodeEntryInfo function{"bc_arguments", arguments, 1, 0};
+    function.codeFlags = 1;
+    spec.entries = {{"create", create, 0, 0}, function};
+    Play(std::move(spec));
+    EXPECT_EQ(Var("count"), 3) << harness_->ConsoleText();
+}
+
+// A view draws into a live surface or none: another number is refused as a reference.
+TEST_F(ScriptRuntime, AViewTakesOnlyALiveSurface) {
+    const char* create = R"(
+        push.i -1
+        conv.i.v
+        pop.v.v self.refused
+        push.i -1
+        conv.i.v
+        push.i 0
+        pop.v.v builtin.view_surface_id[]
+        push.i -1
+        conv.i.v
+        push.i @caught
+        conv.i.v
+        call.i @@try_hook@@ 2
+        popz.v
+        push.i 4242
+        conv.i.v
+        push.i 0
+        pop.v.v builtin.view_surface_id[]
+        call.i @@try_unhook@@ 0
+        popz.v
+        push.i 0
+        conv.i.v
+        pop.v.v self.refused
+        b done
+    caught:
+        pop.v.v local.e
+        call.i @@finish_catch@@ 0
+        popz.v
+        push.i 1
+        conv.i.v
+        pop.v.v self.refused
+    done:
+        exit.i
+    )";
+    BytecodeGameSpec spec;
+    spec.entries = {{"create", create, 1, 0}};
+    Play(std::move(spec));
+    EXPECT_EQ(Var("refused"), 1) << harness_->ConsoleText();
+}
+
+}  // namespace
+
+}  // namespace e2e_script_runtime

@@ -76,6 +76,7 @@ void CPhysicsWorld::InitListeners() {
     filter_ = std::make_unique<CRunnerContactFilter>();
     world_->SetContactListener(listener_.get());
     world_->SetContactFilter(filter_.get());
+    Physics_UseTwoSidedChains();
     for (PhysicsCollisionCategory& c : categories_) c = PhysicsCollisionCategory{};
     slotOfObject_.clear();
     drawer_ = std::make_unique<CPhysicsDebugRender>(this);

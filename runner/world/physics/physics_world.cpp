@@ -207,6 +207,7 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* inst, fl
     };
     auto create = [&](CPhysicsObject* object) {
         b2Fixture* f = object->body->CreateFixture(&def);
+        Physics_KeepMoverMass(object->body);
         Physics_SetFixtureBits(f, category, mask);
         return object->AddFixture(f);
     };

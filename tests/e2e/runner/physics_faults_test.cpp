@@ -288,7 +288,7 @@ TEST_F(PhysicsFaults, ChainsStopShapesOnBothSidesAndMoveWithTheirOffset) {
 }
 
 // A circle of radius 0, a box of no size and an edge whose ends meet are shapes like any other: no
-// error, and the world steps with their bodies in it.
+// error, and their bodies fall.
 TEST_F(PhysicsFaults, ShapesOfNoSizeBindWithoutError) {
     harness_ = std::make_unique<E2EHarness>(PhysicsGame(60, 10));
     ASSERT_TRUE(harness_->Start());
@@ -315,7 +315,7 @@ TEST_F(PhysicsFaults, ShapesOfNoSizeBindWithoutError) {
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(made[i] && made[i]->physicsObject) << shapes[i];
         EXPECT_EQ(made[i]->physicsObject->body->GetFixtureList()->GetDensity(), 1) << shapes[i];
-        EXPECT_TRUE(std::isfinite(made[i]->y)) << shapes[i];
+        EXPECT_GT(made[i]->y, 50) << shapes[i];
     }
 }
 

@@ -139,8 +139,30 @@ std::vector<std::string> ZenityFilters(const std::string& filter) {
     return args;
 }
 
-// Separates the login form's two fields in zenity's output; neither field can hold it.
-constexpr char kFieldSeparator = '\x1f';
+// The login as two dialogs, as zenity's form takes no defaults: the user name in an entry that
+// holds the default one, then the password in a hidden entry. The default password never goes on
+// the child's command line, where any user of the machine could read it: an empty password field
+// keeps it instead, as the text under the field says.
+bool ZenityLogin(const std::string& program, const DialogRequest& r, DialogAnswer* a) {
+    std::string printed;
+    int exitCode = 0;
+    if (!RunZenity(program, {"--entry", "--title=Login", "--text=Username", "--entry-text=" + r.defaultText},
+                   &printed, &exitCode) ||
+        exitCode != 0)
+        return false;
+    TrimLineEnd(&printed);
+    a->text = printed;
+    printed.clear();
+    const std::string prompt =
+        r.defaultPassword.empty() ? "Password" : "Password (leave empty to keep the default)";
+    const bool ok = RunZenity(program, {"--entry", "--hide-text", "--title=Login", "--text=" + prompt},
+                              &printed, &exitCode) &&
+                    exitCode == 0;
+    TrimLineEnd(&printed);
+    if (ok) a->password = printed.empty() ? r.defaultPassword : printed;
+    std::fill(printed.begin(), printed.end(), '\0');
+    return ok;
+}
 
 bool ZenityAsk(const DialogRequest& r, DialogAnswer* a) {
     const std::string program = Dialog_FindZenity();
@@ -158,10 +180,7 @@ bool ZenityAsk(const DialogRequest& r, DialogAnswer* a) {
             args = {"--info", "--no-markup", "--title=" + r.caption, "--text=" + r.text};
             break;
         case DIALOG_LOGIN:
-            // The form has no defaults; the default password never goes on a command line.
-            args = {"--forms", "--title=Login", "--add-entry=Username", "--add-password=Password",
-                    std::string("--separator=") + kFieldSeparator};
-            break;
+            return ZenityLogin(program, r, a);
         case DIALOG_OPEN_FILE:
         case DIALOG_SAVE_FILE: {
             args = {"--file-selection"};
@@ -182,12 +201,7 @@ bool ZenityAsk(const DialogRequest& r, DialogAnswer* a) {
     TrimLineEnd(&printed);
     if (r.kind == DIALOG_MESSAGE) return exitCode == 0 || exitCode == 1;  // shown, then closed
     if (exitCode != 0) return false;
-    if (r.kind == DIALOG_LOGIN) {
-        const size_t cut = printed.find(kFieldSeparator);
-        a->text = printed.substr(0, cut);
-        a->password = cut == std::string::npos ? std::string() : printed.substr(cut + 1);
-        std::fill(printed.begin(), printed.end(), '\0');
-    } else if (r.kind != DIALOG_QUESTION) {
+    if (r.kind != DIALOG_QUESTION) {
         a->text = printed;
     }
     return true;

@@ -54,19 +54,30 @@ class VideoDecoder {
         const AVCodec* decoder = nullptr;
         stream_ = av_->av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
         if (stream_ < 0 || !decoder) {
-            *error = "the file has no video stream that can be decoded";
-            return false;
+            // A file of sound alone plays its sound; the player keeps its own picture size.
+            stream_ = -1;
+            const AVCodec* sound = nullptr;
+            if (av_->av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &sound, 0) < 0 || !sound) {
+                *error = "the file has no video or sound stream that can be decoded";
+                return false;
+            }
         }
-        const AVStream* s = format_->streams[stream_];
-        codec_ = av_->avcodec_alloc_context3(decoder);
-        if (!codec_ || av_->avcodec_parameters_to_context(codec_, s->codecpar) < 0 ||
-            av_->avcodec_open2(codec_, decoder, nullptr) < 0) {
-            *error = "the video decoder could not start";
-            return false;
-        }
-        if (codec_->width <= 0 || codec_->height <= 0 || codec_->width > 16384 || codec_->height > 16384) {
-            *error = "the video's size is out of range";
-            return false;
+        const int clockStream =
+            stream_ >= 0 ? stream_
+                         : av_->av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        const AVStream* s = format_->streams[clockStream];
+        if (stream_ >= 0) {
+            codec_ = av_->avcodec_alloc_context3(decoder);
+            if (!codec_ || av_->avcodec_parameters_to_context(codec_, s->codecpar) < 0 ||
+                av_->avcodec_open2(codec_, decoder, nullptr) < 0) {
+                *error = "the video decoder could not start";
+                return false;
+            }
+            if (codec_->width <= 0 || codec_->height <= 0 || codec_->width > 16384 ||
+                codec_->height > 16384) {
+                *error = "the video's size is out of range";
+                return false;
+            }
         }
         frame_ = av_->av_frame_alloc();
         packet_ = av_->av_packet_alloc();
@@ -74,17 +85,22 @@ class VideoDecoder {
             *error = "out of memory";
             return false;
         }
+        seekStream_ = clockStream;
         timeBase_ = s->time_base;
         start_ = s->start_time == AV_NOPTS_VALUE ? 0 : s->start_time;
-        info->width = codec_->width;
-        info->height = codec_->height;
-        info->h264 = s->codecpar->codec_id == AV_CODEC_ID_H264;
+        if (codec_) {
+            info->width = codec_->width;
+            info->height = codec_->height;
+            info->h264 = s->codecpar->codec_id == AV_CODEC_ID_H264;
+        }
         if (format_->duration > 0)
             info->duration = av_->av_rescale_q(format_->duration, AV_TIME_BASE_Q, kHundredNanoseconds);
         info->seekable = format_->pb && (format_->pb->seekable & AVIO_SEEKABLE_NORMAL);
         info->hasAudio = av_->av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
-        const int32_t rowPixels = info->h264 ? (codec_->width + 15) / 16 * 16 : codec_->width;
-        stride_ = 2 * rowPixels;
+        if (codec_) {
+            const int32_t rowPixels = info->h264 ? (codec_->width + 15) / 16 * 16 : codec_->width;
+            stride_ = 2 * rowPixels;
+        }
         if (info->hasAudio && audioRate_ > 0) OpenAudio();
         thread_ = std::thread([this] { Run(); });
         return true;
@@ -122,6 +138,11 @@ class VideoDecoder {
     bool TakeDue(int64_t position, int64_t waitMicroseconds, VideoFrame* out, bool* ended) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(waitMicroseconds);
         std::unique_lock<std::mutex> lock(mutex_);
+        if (!codec_) {
+            // No pictures: the end comes once the sound has been decoded and taken.
+            *ended = ended_ && sound_.empty() && !seekPending_;
+            return false;
+        }
         bool found = false;
         for (;;) {
             while (!queue_.empty() && queue_.front().time <= position) {
@@ -173,6 +194,7 @@ class VideoDecoder {
     // Under the lock. A few frames ahead; more while the sound track runs short of its quarter
     // second ahead, so that sound placed before its pictures in the file is not starved.
     bool WantsMore() const {
+        if (!codec_) return !audioCodec_ || sound_.empty() || soundEnd_ < sound_.front().time + kSoundAhead;
         if (queue_.size() < kAhead) return true;
         if (!audioCodec_ || queue_.size() >= kAheadForSound) return false;
         const int64_t shown = queue_.front().time;
@@ -194,8 +216,8 @@ class VideoDecoder {
 
     void ApplySeek(int64_t target) {
         const int64_t at = start_ + av_->av_rescale_q(target, kHundredNanoseconds, timeBase_);
-        av_->av_seek_frame(format_, stream_, at, AVSEEK_FLAG_BACKWARD);
-        av_->avcodec_flush_buffers(codec_);
+        av_->av_seek_frame(format_, seekStream_, at, AVSEEK_FLAG_BACKWARD);
+        if (codec_) av_->avcodec_flush_buffers(codec_);
         if (audioCodec_) {
             av_->avcodec_flush_buffers(audioCodec_);
             av_->swr_init(resampler_);  // nothing of the old position's sound carries over
@@ -273,6 +295,7 @@ class VideoDecoder {
 
     // 1: a frame; 0: nothing yet; -1: no more frames.
     int DecodeOne(VideoFrame* out) {
+        if (!codec_) return DecodeSoundOnly();
         for (;;) {
             const int r = av_->avcodec_receive_frame(codec_, frame_);
             if (r == 0) {
@@ -296,6 +319,18 @@ class VideoDecoder {
                 DecodeAudio(packet_);
             av_->av_packet_unref(packet_);
         }
+    }
+
+    // A file without pictures: one packet of sound at a time (none are decoded without a mixer).
+    int DecodeSoundOnly() {
+        if (draining_ || av_->av_read_frame(format_, packet_) < 0) {
+            if (audioCodec_ && !draining_) DecodeAudio(nullptr);
+            draining_ = true;
+            return -1;
+        }
+        if (audioCodec_ && packet_->stream_index == audioStream_) DecodeAudio(packet_);
+        av_->av_packet_unref(packet_);
+        return 0;
     }
 
     bool Convert(VideoFrame* out) {
@@ -330,7 +365,8 @@ class VideoDecoder {
     AVRational audioTimeBase_{1, 1};
     int64_t audioStart_ = 0;
     int64_t soundFrom_ = INT64_MIN;  // sound before this time (a seek's target) is dropped
-    int stream_ = -1;
+    int stream_ = -1;                // the pictures' stream, -1 for a file of sound alone
+    int seekStream_ = -1;            // the stream whose times the clock and seeks follow
     AVRational timeBase_{1, 1};
     int64_t start_ = 0;
     int32_t stride_ = 0;

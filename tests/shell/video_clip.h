@@ -166,3 +166,23 @@ inline bool VideoClip_Write(const std::string& path, const std::vector<uint32_t>
     avformat_free_context(out);
     return ok;
 }
+
+// A file of sound alone: the tone for the given number of seconds, with no picture stream.
+inline bool VideoClip_WriteSound(const std::string& path, double seconds, const VideoClipTone& tone) {
+    AVFormatContext* out = nullptr;
+    if (avformat_alloc_output_context2(&out, nullptr, "matroska", path.c_str()) < 0) return false;
+    AVStream* sound = avformat_new_stream(out, nullptr);
+    bool ok = sound != nullptr;
+    std::optional<VideoClipToneEncoder> encoder;
+    if (ok) {
+        encoder.emplace(sound, tone);
+        ok = encoder->Ok();
+    }
+    ok = ok && avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+         avformat_write_header(out, nullptr) >= 0 && encoder->Write(out, seconds) &&
+         av_write_trailer(out) >= 0;
+    if (out->pb) avio_closep(&out->pb);
+    encoder.reset();
+    avformat_free_context(out);
+    return ok;
+}

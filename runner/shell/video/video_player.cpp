@@ -263,10 +263,13 @@ void Video_Open(const std::string& path) {
     }
     p.duration = static_cast<uint64_t>(std::max<int64_t>(info.duration, 0));
     p.hasClock = true;
-    p.width = static_cast<uint32_t>(info.width);
-    p.height = static_cast<uint32_t>(info.height);
-    const int32_t rowPixels = info.h264 ? (info.width + 15) / 16 * 16 : info.width;
-    p.stride = std::abs(2 * rowPixels);
+    // A file of sound alone has no picture size of its own: the player keeps the one it has.
+    if (info.width > 0) {
+        p.width = static_cast<uint32_t>(info.width);
+        p.height = static_cast<uint32_t>(info.height);
+        const int32_t rowPixels = info.h264 ? (info.width + 15) / 16 * 16 : info.width;
+        p.stride = std::abs(2 * rowPixels);
+    }
     // Known as soon as the file is open, so a seek right after the open is allowed.
     p.capabilities = kCapStart | kCapPause | (info.seekable ? kCapSeek : 0);
     p.events.clear();

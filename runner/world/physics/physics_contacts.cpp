@@ -1,9 +1,18 @@
 #include "runner/world/physics/physics_contacts.h"
 
+#include <box2d/b2_block_allocator.h>
+#include <box2d/b2_chain_shape.h>
+#include <box2d/b2_circle_shape.h>
+#include <box2d/b2_collision.h>
 #include <box2d/b2_contact.h>
+#include <box2d/b2_edge_shape.h>
 #include <box2d/b2_fixture.h>
+#include <box2d/b2_polygon_shape.h>
+
+#include <new>
 
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 #include "runner/core/error/console.h"
@@ -26,6 +35,54 @@ bool CRunnerContactFilter::ShouldCollide(b2Fixture* a, b2Fixture* b) {
     if (fa.groupIndex == fb.groupIndex && fa.groupIndex != 0) return fa.groupIndex > 0;
     return (Physics_FixtureMask(a) & Physics_FixtureCategory(b)) != 0 &&
            (Physics_FixtureMask(b) & Physics_FixtureCategory(a)) != 0;
+}
+
+namespace {
+
+// A contact between one segment of a chain (fixture A) and a circle or polygon (fixture B), with
+// the segment taken as a two-sided edge.
+template <typename Shape>
+class TwoSidedChainContact : public b2Contact {
+  public:
+    TwoSidedChainContact(b2Fixture* chain, int32 index, b2Fixture* other)
+        : b2Contact(chain, index, other, 0) {}
+
+    static b2Contact* Create(b2Fixture* a, int32 indexA, b2Fixture* b, int32, b2BlockAllocator* allocator) {
+        void* memory = allocator->Allocate(sizeof(TwoSidedChainContact));
+        return new (memory) TwoSidedChainContact(a, indexA, b);
+    }
+    static void Destroy(b2Contact* contact, b2BlockAllocator* allocator) {
+        static_cast<TwoSidedChainContact*>(contact)->~TwoSidedChainContact();
+        allocator->Free(contact, sizeof(TwoSidedChainContact));
+    }
+    static void Register(b2Shape::Type other) {
+        if (!s_initialized) {
+            InitializeRegisters();
+            s_initialized = true;
+        }
+        AddType(Create, Destroy, b2Shape::e_chain, other);
+    }
+
+    void Evaluate(b2Manifold* manifold, const b2Transform& xfA, const b2Transform& xfB) override {
+        b2EdgeShape edge;
+        static_cast<b2ChainShape*>(m_fixtureA->GetShape())->GetChildEdge(&edge, m_indexA);
+        edge.m_oneSided = false;
+        const auto* shape = static_cast<const Shape*>(m_fixtureB->GetShape());
+        if constexpr (std::is_same_v<Shape, b2CircleShape>)
+            b2CollideEdgeAndCircle(manifold, &edge, xfA, shape, xfB);
+        else
+            b2CollideEdgeAndPolygon(manifold, &edge, xfA, shape, xfB);
+    }
+};
+
+}  // namespace
+
+void Physics_UseTwoSidedChains() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    TwoSidedChainContact<b2CircleShape>::Register(b2Shape::e_circle);
+    TwoSidedChainContact<b2PolygonShape>::Register(b2Shape::e_polygon);
 }
 
 // The 32-bit category sits in the low half of the user data word, the mask in the high half.

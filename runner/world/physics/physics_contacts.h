@@ -21,3 +21,7 @@ class CRunnerContactFilter : public b2ContactFilter {
   public:
     bool ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) override;
 };
+
+// Chains collide on both sides of every segment, as edges do: the library's own chain contacts
+// would let shapes through from one side. Called for every world; the first call does the work.
+void Physics_UseTwoSidedChains();

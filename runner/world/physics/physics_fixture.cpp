@@ -5,6 +5,7 @@
 #include <box2d/b2_edge_shape.h>
 #include <box2d/b2_polygon_shape.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -17,6 +18,8 @@ namespace {
 
 constexpr int32_t kPolygonPointLimit = b2_maxPolygonVertices;
 constexpr float kSkinRadius = 0.01f;
+constexpr float kLeastHalfExtent =
+    0.0005f;  // metres: a box of 1 mm, its area well above the library's epsilon
 
 std::map<int32_t, std::unique_ptr<CPhysicsFixture>> g_fixtures;
 int32_t g_lastFixtureId = 0;
@@ -77,8 +80,9 @@ void CPhysicsFixture::ClearShape() {
 
 bool CPhysicsFixture::SetCircleShape(float radius) {
     ClearShape();
-    if (!(radius > 0) || !std::isfinite(radius)) {
-        Error_Raise("The circle shape of fixture %d needs a radius above 0", id);
+    // A radius of 0 is a point with the skin of a shape; a negative one has no outline to collide.
+    if (!(radius >= 0) || !std::isfinite(radius)) {
+        Error_Raise("The circle shape of fixture %d needs a radius of 0 or more", id);
         return false;
     }
     Adopt(new b2CircleShape, PhysicsShapeKind::Circle)->m_radius = radius;
@@ -87,12 +91,14 @@ bool CPhysicsFixture::SetCircleShape(float radius) {
 
 bool CPhysicsFixture::SetBoxShape(float halfWidth, float halfHeight) {
     ClearShape();
-    if (!(halfWidth > 0) || !(halfHeight > 0) || !std::isfinite(halfWidth) || !std::isfinite(halfHeight)) {
-        Error_Raise("The box shape of fixture %d needs a width and a height above 0", id);
+    if (!(halfWidth >= 0) || !(halfHeight >= 0) || !std::isfinite(halfWidth) || !std::isfinite(halfHeight)) {
+        Error_Raise("The box shape of fixture %d needs a width and a height of 0 or more", id);
         return false;
     }
     auto* box = Adopt(new b2PolygonShape, PhysicsShapeKind::Box);
-    box->SetAsBox(halfWidth, halfHeight);
+    // The library stops the process on the mass of a box without area: a flat or empty box is
+    // given the least extent that has one, far below what a pixel measures.
+    box->SetAsBox(std::max(halfWidth, kLeastHalfExtent), std::max(halfHeight, kLeastHalfExtent));
     box->m_radius = kSkinRadius;
     return true;
 }
@@ -100,14 +106,14 @@ bool CPhysicsFixture::SetBoxShape(float halfWidth, float halfHeight) {
 bool CPhysicsFixture::SetEdgeShape(float x1, float y1, float x2, float y2) {
     ClearShape();
     const b2Vec2 a(x1, y1), b(x2, y2);
-    if (!a.IsValid() || !b.IsValid() || b2DistanceSquared(a, b) <= b2_linearSlop * b2_linearSlop) {
-        Error_Raise("The edge shape of fixture %d needs two distinct end points", id);
+    if (!a.IsValid() || !b.IsValid()) {
+        Error_Raise("The edge shape of fixture %d needs end points that are numbers", id);
         return false;
     }
     points_ = {a, b};
     hasPointList_ = true;
     auto* edge = Adopt(new b2EdgeShape, PhysicsShapeKind::Edge);
-    // Edges collide on both sides, as scripts expect of a wall.
+    // Edges collide on both sides, as scripts expect of a wall. Ends at one place make a point.
     edge->SetTwoSided(a, b);
     edge->m_radius = kSkinRadius;
     return true;
@@ -244,6 +250,10 @@ void PhysicsShape_Translate(b2FixtureDef* definition, b2Vec2 v) {
         case b2Shape::e_chain: {
             auto* c = static_cast<b2ChainShape*>(shape);
             for (int32_t i = 0; i < c->m_count; ++i) c->m_vertices[i] += v;
+            // The library keeps a vertex beyond each end (the loop's own neighbours for a loop):
+            // they move with the chain, or its end segments would meet the world where it was.
+            c->m_prevVertex += v;
+            c->m_nextVertex += v;
             break;
         }
         default:

@@ -29,6 +29,15 @@ void Physics_WakeBody(b2Body* body) {
     body->SetAwake(true);
 }
 
+void Physics_KeepMoverMass(b2Body* body) {
+    if (body->GetType() != b2_dynamicBody || body->GetMass() > 0) return;
+    b2MassData one;
+    one.mass = 1;
+    one.center.SetZero();
+    one.I = 0;
+    body->SetMassData(&one);
+}
+
 CPhysicsObject::CPhysicsObject(CPhysicsWorld* owner, b2Body* b, CInstance* inst, float ox, float oy,
                                int32_t slot)
     : body(b),
@@ -62,6 +71,7 @@ bool CPhysicsObject::RemoveFixture(int32_t id) {
     if (!f) return false;
     world->ForgetFixtureContacts(f);
     body->DestroyFixture(f);
+    Physics_KeepMoverMass(body);
     fixtures.erase(id);
     return true;
 }
@@ -151,6 +161,7 @@ void CPhysicsObject::SetDensity(int32_t id, float value) {
     if (!f || !(value >= 0)) return;  // the library refuses negative densities
     f->SetDensity(value);
     body->ResetMassData();
+    Physics_KeepMoverMass(body);
 }
 void CPhysicsObject::SetFriction(int32_t id, float value) {
     if (!Finite({value})) return;

@@ -64,3 +64,6 @@ class CPhysicsObject {
 
 // Sets a body's awake flag and restarts its sleep time.
 void Physics_WakeBody(b2Body* body);
+// A moving body whose shapes hold no mass (a circle of radius 0, an edge) gets a mass of 1 at its
+// origin, so that it falls and can be pushed rather than standing still forever.
+void Physics_KeepMoverMass(b2Body* body);

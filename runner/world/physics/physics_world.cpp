@@ -76,6 +76,7 @@ void CPhysicsWorld::InitListeners() {
     filter_ = std::make_unique<CRunnerContactFilter>();
     world_->SetContactListener(listener_.get());
     world_->SetContactFilter(filter_.get());
+    Physics_UseTwoSidedChains();
     for (PhysicsCollisionCategory& c : categories_) c = PhysicsCollisionCategory{};
     slotOfObject_.clear();
     drawer_ = std::make_unique<CPhysicsDebugRender>(this);
@@ -206,6 +207,7 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* inst, fl
     };
     auto create = [&](CPhysicsObject* object) {
         b2Fixture* f = object->body->CreateFixture(&def);
+        Physics_KeepMoverMass(object->body);
         Physics_SetFixtureBits(f, category, mask);
         return object->AddFixture(f);
     };

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dialog/dialog.h"
@@ -98,6 +101,91 @@ TEST_F(Dialogs, AsynchronousDialogsAnswerThroughTheDialogEventOneAtATime) {
     // The password reaches the game and nothing else.
     for (const std::string& line : harness_->ConsoleLines())
         EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+}
+
+// The desktop's dialog program, stood in for by a script that logs what it was given and answers as
+// a player who presses OK: the entry keeps its default text, the hidden entry answers what the
+// variable ZV_TYPED_PASSWORD holds.
+class DesktopDialogs : public Dialogs {
+  protected:
+    void SetUp() override {
+        Dialogs::SetUp();
+        folder_ = ::testing::TempDir() + "zv_e2e_zenity";
+        ASSERT_EQ(std::system(("mkdir -p '" + folder_ + "'").c_str()), 0);
+        log_ = folder_ + "/log";
+        std::remove(log_.c_str());
+        {
+            std::ofstream f(folder_ + "/zenity");
+            f << "#!/bin/sh\n"
+                 "hidden=0; value=''\n"
+                 "for a in \"$@\"; do\n"
+                 "  echo \"$a\" >> '"
+              << log_
+              << "'\n"
+                 "  case \"$a\" in --hide-text) hidden=1;; --entry-text=*) value=\"${a#--entry-text=}\";; "
+                 "esac\n"
+                 "done\n"
+                 "echo '--' >> '"
+              << log_
+              << "'\n"
+                 "if [ $hidden = 1 ]; then echo \"$ZV_TYPED_PASSWORD\"; else echo \"$value\"; fi\n";
+        }
+        ASSERT_EQ(std::system(("chmod +x '" + folder_ + "/zenity'").c_str()), 0);
+        const char* path = std::getenv("PATH");
+        const char* display = std::getenv("DISPLAY");
+        path_ = path ? path : "";
+        display_ = display ? display : "";
+        hadDisplay_ = display != nullptr;
+        setenv("PATH", (folder_ + ":" + path_).c_str(), 1);
+        setenv("DISPLAY", ":99", 1);
+        Dialog_SetDriver(Dialog_ZenityDriver());
+    }
+    void TearDown() override {
+        Dialog_SetDriver(nullptr);
+        setenv("PATH", path_.c_str(), 1);
+        if (hadDisplay_)
+            setenv("DISPLAY", display_.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+        unsetenv("ZV_TYPED_PASSWORD");
+        Dialogs::TearDown();
+    }
+    std::string Log() const {
+        std::ifstream in(log_);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    std::string folder_, log_, path_, display_;
+    bool hadDisplay_ = false;
+};
+
+// The login shows its default user name; its default password stays off every command line and is
+// kept when the player leaves the field empty; OK answers the user name's length plus one.
+TEST_F(DesktopDialogs, TheLoginShowsItsDefaultsAndKeepsThePasswordOffTheCommandLine) {
+    for (const char* typed : {"", "n3w-secret"}) {
+        SCOPED_TRACE(typed);
+        g_probe.dialogs.clear();
+        std::remove(log_.c_str());
+        setenv("ZV_TYPED_PASSWORD", typed, 1);
+        double id = -1;
+        InStep([&](CInstance* self) {
+            id = Call(self, "get_login_async", {Val("ada"), Val("0ld-default")}).Real();
+        });
+        ASSERT_TRUE(harness_->RunUntil(
+            [] {
+                std::this_thread::yield();  // the dialog program runs beside the game
+                return !g_probe.dialogs.empty();
+            },
+            200000));
+        using M = std::map<std::string, std::string>;
+        EXPECT_EQ(g_probe.dialogs[0], (M{{"id", std::to_string(static_cast<long long>(id))},
+                                         {"status", "4"},
+                                         {"username", "ada"},
+                                         {"password", *typed ? typed : "0ld-default"}}));
+        const std::string log = Log();
+        EXPECT_NE(log.find("--entry-text=ada\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("--hide-text\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("0ld-default"), std::string::npos) << log;
+    }
 }
 
 TEST_F(Dialogs, ModalDialogsAndFileDialogs) {

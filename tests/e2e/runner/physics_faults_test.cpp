@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <box2d/b2_body.h>
+#include <box2d/b2_chain_shape.h>
+#include <box2d/b2_fixture.h>
 #include <box2d/b2_world.h>
 
 #include <cmath>
@@ -206,6 +208,114 @@ TEST_F(PhysicsFaults, JointValuesTheLibraryAssertsAgainstRaiseInDebugModeOnly) {
             EXPECT_EQ(pulley, debug ? "ratio > b2_epsilon " : "<no error>");
         }));
         harness_.reset();
+    }
+}
+
+void Touches(CInstance*, CInstance*, CCode*, RValue*) {}
+
+// The probe object collides with its own kind.
+const CompiledFunctionDef kCollidingDefs[] = {
+    {"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)},
+    {"zvl_Object_obj_probe_Collision_obj_probe", AsCompiled(&Touches)},
+};
+const CompiledFunctionTable kCollidingTable{kCollidingDefs, 2};
+
+// A ball dropped onto each of two open chains, one drawn left to right and one right to left: both
+// stop it, whichever way the segments run.
+TEST_F(PhysicsFaults, ChainsStopShapesOnBothSidesAndMoveWithTheirOffset) {
+    ProbeGameSetup setup;
+    setup.editRoom = [](RoomInfo& room) {
+        room.physicsWorld = true;
+        room.gravityY = 10;
+        room.pixelsToMetres = 0.1f;
+        room.width = 640;
+    };
+    setup.probeEvents.resize(5);
+    setup.probeEvents[3] = {{0, 0}};
+    setup.probeEvents[4] = {{0, 1}};
+    harness_ = std::make_unique<E2EHarness>(ProbeGameOptions(kCollidingTable, setup));
+    ASSERT_TRUE(harness_->Start());
+    harness_->RunFrames(1);
+    CInstance* balls[2] = {};
+    CInstance* floor = nullptr;
+    ASSERT_TRUE(StepProbe_Run(*harness_, [&](CInstance* self) {
+        const Val ground = Call(self, "instance_create_depth", {Val(0), Val(0), Val(0), Val(0)});
+        floor = Instance_Find(static_cast<int32_t>(ground.Real()));
+        const double ends[2][2] = {{0, 200}, {500, 300}};
+        for (const auto& e : ends) {
+            const Val chain = Call(self, "physics_fixture_create");
+            Call(self, "physics_fixture_set_chain_shape", {chain, Val(0)});
+            Call(self, "physics_fixture_add_point", {chain, Val(e[0]), Val(200)});
+            Call(self, "physics_fixture_add_point", {chain, Val((e[0] + e[1]) / 2), Val(200)});
+            Call(self, "physics_fixture_add_point", {chain, Val(e[1]), Val(200)});
+            Call(self, "physics_fixture_bind", {chain, ground});
+            Call(self, "physics_fixture_delete", {chain});
+        }
+        const Val ball = Call(self, "physics_fixture_create");
+        Call(self, "physics_fixture_set_circle_shape", {ball, Val(8)});
+        Call(self, "physics_fixture_set_density", {ball, Val(1)});
+        for (int i = 0; i < 2; ++i) {
+            const Val b = Call(self, "instance_create_depth", {Val(100 + 300 * i), Val(150), Val(0), Val(0)});
+            Call(self, "physics_fixture_bind", {ball, b});
+            balls[i] = Instance_Find(static_cast<int32_t>(b.Real()));
+        }
+        Call(self, "physics_fixture_delete", {ball});
+    }));
+    ASSERT_TRUE(balls[0] && balls[1] && floor && floor->physicsObject);
+    harness_->RunFrames(120);
+    for (CInstance* b : balls) EXPECT_NEAR(b->y, 200 - 8, 2) << b->x;
+
+    // A chain bound with an offset: the vertices the library keeps beyond its ends move with it.
+    ASSERT_TRUE(StepProbe_Run(*harness_, [&](CInstance* self) {
+        const Val chain = Call(self, "physics_fixture_create");
+        Call(self, "physics_fixture_set_chain_shape", {chain, Val(0)});
+        Call(self, "physics_fixture_add_point", {chain, Val(0), Val(100)});
+        Call(self, "physics_fixture_add_point", {chain, Val(100), Val(100)});
+        Call(self, "physics_fixture_bind_ext",
+             {chain, Val(static_cast<double>(floor->id)), Val(50), Val(20)});
+        Call(self, "physics_fixture_delete", {chain});
+    }));
+    const b2Fixture* made = floor->physicsObject->body->GetFixtureList();  // the newest comes first
+    ASSERT_EQ(made->GetType(), b2Shape::e_chain);
+    const auto* c = static_cast<const b2ChainShape*>(made->GetShape());
+    ASSERT_EQ(c->m_count, 2);
+    EXPECT_NEAR(c->m_vertices[0].x, 5, 1e-4);
+    EXPECT_NEAR(c->m_vertices[0].y, 12, 1e-4);
+    EXPECT_NEAR(c->m_prevVertex.x, -5, 1e-4);
+    EXPECT_NEAR(c->m_prevVertex.y, 12, 1e-4);
+    EXPECT_NEAR(c->m_nextVertex.x, 25, 1e-4);
+    EXPECT_NEAR(c->m_nextVertex.y, 12, 1e-4);
+}
+
+// A circle of radius 0, a box of no size and an edge whose ends meet are shapes like any other: no
+// error, and their bodies fall.
+TEST_F(PhysicsFaults, ShapesOfNoSizeBindWithoutError) {
+    harness_ = std::make_unique<E2EHarness>(PhysicsGame(60, 10));
+    ASSERT_TRUE(harness_->Start());
+    harness_->RunFrames(1);
+    const char* shapes[] = {"circle", "box", "edge"};
+    CInstance* made[3] = {};
+    ASSERT_TRUE(StepProbe_Run(*harness_, [&](CInstance* self) {
+        for (int i = 0; i < 3; ++i) {
+            const Val inst = Call(self, "instance_create_depth", {Val(50 + 50 * i), Val(50), Val(0), Val(0)});
+            const Val f = Call(self, "physics_fixture_create");
+            Call(self, "physics_fixture_set_density", {f, Val(1)});
+            const std::string error = ErrorOf([&] {
+                if (i == 0) Call(self, "physics_fixture_set_circle_shape", {f, Val(0)});
+                if (i == 1) Call(self, "physics_fixture_set_box_shape", {f, Val(0), Val(0)});
+                if (i == 2) Call(self, "physics_fixture_set_edge_shape", {f, Val(5), Val(5), Val(5), Val(5)});
+                Call(self, "physics_fixture_bind", {f, inst});
+            });
+            EXPECT_EQ(error, "<no error>") << shapes[i];
+            Call(self, "physics_fixture_delete", {f});
+            made[i] = Instance_Find(static_cast<int32_t>(inst.Real()));
+        }
+    }));
+    EXPECT_EQ(harness_->RunFrames(10), 10);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(made[i] && made[i]->physicsObject) << shapes[i];
+        EXPECT_EQ(made[i]->physicsObject->body->GetFixtureList()->GetDensity(), 1) << shapes[i];
+        EXPECT_GT(made[i]->y, 50) << shapes[i];
     }
 }
 

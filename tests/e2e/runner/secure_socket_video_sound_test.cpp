@@ -41,6 +41,7 @@ struct Received {
     std::string bytes;
 };
 std::vector<Received> g_received;
+std::vector<std::string> g_social;  // "type" of each Social event, in order
 
 void ProbeNetworking(CInstance* self, CInstance*, CCode*, RValue*) {
     Val map;
@@ -54,11 +55,18 @@ void ProbeNetworking(CInstance* self, CInstance*, CCode*, RValue*) {
     g_received.push_back(r);
 }
 
+void ProbeSocial(CInstance* self, CInstance*, CCode*, RValue*) {
+    Val map;
+    ASSERT_TRUE(AsyncLoad(self, &map));
+    g_social.push_back(Call(self, "ds_map_find_value", {map, Val("type")}).Text());
+}
+
 const CompiledFunctionDef kDefs[] = {
     {"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)},
     {"zvl_Object_obj_probe_Other_68", AsCompiled(&ProbeNetworking)},
+    {"zvl_Object_obj_probe_Other_70", AsCompiled(&ProbeSocial)},
 };
-const CompiledFunctionTable kTable{kDefs, 2};
+const CompiledFunctionTable kTable{kDefs, 3};
 
 class SecureSocketGame : public StepProbeTest {
   protected:
@@ -68,11 +76,12 @@ class SecureSocketGame : public StepProbeTest {
     }
     static E2EOptions Options(const char* name) {
         g_received.clear();
+        g_social.clear();
         ProbeGameSetup setup;
         setup.displayName = name;
         setup.probeEvents.resize(8);
         setup.probeEvents[3] = {{0, 0}};
-        setup.probeEvents[kEventOther] = {{68, 1}};
+        setup.probeEvents[kEventOther] = {{68, 1}, {70, 2}};
         return ProbeGameOptions(kTable, setup);
     }
     // Frames until pred holds; the traffic is real, so this counts frames, not time.
@@ -153,6 +162,16 @@ std::string ToneClip() {
     return bytes;
 }
 
+// Half a second of the tone alone, with no picture stream.
+std::string SoundOnlyClip() {
+    const std::string path = ::testing::TempDir() + "zv_e2e_sound_only.mkv";
+    EXPECT_TRUE(VideoClip_WriteSound(path, 0.5, VideoClipTone{}));
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    return bytes;
+}
+
 // A block of the mixer's output: its loudest sample and how often the left channel crossed zero.
 struct Mixed {
     int32_t peak = 0;
@@ -173,6 +192,7 @@ class VideoSound : public SecureSocketGame {
     void Start(std::vector<std::string> arguments = {}) {
         E2EOptions options = Options("e2e video sound");
         options.files["clip.mkv"] = ToneClip();
+        options.files["sound.mkv"] = SoundOnlyClip();
         options.arguments = std::move(arguments);
         options.frameMicroseconds = 0;  // the clock moves only when the test says
         StartGame(std::move(options));
@@ -250,6 +270,32 @@ TEST_F(VideoSound, TheClipsToneIsMixedScaledByTheVolumeAndStopsWhilePaused) {
     for (int i = 0; i < 3; ++i) Later(100'000);
     EXPECT_LT(sound.pending(), 48000 / 5);
     EXPECT_GT(sound.pending(), 0);
+}
+
+// A file with sound and no pictures plays its sound at the player's default size, and starts and
+// ends as any video does, drawing nothing.
+TEST_F(VideoSound, ASoundOnlyFilePlaysItsToneAndEnds) {
+    Start();
+    InStep([](CInstance* self) { Call(self, "video_open", {Val("sound.mkv")}); });
+    EXPECT_FALSE(harness_->ConsoleHas("Video player being freed"));
+    Later(0);
+    ASSERT_EQ(Real("video_get_status"), 2);
+    EXPECT_EQ(g_social, (std::vector<std::string>{"video_start"}));
+    EXPECT_EQ(Video_GetWidth(), 1280u);
+    EXPECT_EQ(Video_GetHeight(), 720u);
+    EXPECT_NEAR(Real("video_get_duration"), 500, 1);
+    const Mixed m = Mix(2400);
+    EXPECT_NEAR(m.peak, 16384 * std::sqrt(0.5), 400);
+    EXPECT_NEAR(m.crossings, 44, 2);
+    double first = 0;
+    InStep([&](CInstance* self) {
+        first = Call(self, "array_get", {Call(self, "video_draw"), Val(0)}).Real();
+    });
+    EXPECT_EQ(first, -1);  // no picture to show
+
+    for (int i = 0; i < 8; ++i) Later(100'000);
+    EXPECT_EQ(Real("video_get_status"), 0);
+    EXPECT_EQ(g_social, (std::vector<std::string>{"video_start", "video_end"}));
 }
 
 TEST_F(VideoSound, WithoutAudioTheVideoPlaysSilently) {

@@ -99,7 +99,7 @@ TEST_F(Fixtures, PolygonPointsMustBeConvexClockwiseAndAtMostEight) {
               "physics_fixture_add_point called without shape having been set");
     EXPECT_EQ(raised.MessageOf([&] { World()->BindFixture(bare, inst, 0, 0, false); }),
               "No fixture shape data present for obj_piece\n");
-    EXPECT_TRUE(raised.Raises([&] { bare->SetCircleShape(0); }));
+    EXPECT_TRUE(raised.Raises([&] { bare->SetCircleShape(-1); }));
     PhysicsFixture_Delete(f->id);
     PhysicsFixture_Delete(bare->id);
 }

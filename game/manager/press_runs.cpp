@@ -25,13 +25,20 @@ Value RunRoom() {
         if (builtin.room() == AssetRef(REFTYPE_ROOM, page)) return AssetRef(REFTYPE_ROOM, game::Unlocks);
     return builtin.room();
 }
+
+// Where the pointer is: the pad's cursor while the pad drives it, else the mouse.
+void PointerAt(Value* x, Value* y) {
+    const Value cursor = AssetRef(REFTYPE_OBJECT, game::CursorController);
+    const bool onCursor = Game_ControllerActive() && Call(f_instance_exists, cursor);
+    *x = onCursor ? Value(Of(cursor)[g_VAR__x]) : Value(builtin.mouse_x());
+    *y = onCursor ? Value(Of(cursor)[g_VAR__y]) : Value(builtin.mouse_y());
+}
 }  // namespace
 
 void zvl_Object_GlobalManager_Step_1(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // the press of this step: the pointer's, else Space's, else the left shoulder's
     const bool pad = Game_ControllerActive();
-    const Value cursor = AssetRef(REFTYPE_OBJECT, game::CursorController);
     int32_t input = -1;
     if (pad ? static_cast<bool>(Call(f_gamepad_button_check_pressed, kPad, gp_face1))
             : static_cast<bool>(Call(f_mouse_check_button_pressed, mb_left)))
@@ -41,9 +48,8 @@ void zvl_Object_GlobalManager_Step_1(CInstance* inSelf, CInstance* inOther, CCod
     else if (Call(f_gamepad_button_check_pressed, kPad, manager::kPressShoulder))
         input = manager::kPressShoulder;
     if (input < 0) return;
-    const bool onCursor = pad && Call(f_instance_exists, cursor);
-    const Value x = onCursor ? Value(Of(cursor)[g_VAR__x]) : Value(builtin.mouse_x());
-    const Value y = onCursor ? Value(Of(cursor)[g_VAR__y]) : Value(builtin.mouse_y());
+    Value x, y;
+    PointerAt(&x, &y);
     Line(2);  // a press of another input, elsewhere, or a second or more after the last, begins a run
               // in this room
     const bool sameSpot =
@@ -66,8 +72,13 @@ bool Button_HeldBack(int32_t input) {
     if (global[g_VAR_pressrun_room] == RunRoom()) return false;
     if (builtin.current_time() - global[g_VAR_pressrun_time] >= kRunGapMs) return false;
     if (input != kPressPointer) return true;
-    return static_cast<bool>(
-        Call(f_position_meeting, global[g_VAR_pressrun_x], global[g_VAR_pressrun_y], self.id()));
+    if (Call(f_position_meeting, global[g_VAR_pressrun_x], global[g_VAR_pressrun_y], self.id())) return true;
+    // The hand's few pixels between a press beside the button and its release on it: the release
+    // still ends the run's press, made off the button, and is no click of it.
+    Value x, y;
+    PointerAt(&x, &y);
+    return Call(f_point_distance, x, y, global[g_VAR_pressrun_x], global[g_VAR_pressrun_y]) <= kSpotRadius &&
+           static_cast<bool>(Call(f_position_meeting, x, y, self.id()));
 }
 
 double Button_Alpha() {

@@ -1,9 +1,9 @@
 // Runs of presses: presses of one input (the pointer, Space, the pad's left shoulder) each less than a
 // second after the one before, the pointer's on one spot. The manager follows the run at the start of every
-// step; a button the run's last press was on, in a room the run did not begin in, takes no use from it and is
-// drawn dimmed until the run has rested a second. So clicks on one spot, however fast the rooms change under
-// them, never carry the player through a room they have not looked at, while a click after a pause is always
-// taken.
+// step; a button the run's last press was on, or that the pointer has drifted onto from that spot, in a room
+// the run did not begin in, takes no use from it and is drawn dimmed until the run has rested a second. So
+// clicks on one spot, however fast the rooms change under them, never carry the player through a room they
+// have not looked at, while a click after a pause is always taken.
 #pragma once
 
 #include "game/support/script_toolkit.h"

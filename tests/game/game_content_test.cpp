@@ -336,6 +336,56 @@ TEST_F(GameContent, PiecesShownOutsideTheArenaStayOnTheirShelves) {
     }
 }
 
+// Every room that shows pieces holds one shadow manager, drawn before its pieces and props so that
+// each covers its own shadow; the props that can be picked up are of the family that casts shadows.
+TEST_F(GameContent, EveryRoomShowingPiecesShadesThemFromBelow) {
+    E2EHarness h(*options_);
+    ASSERT_TRUE(h.Start());
+    ASSERT_NO_FATAL_FAILURE(StartARun(h));
+    const int32_t shaded[] = {game::Home,
+                              game::Recap,
+                              game::Arena,
+                              game::Inventory,
+                              game::Shop,
+                              game::ArenaView,
+                              game::PassiveShop,
+                              game::DeckEdit,
+                              game::Unlocks,
+                              game::Unlocks_Child_0,
+                              game::Unlocks_Child_1,
+                              game::Unlocks_Child_2,
+                              game::Unlocks_Child_3,
+                              game::Unlocks_Child_4,
+                              game::Unlocks_Child_5};
+    for (int32_t room = game::Loading; room <= game::Unlocks_Child_5; ++room) {
+        SCOPED_TRACE("room " + std::to_string(room));
+        Room_RequestGoto(room);
+        ASSERT_EQ(h.RunFrames(2), 2);
+        ASSERT_EQ(h.CurrentRoom(), room);
+        const bool wanted = std::find(std::begin(shaded), std::end(shaded), room) != std::end(shaded);
+        const std::vector<CInstance*> managers = h.Instances("ShadowManager");
+        ASSERT_EQ(managers.size(), wanted ? 1u : 0u);
+        if (!wanted) continue;
+        const double under = h.InstanceReal(managers[0], "depth");
+        for (CInstance* inst : h.Instances()) {
+            if (!GameSteps_Descends(inst, game::CirclesBehavior) &&
+                !GameSteps_Descends(inst, game::PhysicsProps))
+                continue;
+            EXPECT_LT(h.InstanceReal(inst, "depth"), under) << Object_GetName(inst->objectIndex);
+        }
+    }
+    Room_RequestGoto(game::Home);
+    ASSERT_EQ(h.RunFrames(2), 2);
+    std::vector<CInstance*> props;
+    for (CInstance* inst : h.Instances())
+        if (GameSteps_Descends(inst, game::GrabbableProp)) props.push_back(inst);
+    ASSERT_FALSE(props.empty()) << "the home menu has a prop to pick up";
+    for (CInstance* prop : props) {
+        EXPECT_TRUE(GameSteps_Descends(prop, game::PhysicsProps)) << Object_GetName(prop->objectIndex);
+        EXPECT_FALSE(GameSteps_Descends(prop, game::CirclesBehavior)) << "a piece would get two shadows";
+    }
+}
+
 bool Descends(const CInstance* inst, int32_t object) {
     return GameSteps_Descends(inst, object);
 }

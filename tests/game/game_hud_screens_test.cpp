@@ -872,6 +872,33 @@ TEST_F(ScreensTutorial, BoxByRoomAndStepAndTheArrowOfStepEleven) {
     EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
+// Once the arena's draw pile is empty, the steps that wait for a drop or a merge ask for the round's end
+// instead: nothing is left to drop, and ending the round is what moves the tutorial on.
+TEST_F(ScreensTutorial, AnEmptyDrawPileAsksForTheRoundsEnd) {
+    struct Case {
+        double step;
+        bool pile;
+        const char* key;
+    } const cases[] = {{1, true, "tr_tutostep1"},   {1, false, "tr_tutostep2"}, {13, true, "tr_tutostep13"},
+                       {13, false, "tr_tutostep2"}, {0, false, "tr_tutostep2"}, {11, false, "tr_tutostep11"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.step) + (c.pile ? " with pieces to drop" : " with none"));
+        // A fresh game for each: the text cache then holds only this case's instruction.
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        GameSteps_SetGlobal("difficulty", -1);
+        GameSteps_SetGlobal("tutorialstep", c.step);
+        GameSteps_SetGlobalArray("deckTemporary",
+                                 c.pile ? std::vector<double>{game::Cherry} : std::vector<double>{});
+        Frames(2);
+        const std::string own = "tr_tutostep" + std::to_string(static_cast<int>(c.step));
+        EXPECT_TRUE(Shown("[MidFont]" + T(c.key).Text())) << Near("[MidFont]");
+        EXPECT_EQ(Shown("[MidFont]" + T(own.c_str()).Text()), own == c.key) << Near("[MidFont]");
+        // The step itself stays: only the instruction follows the pile.
+        EXPECT_EQ(h->GlobalReal("tutorialstep"), c.step);
+        EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
+    }
+}
+
 // ---- Pictures ------------------------------------------------------------------------------------
 
 class ScreensPicture : public HudScreens {

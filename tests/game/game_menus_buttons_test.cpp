@@ -1273,6 +1273,43 @@ TEST_F(SlowMenuButtons, AtTwentyFramesASecondADeliberateClickIsTaken) {
 // The close crosses of the inventory and of the arena's view stand on the shop's pause button: a
 // double click on the cross, or a second click soon after it, stays in the shop with the pause
 // button dimmed; a click on it after a second's rest pauses.
+// A hand's double click is not still: the second press lands a few pixels beside the first and the
+// release a few more. From the cross's corner beside the shop's pause button, that drift brings the
+// second release onto the pause button; at no pace of the clicks does it pause the shop.
+TEST_F(MenuButtons, ADoubleClickDriftingOffTheCrossDoesNotPauseTheShop) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_NO_FATAL_FAILURE(NewRunInArena());
+    ASSERT_NO_FATAL_FAILURE(GoTo(game::Shop));
+    for (int pace = 0; pace < 8; ++pace) {
+        const int hold1 = pace & 1, gap = (pace & 2) ? 3 : 0, hold2 = (pace & 4) ? 1 : 0;
+        SCOPED_TRACE("held " + std::to_string(hold1) + ", apart " + std::to_string(gap) + ", held " +
+                     std::to_string(hold2) + " frames");
+        h->RunFrames(70);
+        ASSERT_NO_FATAL_FAILURE(ClickOn(h->FirstInstance("B_Inventory")));
+        ASSERT_EQ(h->CurrentRoom(), game::Inventory) << Console();
+        h->RunFrames(70);
+        CInstance* cross = h->FirstInstance("Cross");
+        ASSERT_NE(cross, nullptr);
+        // The cross's top left corner, just left of and under the pause button's edge.
+        const int x = static_cast<int>(h->InstanceReal(cross, "bbox_left")) + 6,
+                  y = static_cast<int>(h->InstanceReal(cross, "bbox_top")) + 6;
+        h->MouseMove(x, y);
+        h->RunFrames(2);
+        h->MouseButton(1, true);
+        h->RunFrames(hold1);
+        h->MouseButton(1, false);
+        h->RunFrames(gap);
+        h->MouseMove(x + 4, y + 4);
+        h->MouseButton(1, true);
+        h->RunFrames(hold2);
+        h->MouseMove(x + 8, y + 8);
+        h->MouseButton(1, false);
+        h->RunFrames(5);
+        ASSERT_EQ(h->CurrentRoom(), game::Shop) << Console();
+    }
+    EXPECT_TRUE(NoErrors()) << Console();
+}
+
 TEST_F(MenuButtons, ASecondClickOnACloseCrossDoesNotPauseTheShop) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     ASSERT_NO_FATAL_FAILURE(NewRunInArena());

@@ -585,7 +585,6 @@ TEST_F(RulesBase, PassiveShopLabelsShowThePassivePrice) {
 
 TEST_F(RulesBase, EveryPieceCastsAHalfDarkShadowShiftedTenPixels) {
     ASSERT_NO_FATAL_FAILURE(Begin(game::Recap, true));
-    Make(game::ShadowManager, 0, 0);
     h->RunFrames(1);
     // The room's own picture at both probes first: the background is a gradient.
     uint32_t ground = 0, groundBeside = 0, shadow = 0, beside = 0;
@@ -606,6 +605,48 @@ TEST_F(RulesBase, EveryPieceCastsAHalfDarkShadowShiftedTenPixels) {
     EXPECT_EQ(beside & 0xFFFFFF, groundBeside & 0xFFFFFF);
 }
 
+// The home menu's loose logo piece is a prop, not a piece: the room's shadow manager shades it too.
+TEST_F(RulesBase, TheHomeMenusPropCastsAShadow) {
+    ASSERT_NO_FATAL_FAILURE(Begin(game::Home, true));
+    ClearLayout({"MenuFunThingy", "CirclesBehavior"});
+    CInstance* prop = h->FirstInstance("Logo_Storvik_SecondE");
+    ASSERT_NE(prop, nullptr);
+    ASSERT_TRUE(h->SetInstanceVar(prop, "phy_active", *Value(false).raw()));
+    const int px = 300, py = 700, radius = 44;
+    // The ground with the prop out of sight, then with it in place: pixels beyond the prop's circle but
+    // within the circle shifted by (10, 10) turn half dark where the silhouette falls.
+    auto place = [&](double x, double y) {
+        ASSERT_TRUE(h->SetInstanceVar(prop, "phy_position_x", *Value(x).raw()));
+        ASSERT_TRUE(h->SetInstanceVar(prop, "phy_position_y", *Value(y).raw()));
+        h->RunFrames(2);
+    };
+    auto ring = [&](std::vector<uint32_t>* out) {
+        out->clear();
+        for (int y = py - radius; y <= py + radius + 20; y += 2)
+            for (int x = px - radius; x <= px + radius + 20; x += 2) {
+                const double fromProp = std::hypot(x - px, y - py),
+                             fromShadow = std::hypot(x - px - 10, y - py - 10);
+                if (fromProp <= radius + 2 || fromShadow >= radius - 2) continue;
+                uint32_t c = 0;
+                ASSERT_TRUE(h->Pixel(x, y, &c));
+                out->push_back(c);
+            }
+    };
+    std::vector<uint32_t> ground, shaded;
+    ASSERT_NO_FATAL_FAILURE(place(-500, -500));
+    ASSERT_NO_FATAL_FAILURE(ring(&ground));
+    ASSERT_NO_FATAL_FAILURE(place(px, py));
+    ASSERT_NO_FATAL_FAILURE(ring(&shaded));
+    ASSERT_EQ(ground.size(), shaded.size());
+    size_t halved = 0;
+    for (size_t i = 0; i < ground.size(); ++i) {
+        const int g = ground[i] & 0xFF, s = shaded[i] & 0xFF;
+        if (g > 8 && std::abs(s - g / 2) <= 2) ++halved;
+    }
+    // The piece is a letter, not a disc: only part of the ring lies under its silhouette's shadow.
+    EXPECT_GE(halved, 10u) << halved << " of " << ground.size();
+}
+
 TEST_F(RulesBase, TheLifeLostBurstsSystemGoesWithItsLastParticle) {
     ASSERT_NO_FATAL_FAILURE(Begin(game::Arena));
     CInstance* at = Make(game::CursorController, 400, 400);
@@ -620,7 +661,6 @@ TEST_F(RulesBase, TheLifeLostBurstsSystemGoesWithItsLastParticle) {
 
 TEST_F(RulesBase, AShadowKeepsThePiecesScaleAndTheFadedBossFadesIt) {
     ASSERT_NO_FATAL_FAILURE(Begin(game::Recap, true));
-    Make(game::ShadowManager, 0, 0);
     h->RunFrames(1);
     uint32_t ground = 0, shadow = 0;
     ASSERT_TRUE(h->Pixel(960 + 68, 550, &ground));

@@ -477,11 +477,12 @@ TEST_F(ShopLeave, AnEmptyDeckGetsFiveToSevenRedWheelsWeightedOneThirdFourNinthsT
 
 TEST_F(ShopLeave, TheFinalFightAlwaysAdvancesAndClearsTheRoundCounters) {
     GlobalList("ScoreObjective", {10, 20, 30});
+    // An empty deck gets no red wheels: the deck stays empty and the pile keeps what it held.
     struct Case {
         std::initializer_list<int32_t> deck;
-        size_t least, most;
+        size_t deckSize, pileSize;
     };
-    for (const Case& c : {Case{{game::Cherry, game::Moon, game::Pluton}, 3, 3}, Case{{}, 5, 7}}) {
+    for (const Case& c : {Case{{game::Cherry, game::Moon, game::Pluton}, 3, 3}, Case{{}, 0, 1}}) {
         ASSERT_NO_FATAL_FAILURE(Fresh());
         CInstance* fight = Make(game::B_ReadyLastFight, 960, 900);
         Global("Score", 0);
@@ -489,14 +490,15 @@ TEST_F(ShopLeave, TheFinalFightAlwaysAdvancesAndClearsTheRoundCounters) {
         Global("CountObject", 6);
         Global("nbfamily", 2);
         GlobalList("deck", c.deck);
-        GlobalList("deckTemporary", {});
+        GlobalList("deckTemporary", {game::Cherry});
         GlobalList("deckPlayed", {game::Moon});
         Run("event_user", fight, {0});
         EXPECT_EQ(h->GlobalReal("scoreobjectiveid"), 2);
         EXPECT_EQ(h->GlobalReal("CountObject"), 0);
         EXPECT_EQ(h->GlobalReal("nbfamily"), 0);
-        EXPECT_GE(List("deckTemporary").size(), c.least);
-        EXPECT_LE(List("deckTemporary").size(), c.most);
+        EXPECT_EQ(List("deck").size(), c.deckSize);
+        EXPECT_EQ(List("deckTemporary").size(), c.pileSize);
+        for (double piece : List("deckTemporary")) EXPECT_NE(piece, game::RedWheel);
         EXPECT_TRUE(List("deckPlayed").empty());
     }
     h->RunFrames(1);

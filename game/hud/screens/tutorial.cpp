@@ -14,6 +14,7 @@ constexpr double kPadding = 20;
 constexpr double kWrap = 500;
 constexpr int32_t kLastStep = 14;
 constexpr int32_t kArrowStep = 11;
+constexpr int32_t kEndRoundStep = 2;
 constexpr double kArrowX = 350;
 constexpr double kArrowY = 250;
 
@@ -24,6 +25,17 @@ bool BoxShown(const Value& step) {
     if (RoomIs({game::Shop})) return step < 8;
     if (RoomIs({game::Inventory})) return step == 10;
     return false;
+}
+
+// The step whose instruction is shown. In the arena, once the draw pile is empty, a step that waits
+// for a drop or a merge cannot be done this round: the box asks for the round's end, which moves the
+// first steps on and brings the next round's pieces for the others.
+Value ShownStep(const Value& step) {
+    if (!RoomIs({game::Arena})) return step;
+    if (!(step == 0 || step == 1 || step == 8 || step == 13)) return step;
+    const Value pile = global[g_VAR_deckTemporary];
+    if (Call(f_is_array, pile) && Call(f_array_length, pile) > 0) return step;
+    return Value(kEndRoundStep);
 }
 
 }  // namespace
@@ -45,8 +57,9 @@ void zvl_Object_UI_Tuto_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, R
     const Value step = Known("tutorialstep"_k, g_VAR_tutorialstep);
     if (!(Known("difficulty"_k, g_VAR_difficulty) == -1 && step < kLastStep)) return;
     Line(3);  // the step's instruction; step 0 opens with the drop button's prompt
-    Value text = Value("[MidFont]"_k) + Call(zvl_Script_Text, Value("tr_tutostep"_k) + Call(f_string, step));
-    if (step == 0)
+    const Value shown = ShownStep(step);
+    Value text = Value("[MidFont]"_k) + Call(zvl_Script_Text, Value("tr_tutostep"_k) + Call(f_string, shown));
+    if (shown == 0)
         text = Call(zvl_Script_ShowControllerInput, global[g_VAR_controllertype], "face1"_k, true) + text;
     Line(4);  // var e = vevizuri(text); e.padding(20, 20, 20, 20); e.wrap(500);
     const Value e = Element(text);

@@ -117,7 +117,7 @@ void zvl_Object_B_ReadyLastFight_Other_10(CInstance* inSelf, CInstance* inOther,
     Line(2);  // global.CountObject = 0; global.nbfamily = 0;
     global[g_VAR_CountObject] = 0;
     global[g_VAR_nbfamily] = 0;
-    PenaltyWhenEmpty();
+    // Unlike the next round, the final fight gets no red wheels: an empty deck leaves the pile as it is.
     shop::ShuffleDeckIntoPile();
     Line(3);  // global.scoreobjectiveid += 1;
     global[g_VAR_scoreobjectiveid] += 1;

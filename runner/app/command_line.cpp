@@ -10,6 +10,7 @@
 
 #include "runner/audio/runner/runner_audio.h"
 #include "runner/core/bytecode/vm.h"
+#include "runner/core/call/call.h"
 #include "runner/core/code/code.h"
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
@@ -276,6 +277,7 @@ void CommandLine_Apply() {
     g_ConsoleOutputDebugString = s.outputDebugString;
     g_VMTrace = s.vmTrace;
     g_VMCallTrace = s.trace;
+    g_NewExecution = s.executeCode;
     InputStream_Configure(s.recording, s.recordFile, s.playback, s.playbackFile);
     if (!s.debugOutputFile.empty()) Console_EnableTrace();
     g_ErrorDialogsEnabled = !s.noErrors && !s.headless;

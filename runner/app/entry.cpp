@@ -12,7 +12,9 @@
 #include "runner/core/error/error.h"
 #include "runner/core/memory/memory.h"
 #include "runner/graphics/device/startup.h"
+#include "runner/core/value/value.h"
 #include "runner/shell/datafile/game_data.h"
+#include "runner/shell/dialog/file_dialogs.h"
 #include "runner/shell/files/folders.h"
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/frame/frame_sleep.h"
@@ -85,6 +87,12 @@ std::string MakeAbsolute(const std::string& path) {
 
 // A game that did not start says why on the error stream and ends the process with a failure code,
 // in every mode: the player, a script or a test must be able to tell it from a game that ran.
+// The game file a player picks when none was named: the open-file dialog over every file.
+char* ChooseGameFileByDialog() {
+    const char* picked = Dialog_GetOpenFileName("All Files (*.*)|*.*", "", nullptr, nullptr);
+    return picked && *picked ? String_Duplicate(picked) : nullptr;
+}
+
 void ReportStartFailure() {
     const GameDataError& error = GameData_LastError();
     const std::string reason = !g_CommandLineRefusal.empty()            ? g_CommandLineRefusal
@@ -128,6 +136,7 @@ bool Runner_BeginPass(const char* commandLine) {
     g_RestartRequested = false;
     g_passBegun = true;
     InstallTerminateHandler();
+    File_SetChooseGameFileFunction(ChooseGameFileByDialog);
     g_GameFileName.clear();
     const std::string preset = Platform_GetExecutableFolder() + "data.win";
     if (FileOpensForReading(preset)) g_GameFileName = preset;

@@ -245,7 +245,8 @@ E2EHarness::E2EHarness(E2EOptions options) : state_(new State) {
     state_->saveFolder = state_->root + "/save";
     mkdir(state_->gameFolder.c_str(), 0755);
     mkdir(state_->saveFolder.c_str(), 0755);
-    state_->dataPath = state_->gameFolder + "/data.win";
+    // Unnamed, the game is not where the runner looks on its own (data.win beside the program).
+    state_->dataPath = state_->gameFolder + (state_->options.withoutGameSwitch ? "/chosen.win" : "/data.win");
     g_now = state_->options.startMicroseconds;
 }
 
@@ -329,7 +330,7 @@ bool E2EHarness::Start() {
     sleep.wait = HarnessWait;
     sleep.pumpMessages = HarnessSpin;
     Timing_SetSleepHooks(sleep);
-    Dialog_SetDriver(&kNoAnswer);
+    Dialog_SetDriver(o.dialogDriver ? o.dialogDriver : &kNoAnswer);
     g_GRPacer = GR_FramePacer{};
     g_GRPacer.now = HarnessClock;
     g_GRPacer.sleep = HarnessWait;
@@ -360,7 +361,7 @@ bool E2EHarness::Start() {
     // Each harness is a new process as far as the switches go.
     g_CommandLine = CommandLineSettings{};
     RunnerExitCode = 0;
-    std::string line = "zorvant -game " + Quote(s.dataPath);
+    std::string line = o.withoutGameSwitch ? "zorvant" : "zorvant -game " + Quote(s.dataPath);
     for (const std::string& a : o.arguments) line += " " + Quote(a);
     g_CommandLineText = line;
     s.begun = true;

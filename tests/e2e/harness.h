@@ -14,6 +14,7 @@
 #include "runner/shell/datafile/compiled_table.h"
 
 class CInstance;
+struct DialogDriver;
 struct RValue;
 
 struct E2EOptions {
@@ -28,6 +29,11 @@ struct E2EOptions {
     // Further command-line switches, e.g. {"-headless"} or {"-exit", "/path/other.win"}; "-game" with
     // the harness's own file always comes first.
     std::vector<std::string> arguments;
+    // The command line names no game ("-game" is left out) and the data file is written as
+    // "chosen.win": the runner then asks the player to pick one with the open-file dialog.
+    bool withoutGameSwitch = false;
+    // The dialog driver from start (e.g. Dialog_ScriptedDriver); null: every dialog goes unanswered.
+    const DialogDriver* dialogDriver = nullptr;
     // Files written beside the data file before start (name -> bytes), e.g. "options.ini", "splash.png".
     std::map<std::string, std::string> files;
     // true: the OpenGL device in an off-screen context of its own (llvmpipe), so pixels can be read; false:

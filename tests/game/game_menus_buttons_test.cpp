@@ -122,6 +122,13 @@ class MenuButtons : public GameTest {
         return static_cast<bool>(out);
     }
     bool NoErrors() const { return !h->ConsoleHas("ERROR") && !h->ConsoleHas("error in"); }
+    // The alpha a button's Step gives it, which its sprite is drawn with (the pause button's Draw GUI
+    // puts it back to 1 after drawing).
+    double StepAlpha(CInstance* button) {
+        Value step(3.0), normal(0.0);
+        EXPECT_TRUE(h->RunScript("event_perform", button, {*step.raw(), *normal.raw()}));
+        return h->InstanceReal(button, "image_alpha");
+    }
     // Frames run until the recap has typed its text and shows its door.
     bool RecapsDoorShown() {
         return h->RunUntil(
@@ -1289,14 +1296,14 @@ TEST_F(MenuButtons, ASecondClickOnACloseCrossDoesNotPauseTheShop) {
         ASSERT_EQ(h->CurrentRoom(), game::Shop) << Console();
         CInstance* pause = h->FirstInstance("B_PauseButton");
         ASSERT_NE(pause, nullptr);
-        EXPECT_NEAR(h->InstanceReal(pause, "image_alpha"), 0.4, 1e-6);
+        EXPECT_NEAR(StepAlpha(pause), 0.4, 1e-6);
         h->Click(x, y);
         h->RunFrames(20);
         ASSERT_EQ(h->CurrentRoom(), game::Shop);
     }
     h->RunFrames(61);
     CInstance* pause = h->FirstInstance("B_PauseButton");
-    EXPECT_DOUBLE_EQ(h->InstanceReal(pause, "image_alpha"), 1);  // under the pointer, ready
+    EXPECT_DOUBLE_EQ(StepAlpha(pause), 1);  // under the pointer, ready
     h->Click(static_cast<int>(h->InstanceReal(pause, "x")),
              static_cast<int>(h->InstanceReal(pause, "y")) + 30);
     h->RunFrames(3);

@@ -170,8 +170,11 @@ class GameReplay : public ::testing::Test {
     }
 
     // Plays back the recorded stream until it runs out, on a clock of its own.
+    // A hiccup, when given, is a pause of the machine's own clock after every seventh frame (a slow
+    // frame, another program's turn): what the game shows must not follow it.
     static Session Playback(E2EOptions options, int64_t startMicroseconds = 7'000'000'000,
-                            int64_t frameMicroseconds = 33'333, const Files& profile = Profile()) {
+                            int64_t frameMicroseconds = 33'333, const Files& profile = Profile(),
+                            int64_t hiccup = 0) {
         Session run;
         // Another clock than the recording's: what scripts read must come from the recording.
         options.startMicroseconds = startMicroseconds;
@@ -187,6 +190,7 @@ class GameReplay : public ::testing::Test {
             if (h.RunFrames(1) == 0) break;
             if (!h.Running()) break;  // the frame that found the stream's end ran nothing
             TakePicture(h, run, ++run.frames);
+            if (hiccup > 0 && run.frames % 7 == 0) h.AdvanceClock(hiccup);
         }
         run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         run.pictures[-1] = Picture(h, folder_);
@@ -383,8 +387,9 @@ TEST_F(GameReplay, AWholeRunPlaysBackFromItsInputAloneAndAnotherDataFileIsRefuse
     EXPECT_LE(refused.frames, 1);
 }
 
-// Two playbacks of one recording draw the same pixels though their own clocks differ: the screen
-// filters of the arena (the wall's glow, the noise, the ripples) animate by the recorded clock.
+// Two playbacks of one recording draw the same pixels though their own clocks differ (another start,
+// another pace, slow frames): the screen filters of the arena (the wall's glow, the noise, the
+// ripples) animate by the recorded clock.
 TEST_F(GameReplay, TwoPlaybacksDrawTheSamePixelsWhateverTheirOwnClocks) {
     const std::string stream = folder_ + "/pixels.stream";
     g_pixelsWanted = true;
@@ -432,7 +437,7 @@ TEST_F(GameReplay, TwoPlaybacksDrawTheSamePixelsWhateverTheirOwnClocks) {
             return run.pictures.at(-1);
         }(),
         [&] {
-            const Session run = Playback(options({"-playback", stream}), 123'456'789, 9'001, profile);
+            const Session run = Playback(options({"-playback", stream}), 123'456'789, 9'001, profile, 45'000);
             EXPECT_EQ(run.frames, frames) << Tail(run.console);
             return run.pictures.at(-1);
         }()};

@@ -744,7 +744,8 @@ class ScreenCheck : public GameTest {
         ASSERT_NO_FATAL_FAILURE(Snap("codex, a piece's tooltip", true, "\n[slant][c_gray]"));
         // The description, then the counters in grey: made 41 times, lost 3 times.
         const std::string english =
-            "[B]Cherry[NB]\nMerge → Strawberry: +2 points\nA mouse eats it: +3 points\n[slant][c_gray]Times "
+            "[B]Cherry[NB]\nMerge → Strawberry: +2\u00A0points\nA mouse eats it: "
+            "+3\u00A0points\n[slant][c_gray]Times "
             "made: 41\nLost at the red line: 3";
         EXPECT_TRUE(std::any_of(shots.back().texts.begin(), shots.back().texts.end(), [&](const Text& t) {
             if (language_ == 0) return t.text == english;
@@ -764,7 +765,7 @@ class ScreenCheck : public GameTest {
         EXPECT_NE(medal, nullptr) << "no medal tooltip with a title line";
         if (medal == nullptr) return;
         if (language_ == 0) {
-            EXPECT_EQ(medal->text, "[B]Unlocked[NB]\nSpend more than 100 gold in one run.");
+            EXPECT_EQ(medal->text, "[B]Unlocked[NB]\nSpend more than 100\u00A0gold in one run.");
         }
         EXPECT_EQ(medal->text.rfind("[B]", 0), 0u) << medal->text;
     }

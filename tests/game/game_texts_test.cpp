@@ -350,25 +350,29 @@ TEST(GameTextsTable, EachTextReadsAsItsLanguagesReadersWriteIt) {
     } cases[] = {
         // The third challenge starts with a banknote in the arena beside the piggy bank and the coins.
         {"tr_hintchal3", "english",
-         "Level 4. Start 10 gold in debt with a deck of one coin; a banknote, a piggy bank and coins wait "
+         "Level 4. Start 10\u00A0gold in debt with a deck of one coin; a banknote, a piggy bank and coins "
+         "wait "
          "in the arena."},
         {"tr_hintchal3", "french",
-         "Niveau 4. Départ avec 10 or de dette et un deck d'une pièce d'or\u00A0; un billet, une "
+         "Niveau 4. Départ avec 10\u00A0or de dette et un deck d'une pièce d'or\u00A0; un billet, une "
          "tirelire et des pièces d'or attendent dans l'arène."},
         {"tr_hintchal3", "schinese",
          "难度 4。开局负债 10 金币，牌组只有一枚硬币；"
          "场上已有一张钞票、一个存钱罐和几枚硬币。"},
         {"tr_hintchal3", "russian",
-         "Уровень 4. Старт с долгом 10 золота и колодой из одной "
+         "Уровень 4. Старт с долгом 10\u00A0золота и колодой из одной "
          "монеты; на арене ждут купюра, копилка и монеты."},
         {"tr_hintchal3", "brazilian",
-         "Nível 4. Comece devendo 10 de ouro, com um deck de uma moeda; uma nota, um cofrinho e moedas "
+         "Nível 4. Comece devendo 10\u00A0de\u00A0ouro, com um deck de uma moeda; uma nota, um cofrinho e "
+         "moedas "
          "esperam na arena."},
         {"tr_hintchal3", "spanish",
-         "Nivel 4. Empiezas debiendo 10 de oro, con un mazo de una moneda; un billete, una hucha y monedas "
+         "Nivel 4. Empiezas debiendo 10\u00A0de\u00A0oro, con un mazo de una moneda; un billete, una hucha y "
+         "monedas "
          "esperan en la arena."},
         {"tr_hintchal3", "italian",
-         "Livello 4. Si parte con 10 oro di debito e un mazzo di una moneta; una banconota, un salvadanaio "
+         "Livello 4. Si parte con 10\u00A0oro di debito e un mazzo di una moneta; una banconota, un "
+         "salvadanaio "
          "e monete aspettano nell'arena."},
         {"tr_hintchal3", "japanese",
          "レベル4。10ゴールドの借金で始まり、デッキはコイン1枚。アリーナにはお札・貯金箱・コインがある。"},
@@ -449,7 +453,7 @@ TEST(GameTextsTable, EachTextReadsAsItsLanguagesReadersWriteIt) {
         {"tr_asteroids", "brazilian",
          "[B]Meteorito[NB]{n}Cai com uma lua. Não se funde; uma Terra elimina todos."},
         {"tr_tri31", "italian",
-         "[B]Trottola[NB]{n}Le lettere girano 1,5 volte più velocemente; le loro fusioni valgono il "
+         "[B]Trottola[NB]{n}Le lettere girano 1,5\u00A0volte più velocemente; le loro fusioni valgono il "
          "doppio."},
         {"tr_hintscore", "japanese", "ランのスコア。デッキが尽きる前に、各ラウンドの目標に到達しよう。"},
     };
@@ -874,9 +878,10 @@ TEST_F(GameTexts, TheGoldRecapShowsEachAmountAfterItsLabelAndThePenaltyPieces) {
          "Objective reached: 4\n\nNo duplicate pieces: 2\nFamilies in the deck: 3\nCoins and banknotes: "
          "7\n\nTotal: 16"},
         {12, 10, 6, 0, 2, 11, 1,
-         "Objective missed: 6\nPenalty: 1 wheel in the arena\n\nFamilies in the deck: 2\n\nTotal: 8"},
+         "Objective missed: 6\nPenalty: 1\u00A0wheel in the arena\n\nFamilies in the deck: 2\n\nTotal: 8"},
         {15, 10, 7, 13, 0, 4, 3,
-         "Objective missed: 7\nPenalty: 3 spiked wheels in the arena\n\nCoins and banknotes: 13\n\nTotal: "
+         "Objective missed: 7\nPenalty: 3\u00A0spiked wheels in the arena\n\nCoins and banknotes: "
+         "13\n\nTotal: "
          "20"},
     };
     for (const Case& c : cases) {
@@ -928,7 +933,8 @@ TEST_F(GameTexts, APiecesTooltipSaysWhatItMergesIntoAndWhatEatsItWithItsFamily) 
     h->MouseMove(x, y);
     h->RunFrames(16);
     std::string shown;
-    EXPECT_TRUE(Reads("Cherry\nMerge → Strawberry: +2 points\nA mouse eats it: +3 points", &shown)) << shown;
+    EXPECT_TRUE(Reads("Cherry\nMerge → Strawberry: +2\u00A0points\nA mouse eats it: +3\u00A0points", &shown))
+        << shown;
     EXPECT_TRUE(Reads("Fruits: Two equal fruits merge into a bigger one; animals eat them.", &shown))
         << shown;
 }
@@ -953,8 +959,8 @@ TEST_F(GameTexts, TheNextPassiveItemOrWhaleIsNamedAndSaysWhatItDoes) {
         double effect;
         const char* reads;
     } whales[] = {
-        {3, "Whale\nEats coins: +20 gold each."},
-        {5, "Whale\nEats a bomb, then blows up the arena: +25 points per piece."},
+        {3, "Whale\nEats coins: +20\u00A0gold each."},
+        {5, "Whale\nEats a bomb, then blows up the arena: +25\u00A0points per piece."},
         {7, "Whale\nEats passive items: 6 more and it gives a gift."},
     };
     for (const auto& w : whales) {
@@ -1019,8 +1025,8 @@ TEST_F(GameTexts, TheDailyChallengesObjectiveLineNamesTheRoundPlayed) {
     h->RunFrames(5);
     ASSERT_EQ(h->GlobalReal("dailychallengeid"), 18);
     std::string shown;
-    EXPECT_TRUE(Reads("Objective 0: reach 0 points", &shown)) << shown;
-    EXPECT_FALSE(Reads("Objective 12: reach 3000 points", &shown)) << shown;
+    EXPECT_TRUE(Reads("Objective 0: reach 0\u00A0points", &shown)) << shown;
+    EXPECT_FALSE(Reads("Objective 12: reach 3000\u00A0points", &shown)) << shown;
 }
 
 // The objective line names its points in the number's plural form: French says "point" for 0 and 1,
@@ -1033,21 +1039,29 @@ TEST_F(GameTexts, TheObjectiveLineNamesItsPointsInTheNumbersPluralForm) {
         double points;  // -1: the run's own first objective (0)
         const char* line;
     } cases[] = {
-        {1, -1, "Objectif 0\xC2\xA0: atteindre 0 point"},
-        {0, -1, "Objective 0: reach 0 points"},
-        {1, 1, "Objectif 0\xC2\xA0: atteindre 1 point"},
-        {1, 2, "Objectif 0\xC2\xA0: atteindre 2 points"},
-        {0, 1, "Objective 0: reach 1 point"},
-        {5, 1, "Objetivo 0: alcanza 1 punto"},
-        {5, 0, "Objetivo 0: alcanza 0 puntos"},
-        {3, 1, "\xD0\xA6\xD0\xB5\xD0\xBB\xD1\x8C 0: \xD0\xBD\xD0\xB0\xD0\xB1\xD1\x80\xD0\xB0\xD1\x82\xD1\x8C 1 "
-                "\xD0\xBE\xD1\x87\xD0\xBA\xD0\xBE"},  // Цель 0: набрать 1 очко
-        {3, 22, "\xD0\xA6\xD0\xB5\xD0\xBB\xD1\x8C 0: \xD0\xBD\xD0\xB0\xD0\xB1\xD1\x80\xD0\xB0\xD1\x82\xD1\x8C 22 "
-                 "\xD0\xBE\xD1\x87\xD0\xBA\xD0\xB0"},  // 22 очка
-        {3, 12, "\xD0\xA6\xD0\xB5\xD0\xBB\xD1\x8C 0: \xD0\xBD\xD0\xB0\xD0\xB1\xD1\x80\xD0\xB0\xD1\x82\xD1\x8C 12 "
-                 "\xD0\xBE\xD1\x87\xD0\xBA\xD0\xBE\xD0\xB2"},  // 12 очков
-        {3, 121, "\xD0\xA6\xD0\xB5\xD0\xBB\xD1\x8C 0: \xD0\xBD\xD0\xB0\xD0\xB1\xD1\x80\xD0\xB0\xD1\x82\xD1\x8C 121 "
-                  "\xD0\xBE\xD1\x87\xD0\xBA\xD0\xBE"},  // 121 очко
+        {1, -1, "Objectif 0\xC2\xA0: atteindre 0\u00A0point"},
+        {0, -1, "Objective 0: reach 0\u00A0points"},
+        {1, 1, "Objectif 0\xC2\xA0: atteindre 1\u00A0point"},
+        {1, 2, "Objectif 0\xC2\xA0: atteindre 2\u00A0points"},
+        {0, 1, "Objective 0: reach 1\u00A0point"},
+        {5, 1, "Objetivo 0: alcanza 1\u00A0punto"},
+        {5, 0, "Objetivo 0: alcanza 0\u00A0puntos"},
+        {3, 1,
+         "\xD0\xA6\xD0\xB5\xD0\xBB\xD1\x8C 0: \xD0\xBD\xD0\xB0\xD0\xB1\xD1\x80\xD0\xB0\xD1\x82\xD1\x8C "
+         "1\xC2\xA0"
+         "\xD0\xBE\xD1\x87\xD0\xBA\xD0\xBE"},  // Цель 0: набрать 1 очко
+        {3, 22,
+         "\xD0\xA6\xD0\xB5\xD0\xBB\xD1\x8C 0: \xD0\xBD\xD0\xB0\xD0\xB1\xD1\x80\xD0\xB0\xD1\x82\xD1\x8C "
+         "22\xC2\xA0"
+         "\xD0\xBE\xD1\x87\xD0\xBA\xD0\xB0"},  // 22 очка
+        {3, 12,
+         "\xD0\xA6\xD0\xB5\xD0\xBB\xD1\x8C 0: \xD0\xBD\xD0\xB0\xD0\xB1\xD1\x80\xD0\xB0\xD1\x82\xD1\x8C "
+         "12\xC2\xA0"
+         "\xD0\xBE\xD1\x87\xD0\xBA\xD0\xBE\xD0\xB2"},  // 12 очков
+        {3, 121,
+         "\xD0\xA6\xD0\xB5\xD0\xBB\xD1\x8C 0: \xD0\xBD\xD0\xB0\xD0\xB1\xD1\x80\xD0\xB0\xD1\x82\xD1\x8C "
+         "121\xC2\xA0"
+         "\xD0\xBE\xD1\x87\xD0\xBA\xD0\xBE"},  // 121 очко
     };
     for (const auto& c : cases) {
         if (c.points >= 0) GameSteps_SetGlobalArray("ScoreObjective", {c.points, 100, 200});

@@ -899,11 +899,13 @@ TEST_F(GameWalk, ACodexPieceThePointerRestsOnShowsItsTooltipWithItsAllTimeCounte
         std::string tooltip;
     } const hovers[] = {
         {"Cherry",
-         "[B]Cherry[NB]\nMerge → Strawberry: +2 points\nA mouse eats it: +3 points\n[slant][c_gray]Times "
+         "[B]Cherry[NB]\nMerge → Strawberry: +2\u00A0points\nA mouse eats it: "
+         "+3\u00A0points\n[slant][c_gray]Times "
          "made: "
          "41\nLost at the red line: 3"},
         {"Strawberry",
-         "[B]Strawberry[NB]\nMerge → Grapes: +5 points\nA cat eats it: +7 points\n[slant][c_gray]Times made: "
+         "[B]Strawberry[NB]\nMerge → Grapes: +5\u00A0points\nA cat eats it: "
+         "+7\u00A0points\n[slant][c_gray]Times made: "
          "7"},
     };
     for (const Hover& hover : hovers) {

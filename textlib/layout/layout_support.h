@@ -43,10 +43,6 @@ inline bool Layout_Equal(double a, double b) {
     return Value(a) == Value(b);
 }
 
-// A closing mark, a prolonged sound mark or a small kana of Chinese and Japanese: never the first
-// glyph of a line, it stays with the glyph before it.
-bool Layout_ClosesCjk(double code);
-
 // The generator state a stage keeps in its static `_generator_state`, fetched on its first call.
 Value Layout_GeneratorState(CompiledFunction stage);
 

@@ -2,7 +2,6 @@
 // word grid; each glyph its x offset within its word and its animation index. Right-to-left words
 // are laid out backwards so that their offsets still count from the word's left edge.
 #include <cmath>
-#include <limits>
 
 #include "textlib/layout/layout_support.h"
 #include "textlib/textlib_functions.h"
@@ -12,26 +11,8 @@ using namespace zv::textlib;
 
 namespace {
 // Glyph fields and word fields the stage uses.
-constexpr int32_t G_CODE = 0, G_BIDI = 1, G_X = 2, G_FONT_HEIGHT = 6, G_SEPARATION = 7, G_ANIMATION_INDEX = 19;
+constexpr int32_t G_BIDI = 1, G_X = 2, G_FONT_HEIGHT = 6, G_SEPARATION = 7, G_ANIMATION_INDEX = 19;
 constexpr int32_t W_BIDI_RAW = 0, W_BIDI = 1, W_GLYPH_START = 2, W_GLYPH_END = 3, W_WIDTH = 4, W_HEIGHT = 5;
-
-// Chinese and Japanese break between any two ideographs or kana, but a reader never meets a closing
-// mark, a prolonged sound mark or a small kana at the start of a line, nor an opening mark at the
-// end of one (the closing ones are Layout_ClosesCjk); and a katakana word (a loanword) reads as one.
-bool OpensCjk(double code) {
-    switch (static_cast<int32_t>(code)) {
-        case 0x2018: case 0x201C: case 0x3008: case 0x300A: case 0x300C: case 0x300E: case 0x3010:
-        case 0x3014: case 0x3016: case 0x3018: case 0x301A: case 0x301D: case 0xFF08: case 0xFF3B:
-        case 0xFF5B: case 0xFF5F: case 0xFF62:
-            return true;
-        default:
-            return false;
-    }
-}
-// Katakana letters and the marks that extend them; the middle dot between two words is not one.
-bool Katakana(double code) {
-    return code >= 0x30A1 && code <= 0x30FE && code != 0x30FB;
-}
 }  // namespace
 
 RValue* zvl_Script___vevizuri_gen_4_build_words(CInstance* s, CInstance* o, RValue* result, int, RValue**) {
@@ -45,12 +26,6 @@ RValue* zvl_Script___vevizuri_gen_4_build_words(CInstance* s, CInstance* o, RVal
     int32_t wordCount = 0, start = 0;
     double width = 0;
     Value wordClass = state[v___overall_bidi];
-    // Whether the current word holds only opening marks so far.
-    bool opening = false;
-    // A katakana word stays whole while it fits a line of the element's wrap width.
-    const double wrapLimit = static_cast<bool>(Of(state[v___element])[v___wrap_apply])
-                                 ? state[v___model_max_width].Real()
-                                 : std::numeric_limits<double>::infinity();
 
     const auto open = [&](int32_t i, const Value& g) {
         width = 0;
@@ -103,21 +78,10 @@ RValue* zvl_Script___vevizuri_gen_4_build_words(CInstance* s, CInstance* o, RVal
     if (glyphCount > 0) {
         open(0, Cell(glyphs, 0, G_BIDI).Get());
         place(0);
-        opening = OpensCjk(Cell(glyphs, 0, G_CODE).Real());
         for (int32_t i = 1; i < glyphCount; ++i) {
             Line(3);
             const Value g = Cell(glyphs, i, G_BIDI).Get();
-            const double code = Cell(glyphs, i, G_CODE).Real();
-            if (wordClass == 3 && !opening &&
-                (Layout_ClosesCjk(code) ||
-                 (Katakana(code) && Katakana(Cell(glyphs, i - 1, G_CODE).Real()) &&
-                  width + Cell(glyphs, i, G_SEPARATION).Real() <= wrapLimit))) {
-                // Stays with the glyph before it.
-            } else if (g == 3 && opening) {
-                adopt(g);
-            } else if (OpensCjk(code) && (wordClass == 3 || g == 1)) {
-                split(i, g);
-            } else if (g == 0 || g == 2) {
+            if (g == 0 || g == 2) {
                 split(i, g);
             } else if (g == 3) {
                 if (wordClass == 1)
@@ -145,8 +109,6 @@ RValue* zvl_Script___vevizuri_gen_4_build_words(CInstance* s, CInstance* o, RVal
             }
             Line(4);
             place(i);
-            // A word that holds only opening marks is joined by the ideograph or kana after it.
-            opening = (start == i || opening) && OpensCjk(code);
         }
         Line(5);
         close(glyphCount);

@@ -119,67 +119,6 @@ struct LineBuilder {
         Cell(words, w, W_HEIGHT) = height;
     }
 
-    bool HardEnd(int32_t w) const {
-        if (w >= wordCount) return true;
-        const Value code = Cell(glyphs, Cell(words, w, W_GLYPH_START).Int(), G_CODE);
-        return code == 10 || code == 0;
-    }
-    bool Space(int32_t w) const { return Cell(words, w, W_BIDI_RAW) == 0; }
-    bool EndsOnDigit(int32_t w) const {
-        const double code = Cell(glyphs, Cell(words, w, W_GLYPH_END).Int(), G_CODE).Real();
-        return (code >= '0' && code <= '9') || (code >= 0xFF10 && code <= 0xFF19);
-    }
-    bool JoiningWord(int32_t w) const {
-        return !Space(w) && Cell(words, w, W_BIDI_RAW) == 4 &&
-               Cell(words, w, W_GLYPH_END).Int() - Cell(words, w, W_GLYPH_START).Int() <= 1 && !EndsOnDigit(w);
-    }
-    // A Chinese or Japanese glyph followed only by its closing marks (and in-line pictures).
-    bool GlyphAndMarks(int32_t w) const {
-        const int32_t first = Cell(words, w, W_GLYPH_START).Int(), last = Cell(words, w, W_GLYPH_END).Int();
-        if (Cell(words, w, W_BIDI_RAW) != 3 || last == first ||
-            Layout_ClosesCjk(Cell(glyphs, first, G_CODE).Real()))
-            return false;
-        for (int32_t g = first + 1; g <= last; ++g) {
-            const double code = Cell(glyphs, g, G_CODE).Real();
-            if (code >= 0 && !Layout_ClosesCjk(code)) return false;
-        }
-        return true;
-    }
-    // Whether no line may start at word b, after word b - 1: a number stays on the line of the unit
-    // after it, with or without a space between them (and with a short joining word), and a Chinese or
-    // Japanese glyph with its closing mark never makes the last line of a paragraph alone.
-    bool Bound(int32_t b) const {
-        if (HardEnd(b)) return false;
-        const int32_t a = b - 1;
-        if (!Space(a) && EndsOnDigit(a)) return true;
-        // "100 de oro": a word of one or two letters between a number and its unit goes with them.
-        if (Space(b)) return JoiningWord(a) && a >= 2 && Space(a - 1) && !Space(a - 2) && EndsOnDigit(a - 2);
-        if (Space(a) && a > 0 && !Space(a - 1) && EndsOnDigit(a - 1)) return true;
-        if (Space(a) && a >= 3 && JoiningWord(a - 1) && Space(a - 2) && !Space(a - 3) && EndsOnDigit(a - 3))
-            return true;
-        return Cell(words, a, W_BIDI_RAW) == 3 && GlyphAndMarks(b) && HardEnd(b + 1);
-    }
-    // The word the next line starts with when word b would: moved back over the bound words; where
-    // they reach back to the line's first word, the line breaks at b all the same.
-    int32_t KeptBreak(int32_t b) const {
-        int32_t kept = b;
-        while (kept > lineFirst && Bound(kept)) --kept;
-        return kept > lineFirst ? kept : b;
-    }
-    // Ends the line before word `next` (at most `word`, the one that did not fit) and carries the
-    // words from `next` on to the new line.
-    void BreakBefore(int32_t word, int32_t next) {
-        double carried = 0;
-        for (int32_t w = next; w < word; ++w) carried += Cell(words, w, W_WIDTH).Real();
-        runWidth -= carried;
-        CloseLine(next - 1);
-        const double own = wordWidth;
-        wordWidth = carried;
-        OpenLine(next, true);
-        runWidth += wordWidth;
-        wordWidth = own;
-    }
-
     // Cuts word `at` into pieces, each a word record of its own; answers the last piece's index.
     int32_t Split(int32_t at) {
         const int32_t saved = wordCount - (at + 1);
@@ -249,13 +188,15 @@ struct LineBuilder {
                     } else {
                         word = Split(word);
                     }
-                } else if (Cell(words, word, W_BIDI_RAW) == 0 && KeptBreak(word + 1) > word) {
+                } else if (Cell(words, word, W_BIDI_RAW) == 0) {
+                    // A space that does not fit stays at the end of the line it closes.
                     runWidth += wordWidth;
                     CloseLine(word);
                     OpenLine(word + 1, true);
                     wordWidth = 0;
                 } else {
-                    BreakBefore(word, KeptBreak(Cell(words, word, W_BIDI_RAW) == 0 ? word + 1 : word));
+                    CloseLine(word - 1);
+                    OpenLine(word, true);
                 }
             } else {
                 const Value code = Cell(glyphs, firstGlyph, G_CODE);

@@ -113,8 +113,9 @@ void EffectAndSequenceSteps() {
     Layer_SequenceStep();
 }
 
-// Stage 13 without a physics world: friction and gravity, paths (with the path-end event for
-// instances that existed before the stage), then the move by the speed.
+// Stage 13 without a physics world: friction and gravity, paths, then the move by the speed, for
+// every instance, those a path-end event creates in the stage too; only instances that existed
+// before the stage get the path-end event.
 void Motion() {
     if (!g_RunRoom) return;
     ProfileScope section(PROFILE_RUNNER, PROFILE_HANDLE_INSTANCE_MOVEMENT);
@@ -125,13 +126,17 @@ void Motion() {
     const uint64_t pass = Event_TakePass();
     for (CInstance* inst = g_RunRoom->active.first; inst;) {
         CInstance* next = inst->roomNext;
-        if (!(inst->instFlags & kStageAbsentMask) && inst->creationStamp <= pass) {
+        if (!(inst->instFlags & kStageAbsentMask)) {
+            const bool existedBefore = inst->creationStamp <= pass;
             inst->ApplyFrictionAndGravity();
-            if (inst->GetPathIndex() >= 0 && inst->AdvancePath())
+            if (inst->GetPathIndex() >= 0 && inst->AdvancePath() && existedBefore)
                 Event_Perform(inst, inst, EVENT_OTHER, kOtherEndOfPath);
             if (inst->hspeed != 0.0f || inst->vspeed != 0.0f)
                 inst->SetPosition(inst->x + inst->hspeed, inst->y + inst->vspeed);
         }
+        // Still in the list, the instance leads to what its event appended after it; taken out, the
+        // walk goes on from where it was.
+        if (inst->roomNext || g_RunRoom->active.last == inst) next = inst->roomNext;
         inst = next;
     }
 }

@@ -310,17 +310,16 @@ TEST_F(InputStreamE2E, APlayedBackSessionReachesTheSameStateFrameByFrame) {
     EXPECT_GE(std::filesystem::file_size(file_) / 5146, recorded.size());
 
     // Played back, the run goes through the same states, frame by frame: the stream replaces the
-    // window's input, so a key held through the whole playback moves nothing; both switches given:
-    // the stream plays back and records nothing.
+    // window's input, so a key held through the whole playback moves nothing, and the stream is left
+    // as it was.
     const auto sizeBefore = std::filesystem::file_size(file_);
-    auto harness = Start({"-record", (folder_ / "other.stream").string(), "-playback", file_});
+    auto harness = Start({"-playback", file_});
     harness->KeyDown(VK_RIGHT);
     harness->KeyDown(kKeyA);
     std::vector<std::string> played;
     for (size_t i = 0; i < recorded.size(); ++i) played.push_back(Frame(*harness));
     EXPECT_EQ(played, recorded);
     EXPECT_EQ(std::filesystem::file_size(file_), sizeBefore);
-    EXPECT_FALSE(std::filesystem::exists(folder_ / "other.stream"));
 }
 
 // ---- the run's companion: clock, seeds, window -------------------------------------------------

@@ -355,4 +355,55 @@ TEST_F(Paths, FlexPanelTreeEditsAndDeletedNodes) {
     });
 }
 
+namespace {
+
+int g_pathEnds = 0;
+
+// The probe's path-end event makes a mover, whose Create gives it a speed of 5 to the right.
+void ProbePathEnded(CInstance* self, CInstance*, CCode*, RValue*) {
+    ++g_pathEnds;
+    Call(self, "instance_create_depth", {Val(0), Val(50), Val(0), Val(1)});
+}
+void MoverCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    self->SetHSpeed(5);
+}
+
+const CompiledFunctionDef kMotionDefs[] = {
+    {"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)},
+    {"zvl_Object_obj_probe_Other_8", AsCompiled(&ProbePathEnded)},
+    {"zvl_Object_obj_mover_Create_0", AsCompiled(&MoverCreate)},
+};
+const CompiledFunctionTable kMotionTable{kMotionDefs, 3};
+
+using MotionStage = StepProbeTest;
+
+}  // namespace
+
+// An instance made by a path-end event in the motion stage moves in that stage (only a path-end event
+// of its own would be withheld there).
+TEST_F(MotionStage, InstancesMadeInTheMotionStageMoveThatFrame) {
+    g_pathEnds = 0;
+    ProbeGameSetup setup;
+    setup.displayName = "e2e motion stage";
+    setup.probeEvents = {{}, {}, {}, {{0, 0}}, {}, {}, {}, {{8, 1}}};  // Step; Other 8, path end
+    ObjectInfo mover;
+    mover.name = "obj_mover";
+    mover.events = {{{0, 2}}};  // Create
+    setup.moreObjects = {mover};
+    setup.moreChunks = [](DataFileWriter& w) {
+        Zvpack_WritePATH(w, {PathInfo{"pth_line", 0, false, 4, {{10, 20, 100}, {110, 20, 100}}}});
+    };
+    harness_ = std::make_unique<E2EHarness>(ProbeGameOptions(kMotionTable, setup));
+    ASSERT_TRUE(harness_->Start());
+    // Speed 200 along the 100-pixel path: it ends in the first step.
+    InStep([](CInstance* self) { Call(self, "path_start", {PathRef(0), Val(200), Val(0), Val(1)}); });
+    EXPECT_EQ(g_pathEnds, 1);
+    CInstance* moved = harness_->FirstInstance("obj_mover");
+    ASSERT_NE(moved, nullptr);
+    EXPECT_FLOAT_EQ(moved->x, 5.0f);
+    harness_->RunFrames(1);
+    EXPECT_FLOAT_EQ(moved->x, 10.0f);
+    EXPECT_EQ(g_pathEnds, 1);
+}
+
 }  // namespace e2e_paths

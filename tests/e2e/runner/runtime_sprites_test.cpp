@@ -85,6 +85,21 @@ std::string Png(const std::string& name, const std::vector<uint32_t>& px, int32_
 }
 
 // An 8 x 4 image of two 4 x 4 frames, red then green.
+// The loader game with the test library as a package's file: the runner hands it the interface
+// table when the game starts.
+E2EOptions NativeLibraryGame() {
+    E2EOptions o = LoaderGame([](DataFileWriter& w) {
+        ExtensionPackageInfo p;
+        p.name = "native_package";
+        ExtensionFileInfo f;
+        f.fileName = "native.so";
+        p.files = {f};
+        Zvpack_WriteEXTN(w, {p});
+    });
+    o.files["native.so"] = ReadFileText(E2E_NativeLibrary());
+    return o;
+}
+
 std::string StripPng(const std::string& name) {
     std::vector<uint32_t> strip(8 * 4);
     for (size_t i = 0; i < strip.size(); ++i) strip[i] = (i % 8) < 4 ? 0xFF0000FFu : 0xFF00FF00u;
@@ -308,17 +323,7 @@ TEST_F(RuntimeSprites, ANativeLibraryLoadsSpritesThroughTheRunnerInterface) {
             framesAtOnce[i] = Call(self, "sprite_get_number", {Val(index[i])}).Real();
         }
     };
-    // The library is a package's file: the runner hands it the interface table when the game starts.
-    E2EOptions o = LoaderGame([](DataFileWriter& w) {
-        ExtensionPackageInfo p;
-        p.name = "native_package";
-        ExtensionFileInfo f;
-        f.fileName = "native.so";
-        p.files = {f};
-        Zvpack_WriteEXTN(w, {p});
-    });
-    o.files["native.so"] = ReadFileText(E2E_NativeLibrary());
-    Start(std::move(o));
+    Start(NativeLibraryGame());
     ASSERT_TRUE(Loaded(3));
     for (size_t i = 0; i < kCases; ++i) {
         const Case& c = cases[i];
@@ -343,6 +348,39 @@ TEST_F(RuntimeSprites, ANativeLibraryLoadsSpritesThroughTheRunnerInterface) {
         harness->RunFrames(1);
     }
     EXPECT_EQ(releasedCount, 3);
+}
+
+// The decoding flags a library passes with its load reach the sprite: with remove background the
+// strip's key colour (its bottom-left pixel, red) turns transparent, and the sprite is marked
+// transparent, smooth and precise; without flags the pixels stay as they came.
+TEST_F(RuntimeSprites, ANativeLibrarysSpriteFlagsReachTheLoadedSprite) {
+    LocalHttpServer server;
+    ASSERT_TRUE(ServeStripAndGarbage(server, StripPng("flags_strip.png")));
+    const std::string url = server.Url("/strip.png");
+    double plain = -9, flagged = -9;
+    g_create = [&](CInstance* self) {
+        const Val load =
+            Call(self, "external_define",
+                 {Val("native.so"), Val("tl_sprite_load_flags"), Val(0), Val(0), Val(2), Val(1), Val(0)});
+        plain = Call(self, "external_call", {load, Val(url.c_str()), Val(0)}).Real();
+        flagged = Call(self, "external_call", {load, Val(url.c_str()), Val(1 | 2 | 4)}).Real();
+    };
+    Start(NativeLibraryGame());
+    ASSERT_TRUE(Loaded(2));
+    const CSprite* a = Sprite_Data(static_cast<int32_t>(plain));
+    const CSprite* b = Sprite_Data(static_cast<int32_t>(flagged));
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->bitmaps.size(), 1u);
+    ASSERT_EQ(b->bitmaps.size(), 1u);
+    EXPECT_FALSE(a->transparent);
+    EXPECT_FALSE(a->smooth);
+    EXPECT_EQ(a->collisionKind, kCollisionRectangle);
+    EXPECT_EQ(a->bitmaps[0]->pixels[0] >> 24, 0xFFu);
+    EXPECT_TRUE(b->transparent);
+    EXPECT_TRUE(b->smooth);
+    EXPECT_EQ(b->collisionKind, kCollisionPrecise);
+    EXPECT_EQ(b->bitmaps[0]->pixels[0] >> 24, 0u);     // red, the key: gone
+    EXPECT_EQ(b->bitmaps[0]->pixels[7] >> 24, 0xFFu);  // green, far from the key: kept
 }
 
 // A game shader with the tint-black uniform: the texture's dark parts take the slot's dark colour.

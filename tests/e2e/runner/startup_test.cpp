@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialog/dialog.h"
 #include "runner/core/value/value.h"
 #include "runner/graphics/image/image.h"
 #include "runner/app/command_line.h"
@@ -22,6 +23,7 @@
 #include "runner/shell/frame/frame_driver.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/step_probe.h"
+#include "tests/shell/dialog_replies.h"
 #include "tools/zvpack/lib/chunks.h"
 
 namespace e2e_startup {
@@ -224,6 +226,49 @@ TEST_F(Startup, ARequestToEndEndsTheGameAtItsNextFrame) {
     EXPECT_EQ(g_steps, stepsBefore);
     EXPECT_FALSE(h.EndPass());
     EXPECT_EQ(h.ExitCode(), 0);
+}
+
+// -oldexec runs no code: the room starts and frames run, but no Create or Step handler does; the next
+// run without it executes its code again.
+TEST_F(Startup, OldExecRunsNoCodeObjects) {
+    {
+        E2EHarness h(Options({"-oldexec"}));
+        ASSERT_TRUE(h.Start());
+        EXPECT_EQ(h.InstanceCount("obj_a"), 2);
+        EXPECT_EQ(h.RunFrames(3), 3);
+        EXPECT_EQ(g_creates, 0);
+        EXPECT_EQ(g_steps, 0);
+    }
+    E2EHarness h(Options());
+    ASSERT_TRUE(h.Start());
+    EXPECT_EQ(h.RunFrames(1), 1);
+    EXPECT_EQ(g_creates, 2);
+    EXPECT_GT(g_steps, 0);
+}
+
+// A start that names no game asks the player for one with the open-file dialog; cancelled, the start
+// ends as for a missing game.
+TEST_F(Startup, WithoutAGameThePlayerPicksOne) {
+    DialogScript script;
+    {
+        E2EOptions o = Options();
+        o.withoutGameSwitch = true;
+        o.dialogDriver = Dialog_ScriptedDriver(&script);
+        E2EHarness h(std::move(o));
+        script.replies = {DialogReply_Ok(h.GameFolder() + "/chosen.win")};
+        ASSERT_TRUE(h.Start());
+        EXPECT_EQ(h.InstanceCount("obj_a"), 2);
+        ASSERT_EQ(script.asked.size(), 1u);
+        EXPECT_EQ(script.asked[0].kind, DIALOG_OPEN_FILE);
+    }
+    {
+        E2EOptions o = Options();
+        o.withoutGameSwitch = true;
+        o.dialogDriver = Dialog_ScriptedDriver(&script);
+        E2EHarness h(std::move(o));
+        EXPECT_FALSE(h.Start());
+        EXPECT_EQ(script.asked.size(), 2u);
+    }
 }
 
 TEST_F(Startup, AMissingGameFileEndsTheStartWithItsMessage) {

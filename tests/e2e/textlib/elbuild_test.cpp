@@ -668,4 +668,30 @@ TEST(ElbuildE2E, WrappersDrawAndMeasureThroughTheRealElement) {
     });
 }
 
+// A drawn text wraps before the first word that does not fit: a number ends its line when its unit
+// does not fit, and no line is wider than the wrap, whether shrunk to fit or not.
+TEST(ElbuildE2E, AWrappedTextBreaksBeforeTheWordThatDoesNotFit) {
+    E2EHarness h(TextFixture_Options());
+    InLibraryGame(h, [&] {
+        Builtin("draw_set_font", Call(f_asset_get_index, textfixture::kFont));
+        Builtin("draw_set_halign", 0);
+        Builtin("draw_set_valign", 0);
+        // The measured widths: a widest line of 70 and of 110 pixels, as the measures read it.
+        struct Case {
+            const char* text;
+            double wrap, width;
+        } cases[] = {{"Level 5 apples", 80, 71}, {"ab 1 aaaaaaaaaaa", 120, 111}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text);
+            const Value drawn = Call(zvl_Script_draw_text_vevizuri_ext, 0, 0, c.text, c.wrap);
+            EXPECT_EQ(Invoke(drawn, v_get_line_count).Real(), 2);
+            EXPECT_EQ(Call(zvl_Script_string_width_vevizuri_ext, c.text, c.wrap).Real(), c.width);
+            // Fitted to a box of the wrap width, the text needs no shrinking.
+            const Value fitted = Call(zvl_Script_vevizuri, c.text);
+            Invoke(fitted, v_fit_to_box, c.wrap, 1000);
+            EXPECT_EQ(Invoke(fitted, v_get_width).Real(), c.width);
+        }
+    });
+}
+
 }  // namespace e2e_elbuild

@@ -199,7 +199,6 @@ TEST(TextLayoutStages, WordsSplitByBidiClassWithTheirOffsetsAndAnimationIndexes)
         const auto words = [](const std::u32string& text, bool perChar = false) {
             Build b;
             b.element[v___wrap_per_char] = perChar;
-            b.state[v___model_max_width] = kInf;
             b.Text(text);
             b.End();
             b.Run({zvl_Script___vevizuri_gen_4_build_words});
@@ -220,27 +219,23 @@ TEST(TextLayoutStages, WordsSplitByBidiClassWithTheirOffsetsAndAnimationIndexes)
             {U"ab.", true, {{0, 0}, {1, 2}, {3, 3}}, {4, 4, 4}, {4, 4, 4}},
             {U"\u4E00\u4E01", false, {{0, 0}, {1, 1}, {2, 2}}, {3, 3, 4}, {4, 4, 4}},
             {U"(\u4E00", false, {{0, 1}, {2, 2}}, {3, 4}, {3, 4}},
-            // Chinese: a closing quotation mark and a full stop stay with the ideograph before them,
-            // an opening one goes with the ideograph after it ("...具“重影”。").
-            {U"\u5177\u201C\u91CD\u5F71\u201D\u3002",
+            // Chinese and Japanese marks are symbols: each joins the word before it, the opening
+            // ones too; every ideograph and kana, small kana and the prolonged sound mark included,
+            // opens a word of its own ("具「重」。", "パッシブ", "すごーい：").
+            {U"\u5177\u300C\u91CD\u300D\u3002", false, {{0, 1}, {2, 4}, {5, 5}}, {3, 3, 4}, {4, 4, 4}},
+            {U"\u30D1\u30C3\u30B7\u30D6",
              false,
-             {{0, 0}, {1, 2}, {3, 5}, {6, 6}},
-             {3, 3, 3, 4},
-             {4, 3, 4, 4}},
-            {U"\u5177\u300C\u91CD\u300D", false, {{0, 0}, {1, 3}, {4, 4}}, {3, 3, 4}, {4, 3, 4}},
-            // Japanese: a katakana word with its small kana and prolonged sound mark is one word, the
-            // middle dot ends it; a colon stays with the kana before it ("パッシブ・アイテム", "すごーい：").
-            {U"\u30D1\u30C3\u30B7\u30D6\u30FB\u30A2\u30A4\u30C6\u30E0",
-             false,
-             {{0, 4}, {5, 8}, {9, 9}},
-             {3, 3, 4},
-             {4, 4, 4}},
+             {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}},
+             {3, 3, 3, 3, 4},
+             {4, 4, 4, 4, 4}},
             {U"\u3059\u3054\u30FC\u3044\uFF1A",
              false,
-             {{0, 0}, {1, 2}, {3, 4}, {5, 5}},
-             {3, 3, 3, 4},
-             {4, 4, 4, 4}},
-            // Latin quotation marks keep their word as before.
+             {{0, 0}, {1, 1}, {2, 2}, {3, 4}, {5, 5}},
+             {3, 3, 3, 3, 4},
+             {4, 4, 4, 4, 4}},
+            // A no-break space is a symbol: it joins the word before it and the letters after it.
+            {U"5\u00A0ab c", false, {{0, 3}, {4, 4}, {5, 6}}, {4, 0, 4}, {4, 0, 4}},
+            // Latin quotation marks keep their word.
             {U"\u201Cab\u201D", false, {{0, 4}}, {4}, {4}},
         };
         for (const Case& c : cases) {
@@ -257,14 +252,6 @@ TEST(TextLayoutStages, WordsSplitByBidiClassWithTheirOffsetsAndAnimationIndexes)
             EXPECT_EQ(b.W(n, 1).Real(), 1);
             EXPECT_EQ(b.W(n, 4).Real(), 0);
         }
-
-        // A katakana word wider than the line breaks where the line is full.
-        Build narrow;
-        narrow.state[v___model_max_width] = 25;
-        narrow.Text(U"\u30A2\u30A4\u30C6\u30E0");
-        narrow.End();
-        narrow.Run({zvl_Script___vevizuri_gen_4_build_words});
-        EXPECT_EQ(narrow.WordGlyphs(), (Pairs{{0, 1}, {2, 3}, {4, 4}}));
 
         // Left to right: offsets count the advances before each glyph; widths and heights per word.
         Build ltr = words(U"ab c");
@@ -397,6 +384,28 @@ TEST(TextLayoutStages, LinesFitSplitAndTrimAtTheWrapWidth) {
              {30, 30, 30, 25}},
             // A right-to-left word wider than a line stays whole and counts on the line it closes.
             {U"\u05D0\u05D1\u05D2\u05D3\u05D4 a", 30, {{0, 4}, {5, 5}, {6, 7}}, {{0, 0}, {1, 2}}, {50, 15}},
+            // A line breaks before the first word that does not fit, whatever the words around it: a
+            // number stays on the line it fits on and its unit goes to the next, an opening mark may
+            // end a line, a closing mark stays with its glyph; no line is wider than the wrap width.
+            // "1" fits on the first line; the word after it does not.
+            {U"ab 1 aaaaaaaaaaa",
+             120,
+             {{0, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 16}},
+             {{0, 3}, {4, 4}},
+             {40, 110}},
+            {U"Level 5 apples", 80, {{0, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 14}}, {{0, 3}, {4, 4}}, {70, 60}},
+            // Joined by a no-break space, the number goes down with its unit.
+            {U"Level 5\u00A0apples", 85, {{0, 4}, {5, 5}, {6, 14}}, {{0, 1}, {2, 2}}, {55, 80}},
+            // A number before a kana stays on its line ("フルーツ2つで").
+            {U"\u30D5\u30EB\u30FC\u30C42\u3064\u3067",
+             55,
+             {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}},
+             {{0, 4}, {5, 7}},
+             {50, 20}},
+            // A glyph and its full stop may make the last line alone ("的目标。").
+            {U"\u7684\u76EE\u6807\u3002", 35, {{0, 0}, {1, 1}, {2, 3}, {4, 4}}, {{0, 1}, {2, 3}}, {20, 20}},
+            // An opening mark ends the line of the glyph before it ("的目「标").
+            {U"\u7684\u76EE\u300C\u6807", 35, {{0, 0}, {1, 2}, {3, 3}, {4, 4}}, {{0, 1}, {2, 3}}, {30, 10}},
             // Newlines; a text ending with one has a last line of the terminator alone.
             {U"ab\ncd", -1, {{0, 1}, {2, 2}, {3, 5}}, {{0, 1}, {2, 2}}, {20, 20}},
             {U"ab\n", -1, {{0, 1}, {2, 2}, {3, 3}}, {{0, 1}, {2, 2}}, {20, 0}},
@@ -422,47 +431,6 @@ TEST(TextLayoutStages, LinesFitSplitAndTrimAtTheWrapWidth) {
                   (std::vector<double>{0, 10, 20, 0, 10, 20, 0, 10, 20, 0, 10}));
         // Line heights: the font height of the tallest word; y is left to the page stage.
         EXPECT_EQ(cut.Column(cut.lines, 4, 5), (std::vector<double>{20, 20, 20, 20}));
-    });
-}
-
-// A number keeps to the line of the unit after it, spaced or not, a short joining word between them
-// ("(1 gold)", "+7 points", "(1 de oro)", the Japanese "フルーツ2つ"); a Chinese or Japanese glyph with its closing mark never makes a paragraph's
-// last line alone ("目标。"); neither rule moves a line's first word.
-TEST(TextLayoutStages, LinesKeepANumberWithItsUnitAndAGlyphWithItsMark) {
-    E2EHarness h(TextlibProbe_Options());
-    InLibraryGame(h, [&] {
-        // The lines' words and widths; the text's terminator is a word of its own after Chinese and
-        // Japanese.
-        const auto expect = [](const std::u32string& text, double wrap, const Pairs& lines,
-                               const std::vector<double>& widths) {
-            SCOPED_TRACE(testing::Message() << "wrap " << wrap << ", " << text.size() << " glyphs");
-            Build b = LinesOf(text, wrap);
-            EXPECT_EQ(b.LineWords(), lines);
-            EXPECT_EQ(b.Column(b.lines, b.LineCount(), 4), widths);
-        };
-        // The unit does not fit: the number and its space go down with it.
-        expect(U"ab (1 cd).", 70, {{0, 1}, {2, 4}}, {25, 65});
-        // The space after the number does not fit: the number goes down all the same.
-        expect(U"ab (1 cd", 47, {{0, 1}, {2, 4}}, {25, 45});
-        // A word of one or two letters between the number and its unit goes with them ("1 de oro").
-        expect(U"ab 1 de cd", 80, {{0, 1}, {2, 6}}, {25, 60});
-        // The number alone on its line's start stays there.
-        expect(U"(1 cd", 40, {{0, 1}, {2, 2}}, {25, 20});
-        // A number before a kana.
-        expect(U"\u30D5\u30EB\u30FC\u30C42\u3064\u3067", 55, {{0, 0}, {1, 4}}, {40, 30});
-        // A glyph and its full stop closing the text, or before a line break, take the glyph before.
-        expect(U"\u7684\u76EE\u6807\u3002", 35, {{0, 0}, {1, 3}}, {10, 30});
-        expect(U"\u7684\u76EE\u6807\u3002\n\u7684", 35, {{0, 0}, {1, 3}, {4, 5}}, {10, 30, 10});
-        // Inside a paragraph the glyph and its mark start a line with what follows them.
-        expect(U"\u7684\u76EE\u6807\u3002\u7684", 35, {{0, 1}, {2, 4}}, {20, 30});
-        // A kana, its colon and the button picture after them ("動かす：" and the trigger's picture).
-        Build prompt;
-        prompt.element[v___wrap_max_width] = 50;
-        prompt.Text(U"\u52D5\u304B\u3059\uFF1A");
-        prompt.Glyph(-1, 1, 16);
-        prompt.End();
-        prompt.Lines();
-        EXPECT_EQ(prompt.LineWords(), (Pairs{{0, 0}, {1, 3}}));
     });
 }
 
@@ -572,6 +540,20 @@ TEST(TextLayoutStages, FitToBoxSearchesTheLargestScaleThatFits) {
             EXPECT_EQ(b.model[v___fit_scale].Real(), c.scale);
             EXPECT_EQ(static_cast<bool>(b.model[v___wrapped]), c.wrapped);
             EXPECT_GE(b.LineCount(), 1);
+        }
+        // Every word fits the box at scale 1: the lines stay inside it at that scale.
+        for (const char* shape : {"wrap", "fit"}) {
+            Build fit;
+            fit.element[v___wrap_max_width] = 120;
+            fit.element[v___wrap_max_height] = 1000;
+            fit.element[v___wrap_no_pages] = std::string(shape) == "fit";
+            fit.Text(U"ab 1 aaaaaaaaaaa");
+            fit.End();
+            fit.Lines();
+            SCOPED_TRACE(shape);
+            EXPECT_EQ(fit.model[v___fit_scale].Real(), 1);
+            EXPECT_EQ(fit.model[v___width].Real(), 110);
+            EXPECT_EQ(fit.Column(fit.lines, fit.LineCount(), 4), (std::vector<double>{40, 110}));
         }
         // Fitting nowhere: the last pass ends at its first word and leaves one empty line.
         Build none;

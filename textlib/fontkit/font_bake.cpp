@@ -130,7 +130,6 @@ RValue* zvl_Script_vevizuri_font_bake_shader(CInstance* s, CInstance* o, RValue*
         return Return(result, Value());
     }
     Line(5);
-    Font_LoadPending(sourceName);
     Value source = Call(f_ds_map_find_value, fontMap, sourceName);
     if (!Call(f_is_struct, source)) {
         Call(zvl_Script___vevizuri_error, "Source font \""_k, sourceName, "\" not found\n\""_k, newName,

@@ -15,7 +15,6 @@ RValue* zvl_Script_vevizuri_font_exists(CInstance* s, CInstance* o, RValue* resu
     Value statics = Statics(zvl_Script_vevizuri_font_exists);
     const Value fontMap = Font_DataMapStatic(statics);
     Line(1);
-    Font_LoadPending(Value::Copy(arguments[0]));
     return Return(result, Call(f_ds_map_exists, fontMap, arguments[0]));
 }
 
@@ -25,7 +24,6 @@ RValue* zvl_Script_vevizuri_font_delete(CInstance* s, CInstance* o, RValue* resu
     Value statics = Statics(zvl_Script_vevizuri_font_delete);
     const Value fontMap = Font_DataMapStatic(statics);
     Line(1);
-    Font_LoadPending(Value::Copy(arguments[0]));
     if (!Call(f_ds_map_exists, fontMap, arguments[0])) return Return(result, Value());
     Line(2);
     Invoke(Call(f_ds_map_find_value, fontMap, arguments[0]), v___destroy);
@@ -43,7 +41,6 @@ RValue* zvl_Script_vevizuri_font_duplicate(CInstance* s, CInstance* o, RValue* r
     Line(1);
     Value source = Call(zvl_Script___vevizuri_get_font_data, arguments[0]);
     Line(2);
-    Font_LoadPending(Value::Copy(arguments[1]));
     if (Call(f_ds_map_exists, fontMap, arguments[1])) {
         Call(zvl_Script___vevizuri_error, "Font \""_k, arguments[1], "\" already exists"_k);
         return Return(result, Value());

@@ -94,7 +94,6 @@ RValue* zvl_Script_vevizuri_super_create(CInstance* s, CInstance* o, RValue* res
     const Value name = Value::Copy(arguments[0]);
     // The old record would be unreachable with its grid, maps and sprite: it goes as a loader's does.
     Line(2);
-    Font_LoadPending(name);
     if (Call(f_ds_map_exists, fontMap, name)) {
         Call(zvl_Script___vevizuri_trace, "Warning! A font for "_k, "\""_k, name, "\""_k,
              " has already been added. Destroying the old font and creating a new one"_k);
@@ -252,7 +251,6 @@ RValue* zvl_Script_vevizuri_super_glyph_delete(CInstance* s, CInstance* o, RValu
     Value statics = Statics(zvl_Script_vevizuri_super_glyph_delete);
     const Value fontMap = Font_DataMapStatic(statics);
     Line(1);
-    Font_LoadPending(Value::Copy(arguments[0]));
     Value record = Call(f_ds_map_find_value, fontMap, arguments[0]);
     if (!Call(f_is_struct, record)) {
         Call(zvl_Script___vevizuri_error, "Font \""_k, arguments[0], "\" not found"_k);

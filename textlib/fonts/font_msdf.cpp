@@ -141,8 +141,6 @@ RValue* zvl_Script___vevizuri_font_add_msdf_from_project(CInstance* s, CInstance
     const Value sprite = Value::Copy(arguments[0]);
     Line(1);
     const Value name = Call(f_sprite_get_name, sprite);
-    // A project font of the same name came first and is replaced.
-    Font_LoadPending(name);
     Line(2);
     const double W = Call(f_sprite_get_width, sprite).Real();
     const double H = Call(f_sprite_get_height, sprite).Real();

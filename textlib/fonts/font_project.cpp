@@ -128,7 +128,7 @@ RValue* zvl_Script___vevizuri_font_add_all_from_project(CInstance* s, CInstance*
         Line(3);
         if (Call(f_string_copy, Call(f_font_get_name, i), 1, 9) == "__newfont"_k) continue;
         Line(4);
-        Font_DeferFromProject(Call(f_font_get_name, i), i);
+        Call(zvl_Script___vevizuri_font_add_from_project, i);
     }
     Line(5);
     Value assets = Value::Array({});
@@ -162,7 +162,6 @@ RValue* zvl_Script___vevizuri_font_add_from_project(CInstance* s, CInstance* o, 
     Line(1);
     const Value name = Call(f_font_get_name, font);
     Line(2);
-    Font_LoadPending(name);
     if (Call(f_ds_map_exists, fontMap, name)) {
         Call(zvl_Script___vevizuri_trace, "Warning! A font for "_k, "\""_k, name, "\""_k,
              " has already been added. Destroying the old font and creating a new one"_k);

@@ -1,10 +1,6 @@
 // The font record: a font's glyph grid, glyphs map and kerning map, its flags and style family.
 #include "textlib/fonts/font_record.h"
 
-#include <algorithm>
-#include <utility>
-#include <vector>
-
 #include "textlib/support/library_script.h"
 #include "textlib/support/names.h"
 #include "textlib/textlib_functions.h"
@@ -26,54 +22,9 @@ Value Font_BidiClassOf(const Value& code, const Value& bidiMap) {
 }
 
 Value Font_DataMapStatic(Value& statics) {
-    StaticInit(statics, v__once, [&] { statics[v__font_data_map] = Font_DataMap(); });
+    StaticInit(statics, v__once,
+               [&] { statics[v__font_data_map] = Call(zvl_Script___vevizuri_get_font_data_map); });
     return statics[v__font_data_map];
-}
-
-Value Font_DataMap() {
-    Value statics = Statics(zvl_Script___vevizuri_get_font_data_map);
-    if (statics[v__map].Get().IsUndefined()) statics[v__map] = Call(f_ds_map_create);
-    return statics[v__map];
-}
-
-namespace {
-
-// The waiting fonts: name -> font asset, made with the first one.
-Value PendingFonts(bool make) {
-    Value statics = Statics(zvl_Script___vevizuri_font_add_all_from_project);
-    if (make && statics[v__pending_fonts_map].Get().IsUndefined())
-        statics[v__pending_fonts_map] = Call(f_ds_map_create);
-    return statics[v__pending_fonts_map];
-}
-
-}  // namespace
-
-void Font_DeferFromProject(const Value& name, const Value& asset) {
-    // Registering sets the default font first thing; the first project font still becomes it at the start.
-    Value state = Call(zvl_Script___vevizuri_get_state);
-    if (state[v___default_font].Get().IsUndefined()) state[v___default_font] = name;
-    Call(f_ds_map_set, PendingFonts(true), name, asset);
-}
-
-void Font_LoadPending(const Value& name) {
-    const Value pending = PendingFonts(false);
-    if (pending.IsUndefined() || !Call(f_ds_map_exists, pending, name)) return;
-    const Value asset = Call(f_ds_map_find_value, pending, name);
-    // Off the list first: registering looks the name up again.
-    Call(f_ds_map_delete, pending, name);
-    Call(zvl_Script___vevizuri_font_add_from_project, asset);
-}
-
-void Font_LoadAllPending() {
-    const Value pending = PendingFonts(false);
-    if (pending.IsUndefined() || Call(f_ds_map_size, pending).Int() == 0) return;
-    Value names = Call(f_ds_map_keys_to_array, pending);
-    const int32_t count = Call(f_array_length, names).Int();
-    std::vector<std::pair<double, Value>> order;
-    for (int32_t i = 0; i < count; ++i)
-        order.emplace_back(Call(f_ds_map_find_value, pending, names[i]).Real(), names[i]);
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [asset, name] : order) Font_LoadPending(name);
 }
 
 void Font_GridSet(const Value& grid, int32_t column, int32_t row, const Value& value) {
@@ -195,7 +146,6 @@ RValue* zvl_Script___vevizuri_class_font(CInstance* s, CInstance* o, RValue* res
     Line(2);
     me[v___name] = arguments[0];
     Line(3);
-    Font_LoadPending(Value::Copy(arguments[0]));
     Call(f_ds_map_set, fontMap, arguments[0], me);
     Line(4);
     me[v___glyph_data_grid] = Call(f_ds_grid_create, Value::Copy(arguments[1]).Int(), 19);
@@ -229,7 +179,6 @@ RValue* zvl_Script_vevizuri_font_rename(CInstance* s, CInstance* o, RValue* resu
     // Renaming to the same name would store and then delete the one entry: nothing to do.
     if (Value::Copy(arguments[0]) == Value::Copy(arguments[1])) return Return(result, Value());
     Line(2);
-    Font_LoadPending(Value::Copy(arguments[1]));
     Call(f_ds_map_set, fontMap, arguments[1], record);
     Line(3);
     Call(f_ds_map_delete, fontMap, arguments[0]);

@@ -44,20 +44,7 @@ enum BidiClass : int64_t {
 Value Font_BidiClassOf(const Value& code, const Value& bidiMap);
 
 // The font data map kept in a script's static `_font_data_map`, fetched on the script's first call.
-// The library's own scripts see only the fonts registered so far: a project font waiting for its
-// first use is registered by Font_LoadPending before its name is looked up.
 Value Font_DataMapStatic(Value& statics);
-// The font data map itself, without registering the fonts that wait.
-Value Font_DataMap();
-
-// Project fonts are registered at their first use, not at start-up: the start only notes each
-// font's name and asset. Registering one builds its glyph records, the larger part of the text
-// library's start-up time and memory for a project of many fonts.
-void Font_DeferFromProject(const Value& name, const Value& asset);
-// Registers the project font of that name if it still waits; nothing otherwise.
-void Font_LoadPending(const Value& name);
-// Registers every font that still waits, in the project's order.
-void Font_LoadAllPending();
 
 // grid[# column, row] = value
 void Font_GridSet(const Value& grid, int32_t column, int32_t row, const Value& value);

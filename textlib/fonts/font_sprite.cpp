@@ -39,7 +39,7 @@ RValue* zvl_Script___vevizuri_font_add_sprite_common(CInstance* s, CInstance* o,
     ScriptArguments arguments(argc, args, 4);
     Value statics = Statics(zvl_Script___vevizuri_font_add_sprite_common);
     StaticInit(statics, v__once, [&] {
-        statics[v__font_data_map] = Font_DataMap();
+        statics[v__font_data_map] = Call(zvl_Script___vevizuri_get_font_data_map);
         statics[v__tex_index_lookup_map] = Call(f_ds_map_create);
     });
     const Value fontMap = statics[v__font_data_map];
@@ -54,7 +54,6 @@ RValue* zvl_Script___vevizuri_font_add_sprite_common(CInstance* s, CInstance* o,
     Value info = Call(f_font_get_info, font);
     const Value name = Call(f_sprite_get_name, sprite);
     Line(3);
-    Font_LoadPending(name);
     if (Call(f_ds_map_exists, fontMap, name)) {
         Call(zvl_Script___vevizuri_trace, "Warning! A spritefont for "_k, "\""_k, name, "\""_k,
              " has already been added. Destroying the old spritefont and creating a new one"_k);

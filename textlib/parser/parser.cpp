@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "textlib/fonts/font_record.h"
 #include "textlib/support/names.h"
 #include "textlib/textlib_functions.h"
 
@@ -55,7 +54,7 @@ void FillStatics(Value& statics) {
     statics[v__string_buffer] = Call(zvl_Script___vevizuri_get_buffer_a);
     statics[v__other_string_buffer] = Call(zvl_Script___vevizuri_get_buffer_b);
     statics[v__colors_struct] = Call(zvl_Script___vevizuri_config_colours);
-    statics[v__font_data_map] = Font_DataMap();
+    statics[v__font_data_map] = Call(zvl_Script___vevizuri_get_font_data_map);
     statics[v__generator_state] = Call(zvl_Script___vevizuri_get_generator_state);
     statics[v__glyph_data_struct] = Call(zvl_Script___vevizuri_get_glyph_data);
     Value data = statics[v__glyph_data_struct];

@@ -7,7 +7,6 @@
 #include "runner/core/error/error.h"
 #include "runner/core/exception/try_scope.h"
 #include "textlib/parser/parser.h"
-#include "textlib/fonts/font_record.h"
 #include "textlib/support/names.h"
 #include "textlib/textlib_functions.h"
 
@@ -106,7 +105,6 @@ void StyleChange(ParserRun& run, int32_t tag) {
         Call(zvl_Script___vevizuri_trace, notSet[k], run.fontName, "\""_k);
         return;
     }
-    Font_LoadPending(style);
     if (!Call(f_ds_map_exists, run.statics[v__font_data_map], style)) {
         Call(zvl_Script___vevizuri_trace, "Font \""_k, style, notFound[k], run.fontName, "\")"_k);
         return;
@@ -292,7 +290,6 @@ void ResolveName(ParserRun& run, const Value& name) {
         CallMacro(run, Call(f_ds_map_find_value, statics[v__macros_map], name));
         return;
     }
-    Font_LoadPending(name);
     if (Call(f_ds_map_exists, statics[v__font_data_map], name)) {
         run.LoadFont(name);
         return;

@@ -75,7 +75,6 @@ RValue* zvl_Script_vevizuri_font_set_style_family(CInstance* s, CInstance* o, RV
         if (Call(f_is_string, arguments[i])) family[i] = arguments[i];
     Line(2);
     for (int32_t i = 0; i < 4; ++i) {
-        Font_LoadPending(family[i]);
         Value record = Call(f_ds_map_find_value, fontMap, family[i]);
         if (!Call(f_is_struct, record)) continue;
         record[v___style_regular] = family[0];

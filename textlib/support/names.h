@@ -552,7 +552,6 @@
     X(_struct)                           \
     X(_initialized)                      \
     X(_font_data_map)                    \
-    X(_pending_fonts_map)                \
     X(_colours)                          \
     X(_vevizuri_state)                   \
     X(_cache_state)                      \

@@ -1,6 +1,5 @@
 // The library's shared objects behind argument-less getters: made on the first call, the same
 // object on every later call, never destroyed.
-#include "textlib/fonts/font_record.h"
 #include "textlib/support/library_script.h"
 #include "textlib/support/names.h"
 #include "textlib/textlib_functions.h"
@@ -65,14 +64,8 @@ RValue* zvl_Script___vevizuri_get_external_sound_map(CInstance* s, CInstance* o,
     return Getter(__func__, zvl_Script___vevizuri_get_external_sound_map, s, o, r, v__map, NewMap);
 }
 
-// Whoever reads the whole map sees every project font, as though all had been registered at the
-// start; the library's own scripts take the map through Font_DataMap and register fonts one by one.
 RValue* zvl_Script___vevizuri_get_font_data_map(CInstance* s, CInstance* o, RValue* r, int, RValue**) {
-    Script script(__func__, s, o);
-    Line(1);
-    const Value map = Font_DataMap();
-    Font_LoadAllPending();
-    return Return(r, map);
+    return Getter(__func__, zvl_Script___vevizuri_get_font_data_map, s, o, r, v__map, NewMap);
 }
 
 RValue* zvl_Script___vevizuri_get_krutidev_lookup_map(CInstance* s, CInstance* o, RValue* r, int, RValue**) {

@@ -56,7 +56,6 @@ RValue* zvl_Script___vevizuri_get_font_data(CInstance* s, CInstance* o, RValue* 
     Line(1);
     const Value fontMap = Font_DataMapStatic(statics);
     Line(2);
-    Font_LoadPending(Value::Copy(arguments[0]));
     const Value found = Call(f_ds_map_find_value, fontMap, arguments[0]);
     Line(3);
     if (found.IsUndefined())

@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -27,7 +26,6 @@
 #include "tools/zvpack/lib/font.h"
 #include "tools/zvpack/lib/images.h"
 #include "tools/zvpack/lib/tags.h"
-#include "textlib/fonts/font_record.h"
 #include "textlib/support/library_script.h"
 
 namespace e2e_textcore {
@@ -43,7 +41,7 @@ constexpr const char* kFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 }  // namespace
 
-TEST(TextcoreE2E, ProjectFontsAreRegisteredAtFirstUseAndTheLibraryTicksOncePerFrame) {
+TEST(TextcoreE2E, StartUpRegistersEveryFontAndTicksOncePerFrame) {
     RasterisedFont small, large;
     std::string error;
     ASSERT_TRUE(Zvpack_RasteriseFont(kFace, 12, 32, 127, 0, &small, &error)) << error;
@@ -59,25 +57,41 @@ TEST(TextcoreE2E, ProjectFontsAreRegisteredAtFirstUseAndTheLibraryTicksOncePerFr
         for (FontGlyphInfo& g : b.glyphs)
             if (g.ch == 32) g.h = 16;
         b.entry = {"TPAG", entries[1]};
-        Zvpack_WriteFONT(w, 17, {a, b});
+        // Two fonts of one name: the later one replaces the earlier.
+        FontInfo twinA = small.info, twinB = large.info;
+        twinA.name = twinB.name = "fnt_twin";
+        twinA.entry = {"TPAG", entries[0]};
+        twinB.entry = {"TPAG", entries[1]};
+        Zvpack_WriteFONT(w, 17, {a, b, twinA, twinB});
     };
     E2EHarness h(TextlibProbe_Options(chunks, {Zvpack_FontPage(small), Zvpack_FontPage(large)}));
     ASSERT_TRUE(h.Start()) << Console(h);
     EXPECT_TRUE(h.ConsoleHas("Vevizuri: Welcome to Vevizuri")) << Console(h);
     EXPECT_TRUE(h.ConsoleHas("This is version 8.7.0, 2023-03-13"));
+    // The start registered every font before the first room: the warnings are out already.
+    EXPECT_TRUE(h.ConsoleHas("Vevizuri: Warning! Font \"fnt_large\" may have been scaled during compilation "
+                             "(font size = 20"))
+        << Console(h);
+    EXPECT_EQ(textprobe::CountLines(h, "Vevizuri: Warning! A font for \"fnt_twin\" has already been added. "
+                                       "Destroying the old font and creating a new one"),
+              1)
+        << Console(h);
 
     double framesBefore = 0, framesAfter = 0;
     ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
         Script script("probe", self, self);
-        // The start registered no project font: each waits for its first use, and a look-up by name
-        // registers that one alone; reading the whole map registers the rest.
-        const Value registered = Font_DataMap();
-        EXPECT_EQ(Call(f_ds_map_size, registered).Int(), 0);
-        EXPECT_FALSE(Call(zvl_Script___vevizuri_get_font_data, "fnt_large").IsUndefined());
-        EXPECT_TRUE(Call(f_ds_map_exists, registered, "fnt_large"));
-        EXPECT_FALSE(Call(f_ds_map_exists, registered, "fnt_small"));
-        const Value map = Call(zvl_Script___vevizuri_get_font_data_map);
-        EXPECT_TRUE(Call(f_ds_map_exists, registered, "fnt_small"));
+        // The map as the start left it, read before anything of the library runs: every font is in.
+        Value getter = Statics(zvl_Script___vevizuri_get_font_data_map);
+        const Value map = getter[v__map];
+        ASSERT_FALSE(map.IsUndefined());
+        EXPECT_EQ(Call(f_ds_map_size, map).Int(), 3);
+        for (const char* name : {"fnt_small", "fnt_large", "fnt_twin"})
+            EXPECT_TRUE(Call(f_ds_map_exists, map, name)) << name;
+        EXPECT_TRUE(Call(zvl_Script___vevizuri_get_font_data_map) == map);
+        // The twin holds the later font's glyphs.
+        const Value twin = Call(f_ds_map_find_value, map, "fnt_twin");
+        EXPECT_EQ(Call(f_ds_grid_width, twin[v___glyph_data_grid]).Int(),
+                  Call(f_ds_grid_width, Call(f_ds_map_find_value, map, "fnt_large")[v___glyph_data_grid]).Int());
         for (const char* name : {"fnt_small", "fnt_large"}) {
             SCOPED_TRACE(name);
             // fnt_small's space has no height: no factor, no scaling.
@@ -102,19 +116,19 @@ TEST(TextcoreE2E, ProjectFontsAreRegisteredAtFirstUseAndTheLibraryTicksOncePerFr
                           scale * g[v_w].Real());
             }
         }
-        // A record registered on demand holds what registering at once gives, cell for cell.
+        // Registering a font again replaces its record with one that holds the same, cell for cell.
         for (const char* name : {"fnt_small", "fnt_large"}) {
             SCOPED_TRACE(name);
-            const Value lazy = Call(f_ds_map_find_value, map, name);
-            const int32_t width = Call(f_ds_grid_width, lazy[v___glyph_data_grid]).Int();
+            const Value first = Call(f_ds_map_find_value, map, name);
+            const int32_t width = Call(f_ds_grid_width, first[v___glyph_data_grid]).Int();
             std::vector<Value> cells;
             for (int32_t x = 0; x < width; ++x)
                 for (int32_t y = 0; y < 19; ++y)
-                    cells.push_back(Call(f_ds_grid_get, lazy[v___glyph_data_grid], x, y));
-            const double scale = lazy[v___scale].Real(), height = lazy[v___height].Real();
+                    cells.push_back(Call(f_ds_grid_get, first[v___glyph_data_grid], x, y));
+            const double scale = first[v___scale].Real(), height = first[v___height].Real();
             Call(zvl_Script___vevizuri_font_add_from_project, Call(f_asset_get_index, name));
             const Value again = Call(f_ds_map_find_value, map, name);
-            ASSERT_FALSE(again == lazy);
+            ASSERT_FALSE(again == first);
             ASSERT_EQ(Call(f_ds_grid_width, again[v___glyph_data_grid]).Int(), width);
             for (int32_t x = 0; x < width; ++x)
                 for (int32_t y = 0; y < 19; ++y)
@@ -291,17 +305,15 @@ TEST(TextcoreE2EDeathTest, FontsTheLibraryCannotTakeEndTheGameWithItsError) {
             },
             {page});
     };
-    // A project font is registered at its first use: the game starts, and the first look-up ends it.
+    // The font is read at the start: the game ends there, before its first room, whatever it draws.
     const E2EOptions noSpace = game(false, "plain");
     EXPECT_EXIT(
         {
             dup2(2, 1);
             E2EHarness h(noSpace);
-            if (!h.Start()) std::_Exit(2);
-            std::printf("started\n");
-            textprobe::NextFrame(h, [] { Call(zvl_Script_vevizuri_font_exists, "fnt_only"); });
+            h.Start();
         },
-        ::testing::ExitedWithCode(1), "started(.|\n)*There was an error whilst reading \"fnt_only\"");
+        ::testing::ExitedWithCode(1), "There was an error whilst reading \"fnt_only\"");
     const E2EOptions tagged = game(true, "vevizuri msdf");
     EXPECT_EXIT(
         {

@@ -74,8 +74,7 @@ void WireTextureGroupInfo() {
     TextureGroup_SetInfoHooks(info);
 }
 
-// The sync-group display audio_sync_group_debug asks for, drawn by the debug text pass, and the
-// display flags the audio built-ins write.
+// What the audio area's debug displays draw with, and the display flags the audio built-ins write.
 void WireAudioDebug() {
     AudioDebugHooks audio;
     audio.setDisplayFlags = [](uint32_t flags) { g_DebugOverlay.openMask = flags; };
@@ -85,9 +84,6 @@ void WireAudioDebug() {
     audio.fillRect = DebugOverlay_FillRect;
     audio.lineHeight = [] { return static_cast<float>(g_OverlayFrame.lineHeight); };
     Audio_SetDebugHooks(audio);
-    DebugTextDisplays displays;
-    displays.syncGroups = Audio_SyncGroupDrawDebug;
-    DebugOverlay_SetTextDisplays(displays);
 }
 
 }  // namespace

@@ -1218,7 +1218,6 @@ void Startup_InstallAll() {
     GR_FillMainWindowHooks(&windowHooks);
     windowHooks.refreshJoysticks = Joystick_Probe;
     windowHooks.registerPauseEvent = Pause_RegisterEvent;
-    windowHooks.listMonitors = Window_DesktopMonitors;
     Window_SetHooks(windowHooks);
     InstallInputEventWorld();
 
@@ -1251,7 +1250,6 @@ void Startup_InstallAll() {
     FrameDriverHooks frame;
     frame.advanceTimeSources = AdvanceRealTimeSources;
     frame.audioUpdate = Audio_Update;
-    frame.coverTest = Window_CoverTest;
     // A game change asked for ends the game at the frame's room-change handling.
     frame.gameChangePending = CommandLine_GameChangePending;
     // Spare time before a frame (and before the vertical-blank wait) frees recycled objects.

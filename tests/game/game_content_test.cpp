@@ -667,12 +667,13 @@ std::string LocalePath() {
     return ContentGame_Folder("game") + "/locale.csv";
 }
 
-// Placeholders ({a}) and markup ([B], [c_gold]) of a text, sorted.
+// Placeholders ({a}) and markup ([B], [c_gold]) of a text, sorted. A line break ({n}) is the
+// language's own: Chinese and Japanese place theirs where a line may end.
 std::vector<std::string> Tokens(const std::string& text) {
     static const std::regex token(R"(\{[A-Za-z]+\}|\[[^\]\[]*\])");
     std::vector<std::string> out;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), token); it != std::sregex_iterator(); ++it)
-        out.push_back(it->str());
+        if (it->str() != "{n}") out.push_back(it->str());
     std::sort(out.begin(), out.end());
     return out;
 }

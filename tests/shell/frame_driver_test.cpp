@@ -208,28 +208,6 @@ TEST_F(FrameDriverTest, SpareTimeRunsMainThreadJobsFirst) {
     EXPECT_EQ(ran, 1);
 }
 
-TEST_F(FrameDriverTest, CoveredWallpaperSkipsFramesAndRetestsEveryTenth) {
-    static bool covered = true;
-    static int tests = 0;
-    FrameDriverHooks h = RecordingHooks();
-    h.coverTest = [] {
-        ++tests;
-        return covered;
-    };
-    FrameDriver_SetHooks(h);
-    g_FrameDriver.wallpaperMode = true;
-    for (int i = 0; i < 60; ++i) Run_FrameDriver();
-    EXPECT_EQ(tests, 1);
-    int64_t drawn = g_FrameDriver.frameCounter;
-    EXPECT_EQ(drawn, 59);
-    for (int i = 0; i < 20; ++i) Run_FrameDriver();
-    EXPECT_EQ(tests, 3);
-    EXPECT_EQ(g_FrameDriver.frameCounter, drawn);
-    covered = false;
-    for (int i = 0; i < 10; ++i) Run_FrameDriver();
-    EXPECT_GT(g_FrameDriver.frameCounter, drawn);  // drawing resumes within 10 frames
-}
-
 TEST_F(FrameDriverTest, ScriptExceptionInAFrameIsReportedAndTheLockReleased) {
     static int reported = 0;
     FrameDriverHooks h = RecordingHooks();

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "runner/audio/runner/runner_audio.h"
 #include "runner/debug/overlay/imgui_compat.h"
 #include "runner/debug/overlay/log_window.h"
 #include "runner/debug/overlay/windows.h"
@@ -23,7 +24,6 @@ namespace {
 
 ZVDebugWindowBase* g_windows = nullptr;
 int64_t (*g_now)() = nullptr;
-DebugTextDisplays g_displays;
 const char* g_settingsFile = "imgui.ini";
 
 uint32_t WindowBits(uint32_t mask, uint32_t bit) {
@@ -130,7 +130,7 @@ void DebugTextPass() {
     ScreenSpaceState saved;
     ScreenSpace_Begin(&saved);
     GR_D3D_SetTexture(0, DebugText_FontTexture());
-    if ((g_DebugOverlay.openMask & kDebugSyncGroupDisplay) && g_displays.syncGroups) g_displays.syncGroups();
+    if (g_DebugOverlay.openMask & kDebugSyncGroupDisplay) Audio_SyncGroupDrawDebug();
     if (g_DebugOverlay.openMask & kDebugTextureGroupDisplay) TextureGroup_DrawInfo();
     VertexBuilder_Flush();
     GR_D3D_SetTexture(0, nullptr);
@@ -289,6 +289,4 @@ float DebugOverlay_FpsReal() {
     return g_OverlayFrame.fpsReal;
 }
 
-void DebugOverlay_SetTextDisplays(const DebugTextDisplays& displays) {
-    g_displays = displays;
-}
+

@@ -140,12 +140,6 @@ int32_t DebugOverlay_DrawOutlinedText(float x, float y, uint32_t outline, uint32
 int32_t DebugText_MeasureWidth(const char* text, int32_t max);
 void DebugOverlay_FillRect(float x, float y, float w, float h, uint32_t colour);
 
-// What the debug text pass draws when the mask's sync-group display bit is set (the texture-group
-// display is the pass's own); the overlay's wiring installs audio's.
-struct DebugTextDisplays {
-    void (*syncGroups)() = nullptr;
-};
-void DebugOverlay_SetTextDisplays(const DebugTextDisplays& displays);
 
 // Start-up: the graphics layer's scene bracket, the markers of the frame loop, the input gates,
 // the character feed, the log sink's place and fps_real.

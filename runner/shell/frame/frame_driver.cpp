@@ -10,6 +10,7 @@
 #include "runner/core/value/convert.h"
 #include "runner/shell/frame/frame_sleep.h"
 #include "runner/shell/frame/game_speed.h"
+#include "runner/shell/window/main_window.h"
 #include "runner/shell/job/job_manager.h"
 #include "runner/shell/job/shared_block.h"
 #include "runner/shell/support/timing.h"
@@ -128,7 +129,7 @@ int32_t FrameOnce() {
     if (s.wallpaperMode) {
         ++s.wallpaperFrames;
         int64_t period = s.covered ? 10 : 60;
-        if (s.wallpaperFrames % period == 0 && g_hooks.coverTest) s.covered = g_hooks.coverTest();
+        if (s.wallpaperFrames % period == 0) s.covered = Window_CoverTest();
         if (s.covered) return 60;
     }
 

@@ -14,7 +14,6 @@ struct FrameDriverHooks {
     void (*startProfilerFrame)() = nullptr;  // after the frame's scratch reset
     void (*advanceTimeSources)(int64_t microseconds) = nullptr;
     bool (*gameRunning)() = nullptr;  // null: true
-    bool (*coverTest)() = nullptr;    // live wallpaper: true when the window is covered
     void (*audioUpdate)() = nullptr;
     bool (*waitingForDebugger)() = nullptr;
     void (*prepareDisplayChange)() = nullptr;

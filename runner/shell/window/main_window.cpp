@@ -427,7 +427,7 @@ bool Window_Create(int32_t width, int32_t height, const MainWindowConfig& config
     } else if (wallpaper) {
         std::vector<WindowMonitor> monitors;
         int32_t primary = 0;
-        if (g_hooks.listMonitors) monitors = g_hooks.listMonitors(&primary);
+        monitors = Window_DesktopMonitors(&primary);
         if (monitors.empty()) monitors.push_back(WindowMonitor{0, 0, screen.width, screen.height});
         WindowMonitor r;
         Window_ChooseWallpaperRect(monitors, primary, config.monitor, &r);

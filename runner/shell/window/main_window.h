@@ -63,8 +63,6 @@ struct MainWindowHooks {
     void (*runFrame)() = nullptr;  // one frame for the frame timer (null: the frame driver)
     // Decodes an image file into 32-bit RGBA pixels (rows top down); false when it cannot.
     bool (*loadImage)(const std::string& path, std::vector<uint8_t>* rgba, int* width, int* height) = nullptr;
-    // The monitors attached to the desktop, in display order; null: the primary screen alone.
-    std::vector<WindowMonitor> (*listMonitors)(int32_t* primaryIndex) = nullptr;
 };
 void Window_SetHooks(const MainWindowHooks& hooks);
 const MainWindowHooks& Window_Hooks();
@@ -136,9 +134,9 @@ void Window_RegisterBuiltins();
 // that monitor when it exists, otherwise the primary one. False when there is no monitor.
 bool Window_ChooseWallpaperRect(const std::vector<WindowMonitor>& monitors, int32_t primaryIndex,
                                 const std::string& monitorArg, WindowMonitor* out);
-// The desktop's monitors as the window layer lists them (MainWindowHooks.listMonitors).
+// The desktop's monitors as the window layer lists them, in display order; none when it cannot tell.
 std::vector<WindowMonitor> Window_DesktopMonitors(int32_t* primaryIndex);
-// The live wallpaper's cover test (FrameDriverHooks.coverTest): the window's parts on each monitor,
+// The live wallpaper's cover test, which the frame driver makes: the window's parts on each monitor,
 // less every opaque, visible window stacked above it; true when nothing of it is left to see.
 bool Window_CoverTest();
 // The wallpaper's mouse hook: a mouse message at a screen position goes to the window procedure

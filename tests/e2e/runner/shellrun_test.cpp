@@ -528,7 +528,7 @@ std::vector<HookEntry> HookTableEntries() {
     TABLE(GameChangeHooks, g_GameChangeHooks, F(leaveFullscreen), F(shutdownRunner),
           F(exitProcess));
     TABLE(FrameDriverHooks, FrameDriver_Hooks(), F(startProfilerFrame), F(advanceTimeSources), F(gameRunning),
-          F(coverTest), F(audioUpdate), F(waitingForDebugger), F(prepareDisplayChange), F(applyWindowResize),
+          F(audioUpdate), F(waitingForDebugger), F(prepareDisplayChange), F(applyWindowResize),
           F(startFrame), F(frameBody), F(drawVirtualKeys), F(present), F(drawEnabled), F(roomChangePending),
           F(gameChangePending), F(handleRoomChange), F(debuggerService), F(endProfilerFrame),
           F(reportUnhandled), F(presentPacesFrames), F(profilerOverhead), F(marker));
@@ -551,7 +551,7 @@ std::vector<HookEntry> HookTableEntries() {
     TABLE(CsvHooks, Csv_Hooks(), F(createGrid), F(setCell));
     TABLE(MainWindowHooks, Window_Hooks(), F(createGamepadPool), F(setFullscreen), F(registerPauseEvent),
           F(refreshJoysticks), F(dialogMessage), F(runFrame),
-          F(loadImage), F(listMonitors));
+          F(loadImage));
     TABLE(PathDrawHooks, g_PathDrawHooks, F(lineStrip));
     TABLE(HighScoreDrawHooks, g_HighScoreDrawHooks, F(drawText), F(textWidth));
     TABLE(FontSpriteHooks, Font_SpriteHooks(), F(describe), F(frameExtent), F(draw), F(drawGeneral));

@@ -116,7 +116,6 @@ TEST_F(Wiring, EveryFrameDriverHookIsSetAfterStartUp) {
         {"startProfilerFrame", f.startProfilerFrame != nullptr, false},
         {"advanceTimeSources", f.advanceTimeSources != nullptr, false},
         {"gameRunning", f.gameRunning != nullptr, false},
-        {"coverTest", f.coverTest != nullptr, false},
         {"audioUpdate", f.audioUpdate != nullptr, false},
         {"waitingForDebugger", f.waitingForDebugger != nullptr, false},
         {"prepareDisplayChange", f.prepareDisplayChange != nullptr, false},

@@ -130,7 +130,7 @@ void F_TimeSourceCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RV
     const double period = Arg_GetReal(args, 1);
     const int32_t units = Arg_GetInt32(args, 2);
     const int64_t repetitions = argc > 5 ? static_cast<int64_t>(Arg_GetReal(args, 5)) : 1;
-    const int32_t expiry = argc > 6 ? Arg_GetInt32(args, 6) : TIME_SOURCE_EXPIRY_AFTER;
+    const int32_t expiry = argc > 6 ? Arg_GetInt32(args, 6) : int32_t{TIME_SOURCE_EXPIRY_AFTER};
     CConfigurableTimeSource* made =
         parent->CreateChild(period, static_cast<uint32_t>(units), CallbackArg(args, 3),
                             argc > 4 ? &args[4] : nullptr, repetitions, static_cast<uint32_t>(expiry));
@@ -148,7 +148,7 @@ void F_TimeSourceReconfigure(RValue& result, CInstance*, CInstance*, int32_t arg
     const double period = Arg_GetReal(args, 1);
     const int32_t units = Arg_GetInt32(args, 2);
     const int64_t repetitions = argc > 5 ? static_cast<int64_t>(Arg_GetReal(args, 5)) : 1;
-    const int32_t expiry = argc > 6 ? Arg_GetInt32(args, 6) : TIME_SOURCE_EXPIRY_AFTER;
+    const int32_t expiry = argc > 6 ? Arg_GetInt32(args, 6) : int32_t{TIME_SOURCE_EXPIRY_AFTER};
     source->Configure(period, static_cast<uint32_t>(units), CallbackArg(args, 3),
                       argc > 4 ? &args[4] : nullptr, repetitions, static_cast<uint32_t>(expiry));
 }

@@ -82,8 +82,8 @@ TEST(FontScaleE2E, AScaledFontKeepsAOnePixelMarginBeforeItsGlyphs) {
     const struct {
         int x, y;
         bool lit;
-    } probes[] = {{10, 15}, {11, 15, true}, {18, 15, true}, {19, 15},
-                  {14, 10}, {14, 11, true}, {14, 26, true}, {14, 27}};
+    } probes[] = {{10, 15, false}, {11, 15, true}, {18, 15, true}, {19, 15, false},
+                  {14, 10, false}, {14, 11, true}, {14, 26, true}, {14, 27, false}};
     for (const auto& p : probes) EXPECT_EQ(Lit(h, p.x, p.y), p.lit) << p.x << ", " << p.y;
 }
 

@@ -482,6 +482,9 @@ TEST_F(ScriptRuntime, AViewTakesOnlyALiveSurface) {
 // The runner's objects come from the memory manager like every other block: the instance a room
 // makes is one of its blocks, and the figures DumpMemory reports count it.
 TEST_F(ScriptRuntime, TheRunnersObjectsAreMemoryManagerBlocks) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's own allocator takes every block, and the manager keeps no figures";
+#endif
     const char* create = R"(
         push.s "DumpMemory"
         conv.s.v

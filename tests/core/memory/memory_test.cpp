@@ -296,12 +296,9 @@ TEST_F(MemoryTest, ThreadsAllocateAndFreeConcurrently) {
         for (void* p : held) MemoryManager_FreeDefault(p);
     };
     int64_t before = MemoryManager_GetHeldBytes();
-    {
-        // The threads' own records are blocks of the manager too: they go before the count.
-        std::vector<std::thread> threads;
-        for (int t = 0; t < 4; ++t) threads.emplace_back(work, t);
-        for (auto& t : threads) t.join();
-    }
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) threads.emplace_back(work, t);
+    for (auto& t : threads) t.join();
     // Only pool pages may remain held.
     EXPECT_GE(MemoryManager_GetHeldBytes(), before);
     if (!Pooled()) {

@@ -28,7 +28,7 @@ namespace {
 // A bytecode game: the probe runs entry 0 as its Create event (its Step is the compiled probe's);
 // entries named "bc_*" after it are scripts 0, 1, ... (ids 100000, 100001, ...) in order, and
 // further events run the entries given.
-struct BytecodeGameSpec {
+struct BytecodeGamePlan {
     std::vector<BytecodeEntryInfo> entries;
     // (event type, subtype, entry index) beyond Create.
     std::vector<std::tuple<int, int, int>> events;
@@ -38,35 +38,35 @@ struct BytecodeGameSpec {
     std::vector<ObjectInfo> moreObjects;
 };
 
-E2EOptions BytecodeGame(BytecodeGameSpec spec) {
+E2EOptions BytecodeGame(BytecodeGamePlan plan) {
     ProbeGameSetup setup;
     setup.displayName = "e2e script runtime";
     setup.lastInstanceId = 100000;
-    setup.options = spec.options;
-    setup.moreObjects = spec.moreObjects;
+    setup.options = plan.options;
+    setup.moreObjects = plan.moreObjects;
     const int32_t first = static_cast<int32_t>(StepProbe_Table().count);
-    for (size_t i = 1; i < spec.entries.size(); ++i)
-        if (spec.entries[i].name.rfind("bc_", 0) == 0)
-            setup.scripts.push_back(ScriptInfo{spec.entries[i].name, first + static_cast<int32_t>(i)});
-    setup.bytecode = std::move(spec.entries);
+    for (size_t i = 1; i < plan.entries.size(); ++i)
+        if (plan.entries[i].name.rfind("bc_", 0) == 0)
+            setup.scripts.push_back(ScriptInfo{plan.entries[i].name, first + static_cast<int32_t>(i)});
+    setup.bytecode = std::move(plan.entries);
     size_t types = 4;
-    for (const auto& event : spec.events)
+    for (const auto& event : plan.events)
         types = std::max(types, static_cast<size_t>(std::get<0>(event)) + 1);
     setup.probeEvents.resize(types);
     setup.probeEvents[0] = {{0, first}};
     setup.probeEvents[3] = {{0, 0}};
-    for (const auto& [type, subtype, entry] : spec.events)
+    for (const auto& [type, subtype, entry] : plan.events)
         setup.probeEvents[static_cast<size_t>(type)].push_back({subtype, first + entry});
     E2EOptions options = ProbeGameOptions(StepProbe_Table(), setup);
-    options.arguments = std::move(spec.arguments);
+    options.arguments = std::move(plan.arguments);
     return options;
 }
 
 E2EOptions BytecodeGame(std::vector<BytecodeEntryInfo> entries, std::vector<std::string> arguments = {}) {
-    BytecodeGameSpec spec;
-    spec.entries = std::move(entries);
-    spec.arguments = std::move(arguments);
-    return BytecodeGame(std::move(spec));
+    BytecodeGamePlan plan;
+    plan.entries = std::move(entries);
+    plan.arguments = std::move(arguments);
+    return BytecodeGame(std::move(plan));
 }
 
 // Starts the game and runs frames until it ends; the exit code is the process's.
@@ -115,8 +115,8 @@ const char* const kMakeItem = R"(
 
 class ScriptRuntime : public ::testing::Test {
   protected:
-    void Play(BytecodeGameSpec spec, int frames = 1) {
-        harness_ = std::make_unique<E2EHarness>(BytecodeGame(std::move(spec)));
+    void Play(BytecodeGamePlan plan, int frames = 1) {
+        harness_ = std::make_unique<E2EHarness>(BytecodeGame(std::move(plan)));
         ASSERT_TRUE(harness_->Start()) << GameData_LastError().message << harness_->ConsoleText();
         ASSERT_EQ(harness_->RunFrames(frames), frames) << harness_->ConsoleText();
         probe_ = harness_->FirstInstance("obj_probe");
@@ -161,13 +161,13 @@ TEST_F(ScriptRuntime, TheOptionsSayWhetherArraysAreCopiedOnWrite) {
     )";
     for (bool copyOnWrite : {false, true}) {
         SCOPED_TRACE(copyOnWrite ? "copy on write" : "shared");
-        BytecodeGameSpec spec;
-        spec.entries = {{"create", create, 0, 0}, {"bc_write", write, 1, 1}};
+        BytecodeGamePlan plan;
+        plan.entries = {{"create", create, 0, 0}, {"bc_write", write, 1, 1}};
         ObjectInfo item;
         item.name = "obj_item";
-        spec.moreObjects = {item};
-        if (copyOnWrite) spec.options.flags |= 1u << 29;
-        Play(std::move(spec));
+        plan.moreObjects = {item};
+        if (copyOnWrite) plan.options.flags |= 1u << 29;
+        Play(std::move(plan));
         EXPECT_EQ(Var("seen"), copyOnWrite ? 1 : 9);
     }
 }
@@ -191,10 +191,10 @@ TEST_F(ScriptRuntime, AnEventFiredFromAScriptSeesTheScriptsArguments) {
         pop.v.v self.first
         exit.i
     )";
-    BytecodeGameSpec spec;
-    spec.entries = {{"create", create, 0, 0}, {"bc_fire", fire, 0, 2}, {"user0", user0, 0, 0}};
-    spec.events = {{7, 10, 2}};
-    Play(std::move(spec));
+    BytecodeGamePlan plan;
+    plan.entries = {{"create", create, 0, 0}, {"bc_fire", fire, 0, 2}, {"user0", user0, 0, 0}};
+    plan.events = {{7, 10, 2}};
+    Play(std::move(plan));
     EXPECT_EQ(Var("count"), 2);
     EXPECT_EQ(harness_->InstanceString(probe_, "first"), "two");
 }
@@ -238,15 +238,15 @@ TEST_F(ScriptRuntime, WithVisitsTwoInstancesInOrderAndMoreFromTheLast) {
     )";
     for (int wanted : {2, 3}) {
         SCOPED_TRACE(wanted);
-        BytecodeGameSpec spec;
-        spec.entries = {
+        BytecodeGamePlan plan;
+        plan.entries = {
             {"create",
              std::string("push.i ") + std::to_string(wanted) + "\nconv.i.v\npop.v.v self.wanted\n" + create,
              1, 0}};
         ObjectInfo item;
         item.name = "obj_item";
-        spec.moreObjects = {item};
-        Play(std::move(spec));
+        plan.moreObjects = {item};
+        Play(std::move(plan));
         EXPECT_EQ(Var("log"), wanted == 2 ? 12 : 321) << harness_->ConsoleText();
     }
 }
@@ -277,11 +277,11 @@ TEST_F(ScriptRuntime, AKeyedStoreIntoAnAccessorMemberCallsItsSetter) {
         pop.v.v container.p
         exit.i
     )";
-    BytecodeGameSpec spec;
-    spec.entries = {{"create", create, 1, 0},
+    BytecodeGamePlan plan;
+    plan.entries = {{"create", create, 1, 0},
                     {"bc_setter", "push.v arg.0\npop.v.v global.stored\nexit.i", 0, 1},
                     {"bc_getter", "push.i 77\nconv.i.v\nret.v", 0, 0}};
-    Play(std::move(spec));
+    Play(std::move(plan));
     EXPECT_EQ(harness_->GlobalReal("stored"), 5) << harness_->ConsoleText();
 }
 
@@ -308,9 +308,9 @@ TEST_F(ScriptRuntime, AStructWithAToStringThatIsNotAFunctionPrintsNothing) {
         pop.v.v self.plain
         exit.i
     )";
-    BytecodeGameSpec spec;
-    spec.entries = {{"create", create, 0, 0}};
-    Play(std::move(spec));
+    BytecodeGamePlan plan;
+    plan.entries = {{"create", create, 0, 0}};
+    Play(std::move(plan));
     EXPECT_EQ(harness_->InstanceString(probe_, "odd"), "");
     EXPECT_EQ(harness_->InstanceString(probe_, "plain"), "{ a : 1 }");
 }
@@ -357,9 +357,9 @@ TEST_F(ScriptRuntime, BuiltinVariablesReadAndWriteAsTheCatalogueSays) {
         pop.v.v self.last_char
         exit.i
     )";
-    BytecodeGameSpec spec;
-    spec.entries = {{"create", create, 0, 0}};
-    Play(std::move(spec));
+    BytecodeGamePlan plan;
+    plan.entries = {{"create", create, 0, 0}};
+    Play(std::move(plan));
     EXPECT_EQ(harness_->InstanceString(probe_, "seq_type"), "undefined");
     EXPECT_EQ(Var("drawn_before"), 1);
     EXPECT_EQ(Var("drawn_after"), 0);
@@ -427,11 +427,11 @@ TEST_F(ScriptRuntime, AFunctionCalledAsAMethodGetsItsArgumentsObject) {
         exit.i
     )";
     const char* arguments = "push.v local.arguments\npush.v stack.length\nret.v";
-    BytecodeGameSpec spec;
+    BytecodeGamePlan plan;
     BytecodeEntryInfo function{"bc_arguments", arguments, 1, 0};
     function.codeFlags = 1;
-    spec.entries = {{"create", create, 0, 0}, function};
-    Play(std::move(spec));
+    plan.entries = {{"create", create, 0, 0}, function};
+    Play(std::move(plan));
     EXPECT_EQ(Var("count"), 3) << harness_->ConsoleText();
 }
 
@@ -471,9 +471,9 @@ TEST_F(ScriptRuntime, AViewTakesOnlyALiveSurface) {
     done:
         exit.i
     )";
-    BytecodeGameSpec spec;
-    spec.entries = {{"create", create, 1, 0}};
-    Play(std::move(spec));
+    BytecodeGamePlan plan;
+    plan.entries = {{"create", create, 1, 0}};
+    Play(std::move(plan));
     EXPECT_EQ(Var("refused"), 1) << harness_->ConsoleText();
 }
 

@@ -152,6 +152,7 @@
 #include "runner/sprites/sprite_variables.h"
 #include "runner/library/maths/maths.h"
 #include "runner/world/builtins/game_builtins.h"
+#include "runner/world/path/path_builtins.h"
 #include "runner/world/collision/collision_builtins.h"
 #include "runner/world/collision/geometry.h"
 #include "runner/world/collision/trees.h"
@@ -419,12 +420,12 @@ void RegisterGraphicGroup() {
     Display_RegisterBuiltins();
     Sprite_RegisterDrawBuiltins();
     Prim_RegisterBuiltins();
+    Path_RegisterDrawBuiltin();
     MatrixLights_RegisterBuiltins();
-    Font_RegisterBuiltins();
+    Font_RegisterDrawBuiltins();
     Surface_RegisterBuiltins();
     Shader_RegisterCornerIdBuiltin();
     Texture_RegisterBuiltins();
-    Texture_RegisterGroupBuiltins();
     Sprite_RegisterTextureBuiltins();
     Skeleton_RegisterBuiltins();
     DebugView_RegisterBuiltins();
@@ -544,9 +545,15 @@ void RegisterNetworkGroup() {
     Network_RegisterBuiltins();
 }
 
+// Several areas own the group's built-ins; their indices follow the group's own order (set with the
+// registrar), whatever order the areas register in.
 void RegisterResourceGroup() {
     Sprite_RegisterLoadBuiltins();
     Sprite_RegisterQueryBuiltins();
+    Texture_RegisterGroupBuiltins();
+    Font_RegisterBuiltins();
+    Path_RegisterBuiltins();
+    Room_RegisterInfoBuiltin();
     Resource_RegisterBuiltins();
     Effects_RegisterBuiltins();
 }
@@ -1185,6 +1192,9 @@ void Startup_InstallAll() {
     Function_SetGroupRegistrar(FunctionGroup::Graphic, RegisterGraphicGroup);
     Function_SetGroupRegistrar(FunctionGroup::File, RegisterFileGroup);
     Function_SetGroupRegistrar(FunctionGroup::Resource, RegisterResourceGroup);
+    int32_t resourceNames = 0;
+    const char* const* resourceOrder = Resource_GroupOrder(&resourceNames);
+    Function_SetGroupOrder(FunctionGroup::Resource, resourceOrder, resourceNames);
     InstallAssetKinds();
     InstallRoomAccess();
     Function_SetGroupRegistrar(FunctionGroup::Misc, RegisterMiscGroup);

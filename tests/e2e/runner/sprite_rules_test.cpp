@@ -446,6 +446,37 @@ TEST(SpriteRulesE2E, AnInvalidSkeletonIsReported) {
     for (size_t k : {at - 2, at - 1, at + 1, at + 2}) EXPECT_EQ(lines[k], std::string(77, '!'));
 }
 
+// A data file whose texture page is a raw image of 16-bit pixels (format word 1): reading one of its
+// sprite's frames back, as sprite_duplicate must, names the page's format in the error.
+TEST(SpriteRulesE2E, AFrameOnAPageOfAnotherFormatIsNotReadBack) {
+    StepProbe_Reset();
+    ProbeGameSetup setup;
+    setup.displayName = "e2e raw page";
+    TexturePageInfo page;
+    page.width = page.height = 8;
+    std::vector<uint8_t> raw(16 + 8 * 8 * 2, 0xFF);
+    const uint32_t header[4] = {0x20574152u /* "RAW " */, 8, 8, 1};
+    std::memcpy(raw.data(), header, sizeof header);
+    page.data = raw;
+    setup.texturePages = {page};
+    setup.moreChunks = [](DataFileWriter& w) {
+        const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}});
+        SpriteInfo plain;
+        plain.name = "spr_raw";
+        plain.width = plain.height = 8;
+        plain.bboxRight = plain.bboxBottom = 7;
+        plain.frames = {{"TPAG", at[0]}};
+        Zvpack_WriteSPRT(w, {plain});
+    };
+    auto h = std::make_unique<E2EHarness>(ProbeGameOptions(RulesTable(), setup));
+    ASSERT_TRUE(h->Start());
+    EXPECT_TRUE(StepProbe_Run(*h, [](CInstance* self) {
+        EXPECT_EQ(ErrorOf([&] { Call(self, "sprite_duplicate", {Val(0)}); }),
+                  "GenerateBitmapDataForFrame() - can't use texture with format surface_rgba4unorm, must be "
+                  "surface_rgba8unorm");
+    }));
+}
+
 // Each size of the legacy firework has its own particle type (with its own gravity and the three
 // alphas), so a large firework leaves a small one's particles as they were; a stretched particle of a
 // skeleton sprite spreads the skeleton's first animation over its life.

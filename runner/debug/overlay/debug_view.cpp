@@ -661,7 +661,8 @@ void DebugView_ApplyFontRequests() {
         g_mergedFonts.push_back(std::move(it->bytes));
         std::vector<uint8_t>& bytes = g_mergedFonts.back();
         fonts->AddFontFromMemoryTTF(bytes.data(), static_cast<int>(bytes.size()),
-                                    static_cast<float>(it->pixelSize), &config, DebugView_GlyphRanges(it->kind));
+                                    static_cast<float>(it->pixelSize), &config,
+                                    DebugView_GlyphRanges(it->kind));
     }
     fonts->Build();
     DebugOverlay_ForgetFontTexture();

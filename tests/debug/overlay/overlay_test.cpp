@@ -139,7 +139,7 @@ TEST_F(OverlayFrameTest, DebugFontCellsLieWhereTheTableSays) {
         int32_t c, x, y, w, h;
     };
     const Cell cells[] = {{'0', 0, 17, 11, 13}, {'@', 0, 32, 13, 13}, {'A', 14, 32, 11, 13},
-                          {'P', 0, 48, 11, 15}, {'a', 11, 65, 9, 14},   {128, 0, 104, 11, 13}};
+                          {'P', 0, 48, 11, 15}, {'a', 11, 65, 9, 14}, {128, 0, 104, 11, 13}};
     for (const Cell& c : cells) {
         const DebugGlyph& g = DebugText_Glyph(c.c);
         EXPECT_EQ(g.x, c.x) << c.c;

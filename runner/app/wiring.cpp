@@ -545,8 +545,14 @@ void RegisterNetworkGroup() {
     Network_RegisterBuiltins();
 }
 
-// Several areas own the group's built-ins; their indices follow the group's own order (set with the
-// registrar), whatever order the areas register in.
+// A group whose built-ins several registration functions add takes its indices in the order of its
+// own list of names, whatever order they register in.
+void OrderGroup(FunctionGroup group, const char* const* (*list)(int32_t* count)) {
+    int32_t count = 0;
+    const char* const* names = list(&count);
+    Function_SetGroupOrder(group, names, count);
+}
+
 void RegisterResourceGroup() {
     Sprite_RegisterLoadBuiltins();
     Sprite_RegisterQueryBuiltins();
@@ -1192,15 +1198,14 @@ void Startup_InstallAll() {
     Function_SetGroupRegistrar(FunctionGroup::Graphic, RegisterGraphicGroup);
     Function_SetGroupRegistrar(FunctionGroup::File, RegisterFileGroup);
     Function_SetGroupRegistrar(FunctionGroup::Resource, RegisterResourceGroup);
-    int32_t resourceNames = 0;
-    const char* const* resourceOrder = Resource_GroupOrder(&resourceNames);
-    Function_SetGroupOrder(FunctionGroup::Resource, resourceOrder, resourceNames);
+    OrderGroup(FunctionGroup::Resource, Resource_GroupOrder);
     InstallAssetKinds();
     InstallRoomAccess();
     Function_SetGroupRegistrar(FunctionGroup::Misc, RegisterMiscGroup);
     Function_SetGroupRegistrar(FunctionGroup::Time, RegisterTimeGroup);
     Function_SetGroupRegistrar(FunctionGroup::Multiplayer, RegisterMultiplayerGroup);
     Function_SetGroupRegistrar(FunctionGroup::DS, RegisterDsGroup);
+    OrderGroup(FunctionGroup::DS, Ds_GroupOrder);
     Function_SetGroupRegistrar(FunctionGroup::Gamepad, Gamepad_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Kavoko, RegisterKavokoGroup);
     Function_SetGroupRegistrar(FunctionGroup::Buffers, RegisterBuffersGroup);

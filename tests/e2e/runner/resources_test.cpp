@@ -8,12 +8,12 @@
 #include <utility>
 
 #include "runner/core/call/call.h"
-#include "runner/core/function/function.h"
 #include "runner/core/value/value.h"
 #include "runner/library/resource/language.h"
 #include "runner/library/resource/resource_builtins.h"
 #include "runner/objects/room/room_table.h"
 #include "runner/world/room.h"
+#include "tests/e2e/builtin_order.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -143,15 +143,10 @@ TEST_F(Resources, AssetsAreFoundByNameInTheSearchOrder) {
 TEST(ResourceGroupTable, TheGroupsBuiltinsTakeTheirIndicesInTheGroupsOrder) {
     E2EHarness harness(ResourceGame());
     ASSERT_TRUE(harness.Start());
-    auto index = [](const char* name) {
-        int32_t id = -1;
-        EXPECT_TRUE(Function_FindIdByName(name, &id)) << name;
-        return id;
-    };
     int32_t count = 0;
     const char* const* order = Resource_GroupOrder(&count);
     ASSERT_EQ(count, 192);
-    for (int32_t i = 1; i < count; ++i) EXPECT_EQ(index(order[i]), index(order[i - 1]) + 1) << order[i];
+    ExpectConsecutiveIndices(order, count);
     // Neighbours that come from different areas.
     const std::pair<const char*, const char*> next[] = {
         {"sprite_set_cache_size_ext", "font_set_cache_size"},
@@ -172,21 +167,15 @@ TEST(ResourceGroupTable, TheGroupsBuiltinsTakeTheirIndicesInTheGroupsOrder) {
         {"asset_clear_tags", "highscore_add"},  // and the interaction group follows
     };
     for (const auto& [first, second] : next)
-        EXPECT_EQ(index(second), index(first) + 1) << first << " " << second;
+        EXPECT_EQ(BuiltinIndex(second), BuiltinIndex(first) + 1) << first << " " << second;
     // draw_path and the text built-ins stay with the graphic group.
-    EXPECT_LT(index("draw_path"), index("sprite_exists"));
-    EXPECT_LT(index("draw_text"), index("sprite_exists"));
+    EXPECT_LT(BuiltinIndex("draw_path"), BuiltinIndex("sprite_exists"));
+    EXPECT_LT(BuiltinIndex("draw_text"), BuiltinIndex("sprite_exists"));
     const std::pair<const char*, int32_t> declared[] = {
         {"room_get_info", 1},     {"tag_get_asset_ids", 2},  {"asset_get_tags", 1},
         {"asset_has_any_tag", 2}, {"texturegroup_load", -1}, {"script_execute", -1},
     };
-    for (const auto& [name, want] : declared) {
-        const char* found = nullptr;
-        BuiltinFunction implementation = nullptr;
-        int32_t argc = -99;
-        Function_GetByIndex(index(name), &found, &implementation, &argc);
-        EXPECT_EQ(argc, want) << name;
-    }
+    for (const auto& [name, want] : declared) EXPECT_EQ(BuiltinDeclaredCount(name), want) << name;
 }
 
 TEST_F(Resources, AssetIdsListEveryAssetOfAKind) {

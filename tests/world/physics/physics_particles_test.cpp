@@ -3,9 +3,12 @@
 // physics_particle built-ins.
 #include <box2d/b2_circle_shape.h>
 #include <box2d/b2_polygon_shape.h>
+#include <box2d/b2_body.h>
+#include <box2d/b2_fixture.h>
 #include <box2d/b2_world.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -162,6 +165,134 @@ TEST_F(ParticleLayer, FarAwayAndBrokenPositionsStepWithoutHarm) {
     EXPECT_EQ(system.GetParticleCount(), 4);
     // The one inside the box was pushed out of it.
     EXPECT_FALSE(groundBox.TestPoint(b2Transform(b2Vec2(0, 0), b2Rot(0)), system.GetPosition(3)));
+}
+
+// A dish 10 metres wide (floor top at y 10, walls at x -5 and 5) with a box body in it.
+b2Body* Dish(b2World* world) {
+    b2BodyDef bd;
+    b2Body* ground = world->CreateBody(&bd);
+    b2PolygonShape s;
+    s.SetAsBox(6, 0.5f, b2Vec2(0, 10.5f), 0);
+    ground->CreateFixture(&s, 0);
+    s.SetAsBox(0.5f, 6, b2Vec2(-5.5f, 5), 0);
+    ground->CreateFixture(&s, 0);
+    s.SetAsBox(0.5f, 6, b2Vec2(5.5f, 5), 0);
+    ground->CreateFixture(&s, 0);
+    return ground;
+}
+
+b2Body* Box(b2World* world, b2Vec2 at, float density) {
+    b2BodyDef bd;
+    bd.type = b2_dynamicBody;
+    bd.position = at;
+    b2Body* box = world->CreateBody(&bd);
+    b2PolygonShape s;
+    s.SetAsBox(1, 0.5f);
+    box->CreateFixture(&s, density);
+    return box;
+}
+
+TEST_F(ParticleLayer, WaterHoldsUpALightBoxAndLetsAHeavyOneSink) {
+    Dish(&world);
+    b2Body* light = Box(&world, b2Vec2(-2.5f, 2), 0.5f);
+    b2Body* heavy = Box(&world, b2Vec2(2.5f, 2), 4);
+    system.SetRadius(0.15f);
+    b2PolygonShape water;
+    water.SetAsBox(4.8f, 1.6f);
+    PtGroup* g = Fill(water, b2Vec2(0, 6));
+    const int32_t made = g->Count();
+    for (int i = 0; i < 600; ++i) {
+        world.Step(1.0f / 60, 8, 3);
+        system.Step(1.0f / 60);
+    }
+    EXPECT_EQ(system.GetParticleCount(), made);
+    // The water is about 2.5 metres deep: the light box floats in its upper part, the heavy one went
+    // to the bottom (on the floor, or on the last particles caught under it).
+    float mean = 0;
+    for (int32_t i = 0; i < made; ++i) mean += system.GetPosition(i).y / static_cast<float>(made);
+    EXPECT_LT(light->GetPosition().y, mean);
+    EXPECT_GT(heavy->GetPosition().y, 9.5f - 2 * 0.3f);
+    EXPECT_LT(heavy->GetPosition().y, 9.5f + 0.01f);
+    // No particle ended inside a box or below the floor.
+    for (int32_t i = 0; i < system.GetParticleCount(); ++i) {
+        const b2Vec2 p = system.GetPosition(i);
+        EXPECT_LT(p.y, 10.0f);
+        for (b2Body* b : {light, heavy}) EXPECT_FALSE(b->GetFixtureList()->TestPoint(p)) << p.x << "," << p.y;
+    }
+}
+
+TEST_F(ParticleLayer, TwoRunsGoTheSameWayToTheBit) {
+    auto run = [](std::vector<b2Vec2>* out, std::vector<uint32_t>* colours) {
+        b2World w(b2Vec2(0, 10));
+        Dish(&w);
+        b2Body* box = Box(&w, b2Vec2(0, 4), 1);
+        PtSystem s(&w);
+        s.SetRadius(0.2f);
+        b2PolygonShape shape;
+        shape.SetAsBox(2, 1);
+        const uint32_t flagSets[3] = {kPtViscous | kPtColourMixing, kPtSpring | kPtColourMixing, kPtPowder};
+        for (int k = 0; k < 3; ++k) {
+            PtGroupDef def;
+            def.shape = &shape;
+            def.flags = flagSets[k];
+            def.position = b2Vec2(-2.5f + 2.5f * k, 1 + 2.5f * k);
+            def.colour = PtColour{static_cast<uint8_t>(80 * k), 0, static_cast<uint8_t>(200 - 80 * k), 255};
+            s.CreateParticleGroup(def);
+        }
+        for (int i = 0; i < 240; ++i) {
+            w.Step(1.0f / 60, 8, 3);
+            s.Step(1.0f / 60);
+        }
+        for (int32_t i = 0; i < s.GetParticleCount(); ++i) {
+            out->push_back(s.GetPosition(i));
+            const PtColour c = s.GetColour(i);
+            colours->push_back(c.r | c.g << 8 | c.b << 16 | static_cast<uint32_t>(c.a) << 24);
+        }
+        out->push_back(box->GetPosition());
+    };
+    std::vector<b2Vec2> a, b;
+    std::vector<uint32_t> ca, cb;
+    run(&a, &ca);
+    run(&b, &cb);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].x, b[i].x) << i;
+        EXPECT_EQ(a[i].y, b[i].y) << i;
+    }
+    EXPECT_EQ(ca, cb);
+}
+
+TEST_F(ParticleLayer, SpringGroupsSpinAsOneWhereWaterFliesApart) {
+    world.SetGravity(b2Vec2(0, 0));
+    system.SetRadius(0.25f);
+    b2PolygonShape box;
+    box.SetAsBox(1, 1);
+    PtGroup* groups[2];
+    for (int k = 0; k < 2; ++k) {
+        PtGroupDef def;
+        def.shape = &box;
+        def.flags = k == 0 ? kPtSpring : kPtWater;
+        def.position = b2Vec2(10.0f * k, 0);
+        def.angularVelocity = 4;
+        groups[k] = system.CreateParticleGroup(def);
+    }
+    // The spring group's neighbours along its grid and across its diagonals are joined.
+    const int32_t side = static_cast<int32_t>(std::lround(std::sqrt(groups[0]->Count())));
+    ASSERT_EQ(side * side, groups[0]->Count());
+    EXPECT_EQ(system.GetSpringCount(), 2 * side * (side - 1) + 2 * (side - 1) * (side - 1));
+    auto span = [&](const PtGroup* g) {
+        return (system.GetPosition(g->First() + g->Count() - 1) - system.GetPosition(g->First())).Length();
+    };
+    const float start = span(groups[0]);
+    for (int i = 0; i < 120; ++i) system.Step(1.0f / 60);
+    EXPECT_NEAR(span(groups[0]), start, 0.1f * start);
+    EXPECT_GT(span(groups[1]), 2 * start);
+    EXPECT_GT(std::fabs(groups[0]->GetAngularVelocity()), 2.0f);
+    // Removing a corner particle takes its three springs with it.
+    const int32_t before = system.GetSpringCount();
+    system.DestroyParticle(groups[0]->First());
+    system.Step(1.0f / 60);
+    EXPECT_EQ(system.GetSpringCount(), before - 3);
 }
 
 // ---- the world and the built-ins ----------------------------------------------------------------

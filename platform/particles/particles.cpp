@@ -30,6 +30,7 @@ constexpr float kPushOut = 0.5f;        // share of a particle's overlap with a 
 constexpr float kGravityShare = 0.02f;  // at most this share of a diameter gained from gravity per sub-step
 constexpr int32_t kMaxSubSteps = 4;
 constexpr int32_t kBodyPasses = 3;
+constexpr float kWallReach = 0.75f;   // diameters: how near a wall particle others may come
 constexpr float kSpringReach = 1.1f;  // diameters: group neighbours joined by springs (diagonals too)
 
 // A grid coordinate that is always a valid integer: far-away or broken positions share edge cells
@@ -686,6 +687,23 @@ void PtSystem::BodyConstraints(float dt) {
         }
 }
 
+void PtSystem::WallConstraints(float dt) {
+    // Wall particles are fixed and hard: another particle comes no nearer than the fill spacing,
+    // and one already nearer is moved out by half the difference a sub-step.
+    const float reach = kWallReach * 2 * radius_;
+    for (const Contact& c : contacts_) {
+        const bool wallA = (flags_[c.a] & kPtWall) != 0, wallB = (flags_[c.b] & kPtWall) != 0;
+        if (wallA == wallB) continue;
+        const int32_t moving = wallA ? c.b : c.a;
+        const b2Vec2 away = wallA ? c.normal : -c.normal;
+        const float distance = (1 - c.weight) * 2 * radius_;
+        const float gap = distance - reach;
+        const float target = gap < 0 ? -kPushOut * gap / dt : -gap / dt;
+        const float vn = b2Dot(velocity_[moving], away);
+        if (vn < target) velocity_[moving] += (target - vn) * away;
+    }
+}
+
 void PtSystem::LimitVelocity(float dt) {
     // At most one diameter a sub-step: contacts are found one diameter around.
     const float limit = 2 * radius_ / dt;
@@ -716,6 +734,7 @@ void PtSystem::SubStep(float dt) {
     Springs(dt);
     Elastic(dt);
     LimitVelocity(dt);
+    WallConstraints(dt);
     RigidGroups(dt);
     BodyConstraints(dt);
     for (int32_t i = 0; i < n; ++i) {

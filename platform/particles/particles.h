@@ -199,6 +199,7 @@ class PtSystem {
     void Elastic(float dt);
     void ColourMixing();
     void RigidGroups(float dt);
+    void WallConstraints(float dt);
     void BodyConstraints(float dt);
     void LimitVelocity(float dt);
 

@@ -221,6 +221,39 @@ TEST_F(ParticleLayer, WaterHoldsUpALightBoxAndLetsAHeavyOneSink) {
     }
 }
 
+TEST_F(ParticleLayer, WallParticlesHoldWaterWithoutMoving) {
+    system.SetRadius(0.2f);
+    // A cup of wall particles two deep: a floor 4 metres wide and sides 2 metres high.
+    auto wall = [&](float x, float y) {
+        PtParticleDef def;
+        def.flags = kPtWall;
+        def.position = b2Vec2(x, y);
+        system.CreateParticle(def);
+    };
+    for (int k = -11; k <= 11; ++k) {
+        wall(0.2f * static_cast<float>(k), 0);
+        wall(0.2f * static_cast<float>(k), 0.2f);
+    }
+    for (int k = 1; k <= 10; ++k) {
+        for (float x : {-2.2f, -2.0f, 2.0f, 2.2f}) wall(x, -0.2f * static_cast<float>(k));
+    }
+    const int32_t walls = system.GetParticleCount();
+    const b2Vec2 corner = system.GetPosition(0);
+    b2PolygonShape water;
+    water.SetAsBox(1.5f, 0.75f);
+    PtGroup* g = Fill(water, b2Vec2(0, -1.5f));
+    for (int i = 0; i < 300; ++i) system.Step(1.0f / 60);
+    for (int32_t i = 0; i < walls; ++i) EXPECT_EQ(system.GetVelocity(i).LengthSquared(), 0.0f);
+    EXPECT_EQ(system.GetPosition(0), corner);
+    // Resting inside the cup, at least three quarters of a diameter from its walls.
+    for (int32_t i = g->First(); i < g->First() + g->Count(); ++i) {
+        const b2Vec2 p = system.GetPosition(i);
+        EXPECT_LT(p.y, -0.25f) << i;
+        EXPECT_LT(std::fabs(p.x), 1.75f) << i;
+    }
+    EXPECT_NEAR(g->GetLinearVelocity().y, 0, 0.1f);
+}
+
 TEST_F(ParticleLayer, TwoRunsGoTheSameWayToTheBit) {
     auto run = [](std::vector<b2Vec2>* out, std::vector<uint32_t>* colours) {
         b2World w(b2Vec2(0, 10));

@@ -674,6 +674,6 @@ void Physics_RegisterBuiltins() {
     Function_Register("physics_joint_get_value", F_PhysicsJointGetValue, 2);
     Function_Register("physics_joint_set_value", F_PhysicsJointSetValue, 3);
     Function_Register("physics_joint_delete", F_PhysicsJointDelete, 1);
-    Function_Register("physics_raycast", F_PhysicsRaycast, 5);
     Physics_RegisterParticleBuiltins();
+    Function_Register("physics_raycast", F_PhysicsRaycast, 5);
 }

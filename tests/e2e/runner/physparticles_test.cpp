@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "runner/core/function/function.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/world/physics/physics_world.h"
 #include "tests/e2e/ds_probe.h"
@@ -179,6 +180,64 @@ TEST(PhysicsParticlesE2E, ParticlesFallOntoTheFloorAndAreReadBackAndDrawn) {
     EXPECT_EQ(g_seen.count, before - 1);
     EXPECT_EQ(ErrorOf([&] { Call(self, "physics_particle_delete_region_poly", {Val(999)}); }),
               "Data structure with index does not exist.");
+}
+
+TEST(PhysicsParticlesE2E, TheBuiltInsKeepTheirOrderAndTheirPlainAnswers) {
+    g_seen = Seen{};
+    E2EHarness h(ParticleGame());
+    ASSERT_TRUE(h.Start());
+    ASSERT_EQ(h.RunFrames(1), 1);
+    // Registered table by table: the particles after the joints, the ray cast last of all.
+    auto id = [](const char* name) {
+        int32_t i = -1;
+        EXPECT_TRUE(Function_FindIdByName(name, &i)) << name;
+        return i;
+    };
+    EXPECT_EQ(id("physics_particle_create"), id("physics_joint_delete") + 1);
+    EXPECT_EQ(id("physics_particle_get_max_count"), id("physics_particle_get_group_flags") + 1);
+    EXPECT_EQ(id("physics_raycast"), id("physics_particle_set_gravity_scale") + 1);
+    CInstance* self = h.FirstInstance("obj_controller");
+    ASSERT_NE(self, nullptr);
+    // A buffer that does not exist, in the words given for these three.
+    EXPECT_EQ(ErrorOf([&] {
+                  Call(self, "physics_particle_get_data", {Val(999), Val(2)});
+              }),
+              "Illegal Buffer Index");
+    EXPECT_EQ(ErrorOf([&] {
+                  Call(self, "physics_particle_get_data_particle", {Val(0), Val(999), Val(2)});
+              }),
+              "Illegal Buffer Index");
+    EXPECT_EQ(ErrorOf([&] {
+                  Call(self, "physics_particle_group_get_data", {Val(0), Val(999), Val(2)});
+              }),
+              "Illegal Buffer Index");
+    // A list of one item holds no pair: the polygon of no points, a square a metre (10 pixels) each
+    // way around the room's origin, takes the particle inside it and leaves the one outside.
+    const double before = Call(self, "physics_particle_count").Real();
+    Call(self, "physics_particle_create", {Val(0), Val(5), Val(5), Val(0), Val(0), Val(0), Val(1), Val(7)});
+    Call(self, "physics_particle_create", {Val(0), Val(15), Val(5), Val(0), Val(0), Val(0), Val(1), Val(7)});
+    const Val list = Call(self, "ds_list_create");
+    Call(self, "ds_list_add", {list, Val(100)});
+    Call(self, "physics_particle_delete_region_poly", {list});
+    ASSERT_EQ(h.RunFrames(2), 2);
+    EXPECT_EQ(Call(self, "physics_particle_count").Real(), before + 1);
+    // At the cap a particle that cannot be made answers -1, with no error.
+    Call(self, "physics_particle_set_radius", {Val(1)});
+    Call(self, "physics_particle_group_begin",
+         {Val(0), Val(0), Val(0), Val(0), Val(0), Val(0), Val(0), Val(0), Val(0), Val(1), Val(1), Val(0)});
+    Call(self, "physics_particle_group_box", {Val(225), Val(225)});
+    ASSERT_GE(Call(self, "physics_particle_group_end").Real(), 0);
+    std::string error;
+    double made = 0;
+    for (int i = 0; i < 20000 && made >= 0; ++i)
+        error = ErrorOf([&] {
+            made = Call(self, "physics_particle_create",
+                        {Val(0), Val(160), Val(20), Val(0), Val(0), Val(0), Val(1), Val(0)})
+                       .Real();
+        });
+    EXPECT_EQ(made, -1);
+    EXPECT_EQ(error, "<no error>");
+    EXPECT_EQ(Call(self, "physics_particle_count").Real(), 100000);
 }
 
 // The solver's scenes: liquids poured into a dish of static boxes settle on its

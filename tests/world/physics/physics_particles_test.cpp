@@ -465,7 +465,7 @@ TEST_F(ParticleBuiltins, DataExportWritesRecordsAndReturnsThePosition) {
     EXPECT_EQ(raised.MessageOf([&] {
         Call("physics_particle_get_data", nullptr, {Real(4), Real(1)});
     }),
-              "Illegal Buffer Index 4");
+              "Illegal Buffer Index");
 }
 
 TEST_F(ParticleBuiltins, EmptySystemsExportNothing) {

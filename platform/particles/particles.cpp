@@ -32,6 +32,7 @@ constexpr int32_t kMaxSubSteps = 4;
 constexpr int32_t kBodyPasses = 3;
 constexpr float kWallReach = 0.75f;   // diameters: how near a wall particle others may come
 constexpr float kSpringReach = 1.1f;  // diameters: group neighbours joined by springs (diagonals too)
+constexpr size_t kMaxCellVisits = 32;
 
 // A grid coordinate that is always a valid integer: far-away or broken positions share edge cells
 // instead of overflowing the conversion.
@@ -69,6 +70,9 @@ void ForEachPairWithin(const std::vector<b2Vec2>& position, const std::vector<in
     std::sort(cells.begin(), cells.end());
     const float reach2 = reach * reach;
     auto visit = [&](size_t from, size_t to, int32_t i) {
+        // A cell holds two or so particles at the fill spacing; one packed far beyond that (particles
+        // made on one spot) is looked at only so far, so that the search stays linear.
+        to = std::min(to, from + kMaxCellVisits);
         for (size_t k = from; k < to; ++k) {
             const int32_t j = cells[k].second;
             const b2Vec2 delta = position[j] - position[i];
@@ -78,19 +82,21 @@ void ForEachPairWithin(const std::vector<b2Vec2>& position, const std::vector<in
     };
     auto range = [&](uint64_t key) {
         const auto lo = std::lower_bound(cells.begin(), cells.end(), std::make_pair(key, INT32_MIN));
-        auto hi = lo;
-        while (hi != cells.end() && hi->first == key) ++hi;
+        const auto hi = std::upper_bound(lo, cells.end(), std::make_pair(key, INT32_MAX));
         return std::make_pair(static_cast<size_t>(lo - cells.begin()),
                               static_cast<size_t>(hi - cells.begin()));
     };
+    size_t end = 0;  // the end of the current cell's run
     for (size_t k = 0; k < cells.size(); ++k) {
         const uint64_t key = cells[k].first;
+        if (k >= end) {
+            end = k + 1;
+            while (end < cells.size() && cells[end].first == key) ++end;
+        }
         const int32_t i = cells[k].second;
         const auto cx = static_cast<int32_t>(static_cast<uint32_t>(key) ^ 0x80000000u);
         const auto cy = static_cast<int32_t>(static_cast<uint32_t>(key >> 32) ^ 0x80000000u);
         // The rest of this cell, then the half of the neighbourhood not yet visited from there.
-        size_t end = k + 1;
-        while (end < cells.size() && cells[end].first == key) ++end;
         visit(k + 1, end, i);
         const int32_t next[4][2] = {{1, 0}, {-1, 1}, {0, 1}, {1, 1}};
         for (const auto& o : next) {

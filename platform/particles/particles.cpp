@@ -300,6 +300,34 @@ PtGroup* PtSystem::CreateParticleGroup(const PtGroupDef& def) {
 void PtSystem::SetRestShape(PtGroup* g) {
     const b2Vec2 c = g->GetCenter();
     for (int32_t i = g->first_; i < g->first_ + g->count_; ++i) rest_[i] = position_[i] - c;
+    g->restOrigin_ = g->transform_.p - c;
+    g->restAngle_ = g->transform_.q.GetAngle();
+}
+
+void PtSystem::RecentreRestShapes() {
+    // A group that lost particles keeps its shape about the centre of those left.
+    for (auto& owned : groups_) {
+        PtGroup* g = owned.get();
+        if (g->count_ == 0) continue;
+        b2Vec2 mean(0, 0);
+        for (int32_t i = g->first_; i < g->first_ + g->count_; ++i) mean += rest_[i];
+        mean *= 1.0f / static_cast<float>(g->count_);
+        for (int32_t i = g->first_; i < g->first_ + g->count_; ++i) rest_[i] -= mean;
+        g->restOrigin_ -= mean;
+    }
+}
+
+b2Transform PtSystem::FitRestShape(const PtGroup* g, float dt) const {
+    b2Vec2 c(0, 0);
+    for (int32_t i = g->first_; i < g->first_ + g->count_; ++i) c += position_[i] + dt * velocity_[i];
+    c *= 1.0f / static_cast<float>(g->count_);
+    float dot = 0, cross = 0;
+    for (int32_t i = g->first_; i < g->first_ + g->count_; ++i) {
+        const b2Vec2 q = position_[i] + dt * velocity_[i] - c;
+        dot += b2Dot(rest_[i], q);
+        cross += Cross(rest_[i], q);
+    }
+    return b2Transform(c, b2Rot(std::atan2(cross, dot)));
 }
 
 void PtSystem::MakeSprings(PtGroup* g) {
@@ -335,6 +363,7 @@ void PtSystem::Reorder(const std::vector<int32_t>& order) {
     }
     springs_.resize(kept);
     RecountGroups();
+    RecentreRestShapes();
 }
 
 void PtSystem::RecountGroups() {
@@ -598,21 +627,11 @@ void PtSystem::Elastic(float dt) {
         for (int32_t i = g->first_; i < g->first_ + g->count_ && !any; ++i)
             any = (flags_[i] & kPtElastic) != 0;
         if (!any) continue;
-        // The best fit of the rest shape onto where the particles are heading: its centre and turn.
-        b2Vec2 c(0, 0);
-        for (int32_t i = g->first_; i < g->first_ + g->count_; ++i) c += position_[i] + dt * velocity_[i];
-        c *= 1.0f / static_cast<float>(g->count_);
-        float dot = 0, cross = 0;
-        for (int32_t i = g->first_; i < g->first_ + g->count_; ++i) {
-            const b2Vec2 q = position_[i] + dt * velocity_[i] - c;
-            dot += b2Dot(rest_[i], q);
-            cross += Cross(rest_[i], q);
-        }
-        const b2Rot turn(std::atan2(cross, dot));
+        const b2Transform fit = FitRestShape(g, dt);
         const float strength = std::clamp(g->strength, 0.0f, 1.0f);
         for (int32_t i = g->first_; i < g->first_ + g->count_; ++i) {
             if (!(flags_[i] & kPtElastic)) continue;
-            const b2Vec2 goal = c + b2Mul(turn, rest_[i]);
+            const b2Vec2 goal = b2Mul(fit, rest_[i]);
             const b2Vec2 heading = position_[i] + dt * velocity_[i];
             const b2Vec2 dv = (kElastic * strength / dt) * (goal - heading);
             if (Finite(dv)) velocity_[i] += dv;
@@ -635,15 +654,17 @@ void PtSystem::ColourMixing() {
 }
 
 void PtSystem::RigidGroups(float dt) {
+    // Each particle goes where the best fit of the group's rest shape puts it: the group keeps its
+    // shape and shares whatever pushed any of its particles.
     for (auto& owned : groups_) {
         PtGroup* g = owned.get();
         if (!(g->groupFlags & kPtRigidGroup) || g->count_ == 0) continue;
-        const b2Vec2 c = g->GetCenter(), v = g->GetLinearVelocity();
-        const float w = g->GetAngularVelocity();
+        const b2Transform fit = FitRestShape(g, dt);
+        if (!Finite(fit.p) || !std::isfinite(fit.q.s) || !std::isfinite(fit.q.c)) continue;
         for (int32_t i = g->first_; i < g->first_ + g->count_; ++i)
-            velocity_[i] = v + b2Cross(w, position_[i] - c);
-        g->transform_.p += dt * v;
-        g->transform_.q = b2Rot(g->transform_.q.GetAngle() + dt * w);
+            velocity_[i] = (1.0f / dt) * (b2Mul(fit, rest_[i]) - position_[i]);
+        g->transform_.p = b2Mul(fit, g->restOrigin_);
+        g->transform_.q = b2Rot(g->restAngle_ + fit.q.GetAngle());
     }
 }
 
@@ -741,8 +762,8 @@ void PtSystem::SubStep(float dt) {
     Elastic(dt);
     LimitVelocity(dt);
     WallConstraints(dt);
-    RigidGroups(dt);
     BodyConstraints(dt);
+    RigidGroups(dt);
     for (int32_t i = 0; i < n; ++i) {
         if (flags_[i] & kPtWall) velocity_[i].SetZero();
         position_[i] += dt * velocity_[i];

@@ -97,6 +97,9 @@ class PtGroup {
     PtSystem* system_;
     int32_t first_ = 0, count_ = 0;
     b2Transform transform_;
+    // Where the group's origin lies from its particles' centre, and its angle, in the rest shape.
+    b2Vec2 restOrigin_{0, 0};
+    float restAngle_ = 0;
 };
 
 class PtSystem {
@@ -184,6 +187,9 @@ class PtSystem {
     void RecountGroups();
     void MakeSprings(PtGroup* group);
     void SetRestShape(PtGroup* group);
+    void RecentreRestShapes();
+    // The best fit (centre and turn) of the group's rest shape onto where its particles are heading.
+    b2Transform FitRestShape(const PtGroup* group, float dt) const;
 
     void FindContacts();
     void FindFixtureCandidates(float dt);

@@ -254,6 +254,59 @@ TEST_F(ParticleLayer, WallParticlesHoldWaterWithoutMoving) {
     EXPECT_NEAR(g->GetLinearVelocity().y, 0, 0.1f);
 }
 
+TEST_F(ParticleLayer, ARigidGroupLandsWholeAndItsPlaceFollowsIt) {
+    Dish(&world);
+    system.SetRadius(0.15f);
+    b2PolygonShape block;
+    block.SetAsBox(1, 0.5f);
+    PtGroupDef def;
+    def.shape = &block;
+    def.groupFlags = kPtRigidGroup;
+    def.position = b2Vec2(-2, 6);
+    def.angularVelocity = 1;  // turning as it falls
+    PtGroup* g = system.CreateParticleGroup(def);
+    auto extent = [&](bool y) {
+        float lo = 1e9f, hi = -1e9f;
+        for (int32_t i = g->First(); i < g->First() + g->Count(); ++i) {
+            const b2Vec2 p = system.GetPosition(i);
+            lo = std::min(lo, y ? p.y : p.x);
+            hi = std::max(hi, y ? p.y : p.x);
+        }
+        return hi - lo;
+    };
+    // Its particles' distances to the first one, which a rigid group keeps.
+    auto distances = [&] {
+        std::vector<float> d;
+        for (int32_t i = g->First(); i < g->First() + g->Count(); ++i)
+            d.push_back((system.GetPosition(i) - system.GetPosition(g->First())).Length());
+        return d;
+    };
+    const std::vector<float> start = distances();
+    const float offset = (g->GetPosition() - g->GetCenter()).Length();
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            world.Step(1.0f / 60, 8, 3);
+            system.Step(1.0f / 60);
+        }
+    };
+    // In the air it falls and turns, its place and angle following its particles.
+    frames(30);
+    EXPECT_NEAR(g->GetAngle(), 0.5f, 0.04f);
+    EXPECT_NEAR(g->GetAngularVelocity(), 1, 0.1f);
+    EXPECT_GT(g->GetCenter().y, 6.5f);
+    EXPECT_NEAR((g->GetPosition() - g->GetCenter()).Length(), offset, 0.005f);
+    frames(210);
+    const std::vector<float> end = distances();
+    for (size_t k = 0; k < start.size(); ++k) EXPECT_NEAR(end[k], start[k], 0.02f) << k;
+    // Resting flat on the floor (y 10), a radius above it; its place and angle followed it down.
+    EXPECT_NEAR(std::min(extent(true), extent(false)), 3 * 0.225f, 0.02f);
+    float lowest = 0;
+    for (int32_t i = g->First(); i < g->First() + g->Count(); ++i)
+        lowest = std::max(lowest, system.GetPosition(i).y);
+    EXPECT_NEAR(lowest, 10 - 0.15f, 0.02f);
+    EXPECT_NEAR(std::remainder(g->GetAngle(), b2_pi / 2), 0, 0.02f);
+}
+
 TEST_F(ParticleLayer, TwoRunsGoTheSameWayToTheBit) {
     auto run = [](std::vector<b2Vec2>* out, std::vector<uint32_t>* colours) {
         b2World w(b2Vec2(0, 10));

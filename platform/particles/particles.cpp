@@ -21,7 +21,8 @@ constexpr float kViscosity = 0.5f;      // share of the way to the neighbours' m
 constexpr float kGrainFriction = 0.5f;  // share of the sliding speed of touching powder grains taken away
 constexpr float kPowder = 0.5f;         // x critical speed, by weight above kPowderWeight
 constexpr float kPowderWeight = 0.5f;   // powder grains closer than half a diameter push off
-constexpr float kTensile = 0.02f;       // x critical speed, pull between tensile neighbours
+constexpr float kTensile = 0.3f;        // x critical speed, by weight short of kFillWeight
+constexpr float kFillWeight = 0.25f;    // the weight of neighbours at the fill spacing
 constexpr float kEjection = 0.5f;       // x critical speed, other groups pushed out of solid ones
 constexpr float kSpring = 0.25f;        // share of a spring's stretch undone per sub-step
 constexpr float kElastic = 0.25f;       // share of the way back to the shape per sub-step
@@ -584,7 +585,11 @@ void PtSystem::Tension(float dt) {
     const float critical = 2 * radius_ / dt;
     for (const Contact& c : contacts_) {
         if (!((flags_[c.a] | flags_[c.b]) & kPtTensile)) continue;
-        const b2Vec2 pull = (kTensile * critical * c.weight) * c.normal;
+        // Only neighbours farther apart than the fill spacing are drawn in, so that the pull gathers
+        // a drop without crushing it.
+        const float apart = kFillWeight - c.weight;
+        if (apart <= 0) continue;
+        const b2Vec2 pull = (kTensile * critical * apart) * c.normal;
         velocity_[c.a] += pull;
         velocity_[c.b] -= pull;
     }

@@ -307,6 +307,27 @@ TEST_F(ParticleLayer, ARigidGroupLandsWholeAndItsPlaceFollowsIt) {
     EXPECT_NEAR(std::remainder(g->GetAngle(), b2_pi / 2), 0, 0.02f);
 }
 
+TEST_F(ParticleLayer, TensileDropsHoldTogetherWhereWaterSwells) {
+    world.SetGravity(b2Vec2(0, 0));
+    system.SetRadius(0.2f);
+    b2PolygonShape square;
+    square.SetAsBox(1, 1);
+    auto group = [&](uint32_t flags, b2Vec2 at) {
+        PtGroupDef def;
+        def.shape = &square;
+        def.flags = flags;
+        def.position = at;
+        return system.CreateParticleGroup(def);
+    };
+    // Without gravity a square of water swells; a tensile one keeps close to its first size.
+    PtGroup* water = group(kPtWater, b2Vec2(-10, 0));
+    PtGroup* tensile = group(kPtTensile, b2Vec2(10, 0));
+    const float inertia = tensile->GetInertia();
+    for (int i = 0; i < 120; ++i) system.Step(1.0f / 60);
+    EXPECT_GT(water->GetInertia(), 2 * inertia);
+    EXPECT_LT(tensile->GetInertia(), 1.3f * inertia);
+}
+
 TEST_F(ParticleLayer, TwoRunsGoTheSameWayToTheBit) {
     auto run = [](std::vector<b2Vec2>* out, std::vector<uint32_t>* colours) {
         b2World w(b2Vec2(0, 10));
@@ -316,11 +337,13 @@ TEST_F(ParticleLayer, TwoRunsGoTheSameWayToTheBit) {
         s.SetRadius(0.2f);
         b2PolygonShape shape;
         shape.SetAsBox(2, 1);
-        const uint32_t flagSets[3] = {kPtViscous | kPtColourMixing, kPtSpring | kPtColourMixing, kPtPowder};
+        const uint32_t flagSets[3] = {kPtViscous | kPtColourMixing, kPtSpring | kPtTensile | kPtColourMixing,
+                                      kPtPowder | kPtElastic};
         for (int k = 0; k < 3; ++k) {
             PtGroupDef def;
             def.shape = &shape;
             def.flags = flagSets[k];
+            def.groupFlags = k == 2 ? static_cast<uint32_t>(kPtSolidGroup) : 0u;
             def.position = b2Vec2(-2.5f + 2.5f * k, 1 + 2.5f * k);
             def.colour = PtColour{static_cast<uint8_t>(80 * k), 0, static_cast<uint8_t>(200 - 80 * k), 255};
             s.CreateParticleGroup(def);

@@ -260,6 +260,26 @@ TEST_F(AudioLifetimes, AnEffectsTypeIsAWholeNumber) {
     FreeValue(&fx);
 }
 
+// An emitter index outside the table is warned of by the lookup (-1 is silently none), and a value
+// the device refuses is reported with the public call that pushed it.
+TEST_F(AudioLifetimes, EmitterCallsWarnOfBadIndicesAndNameThePublicCall) {
+    Start(AudioTest_ToneGame(2.0, 44100));
+    const double emitter = Call("audio_emitter_create", {});
+    ASSERT_GE(emitter, 0);
+    Call("audio_emitter_gain", {R(99), R(1)});
+    EXPECT_TRUE(harness->ConsoleHas("Warning: Invalid audio emitter index (99)")) << harness->ConsoleText();
+    EXPECT_TRUE(harness->ConsoleHas("Index did not map to an existing audio emitter"));
+    Call("audio_emitter_gain", {R(-1), R(1)});
+    EXPECT_FALSE(harness->ConsoleHas("Invalid audio emitter index (-1)"));
+
+    ASSERT_GE(Call("audio_play_sound_on", {R(emitter), R(0), R(1), R(1)}), 0);
+    harness->RunFrames(1);
+    Call("audio_emitter_falloff", {R(emitter), R(-1), R(100), R(1)});
+    EXPECT_TRUE(harness->ConsoleHas("After: Setting source reference distance")) << harness->ConsoleText();
+    EXPECT_TRUE(harness->ConsoleHas("In function: KKAL_EmitterSetFalloff"));
+    EXPECT_FALSE(harness->ConsoleHas("In function: operator()"));
+}
+
 }  // namespace
 
 }  // namespace e2e_audio_lifetimes

@@ -32,7 +32,7 @@ namespace e2e_rollback {
 namespace {
 
 constexpr int kEventOther = 7;
-constexpr int kObjPlayer = 1, kObjBox = 2, kObjChaos = 3;
+constexpr int kObjPlayer = 1, kObjBox = 2, kObjChaos = 3, kObjWall = 4;
 
 struct Game {
     int starts = 0;
@@ -153,7 +153,14 @@ class Rollback : public StepProbeTest {
         setup.probeEvents.resize(8);
         setup.probeEvents[3] = {{0, 0}};
         setup.probeEvents[kEventOther] = {{77, 1}, {78, 2}};
-        setup.moreObjects = {Managed("obj_player", 3), Managed("obj_box", 4), Managed("obj_chaos", 5)};
+        ObjectInfo wall;
+        wall.name = "obj_wall";
+        wall.managed = true;
+        wall.solid = true;
+        wall.sprite = 0;
+        setup.moreObjects = {Managed("obj_player", 3), Managed("obj_box", 4), Managed("obj_chaos", 5), wall};
+        setup.texturePages = {ProbeGame_WhitePage(16)};
+        setup.moreChunks = [](DataFileWriter& w) { ProbeGame_WriteWhiteSprite(w, "spr_wall", 16); };
         harness_ = std::make_unique<E2EHarness>(ProbeGameOptions(kTable, setup));
         ASSERT_TRUE(harness_->Start());
     }
@@ -646,6 +653,38 @@ TEST_F(Rollback, LoadRebuildsDestroyedInstancesAndRefusesDamagedStates) {
         EXPECT_EQ(b->objectIndex, kObjBox);
         EXPECT_EQ(b->x, 7);
         EXPECT_EQ(ValueAsObject(a->FindMember("friend")), b);
+    });
+}
+
+// A load leaves a live instance where the runner keeps it: on its layer and in the collision tree,
+// so that moving or destroying it afterwards takes its tree entry with it.
+TEST_F(Rollback, ALoadLeavesAnInstanceInTheCollisionTree) {
+    int32_t wallId = -1;
+    InStep([&](CInstance* self) {
+        wallId = static_cast<int32_t>(
+            Call(self, "instance_create_depth", {Val(40), Val(40), Val(0), Val(kObjWall)}).Real());
+    });
+    harness_->RunFrames(1);  // a solid instance enters the tree once its box is known
+    InStep([&](CInstance* self) {
+        CInstance* wall = Instance_Find(wallId);
+        ASSERT_NE(wall, nullptr);
+        ASSERT_TRUE(wall->instFlags & InstanceFlags::InCollisionTree);
+        std::vector<uint8_t> bytes;
+        std::vector<int32_t> ids;
+        ASSERT_TRUE(Rollback_GetListener()->SaveState(&bytes, &ids));
+        wall->x = 70;
+        ASSERT_TRUE(Rollback_GetListener()->LoadState(bytes.data(), bytes.size(), &ids));
+        EXPECT_EQ(wall->x, 40);
+        EXPECT_TRUE(wall->instFlags & InstanceFlags::InCollisionTree);
+        EXPECT_TRUE(wall->instFlags & InstanceFlags::OnLayer);
+        EXPECT_EQ(Call(self, "collision_point", {Val(45), Val(45), Val(kObjWall), Val(0), Val(0)}).Real(),
+                  wallId);
+        Call(wall, "instance_destroy");
+    });
+    harness_->RunFrames(2);
+    InStep([&](CInstance* self) {
+        EXPECT_EQ(Call(self, "collision_point", {Val(45), Val(45), Val(kObjWall), Val(0), Val(0)}).Real(),
+                  -4);
     });
 }
 

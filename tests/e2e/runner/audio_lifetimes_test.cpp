@@ -280,6 +280,22 @@ TEST_F(AudioLifetimes, EmitterCallsWarnOfBadIndicesAndNameThePublicCall) {
     EXPECT_FALSE(harness->ConsoleHas("In function: operator()"));
 }
 
+// A gain too large for a float is infinite; silencing its group still silences the sound, where the
+// product would be NaN, refused by the device every frame.
+TEST_F(AudioLifetimes, ASilencedGroupSilencesASoundOfInfiniteGain) {
+    Start(AudioTest_ToneGame(2.0, 44100));
+    const double instance = Call("audio_play_sound", {R(0), R(0), R(1)});
+    ASSERT_GE(instance, 0);
+    Call("audio_sound_gain", {R(instance), R(1e300), R(0)});
+    Call("audio_group_set_gain", {R(0), R(0), R(0)});
+    for (int i = 0; i < 3; ++i) {
+        harness->RunFrames(1);
+        AudioTest_MixPeak(735);
+    }
+    EXPECT_EQ(AudioTest_MixPeak(735), 0);
+    EXPECT_FALSE(harness->ConsoleHas("OpenAL Error")) << harness->ConsoleText();
+}
+
 }  // namespace
 
 }  // namespace e2e_audio_lifetimes

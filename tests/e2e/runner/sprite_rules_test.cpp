@@ -422,7 +422,8 @@ TEST(SpriteRulesE2E, TilemapCollisionSamplesThroughTheSpritesTileTests) {
 }
 
 // A skeleton sprite of the data file that does not load is reported between two pairs of lines of
-// 77 "!", and the report becomes the skeleton's error text.
+// 77 "!", and the report becomes the skeleton's error text. Once the data is loaded the game ends with
+// an error naming how many such sprites there were and the last report.
 TEST(SpriteRulesE2E, AnInvalidSkeletonIsReported) {
     StepProbe_Reset();
     ProbeGameSetup setup;
@@ -444,6 +445,15 @@ TEST(SpriteRulesE2E, AnInvalidSkeletonIsReported) {
     ASSERT_GE(at, 2u);
     ASSERT_LT(at + 2, lines.size());
     for (size_t k : {at - 2, at - 1, at + 1, at + 2}) EXPECT_EQ(lines[k], std::string(77, '!'));
+
+    EXPECT_TRUE(h->ConsoleHas("ERROR!!! :: Spine Errors Detected: 1 errors found - last error:"))
+        << h->ConsoleText();
+    const std::string text = h->ConsoleText();
+    EXPECT_NE(text.find("last error:\n" + error + "\n see console output for further errors"),
+              std::string::npos)
+        << text;
+    h->RunFrames(3);
+    EXPECT_FALSE(h->Running()) << "the error ends the game";
 }
 
 // Each size of the legacy firework has its own particle type (with its own gravity and the three

@@ -688,6 +688,33 @@ TEST_F(Rollback, ALoadLeavesAnInstanceInTheCollisionTree) {
     });
 }
 
+// Player objects are instances of an object that exists: without one each player gets a console
+// hint and no instance, and an index that names no object is reported for each player.
+TEST_F(Rollback, PlayerObjectsComeOnlyFromObjectsThatExist) {
+    auto count = [&](const std::string& line) {
+        const std::string text = harness_->ConsoleText();
+        size_t n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
+    };
+    InStep([](CInstance* self) { Call(self, "rollback_create_game", {Val(2)}); });
+    harness_->RunFrames(3);
+    EXPECT_TRUE(harness_->ConsoleHas("Creating player object for player 1.")) << harness_->ConsoleText();
+    EXPECT_EQ(count("If player objects are created manually, make sure they are managed or multiplayer may "
+                    "not work correctly."),
+              2u);
+    EXPECT_TRUE(harness_->Instances("obj_player").empty());
+
+    InStep([](CInstance* self) { Call(self, "rollback_leave_game"); });
+    harness_->RunFrames(2);
+    InStep([](CInstance* self) {
+        Call(self, "rollback_define_player", {Val(99)});
+        Call(self, "rollback_create_game", {Val(2)});
+    });
+    harness_->RunFrames(3);
+    EXPECT_EQ(count("Could not find the provided player object: 99."), 2u);
+}
+
 }  // namespace
 
 }  // namespace e2e_rollback

@@ -281,7 +281,7 @@ void Rollback_Shutdown() {
     g_Rollback = RollbackContext{};
     RollbackInputs::Clear();
     // Managed instances take part in collisions again, as they do outside a session.
-    Rollback_SetSessionActive(false);
+    if (g_ManagedObjectState.enabled) Rollback_SetSessionActive(false);
     Random_SeedReadOnly = false;
 }
 

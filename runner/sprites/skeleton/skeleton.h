@@ -240,6 +240,8 @@ extern std::string Skeleton_LastErrorText;
 // Poses and draws: every slot in draw order, rotated by angle about (cx, cy).
 void Skeleton_DrawSkeleton(CSkeletonSprite* sprite, const skl::Skeleton& skeleton, uint32_t colour,
                            float alpha, float angle, float cx, float cy);
+// One line of a collision outline in the draw colour at the current depth.
+void Skeleton_DrawLine(float x1, float y1, float x2, float y2);
 void Skeleton_DrawBounds(const skl::SkeletonBounds& bounds);
 // The names of the slots under the point, topmost first, into the list.
 void Skeleton_FindSlotsAtPoint(CSkeletonSprite* sprite, CInstance* inst, const char* animation,

@@ -75,9 +75,9 @@ E2EOptions BytecodeGame(std::vector<BytecodeEntryInfo> entries, std::vector<std:
 }
 
 // Starts the game and runs frames until it ends; the exit code is the process's.
-void PlayToTheEnd(std::vector<BytecodeEntryInfo> entries) {
+void PlayToTheEnd(std::vector<BytecodeEntryInfo> entries, std::vector<std::string> arguments = {"-headless"}) {
     dup2(2, 1);  // the runner's console goes to stdout; the death test reads stderr
-    E2EHarness harness(BytecodeGame(std::move(entries), {"-headless"}));
+    E2EHarness harness(BytecodeGame(std::move(entries), std::move(arguments)));
     if (!harness.Start()) _exit(90);
     harness.RunFrames(5);
     _exit(91);
@@ -103,6 +103,18 @@ TEST(ScriptRuntimeDeath, TheUnhandledExceptionHandlerRunsInTheGlobalScopeAndGive
     const char* handler = "push.v self.answer\nret.v";
     EXPECT_EXIT(PlayToTheEnd({{"bc_create", create, 0, 0}, {"bc_handler", handler, 0, 1}}),
                 ::testing::ExitedWithCode(7), "");
+}
+
+// A value no script catches ends the game, naming the value in its script form, with exit code 1,
+// also where no error form can answer.
+TEST(ScriptRuntimeDeath, AnUncaughtValueIsPrintedInItsScriptFormAndEndsTheGame) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* create = "push.d 3.5\nconv.d.v\ncall.i @@throw@@ 1\npopz.v\nexit.i";
+    for (const char* quiet : {"-headless", "-noerrors"}) {
+        SCOPED_TRACE(quiet);
+        EXPECT_EXIT(PlayToTheEnd({{"bc_create", create, 0, 0}}, {quiet}), ::testing::ExitedWithCode(1),
+                    "Unable to find a handler for exception 3\\.5\n");
+    }
 }
 
 // instance_create_depth(0, 0, 0, obj_item): the new instance's id on the stack.

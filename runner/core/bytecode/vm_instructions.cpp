@@ -128,6 +128,13 @@ RValue* LocalMember(VMState* state, int32_t id, bool make) {
     return make ? state->locals->FindOrAddOwnMember(id) : state->locals->FindMapMember(id);
 }
 
+// A name that was never assigned, as a script can catch it (a ReferenceError); where errors are
+// suppressed the running code ends.
+[[noreturn]] void ReferenceError(VMState* state, const char* text) {
+    Exception_ThrowReferenceError(text);
+    VM_Raise(state, "%s", text);
+}
+
 // A read through an undefined or unset target: undefined in the bad-reference mode, else the error;
 // an unset target (a name never assigned) is a ReferenceError a script can catch as such.
 bool UnresolvedTarget(VMState* state, const VarRef& ref, RValue* result, bool unset) {
@@ -590,7 +597,7 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMState* state) {
     ValueReleaseGuard releaseFunction{&function};
     ValueReleaseGuard releaseSelf{&selfValue};
     sp += 32;
-    if (RValue_Kind(&function) == VALUE_UNSET) Exception_ThrowReferenceError("Invalid callv target");
+    if (RValue_Kind(&function) == VALUE_UNSET) ReferenceError(state, "Invalid callv target");
     RValue made = MakeUnset();
     ValueReleaseGuard releaseMade{&made};
     RValue* callee = CallTarget(state, &function, &made);
@@ -851,8 +858,8 @@ uint8_t* DeleteVariable(VMState* state, const VarRef& ref, uint8_t* targetValue,
         case TARGET_CONTAINER: {
             RValue* t = VM_Value(targetValue);
             const uint32_t kind = RValue_Kind(t);
-            if (kind == VALUE_UNSET || kind == VALUE_UNDEFINED)
-                VM_Raise(state, "Cannot find variable to delete");
+            if (kind == VALUE_UNSET) ReferenceError(state, "Cannot find variable to delete");
+            if (kind == VALUE_UNDEFINED) VM_Raise(state, "Cannot find variable to delete");
             if (KKObjectBase* object = kind == VALUE_OBJECT || kind == VALUE_PTR ? t->obj : nullptr) {
                 if (ref.target == TARGET_STACK) {
                     DeleteMember(object, ref.id, name);
@@ -979,7 +986,7 @@ VM_HANDLER(DoPopNull) {
         if (auto* s = VM_Read<CountedString*>(sp)) ReleaseStringRecord(s);
     } else if (type == VT_VARIABLE) {
         RValue* v = VM_Value(sp);
-        if (RValue_Kind(v) == VALUE_UNSET) VM_Raise(state, "DoPopNull : Could not find variable");
+        if (RValue_Kind(v) == VALUE_UNSET) ReferenceError(state, "DoPopNull : Could not find variable");
         FreeValueIfCounted(v);
     }
     return sp + size;

@@ -599,6 +599,10 @@ TEST_F(ScriptRuntime, UnsetTargetsAndCallTargetsAreReferenceErrors) {
          "Variable <undefined>.hp(100003, -2147483648) cannot be resolved."},
         {"call of an unset value", "push.i -1\nconv.i.v\n" + unset + "call.v 0\npopz.v", "ReferenceError",
          "Invalid callv target"},
+        {"discard of an unset value", unset + "popz.v", "ReferenceError",
+         "DoPopNull : Could not find variable"},
+        {"delete through an unset instance", unset + "pop.v.x stack.hp", "ReferenceError",
+         "Cannot find variable to delete"},
         {"call of a sprite", "push.i -1\nconv.i.v\nbreak.i -11 0x01000003\ncall.v 0\npopz.v", "undefined",
          "Invalid callv target #2"},
     };

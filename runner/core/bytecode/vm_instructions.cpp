@@ -721,7 +721,19 @@ VM_HANDLER(DoPush) {
     RValue result = MakeUnset();
     g_ArrayIndexError.raised = 0;
     g_InstanceNotFound = false;
+    // A read that raises leaves no one to release the target and key it took from the stack.
+    struct ReleaseOnThrow {
+        uint8_t* target;
+        uint8_t* key;
+        bool armed = true;
+        ~ReleaseOnThrow() {
+            if (!armed) return;
+            if (target) FreeValueIfCounted(VM_Value(target));
+            if (key) FreeValueIfCounted(VM_Value(key));
+        }
+    } release{targetValue, key};
     const bool ok = ReadVariable(state, ref, &result, targetValue, key);
+    release.armed = false;
     if (targetValue) {
         FreeValueIfCounted(VM_Value(targetValue));
         if (key) FreeValueIfCounted(VM_Value(key));

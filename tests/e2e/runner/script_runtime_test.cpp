@@ -40,6 +40,8 @@ struct BytecodeGamePlan {
     std::vector<ObjectInfo> moreObjects;
     // Files beside the data file.
     std::map<std::string, std::string> files;
+    // The "bc_*" entries whose scripts are constructors.
+    std::vector<std::string> constructors;
 };
 
 E2EOptions BytecodeGame(BytecodeGamePlan plan) {
@@ -51,7 +53,9 @@ E2EOptions BytecodeGame(BytecodeGamePlan plan) {
     const int32_t first = static_cast<int32_t>(StepProbe_Table().count);
     for (size_t i = 1; i < plan.entries.size(); ++i)
         if (plan.entries[i].name.rfind("bc_", 0) == 0)
-            setup.scripts.push_back(ScriptInfo{plan.entries[i].name, first + static_cast<int32_t>(i)});
+            setup.scripts.push_back(ScriptInfo{
+                plan.entries[i].name, first + static_cast<int32_t>(i),
+                std::count(plan.constructors.begin(), plan.constructors.end(), plan.entries[i].name) > 0});
     setup.bytecode = std::move(plan.entries);
     size_t types = 4;
     for (const auto& event : plan.events)
@@ -75,7 +79,8 @@ E2EOptions BytecodeGame(std::vector<BytecodeEntryInfo> entries, std::vector<std:
 }
 
 // Starts the game and runs frames until it ends; the exit code is the process's.
-void PlayToTheEnd(std::vector<BytecodeEntryInfo> entries, std::vector<std::string> arguments = {"-headless"}) {
+void PlayToTheEnd(std::vector<BytecodeEntryInfo> entries,
+                  std::vector<std::string> arguments = {"-headless"}) {
     dup2(2, 1);  // the runner's console goes to stdout; the death test reads stderr
     E2EHarness harness(BytecodeGame(std::move(entries), std::move(arguments)));
     if (!harness.Start()) _exit(90);
@@ -569,6 +574,68 @@ TEST_F(ScriptRuntime, AValueCallRunsTheFunctionInTheScopeOfItsBoundStruct) {
     Play(std::move(plan));
     EXPECT_EQ(Var("captured"), 6) << harness_->ConsoleText();
     EXPECT_EQ(Var("bound"), 43013) << harness_->ConsoleText();
+}
+
+// A constructor called on a struct runs with its statics as the struct's prototype, named after the
+// constructor, whether called through a method value or directly; the struct gets its own
+// prototype back when the constructor returns.
+TEST_F(ScriptRuntime, AConstructorRunsWithItsStaticsAsItsSelfsPrototype) {
+    // method(s, script id)(): the script runs on the struct s.
+    const auto runOnS = [](const char* id) {
+        return std::string("push.i ") + id + R"(
+        conv.i.v
+        push.v local.s
+        call.i method 2
+        pop.v.v local.m
+        push.i -1
+        conv.i.v
+        push.v local.m
+        call.v 0
+        popz.v
+        )";
+    };
+    const std::string create = R"(
+        call.i @@NewObject@@ 0
+        pop.v.v local.s
+        push.v local.s
+        call.i instanceof 1
+        pop.v.v global.before
+        )" + runOnS("100000") + R"(
+        push.v local.s
+        call.i instanceof 1
+        pop.v.v global.after
+        )" + runOnS("100001") + "exit.i";
+    // Its static count, read through self, and the class self is seen as.
+    const char* constructor = R"(
+        push.i 9
+        conv.i.v
+        pop.v.v static.count
+        call.i @@This@@ 0
+        call.i instanceof 1
+        pop.v.v global.inside
+        push.v self.count
+        pop.v.v global.seen
+        exit.i
+    )";
+    // Calls the constructor directly on its own self, then names that self's class again.
+    const char* outer = R"(
+        call.i bc_ctor 0
+        popz.v
+        call.i @@This@@ 0
+        call.i instanceof 1
+        pop.v.v global.between
+        exit.i
+    )";
+    BytecodeGamePlan plan;
+    plan.entries = {{"create", create, 2, 0}, {"bc_ctor", constructor, 0, 0}, {"bc_outer", outer, 0, 0}};
+    plan.constructors = {"bc_ctor"};
+    Play(std::move(plan));
+    EXPECT_EQ(harness_->GlobalString("inside"), "bc_ctor") << harness_->ConsoleText();
+    EXPECT_EQ(harness_->GlobalReal("seen"), 9) << harness_->ConsoleText();
+    const std::string before = harness_->GlobalString("before");
+    EXPECT_NE(before, "bc_ctor");
+    EXPECT_EQ(harness_->GlobalString("after"), before);
+    EXPECT_EQ(harness_->GlobalString("between"), before);
 }
 
 // What a script catches when a variable's target or a called value is no value at all (a name

@@ -101,6 +101,11 @@ struct VMHooks {
     // The source line of a code offset (a code object's line table and source text), -1 when
     // unknown; the debug area installs it.
     int32_t (*sourceLine)(const VMBuffer* lineBuffer, const char* sourceText, int32_t offset) = nullptr;
+    // Where an error at a code offset lies: answers the line (-1 when unknown) and fills the name of
+    // the enclosing function (left empty when the source names none) and the line's text; the debug
+    // area installs it.
+    int32_t (*errorSource)(const VMBuffer* lineBuffer, const char* sourceText, int32_t offset,
+                           std::string* functionName, std::string* lineText) = nullptr;
     // The listing writer of the -vmtrace switch; the debug area installs it.
     void (*listCode)(const char* label, const VMBuffer* buffer) = nullptr;
     // The text of entry index of the game file's string table; the data-file loader installs it.
@@ -205,6 +210,9 @@ void VM_CloseTry();
 // current offset. False when none runs.
 bool VM_ErrorContext(const char** scriptName, bool* hasLines, char** functionName, int32_t* line,
                      const char** lineText);
+
+// Whether the newest stack-trace frame is the running interpreter's own (a bytecode function's).
+bool VM_OwnsNewestTrace();
 
 // The built-in debug_get_callstack([max]): the frames of the script stack as "name:line" texts
 // (the name alone for a frame without a line), newest first, then a trailing 0.

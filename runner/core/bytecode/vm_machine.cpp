@@ -799,14 +799,30 @@ void VM_CloseTry() {
     delete r;
 }
 
+bool VM_OwnsNewestTrace() {
+    const VMState* s = g_CurrentVMState;
+    return s && !s->traces.empty() && g_StackTraceHead == &s->traces.back();
+}
+
 bool VM_ErrorContext(const char** scriptName, bool* hasLines, char** functionName, int32_t* line,
                      const char** lineText) {
     VMState* s = g_CurrentVMState;
     if (!s) return false;
     if (scriptName) *scriptName = s->scriptName ? s->scriptName : "";
-    if (hasLines) *hasLines = false;
+    if (hasLines) *hasLines = s->lineBuffer != nullptr;
     if (functionName) *functionName = nullptr;
     if (line) *line = -1;
     if (lineText) *lineText = nullptr;
+    if (!s->lineBuffer) return true;
+    // Read by the caller before the next error replaces it.
+    static std::string text;
+    std::string function;
+    text = "<unknown source line>";
+    const int32_t at = g_VMHooks.errorSource
+                           ? g_VMHooks.errorSource(s->lineBuffer, s->sourceText, s->current, &function, &text)
+                           : -1;
+    if (line) *line = at;
+    if (lineText) *lineText = text.c_str();
+    if (functionName && !function.empty()) *functionName = String_Duplicate(function.c_str());
     return true;
 }

@@ -22,6 +22,7 @@
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/bytecode_asm.h"
+#include "tools/zvpack/lib/writer.h"
 
 namespace e2e_script_runtime {
 
@@ -638,6 +639,87 @@ TEST_F(ScriptRuntime, AConstructorRunsWithItsStaticsAsItsSelfsPrototype) {
     EXPECT_EQ(harness_->GlobalString("between"), before);
 }
 
+// Runs body inside a try block; when it throws, each named member of the caught struct is stored as
+// text in the self variable given with it.
+std::string Catching(const std::string& body, const std::vector<std::pair<std::string, std::string>>& kept) {
+    std::string code = R"(
+        push.i -1
+        conv.i.v
+        push.i @caught
+        conv.i.v
+        call.i @@try_hook@@ 2
+        popz.v
+)" + body + R"(
+        call.i @@try_unhook@@ 0
+        popz.v
+        b done
+    caught:
+        pop.v.v local.e
+        call.i @@finish_catch@@ 0
+        popz.v
+)";
+    for (const auto& [member, variable] : kept)
+        code += "push.s \"" + member +
+                "\"\nconv.s.v\npush.v local.e\ncall.i variable_struct_get 2\ncall.i string 1\npop.v.v self." +
+                variable + "\n";
+    return code + "done:\nexit.i\n";
+}
+
+// A debug side file for one bytecode entry (code index code): its line table (code offset, text
+// position) and its source text.
+std::string SideFileFor(uint32_t code, const std::vector<std::pair<int32_t, int32_t>>& lines,
+                        const char* source) {
+    DataFileWriter side;
+    ChunkBuilder& dbgi = side.Chunk("DBGI");
+    dbgi.U32(code + 1);
+    for (uint32_t i = 0; i <= code; ++i) dbgi.U32(i == code ? 0 : 1);  // the others: record 1, offset 0
+    dbgi.U32(2);
+    const size_t record = dbgi.Reserve();
+    dbgi.U32(0);
+    dbgi.SetLocal(record, dbgi.Size());
+    dbgi.U32(static_cast<uint32_t>(lines.size() * 2));
+    for (const auto& [offset, position] : lines) {
+        dbgi.I32(offset);
+        dbgi.I32(position);
+    }
+    ChunkBuilder& scripts = side.Chunk("SCPT");
+    scripts.U32(code + 1);
+    const size_t entry = scripts.Zeros(size_t{4} * (code + 1)) + size_t{4} * code;
+    scripts.SetLocal(entry, scripts.Size());
+    scripts.SetText(scripts.Reserve(), source);
+    const std::vector<uint8_t> bytes = side.Build();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// An error raised in a bytecode function names, with the side file, the function its source's
+// "#line " directive gives, the line and the line's text; without it, the code's name only.
+TEST_F(ScriptRuntime, AnErrorNamesTheFunctionAndLineTheSideFileGives) {
+    const std::string create =
+        Catching("call.i bc_fail 0\npopz.v\n", {{"longMessage", "long_message"}, {"line", "line"}});
+    // The read of self.nothing (never set) lies at code offset 12.
+    const char* fail = "push.i 1\nconv.i.v\npopz.v\npush.v self.nothing\npopz.v\nexit.i";
+    const char* source = "// lead\n #line fail_fn 10\nvar a = 1;\nreturn self.nothing;\n";
+    const int32_t returnAt = static_cast<int32_t>(std::string(source).find("return"));
+    for (const bool withSideFile : {true, false}) {
+        SCOPED_TRACE(withSideFile ? "with a side file" : "without a side file");
+        BytecodeGamePlan plan;
+        plan.entries = {{"create", create, 1, 0}, {"bc_fail", fail, 0, 0}};
+        if (withSideFile)
+            plan.files["data.kkdebug"] =
+                SideFileFor(StepProbe_Table().count + 1, {{0, 9}, {12, returnAt}}, source);
+        Play(std::move(plan));
+        const std::string text = harness_->InstanceString(probe_, "long_message");
+        if (withSideFile) {
+            EXPECT_NE(text.find("\n at fail_fn (line 12) - return self.nothing;\n"), std::string::npos)
+                << text;
+            EXPECT_EQ(harness_->InstanceString(probe_, "line"), "12");
+        } else {
+            EXPECT_NE(text.find("\nat bc_fail\n"), std::string::npos) << text;
+            EXPECT_EQ(text.find("(line"), std::string::npos) << text;
+        }
+    }
+}
+
 // What a script catches when a variable's target or a called value is no value at all (a name
 // never assigned: a ReferenceError), or a value that names no function.
 TEST_F(ScriptRuntime, UnsetTargetsAndCallTargetsAreReferenceErrors) {
@@ -675,35 +757,7 @@ TEST_F(ScriptRuntime, UnsetTargetsAndCallTargetsAreReferenceErrors) {
     };
     for (const auto& [what, body, name, message] : cases) {
         SCOPED_TRACE(what);
-        const std::string create = std::string(R"(
-        push.i -1
-        conv.i.v
-        push.i @caught
-        conv.i.v
-        call.i @@try_hook@@ 2
-        popz.v
-)") + body + R"(
-        call.i @@try_unhook@@ 0
-        popz.v
-        b done
-    caught:
-        pop.v.v local.e
-        call.i @@finish_catch@@ 0
-        popz.v
-        push.s "name"
-        conv.s.v
-        push.v local.e
-        call.i variable_struct_get 2
-        call.i string 1
-        pop.v.v self.caught_name
-        push.s "message"
-        conv.s.v
-        push.v local.e
-        call.i variable_struct_get 2
-        pop.v.v self.caught_message
-    done:
-        exit.i
-    )";
+        const std::string create = Catching(body, {{"name", "caught_name"}, {"message", "caught_message"}});
         BytecodeGamePlan plan;
         plan.entries = {{"create", create, 1, 0}};
         plan.files["native.so"] = E2E_NativeLibraryBytes();

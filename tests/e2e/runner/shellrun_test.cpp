@@ -446,7 +446,6 @@ const WaitingEntry kWaitingForSubsystems[] = {
                                      "elements, and zvpack writes the list empty"},
     {"RunHooks.loadSavedGame", "game_load goes through the save-state hooks (applyQueuedLoad): nothing asks for this room change"},
     {"RunHooks.runEndOfGameCode", "no Part fills the list of end-of-game code, so nothing is ever queued"},
-    {"CodeDebugInfoHooks.sourceForCode", "no loader installs it: the debug side file read here gives line records, not source text"},
     {"GCHooks.extraRoots", "no owner installs it yet: unset, the collector adds no roots beyond the game's root set"},
     {"GCHooks.gameRunning", "no owner installs it yet: unset, a game counts as running and dispose methods are looked for"},
     {"GCHooks.frameRate", "no owner installs it yet: unset, the freeing thread is paced for 60 frames a second"},
@@ -460,6 +459,7 @@ const WaitingEntry kWaitingForSubsystems[] = {
 // evaluating an expression).
 const char* const kEmptyByDesign[] = {
     "CodeDebugInfoHooks.findForCode",
+    "CodeDebugInfoHooks.sourceForCode",
     "ConsoleHooks.debugString",
     "ErrorHooks.variableTablesExist",
     "EventStageHooks.objectList",
@@ -569,7 +569,8 @@ std::vector<HookEntry> HookTableEntries() {
           F(reattachParticles), F(debuggerRestart), F(effectsInit), F(renderStatePopPush), F(setCameraKept),
           F(runEndOfGameCode), F(debuggerStopped), F(runCode), F(spritePlayback), F(advanceSequenceSprite),
           F(sequenceWrap), F(sequenceMoments));
-    TABLE(VMHooks, g_VMHooks, F(branchPump), F(sourceLine), F(listCode), F(stringTable), F(debugString));
+    TABLE(VMHooks, g_VMHooks, F(branchPump), F(sourceLine), F(errorSource), F(listCode), F(stringTable),
+          F(debugString));
     TABLE(CodeDebugInfoHooks, g_CodeDebugInfoHooks, F(findForCode), F(sourceForCode));
     TABLE(ConsoleHooks, g_ConsoleHooks, F(logLine), F(debugString));
     TABLE(DebugOutputHooks, g_DebugOutputHooks, F(queue), F(consoleEcho), F(modalBegin), F(modalEnd));

@@ -698,25 +698,30 @@ TEST_F(ScriptRuntime, AnErrorNamesTheFunctionAndLineTheSideFileGives) {
         Catching("call.i bc_fail 0\npopz.v\n", {{"longMessage", "long_message"}, {"line", "line"}});
     // The read of self.nothing (never set) lies at code offset 12.
     const char* fail = "push.i 1\nconv.i.v\npopz.v\npush.v self.nothing\npopz.v\nexit.i";
-    const char* source = "// lead\n #line fail_fn 10\nvar a = 1;\nreturn self.nothing;\n";
-    const int32_t returnAt = static_cast<int32_t>(std::string(source).find("return"));
-    for (const bool withSideFile : {true, false}) {
-        SCOPED_TRACE(withSideFile ? "with a side file" : "without a side file");
+    // The function the directive names (none: no side file), and what the long text then holds: the
+    // header's action number (an object event's function gives it) and where the error lies.
+    const char* const cases[][3] = {
+        {"fail_fn", "ERROR in action number 1\n", "\n at fail_fn (line 12) - return self.nothing;\n"},
+        {"zvl_Object_obj_probe_Create_3", "ERROR in action number 3\n",
+         "\n at zvl_Object_obj_probe_Create_3 (line 12) - return self.nothing;\n"},
+        {nullptr, "ERROR in action number 1\n", "\nat bc_fail\n"},
+    };
+    for (const auto& [function, header, where] : cases) {
+        SCOPED_TRACE(function ? function : "no side file");
         BytecodeGamePlan plan;
         plan.entries = {{"create", create, 1, 0}, {"bc_fail", fail, 0, 0}};
-        if (withSideFile)
+        if (function) {
+            const std::string source =
+                std::string("// lead\n #line ") + function + " 10\nvar a = 1;\nreturn self.nothing;\n";
+            const auto returnAt = static_cast<int32_t>(source.find("return"));
             plan.files["data.kkdebug"] =
-                SideFileFor(StepProbe_Table().count + 1, {{0, 9}, {12, returnAt}}, source);
+                SideFileFor(StepProbe_Table().count + 1, {{0, 9}, {12, returnAt}}, source.c_str());
+        }
         Play(std::move(plan));
         const std::string text = harness_->InstanceString(probe_, "long_message");
-        if (withSideFile) {
-            EXPECT_NE(text.find("\n at fail_fn (line 12) - return self.nothing;\n"), std::string::npos)
-                << text;
-            EXPECT_EQ(harness_->InstanceString(probe_, "line"), "12");
-        } else {
-            EXPECT_NE(text.find("\nat bc_fail\n"), std::string::npos) << text;
-            EXPECT_EQ(text.find("(line"), std::string::npos) << text;
-        }
+        EXPECT_EQ(text.rfind(header, 0), 0u) << text;
+        EXPECT_NE(text.find(where), std::string::npos) << text;
+        EXPECT_EQ(harness_->InstanceString(probe_, "line"), function ? "12" : "0");
     }
 }
 

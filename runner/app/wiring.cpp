@@ -152,6 +152,7 @@
 #include "runner/sprites/sprite_variables.h"
 #include "runner/library/maths/maths.h"
 #include "runner/world/builtins/game_builtins.h"
+#include "runner/world/path/path_builtins.h"
 #include "runner/world/collision/collision_builtins.h"
 #include "runner/world/collision/geometry.h"
 #include "runner/world/collision/trees.h"
@@ -419,12 +420,12 @@ void RegisterGraphicGroup() {
     Display_RegisterBuiltins();
     Sprite_RegisterDrawBuiltins();
     Prim_RegisterBuiltins();
+    Path_RegisterDrawBuiltin();
     MatrixLights_RegisterBuiltins();
-    Font_RegisterBuiltins();
+    Font_RegisterDrawBuiltins();
     Surface_RegisterBuiltins();
     Shader_RegisterCornerIdBuiltin();
     Texture_RegisterBuiltins();
-    Texture_RegisterGroupBuiltins();
     Sprite_RegisterTextureBuiltins();
     Skeleton_RegisterBuiltins();
     DebugView_RegisterBuiltins();
@@ -544,9 +545,21 @@ void RegisterNetworkGroup() {
     Network_RegisterBuiltins();
 }
 
+// A group whose built-ins several registration functions add takes its indices in the order of its
+// own list of names, whatever order they register in.
+void OrderGroup(FunctionGroup group, const char* const* (*list)(int32_t* count)) {
+    int32_t count = 0;
+    const char* const* names = list(&count);
+    Function_SetGroupOrder(group, names, count);
+}
+
 void RegisterResourceGroup() {
     Sprite_RegisterLoadBuiltins();
     Sprite_RegisterQueryBuiltins();
+    Texture_RegisterGroupBuiltins();
+    Font_RegisterBuiltins();
+    Path_RegisterBuiltins();
+    Room_RegisterInfoBuiltin();
     Resource_RegisterBuiltins();
     Effects_RegisterBuiltins();
 }
@@ -1185,12 +1198,14 @@ void Startup_InstallAll() {
     Function_SetGroupRegistrar(FunctionGroup::Graphic, RegisterGraphicGroup);
     Function_SetGroupRegistrar(FunctionGroup::File, RegisterFileGroup);
     Function_SetGroupRegistrar(FunctionGroup::Resource, RegisterResourceGroup);
+    OrderGroup(FunctionGroup::Resource, Resource_GroupOrder);
     InstallAssetKinds();
     InstallRoomAccess();
     Function_SetGroupRegistrar(FunctionGroup::Misc, RegisterMiscGroup);
     Function_SetGroupRegistrar(FunctionGroup::Time, RegisterTimeGroup);
     Function_SetGroupRegistrar(FunctionGroup::Multiplayer, RegisterMultiplayerGroup);
     Function_SetGroupRegistrar(FunctionGroup::DS, RegisterDsGroup);
+    OrderGroup(FunctionGroup::DS, Ds_GroupOrder);
     Function_SetGroupRegistrar(FunctionGroup::Gamepad, Gamepad_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Kavoko, RegisterKavokoGroup);
     Function_SetGroupRegistrar(FunctionGroup::Buffers, RegisterBuffersGroup);

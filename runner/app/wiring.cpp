@@ -397,11 +397,16 @@ void RegisterFileGroup() {
 void RegisterInteractionGroup() {
     HighScore_RegisterBuiltins();
     Dialog_RegisterBuiltins();
+    General_RegisterShowError();
+    Input_RegisterInteractionBuiltins();
+    Input_RegisterKeyboardBuiltins();
     Gesture_Register();
 }
 
 void RegisterKavokoGroup() {
     System_RegisterBuiltins();
+    Input_RegisterDeviceMouseBuiltins();
+    Function_Register("zvl_release_mode", F_ZvlReleaseMode, 1);
     Hash_RegisterBuiltins();
     VirtualKey_RegisterBuiltins();
     InputRecording_RegisterBuiltins();
@@ -514,8 +519,7 @@ void RegisterGameGroup() {
 
 void RegisterMiscGroup() {
     FlexPanel_RegisterBuiltins();
-    Input_RegisterBuiltins();
-    Input_RegisterKeyboardBuiltins();
+    Input_RegisterMiscBuiltins();
     General_RegisterEventBuiltins();
     General_RegisterDebugBuiltins();
     VM_RegisterBuiltins();
@@ -525,7 +529,6 @@ void RegisterMiscGroup() {
     Date_RegisterBuiltins();
     General_RegisterSpeedBuiltins();
     Extension_RegisterGroup();
-    Function_Register("zvl_release_mode", F_ZvlReleaseMode, 1);
     Gif_RegisterBuiltins();
 }
 
@@ -1188,6 +1191,7 @@ void Startup_InstallAll() {
     // known (after the header), before any script runs. Its built-ins are the interaction group's.
     Function_SetGroupRegistrar(FunctionGroup::HighScore, HighScore_Init);
     Function_SetGroupRegistrar(FunctionGroup::Interaction, RegisterInteractionGroup);
+    OrderGroup(FunctionGroup::Interaction, Dialog_InteractionGroupOrder);
     g_HighScoreDrawHooks.drawText = [](float x, float y, const char* text) { Text_Draw(x, y, text, -1, -1); };
     g_HighScoreDrawHooks.textWidth = [](const char* text) -> float {
         return static_cast<float>(Text_GetWidth(text, -1, -1));
@@ -1202,6 +1206,7 @@ void Startup_InstallAll() {
     InstallAssetKinds();
     InstallRoomAccess();
     Function_SetGroupRegistrar(FunctionGroup::Misc, RegisterMiscGroup);
+    OrderGroup(FunctionGroup::Misc, General_MiscGroupOrder);
     Function_SetGroupRegistrar(FunctionGroup::Time, RegisterTimeGroup);
     Function_SetGroupRegistrar(FunctionGroup::Multiplayer, RegisterMultiplayerGroup);
     Function_SetGroupRegistrar(FunctionGroup::DS, RegisterDsGroup);

@@ -174,23 +174,31 @@ struct GroupOrder {
 };
 GroupOrder g_groupOrders[static_cast<int>(FunctionGroup::Count)] = {};
 
-// Puts entries [first, g_count) in the order's sequence, the unnamed ones after them.
+// Puts entries [first, g_count) in the order's sequence from the place of the first listed entry
+// registered: the entries registered before it keep their places, the unlisted ones after it follow
+// the listed ones.
 void ApplyGroupOrder(int32_t first, const GroupOrder& order) {
     const int32_t n = g_count - first;
     if (n <= 1 || order.count <= 0) return;
-    std::vector<FunctionEntry> ordered;
-    ordered.reserve(static_cast<size_t>(n));
-    std::vector<bool> taken(static_cast<size_t>(n), false);
+    std::vector<int32_t> at(static_cast<size_t>(order.count), -1);
+    std::vector<bool> listed(static_cast<size_t>(n), false);
     for (int32_t k = 0; k < order.count; ++k)
         for (int32_t i = 0; i < n; ++i)
-            if (!taken[i] && std::strcmp(g_table[first + i].name, order.names[k]) == 0) {
-                taken[i] = true;
-                ordered.push_back(g_table[first + i]);
+            if (!listed[i] && std::strcmp(g_table[first + i].name, order.names[k]) == 0) {
+                listed[i] = true;
+                at[static_cast<size_t>(k)] = i;
                 break;
             }
-    for (int32_t i = 0; i < n; ++i)
-        if (!taken[i]) ordered.push_back(g_table[first + i]);
-    std::copy(ordered.begin(), ordered.end(), g_table + first);
+    int32_t start = 0;
+    while (start < n && !listed[start]) ++start;
+    if (start == n) return;
+    std::vector<FunctionEntry> ordered;
+    ordered.reserve(static_cast<size_t>(n - start));
+    for (int32_t i : at)
+        if (i >= 0) ordered.push_back(g_table[first + i]);
+    for (int32_t i = start; i < n; ++i)
+        if (!listed[i]) ordered.push_back(g_table[first + i]);
+    std::copy(ordered.begin(), ordered.end(), g_table + first + start);
     if (g_indexed > first) {
         g_nameIndex.Clear();
         g_indexed = 0;

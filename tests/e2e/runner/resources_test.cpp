@@ -163,8 +163,8 @@ TEST(ResourceGroupTable, TheGroupsBuiltinsTakeTheirIndicesInTheGroupsOrder) {
         {"asset_get_ids", "animcurve_get"},
         {"sequence_instance_override_object", "fx_create"},
         {"layer_fx_is_enabled", "tag_get_asset_ids"},
-        {"zip_unzip_async", "sprite_exists"},   // the file group ends just before
-        {"asset_clear_tags", "highscore_add"},  // and the interaction group follows
+        {"zip_unzip_async", "sprite_exists"},  // the file group ends just before
+        {"asset_clear_tags", "show_message"},  // and the interaction group follows
     };
     for (const auto& [first, second] : next)
         EXPECT_EQ(BuiltinIndex(second), BuiltinIndex(first) + 1) << first << " " << second;

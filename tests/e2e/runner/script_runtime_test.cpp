@@ -16,8 +16,11 @@
 
 #include "runner/core/function/function.h"
 #include "runner/core/variable/variable.h"
+#include "runner/library/general/general.h"
 #include "runner/shell/datafile/game_data.h"
+#include "runner/shell/dialog/dialog_builtins.h"
 #include "tests/e2e/build_paths.h"
+#include "tests/e2e/builtin_order.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
@@ -445,6 +448,29 @@ TEST(ScriptRuntimeTable, BuiltinGroupsTakeTheirIndicesInStartUpOrder) {
     };
     for (const auto& [first, second] : before)
         EXPECT_LT(index(first), index(second)) << first << " " << second;
+}
+
+// The interaction group holds the dialogs, high scores and the keyboard and mouse built-ins in its own
+// order, whichever areas register them, and ends with the gestures; the general group opens with the
+// flex panels and holds the event, debug, variable, struct, collector, clipboard, date, speed and
+// extension built-ins in its order. The device-mouse built-ins and zvl_release_mode belong to the
+// application group.
+TEST(ScriptRuntimeTable, TheInteractionAndGeneralGroupsTakeTheirOwnOrder) {
+    E2EHarness harness(BytecodeGame({{"create", "exit.i", 0, 0}}));
+    ASSERT_TRUE(harness.Start());
+    int32_t count = 0;
+    const char* const* interaction = Dialog_InteractionGroupOrder(&count);
+    ASSERT_EQ(count, 46);
+    ExpectConsecutiveIndices(interaction, count);
+    EXPECT_LT(BuiltinIndex("keyboard_key_release"), BuiltinIndex("gesture_drag_time"));
+    const char* const* misc = General_MiscGroupOrder(&count);
+    ASSERT_EQ(count, 114);
+    EXPECT_EQ(std::string(misc[0]), "event_inherited");
+    EXPECT_LT(BuiltinIndex("flexpanel_create_node"), BuiltinIndex("event_inherited"));
+    ExpectConsecutiveIndices(misc, count);
+    for (const char* name : {"device_mouse_x", "zvl_release_mode", "device_mouse_check_button"}) {
+        EXPECT_GT(BuiltinIndex(name), BuiltinIndex("ds_list_create")) << name;  // after the general group
+    }
 }
 
 // A function whose code asks for it finds its arguments as an object when a built-in calls it.

@@ -48,7 +48,9 @@ struct VMCallFrame {
     const char* callerScriptName;
     struct TryRecord* tryRecord;
     KKObjectBase* callerLocals;
-    uint64_t reserved1;
+    // The object a constructor call gave its statics as prototype (null for other calls): an error
+    // may unwind the frame while a with block has another self current.
+    KKObjectBase* constructed;
     KKObjectBase* staticRef;
 };
 static_assert(sizeof(VMCallFrame) == 120, "call frame layout");

@@ -535,6 +535,7 @@ uint8_t* VM_CallCode(CCode* code, int32_t argc, uint8_t* sp, VMState* s, KKObjec
         KKObjectBase* statics = code->GetStaticStruct();
         SetPrototype(s->self, statics);
         if (statics) statics->className = code->name;
+        frame->constructed = s->self;
     }
     // Marks a frame whose call opened a profiler section, so that its return closes it.
     if (g_profiler_active && g_ProfilerSections.begin) {
@@ -595,7 +596,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMState* s) {
     const int32_t calleeArgc = s->argc;
     RValue* calleeArgs = s->args;
     FreeOwnedLocals(s);
-    if (RunsAsConstructor(s->code, s->self)) SetPrototype(s->self, frame->staticRef);
+    if (frame->constructed) SetPrototype(frame->constructed, frame->staticRef);
     s->self = frame->callerSelf;
     s->other = frame->callerOther;
     s->code = frame->callerCode;

@@ -666,8 +666,9 @@ TEST_F(ScriptRuntime, AConstructorRunsWithItsStaticsAsItsSelfsPrototype) {
 }
 
 // Runs body inside a try block; when it throws, each named member of the caught struct is stored as
-// text in the self variable given with it.
-std::string Catching(const std::string& body, const std::vector<std::pair<std::string, std::string>>& kept) {
+// text in the self variable given with it. Then after runs.
+std::string Catching(const std::string& body, const std::vector<std::pair<std::string, std::string>>& kept,
+                     const std::string& after = "") {
     std::string code = R"(
         push.i -1
         conv.i.v
@@ -688,7 +689,41 @@ std::string Catching(const std::string& body, const std::vector<std::pair<std::s
         code += "push.s \"" + member +
                 "\"\nconv.s.v\npush.v local.e\ncall.i variable_struct_get 2\ncall.i string 1\npop.v.v self." +
                 variable + "\n";
-    return code + "done:\nexit.i\n";
+    return code + "done:\n" + after + "\nexit.i\n";
+}
+
+// An error that leaves a constructor from inside a with block gives the constructor's own self its
+// prototype back and leaves the with block's struct alone.
+TEST_F(ScriptRuntime, AConstructorLeftByAnErrorInAWithBlockGivesItsSelfItsPrototypeBack) {
+    const std::string create =
+        "call.i @@NewObject@@ 0\npop.v.v global.t\npush.i 0\nconv.i.v\npop.v.v global.leaked\n"
+        "push.v global.t\ncall.i instanceof 1\npop.v.v global.t_before\n" +
+        Catching("call.i bc_ctor 0\npopz.v\n", {{"message", "caught"}},
+                 "push.v global.t\ncall.i instanceof 1\npop.v.v global.t_class\n"
+                 "call.i bc_count 0\npopz.v");
+    const char* constructor = R"(
+        push.i 9
+        conv.i.v
+        pop.v.v static.count
+        push.v global.t
+        push.i -9
+        pushenv wend
+    wbody:
+        push.v self.nothing
+        popz.v
+    wend:
+        popenv wbody
+        exit.i
+    )";
+    // The probe sees a count only while the constructor's statics are its prototype.
+    const std::string count = Catching("push.v self.count\npop.v.v global.leaked\n", {});
+    BytecodeGamePlan plan;
+    plan.entries = {{"create", create, 1, 0}, {"bc_ctor", constructor, 0, 0}, {"bc_count", count, 1, 0}};
+    plan.constructors = {"bc_ctor"};
+    Play(std::move(plan));
+    EXPECT_NE(harness_->InstanceString(probe_, "caught"), "") << harness_->ConsoleText();
+    EXPECT_EQ(harness_->GlobalString("t_class"), harness_->GlobalString("t_before"));
+    EXPECT_EQ(harness_->GlobalReal("leaked"), 0);
 }
 
 // A debug side file for one bytecode entry (code index code): its line table (code offset, text

@@ -865,6 +865,29 @@ TEST_F(DropperGame, APieceLeavingTheArenaAnywhereCostsALife) {
     EXPECT_EQ(Global("Lives").Real(), 10 - static_cast<double>(std::size(xs)));
 }
 
+// A storage medium meeting the death line while Triangle2 is owned is only removed: no life goes
+// with it, where any other piece still costs one; without the item the medium costs one too.
+TEST_F(DropperGame, WithTriangle2AMediumAtTheDeathLineGoesWithoutALife) {
+    EnterArena();
+    for (const bool owned : {true, false}) {
+        SCOPED_TRACE(owned ? "owned" : "not owned");
+        // The item is a piece too: it rests inside the arena.
+        if (owned) Make(960, 700, game::Triangle2);
+        SetGlobal("Lives", Val(10));
+        // Beside the arena, where they fall onto the death line.
+        Make(60, 900, game::FloppyDisk);
+        Make(1880, 900, game::VHS);
+        Make(300, 900, game::Cherry);
+        h->RunFrames(120);
+        for (const char* piece : {"FloppyDisk", "VHS", "Cherry"})
+            EXPECT_EQ(h->InstanceCount(piece), 0) << piece;
+        EXPECT_EQ(Global("Lives").Real(), owned ? 9 : 7);
+        EXPECT_EQ(h->InstanceCount("Triangle2"), owned ? 1 : 0);
+        Run("instance_destroy", {Val(game::Triangle2)});
+        h->RunFrames(1);
+    }
+}
+
 // The dropper drawn on the real device: its two layers with the next piece between them, the pile's
 // count, three life icons, and the next piece's tooltip moved in from the right edge, over the corner
 // buttons the dropper passes behind. With ZV_SCREENSHOT_DIR set the top of the frame is kept there

@@ -338,6 +338,10 @@ void DebugEvent_SetHooks(const DebugEventHooks& hooks) {
     g_hooks = hooks;
 }
 
+const DebugEventHooks& DebugEvent_Hooks() {
+    return g_hooks;
+}
+
 void General_RegisterDebugBuiltins() {
     Function_Register("show_debug_message", F_ShowDebugMessage, -1);
     Function_Register("show_debug_message_ext", F_ShowDebugMessageExt, 2);

@@ -277,6 +277,10 @@ void Room_SetAccessHooks(const RoomAccessHooks& hooks) {
     g_rooms = hooks;
 }
 
+const RoomAccessHooks& Room_AccessHooks() {
+    return g_rooms;
+}
+
 void Resource_RegisterBuiltins() {
     Resource_RegisterScriptBuiltins();
     Tags_RegisterBuiltins();

@@ -135,9 +135,9 @@ class SettingsGame : public GameTest {
 class SaveSlotsGame : public SettingsGame {};
 class CodexGame : public SettingsGame {};
 
-// What the settings say beside their names: the shortcut keys beside "Shortcuts", and the question
-// of the reset's confirmation under its two boxes (opened by a click).
-TEST_F(SettingsGame, TheShortcutsAndTheResetQuestionAreShown) {
+// What the settings say beside their names: the shortcut keys beside "Shortcuts"; the reset's
+// confirmation is its two boxes beside the reset button, apart from each other, and no more.
+TEST_F(SettingsGame, TheShortcutsAndTheResetConfirmationAreShown) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     ASSERT_NO_FATAL_FAILURE(GoTo(game::Settings));
     static std::vector<DrawProbeText> seen;
@@ -159,33 +159,19 @@ TEST_F(SettingsGame, TheShortcutsAndTheResetQuestionAreShown) {
     ASSERT_NE(keys, nullptr) << "nothing beside the shortcuts' name";
     EXPECT_GT(keys->left, label->right);
     EXPECT_NEAR(keys->top, label->top, 2);
-    EXPECT_EQ(find("Reset the save?"), nullptr);
+    const size_t before = seen.size();
     ASSERT_NO_FATAL_FAILURE(ClickOn("B_ResetData"));
     frame();
-    const DrawProbeText* question = find("Reset the save?");
-    ASSERT_NE(question, nullptr) << "the confirmation asks nothing";
+    CInstance* reset = h->FirstInstance("B_ResetData");
     CInstance* yes = h->FirstInstance("B_ConfirmDeleteData");
+    CInstance* no = h->FirstInstance("B_CancelDeleteData");
     ASSERT_NE(yes, nullptr);
-    EXPECT_GT(question->top, h->InstanceReal(yes, "bbox_bottom"));
-    // Each language asks it with its own question marks: a space before it in French, the opening
-    // mark in Spanish, the full-width one in Chinese and Japanese.
-    const char* const questions[] = {
-        "Effacer la sauvegarde ?",
-        "\xE5\x88\xA0\xE9\x99\xA4\xE6\xAD\xA4\xE5\xAD\x98\xE6\xA1\xA3\xEF\xBC\x9F",
-        "\xD0\xA1\xD0\xB1\xD1\x80\xD0\xBE\xD1\x81\xD0\xB8\xD1\x82\xD1\x8C "
-        "\xD1\x81\xD0\xBE\xD1\x85\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5?",
-        "Apagar o jogo salvo?",
-        "\xC2\xBF"
-        "Borrar el guardado?",
-        "Eliminare il salvataggio?",
-        "\xE3\x81\x93\xE3\x81\xAE\xE3\x82\xBB\xE3\x83\xBC\xE3\x83\x96\xE3\x82\x92"
-        "\xE5\x89\x8A\xE9\x99\xA4\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x99\xE3\x81\x8B\xEF\xBC\x9F"};
-    for (int language = 1; language < 8; ++language) {
-        SetGlobal(g_VAR_locale, language);
-        frame();
-        EXPECT_NE(find(questions[language - 1]), nullptr) << "language " << language;
-    }
-    SetGlobal(g_VAR_locale, 0);
+    ASSERT_NE(no, nullptr);
+    EXPECT_EQ(h->InstanceReal(yes, "x"), h->InstanceReal(reset, "x") + 240);
+    EXPECT_GT(h->InstanceReal(yes, "bbox_left"), h->InstanceReal(reset, "bbox_right"));
+    EXPECT_GT(h->InstanceReal(no, "bbox_left"), h->InstanceReal(yes, "bbox_right"));
+    // The two boxes' labels are all the confirmation adds.
+    EXPECT_EQ(seen.size(), before + 2);
 }
 
 // Each button's cycle, click by click, from the value set first; the label follows on the same step.

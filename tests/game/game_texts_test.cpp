@@ -463,7 +463,7 @@ TEST(GameTextsTable, EachTextReadsAsItsLanguagesReadersWriteIt) {
         {"tr_tri31", "italian",
          "[B]Trottola[NB]{n}Le lettere girano 1,5\u00A0volte più velocemente; le loro fusioni valgono il "
          "doppio."},
-        {"tr_hintscore", "japanese", "ランのスコア。デッキが尽きる前に、各ラウンドの目標に到達しよう。"},
+        {"tr_hintscore", "japanese", "ランのスコア。{n}デッキが尽きる前に{n}各ラウンドの目標へ。"},
     };
     const Table table = ReadTable();
     ASSERT_EQ(table.languages.size(), 8u);

@@ -275,6 +275,35 @@ TEST_F(LayoutGame, CodexPiecesComeToRestInsideTheScreenAndOnTheirShelves) {
     EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
+// The codex's header cards read at their fonts' size in every language: the medals' card at full size,
+// the passive items' card (lower than a heading and a line at full size) at the largest scale its box
+// allows, its explanation one line, as the other pages' explanations are not shrunk to a second line.
+TEST_F(LayoutGame, TheCodexHeaderCardsReadAtTheirFontsSize) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    static std::vector<DrawProbeText>* seen = nullptr;
+    const std::pair<int32_t, double> cards[] = {{game::Unlocks_Child_2, 0.999}, {game::Unlocks_Child_3, 0.9}};
+    for (int locale = 0; locale < 8; ++locale) {
+        Global("locale", locale);
+        for (const auto& [page, least] : cards) {
+            SCOPED_TRACE("room " + std::to_string(page) + " in locale " + std::to_string(locale));
+            ASSERT_NO_FATAL_FAILURE(Enter(page, kShapes[0], 2));
+            std::vector<DrawProbeText> texts;
+            seen = &texts;
+            DrawProbe_Install([](const DrawProbeText& t, void*) { seen->push_back(t); }, nullptr, false);
+            h->RunFrames(1);
+            DrawProbe_Remove();
+            seen = nullptr;
+            int headings = 0;
+            for (const DrawProbeText& t : texts) {
+                if (t.text.rfind("[BigFont]", 0) != 0) continue;
+                ++headings;
+                EXPECT_GE(t.letterScale, least) << t.text;
+            }
+            EXPECT_EQ(headings, 1);
+        }
+    }
+}
+
 // ---- the shop's right column -----------------------------------------------------------------------
 
 // The shop's buttons on the right end at one edge, 40 pixels from the screen's (Reroll ran to 1907),
@@ -310,6 +339,32 @@ TEST_F(LayoutGame, TheShopsRightColumnLinesUp) {
         const Box* reroll = Find(texts, "Reroll");
         ASSERT_NE(reroll, nullptr);
         EXPECT_LE(reroll->right, 1880);
+    }
+    // The passive shop's four buttons stand in the column of "Go to the shop", clear of the shelf and
+    // of the offered passives' descriptions.
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(shape.ratio);
+        ASSERT_NO_FATAL_FAILURE(Enter(game::PassiveShop, shape, 2));
+        std::vector<Box> shelves;
+        for (CInstance* i : h->Instances())
+            if (GameSteps_Descends(i, game::ItemShelf)) shelves.push_back(ScreenBox(i));
+        const std::map<std::string, Box> texts = Frame();
+        CInstance* access = h->FirstInstance("B_AccessShop");
+        ASSERT_NE(access, nullptr);
+        const Box column = ScreenBox(access);
+        for (const char* button : {"B_Inventory", "B_Wiki", "B_Arena"}) {
+            CInstance* instance = h->FirstInstance(button);
+            if (!instance && std::string(button) == "B_Inventory") continue;
+            ASSERT_NE(instance, nullptr) << button;
+            const Box b = ScreenBox(instance);
+            EXPECT_NEAR(b.left, column.left, 1) << button;
+            EXPECT_NEAR(b.right, column.right, 1) << button;
+            for (const Box& s : shelves) EXPECT_FALSE(Overlap(b, s)) << button << " on a shelf " << Show(s);
+            // A text starting left of the button is not its label.
+            for (const auto& [text, box] : texts)
+                if (box.left < b.left - 1)
+                    EXPECT_FALSE(Overlap(b, box)) << button << " over \"" << text << "\"";
+        }
     }
 }
 

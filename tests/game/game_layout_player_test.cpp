@@ -304,6 +304,67 @@ TEST_F(LayoutGame, TheCodexHeaderCardsReadAtTheirFontsSize) {
     }
 }
 
+// ---- the shelves' posts -----------------------------------------------------------------------------
+
+// The pieces a room lays out around a spawner appear between the posts of the shelf under it, never in a
+// post: the inventory's deck and bought passives, and the deck room's pieces moved into the deck (the
+// offsets each spawner draws, grown by half the largest piece it lays out there).
+TEST_F(LayoutGame, PiecesAppearBetweenTheirShelfsPosts) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {0}));
+    const std::vector<double> deck = {game::Cherry, game::Moon,     game::Mouse, game::Strawberry,
+                                      game::Pluton, game::Ladybugs, game::Coins, game::Bullet,
+                                      game::Raisin, game::Earth};
+    GameSteps_SetGlobalObjects("deck", deck);
+    GameSteps_SetGlobalObjects("deckTemporary", deck);
+    GameSteps_SetGlobalObjects("deckPlayed", {});
+    GameSteps_SetGlobalObjects("ObjectBought",
+                               {game::Triangle1, game::Triangle5, game::Triangle31, game::Triangle43});
+    GameSteps_SetGlobalObjects(
+        "UnlockListMedals", {game::CapitalismMedal, game::WhaleMedal, game::ComputerMedal, game::HealthyMedal,
+                             game::CelebrationMedal, game::TutoMedal, game::EmptyMedal, game::StrikeMedal,
+                             game::InflationMedal, game::ElephantMedal, game::RealityMedal, game::GamingMedal,
+                             game::LuckMedal, game::ClaustrophobiaMedal, game::CompletionMedal});
+    struct Spawn {
+        int32_t room;
+        const char* spawner;
+        double dx, dy;
+        bool passives;  // the bought passives, else the pieces (in the deck room those of the pool)
+    } const spawns[] = {{game::Inventory, "InventorySpawner", 200, 100, false},
+                        {game::Inventory, "ObjectSpawner", 300, 150, true},
+                        {game::DeckEdit, "PersonalizedDeckSpawner", 300, 50, false}};
+    for (const Spawn& spawn : spawns) {
+        SCOPED_TRACE(spawn.spawner);
+        ASSERT_NO_FATAL_FAILURE(Enter(spawn.room, kShapes[0], 1));
+        CInstance* spawner = h->FirstInstance(spawn.spawner);
+        ASSERT_NE(spawner, nullptr);
+        double halfWidth = 0, halfHeight = 0;
+        for (CInstance* i : h->Instances()) {
+            if (!GameSteps_Descends(i, game::CirclesBehavior) ||
+                GameSteps_Descends(i, game::PassiveParent) != spawn.passives)
+                continue;
+            const Box b = ScreenBox(i);
+            halfWidth = std::max(halfWidth, (b.right - b.left) / 2);
+            halfHeight = std::max(halfHeight, (b.bottom - b.top) / 2);
+        }
+        ASSERT_GT(halfWidth, 0);
+        const double x = h->InstanceReal(spawner, "x"), y = h->InstanceReal(spawner, "y");
+        const Box area{x - spawn.dx - halfWidth, y - spawn.dy - halfHeight, x + spawn.dx + halfWidth,
+                       y + spawn.dy + halfHeight};
+        int posts = 0;
+        for (CInstance* i : h->Instances()) {
+            if (!GameSteps_Descends(i, game::ItemShelf)) continue;
+            const Box post = ScreenBox(i);
+            // A post: narrow and short (the screen's side walls run its whole height).
+            if (post.right - post.left > 50 || post.bottom - post.top > 300) continue;
+            if (post.top > area.bottom + 120 || post.bottom < area.top) continue;
+            ++posts;
+            EXPECT_FALSE(Overlap(area, post)) << "pieces in " << Show(area) << ", a post at " << Show(post);
+        }
+        EXPECT_GE(posts, 2);
+    }
+}
+
 // ---- the shop's right column -----------------------------------------------------------------------
 
 // The shop's buttons on the right end at one edge, 40 pixels from the screen's (Reroll ran to 1907),

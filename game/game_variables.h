@@ -128,8 +128,6 @@
     X(fps_threshold) \
     X(avg_fps) \
     X(start_fps) \
-    X(arena_steps) \
-    X(arena_slow) \
     X(variable) \
     X(LoadDeviceData) \
     X(LoadPlayerData) \

@@ -18,7 +18,7 @@ PACKAGES=(
   libimgui-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   glslang-tools
   # a real X server of the screen shapes players have, bare and with a window manager
-  xvfb openbox
+  xvfb openbox libxtst-dev
   # tools the tests use to make sound files
   vorbis-tools sox
   # tools the tests use to make image files

@@ -1,6 +1,5 @@
 // The manager's every-frame upkeep: the platform's frame, the frame-rate watchdog that picks the
-// quality preset once, the best score of the run's difficulty or challenge, the arena's own watch
-// that steps the quality down while the arena cannot hold its least rate, and the alarms that a new
+// quality preset once, the best score of the run's difficulty or challenge, and the alarms that a new
 // run and a challenge wait for.
 #include "content_ids/game.h"
 #include "game/game_builtins.h"
@@ -9,7 +8,6 @@
 #include "game/manager/manager_functions.h"
 #include "game/manager/gui_frame.h"
 #include "game/manager/platform_calls.h"
-#include "game/manager/quality_preset.h"
 #include "game/support/script_toolkit.h"
 #include "runner/core/compiled/string_constant.h"
 
@@ -23,36 +21,6 @@ constexpr int32_t kWatchdogAlarm = 5;
 constexpr int32_t kMeasureSteps = 60;
 constexpr int32_t kLowestBelow = 40;
 constexpr int32_t kPhysicsSpeed = 180;
-// The watchdog measures the home menu, which has none of the arena's full-screen filters: a machine
-// that holds 60 frames a second there may draw the arena at high quality at a few frames a second.
-// So the arena keeps its own watch while the quality can go lower: once the room's first frames (a
-// picture decoded as it is first drawn) have passed, a window of frames most of which took longer
-// than the least rate allows lowers the quality by one, laid on the room's layers at once. Most,
-// not their sum: one long frame (a file written, a page made) is no sign of a slow machine.
-constexpr double kArenaLeastRate = 30;
-constexpr int32_t kArenaSettleSteps = 30;
-constexpr int32_t kArenaWindowSteps = 60;
-constexpr double kMicroseconds = 1e6;
-
-void ArenaQualityWatch() {
-    const bool watched = builtin.room() == AssetRef(REFTYPE_ROOM, game::Arena) &&
-                         (global[g_VAR_perf] == 2 || global[g_VAR_perf] == 3);
-    if (!watched || Value(self[g_VAR_arena_steps]).IsUndefined()) {
-        self[g_VAR_arena_steps] = -kArenaSettleSteps;
-        self[g_VAR_arena_slow] = 0;
-        return;
-    }
-    self[g_VAR_arena_steps] += 1;
-    if (self[g_VAR_arena_steps] <= 0) return;
-    if (builtin.delta_time() * kArenaLeastRate > kMicroseconds) self[g_VAR_arena_slow] += 1;
-    if (self[g_VAR_arena_steps] < kArenaWindowSteps) return;
-    if (self[g_VAR_arena_slow] * 2 > kArenaWindowSteps) {
-        global[g_VAR_perf] -= 1;
-        manager::ApplyQualityPreset(global[g_VAR_perf]);
-    }
-    self[g_VAR_arena_steps] = -kArenaSettleSteps;
-    self[g_VAR_arena_slow] = 0;
-}
 }  // namespace
 
 void zvl_Object_GlobalManager_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -95,8 +63,6 @@ void zvl_Object_GlobalManager_Step_0(CInstance* inSelf, CInstance* inOther, CCod
     Manager_GamepadShortcuts();
     Line(12);  // the gamepad's grab
     Manager_GamepadGrab();
-    Line(13);  // the arena's quality held to its least rate
-    ArenaQualityWatch();
 }
 
 // The watchdog's decision once 60 samples are in.

@@ -10,16 +10,10 @@ namespace {
 constexpr int32_t kDeckPrompts = 3;
 // From the label to the right column of the settings, where the buttons beside the names stand.
 constexpr int32_t kShortcutsBeside = 325;
-// Where the left column's buttons start, and the space a name keeps from them.
-constexpr double kButtonColumn = 540;
-constexpr double kBesideGap = 16;
 
 void LabelDraw(const Value& key) {
     Line(1);  // vevizuri(Text(key), undefined).draw(x, y - global.correctheightUI);
     const Value element = Call(zvl_Script_vevizuri, Call(zvl_Script_Text, key), Value());
-    // A name of the left column that would come nearer its row's button than a name does goes on in a
-    // second line (the Russian vertical-sync name ended 5 pixels from its button).
-    if (self.x() < kButtonColumn) Invoke(element, textlib::v_wrap, kButtonColumn - kBesideGap - self.x());
     Invoke(element, textlib::v_draw, self.x(), self.y() - global[g_VAR_correctheightUI]);
 }
 

@@ -21,12 +21,6 @@ constexpr double kResetScale = 1.1;
 constexpr double kPairScale = 0.35;
 constexpr int32_t kConfirmRight = 240;
 constexpr int32_t kCancelRight = 372;
-// The question stands under the reset button and its pair, from the reset button's left edge (the
-// confirm box stands 240 pixels right of the reset button's middle, the button is 320 wide): above
-// them the shortcut list's name comes down to the buttons' top, and under them the row is free as
-// far as the save slots. 58 pixels under the middle: 10 under the buttons' bottom edge.
-constexpr int32_t kQuestionLeft = 400;
-constexpr int32_t kQuestionBelow = 58;
 
 void SlotStep(int slot) {
     Line(1);
@@ -141,17 +135,6 @@ void zvl_Object_B_ConfirmDeleteData_Other_10(CInstance* inSelf, CInstance* inOth
     global[g_VAR_is_game_restarting] = true;
     Line(6);
     Call(f_game_restart);
-}
-
-// The pair says what it confirms: the reset button's action as a question, under the button and the
-// two boxes (a key of its own: the question mark and its spacing differ by language).
-void zvl_Object_B_ConfirmDeleteData_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
-    Script script(__func__, inSelf, inOther);
-    Line(1);
-    Call(f_event_inherited);
-    Line(2);  // vevizuri(Text("tr_b_resetdata_question")).draw(x - 400, y + 58 - global.correctheightUI);
-    settings::DrawInterfaceText(Call(zvl_Script_Text, "tr_b_resetdata_question"_k), self.x() - kQuestionLeft,
-                                self.y() + kQuestionBelow);
 }
 
 void zvl_Object_B_CancelDeleteData_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

@@ -73,7 +73,6 @@ struct RValue;
     X(zvl_Object_B_ResetData_Other_10) \
     X(zvl_Object_B_ConfirmDeleteData_PreCreate_0) \
     X(zvl_Object_B_ConfirmDeleteData_Other_10) \
-    X(zvl_Object_B_ConfirmDeleteData_Draw_64) \
     X(zvl_Object_B_CancelDeleteData_PreCreate_0) \
     X(zvl_Object_B_CancelDeleteData_Other_10) \
     X(zvl_Object_B_TestResetAchievements_PreCreate_0) \

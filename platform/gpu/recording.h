@@ -128,8 +128,14 @@ class GpuRecordingDevice final : public GpuDevice {
         draws_.clear();
     }
     // At most about this many calls and draws are kept, the latest (0: all): a device that draws
-    // for a long run (a headless game, a long test) would otherwise hold every frame's log.
-    void SetLogLimit(size_t entries) { logLimit_ = entries; }
+    // for a long run (a headless game, a long test) would otherwise hold every frame's log. The
+    // logs take their whole room at once, so that a settled game's frames never grow them (a
+    // growth is a fresh block from the system, counted against the frame that happens to draw it).
+    void SetLogLimit(size_t entries) {
+        logLimit_ = entries;
+        calls_.reserve(entries);
+        draws_.reserve(entries);
+    }
     // The next call of kind op answers result and makes nothing (creation, Map, present, resize).
     void FailNext(GpuOp op, GpuResult result) { failNext_[op] = result; }
     void SetFeatureLevel(uint32_t level) { featureLevel_ = level; }

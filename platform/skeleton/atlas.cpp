@@ -48,6 +48,10 @@ void Atlas_SetHooks(const AtlasHooks& hooks) {
     g_hooks = hooks;
 }
 
+const AtlasHooks& Atlas_Hooks() {
+    return g_hooks;
+}
+
 Atlas::~Atlas() {
     regions_.clear();
     if (g_hooks.disposePage)

@@ -59,6 +59,7 @@ struct AtlasHooks {
     void (*disposePage)(AtlasPage* page) = nullptr;
 };
 void Atlas_SetHooks(const AtlasHooks& hooks);
+const AtlasHooks& Atlas_Hooks();
 
 class Atlas {
   public:

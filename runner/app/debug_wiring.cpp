@@ -86,6 +86,7 @@ void Startup_WireDebug(FrameDriverHooks* frame) {
     frame->marker = g_RunHooks.profilerMarker;
     frame->endProfilerFrame = Profiler::FrameEnd;
     g_VMHooks.sourceLine = DebugInfo_LineAt;
+    g_VMHooks.errorSource = DebugInfo_ErrorSource;
     g_VMHooks.listCode = [](const char* label, const VMBuffer* buffer) {
         VM_ListCode(label, buffer, DebugConsole);
     };

@@ -450,13 +450,7 @@ void WriteNames(PacketWriter* out) {
 // word is the file offset of the name. Null without a side file, past the list, for an offset of 0
 // or for anything that does not lie inside the file.
 const char* SideFileInstanceName(uint32_t n) {
-    const GameDebugFile& side = g_GameDebugFile;
-    if (!side.instances || n >= side.instanceCount || side.image.empty()) return nullptr;
-    const ByteView file(side.image.data(), side.image.size());
-    const auto listAt = static_cast<uint32_t>(side.instances - side.image.data());
-    uint32_t entry = 0, name = 0;
-    if (!file.Read(listAt + size_t{4} * n, &entry) || !file.Read(entry, &name) || name == 0) return nullptr;
-    return file.Text(name);
+    return DebugFile_ListText(g_GameDebugFile.instances, g_GameDebugFile.instanceCount, n);
 }
 
 void WriteRoomCode(PacketWriter* out) {

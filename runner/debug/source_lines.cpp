@@ -142,3 +142,10 @@ void SourceLineCache_Clear() {
 int32_t DebugInfo_LineAt(const VMBuffer* lineTable, const char* text, int32_t offset) {
     return DebugInfo_FindSourceLine(DebugInfo_FindEntry(lineTable, offset), text, nullptr);
 }
+
+int32_t DebugInfo_ErrorSource(const VMBuffer* lineTable, const char* text, int32_t offset,
+                              std::string* functionName, std::string* lineText) {
+    const DebugLineEntry* entry = DebugInfo_FindEntry(lineTable, offset);
+    if (lineText) *lineText = DebugInfo_GetSourceLineText(entry, text);
+    return DebugInfo_FindSourceLine(entry, text, functionName);
+}

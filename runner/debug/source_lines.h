@@ -41,3 +41,7 @@ int32_t SourceLineCache_BuildCount();
 void SourceLineCache_Clear();
 // The machine's line lookup: line table, source text and code offset.
 int32_t DebugInfo_LineAt(const VMBuffer* lineTable, const char* text, int32_t offset);
+// The same lookup for an error report: also the enclosing function's name (the name of the source's
+// last "#line " directive before the line, empty when none) and the line's text.
+int32_t DebugInfo_ErrorSource(const VMBuffer* lineTable, const char* text, int32_t offset,
+                              std::string* functionName, std::string* lineText);

@@ -337,8 +337,10 @@ bool E2EHarness::Start() {
     Splash_SetWait([](int32_t milliseconds) { g_now += int64_t{milliseconds} * 1000; });
     Runner_SetProgramFolder(s.gameFolder);
     Splash_SetFolder(s.gameFolder);
-    // The window lives in memory either way; the real device draws into its own off-screen context.
-    if (OsWindow_Driver() != OsWindow_HeadlessDriver()) OsWindow_Init(OsWindow_HeadlessDriver());
+    // The window lives in memory unless the test asks for the system's; the real device draws into
+    // its own off-screen context.
+    const OsWindowDriver* windows = o.systemWindow ? OsWindow_SdlDriver() : OsWindow_HeadlessDriver();
+    if (OsWindow_Driver() != windows) OsWindow_Init(windows);
     if (o.realGpu) {
         // The video subsystem stays up for the whole test program: taking the GL driver down and up
         // again with every harness only churns the driver's own allocations.

@@ -36,6 +36,10 @@ struct E2EOptions {
     const DialogDriver* dialogDriver = nullptr;
     // Files written beside the data file before start (name -> bytes), e.g. "options.ini", "splash.png".
     std::map<std::string, std::string> files;
+    // true: the window is the system's (the window layer's SDL driver, on the display the environment
+    // names) in place of the in-memory stand-in; the test provides that display and takes the driver
+    // down after the harness ends.
+    bool systemWindow = false;
     // true: the OpenGL device in an off-screen context of its own (llvmpipe), so pixels can be read; false:
     // the recording device, which draws nothing (faster).
     bool realGpu = false;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -147,13 +148,13 @@ class ArenaEnds : public GameTest {
         return s;
     }
 
-    // The piece dropped at the chosen ends of the range, then again once the first ones rest; what
-    // went wrong, or "" when every piece rests inside and no life was lost.
-    std::string Play(const EndCase& c, const char* piece, bool left, bool right) {
+    // The piece dropped at the chosen ends of the range, then again once the first ones rest (or
+    // once, rounds 1); what went wrong, or "" when every piece rests inside and no life was lost.
+    std::string Play(const EndCase& c, const char* piece, bool left, bool right, int rounds = 2) {
         ClearPieces();
         std::string wrong;
         double lives = kLives;
-        for (int round = 0; round < 2; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             for (bool end : {false, true}) {
                 if (!(end ? right : left)) continue;
                 DropAt(end, piece);
@@ -192,6 +193,31 @@ TEST_F(ArenaEnds, TheGamesPiecesDroppedAtEitherEndComeToRestInsideTheArena) {
             if (piece == nullptr || (piece == std::string("Brick") && !c.bricks)) continue;
             EXPECT_EQ(Play(c, piece, true, true), "")
                 << c.run << " (" << c.arena << ", " << low << " to " << high << "): " << piece;
+        }
+    }
+}
+
+// The ends are as far out as the largest piece allows: with the range widened at one end by 25
+// pixels, that piece dropped from there lands on a wall or leaves the arena, so a range narrowed
+// further than its arena needs fails here. The ends listed (as measured on the game's data) leave
+// more room than that, all on the range the arena's own numbers give, none on a range the game narrows.
+TEST_F(ArenaEnds, TheLargestPieceDroppedJustPastAnEndLandsOnAWallOrFallsOut) {
+    constexpr double kPast = 25;
+    static const std::set<std::string> kRoomToSpare = {
+        "level 0 right",        "level 0, large left", "level 0, large right", "level 1 right",
+        "level 1, large right", "level 2 right",       "level 2, large left",  "level 2, large right",
+        "challenge 8 right",    "daily map 1 right",   "daily map 6 right",    "daily map 6, large right"};
+    for (const EndCase& c : kCases) {
+        if (c.largest == nullptr) continue;
+        for (bool right : {false, true}) {
+            ASSERT_TRUE(Enter(c)) << c.run;
+            const char* end = right ? "_max_ship_pos" : "_min_ship_pos";
+            const double at = At(cloud, end) + (right ? kPast : -kPast);
+            GameSteps_SetInstanceReal(cloud, end, at);
+            const std::string where = std::string(c.run) + (right ? " right" : " left");
+            const std::string wrong = Play(c, c.largest, !right, right, 1);
+            EXPECT_EQ(wrong.empty(), kRoomToSpare.count(where) == 1)
+                << where << " (" << c.arena << "): " << c.largest << " from " << at << ":" << wrong;
         }
     }
 }

@@ -592,6 +592,152 @@ TEST_F(GameEffects, TheStepWarmsUpFillsAndThinsThePopulation) {
     EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
+// The particles' sprites, drawn on the real device after the trails: a still particle shows at its
+// place in its own ramp's colour (red here), its alpha handed to its trail; with trails only, no sprite.
+TEST_F(GameEffects, ParticleSpritesShowInTheirRampsColourAndPassTheirAlphaToTheTrail) {
+    Begin(true);
+    GoTo(game::Arena);
+    ASSERT_EQ(h->RunFrames(2), 2);
+    // Left of the arena's wall, clear of the pointer in the middle.
+    constexpr int kX = 400, kY = 700;
+    const auto reds = [&] {  // pixels around the spot that are red over the room's colour
+        int n = 0;
+        for (int y = kY - 6; y <= kY + 6; ++y)
+            for (int x = kX - 6; x <= kX + 6; ++x) {
+                uint32_t p = 0;
+                EXPECT_TRUE(h->Pixel(x, y, &p));
+                const int r = p & 0xFF, g = (p >> 8) & 0xFF, b = (p >> 16) & 0xFF;
+                n += r > g + 60 && r > b + 60;
+            }
+        return n;
+    };
+    EXPECT_EQ(reds(), 0);
+    Call(nullptr, "random_set_seed", {Val(5)});
+    Val fx = Call(nullptr, "fx_create", {Val("_effect_windblown_particles")});
+    const std::vector<std::pair<const char*, double>> rows = {
+        {"param_num_particles", 1},        {"param_num_blowers", 0}, {"param_wind_vector_x", 0},
+        {"param_wind_vector_y", 0},        {"param_grav_accel", 0},  {"param_trail_chance", 100},
+        {"param_particle_update_skip", 0}, {"param_trails_only", 0}, {"param_particle_spawn_time", 0}};
+    for (const auto& [name, value] : rows) Call(nullptr, "fx_set_parameter", {fx, Val(name), Val(value)});
+    Call(nullptr, "layer_set_fx", {Val("WindEffect"), fx});
+    ASSERT_EQ(h->RunFrames(1), 1);
+    KKObjectBase* wind = Effect_GetHost(&fx.v);
+    ASSERT_NE(wind, nullptr);
+    ASSERT_EQ(Member(wind, "num_particles"), 1);
+    KKObjectBase* q = Field(MemberValue(wind, "particles"), 0);
+    ASSERT_NE(q, nullptr);
+    // Still at the spot, long-lived, as heavy as the heaviest, red and 0.6 opaque.
+    for (const char* at : {"posx", "lastposx"}) SetMember(q, at, Val(kX));
+    for (const char* at : {"posy", "lastposy"}) SetMember(q, at, Val(kY));
+    for (const char* v : {"velx", "vely", "rotspeed"}) SetMember(q, v, Val(0));
+    SetMember(q, "lifetime", Val(1e6));
+    SetMember(q, "spawnframe", Val(Member(wind, "frame")));
+    SetMember(q, "mass", Val(Member(wind, "param_particle_mass_max")));
+    SetMember(q, "cols", Array({255, 255, 255, 255}));
+    SetMember(q, "alphas", Array({0.6, 0.6, 0.6, 0.6}));
+    ASSERT_EQ(h->RunFrames(1), 1);
+    EXPECT_GT(reds(), 10) << "the red particle at its place";
+    const Val trailValue = MemberValue(q, "trail");
+    KKObjectBase* trail = ValueAsObject(&trailValue.v);
+    ASSERT_NE(trail, nullptr);
+    EXPECT_NEAR(Member(trail, "alphascale"), 0.6, 1e-6);
+    // Trails only: the trail still gets the alpha, no sprite shows.
+    SetMember(q, "alphas", Array({0.3, 0.3, 0.3, 0.3}));
+    Call(nullptr, "fx_set_parameter", {fx, Val("param_trails_only"), Val(1)});
+    ASSERT_EQ(h->RunFrames(1), 1);
+    EXPECT_EQ(reds(), 0) << "trails only";
+    EXPECT_NEAR(Member(trail, "alphascale"), 0.3, 1e-6);
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
+}
+
+// The step follows the camera: the force grid scrolls in whole cells (2.5 cells right: 2; half a
+// cell left: one back), a blower drifts against the camera's speed, missing particles arrive one per
+// spawn interval, and with an update skip of 1 half the particles coast (velocity kept) in a pass.
+TEST_F(GameEffects, TheStepScrollsWithTheCameraSpawnsOnTimeAndSkipsUpdates) {
+    Val fx;
+    KKObjectBase* wind = LooseWind(*this, &fx);
+    ASSERT_NE(wind, nullptr);
+    Call(nullptr, "random_set_seed", {Val(9)});
+    SetMember(wind, "param_warmup_frames", Val(0));
+    SetMember(wind, "param_num_blowers", Val(1));
+    SetMember(wind, "param_particle_spawn_time", Val(0));
+    SetMember(wind, "param_particle_update_skip", Val(1));
+    Invoke(wind, "step");
+    const Val camera = Call(nullptr, "view_get_camera", {Val(0)});
+    const double viewX = Call(nullptr, "camera_get_view_x", {camera}).Real();
+    const double viewY = Call(nullptr, "camera_get_view_y", {camera}).Real();
+    const double cw = (Member(wind, "views_maxx") - Member(wind, "views_minx")) / 6;
+    ASSERT_GT(cw, 0);
+    const double speed = Call(nullptr, "game_get_speed", {Val(0)}).Real();
+    ASSERT_GT(speed, 0);
+    const auto moveTo = [&](double x) {
+        Call(nullptr, "camera_set_view_pos", {camera, Val(x), Val(viewY)});
+        Invoke(wind, "step");
+    };
+
+    // Grid scroll, in whole cells.
+    const double centre0 = Member(wind, "force_grid_centrex"), offset0 = Member(wind, "force_grid_offsetx");
+    const double shiftTo = viewX + (centre0 + 2.5 * cw - Member(wind, "views_centrex"));
+    moveTo(shiftTo);
+    EXPECT_EQ(Member(wind, "force_grid_offsetx"), std::fmod(offset0 + 2, 8));
+    EXPECT_NEAR(Member(wind, "force_grid_centrex"), centre0 + 2 * cw, 1e-6);
+    const double centre1 = Member(wind, "force_grid_centrex");
+    moveTo(shiftTo - (Member(wind, "views_centrex") - centre1) - 0.5 * cw);
+    EXPECT_EQ(Member(wind, "force_grid_offsetx"), std::fmod(offset0 + 2 + 7, 8));
+    EXPECT_NEAR(Member(wind, "force_grid_centrex"), centre1 - cw, 1e-6);
+
+    // Camera speed: a blower in the middle of the views drifts by its own speed less the camera's
+    // (2 pixels in a frame) times the scale.
+    KKObjectBase* blower = Field(MemberValue(wind, "blowers"), 0);
+    ASSERT_NE(blower, nullptr);
+    SetMember(wind, "param_blower_camvec_scale", Val(0.5));
+    SetMember(blower, "posx", Val(Member(wind, "views_centrex")));
+    SetMember(blower, "posy", Val(Member(wind, "views_centrey")));
+    const double before = Member(blower, "posx");
+    moveTo(Call(nullptr, "camera_get_view_x", {camera}).Real() + 2);
+    EXPECT_NEAR(Member(blower, "posx") - before, (Member(blower, "velx") - 2 * speed * 0.5) / speed, 1e-6);
+
+    // Update skip 1: in a pass, particle i gets a full update when (frame + i) is even; the others
+    // coast on their velocity. A particle respawned in the pass is left out.
+    Val particles = MemberValue(wind, "particles");
+    const int live = static_cast<int>(Member(wind, "num_particles"));
+    ASSERT_GT(live, 10);
+    std::vector<double> vely, spawned;
+    for (int i = 0; i < live; ++i) {
+        vely.push_back(Member(Field(particles, i), "vely"));
+        spawned.push_back(Member(Field(particles, i), "spawnframe"));
+    }
+    const int frame = static_cast<int>(Member(wind, "frame"));
+    Invoke(wind, "step");
+    int full = 0, coasted = 0;
+    for (int i = 0; i < live; ++i) {
+        KKObjectBase* q = Field(particles, i);
+        if (Member(q, "spawnframe") != spawned[i]) continue;
+        const bool kept = Member(q, "vely") == vely[i];
+        if ((frame + i) % 2 == 0) {
+            EXPECT_FALSE(kept) << i;
+            ++full;
+        } else {
+            EXPECT_TRUE(kept) << i;
+            ++coasted;
+        }
+    }
+    EXPECT_GT(full, 3);
+    EXPECT_GT(coasted, 3);
+
+    // Timed spawn: 250 ms apart, a second of frames brings four of the missing particles; none while
+    // the population is full.
+    SetMember(wind, "param_particle_spawn_time", Val(250));
+    SetMember(wind, "time_since_last_particle", Val(0));
+    const double now = Member(wind, "num_particles");
+    SetMember(wind, "param_num_particles", Val(now + 10));
+    for (int i = 0; i < static_cast<int>(speed) / 4 - 1; ++i) Invoke(wind, "step");
+    EXPECT_EQ(Member(wind, "num_particles"), now) << "before the first interval";
+    for (int i = static_cast<int>(speed) / 4 - 1; i < static_cast<int>(speed); ++i) Invoke(wind, "step");
+    EXPECT_NEAR(Member(wind, "num_particles"), now + 4, 1) << "a second later";
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
+}
+
 }  // namespace
 
 }  // namespace e2e_game_effects

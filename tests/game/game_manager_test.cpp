@@ -1500,9 +1500,16 @@ TEST_F(ManagerGame, ARunFileOutOfShapeContinuesWithTheRest) {
         zv::Call(zvl_Script_SaveGameStatus);
     }
     const std::string state = Saved("0saveddatagame.save");
+    // A line holding every part of text ('|' parts it: a record's members come in any order).
     const auto seen = [&](size_t from, const std::string& text) {
-        for (size_t i = from; i < h->ConsoleLines().size(); ++i)
-            if (h->ConsoleLines()[i].find(text) != std::string::npos) return true;
+        for (size_t i = from; i < h->ConsoleLines().size(); ++i) {
+            bool all = true;
+            for (size_t at = 0, bar; all && at <= text.size(); at = bar + 1) {
+                bar = std::min(text.find('|', at), text.size());
+                all = h->ConsoleLines()[i].find(text.substr(at, bar - at)) != std::string::npos;
+            }
+            if (all) return true;
+        }
         return false;
     };
     const auto continueRun = [&](const std::string& what) {
@@ -1536,7 +1543,7 @@ TEST_F(ManagerGame, ARunFileOutOfShapeContinuesWithTheRest) {
          {"0savedgame.save: a Cherry's rot holds x, which is not a value it may hold; it keeps 0",
           "0savedgame.save: a Cherry's _speedx holds ", "0savedgame.save: a Cherry's _speedy holds ",
           "0savedgame.save: a Triangle36's genreq holds many, which is not a value it may hold; it keeps 999",
-          "0savedgame.save: a record that is no piece at a place was skipped: {\"obj\":\"CirclesBehavior\""})
+          "0savedgame.save: a record that is no piece at a place was skipped: {|\"obj\":\"CirclesBehavior\""})
         EXPECT_TRUE(seen(before, line)) << line << "\n" << Console();
     std::vector<double> generations;
     for (CInstance* piece : h->Instances("Triangle36"))
@@ -1692,8 +1699,8 @@ TEST_F(ManagerGame, ARunFileOutOfShapeContinuesWithTheRest) {
         ASSERT_NO_FATAL_FAILURE(continueRun("family parents"));
         EXPECT_EQ(h->InstanceCount("Cherry"), 1) << Console();
         for (const char* parent : kFamilyParents)
-            EXPECT_TRUE(
-                seen(before, "a record that is no piece at a place was skipped: {\"obj\":\""s + parent))
+            EXPECT_TRUE(seen(
+                before, "a record that is no piece at a place was skipped: {|\"obj\":\""s + parent + "\""))
                 << parent << "\n"
                 << Console();
         ASSERT_NO_FATAL_FAILURE(PlayToTheShop("family parents"));

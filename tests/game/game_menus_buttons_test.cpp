@@ -655,14 +655,21 @@ TEST_F(MenuButtons, ShopAccessChoosesTheShopAndWaitsInThePassiveShop) {
         EXPECT_EQ(Global(g_VAR_CountObject).Real(), 0);
         EXPECT_EQ(Global(g_VAR_nbfamily).Real(), 0);
     }
-    // The passive shop's door leads on to the piece shop.
+    // The passive shop's door leads on to the piece shop once the room has been open half a second;
+    // a click before only sounds and clears the round's bonuses.
     ASSERT_NO_FATAL_FAILURE(GoTo(game::PassiveShop));
     CInstance* door = h->FirstInstance("B_AccessShop");
     ASSERT_NE(door, nullptr);
     const int before = GameSteps_ClicksPlaying();
+    SetGlobal(g_VAR_CountObject, 3);
     Click(door);
     h->RunFrames(2);
     EXPECT_EQ(GameSteps_ClicksPlaying(), before + 1);
+    EXPECT_EQ(Global(g_VAR_CountObject).Real(), 0);
+    EXPECT_EQ(h->CurrentRoom(), game::PassiveShop) << "a click in the room's first half second";
+    h->RunFrames(30);
+    Click(door);
+    h->RunFrames(2);
     EXPECT_EQ(h->CurrentRoom(), game::Shop);
     // In the tutorial, step 3 becomes 4 at the round-end room's door only.
     SetGlobal(g_VAR_difficulty, -1);
@@ -1116,7 +1123,8 @@ TEST_F(MenuButtons, ATapWithinOneFrameDropsAPieceAndPressesAButton) {
     EXPECT_EQ(pile(), before - 1) << "the tap dropped no piece";
     CInstance* pause = h->FirstInstance("B_PauseButton");
     ASSERT_NE(pause, nullptr);
-    const int x = static_cast<int>(h->InstanceReal(pause, "x")), y = static_cast<int>(h->InstanceReal(pause, "y"));
+    const int x = static_cast<int>(h->InstanceReal(pause, "x")),
+              y = static_cast<int>(h->InstanceReal(pause, "y"));
     h->MouseMove(x - 20, y);
     h->RunFrames(1);
     h->MouseMove(x, y);

@@ -874,9 +874,33 @@ TEST_F(DropperGame, APieceLeavingTheArenaAnywhereCostsALife) {
     EXPECT_EQ(Global("Lives").Real(), 10 - static_cast<double>(std::size(xs)));
 }
 
+// A storage medium meeting the death line while Triangle2 is owned is only removed: no life goes
+// with it, where any other piece still costs one; without the item the medium costs one too.
+TEST_F(DropperGame, WithTriangle2AMediumAtTheDeathLineGoesWithoutALife) {
+    EnterArena();
+    for (const bool owned : {true, false}) {
+        SCOPED_TRACE(owned ? "owned" : "not owned");
+        // The item is a piece too: it rests inside the arena.
+        if (owned) Make(960, 700, game::Triangle2);
+        SetGlobal("Lives", Val(10));
+        // Beside the arena, where they fall onto the death line.
+        Make(60, 900, game::FloppyDisk);
+        Make(1880, 900, game::VHS);
+        Make(300, 900, game::Cherry);
+        h->RunFrames(120);
+        for (const char* piece : {"FloppyDisk", "VHS", "Cherry"})
+            EXPECT_EQ(h->InstanceCount(piece), 0) << piece;
+        EXPECT_EQ(Global("Lives").Real(), owned ? 9 : 7);
+        EXPECT_EQ(h->InstanceCount("Triangle2"), owned ? 1 : 0);
+        Run("instance_destroy", {Val(game::Triangle2)});
+        h->RunFrames(1);
+    }
+}
+
 // The dropper drawn on the real device: its two layers with the next piece between them, the pile's
-// count, three life icons, and the next piece's tooltip moved in from the right edge. With
-// ZV_SCREENSHOT_DIR set the top of the frame is kept there as dropper.ppm.
+// count, three life icons, and the next piece's tooltip moved in from the right edge, over the corner
+// buttons the dropper passes behind. With ZV_SCREENSHOT_DIR set the top of the frame is kept there
+// as dropper.ppm.
 class DropperPicture : public DropperGame {
   protected:
     void SetUp() override { Start(true); }
@@ -934,14 +958,12 @@ TEST_F(DropperPicture, ThePauseButtonRestsDimmedAndBrightensUnderThePointer) {
     EXPECT_GT(checked, 0) << std::hex << "the button does not stand out: " << behind << " " << lit;
 }
 
-// Off until its colour probes are taken again from the content's real art (they were set on the
-// stand-in pictures: a flat room colour, a red cherry, a white eyeball); the picture itself is right.
-TEST_F(DropperPicture, DISABLED_DropperNextPieceCounterLivesAndTooltip) {
+TEST_F(DropperPicture, DropperNextPieceCounterLivesAndTooltip) {
     EnterArena();
     Set(cloud, "_max_ship_pos", Val(1800));
     Set(h->FirstInstance("UIManager"), "tooltip_id", Val(kNoone));
     SetGlobal("deckTemporary", Pile({"Cherry", "Eyeball", "Cherry"}));
-    // The pointer on the next piece, the dropper near the right edge.
+    // The pointer on the next piece, the dropper near the right edge, under the corner buttons.
     const int x = 1750;
     const int y = kShipY + 45;
     MouseTo(x, y);
@@ -952,13 +974,17 @@ TEST_F(DropperPicture, DISABLED_DropperNextPieceCounterLivesAndTooltip) {
     // Three life icons from x 89, 40 pixels apart.
     for (int k = 0; k < 3; ++k) EXPECT_TRUE(Near(At(89 + 40 * k, 60), 0xFF, 0x3C, 0x6E, 40)) << k;
     EXPECT_FALSE(Near(At(89 + 40 * 3, 60), 0xFF, 0x3C, 0x6E, 40)) << "no fourth life";
-    // The next piece (frame 1 of its sprite) below the dropper's dome.
-    const double bob = Get(cloud, "_variation_ui_object_secoupe");
-    const uint32_t piece = At(x - 25, static_cast<int>(kShipY + bob + 30 + 10));
-    EXPECT_TRUE(Near(piece, 0xE2, 0x3A, 0x4A, 40)) << std::hex << piece;
-    // The tooltip: a dark box that ends 20 pixels inside the room, left of the dropper.
+    // The tooltip: a dark box that starts left of the dropper, its family line's box ending 20 pixels
+    // inside the room.
     EXPECT_TRUE(Near(At(1920 - 400, kShipY + 10), 0, 0, 0, 12));
-    EXPECT_TRUE(Near(At(1900, kShipY + 300), 0x1A, 0x0F, 0x1F, 8)) << "the room's colour below it";
+    EXPECT_TRUE(Near(At(1898, kShipY + 300), 0x38, 0x03, 0x45, 12)) << std::hex << At(1898, kShipY + 300);
+    EXPECT_TRUE(Near(At(1905, kShipY + 300), 0x1A, 0x0F, 0x1F, 16)) << "the room's colour right of it";
+    // It lies over the Inventory button, which the dropper passes behind: the button's fill shows
+    // through the box at a fifth of its brightness.
+    const uint32_t fill = At(1880, 130), under = At(1850, 125);
+    EXPECT_TRUE(Near(fill, 0x5A, 0x3C, 0x6E, 16)) << std::hex << fill;
+    EXPECT_TRUE(Near(under, (fill & 0xFF) / 5, ((fill >> 8) & 0xFF) / 5, ((fill >> 16) & 0xFF) / 5, 8))
+        << std::hex << "the button over the tooltip: " << under;
 
     // The pointer exactly on the piece's edge shows no tooltip.
     const int hw = 32;
@@ -969,13 +995,31 @@ TEST_F(DropperPicture, DISABLED_DropperNextPieceCounterLivesAndTooltip) {
     ASSERT_EQ(Get(cloud, "x"), x);
     EXPECT_FALSE(Near(At(1920 - 400, kShipY + 10), 0, 0, 0, 12)) << "no tooltip on the edge";
 
-    // An eyeball next with the eye-phobia setting: the eye-free picture.
+    // The next piece (frame 1 of its sprite) below the dropper's dome, where no button lies.
+    const int free = 900;
+    MouseTo(free, y);
+    ASSERT_EQ(Get(cloud, "x"), free);
+    const double bob = Get(cloud, "_variation_ui_object_secoupe");
+    const uint32_t piece = At(free - 25, static_cast<int>(kShipY + bob + 30 + 10));
+    EXPECT_TRUE(Near(piece, 0xE2, 0x3A, 0x4A, 40)) << std::hex << piece;
+    // An eyeball next with the eye-phobia setting: the eye-free picture, where the eye was (left of
+    // the pointer's arrow).
     SetGlobal("deckTemporary", Pile({"Eyeball"}));
+    const auto eyeArea = [&] {
+        h->RunFrames(1);
+        const int top = static_cast<int>(kShipY + Get(cloud, "_variation_ui_object_secoupe") + 30);
+        std::vector<uint32_t> area;
+        for (int py = top - 10; py < top + 40; py += 2)
+            for (int px = free - 30; px < free; px += 2) area.push_back(At(px, py));
+        return area;
+    };
+    const std::vector<uint32_t> open = eyeArea();
     SetGlobal("ommetaphobia", Val(1));
-    h->RunFrames(1);
-    const double bob2 = Get(cloud, "_variation_ui_object_secoupe");
-    const uint32_t eyeball = At(x - 25, static_cast<int>(kShipY + bob2 + 30 + 10));
-    EXPECT_TRUE(Near(eyeball, 0xF0, 0xF0, 0xF0, 40)) << std::hex << eyeball;
+    const std::vector<uint32_t> closed = eyeArea();
+    int changed = 0;
+    for (size_t i = 0; i < open.size(); ++i)
+        changed += !Near(closed[i], open[i] & 0xFF, (open[i] >> 8) & 0xFF, (open[i] >> 16) & 0xFF, 60);
+    EXPECT_GT(changed, 20) << "of " << open.size() << " pixels of the eye";
 
     // A bomb in the arena gets its ring of radius 100.
     Make(400, 700, game::Bomb);

@@ -129,16 +129,15 @@ class SettingsGame : public GameTest {
         static zv::BuiltinVarName camera{"view_camera"};
         return Builtin("camera_get_view_height", zv::BuiltinValue(camera, 0)).Real();
     }
-
 };
 
 // The save slots and the unlock lists; the codex and the developer build: suites of their own.
 class SaveSlotsGame : public SettingsGame {};
 class CodexGame : public SettingsGame {};
 
-// What the settings say beside their names: the shortcut keys beside "Shortcuts", and the question
-// of the reset's confirmation under its two boxes (opened by a click).
-TEST_F(SettingsGame, TheShortcutsAndTheResetQuestionAreShown) {
+// What the settings say beside their names: the shortcut keys beside "Shortcuts"; the reset's
+// confirmation is its two boxes beside the reset button, apart from each other, and no more.
+TEST_F(SettingsGame, TheShortcutsAndTheResetConfirmationAreShown) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     ASSERT_NO_FATAL_FAILURE(GoTo(game::Settings));
     static std::vector<DrawProbeText> seen;
@@ -160,28 +159,19 @@ TEST_F(SettingsGame, TheShortcutsAndTheResetQuestionAreShown) {
     ASSERT_NE(keys, nullptr) << "nothing beside the shortcuts' name";
     EXPECT_GT(keys->left, label->right);
     EXPECT_NEAR(keys->top, label->top, 2);
-    EXPECT_EQ(find("Reset the save?"), nullptr);
+    const size_t before = seen.size();
     ASSERT_NO_FATAL_FAILURE(ClickOn("B_ResetData"));
     frame();
-    const DrawProbeText* question = find("Reset the save?");
-    ASSERT_NE(question, nullptr) << "the confirmation asks nothing";
+    CInstance* reset = h->FirstInstance("B_ResetData");
     CInstance* yes = h->FirstInstance("B_ConfirmDeleteData");
+    CInstance* no = h->FirstInstance("B_CancelDeleteData");
     ASSERT_NE(yes, nullptr);
-    EXPECT_GT(question->top, h->InstanceReal(yes, "bbox_bottom"));
-    // Each language asks it with its own question marks: a space before it in French, the opening
-    // mark in Spanish, the full-width one in Chinese and Japanese.
-    const char* const questions[] = {"Effacer la sauvegarde ?", "\xE5\x88\xA0\xE9\x99\xA4\xE6\xAD\xA4\xE5\xAD\x98\xE6\xA1\xA3\xEF\xBC\x9F",
-                                     "\xD0\xA1\xD0\xB1\xD1\x80\xD0\xBE\xD1\x81\xD0\xB8\xD1\x82\xD1\x8C "
-                                     "\xD1\x81\xD0\xBE\xD1\x85\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5?",
-                                     "Apagar o jogo salvo?", "\xC2\xBF" "Borrar el guardado?", "Eliminare il salvataggio?",
-                                     "\xE3\x81\x93\xE3\x81\xAE\xE3\x82\xBB\xE3\x83\xBC\xE3\x83\x96\xE3\x82\x92"
-                                     "\xE5\x89\x8A\xE9\x99\xA4\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x99\xE3\x81\x8B\xEF\xBC\x9F"};
-    for (int language = 1; language < 8; ++language) {
-        SetGlobal(g_VAR_locale, language);
-        frame();
-        EXPECT_NE(find(questions[language - 1]), nullptr) << "language " << language;
-    }
-    SetGlobal(g_VAR_locale, 0);
+    ASSERT_NE(no, nullptr);
+    EXPECT_EQ(h->InstanceReal(yes, "x"), h->InstanceReal(reset, "x") + 240);
+    EXPECT_GT(h->InstanceReal(yes, "bbox_left"), h->InstanceReal(reset, "bbox_right"));
+    EXPECT_GT(h->InstanceReal(no, "bbox_left"), h->InstanceReal(yes, "bbox_right"));
+    // The two boxes' labels are all the confirmation adds.
+    EXPECT_EQ(seen.size(), before + 2);
 }
 
 // Each button's cycle, click by click, from the value set first; the label follows on the same step.
@@ -595,18 +585,16 @@ TEST_F(SettingsGame, HeldVolumeButtonsStepEveryFrameAndVanishAtTheirEnd) {
 
 // With the gamepad in use only the cursor's place and the first face button count: held over an
 // increase button, the button steps the volume every frame; the mouse held elsewhere does nothing.
-// The quality the game settles at on machines that draw the arena's full-screen filters slowly,
-// modelled on the injected clock: a frame takes 8 ms, and in the arena a further time for each
-// filter and each glow its layers show; a frame never takes less than the game's 1/60 s. The
-// watchdog measures the home menu (no filters there: 60 frames a second on every machine) and picks
-// high quality; the arena then holds 30 frames a second or the game steps its quality down until it
-// does, and stays at the highest quality that holds it.
+// The quality on machines that draw the arena's full-screen filters slowly, modelled on the injected
+// clock: a frame takes 8 ms, and in the arena a further time for each filter and each glow its layers
+// show; a frame never takes less than the game's 1/60 s. The watchdog measures the home menu (no
+// filters there: 60 frames a second on every machine) once and picks high quality; the arena keeps
+// that preset however slowly it draws.
 class QualityUpkeepGame : public SettingsGame {
   protected:
     struct Machine {
         const char* name;
         int64_t filter, glow;  // microseconds a frame
-        int expected;          // the quality the arena ends at
     };
     int64_t FrameCost(const Machine& m) {
         int64_t cost = 8000;
@@ -632,47 +620,31 @@ class QualityUpkeepGame : public SettingsGame {
             if (h->RunFrames(1) != 1) break;
         }
         const int64_t now = h->NowMicroseconds();
-        return static_cast<double>(std::count_if(starts.begin(), starts.end(),
-                                                 [&](int64_t t) { return t >= now - 1'000'000; }));
+        return static_cast<double>(
+            std::count_if(starts.begin(), starts.end(), [&](int64_t t) { return t >= now - 1'000'000; }));
     }
 };
 
-TEST_F(QualityUpkeepGame, TheArenaEndsAtTheHighestQualityThatHolds30FramesASecond) {
+TEST_F(QualityUpkeepGame, TheHomeMenusMeasurePicksTheQualityAndTheArenaKeepsIt) {
     ASSERT_NO_FATAL_FAILURE(Begin());
-    // High: four filters and a glow; medium: one filter; low: one glow.
-    const Machine machines[] = {
-        {"fast", 3000, 2000, 3},    // high 22 ms a frame
-        {"slow", 14000, 6000, 2},   // high 70 ms, medium 22 ms
-        {"slower", 30000, 6000, 1}, // high 134 ms, medium 38 ms, low 16.7 ms
-    };
-    // The watchdog's measurement at the home menu: high quality.
+    // High: four filters and a glow: 22 ms a frame on the fast machine, 134 ms on the slow one.
+    const Machine machines[] = {{"fast", 3000, 2000}, {"slow", 30000, 6000}};
     Play(machines[1], 6);
     ASSERT_EQ(Global(g_VAR_perf).Real(), 3) << Console();
     ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {0}));
     ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Arena; }, 5));
-    const std::map<int, std::vector<const char*>> shownAt = {
-        {1, {"Wall0"}}, {2, {"FractalNoise"}}, {3, {"Ripples", "NoiseEffect", "FractalNoise", "Posterize", "DeathLine"}}};
+    std::vector<std::string> high = {"Ripples", "NoiseEffect", "FractalNoise", "Posterize", "DeathLine"};
+    std::sort(high.begin(), high.end());
     for (const Machine& m : machines) {
-        // Each machine starts from the home menu's choice, the arena entered afresh.
-        SetGlobal(g_VAR_perf, 3);
         ASSERT_NO_FATAL_FAILURE(GoTo(game::ArenaView));
         ASSERT_NO_FATAL_FAILURE(GoTo(game::Arena));
-        if (m.expected == 3) {
-            // One long frame (a file written, a page made) is no sign of a slow machine.
-            Play(m, 2);
-            h->AdvanceClock(1'500'000);
-            h->RunFrames(1);
-        }
         const double rate = Play(m, 20);
-        EXPECT_EQ(Global(g_VAR_perf).Real(), m.expected) << m.name;
-        EXPECT_GE(rate, 30) << m.name;
-        EXPECT_GE(g_FrameDriver.fps, 30) << m.name << ": the game's own count";
+        EXPECT_EQ(Global(g_VAR_perf).Real(), 3) << m.name;
+        if (m.filter > 10000) EXPECT_LT(rate, 30) << m.name << ": drawn slowly all the same";
         std::vector<std::string> shown;
         for (const auto& [layer, on] : QualityLayers())
             if (on && layer != "Background" && layer != "Background_Pic") shown.push_back(layer);
-        std::vector<std::string> wanted(shownAt.at(m.expected).begin(), shownAt.at(m.expected).end());
-        std::sort(wanted.begin(), wanted.end());
-        EXPECT_EQ(shown, wanted) << m.name;
+        EXPECT_EQ(shown, high) << m.name;
         EXPECT_EQ(h->CurrentRoom(), game::Arena) << m.name;
     }
 }

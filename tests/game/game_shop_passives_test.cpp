@@ -615,6 +615,9 @@ TEST_F(ShopPassives, AMalusAnnouncesItselfInTheArenaOnly) {
     CInstance* malus = Make(game::Malus, 500, 300);
     EXPECT_EQ(Text(malus, "desc"), "tr_medalunlocked");
     EXPECT_TRUE(static_cast<bool>(Run("audio_is_playing", nullptr, {game::snd_malus})));
+    // A second malus while the first one's sound plays starts no second copy.
+    Make(game::Malus, 700, 300);
+    EXPECT_EQ(GameSteps_SoundsPlaying(game::snd_malus), 1);
     EXPECT_TRUE(NoErrors()) << Console();
 }
 

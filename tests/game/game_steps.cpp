@@ -272,11 +272,15 @@ void GameTest::SetGlobal(const CompiledNameEntry& name, const zv::Value& v) {
     zv::global[name] = v;
 }
 
-int GameSteps_ClicksPlaying() {
+int GameSteps_SoundsPlaying(int32_t sound) {
     int n = 0;
     for (const AudioNoise* noise : g_Voices.noises)
-        if (noise && noise->active && noise->asset == game::snd_confirm) ++n;
+        if (noise && noise->active && noise->asset == sound) ++n;
     return n;
+}
+
+int GameSteps_ClicksPlaying() {
+    return GameSteps_SoundsPlaying(game::snd_confirm);
 }
 
 bool GameSteps_Descends(const CInstance* instance, int32_t object) {
@@ -331,7 +335,8 @@ void GameSteps_WritePicture(const std::string& folderName, const std::string& na
     MemoryManager_Free(px, false);
     for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
     std::filesystem::path folder = std::filesystem::current_path() / folderName;
-    if (const char* data = std::getenv("ZV_GAME_DATA")) folder = std::filesystem::path(data).parent_path() / folderName;
+    if (const char* data = std::getenv("ZV_GAME_DATA"))
+        folder = std::filesystem::path(data).parent_path() / folderName;
     std::filesystem::create_directories(folder);
     const std::string path = (folder / (name + ".png")).string();
     ASSERT_TRUE(Image_WritePNGFileQuick(path.c_str(), rgba.data(), w, hgt)) << path;

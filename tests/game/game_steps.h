@@ -53,7 +53,8 @@ double GameSteps_InstanceReal(CInstance* instance, const char* variable);
 std::string GameSteps_InstanceText(CInstance* instance, const char* variable);
 // Asks for a room change, as room_goto does: it happens at the end of the next frame.
 void GameSteps_GotoRoom(int32_t room);
-// How many of the buttons' click sounds were started and still play.
+// How many copies of the sound were started and still play; the buttons' click sound's.
+int GameSteps_SoundsPlaying(int32_t sound);
 int GameSteps_ClicksPlaying();
 // True when the instance's object is object or descends from it.
 bool GameSteps_Descends(const CInstance* instance, int32_t object);

@@ -446,7 +446,15 @@ TEST(GameTextsTable, EachTextReadsAsItsLanguagesReadersWriteIt) {
         {"tr_ui_editdeck_max1", "spanish", "Hasta una pieza rara en total"},
         {"tr_ui_editdeck_max4", "brazilian", "Até quatro peças comuns no total"},
         {"tr_ui_editdeck_max1", "brazilian", "Até uma peça rara no total"},
+        // Daily rule 16 deals the rare pool as the common one: the shop offers rare pieces.
         {"tr_hintdaily16", "russian", "вместо обычных фигур магазин предлагает редкие."},
+        {"tr_hintdaily16", "english", "the shop offers rare pieces in place of common ones."},
+        {"tr_hintdaily16", "french", "la boutique propose des pièces rares à la place des communes."},
+        {"tr_hintdaily16", "schinese", "商店以稀有物件代替普通物件。"},
+        {"tr_hintdaily16", "brazilian", "a loja oferece peças raras no lugar das comuns."},
+        {"tr_hintdaily16", "spanish", "la tienda ofrece piezas raras en lugar de las comunes."},
+        {"tr_hintdaily16", "italian", "il negozio offre pezzi rari al posto di quelli comuni."},
+        {"tr_hintdaily16", "japanese", "ショップにはコモンの代わりにレアのピースが並ぶ。"},
         {"tr_tri39", "brazilian",
          "[B]Alvenaria[NB]{n}Nada destrói tijolos: nem bombas, nem dinamite, nem buracos negros, nem "
          "bolas de boliche, nem carros, nem pendrives, nem apagadores."},
@@ -455,7 +463,7 @@ TEST(GameTextsTable, EachTextReadsAsItsLanguagesReadersWriteIt) {
         {"tr_tri31", "italian",
          "[B]Trottola[NB]{n}Le lettere girano 1,5\u00A0volte più velocemente; le loro fusioni valgono il "
          "doppio."},
-        {"tr_hintscore", "japanese", "ランのスコア。デッキが尽きる前に、各ラウンドの目標に到達しよう。"},
+        {"tr_hintscore", "japanese", "ランのスコア。{n}デッキが尽きる前に{n}各ラウンドの目標へ。"},
     };
     const Table table = ReadTable();
     ASSERT_EQ(table.languages.size(), 8u);

@@ -9,72 +9,17 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/window/window.h"
 #include "runner/shell/window/main_window.h"
-
-extern char** environ;
+#include "tests/platform/x_server.h"
 
 namespace test_platform_x_server_window {
 
 namespace {
-
-bool OnPath(const char* program) {
-    const std::string command = std::string("command -v ") + program + " > /dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
-// A child process with its standard output on a pipe the test reads.
-struct Child {
-    pid_t pid = -1;
-    int out = -1;
-
-    bool Start(const std::vector<std::string>& arguments, int childFd) {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        // The read end first: it may have the number the write end is to take.
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], childFd);
-        const int quiet = 2;
-        posix_spawn_file_actions_addopen(&actions, quiet, "/dev/null", O_WRONLY, 0);
-        std::vector<char*> argv;
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        out = fds[0];
-        return failed == 0;
-    }
-    // Blocks until the child writes a line (or ends); the line without its end.
-    std::string ReadLine() {
-        std::string line;
-        char c;
-        while (read(out, &c, 1) == 1 && c != '\n') line += c;
-        return line;
-    }
-    void Stop() {
-        if (out >= 0) close(out);
-        out = -1;
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        pid = -1;
-    }
-    ~Child() { Stop(); }
-};
 
 struct Shape {
     int height;
@@ -84,46 +29,15 @@ struct Shape {
 class XServerWindow : public ::testing::TestWithParam<Shape> {
   protected:
     void SetUp() override {
-        for (const char* program : {"Xvfb", "openbox"})
-            if (!OnPath(program))
-                GTEST_SKIP() << program << " is not installed (scripts/setup.sh installs it)";
-        // The server says which display it took once it takes connections.
-        ASSERT_TRUE(server_.Start({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0",
-                                   "1920x" + std::to_string(GetParam().height) + "x24"},
-                                  3));
-        const std::string number = server_.ReadLine();
-        ASSERT_FALSE(number.empty()) << "the X server did not start";
-        display_ = ":" + number;
-        Remember("DISPLAY");
-        Remember("SDL_VIDEODRIVER");
-        setenv("DISPLAY", display_.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        if (GetParam().windowManager) {
-            // The manager runs its start-up command once it manages the screen.
-            ASSERT_TRUE(manager_.Start({"openbox", "--startup", "echo managing"}, 1));
-            std::string said;
-            for (int line = 0; line < 50 && said != "managing"; ++line) said = manager_.ReadLine();
-            ASSERT_EQ(said, "managing");
-        }
-        x_ = XOpenDisplay(display_.c_str());
-        ASSERT_NE(x_, nullptr);
+        server_.StartForTest(GetParam().height, GetParam().windowManager);
+        if (IsSkipped() || HasFatalFailure()) return;
+        x_ = server_.Connection();
         std::string error;
         ASSERT_TRUE(OsWindow_Init(OsWindow_SdlDriver(), &error)) << error;
     }
     void TearDown() override {
         OsWindow_Shutdown();
-        if (x_) XCloseDisplay(x_);
-        manager_.Stop();
         server_.Stop();
-        for (const auto& [name, value] : saved_)
-            if (value.first)
-                setenv(name.c_str(), value.second.c_str(), 1);
-            else
-                unsetenv(name.c_str());
-    }
-    void Remember(const char* name) {
-        const char* v = std::getenv(name);
-        saved_.push_back({name, {v != nullptr, v ? v : ""}});
     }
 
     // The window's place and size as the X server holds them, after what the window manager did.
@@ -158,10 +72,8 @@ class XServerWindow : public ::testing::TestWithParam<Shape> {
                std::to_string(r.y);
     }
 
-    Child server_, manager_;
-    std::string display_;
+    TestXServer server_;
     Display* x_ = nullptr;
-    std::vector<std::pair<std::string, std::pair<bool, std::string>>> saved_;
 };
 
 TEST_P(XServerWindow, FullScreenCoversTheScreenAndWindowedComesBack) {

@@ -28,7 +28,6 @@ PrepareGameSteps RecordingSteps() {
     s.objectPrepare = [] { return g_order.push_back("objects"), !g_objectsFail; };
     s.roomPrepare = [] { return g_order.push_back("rooms"), false; };  // its answer is not checked
     s.sequencePrepare = [] { return g_order.push_back("sequences"), true; };
-    s.pushRenderState = [] { g_order.push_back("render state"); };
     s.showMessage = [](const char* text) { return g_shown.push_back(text), 0; };
     return s;
 }
@@ -42,7 +41,7 @@ TEST(PrepareGame, StepsRunInOrderAndAFailureStopsWithItsMessage) {
     GameData_ClearError();
     EXPECT_TRUE(PrepareGame());
     EXPECT_EQ(g_order, (std::vector<std::string>{"audio", "gamepad", "game", "scripts", "timelines",
-                                                 "objects", "rooms", "sequences", "render state"}));
+                                                 "objects", "rooms", "sequences"}));
     EXPECT_TRUE(g_shown.empty());
 
     g_order.clear();

@@ -10,10 +10,8 @@ namespace panels {
 namespace {
 // The least distance a help panel keeps from the room's bottom edge, as a piece's tooltip does.
 constexpr double kBottomMargin = 20;
-// The width the wrapped help panels break their lines at: the Japanese score help, at the other
-// languages' size of type, takes three lines there and ends above the objective line under it; the
-// panels still end short of the arena's left wall.
-constexpr double kWrapWidth = 400;
+// The width the wrapped help panels break their lines at.
+constexpr double kWrapWidth = 350;
 }  // namespace
 
 Value ObjectiveCount() {
@@ -50,7 +48,7 @@ void HelpPanel_Draw(int32_t object, const Value& text, bool wrapped, double dy) 
     Invoke(e, textlib::v_padding, 10, 5, 5, 5);
     Line(2);  // draw_set_colour(5046335);
     Call(f_draw_set_colour, kPanelColour);
-    Line(3);  // e.wrap(400);  (cursor, deleters, health and score help)
+    Line(3);  // e.wrap(350);  (cursor, deleters, health and score help)
     if (wrapped) Invoke(e, textlib::v_wrap, kWrapWidth);
     Line(4);  // draw_set_alpha(0.9);
     Call(f_draw_set_alpha, 0.9);

@@ -13,8 +13,8 @@ namespace {
 
 constexpr double kFadeStep = 0.005;
 constexpr double kFadeTop = 0.8;
-// The darkening reaches 0.72 black: the pieces stay visible but recede behind the end buttons.
-constexpr double kOverlayShare = 0.9;
+// The darkening follows the fade at two thirds of its value: 0.53 black at its end.
+constexpr double kOverlayShare = 1 / 1.5;
 constexpr int32_t kGameOverGradient = 4999167;  // red 255, green 71, blue 76
 constexpr int32_t kVictoryGradient = 65535;     // yellow
 

@@ -16,6 +16,7 @@ struct RValue;
     X(zvl_Object_B_InfiniteMode_Draw_64) \
     X(zvl_Object_B_AccessShop_PreCreate_0) \
     X(zvl_Object_B_AccessShop_Create_0) \
+    X(zvl_Object_B_AccessShop_Alarm_0) \
     X(zvl_Object_B_AccessShop_Step_0) \
     X(zvl_Object_B_AccessShop_KeyPress_32) \
     X(zvl_Object_B_AccessShop_Other_10) \

@@ -29,6 +29,15 @@ void zvl_Object_B_AccessShop_Create_0(CInstance* inSelf, CInstance* inOther, CCo
         Line(4);  // instance_deactivate_object(B_AccessShop);
         Call(f_instance_deactivate_object, game::B_AccessShop);
     }
+    Line(5);  // _var = false; alarm[0] = game_get_speed(gamespeed_fps) * 0.5;
+    self[g_VAR__var] = false;
+    self.alarm[0] = Call(f_game_get_speed, 0) * 0.5;
+}
+
+void zvl_Object_B_AccessShop_Alarm_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // _var = true;
+    self[g_VAR__var] = true;
 }
 
 void zvl_Object_B_AccessShop_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -75,8 +84,8 @@ void zvl_Object_B_AccessShop_Other_10(CInstance* inSelf, CInstance* inOther, CCo
             Call(f_room_goto, game::Shop);
         }
     }
-    Line(9);  // if (room == PassiveShop) room_goto(Shop);
-    if (InRoom(game::PassiveShop)) Call(f_room_goto, game::Shop);
+    Line(9);  // if (room == PassiveShop && _var) room_goto(Shop);
+    if (InRoom(game::PassiveShop) && self[g_VAR__var]) Call(f_room_goto, game::Shop);
 }
 
 void zvl_Object_B_AccessShop_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

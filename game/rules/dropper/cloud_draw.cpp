@@ -171,21 +171,6 @@ void zvl_Object_Cloud_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RVa
             Call(f_draw_sprite, game::spr_EyeballClosed, 1, self.x(), self.y() + V + 30 - C);
         else
             Call(f_draw_sprite, s, 1, self.x(), self.y() + V + 30 - C);
-        Line(7);  // var hw = sprite_get_width(s) / 2; var hh = sprite_get_height(s) / 2;
-        const Value hw = Call(f_sprite_get_width, s) / 2;
-        const Value hh = Call(f_sprite_get_height, s) / 2;
-        Line(8);  // draw_set_alpha(0.8);
-        Call(f_draw_set_alpha, 0.8);
-        Line(9);  // if (global.visibility_tips)
-        if (global[g_VAR_visibility_tips]) {
-            const Value px = PointerX();
-            const Value py = PointerY();
-            Line(10);  // if (x - hw < px && px < x + hw && y + V - hh + 30 < py && py < y + V + hh + 30 &&
-                       // UIManager.tooltip_id == noone)
-            if (self.x() - hw < px && px < self.x() + hw && self.y() + V - hh + 30 < py &&
-                py < self.y() + V + hh + 30 && Of(Value(game::UIManager))[g_VAR_tooltip_id] == noone)
-                DrawTooltip(next);
-        }
     }
     Line(40);  // draw_set_alpha(1); draw_set_colour(c_white);
     Call(f_draw_set_alpha, 1);
@@ -202,4 +187,31 @@ void zvl_Object_Cloud_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RVa
         Call(f_draw_text, self.x() + 25, self.y() - 75 - C, ""_k + Call(f_string, PileLength()));
     Line(44);  // depth = -1500;
     self.depth() = -1500;
+}
+
+// The next piece's tooltip comes after every other drawing of the interface: the corner buttons draw
+// over the dropper (so that it passes behind them on the room-wide arena), never over its tooltip.
+void zvl_Object_Cloud_Draw_75(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // if (pile has pieces && global.visibility_tips)
+    if (!PileHasPieces() || !global[g_VAR_visibility_tips]) return;
+    Line(2);  // var next = array_last(global.deckTemporary); var s = object_get_sprite(next);
+    const Value next = Call(f_array_last, global[g_VAR_deckTemporary]);
+    const Value s = Call(f_object_get_sprite, next);
+    const Value V = self[g_VAR__variation_ui_object_secoupe];
+    Line(3);  // var hw = sprite_get_width(s) / 2; var hh = sprite_get_height(s) / 2;
+    const Value hw = Call(f_sprite_get_width, s) / 2;
+    const Value hh = Call(f_sprite_get_height, s) / 2;
+    const Value px = PointerX();
+    const Value py = PointerY();
+    Line(4);  // if (x - hw < px && px < x + hw && y + V - hh + 30 < py && py < y + V + hh + 30 &&
+              // UIManager.tooltip_id == noone)
+    if (!(self.x() - hw < px && px < self.x() + hw && self.y() + V - hh + 30 < py &&
+          py < self.y() + V + hh + 30 && Of(Value(game::UIManager))[g_VAR_tooltip_id] == noone))
+        return;
+    Line(5);  // draw_set_alpha(0.8); the tooltip; draw_set_alpha(1); draw_set_colour(c_white);
+    Call(f_draw_set_alpha, 0.8);
+    DrawTooltip(next);
+    Call(f_draw_set_alpha, 1);
+    Call(f_draw_set_colour, c_white);
 }

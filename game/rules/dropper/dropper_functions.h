@@ -12,6 +12,7 @@
     X(zvl_Object_Cloud_Other_5)             \
     X(zvl_Object_Cloud_Draw_0)              \
     X(zvl_Object_Cloud_Draw_64)             \
+    X(zvl_Object_Cloud_Draw_75)             \
     X(zvl_Object_DeathLine_Other_4)         \
     X(zvl_Object_DeathLine_Alarm_7)         \
     X(zvl_Object_DeleteManager_Other_4)     \

@@ -48,7 +48,9 @@ struct VMCallFrame {
     const char* callerScriptName;
     struct TryRecord* tryRecord;
     KKObjectBase* callerLocals;
-    uint64_t reserved1;
+    // The object a constructor call gave its statics as prototype (null for other calls): an error
+    // may unwind the frame while a with block has another self current.
+    KKObjectBase* constructed;
     KKObjectBase* staticRef;
 };
 static_assert(sizeof(VMCallFrame) == 120, "call frame layout");
@@ -101,6 +103,11 @@ struct VMHooks {
     // The source line of a code offset (a code object's line table and source text), -1 when
     // unknown; the debug area installs it.
     int32_t (*sourceLine)(const VMBuffer* lineBuffer, const char* sourceText, int32_t offset) = nullptr;
+    // Where an error at a code offset lies: answers the line (-1 when unknown) and fills the name of
+    // the enclosing function (left empty when the source names none) and the line's text; the debug
+    // area installs it.
+    int32_t (*errorSource)(const VMBuffer* lineBuffer, const char* sourceText, int32_t offset,
+                           std::string* functionName, std::string* lineText) = nullptr;
     // The listing writer of the -vmtrace switch; the debug area installs it.
     void (*listCode)(const char* label, const VMBuffer* buffer) = nullptr;
     // The text of entry index of the game file's string table; the data-file loader installs it.
@@ -120,9 +127,10 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
 // The frames of bytecode calls: push one for the script whose argc arguments lie at sp, and pop
 // the current one. Both answer the new stack pointer.
 uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMState* state, KKObjectBase* locals);
-// The callee sees at least the code's argument count, and at least atLeast (missing ones undefined).
+// The callee sees at least the code's argument count, and at least atLeast (missing ones undefined);
+// it runs with self when given, else with the caller's self.
 uint8_t* VM_CallCode(CCode* code, int32_t argc, uint8_t* sp, VMState* state, KKObjectBase* locals,
-                     bool localsBorrowed, int32_t atLeast = 0);
+                     bool localsBorrowed, int32_t atLeast = 0, KKObjectBase* self = nullptr);
 uint8_t* VM_PopFrame(uint8_t* sp, VMState* state);
 uint8_t* VM_GrowStack(uint8_t* sp, VMState* state);
 // Sets pc and the next dispatch index of the running buffer.
@@ -204,6 +212,9 @@ void VM_CloseTry();
 // current offset. False when none runs.
 bool VM_ErrorContext(const char** scriptName, bool* hasLines, char** functionName, int32_t* line,
                      const char** lineText);
+
+// Whether the newest stack-trace frame is the running interpreter's own (a bytecode function's).
+bool VM_OwnsNewestTrace();
 
 // The built-in debug_get_callstack([max]): the frames of the script stack as "name:line" texts
 // (the name alone for a frame without a line), newest first, then a trailing 0.

@@ -638,13 +638,8 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMState* state) {
         }
         const RValue* length = method->staticStruct ? method->staticStruct->FindMember("length") : nullptr;
         const int32_t declared = length && RValue_Kind(length) != VALUE_UNSET ? RValue_ToInt32(length) : 0;
-        const int32_t depth = state->callDepth;
-        sp = VM_CallCode(code, argc, sp, state, locals, (code->flags & CODE_FLAG_KEEP_LOCALS) != 0, declared);
-        if (state->callDepth > depth) {
-            state->self = Self_AsObject(self);
-            g_CurrentArrayOwner = reinterpret_cast<intptr_t>(state->self);
-        }
-        return sp;
+        return VM_CallCode(code, argc, sp, state, locals, (code->flags & CODE_FLAG_KEEP_LOCALS) != 0,
+                           declared, Self_AsObject(self));
     }
     if (!method->compiled && !method->builtin) VM_Raise(state, "Invalid callv target #1");
     RValue result;

@@ -465,8 +465,23 @@ uint8_t* GrowStackBlock(uint8_t* sp, VMState* s) {
     return sp;
 }
 
+namespace {
+
+// A constructor called on an object (not the global scope) runs with its static struct as that
+// object's prototype, so the object sees the statics of the class being built while it runs.
+bool RunsAsConstructor(const CCode* code, const KKObjectBase* self) {
+    return code && (code->flags & CODE_FLAG_CONSTRUCTOR) && self && self != g_GlobalObject;
+}
+
+void SetPrototype(KKObjectBase* object, KKObjectBase* prototype) {
+    object->prototype = prototype;
+    GC_WriteBarrier(object, prototype);
+}
+
+}  // namespace
+
 uint8_t* VM_CallCode(CCode* code, int32_t argc, uint8_t* sp, VMState* s, KKObjectBase* locals,
-                     bool localsBorrowed, int32_t atLeast) {
+                     bool localsBorrowed, int32_t atLeast, KKObjectBase* self) {
     VM_Need(s, sp, static_cast<size_t>(argc) * 16);
     if (!code || !code->codeBuffer || code->codeBuffer->size <= 0 ||
         !VM_PrepareDispatchTable(code->codeBuffer)) {
@@ -514,7 +529,14 @@ uint8_t* VM_CallCode(CCode* code, int32_t argc, uint8_t* sp, VMState* s, KKObjec
     frame->callerSourceText = s->sourceText;
     frame->callerScriptName = s->scriptName;
     frame->callerLocals = s->locals;
-    frame->staticRef = nullptr;
+    if (self) s->self = self;
+    frame->staticRef = s->self ? s->self->prototype : nullptr;
+    if (RunsAsConstructor(code, s->self)) {
+        KKObjectBase* statics = code->GetStaticStruct();
+        SetPrototype(s->self, statics);
+        if (statics) statics->className = code->name;
+        frame->constructed = s->self;
+    }
     // Marks a frame whose call opened a profiler section, so that its return closes it.
     if (g_profiler_active && g_ProfilerSections.begin) {
         g_ProfilerSections.begin(PROFILE_CODE, code->codeIndex);
@@ -574,6 +596,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMState* s) {
     const int32_t calleeArgc = s->argc;
     RValue* calleeArgs = s->args;
     FreeOwnedLocals(s);
+    if (frame->constructed) SetPrototype(frame->constructed, frame->staticRef);
     s->self = frame->callerSelf;
     s->other = frame->callerOther;
     s->code = frame->callerCode;
@@ -777,14 +800,30 @@ void VM_CloseTry() {
     delete r;
 }
 
+bool VM_OwnsNewestTrace() {
+    const VMState* s = g_CurrentVMState;
+    return s && !s->traces.empty() && g_StackTraceHead == &s->traces.back();
+}
+
 bool VM_ErrorContext(const char** scriptName, bool* hasLines, char** functionName, int32_t* line,
                      const char** lineText) {
     VMState* s = g_CurrentVMState;
     if (!s) return false;
     if (scriptName) *scriptName = s->scriptName ? s->scriptName : "";
-    if (hasLines) *hasLines = false;
+    if (hasLines) *hasLines = s->lineBuffer != nullptr;
     if (functionName) *functionName = nullptr;
     if (line) *line = -1;
     if (lineText) *lineText = nullptr;
+    if (!s->lineBuffer) return true;
+    // Read by the caller before the next error replaces it.
+    static std::string text;
+    std::string function;
+    text = "<unknown source line>";
+    const int32_t at = g_VMHooks.errorSource
+                           ? g_VMHooks.errorSource(s->lineBuffer, s->sourceText, s->current, &function, &text)
+                           : -1;
+    if (line) *line = at;
+    if (lineText) *lineText = text.c_str();
+    if (functionName && !function.empty()) *functionName = String_Duplicate(function.c_str());
     return true;
 }

@@ -123,7 +123,9 @@ void Error_ShowOrThrow(const char* message, bool abort, bool noThrow) {
     // The compiled stack trace, newest frame first.
     int32_t frameCount = 0;
     for (StackTraceFrame* f = g_StackTraceHead; f; f = f->previous) ++frameCount;
-    if (g_StackTraceHead) scriptName = g_StackTraceHead->name;
+    // A bytecode function's own frame only repeats its code's name: the function the line table
+    // names is the more exact one.
+    if (g_StackTraceHead && !(vmFunction && VM_OwnsNewestTrace())) scriptName = g_StackTraceHead->name;
 
     // The header; kept off the native stack since errors are also raised near its limit.
     static char header[kErrorHeaderSize];

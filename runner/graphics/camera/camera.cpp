@@ -594,6 +594,10 @@ void Camera_SetWorldHooks(const CameraWorldHooks& hooks) {
     g_world = hooks;
 }
 
+const CameraWorldHooks& Camera_WorldHooks() {
+    return g_world;
+}
+
 void Camera_ResetForGameData() {
     Camera_FreeAll();
     defaultCameraId = g_CameraManager.CreateCamera()->id;

@@ -142,10 +142,9 @@ struct CameraWorldHooks {
     bool (*roomSize)(int32_t* width, int32_t* height) = nullptr;
     // The camera id each of the current room's eight views names (-1 none); false without a room.
     bool (*roomViewCameras)(int32_t ids[8]) = nullptr;
-    // Replaces saved references to a destroyed camera in the surface stack.
-    void (*forgetCamera)(int32_t id) = nullptr;
 };
 void Camera_SetWorldHooks(const CameraWorldHooks& hooks);
+const CameraWorldHooks& Camera_WorldHooks();
 
 // Processing the game data: empties the table and makes the default camera (id 0).
 void Camera_ResetForGameData();

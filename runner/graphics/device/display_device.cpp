@@ -380,6 +380,10 @@ void GR_D3D_SetSceneHooks(const GR_SceneHooks& hooks) {
     g_sceneHooks = hooks;
 }
 
+const GR_SceneHooks& GR_D3D_SceneHooks() {
+    return g_sceneHooks;
+}
+
 void GR_D3D_BeginScene() {
     if (DisplayDevice.inScene || !DisplayDevice.device) return;
     GR_D3D_ResetTextureStages();

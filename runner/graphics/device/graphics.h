@@ -32,6 +32,7 @@ struct GR_SceneHooks {
     void (*end)() = nullptr;
 };
 void GR_D3D_SetSceneHooks(const GR_SceneHooks& hooks);
+const GR_SceneHooks& GR_D3D_SceneHooks();
 bool GR_D3D_Present();
 bool GR_D3D_WaitForVsync();
 void GR_D3D_RecoverLostDevice();

@@ -86,6 +86,10 @@ void TextureLoadManager::SetImageRequestHooks(const ImageRequestHooks& hooks) {
     g_requestHooks = hooks;
 }
 
+const ImageRequestHooks& TextureLoadManager::ImageRequests() {
+    return g_requestHooks;
+}
+
 int32_t TextureLoadManager::NextRequestId() {
     LeaveLock lock(this);
     const int32_t id = nextRequestId_;

@@ -133,6 +133,7 @@ class TextureLoadManager {
     size_t RequestCount();
     int32_t NextRequestId();
     static void SetImageRequestHooks(const ImageRequestHooks& hooks);
+    static const ImageRequestHooks& ImageRequests();
     // Drops every load and job (the pages they name belong to a data file that is going away).
     void Clear();
     size_t PageLoadCount();

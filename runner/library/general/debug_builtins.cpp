@@ -339,6 +339,10 @@ void DebugEvent_SetHooks(const DebugEventHooks& hooks) {
     g_hooks = hooks;
 }
 
+const DebugEventHooks& DebugEvent_Hooks() {
+    return g_hooks;
+}
+
 void General_RegisterShowError() {
     Function_Register("show_error", F_ShowError, 2);
 }

@@ -60,6 +60,7 @@ struct DebugEventHooks {
     bool (*forEachRoomInstance)(void (*visit)(CInstance* inst, void* user), void* user) = nullptr;
 };
 void DebugEvent_SetHooks(const DebugEventHooks& hooks);
+const DebugEventHooks& DebugEvent_Hooks();
 
 // show_debug_message and the rest of the group's debugging built-ins.
 void General_RegisterDebugBuiltins();

@@ -487,6 +487,10 @@ void Room_SetAccessHooks(const RoomAccessHooks& hooks) {
     g_rooms = hooks;
 }
 
+const RoomAccessHooks& Room_AccessHooks() {
+    return g_rooms;
+}
+
 const char* const* Resource_GroupOrder(int32_t* count) {
     *count = static_cast<int32_t>(std::size(kResourceGroupOrder));
     return kResourceGroupOrder;

@@ -31,3 +31,4 @@ struct RoomAccessHooks {
     bool (*clearInstances)(int32_t room) = nullptr;
 };
 void Room_SetAccessHooks(const RoomAccessHooks& hooks);
+const RoomAccessHooks& Room_AccessHooks();

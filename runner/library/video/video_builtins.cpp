@@ -158,6 +158,10 @@ void Video_SetSurfaceHooks(const VideoSurfaceHooks& hooks) {
     g_hooks = hooks;
 }
 
+const VideoSurfaceHooks& Video_SurfaceHooks() {
+    return g_hooks;
+}
+
 void Video_ResetDrawCache() {
     g_cache = DrawCache{};
 }

@@ -12,6 +12,7 @@ struct VideoSurfaceHooks {
     void (*free)(int32_t surface) = nullptr;
 };
 void Video_SetSurfaceHooks(const VideoSurfaceHooks& hooks);
+const VideoSurfaceHooks& Video_SurfaceHooks();
 
 void Video_RegisterBuiltins();
 // Forgets the cached surface and buffer (their tables are emptied with the game).

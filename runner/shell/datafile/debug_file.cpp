@@ -14,6 +14,10 @@ const uint8_t* FindForCodeHook(int32_t codeIndex) {
     return DebugInfo_RecordForCode(codeIndex);
 }
 
+const char* SourceForCodeHook(int32_t codeIndex) {
+    return DebugInfo_SourceForCode(codeIndex);
+}
+
 // Reads the side file's chunks into out; false when a table does not fit.
 bool ReadTables(GameDebugFile* out) {
     uint8_t* image = out->image.data();
@@ -68,6 +72,7 @@ bool DebugFile_Load(const uint8_t* bytes, size_t size) {
     if (!ReadTables(&file)) return false;
     g_GameDebugFile = std::move(file);
     g_CodeDebugInfoHooks.findForCode = FindForCodeHook;
+    g_CodeDebugInfoHooks.sourceForCode = SourceForCodeHook;
     return true;
 }
 
@@ -85,6 +90,7 @@ bool DebugFile_LoadFromPath(const std::string& path) {
 
 void DebugFile_Release() {
     if (g_CodeDebugInfoHooks.findForCode == FindForCodeHook) g_CodeDebugInfoHooks.findForCode = nullptr;
+    if (g_CodeDebugInfoHooks.sourceForCode == SourceForCodeHook) g_CodeDebugInfoHooks.sourceForCode = nullptr;
     g_GameDebugFile = GameDebugFile{};
 }
 
@@ -99,4 +105,21 @@ const uint8_t* DebugInfo_RecordForCode(int32_t codeIndex) {
     // The code object reads count and then count words of line entries.
     if (!file.U32(offset, &count) || !file.Has(size_t{offset} + 4, size_t{count} * 4)) return nullptr;
     return f.image.data() + offset;
+}
+
+const char* DebugFile_ListText(const uint8_t* entries, uint32_t count, uint32_t n) {
+    const GameDebugFile& f = g_GameDebugFile;
+    if (!entries || n >= count || f.image.empty()) return nullptr;
+    const ByteView file(f.image.data(), f.image.size());
+    const auto listAt = static_cast<size_t>(entries - f.image.data());
+    uint32_t record = 0, text = 0;
+    if (!file.Read(listAt + size_t{4} * n, &record) || record == 0 || !file.Read(record, &text))
+        return nullptr;
+    return file.Text(text);
+}
+
+const char* DebugInfo_SourceForCode(int32_t codeIndex) {
+    if (codeIndex < 0) return nullptr;
+    const GameDebugFile& f = g_GameDebugFile;
+    return DebugFile_ListText(f.scripts, f.scriptCount, static_cast<uint32_t>(codeIndex));
 }

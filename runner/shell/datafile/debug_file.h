@@ -27,6 +27,12 @@ std::string DebugFile_PathFor(const std::string& gameFile);
 bool DebugFile_Load(const uint8_t* bytes, size_t size);
 bool DebugFile_LoadFromPath(const std::string& path);
 void DebugFile_Release();
+// The text named by entry n of one of the side file's lists (entries: u32 file offsets of records
+// whose first word is the file offset of the text), or null: past the list, an offset of 0, or
+// anything that does not lie inside the file.
+const char* DebugFile_ListText(const uint8_t* entries, uint32_t count, uint32_t n);
+// The source text of a code entry: its entry in the side file's script list, or null.
+const char* DebugInfo_SourceForCode(int32_t codeIndex);
 // The debug record of a code entry, or null: outside the DBGI table, a mapped index outside the
 // offset table, offset 0, or a record that does not fit the side file.
 const uint8_t* DebugInfo_RecordForCode(int32_t codeIndex);

@@ -589,6 +589,10 @@ void GameData_SetPrepareSteps(const PrepareGameSteps& steps) {
     g_prepare = steps;
 }
 
+const PrepareGameSteps& GameData_PrepareSteps() {
+    return g_prepare;
+}
+
 bool PrepareGame() {
     const PrepareGameSteps& s = g_prepare;
     auto fail = [&s](const char* message) {
@@ -617,7 +621,6 @@ bool PrepareGame() {
     step("Room_Prepare() ");
     if (s.roomPrepare) s.roomPrepare();
     if (s.sequencePrepare && !s.sequencePrepare()) return fail("Failed to prepare Sequences");
-    if (s.pushRenderState) s.pushRenderState();
     step("Finished PrepareGame() ");
     return true;
 }

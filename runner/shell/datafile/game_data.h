@@ -234,7 +234,8 @@ bool RunnerLoadGame(const char* gameFileName);
 void GameData_Release();
 
 // The steps of game preparation above the shell, each installed by the subsystem that owns it (null:
-// nothing to do, success); the scripts' step is the shell's own call. A failing step's message is shown with showMessage (null: the platform message box).
+// nothing to do, success); the scripts' step is the shell's own call. The render state the game
+// starts from is pushed by the game's start itself (a restart pops and pushes it again). A failing step's message is shown with showMessage (null: the platform message box).
 struct PrepareGameSteps {
     bool (*audioInit)() = nullptr;
     void (*gamepadInit)() = nullptr;
@@ -243,10 +244,10 @@ struct PrepareGameSteps {
     bool (*objectPrepare)() = nullptr;
     bool (*roomPrepare)() = nullptr;
     bool (*sequencePrepare)() = nullptr;
-    void (*pushRenderState)() = nullptr;
     int (*showMessage)(const char* text) = nullptr;
 };
 void GameData_SetPrepareSteps(const PrepareGameSteps& steps);
+const PrepareGameSteps& GameData_PrepareSteps();
 // Prepares the loaded game in its fixed order; false after showing the failing step's message.
 bool PrepareGame();
 

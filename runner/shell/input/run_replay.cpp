@@ -523,6 +523,10 @@ void RunReplay_SetHooks(const RunReplayHooks& hooks) {
     g.hooks = hooks;
 }
 
+const RunReplayHooks& RunReplay_Hooks() {
+    return g.hooks;
+}
+
 bool RunReplay_Open(const std::string& streamFile, bool playing, int64_t streamBlockSize) {
     RunReplay_Close();
     g.name = streamFile + ".run";

@@ -44,6 +44,7 @@ struct RunReplayHooks {
     bool (*takeScreenSize)(int32_t width, int32_t height) = nullptr;
 };
 void RunReplay_SetHooks(const RunReplayHooks& hooks);
+const RunReplayHooks& RunReplay_Hooks();
 
 // Opens the companion of the stream file: for recording, writes its header and starts record 0;
 // for playback, reads it whole and checks it. False when a playback is refused (the reason is on the

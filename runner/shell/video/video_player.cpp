@@ -416,6 +416,10 @@ void Video_SetSoundHooks(const VideoSoundHooks& hooks) {
     g_sound = hooks;
 }
 
+const VideoSoundHooks& Video_SoundHooks() {
+    return g_sound;
+}
+
 void Video_SetDecodeWait(int64_t microseconds) {
     g_decodeWait = std::max<int64_t>(microseconds, 0);
 }

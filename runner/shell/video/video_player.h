@@ -58,6 +58,7 @@ struct VideoSoundHooks {
     void (*close)() = nullptr;
 };
 void Video_SetSoundHooks(const VideoSoundHooks& hooks);
+const VideoSoundHooks& Video_SoundHooks();
 
 // How long (microseconds) a frame waits for the decoder to reach the frame that is due before it
 // goes on without it; tests raise it so that the frame shown never depends on thread timing.

@@ -25,6 +25,7 @@
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/bytecode_asm.h"
+#include "tools/zvpack/lib/writer.h"
 
 namespace e2e_script_runtime {
 
@@ -43,6 +44,8 @@ struct BytecodeGamePlan {
     std::vector<ObjectInfo> moreObjects;
     // Files beside the data file.
     std::map<std::string, std::string> files;
+    // The "bc_*" entries whose scripts are constructors.
+    std::vector<std::string> constructors;
 };
 
 E2EOptions BytecodeGame(BytecodeGamePlan plan) {
@@ -54,7 +57,9 @@ E2EOptions BytecodeGame(BytecodeGamePlan plan) {
     const int32_t first = static_cast<int32_t>(StepProbe_Table().count);
     for (size_t i = 1; i < plan.entries.size(); ++i)
         if (plan.entries[i].name.rfind("bc_", 0) == 0)
-            setup.scripts.push_back(ScriptInfo{plan.entries[i].name, first + static_cast<int32_t>(i)});
+            setup.scripts.push_back(ScriptInfo{
+                plan.entries[i].name, first + static_cast<int32_t>(i),
+                std::count(plan.constructors.begin(), plan.constructors.end(), plan.entries[i].name) > 0});
     setup.bytecode = std::move(plan.entries);
     size_t types = 4;
     for (const auto& event : plan.events)
@@ -78,7 +83,8 @@ E2EOptions BytecodeGame(std::vector<BytecodeEntryInfo> entries, std::vector<std:
 }
 
 // Starts the game and runs frames until it ends; the exit code is the process's.
-void PlayToTheEnd(std::vector<BytecodeEntryInfo> entries, std::vector<std::string> arguments = {"-headless"}) {
+void PlayToTheEnd(std::vector<BytecodeEntryInfo> entries,
+                  std::vector<std::string> arguments = {"-headless"}) {
     dup2(2, 1);  // the runner's console goes to stdout; the death test reads stderr
     E2EHarness harness(BytecodeGame(std::move(entries), std::move(arguments)));
     if (!harness.Start()) _exit(90);
@@ -597,6 +603,189 @@ TEST_F(ScriptRuntime, AValueCallRunsTheFunctionInTheScopeOfItsBoundStruct) {
     EXPECT_EQ(Var("bound"), 43013) << harness_->ConsoleText();
 }
 
+// A constructor called on a struct runs with its statics as the struct's prototype, named after the
+// constructor, whether called through a method value or directly; the struct gets its own
+// prototype back when the constructor returns.
+TEST_F(ScriptRuntime, AConstructorRunsWithItsStaticsAsItsSelfsPrototype) {
+    // method(s, script id)(): the script runs on the struct s.
+    const auto runOnS = [](const char* id) {
+        return std::string("push.i ") + id + R"(
+        conv.i.v
+        push.v local.s
+        call.i method 2
+        pop.v.v local.m
+        push.i -1
+        conv.i.v
+        push.v local.m
+        call.v 0
+        popz.v
+        )";
+    };
+    const std::string create = R"(
+        call.i @@NewObject@@ 0
+        pop.v.v local.s
+        push.v local.s
+        call.i instanceof 1
+        pop.v.v global.before
+        )" + runOnS("100000") + R"(
+        push.v local.s
+        call.i instanceof 1
+        pop.v.v global.after
+        )" + runOnS("100001") + "exit.i";
+    // Its static count, read through self, and the class self is seen as.
+    const char* constructor = R"(
+        push.i 9
+        conv.i.v
+        pop.v.v static.count
+        call.i @@This@@ 0
+        call.i instanceof 1
+        pop.v.v global.inside
+        push.v self.count
+        pop.v.v global.seen
+        exit.i
+    )";
+    // Calls the constructor directly on its own self, then names that self's class again.
+    const char* outer = R"(
+        call.i bc_ctor 0
+        popz.v
+        call.i @@This@@ 0
+        call.i instanceof 1
+        pop.v.v global.between
+        exit.i
+    )";
+    BytecodeGamePlan plan;
+    plan.entries = {{"create", create, 2, 0}, {"bc_ctor", constructor, 0, 0}, {"bc_outer", outer, 0, 0}};
+    plan.constructors = {"bc_ctor"};
+    Play(std::move(plan));
+    EXPECT_EQ(harness_->GlobalString("inside"), "bc_ctor") << harness_->ConsoleText();
+    EXPECT_EQ(harness_->GlobalReal("seen"), 9) << harness_->ConsoleText();
+    const std::string before = harness_->GlobalString("before");
+    EXPECT_NE(before, "bc_ctor");
+    EXPECT_EQ(harness_->GlobalString("after"), before);
+    EXPECT_EQ(harness_->GlobalString("between"), before);
+}
+
+// Runs body inside a try block; when it throws, each named member of the caught struct is stored as
+// text in the self variable given with it. Then after runs.
+std::string Catching(const std::string& body, const std::vector<std::pair<std::string, std::string>>& kept,
+                     const std::string& after = "") {
+    std::string code = R"(
+        push.i -1
+        conv.i.v
+        push.i @caught
+        conv.i.v
+        call.i @@try_hook@@ 2
+        popz.v
+)" + body + R"(
+        call.i @@try_unhook@@ 0
+        popz.v
+        b done
+    caught:
+        pop.v.v local.e
+        call.i @@finish_catch@@ 0
+        popz.v
+)";
+    for (const auto& [member, variable] : kept)
+        code += "push.s \"" + member +
+                "\"\nconv.s.v\npush.v local.e\ncall.i variable_struct_get 2\ncall.i string 1\npop.v.v self." +
+                variable + "\n";
+    return code + "done:\n" + after + "\nexit.i\n";
+}
+
+// An error that leaves a constructor from inside a with block gives the constructor's own self its
+// prototype back and leaves the with block's struct alone.
+TEST_F(ScriptRuntime, AConstructorLeftByAnErrorInAWithBlockGivesItsSelfItsPrototypeBack) {
+    const std::string create =
+        "call.i @@NewObject@@ 0\npop.v.v global.t\npush.i 0\nconv.i.v\npop.v.v global.leaked\n"
+        "push.v global.t\ncall.i instanceof 1\npop.v.v global.t_before\n" +
+        Catching("call.i bc_ctor 0\npopz.v\n", {{"message", "caught"}},
+                 "push.v global.t\ncall.i instanceof 1\npop.v.v global.t_class\n"
+                 "call.i bc_count 0\npopz.v");
+    const char* constructor = R"(
+        push.i 9
+        conv.i.v
+        pop.v.v static.count
+        push.v global.t
+        push.i -9
+        pushenv wend
+    wbody:
+        push.v self.nothing
+        popz.v
+    wend:
+        popenv wbody
+        exit.i
+    )";
+    // The probe sees a count only while the constructor's statics are its prototype.
+    const std::string count = Catching("push.v self.count\npop.v.v global.leaked\n", {});
+    BytecodeGamePlan plan;
+    plan.entries = {{"create", create, 1, 0}, {"bc_ctor", constructor, 0, 0}, {"bc_count", count, 1, 0}};
+    plan.constructors = {"bc_ctor"};
+    Play(std::move(plan));
+    EXPECT_NE(harness_->InstanceString(probe_, "caught"), "") << harness_->ConsoleText();
+    EXPECT_EQ(harness_->GlobalString("t_class"), harness_->GlobalString("t_before"));
+    EXPECT_EQ(harness_->GlobalReal("leaked"), 0);
+}
+
+// A debug side file for one bytecode entry (code index code): its line table (code offset, text
+// position) and its source text.
+std::string SideFileFor(uint32_t code, const std::vector<std::pair<int32_t, int32_t>>& lines,
+                        const char* source) {
+    DataFileWriter side;
+    ChunkBuilder& dbgi = side.Chunk("DBGI");
+    dbgi.U32(code + 1);
+    for (uint32_t i = 0; i <= code; ++i) dbgi.U32(i == code ? 0 : 1);  // the others: record 1, offset 0
+    dbgi.U32(2);
+    const size_t record = dbgi.Reserve();
+    dbgi.U32(0);
+    dbgi.SetLocal(record, dbgi.Size());
+    dbgi.U32(static_cast<uint32_t>(lines.size() * 2));
+    for (const auto& [offset, position] : lines) {
+        dbgi.I32(offset);
+        dbgi.I32(position);
+    }
+    ChunkBuilder& scripts = side.Chunk("SCPT");
+    scripts.U32(code + 1);
+    const size_t entry = scripts.Zeros(size_t{4} * (code + 1)) + size_t{4} * code;
+    scripts.SetLocal(entry, scripts.Size());
+    scripts.SetText(scripts.Reserve(), source);
+    const std::vector<uint8_t> bytes = side.Build();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// An error raised in a bytecode function names, with the side file, the function its source's
+// "#line " directive gives, the line and the line's text; without it, the code's name only.
+TEST_F(ScriptRuntime, AnErrorNamesTheFunctionAndLineTheSideFileGives) {
+    const std::string create =
+        Catching("call.i bc_fail 0\npopz.v\n", {{"longMessage", "long_message"}, {"line", "line"}});
+    // The read of self.nothing (never set) lies at code offset 12.
+    const char* fail = "push.i 1\nconv.i.v\npopz.v\npush.v self.nothing\npopz.v\nexit.i";
+    // The function the directive names (none: no side file), and what the long text then holds: the
+    // header's action number (an object event's function gives it) and where the error lies.
+    const char* const cases[][3] = {
+        {"fail_fn", "ERROR in action number 1\n", "\n at fail_fn (line 12) - return self.nothing;\n"},
+        {"zvl_Object_obj_probe_Create_3", "ERROR in action number 3\n",
+         "\n at zvl_Object_obj_probe_Create_3 (line 12) - return self.nothing;\n"},
+        {nullptr, "ERROR in action number 1\n", "\nat bc_fail\n"},
+    };
+    for (const auto& [function, header, where] : cases) {
+        SCOPED_TRACE(function ? function : "no side file");
+        BytecodeGamePlan plan;
+        plan.entries = {{"create", create, 1, 0}, {"bc_fail", fail, 0, 0}};
+        if (function) {
+            const std::string source =
+                std::string("// lead\n #line ") + function + " 10\nvar a = 1;\nreturn self.nothing;\n";
+            const auto returnAt = static_cast<int32_t>(source.find("return"));
+            plan.files["data.kkdebug"] =
+                SideFileFor(StepProbe_Table().count + 1, {{0, 9}, {12, returnAt}}, source.c_str());
+        }
+        Play(std::move(plan));
+        const std::string text = harness_->InstanceString(probe_, "long_message");
+        EXPECT_EQ(text.rfind(header, 0), 0u) << text;
+        EXPECT_NE(text.find(where), std::string::npos) << text;
+        EXPECT_EQ(harness_->InstanceString(probe_, "line"), function ? "12" : "0");
+    }
+}
+
 // What a script catches when a variable's target or a called value is no value at all (a name
 // never assigned: a ReferenceError), or a value that names no function.
 TEST_F(ScriptRuntime, UnsetTargetsAndCallTargetsAreReferenceErrors) {
@@ -634,35 +823,7 @@ TEST_F(ScriptRuntime, UnsetTargetsAndCallTargetsAreReferenceErrors) {
     };
     for (const auto& [what, body, name, message] : cases) {
         SCOPED_TRACE(what);
-        const std::string create = std::string(R"(
-        push.i -1
-        conv.i.v
-        push.i @caught
-        conv.i.v
-        call.i @@try_hook@@ 2
-        popz.v
-)") + body + R"(
-        call.i @@try_unhook@@ 0
-        popz.v
-        b done
-    caught:
-        pop.v.v local.e
-        call.i @@finish_catch@@ 0
-        popz.v
-        push.s "name"
-        conv.s.v
-        push.v local.e
-        call.i variable_struct_get 2
-        call.i string 1
-        pop.v.v self.caught_name
-        push.s "message"
-        conv.s.v
-        push.v local.e
-        call.i variable_struct_get 2
-        pop.v.v self.caught_message
-    done:
-        exit.i
-    )";
+        const std::string create = Catching(body, {{"name", "caught_name"}, {"message", "caught_message"}});
         BytecodeGamePlan plan;
         plan.entries = {{"create", create, 1, 0}};
         plan.files["native.so"] = E2E_NativeLibraryBytes();

@@ -7,6 +7,7 @@
 #include "game/game_scripts.h"
 #include "game/game_variables.h"
 #include "game/manager/manager_functions.h"
+#include "game/manager/gui_frame.h"
 #include "game/manager/platform_calls.h"
 #include "game/manager/quality_preset.h"
 #include "game/support/script_toolkit.h"
@@ -128,9 +129,9 @@ void zvl_Object_GlobalManager_Alarm_3(CInstance* inSelf, CInstance* inOther, CCo
     Line(3);
     Call(f_instance_activate_layer, "UI_Managers"_k);
     Call(f_layer_set_visible, "UI_Managers"_k, true);
-    Line(4);
-    Call(f_instance_activate_layer, "Buttons"_k);
-    Call(f_layer_set_visible, "Buttons"_k, true);
+    Line(4);  // instance_activate_layer("Buttons"); layer_set_visible("Buttons", true); the tutorial's
+              // deck button stays away before its step, as at every activation of the layer
+    manager::ActivateRunButtons();
     Line(5);
     Call(f_layer_set_visible, "Buttons_1"_k, false);
     Call(f_instance_deactivate_layer, "Buttons_1"_k);

@@ -1,10 +1,12 @@
 // Particles and particle groups living in a rigid-body world. Particles are small circles of one
 // shared radius, kept in parallel buffers indexed 0 to count - 1; a group owns a contiguous run of
-// them. Stepping moves them under gravity, lets neighbours push (and, by flag, drag or pull) one
-// another, and keeps them out of the world's fixtures. See README.md for how this differs from a
-// full particle solver.
+// them. Each step solves the particles in sub-steps: gravity, a pressure that grows with how crowded
+// a particle is, contact damping, the behaviours their flags ask for (viscosity, powder, surface
+// tension, springs, elastic shapes, colour mixing, fixed walls) and two-way contacts with the
+// world's fixtures: particles are stopped by bodies and push dynamic bodies back. See README.md.
 //
-// Main thread only, like the world it steps with.
+// Main thread only, like the world it steps with. Deterministic: every loop runs in index order and
+// nothing depends on the clock or on addresses.
 #pragma once
 
 #include <box2d/b2_math.h>
@@ -17,26 +19,29 @@
 #include <vector>
 
 class b2World;
+class b2Fixture;
 
 // The hard cap on live particles, whatever the maximum count says: scripts choose counts and shapes,
 // and the buffers must stay bounded.
 constexpr int32_t kPtParticleCap = 100000;
 
-// Particle flags (passed through from scripts; these are the ones the solver reads).
+// Particle flags, passed through from scripts; these are the ones the solver reads.
 enum PtParticleFlags : uint32_t {
     kPtWater = 0,
-    kPtZombie = 1u << 1,   // removed at the next step
-    kPtWall = 1u << 2,     // never moves
-    kPtSpring = 1u << 3,   // pulled back towards neighbours like the tensile kind
-    kPtElastic = 1u << 4,  // as spring
-    kPtViscous = 1u << 5,  // shares velocity with neighbours
-    kPtPowder = 1u << 6,   // repels only, never drags
-    kPtTensile = 1u << 7,  // attracts neighbours at mid range
+    kPtZombie = 1u << 1,        // removed at the next step
+    kPtWall = 1u << 2,          // never moves; others are stopped by it
+    kPtSpring = 1u << 3,        // held to its group neighbours by springs of their first distance
+    kPtElastic = 1u << 4,       // pulled back to its place in its group's shape
+    kPtViscous = 1u << 5,       // shares velocity with its neighbours
+    kPtPowder = 1u << 6,        // no pressure: only pushed off when packed closer than half a diameter
+    kPtTensile = 1u << 7,       // surface tension: neighbours hold together
+    kPtColourMixing = 1u << 8,  // exchanges colour with mixing neighbours
+    kPtDestructionListener = 1u << 9,
 };
 
 // Group flags.
 enum PtGroupFlags : uint32_t {
-    kPtSolidGroup = 1u << 0,
+    kPtSolidGroup = 1u << 0,  // other groups' particles are pushed out of it
     kPtRigidGroup = 1u << 1,  // its particles move as one body
 };
 
@@ -92,6 +97,9 @@ class PtGroup {
     PtSystem* system_;
     int32_t first_ = 0, count_ = 0;
     b2Transform transform_;
+    // Where the group's origin lies from its particles' centre, and its angle, in the rest shape.
+    b2Vec2 restOrigin_{0, 0};
+    float restAngle_ = 0;
 };
 
 class PtSystem {
@@ -130,6 +138,13 @@ class PtSystem {
     b2Vec2 GetVelocity(int32_t i) const { return velocity_[i]; }
     PtColour GetColour(int32_t i) const { return colour_[i]; }
     int32_t GetUserData(int32_t i) const { return userData_[i]; }
+    // Whether any particle was ever given a colour; until then there are no colours to show.
+    bool HasColours() const { return hasColours_; }
+    // The buffers as arrays of count entries; no colours (null) until a particle was given one.
+    const b2Vec2* GetPositionBuffer() const { return position_.data(); }
+    const PtColour* GetColourBuffer() const { return hasColours_ ? colour_.data() : nullptr; }
+    // The springs between particles (index pairs) in force now.
+    int32_t GetSpringCount() const { return static_cast<int32_t>(springs_.size()); }
 
     // Settings. A maximum count of 0 means the cap alone; values above the cap are refused (false).
     int32_t GetMaxParticleCount() const { return maxCount_; }
@@ -137,7 +152,8 @@ class PtSystem {
     float GetRadius() const { return radius_; }
     void SetRadius(float radius);
     float GetDensity() const { return density_; }
-    void SetDensity(float density) { density_ = density; }
+    void SetDensity(float density);
+    // The share of the approach speed of touching particles taken away each sub-step.
     float GetDamping() const { return damping_; }
     void SetDamping(float damping) { damping_ = damping; }
     float GetGravityScale() const { return gravityScale_; }
@@ -146,15 +162,52 @@ class PtSystem {
 
   private:
     friend class PtGroup;
+    struct Contact {
+        int32_t a, b;
+        float weight;   // 1 when the centres meet, 0 at one diameter
+        b2Vec2 normal;  // from a to b
+    };
+    struct BodyContact {
+        int32_t index;
+        b2Fixture* fixture;
+        float distance;  // from the particle's centre to the fixture's surface
+        b2Vec2 normal;   // from the fixture to the particle
+        b2Vec2 point;    // on the fixture's surface
+    };
+    struct Spring {
+        int32_t a, b;
+        float rest;
+    };
+
     int32_t Room() const;
     int32_t Append(const PtParticleDef& def, PtGroup* group);
     void RemoveZombies();
     void ReleaseEmptyGroups();
     void Reorder(const std::vector<int32_t>& order);
     void RecountGroups();
-    void NeighbourForces(float dt);
+    void MakeSprings(PtGroup* group);
+    void SetRestShape(PtGroup* group);
+    void RecentreRestShapes();
+    // The best fit (centre and turn) of the group's rest shape onto where its particles are heading.
+    b2Transform FitRestShape(const PtGroup* group, float dt) const;
+
+    void FindContacts();
+    void FindFixtureCandidates(float dt);
+    void FindBodyContacts(float speculative);
+    void SubStep(float dt);
+    void Pressure(float dt);
+    void Damping();
+    void Viscosity();
+    void Powder(float dt);
+    void Tension(float dt);
+    void SolidEjection(float dt);
+    void Springs(float dt);
+    void Elastic(float dt);
+    void ColourMixing();
     void RigidGroups(float dt);
-    void CollideWithFixtures();
+    void WallConstraints(float dt);
+    void BodyConstraints(float dt);
+    void LimitVelocity(float dt);
 
     b2World* world_;
     std::vector<uint32_t> flags_;
@@ -162,10 +215,23 @@ class PtSystem {
     std::vector<PtColour> colour_;
     std::vector<int32_t> userData_;
     std::vector<PtGroup*> group_;
+    // Where the particle sits in its group's shape (group frame at rest), for elastic particles.
+    std::vector<b2Vec2> rest_;
     std::vector<std::unique_ptr<PtGroup>> groups_;
+    std::vector<Spring> springs_;
+
+    // Scratch of one step, kept to avoid allocating every frame.
+    std::vector<Contact> contacts_;
+    std::vector<BodyContact> bodyContacts_;
+    std::vector<std::pair<int32_t, b2Fixture*>> candidates_;
+    std::vector<float> weight_, pressure_, viscousWeight_;
+    std::vector<b2Vec2> viscousSum_;
+    std::vector<std::pair<uint64_t, int32_t>> cells_;
+
     int32_t maxCount_ = 0;
-    float radius_ = 1, density_ = 1, damping_ = 0, gravityScale_ = 1;
+    float radius_ = 1, density_ = 1, damping_ = 1, gravityScale_ = 1;
     bool locked_ = false;
+    bool hasColours_ = false;
 };
 
 // A convex polygon from up to 8 points (their hull). Fewer than 3 distinct points, or points on one

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -93,6 +94,7 @@
 #include "runner/app/steam_wiring.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/sprites/particles/particle.h"
+#include "runner/sprites/skeleton/skeleton.h"
 
 StartupState g_Startup;
 RunCaptions g_RunCaptions;
@@ -379,6 +381,20 @@ bool Runner_Init() {
 
 // ---- Runner_StartUp -----------------------------------------------------------------------
 
+namespace {
+
+// Skeleton sprites that did not load leave the game without their animations: once everything is
+// loaded the game ends with how many there were and the last one's report.
+void ReportSkeletonErrors() {
+    if (Skeleton_ErrorCount <= 0) return;
+    const std::string text = "Spine Errors Detected: " + std::to_string(Skeleton_ErrorCount) +
+                             " errors found - last error:\n" + Skeleton_LastErrorText +
+                             "\n see console output for further errors";
+    Error_Show(text.c_str(), true);
+}
+
+}  // namespace
+
 bool Graphics_Init() {
     Step("GR_D3D_Init()");
     const GameDataHeader& header = g_GameData.header;
@@ -401,6 +417,9 @@ void Runner_StartUp() {
     g_Startup.graphicsReady = false;
     g_Startup.gameLoaded = false;
     g_Startup.runStarted = false;
+    // Each pass counts the skeleton errors of its own load.
+    Skeleton_ErrorCount = 0;
+    Skeleton_LastErrorText.clear();
     Guarded([] {
         const DeviceStartJoin joinDeviceStart;
         Thread_MarkMainThread();
@@ -485,11 +504,13 @@ void Runner_StartUp() {
         Step("Variable_Global_Init()");
         Variable_Global_Init();
         Step("PrepareGame()");
-        if (!PrepareGame()) return;
-        g_Startup.gameLoaded = true;
-        Step("Run_Start");
-        Run_Start();
-        Audio_PostSystemStatus();
+        if (PrepareGame()) {
+            g_Startup.gameLoaded = true;
+            Step("Run_Start");
+            Run_Start();
+            Audio_PostSystemStatus();
+        }
+        ReportSkeletonErrors();
     });
 }
 

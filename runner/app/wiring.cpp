@@ -152,6 +152,7 @@
 #include "runner/sprites/sprite_variables.h"
 #include "runner/library/maths/maths.h"
 #include "runner/world/builtins/game_builtins.h"
+#include "runner/world/path/path_builtins.h"
 #include "runner/world/collision/collision_builtins.h"
 #include "runner/world/collision/geometry.h"
 #include "runner/world/collision/trees.h"
@@ -396,11 +397,16 @@ void RegisterFileGroup() {
 void RegisterInteractionGroup() {
     HighScore_RegisterBuiltins();
     Dialog_RegisterBuiltins();
+    General_RegisterShowError();
+    Input_RegisterInteractionBuiltins();
+    Input_RegisterKeyboardBuiltins();
     Gesture_Register();
 }
 
 void RegisterKavokoGroup() {
     System_RegisterBuiltins();
+    Input_RegisterDeviceMouseBuiltins();
+    Function_Register("zvl_release_mode", F_ZvlReleaseMode, 1);
     Hash_RegisterBuiltins();
     VirtualKey_RegisterBuiltins();
     InputRecording_RegisterBuiltins();
@@ -419,12 +425,12 @@ void RegisterGraphicGroup() {
     Display_RegisterBuiltins();
     Sprite_RegisterDrawBuiltins();
     Prim_RegisterBuiltins();
+    Path_RegisterDrawBuiltin();
     MatrixLights_RegisterBuiltins();
-    Font_RegisterBuiltins();
+    Font_RegisterDrawBuiltins();
     Surface_RegisterBuiltins();
     Shader_RegisterCornerIdBuiltin();
     Texture_RegisterBuiltins();
-    Texture_RegisterGroupBuiltins();
     Sprite_RegisterTextureBuiltins();
     Skeleton_RegisterBuiltins();
     DebugView_RegisterBuiltins();
@@ -513,8 +519,7 @@ void RegisterGameGroup() {
 
 void RegisterMiscGroup() {
     FlexPanel_RegisterBuiltins();
-    Input_RegisterBuiltins();
-    Input_RegisterKeyboardBuiltins();
+    Input_RegisterMiscBuiltins();
     General_RegisterEventBuiltins();
     General_RegisterDebugBuiltins();
     VM_RegisterBuiltins();
@@ -524,7 +529,6 @@ void RegisterMiscGroup() {
     Date_RegisterBuiltins();
     General_RegisterSpeedBuiltins();
     Extension_RegisterGroup();
-    Function_Register("zvl_release_mode", F_ZvlReleaseMode, 1);
     Gif_RegisterBuiltins();
 }
 
@@ -544,9 +548,21 @@ void RegisterNetworkGroup() {
     Network_RegisterBuiltins();
 }
 
+// A group whose built-ins several registration functions add takes its indices in the order of its
+// own list of names, whatever order they register in.
+void OrderGroup(FunctionGroup group, const char* const* (*list)(int32_t* count)) {
+    int32_t count = 0;
+    const char* const* names = list(&count);
+    Function_SetGroupOrder(group, names, count);
+}
+
 void RegisterResourceGroup() {
     Sprite_RegisterLoadBuiltins();
     Sprite_RegisterQueryBuiltins();
+    Texture_RegisterGroupBuiltins();
+    Font_RegisterBuiltins();
+    Path_RegisterBuiltins();
+    Room_RegisterInfoBuiltin();
     Resource_RegisterBuiltins();
     Effects_RegisterBuiltins();
 }
@@ -1175,6 +1191,7 @@ void Startup_InstallAll() {
     // known (after the header), before any script runs. Its built-ins are the interaction group's.
     Function_SetGroupRegistrar(FunctionGroup::HighScore, HighScore_Init);
     Function_SetGroupRegistrar(FunctionGroup::Interaction, RegisterInteractionGroup);
+    OrderGroup(FunctionGroup::Interaction, Dialog_InteractionGroupOrder);
     g_HighScoreDrawHooks.drawText = [](float x, float y, const char* text) { Text_Draw(x, y, text, -1, -1); };
     g_HighScoreDrawHooks.textWidth = [](const char* text) -> float {
         return static_cast<float>(Text_GetWidth(text, -1, -1));
@@ -1185,12 +1202,15 @@ void Startup_InstallAll() {
     Function_SetGroupRegistrar(FunctionGroup::Graphic, RegisterGraphicGroup);
     Function_SetGroupRegistrar(FunctionGroup::File, RegisterFileGroup);
     Function_SetGroupRegistrar(FunctionGroup::Resource, RegisterResourceGroup);
+    OrderGroup(FunctionGroup::Resource, Resource_GroupOrder);
     InstallAssetKinds();
     InstallRoomAccess();
     Function_SetGroupRegistrar(FunctionGroup::Misc, RegisterMiscGroup);
+    OrderGroup(FunctionGroup::Misc, General_MiscGroupOrder);
     Function_SetGroupRegistrar(FunctionGroup::Time, RegisterTimeGroup);
     Function_SetGroupRegistrar(FunctionGroup::Multiplayer, RegisterMultiplayerGroup);
     Function_SetGroupRegistrar(FunctionGroup::DS, RegisterDsGroup);
+    OrderGroup(FunctionGroup::DS, Ds_GroupOrder);
     Function_SetGroupRegistrar(FunctionGroup::Gamepad, Gamepad_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Kavoko, RegisterKavokoGroup);
     Function_SetGroupRegistrar(FunctionGroup::Buffers, RegisterBuffersGroup);

@@ -391,7 +391,7 @@ void SendSideFile() {
 
 void Restart() {
     DebuggerLinkState& l = g_DebuggerLink;
-    l.restarting = true;
+    g_WatchDisabled = true;
     Debug_RestorePatchedWords();
     Game_RequestRestart();
     if (l.paused) Debug_SetPaused(false);

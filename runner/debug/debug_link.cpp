@@ -177,14 +177,18 @@ VMBuffer* FindInstruction(uint64_t address, uint32_t* offsetOut) {
     return nullptr;
 }
 
-uint8_t* WordAddress(const Breakpoint& b) {
-    return const_cast<uint8_t*>(b.buffer->data) + b.offset;
+bool Used(const WatchRecord& r) {
+    return r.address != kWatchFree;
+}
+
+uint8_t* WordAddress(const WatchRecord& r) {
+    return reinterpret_cast<uint8_t*>(r.address);
 }
 
 // The original word of a patched instruction, for the machine's look at the code.
 uint32_t OriginalWord(const uint8_t* address) {
-    for (const Breakpoint& b : L().breakpoints)
-        if (b.used && WordAddress(b) == address) return b.savedWord;
+    for (const WatchRecord& r : g_WatchTable)
+        if (Used(r) && WordAddress(r) == address) return r.value;
     uint32_t word;
     std::memcpy(&word, address, 4);
     return word;
@@ -193,10 +197,11 @@ uint32_t OriginalWord(const uint8_t* address) {
 void BreakpointHit(const uint8_t* address) {
     Debug_RestorePatchedWords();
     if (address) {
-        for (const Breakpoint& b : L().breakpoints) {
-            if (!b.used || WordAddress(b) != address || b.condition.empty()) continue;
+        for (int32_t i = 0; i < kWatchTableSize; ++i) {
+            const WatchRecord& r = g_WatchTable[i];
+            if (!Used(r) || WordAddress(r) != address || L().conditions[i].empty()) continue;
             // A copy: the table may change while the condition runs.
-            const std::vector<uint8_t> condition = b.condition;
+            const std::vector<uint8_t> condition = L().conditions[i];
             if (!Debug_EvaluateCondition(condition)) return;
             break;
         }
@@ -500,21 +505,20 @@ std::string Debug_TakeConsoleEcho() {
 }
 
 void Debug_RestorePatchedWords() {
-    for (const Breakpoint& b : L().breakpoints)
-        if (b.used) std::memcpy(WordAddress(b), &b.savedWord, 4);
+    for (const WatchRecord& r : g_WatchTable)
+        if (Used(r)) std::memcpy(WordAddress(r), &r.value, 4);
     L().armed = false;
 }
 
 void Debug_ArmBreakpoints() {
-    if (L().restarting) return;
-    for (const Breakpoint& b : L().breakpoints)
-        if (b.used) std::memcpy(WordAddress(b), &kBreakWord, 4);
-    L().armed = true;
+    // The table writes the break word into every watched instruction, unless a restart is under way.
+    WatchTable_Clear();
+    L().armed = !g_WatchDisabled;
 }
 
 void Debug_RearmAfterRestart() {
-    if (L().listenFd < 0 || !L().restarting) return;
-    L().restarting = false;
+    if (L().listenFd < 0 || !g_WatchDisabled) return;
+    g_WatchDisabled = false;
     Debug_ArmBreakpoints();
 }
 
@@ -527,31 +531,29 @@ bool Debug_AddBreakpoint(uint64_t address, std::vector<uint8_t> condition) {
                                 static_cast<unsigned long long>(address));
         return false;
     }
-    for (Breakpoint& b : L().breakpoints)
-        if (b.used && b.buffer->data == buffer->data && b.offset == offset) return true;
-    for (Breakpoint& b : L().breakpoints) {
-        if (b.used) continue;
-        b.used = true;
-        b.buffer = buffer;
-        b.offset = offset;
-        b.condition = std::move(condition);
-        std::memcpy(&b.savedWord, buffer->data + offset, 4);
-        return true;
-    }
-    return false;  // the table is full: dropped
+    uint8_t* word = const_cast<uint8_t*>(buffer->data) + offset;
+    for (const WatchRecord& r : g_WatchTable)
+        if (Used(r) && WordAddress(r) == word) return true;
+    if (!WatchTable_Add(word, 4, buffer)) return false;  // the table is full: dropped
+    for (int32_t i = 0; i < kWatchTableSize; ++i)
+        if (WordAddress(g_WatchTable[i]) == word) L().conditions[i] = std::move(condition);
+    return true;
 }
 
 void Debug_RemoveBreakpoint(uint64_t address) {
-    for (Breakpoint& b : L().breakpoints) {
-        if (!b.used || reinterpret_cast<uintptr_t>(WordAddress(b)) != address) continue;
-        std::memcpy(WordAddress(b), &b.savedWord, 4);
-        b = Breakpoint();
+    for (int32_t i = 0; i < kWatchTableSize; ++i) {
+        WatchRecord& r = g_WatchTable[i];
+        if (!Used(r) || r.address != address) continue;
+        std::memcpy(WordAddress(r), &r.value, 4);
+        r = WatchRecord{kWatchFree, 0, nullptr, 0};
+        L().conditions[i].clear();
     }
 }
 
 void Debug_ClearBreakpoints() {
     Debug_RestorePatchedWords();
-    for (Breakpoint& b : L().breakpoints) b = Breakpoint();
+    WatchTable_Reset();
+    for (std::vector<uint8_t>& c : L().conditions) c.clear();
 }
 
 bool Debug_TakeError(const char* text) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/startup/watch_table.h"
+
 class VMBuffer;
 class PacketWriter;
 class kkSocket;
@@ -15,8 +17,6 @@ constexpr uint32_t kDebugPacketTag = 0xBE11C0DEu;
 constexpr uint32_t kDebugPacketHeaderTag = 44;
 // A packet claiming more than this is refused and the peer dropped.
 constexpr uint32_t kDebugPacketMaxLength = 4u << 20;
-constexpr int32_t kBreakpointCount = 256;
-constexpr uint32_t kBreakWord = 0xFFFF0000u;
 
 // Output line kinds.
 constexpr uint16_t kDebugOutputGeneral = 1;
@@ -26,17 +26,6 @@ constexpr uint16_t kDebugOutputSurface = 4;
 struct DebugOutputLine {
     uint16_t kind;
     std::string text;
-};
-
-// One breakpoint: the code buffer and instruction offset it was checked against, and the word the
-// break word replaces while armed.
-struct Breakpoint {
-    bool used = false;
-    VMBuffer* buffer = nullptr;
-    uint32_t offset = 0;
-    uint32_t savedWord = 0;
-    // The compiled expression that must hold for the game to stop here; empty for none.
-    std::vector<uint8_t> condition;
 };
 
 struct DebuggerLinkState {
@@ -57,7 +46,6 @@ struct DebuggerLinkState {
     bool connected = false;
     bool paused = false;
     bool quitRequested = false;
-    bool restarting = false;
     bool breakpointsReceived = false;
     bool armed = false;
     std::string echo;
@@ -68,7 +56,10 @@ struct DebuggerLinkState {
     bool mouseHeld = false;
     std::vector<float> fpsSamples;
     std::string pendingError;
-    Breakpoint breakpoints[kBreakpointCount];
+    // The breakpoints are the watch table's records (address, the code buffer as owner, the saved
+    // word as value); this is the condition of each, by record, empty for none. A restart under way
+    // is the table's disabling flag.
+    std::vector<uint8_t> conditions[kWatchTableSize];
     int64_t peakMemory = 0;
     int32_t firstUnnamedVariable = 0;
 };

@@ -166,7 +166,7 @@ TEST_F(DebugPackets, BreakpointsOutsideTheCodeAndShortRequestsChangeNothing) {
     cut.WriteU32(1);
     cut.WriteU32(1000);  // a condition longer than the packet
     Send(9, cut);
-    for (const Breakpoint& b : g_DebuggerLink.breakpoints) EXPECT_FALSE(b.used);
+    for (const WatchRecord& r : g_WatchTable) EXPECT_EQ(r.address, kWatchFree);
     EXPECT_TRUE(Answers().empty());
     EXPECT_FALSE(Debug_AddBreakpoint(0));
 }

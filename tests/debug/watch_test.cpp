@@ -212,9 +212,9 @@ TEST_F(Watches, AConditionalBreakpointHoldsTheGameOnlyWhenItsConditionHolds) {
     // Set again, the breakpoint keeps its first condition.
     ASSERT_TRUE(Debug_AddBreakpoint(add, Expression("push.i 0\nret.i", false).Bytes()));
     ASSERT_TRUE(Debug_AddBreakpoint(add));
-    for (const Breakpoint& b : g_DebuggerLink.breakpoints) {
-        if (b.used) {
-            EXPECT_FALSE(b.condition.empty());
+    for (int32_t i = 0; i < kWatchTableSize; ++i) {
+        if (g_WatchTable[i].address != kWatchFree) {
+            EXPECT_FALSE(g_DebuggerLink.conditions[i].empty());
         }
     }
     Debug_ClearBreakpoints();

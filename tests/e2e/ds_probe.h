@@ -60,6 +60,12 @@ inline bool AsyncLoad(CInstance* self, Val* map) {
     return BuiltinVar_Read(self, BuiltinVar_FindIndex("async_load"), ARRAY_INDEX_NONE, &map->v);
 }
 
+// The number under a key the map must hold (a test failure when it does not).
+inline double MapNumber(CInstance* self, const Val& map, const char* key) {
+    EXPECT_NE(Call(self, "ds_map_exists", {map, Val(key)}).Real(), 0) << key;
+    return Call(self, "ds_map_find_value", {map, Val(key)}).Real();
+}
+
 // The message of the runtime error the call raises, or "<no error>".
 inline std::string ErrorOf(const std::function<void()>& f) {
     try {

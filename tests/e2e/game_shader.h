@@ -20,3 +20,11 @@ inline ShaderInfo TexturedGameShader(const std::string& name, const ShaderBlobIn
     s.attributes = {"in_POSITION0", "in_COLOR0", "in_TEXCOORD0"};
     return s;
 }
+
+// A pixel stage that draws its texture times the vertex colour.
+inline ShaderBlobInfo PlainTexturedPixelStage() {
+    ShaderBlobInfo ps;
+    ps.samplers = {{"zv_BaseTexture", 0}};
+    ps.source = kTexturedPixelGlsl;
+    return ps;
+}

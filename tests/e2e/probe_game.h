@@ -201,6 +201,18 @@ inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const Pro
     return o;
 }
 
+// The probe game whose probe runs the table's entry 0 as its Step and entry 1 as the Other event of
+// the given number (an asynchronous event a test listens to).
+inline E2EOptions ProbeGame_StepAndOtherOptions(const CompiledFunctionTable& table, const char* displayName,
+                                                int32_t otherEvent) {
+    ProbeGameSetup setup;
+    setup.displayName = displayName;
+    setup.probeEvents.resize(8);
+    setup.probeEvents[3] = {{0, 0}};
+    setup.probeEvents[7] = {{otherEvent, 1}};
+    return ProbeGameOptions(table, setup);
+}
+
 inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const char* displayName,
                                    const OptionsInfo& options, int32_t roomWidth, int32_t roomHeight) {
     ProbeGameSetup setup;

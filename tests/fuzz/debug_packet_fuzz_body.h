@@ -30,5 +30,5 @@ inline void DebugPacketFuzz_OneInput(const uint8_t* data, size_t size) {
     Debug_ClearBreakpoints();
     g_DebuggerLink.paused = false;
     g_DebuggerLink.quitRequested = false;
-    g_DebuggerLink.restarting = false;
+    g_WatchDisabled = false;
 }

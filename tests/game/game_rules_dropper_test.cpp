@@ -352,8 +352,10 @@ TEST_F(DropperGame, RoomStartShowsTheButtonsAndLayers) {
 }
 
 // In the tutorial before its deck step the deck button stays away after the room start shows the
-// other buttons: its spot takes no click. A run outside the tutorial has it.
+// other buttons, and after the run is started again with F5: its spot takes no click. A run outside
+// the tutorial has it.
 TEST_F(DropperGame, TheTutorialsDeckButtonTakesNoClickBeforeItsStep) {
+    constexpr int kF5 = 116;
     NewRunGlobals();
     GoTo(game::Arena);
     CInstance* inventory = h->FirstInstance("B_Inventory");
@@ -366,6 +368,13 @@ TEST_F(DropperGame, TheTutorialsDeckButtonTakesNoClickBeforeItsStep) {
     EXPECT_EQ(h->FirstInstance("B_Inventory"), nullptr) << "the deck button is active";
     MouseTo(x, y);
     EXPECT_EQ(h->FirstInstance("B_Inventory"), nullptr) << "the deck button came back";
+    Press(x, y);
+    h->RunFrames(2);
+    EXPECT_EQ(h->CurrentRoom(), game::Arena);
+    // F5 starts the tutorial again: the new run's interface comes back a frame later without it.
+    h->PressKey(kF5);
+    h->RunFrames(2);
+    EXPECT_EQ(h->FirstInstance("B_Inventory"), nullptr) << "the deck button came back with the new run";
     Press(x, y);
     h->RunFrames(2);
     EXPECT_EQ(h->CurrentRoom(), game::Arena);

@@ -582,20 +582,21 @@ TEST_F(ShopSpots, PassiveRerollsRiseByTwoAndLayOutTheShuffledList) {
     Press('R');
     EXPECT_TRUE(Playing(game::snd_refuse));
     EXPECT_EQ(h->GlobalReal("Money"), 6);
-    // An empty list: refused, nothing charged.
+    // An empty list is no refusal: charged, the offers gone, no spot filled, the price up.
     Global("Money", 20);
     GlobalList("ObjectList", {});
     Silence();
     Press('R');
-    EXPECT_TRUE(Playing(game::snd_refuse));
-    EXPECT_EQ(h->GlobalReal("Money"), 20);
-    EXPECT_EQ(Real(button, "rerollpassivecost"), 7);
+    EXPECT_FALSE(Playing(game::snd_refuse));
+    EXPECT_EQ(h->GlobalReal("Money"), 13);
+    EXPECT_EQ(Real(button, "rerollpassivecost"), 9);
+    EXPECT_EQ(Passives(), 0);
     // The price survives a look at the inventory, not a fresh visit.
     ClickOn(h->FirstInstance("B_Inventory"));
     h->RunFrames(1);
     ASSERT_EQ(h->CurrentRoom(), game::Inventory);
     ASSERT_NO_FATAL_FAILURE(GoTo(game::PassiveShop));
-    EXPECT_EQ(Real(h->FirstInstance("B_RerollPassive"), "rerollpassivecost"), 7);
+    EXPECT_EQ(Real(h->FirstInstance("B_RerollPassive"), "rerollpassivecost"), 9);
     ASSERT_NO_FATAL_FAILURE(GoTo(game::Shop));
     ASSERT_NO_FATAL_FAILURE(GoTo(game::PassiveShop));
     EXPECT_EQ(Real(h->FirstInstance("B_RerollPassive"), "rerollpassivecost"), 3);

@@ -47,7 +47,10 @@ class FontTest : public RendererTest {
     void SetUp() override {
         Bring(RecordingFactory);
         static bool registered = false;
-        if (!registered) Font_RegisterBuiltins();
+        if (!registered) {
+            Font_RegisterBuiltins();
+            Font_RegisterDrawBuiltins();
+        }
         registered = true;
         Font_Init();
         Text_Reset();

@@ -98,8 +98,8 @@ TEST_F(PrimTest, UserPrimitiveSubmitsWholePrimitivesOnlyAndCapsItsStore) {
     EXPECT_EQ(Flushed(), 0u);
     GR_Draw_PrimitiveBegin(kPrimPointList, -1);
     for (int i = 0; i < kPrimitiveMaxVertices; ++i) GR_Draw_Vertex(i, 0);
-    // One more is an error, and the store keeps what it holds.
-    EXPECT_TRUE(CallBuiltin("draw_vertex", {RealArg(1), RealArg(1)}).raised);
+    // One more is dropped without a word, and the store keeps what it holds.
+    EXPECT_FALSE(CallBuiltin("draw_vertex", {RealArg(1), RealArg(1)}).raised);
     EXPECT_EQ(GR_Draw_PrimitiveVertexCount(), kPrimitiveMaxVertices);
     GR_Draw_PrimitiveBegin(9, -1);  // an unknown kind draws nothing
     GR_Draw_Vertex(0, 0);

@@ -11,6 +11,7 @@
 #include "runner/graphics/shader/current_shader.h"
 #include "runner/graphics/shader/shader.h"
 #include "shader_blob.h"
+#include "textured_glsl.h"
 
 namespace test_graphics_shader_gl {
 
@@ -53,9 +54,7 @@ class ShaderGlTest : public RendererTest {
         return data;
     }
     // Pixel space (0, 0)-(64, 64) as the room view sets it up, and the shader hooks start-up installs.
-    static void RoomView() {
-        GR_SetView(0, 0, 64, 64, 0);
-    }
+    static void RoomView() { GR_SetView(0, 0, 64, 64, 0); }
     static bool Near(uint32_t got, uint32_t want) {
         for (int shift = 0; shift < 32; shift += 8)
             if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) >
@@ -96,7 +95,6 @@ TEST_F(ShaderGlTest, UniformsReachThePixelStage) {
     ASSERT_GE(r->compiled, 0) << (r->errorText ? r->errorText : "");
     ASSERT_NE(CompiledShader_Get(r->compiled), nullptr);
     Shader_SetApplied(r);
-
 
     int32_t tint = Shader_GetUniform(r, "tint");
     const float green[4] = {0, 1, 0, 1};
@@ -223,12 +221,7 @@ TEST_F(ShaderGlTest, GraphicsShutdownEndsTheShaderTable) {
 TEST_F(ShaderGlTest, ATexturedQuadDrawsThroughAUserShader) {
     ShaderBlobInfo ps;
     ps.samplers = {{"zv_BaseTexture", 0}};
-    ps.source =
-        "#version 450 core\n"
-        "layout(binding = 0) uniform sampler2D zv_BaseTexture;\n"
-        "in vec4 v_colour;\nin vec2 v_uv;\n"
-        "layout(location = 0) out vec4 o_colour;\n"
-        "void main() { o_colour = texture(zv_BaseTexture, v_uv) * v_colour; }\n";
+    ps.source = kTexturedPixelGlsl;
     ASSERT_TRUE(LoadOne(MatrixVertexStage(true), ps));
     RoomView();
     const uint32_t texels[2] = {0xFF0000FFu, 0xFFFF0000u};  // red, blue

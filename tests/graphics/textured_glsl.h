@@ -16,3 +16,12 @@ void main() {
   v_uv = in_TEXCOORD0;
 }
 )";
+
+// The pixel stage that goes with it: the texture times the vertex colour.
+inline constexpr char kTexturedPixelGlsl[] = R"(#version 450 core
+layout(binding = 0) uniform sampler2D zv_BaseTexture;
+in vec4 v_colour;
+in vec2 v_uv;
+layout(location = 0) out vec4 o_colour;
+void main() { o_colour = texture(zv_BaseTexture, v_uv) * v_colour; }
+)";

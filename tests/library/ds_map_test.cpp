@@ -141,30 +141,31 @@ TEST_F(DsStructures, ClearingDestroysOwnedStructuresOnceAndDeletingDoesNot) {
     EXPECT_EQ(DsList_Find(child), nullptr);
 }
 
-TEST_F(DsStructures, CopiesOwnCopiesOfNestedStructures) {
+// A copy takes the marked values as they are: both structures own the same nested structure, which
+// the first of them to be cleared destroys; the other then finds its slot empty.
+TEST_F(DsStructures, CopiesShareTheirNestedStructures) {
     const int32_t source = DsMap_Create(), inner = DsList_Create();
     RValue item = Str("kept");
     DsList_Find(inner)->Add(&item);
-    RValue key = Str("list"), mark = Marked(inner, DS_MARK_LIST), selfKey = Str("self"),
-           selfMark = Marked(source, DS_MARK_MAP);
+    RValue key = Str("list"), mark = Marked(inner, DS_MARK_LIST);
     DsMap_Get(source)->Add(&key, &mark);
-    DsMap_Get(source)->Add(&selfKey, &selfMark);
     const int32_t copy = DsMap_Create();
     DsMap_Get(copy)->Copy(DsMap_Get(source));
-    const int32_t copiedInner = RValue_ToInt32(&DsMap_Get(copy)->Find(&key)->value);
-    EXPECT_NE(copiedInner, inner);
+    EXPECT_EQ(RValue_ToInt32(&DsMap_Get(copy)->Find(&key)->value), inner);
     DsMap_Destroy(copy);
-    ASSERT_NE(DsList_Find(inner), nullptr) << "destroying the copy leaves the source's list";
-    EXPECT_STREQ(RValue_StringText(DsList_Find(inner)->GetItem(0)), "kept");
-    EXPECT_EQ(DsList_Find(copiedInner), nullptr);
-    EXPECT_NE(DsMap_Get(source), nullptr) << "the copy did not own the source through its self mark";
+    EXPECT_EQ(DsList_Find(inner), nullptr) << "destroying the copy destroys the shared list";
+    DsMap_Destroy(source);
+    EXPECT_EQ(DsMap_Get(source), nullptr);
 
-    const int32_t listCopy = DsList_Create(), holder = DsList_Create();
-    DsList_Find(holder)->Add(&mark);
+    const int32_t child = DsList_Create(), listCopy = DsList_Create(), holder = DsList_Create();
+    RValue childMark = Marked(child, DS_MARK_LIST);
+    DsList_Find(holder)->Add(&childMark);
     DsList_Find(listCopy)->Copy(DsList_Find(holder));
     DsList_Find(listCopy)->Clear();
-    EXPECT_NE(DsList_Find(inner), nullptr);
-    for (RValue* v : {&item, &key, &selfKey}) FreeValueIfCounted(v);
+    EXPECT_EQ(DsList_Find(child), nullptr);
+    DsList_Find(holder)->Clear();
+    EXPECT_EQ(DsList_Find(holder)->Size(), 0);
+    for (RValue* v : {&item, &key}) FreeValueIfCounted(v);
 }
 
 TEST_F(DsStructures, ListsGrowSetInsertAndSearchAsScriptsExpect) {

@@ -1,11 +1,13 @@
 // Full screen on a real X server (a virtual one, of the screen shapes players have), with no window
 // manager and with one: the window must cover the screen whatever answers its request, and come
 // back to its size and place when full screen ends. The stand-in window of the other tests takes
-// any size it is asked for and cannot show this.
+// any size it is asked for and cannot show this. The live wallpaper's cover test reads the windows
+// stacked above it and the displays from the same server.
 #include <gtest/gtest.h>
 // After the test framework: the X headers define short macros (None, Bool, Status).
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "platform/window/window.h"
+#include "runner/shell/window/main_window.h"
 
 extern char** environ;
 
@@ -191,6 +194,80 @@ TEST_P(XServerWindow, FullScreenCoversTheScreenAndWindowedComesBack) {
     ASSERT_NE(second, nullptr) << error;
     OsWindow_SetVisible(second, true);
     EXPECT_TRUE(Reaches(second, SDL_Rect{0, 0, 1920, height})) << Text(OnServer(second));
+}
+
+// A window stacked above the wallpaper that hides all of it covers it; moved aside, translucent or
+// below the wallpaper it does not. The displays are the server's screen.
+TEST_P(XServerWindow, AWindowAboveTheWallpaperCoversItUntilItMovesAway) {
+    const int height = GetParam().height;
+    int32_t primary = -1;
+    const std::vector<WindowMonitor> monitors = Window_DesktopMonitors(&primary);
+    ASSERT_EQ(monitors.size(), 1u);
+    EXPECT_EQ(primary, 0);
+    EXPECT_EQ(monitors[0].x, 0);
+    EXPECT_EQ(monitors[0].y, 0);
+    EXPECT_EQ(monitors[0].width, 1920);
+    EXPECT_EQ(monitors[0].height, height);
+
+    OsWindowDesc d;
+    d.width = 1920;
+    d.height = height;
+    d.x = 0;
+    d.y = 0;
+    d.flags = kOsWindowBorderless;
+    d.caption = "Wallpaper";
+    std::string error;
+    OsWindow* wallpaper = OsWindow_Create(d, &error);
+    ASSERT_NE(wallpaper, nullptr) << error;
+    OsWindow_SetVisible(wallpaper, true);
+    const MainWindowState kept = g_MainWindow;
+    g_MainWindow.window = wallpaper;
+    struct Restore {
+        MainWindowState kept;
+        ~Restore() { g_MainWindow = kept; }
+    } restore{kept};
+    EXPECT_FALSE(Window_CoverTest()) << "nothing above it";
+
+    // A window the window manager leaves alone, made straight on the server, above everything.
+    XSetWindowAttributes attributes;
+    attributes.override_redirect = True;
+    const ::Window cover =
+        XCreateWindow(x_, DefaultRootWindow(x_), 0, 0, 1920, static_cast<unsigned>(height), 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+    XMapRaised(x_, cover);
+    XSync(x_, False);
+    EXPECT_TRUE(Window_CoverTest()) << "a window over the whole screen";
+
+    XMoveWindow(x_, cover, 0, 1);
+    XSync(x_, False);
+    EXPECT_FALSE(Window_CoverTest()) << "one row left to see";
+    XMoveWindow(x_, cover, 0, 0);
+    XSync(x_, False);
+    EXPECT_TRUE(Window_CoverTest());
+
+    const Atom opacity = XInternAtom(x_, "_NET_WM_WINDOW_OPACITY", False);
+    unsigned long half = 0x80000000ul;
+    XChangeProperty(x_, cover, opacity, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&half), 1);
+    XSync(x_, False);
+    EXPECT_FALSE(Window_CoverTest()) << "a translucent window";
+    XDeleteProperty(x_, cover, opacity);
+    XSync(x_, False);
+    EXPECT_TRUE(Window_CoverTest());
+
+    XUnmapWindow(x_, cover);
+    XSync(x_, False);
+    EXPECT_FALSE(Window_CoverTest()) << "an unmapped window";
+    XMapRaised(x_, cover);
+    XSync(x_, False);
+    EXPECT_TRUE(Window_CoverTest());
+
+    // Lowered below the wallpaper, the other window leaves all of it to see.
+    XLowerWindow(x_, cover);
+    XSync(x_, False);
+    EXPECT_FALSE(Window_CoverTest()) << "the other window below the wallpaper";
+    XDestroyWindow(x_, cover);
+    XSync(x_, False);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, XServerWindow,

@@ -12,6 +12,7 @@
 #include "runner/shell/frame/game_speed.h"
 #include "runner/shell/job/job_manager.h"
 #include "runner/shell/support/timing.h"
+#include "tests/core/console_lines.h"
 
 namespace test_shell_frame_driver {
 
@@ -121,6 +122,7 @@ TEST_F(FrameDriverTest, SleepCapsAndSpinsOnlyTheMargin) {
     EXPECT_EQ(g_waits.size(), 1u);
 
     EXPECT_EQ(Timing_GetSchedulerResolution(), -1);
+    ConsoleCapture debug(kCatchDebug);
     Timing_SetSchedulerResolution(5000);
     EXPECT_EQ(Timing_GetSchedulerResolution(), 1000);
     Timing_SetSchedulerResolution(4);
@@ -129,6 +131,10 @@ TEST_F(FrameDriverTest, SleepCapsAndSpinsOnlyTheMargin) {
     Timing_SetSchedulerResolution(0);
     EXPECT_EQ(Timing_GetSchedulerResolution(), -1);
     EXPECT_EQ(g_SleepMargin, 10);
+    // The debug console tells each change.
+    EXPECT_EQ(debug.Text(),
+              "Setting scheduler resolution to 1000\nUnsetting previous scheduler resolution of 1000\n"
+              "Setting scheduler resolution to 4\nUnsetting previous scheduler resolution of 4\n");
 }
 
 TEST_F(FrameDriverTest, TimingMethodChoosesSwapIntervalOrSleep) {

@@ -50,7 +50,8 @@ class WebSocketTest : public ::testing::Test {
         *m = Message{std::string(reinterpret_cast<const char*>(bytes), length), text};
         return true;
     }
-    ConsoleCapture lines;
+    // The client reports on the debug console.
+    ConsoleCapture lines{kCatchDebug};
 };
 
 TEST(WebSocketUrlTest, PartsAndFailures) {

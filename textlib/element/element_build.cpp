@@ -133,8 +133,8 @@ RValue* zv::textlib::Element_Overwrite(CInstance* s, CInstance* o, RValue* resul
     Line(1);
     if (uniqueId == Value()) uniqueId = me[v___unique_id];
     Line(2);
-    // A number or other value becomes its text form, as vevizuri() makes it.
-    me[v___text] = Call(f_string, Value::Copy(arguments[0]));
+    // Stored as given: unlike vevizuri(), a text that is not a string is the caller's error.
+    me[v___text] = Value::Copy(arguments[0]);
     me[v___unique_id] = uniqueId;
     Line(3);
     const Value name =

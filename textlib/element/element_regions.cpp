@@ -115,10 +115,8 @@ RValue* zv::textlib::Element_RegionSetActive(CInstance* s, CInstance* o, RValue*
             return Return(result, Value());
         }
     }
-    // A hover handler naming a region of another page must not stop the game: it loses the highlight.
     Line(4);
-    Call(zvl_Script___vevizuri_trace, "Region \""_k, name, "\" not found"_k);
-    ClearHighlight(me);
+    Call(zvl_Script___vevizuri_error, "Region \""_k, name, "\" not found"_k);
     return Return(result, Value());
 }
 

@@ -142,6 +142,17 @@ RValue* zvl_Script___vevizuri_font_add_msdf_from_project(CInstance* s, CInstance
     Line(1);
     const Value name = Call(f_sprite_get_name, sprite);
     Line(2);
+    // The font of the same name goes first, so a description that then cannot be read or used
+    // leaves no font under the name.
+    Font_ReplaceOldAndDefault(
+        fontMap, name, "Warning! An MSDF font for "_k,
+        " has already been added. Destroying the old MSDF font and creating a new one"_k);
+    Line(4);
+    const Value krutidev = Call(zvl_Script___vevizuri_asset_is_krutidev, sprite, kAssetSprite);
+    Line(5);
+    Value glyphData = Call(zvl_Script___vevizuri_get_glyph_data);
+    const Value bidiMap = glyphData[v___bidi_map];
+    Line(6);
     const double W = Call(f_sprite_get_width, sprite).Real();
     const double H = Call(f_sprite_get_height, sprite).Real();
     const Value T = Call(f_sprite_get_texture, sprite, 0);
@@ -152,7 +163,7 @@ RValue* zvl_Script___vevizuri_font_add_msdf_from_project(CInstance* s, CInstance
     const double pt = uvs[1].Real() - th * uvs[5].Real();
     const double pr = uvs[2].Real() + tw * W * (1 - uvs[6].Real());
     const double pb = uvs[3].Real() + th * H * (1 - uvs[7].Real());
-    Line(3);
+    Line(7);
     const Value dir = Call(zvl_Script___vevizuri_get_font_directory);
     const Value file = dir + name + ".json"_k;
     Value buffer = Call(f_buffer_load, file);
@@ -162,11 +173,11 @@ RValue* zvl_Script___vevizuri_font_add_msdf_from_project(CInstance* s, CInstance
              "Please add it to the project's Included Files"_k);
         return Return(result, Value());
     }
-    Line(4);
+    Line(8);
     const Value text = Call(f_buffer_read, buffer, kBufferText);
     Call(f_buffer_delete, buffer);
     const Value json = Call(f_json_decode, text);
-    Line(5);
+    Line(9);
     DescriptionReader reader(W, H);
     MsdfDescription d;
     if (json.IsUndefined() || !Call(f_ds_exists, json, kDsTypeMap))
@@ -179,19 +190,7 @@ RValue* zvl_Script___vevizuri_font_add_msdf_from_project(CInstance* s, CInstance
              " is damaged at key "_k, "\""_k, reader.BadKey(), "\""_k);
         return Return(result, Value());
     }
-    Line(6);
-    if (Call(f_ds_map_exists, fontMap, name)) {
-        Call(zvl_Script___vevizuri_trace, "Warning! An MSDF font for "_k, "\""_k, name, "\""_k,
-             " has already been added. Destroying the old MSDF font and creating a new one"_k);
-        Invoke(Call(f_ds_map_find_value, fontMap, name), v___destroy);
-    }
-    Line(7);
-    Value state = Call(zvl_Script___vevizuri_get_state);
-    if (state[v___default_font].Get().IsUndefined()) state[v___default_font] = name;
-    const Value krutidev = Call(zvl_Script___vevizuri_asset_is_krutidev, sprite, kAssetSprite);
-    Value glyphData = Call(zvl_Script___vevizuri_get_glyph_data);
-    const Value bidiMap = glyphData[v___bidi_map];
-    Line(8);
+    Line(10);
     const double S = d.size, R = d.range, L = S * d.lineHeight;
     const int32_t n = static_cast<int32_t>(d.glyphs.size());
     Value record = New(zvl_Script___vevizuri_class_font, "__vevizuri_class_font", name, n, true);
@@ -201,7 +200,7 @@ RValue* zvl_Script___vevizuri_font_add_msdf_from_project(CInstance* s, CInstance
     const Value grid = record[v___glyph_data_grid];
     const Value glyphsMap = record[v___glyphs_map];
     const Value kerningMap = record[v___kerning_map];
-    Line(9);
+    Line(11);
     for (int32_t i = 0; i < n; ++i) {
         const MsdfGlyph& g = d.glyphs[static_cast<size_t>(i)];
         Value u = g.unicode;
@@ -243,7 +242,7 @@ RValue* zvl_Script___vevizuri_font_add_msdf_from_project(CInstance* s, CInstance
         for (int32_t row = 0; row < GLYPH_ROW_COUNT; ++row) Font_GridSet(grid, i, row, cells[row]);
         Call(f_ds_map_set, glyphsMap, u, i);
     }
-    Line(10);
+    Line(12);
     if (!Call(f_ds_map_exists, glyphsMap, 32)) {
         Call(zvl_Script___vevizuri_trace,
              "Warning! Space character not found in character set for MSDF font "_k, "\""_k, name, "\""_k);
@@ -258,12 +257,12 @@ RValue* zvl_Script___vevizuri_font_add_msdf_from_project(CInstance* s, CInstance
                                               Value()};
         for (int32_t row = 0; row < GLYPH_ROW_COUNT; ++row) Font_GridSet(grid, n, row, cells[row]);
     }
-    Line(11);
+    Line(13);
     const Value space = Call(f_ds_map_find_value, glyphsMap, 32);
     Font_GridSet(grid, space.Int(), GLYPH_WIDTH,
                  Call(f_ds_grid_get, grid, space, static_cast<int32_t>(GLYPH_ADVANCE)));
     Font_GridSet(grid, space.Int(), GLYPH_HEIGHT, L);
-    Line(12);
+    Line(14);
     for (const MsdfKerning& k : d.kerning) {
         const Value amount = Call(f_round, S * k.advance);
         if (amount != 0)
@@ -272,7 +271,7 @@ RValue* zvl_Script___vevizuri_font_add_msdf_from_project(CInstance* s, CInstance
                        (static_cast<int64_t>(k.first) & 0xFFFF)),
                  amount);
     }
-    Line(13);
+    Line(15);
     Invoke(record, v___calculate_font_height);
     return Return(result, Value());
 }

@@ -162,14 +162,8 @@ RValue* zvl_Script___vevizuri_font_add_from_project(CInstance* s, CInstance* o, 
     Line(1);
     const Value name = Call(f_font_get_name, font);
     Line(2);
-    if (Call(f_ds_map_exists, fontMap, name)) {
-        Call(zvl_Script___vevizuri_trace, "Warning! A font for "_k, "\""_k, name, "\""_k,
-             " has already been added. Destroying the old font and creating a new one"_k);
-        Invoke(Call(f_ds_map_find_value, fontMap, name), v___destroy);
-    }
-    Line(3);
-    Value state = Call(zvl_Script___vevizuri_get_state);
-    if (state[v___default_font].Get().IsUndefined()) state[v___default_font] = name;
+    Font_ReplaceOldAndDefault(fontMap, name, "Warning! A font for "_k,
+                              " has already been added. Destroying the old font and creating a new one"_k);
     Line(4);
     // Glyph columns written so far; the shared rows follow them once the glyphs are read, or as far
     // as they got when reading fails.

@@ -27,6 +27,16 @@ Value Font_DataMapStatic(Value& statics) {
     return statics[v__font_data_map];
 }
 
+void Font_ReplaceOldAndDefault(const Value& fontMap, const Value& name, const Value& lead,
+                               const Value& tail) {
+    if (Call(f_ds_map_exists, fontMap, name)) {
+        Call(zvl_Script___vevizuri_trace, lead, "\""_k, name, "\""_k, tail);
+        Invoke(Call(f_ds_map_find_value, fontMap, name), v___destroy);
+    }
+    Value state = Call(zvl_Script___vevizuri_get_state);
+    if (state[v___default_font].Get().IsUndefined()) state[v___default_font] = name;
+}
+
 void Font_GridSet(const Value& grid, int32_t column, int32_t row, const Value& value) {
     Call(f_ds_grid_set, grid, column, row, value);
 }

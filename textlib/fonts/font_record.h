@@ -46,6 +46,10 @@ Value Font_BidiClassOf(const Value& code, const Value& bidiMap);
 // The font data map kept in a script's static `_font_data_map`, fetched on the script's first call.
 Value Font_DataMapStatic(Value& statics);
 
+// A loader's first steps: a font already under `name` is traced ("<lead>\"name\"<tail>") and
+// destroyed, and `name` becomes the default font while none is set.
+void Font_ReplaceOldAndDefault(const Value& fontMap, const Value& name, const Value& lead, const Value& tail);
+
 // grid[# column, row] = value
 void Font_GridSet(const Value& grid, int32_t column, int32_t row, const Value& value);
 

@@ -54,18 +54,13 @@ RValue* zvl_Script___vevizuri_font_add_sprite_common(CInstance* s, CInstance* o,
     Value info = Call(f_font_get_info, font);
     const Value name = Call(f_sprite_get_name, sprite);
     Line(3);
-    if (Call(f_ds_map_exists, fontMap, name)) {
-        Call(zvl_Script___vevizuri_trace, "Warning! A spritefont for "_k, "\""_k, name, "\""_k,
-             " has already been added. Destroying the old spritefont and creating a new one"_k);
-        Invoke(Call(f_ds_map_find_value, fontMap, name), v___destroy);
-    }
+    Font_ReplaceOldAndDefault(
+        fontMap, name, "Warning! A spritefont for "_k,
+        " has already been added. Destroying the old spritefont and creating a new one"_k);
     Line(4);
     const Value krutidev = Call(zvl_Script___vevizuri_asset_is_krutidev, sprite, kAssetSprite);
     Value glyphData = Call(zvl_Script___vevizuri_get_glyph_data);
     const Value bidiMap = glyphData[v___bidi_map];
-    Line(5);
-    Value state = Call(zvl_Script___vevizuri_get_state);
-    if (state[v___default_font].Get().IsUndefined()) state[v___default_font] = name;
     Line(6);
     const Value W = Call(f_sprite_get_width, sprite);
     const Value H = Call(f_sprite_get_height, sprite);

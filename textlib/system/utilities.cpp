@@ -130,8 +130,8 @@ namespace {
 // Decodes one code point; read(k) answers byte k of the sequence (reading or peeking).
 template <class Read>
 Value DecodeUtf8(Read read) {
+    // A first byte outside the buffer is undefined, which no bit test takes: the script error says so.
     const Value b0 = read(0);
-    if (b0.IsUndefined()) return b0;
     const int64_t first = b0.Int64();
     if ((first & 0xE0) == 0xC0) return Value(((first & 0x1F) << 6) + (read(1).Int64() & 0x3F));
     if ((first & 0xF0) == 0xE0) {

@@ -102,6 +102,8 @@ void zvl_Object_B_Freeze_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, 
                         Call(zvl_Script_Text, self[g_VAR_desc]);
     shop::DrawButtonLabel(label, false);
     Line(2);  // if (frozen) with (ItemSpot) draw_sprite(spr_lock, 0, x, y - 45 - global.correctheightUI);
+    // Drawn in the interface layer, the lock takes the view's shift like every label there, so at
+    // 16:10 and 4:3 it still hangs over its spot.
     if (!Frozen()) return;
     With(game::ItemSpot, [&] {
         Call(f_draw_sprite, AssetRef(REFTYPE_SPRITE, game::spr_lock), 0, self.x(),

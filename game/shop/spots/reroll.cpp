@@ -44,9 +44,8 @@ void RerollShelf() {
 
 // Click, R and face button 3 all come here; only the click has a parent handler (its sound).
 void RerollPassives() {
-    Line(1);  // if (global.Money < rerollpassivecost || array_length(global.ObjectList) == 0) refuse;
-    if (global[g_VAR_Money] < self[g_VAR_rerollpassivecost] ||
-        !(Call(f_array_length, global[g_VAR_ObjectList]) > 0)) {
+    Line(1);  // if (global.Money < rerollpassivecost) refuse; an empty list is charged like any other
+    if (global[g_VAR_Money] < self[g_VAR_rerollpassivecost]) {
         shop::PlayRefusal();
         return;
     }

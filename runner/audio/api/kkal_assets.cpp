@@ -103,7 +103,7 @@ KKALResult StreamedPosition(AudioNoise* v, AudioAsset* asset, float* seconds) {
     std::deque<OggMarkerList> markers;
     thread->lock.Lock();
     markers = channel->positionMarkers;
-    const StreamSourceQueue q = OggStream_ReadQueue(source);
+    const StreamSourceQueue q = OggStream_ReadQueue(source, "KKAL_AudioGetPlaybackPosition");
     thread->lock.Unlock();
     const int32_t offset = q.offset, processed = q.processed;
     size_t d = static_cast<size_t>(std::max(processed, 0));

@@ -26,12 +26,11 @@ KKALResult ResolveBus(int32_t handle, AudioBusGraph** graph, AudioBusNode** bus)
     return *bus ? KKAL_RESULT_OK : KKAL_ReportInvalidIndex(kNoBus);
 }
 
+// The emitter lookup warns of an index outside the table (-1 is silently no emitter).
 KKALResult ResolveEmitter(int32_t index, AudioEmitter** emitter) {
-    std::vector<AudioEmitter*>& table = Audio_GetEmitterTable();
-    AudioEmitter* e = index >= 0 && index < static_cast<int32_t>(table.size()) ? table[index] : nullptr;
-    if (!e || !e->active) return KKAL_ReportInvalidIndex("Index did not map to an existing audio emitter\n");
-    *emitter = e;
-    return KKAL_RESULT_OK;
+    *emitter = Audio_GetEmitter(index);
+    return *emitter ? KKAL_RESULT_OK
+                    : KKAL_ReportInvalidIndex("Index did not map to an existing audio emitter\n");
 }
 
 // 2 without the listener, 5 for any index but 0.

@@ -34,10 +34,11 @@ OggPass ThreadPass(void* thread) {
     return ogg_thread_inner_loop(static_cast<COggThread*>(thread)) ? OggPass::End : OggPass::Rest;
 }
 
-int32_t SourceState(int32_t source) {
+// The state of a channel's source; a failing read is reported under the stream step that asked.
+int32_t SourceState(int32_t source, const char* function) {
     int32_t state = 0;
     alGetSourcei(source, AL_SOURCE_STATE, &state);
-    KKAL_CHECK_AL("Getting source state");
+    KKAL_CHECK_AL_IN("Getting source state", function);
     return state;
 }
 
@@ -71,6 +72,9 @@ bool ChannelLoops(SOggChannel* channel, COggThread* thread) {
     KKALMutexLock hold(thread->lock);
     return channel->loop;
 }
+
+// Commands are carried out by the thread's pass, which names them in device-error lines.
+constexpr const char* kCommandPass = "ogg_thread_inner_loop";
 
 void RunCommand(SOggChannel* channel, COggThread* thread, uint8_t c) {
     if (c == 0) return;
@@ -120,14 +124,14 @@ void RunCommand(SOggChannel* channel, COggThread* thread, uint8_t c) {
     } else if (c & OGG_CMD_SEEK) {
         ogg_seek_stream(channel, thread, channel->pendingStartOffset);
     } else if (c & OGG_CMD_PAUSE) {
-        if (SourceState(channel->deviceSource) == AL_PLAYING) {
+        if (SourceState(channel->deviceSource, kCommandPass) == AL_PLAYING) {
             alSourcePause(channel->deviceSource);
-            KKAL_CHECK_AL("Pausing source");
+            KKAL_CHECK_AL_IN("Pausing source", kCommandPass);
             KKALMutexLock hold(thread->lock);
             channel->status = OggPlayStatus::Paused;
         }
     } else if (c & OGG_CMD_RESUME) {
-        if (SourceState(channel->deviceSource) == AL_PAUSED) {
+        if (SourceState(channel->deviceSource, kCommandPass) == AL_PAUSED) {
             int32_t mask;
             {
                 KKALMutexLock hold(thread->lock);
@@ -135,7 +139,7 @@ void RunCommand(SOggChannel* channel, COggThread* thread, uint8_t c) {
             }
             alSetPlayListenerMask(mask);
             alSourcePlay(channel->deviceSource);
-            KKAL_CHECK_AL("Playing source");
+            KKAL_CHECK_AL_IN("Playing source", kCommandPass);
             KKALMutexLock hold(thread->lock);
             channel->status = OggPlayStatus::Playing;
         }
@@ -491,7 +495,7 @@ void ogg_update_stream(SOggChannel* ch, COggThread* thread) {
         ch->active = false;
         return;
     }
-    if (SourceState(ch->deviceSource) == AL_STOPPED && filledBlocks > 0) {
+    if (SourceState(ch->deviceSource, __func__) == AL_STOPPED && filledBlocks > 0) {
         // The source ran dry before this pass came: start it again on the new blocks.
         alSetPlayListenerMask(ch->listenerMask);
         alSourcePlay(ch->deviceSource);
@@ -505,7 +509,7 @@ void ogg_seek_stream(SOggChannel* ch, COggThread* thread, int32_t ms) {
                  "Error: Seek operation was attempted on an audio stream which wasn't open\n");
         return;
     }
-    int32_t prior = SourceState(ch->deviceSource);
+    int32_t prior = SourceState(ch->deviceSource, __func__);
     alSourceStop(ch->deviceSource);
     KKAL_CHECK_AL("Stopping source");
     int32_t queued = 0;
@@ -618,13 +622,13 @@ void OggStream_ServicePasses() {
     }
 }
 
-StreamSourceQueue OggStream_ReadQueue(int32_t source) {
+StreamSourceQueue OggStream_ReadQueue(int32_t source, const char* function) {
     StreamSourceQueue q;
     alGetSourcei(source, AL_SAMPLE_OFFSET, &q.offset);
-    KKAL_CHECK_AL("Getting source frame offset");
+    KKAL_CHECK_AL_IN("Getting source frame offset", function);
     alGetSourcei(source, AL_BUFFERS_QUEUED, &q.queued);
-    KKAL_CHECK_AL("Getting source buffers queued");
+    KKAL_CHECK_AL_IN("Getting source buffers queued", function);
     alGetSourcei(source, AL_BUFFERS_PROCESSED, &q.processed);
-    KKAL_CHECK_AL("Getting source buffers processed");
+    KKAL_CHECK_AL_IN("Getting source buffers processed", function);
     return q;
 }

@@ -90,10 +90,10 @@ bool OggStream_ManualPacing();
 void OggStream_ServicePasses();
 
 // Where a streaming source stands: the frame offset into its current buffer and its queued and
-// processed buffer counts, each read checked for a device error.
+// processed buffer counts, each read checked for a device error reported under the given function.
 struct StreamSourceQueue {
     int32_t offset = 0;
     int32_t queued = 0;
     int32_t processed = 0;
 };
-StreamSourceQueue OggStream_ReadQueue(int32_t source);
+StreamSourceQueue OggStream_ReadQueue(int32_t source, const char* function);

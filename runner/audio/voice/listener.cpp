@@ -215,7 +215,9 @@ float AudioNoise::GetGain() const {
         if (const AudioGroup* group = g_AudioGroups.Find(a->group)) g *= group->GetGain();
     }
     if (emitter) g *= emitter->gain;
-    return g;
+    // Gains have no upper bound: an infinite one times a silenced one is NaN, which the device
+    // refuses, leaving the sound at its old level. A silenced factor silences the sound.
+    return g == g ? g : 0.0f;
 }
 
 float AudioNoise::GetPitch() const {

@@ -277,7 +277,7 @@ float GetSyncGroupTrackPos(int32_t handle) {
     const int32_t c = ALFormat_Channels(format);
     if (rate <= 0 || c == 0) return -1.0f;
     const int32_t source = static_cast<int32_t>(g->deviceSource);
-    const StreamSourceQueue q = OggStream_ReadQueue(source);
+    const StreamSourceQueue q = OggStream_ReadQueue(source, __func__);
     const int32_t offset = q.offset, queued = q.queued, processed = q.processed;
     // Each queued buffer holds 8192 16-bit samples.
     const int64_t pending = queued > processed ? static_cast<int64_t>(queued - processed) * (8192 / c) : 0;
@@ -417,16 +417,17 @@ void COggAudio::Update(std::vector<AudioNoise*>& noises) {
 }
 
 namespace {
-int32_t VoiceSourceState(int32_t voice) {
+// A failing read is reported under the operation that asked.
+int32_t VoiceSourceState(int32_t voice, const char* function) {
     int32_t state = 0;
     alGetSourcei(Audio_GetVoiceSource(voice), AL_SOURCE_STATE, &state);
-    KKAL_CHECK_AL("Getting source state");
+    KKAL_CHECK_AL_IN("Getting source state", function);
     return state;
 }
 }  // namespace
 
 void Pause_Sound(int32_t voice) {
-    const int32_t state = VoiceSourceState(voice);
+    const int32_t state = VoiceSourceState(voice, __func__);
     if (state == AL_PLAYING) {
         alSourcePause(Audio_GetVoiceSource(voice));
         KKAL_CHECK_AL("Pausing source");
@@ -438,7 +439,7 @@ void Pause_Sound(int32_t voice) {
 }
 
 void Resume_Sound(int32_t voice, AudioNoise* noise) {
-    const int32_t state = VoiceSourceState(voice);
+    const int32_t state = VoiceSourceState(voice, __func__);
     if (state == AL_PAUSED) {
         alSetPlayListenerMask(noise ? static_cast<int32_t>(noise->listenerMask) : 1);
         alSourcePlay(Audio_GetVoiceSource(voice));

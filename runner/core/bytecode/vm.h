@@ -120,8 +120,9 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
 // The frames of bytecode calls: push one for the script whose argc arguments lie at sp, and pop
 // the current one. Both answer the new stack pointer.
 uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMState* state, KKObjectBase* locals);
+// The callee sees at least the code's argument count, and at least atLeast (missing ones undefined).
 uint8_t* VM_CallCode(CCode* code, int32_t argc, uint8_t* sp, VMState* state, KKObjectBase* locals,
-                     bool localsBorrowed);
+                     bool localsBorrowed, int32_t atLeast = 0);
 uint8_t* VM_PopFrame(uint8_t* sp, VMState* state);
 uint8_t* VM_GrowStack(uint8_t* sp, VMState* state);
 // Sets pc and the next dispatch index of the running buffer.

@@ -128,6 +128,13 @@ RValue* LocalMember(VMState* state, int32_t id, bool make) {
     return make ? state->locals->FindOrAddOwnMember(id) : state->locals->FindMapMember(id);
 }
 
+// A name that was never assigned, as a script can catch it (a ReferenceError); where errors are
+// suppressed the running code ends.
+[[noreturn]] void ReferenceError(VMState* state, const char* text) {
+    Exception_ThrowReferenceError(text);
+    VM_Raise(state, "%s", text);
+}
+
 // A read through an undefined or unset target: undefined in the bad-reference mode, else the error;
 // an unset target (a name never assigned) is a ReferenceError a script can catch as such.
 bool UnresolvedTarget(VMState* state, const VarRef& ref, RValue* result, bool unset) {
@@ -552,8 +559,37 @@ uint8_t* CallById(int32_t id, int32_t argc, uint8_t* sp, VMState* state) {
     return PlaceResult(sp, argc, &result);
 }
 
+// The function a value call names: a method value as it is; a built-in index or an existing
+// script's id (a number, or a script reference) as a new unbound method value in made. Null when
+// the value names nothing callable.
+RValue* CallTarget(VMState* state, RValue* function, RValue* made) {
+    const uint32_t kind = RValue_Kind(function);
+    const bool scriptRef = kind == VALUE_REF && static_cast<int32_t>(function->i64 >> 32) == REFTYPE_SCRIPT;
+    if (scriptRef || (IsNumberKind(kind) && kind != VALUE_REF)) {
+        const int32_t id = RValue_ToInt32(function);
+        const bool named = (id >= 0 && id < Function_Count()) ||
+                           (id >= kFunctionIdScriptBase && Script_GetRecord(id - kFunctionIdScriptBase));
+        if (!named || !Method_CreateForFunctionId(id, made))
+            VM_Raise(state, "attempting to call invalid function with script index %d", id);
+        return made;
+    }
+    return kind == VALUE_OBJECT && Object_IsMethod(function->obj) ? function : nullptr;
+}
+
+// Puts a bound method's "[[BoundArgs]]" in front of the count arguments at sp; answers the new sp.
+uint8_t* PrependBoundArguments(VMState* state, CScriptRef* method, uint8_t* sp, int32_t* argc) {
+    const RValue* bound = method->FindMember("[[BoundArgs]]");
+    const int32_t n = bound && RValue_Kind(bound) == VALUE_ARRAY && bound->arr ? bound->arr->length : 0;
+    if (n <= 0) return sp;
+    while (sp - state->stackBlock < 16 * static_cast<ptrdiff_t>(n) + 1024) sp = GrowStackBlock(sp, state);
+    sp -= 16 * n;
+    for (int32_t i = 0; i < n; ++i) ConstructValueCopy(VM_Value(sp + 16 * i), &bound->arr->items[i]);
+    *argc += n;
+    return sp;
+}
+
 // A call through a function value: the function on top, the self to use below it, then the
-// arguments.
+// arguments. A bytecode function runs in this interpreter, on a frame of its own.
 uint8_t* CallValue(int32_t argc, uint8_t* sp, VMState* state) {
     VM_Need(state, sp, 32 + static_cast<size_t>(argc) * 16);
     RValue function = *VM_Value(sp);
@@ -561,11 +597,11 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMState* state) {
     ValueReleaseGuard releaseFunction{&function};
     ValueReleaseGuard releaseSelf{&selfValue};
     sp += 32;
-    const uint32_t kind = RValue_Kind(&function);
-    if (kind == VALUE_UNSET) VM_Raise(state, "Invalid callv target");
-    const bool callable =
-        IsNumberKind(kind) || (kind == VALUE_OBJECT && function.obj && Object_IsMethod(function.obj));
-    if (!callable) {
+    if (RValue_Kind(&function) == VALUE_UNSET) ReferenceError(state, "Invalid callv target");
+    RValue made = MakeUnset();
+    ValueReleaseGuard releaseMade{&made};
+    RValue* callee = CallTarget(state, &function, &made);
+    if (!callee) {
         if (!g_VMBadRefsIgnore) VM_Raise(state, "Invalid callv target #2");
         // Ignored: the call gives undefined and its arguments go, as a call would leave them.
         RValue result;
@@ -573,20 +609,48 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMState* state) {
         ReleaseArguments(sp, argc);
         return PlaceResult(sp, argc, &result);
     }
+    auto* method = static_cast<CScriptRef*>(callee->obj);
+    KKObjectBase* bound = RValue_Kind(&method->boundSelf) == VALUE_OBJECT ? method->boundSelf.obj : nullptr;
     CInstance* self = VM_Self(state);
-    if (KKObjectBase* object = ObjectOf(&selfValue)) {
-        self = Object_AsSelf(object);
-    } else if (RValue_Kind(&selfValue) == VALUE_REF) {
+    const uint32_t selfKind = RValue_Kind(&selfValue);
+    if (bound) {
+        self = Object_AsSelf(bound);
+        sp = PrependBoundArguments(state, method, sp, &argc);
+    } else if ((selfKind == VALUE_OBJECT || selfKind == VALUE_PTR) && selfValue.obj) {
+        self = Object_AsSelf(selfValue.obj);
+    } else if (selfKind == VALUE_REF) {
         const VariableWorld& world = Variable_World();
         CInstance* found = world.findInstance ? world.findInstance(RValue_ToInt32(&selfValue)) : nullptr;
         if (!found) VM_Raise(state, "Unable to get object for index %d\n", RValue_ToInt32(&selfValue));
         self = found;
     }
+    if (method->script && method->script->code) {
+        CCode* code = method->script->code;
+        // The function's locals see the struct it is bound to (and what that captured) as their
+        // scope; flag bit 1 leaves them to the collector, bit 2 runs without any.
+        KKObjectBase* locals = nullptr;
+        if (!(code->flags & CODE_FLAG_NO_LOCALS) && code->codeBuffer) {
+            locals = Locals_Create(code->localsCount);
+            if (locals && bound) {
+                locals->prototype = bound;
+                GC_WriteBarrier(locals, bound);
+            }
+        }
+        const RValue* length = method->staticStruct ? method->staticStruct->FindMember("length") : nullptr;
+        const int32_t declared = length && RValue_Kind(length) != VALUE_UNSET ? RValue_ToInt32(length) : 0;
+        const int32_t depth = state->callDepth;
+        sp = VM_CallCode(code, argc, sp, state, locals, (code->flags & CODE_FLAG_KEEP_LOCALS) != 0, declared);
+        if (state->callDepth > depth) {
+            state->self = Self_AsObject(self);
+            g_CurrentArrayOwner = reinterpret_cast<intptr_t>(state->self);
+        }
+        return sp;
+    }
+    if (!method->compiled && !method->builtin) VM_Raise(state, "Invalid callv target #1");
     RValue result;
     VM_SetUndefined(&result);
-    std::vector<RValue*> pointers = Pointers(sp, argc);
     NativeCallGuard guard(sp, argc, &result);
-    Method_Call(self, VM_Other(state), &result, argc, &function, argc ? pointers.data() : nullptr);
+    Method_Invoke(self, VM_Other(state), &result, method, argc, VM_Value(sp));
     guard.Done();
     g_CurrentVMState = state;
     ReleaseArguments(sp, argc);
@@ -657,7 +721,19 @@ VM_HANDLER(DoPush) {
     RValue result = MakeUnset();
     g_ArrayIndexError.raised = 0;
     g_InstanceNotFound = false;
+    // A read that raises leaves no one to release the target and key it took from the stack.
+    struct ReleaseOnThrow {
+        uint8_t* target;
+        uint8_t* key;
+        bool armed = true;
+        ~ReleaseOnThrow() {
+            if (!armed) return;
+            if (target) FreeValueIfCounted(VM_Value(target));
+            if (key) FreeValueIfCounted(VM_Value(key));
+        }
+    } release{targetValue, key};
     const bool ok = ReadVariable(state, ref, &result, targetValue, key);
+    release.armed = false;
     if (targetValue) {
         FreeValueIfCounted(VM_Value(targetValue));
         if (key) FreeValueIfCounted(VM_Value(key));
@@ -794,8 +870,8 @@ uint8_t* DeleteVariable(VMState* state, const VarRef& ref, uint8_t* targetValue,
         case TARGET_CONTAINER: {
             RValue* t = VM_Value(targetValue);
             const uint32_t kind = RValue_Kind(t);
-            if (kind == VALUE_UNSET || kind == VALUE_UNDEFINED)
-                VM_Raise(state, "Cannot find variable to delete");
+            if (kind == VALUE_UNSET) ReferenceError(state, "Cannot find variable to delete");
+            if (kind == VALUE_UNDEFINED) VM_Raise(state, "Cannot find variable to delete");
             if (KKObjectBase* object = kind == VALUE_OBJECT || kind == VALUE_PTR ? t->obj : nullptr) {
                 if (ref.target == TARGET_STACK) {
                     DeleteMember(object, ref.id, name);
@@ -922,7 +998,7 @@ VM_HANDLER(DoPopNull) {
         if (auto* s = VM_Read<CountedString*>(sp)) ReleaseStringRecord(s);
     } else if (type == VT_VARIABLE) {
         RValue* v = VM_Value(sp);
-        if (RValue_Kind(v) == VALUE_UNSET) VM_Raise(state, "DoPopNull : Could not find variable");
+        if (RValue_Kind(v) == VALUE_UNSET) ReferenceError(state, "DoPopNull : Could not find variable");
         FreeValueIfCounted(v);
     }
     return sp + size;

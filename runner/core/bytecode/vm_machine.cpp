@@ -466,19 +466,24 @@ uint8_t* GrowStackBlock(uint8_t* sp, VMState* s) {
 }
 
 uint8_t* VM_CallCode(CCode* code, int32_t argc, uint8_t* sp, VMState* s, KKObjectBase* locals,
-                     bool localsBorrowed) {
+                     bool localsBorrowed, int32_t atLeast) {
     VM_Need(s, sp, static_cast<size_t>(argc) * 16);
     if (!code || !code->codeBuffer || code->codeBuffer->size <= 0 ||
         !VM_PrepareDispatchTable(code->codeBuffer)) {
-        // Nothing to run: the arguments are released and the result is undefined.
+        // Nothing to run: the arguments (and locals made for the call) are released and the result
+        // is undefined.
         for (int32_t i = 0; i < argc; ++i) VM_Release(VM_Value(sp + 16 * i));
+        if (locals && !localsBorrowed) {
+            GC_ForgetObject(locals);
+            GC_FreeObject(locals, false);
+        }
         uint8_t* result = sp + 16 * (argc > 0 ? argc - 1 : -1);
         VM_SetUndefined(VM_Value(result));
         return result;
     }
     PushTrace(s, code->name);
     // The stack must hold the frame, the padding and what the callee pushes first.
-    const int32_t declared = code->argumentCount;
+    const int32_t declared = std::max(code->argumentCount, atLeast);
     const int32_t padding = declared > argc ? declared - argc : 0;
     if (sp - s->stackBlock < kStackReserve + 120 + 16 * padding) {
         const int32_t before = Distance(s, sp);

@@ -1,7 +1,9 @@
 #include "runner/core/function/function.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "runner/core/error/error.h"
 #include "runner/core/extension/extension_class.h"
@@ -166,6 +168,42 @@ void Function_CallPadded(const FunctionEntry* entry, BuiltinFunction implementat
 namespace {
 
 FunctionGroupRegistrar g_groups[static_cast<int>(FunctionGroup::Count)] = {};
+struct GroupOrder {
+    const char* const* names = nullptr;
+    int32_t count = 0;
+};
+GroupOrder g_groupOrders[static_cast<int>(FunctionGroup::Count)] = {};
+
+// Puts entries [first, g_count) in the order's sequence from the place of the first listed entry
+// registered: the entries registered before it keep their places, the unlisted ones after it follow
+// the listed ones.
+void ApplyGroupOrder(int32_t first, const GroupOrder& order) {
+    const int32_t n = g_count - first;
+    if (n <= 1 || order.count <= 0) return;
+    std::vector<int32_t> at(static_cast<size_t>(order.count), -1);
+    std::vector<bool> listed(static_cast<size_t>(n), false);
+    for (int32_t k = 0; k < order.count; ++k)
+        for (int32_t i = 0; i < n; ++i)
+            if (!listed[i] && std::strcmp(g_table[first + i].name, order.names[k]) == 0) {
+                listed[i] = true;
+                at[static_cast<size_t>(k)] = i;
+                break;
+            }
+    int32_t start = 0;
+    while (start < n && !listed[start]) ++start;
+    if (start == n) return;
+    std::vector<FunctionEntry> ordered;
+    ordered.reserve(static_cast<size_t>(n - start));
+    for (int32_t i : at)
+        if (i >= 0) ordered.push_back(g_table[first + i]);
+    for (int32_t i = start; i < n; ++i)
+        if (!listed[i]) ordered.push_back(g_table[first + i]);
+    std::copy(ordered.begin(), ordered.end(), g_table + first + start);
+    if (g_indexed > first) {
+        g_nameIndex.Clear();
+        g_indexed = 0;
+    }
+}
 
 constexpr const char* kGroupLabels[] = {
     "HighScore..", "Game..",     "Math..",       "Graphic..", "File..",   "Resource..",    "Interaction..",
@@ -181,10 +219,17 @@ void Function_SetGroupRegistrar(FunctionGroup group, FunctionGroupRegistrar regi
     if (i >= 0 && i < static_cast<int>(FunctionGroup::Count)) g_groups[i] = registrar;
 }
 
+void Function_SetGroupOrder(FunctionGroup group, const char* const* names, int32_t count) {
+    const auto i = static_cast<int>(group);
+    if (i >= 0 && i < static_cast<int>(FunctionGroup::Count)) g_groupOrders[i] = {names, names ? count : 0};
+}
+
 void InitZVLFunctions() {
     for (int i = 0; i < static_cast<int>(FunctionGroup::Count); ++i) {
         if (MainConsole) MainConsole->Output("%s", kGroupLabels[i]);
+        const int32_t first = g_count;
         if (g_groups[i]) g_groups[i]();
+        ApplyGroupOrder(first, g_groupOrders[i]);
     }
     if (MainConsole) MainConsole->Output("Fini\n");
 }

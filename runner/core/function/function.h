@@ -163,6 +163,11 @@ enum class FunctionGroup : int32_t {
 };
 using FunctionGroupRegistrar = void (*)();
 void Function_SetGroupRegistrar(FunctionGroup group, FunctionGroupRegistrar registrar);
+// Fixes the order of a group whose built-ins several areas register: once its registrar has run, the
+// group's entries named in `names` take, in that order, the indices from the first of them registered
+// on; entries registered before that one keep their places and the other entries follow the listed
+// ones in the order they were registered. The list must outlive start-up.
+void Function_SetGroupOrder(FunctionGroup group, const char* const* names, int32_t count);
 // Runs the group registrars in order, printing each group's label before it and "Fini" after the last.
 void InitZVLFunctions();
 

@@ -6,6 +6,12 @@ WatchRecord g_WatchTable[kWatchTableSize];
 int32_t g_WatchPollCounter = 0;
 bool g_WatchDisabled = false;
 
+namespace {
+// Free from process start, before the runner starts the machine: a link served earlier finds no
+// record that looks used.
+const bool kWatchTableStarted = (WatchTable_Init(), true);
+}  // namespace
+
 void WatchTable_Init() {
     for (WatchRecord& r : g_WatchTable) r = WatchRecord{kWatchFree, 0, nullptr, 0};
     g_WatchPollCounter = 0;

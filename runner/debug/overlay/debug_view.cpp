@@ -603,11 +603,17 @@ std::vector<DebugFontRequest> g_fontRequests;  // oldest first
 // The atlas keeps pointing at merged font bytes for later rebuilds, so they live for the run.
 std::vector<std::vector<uint8_t>> g_mergedFonts;
 
-const ImWchar* GlyphRanges(int32_t kind) {
+// Basic Latin, Latin-1 Supplement and the Greek and Coptic block (the GUI library packaged here has
+// no Greek table of its own).
+constexpr ImWchar kGreekRanges[] = {0x0020, 0x00FF, 0x0370, 0x03FF, 0};
+
+}  // namespace
+
+const ImWchar* DebugView_GlyphRanges(int32_t kind) {
     ImFontAtlas* fonts = ImGui::GetIO().Fonts;
     switch (kind) {
         case 0:
-            return fonts->GetGlyphRangesDefault();  // the packaged version has no Greek table
+            return kGreekRanges;
         case 1:
             return fonts->GetGlyphRangesKorean();
         case 2:
@@ -626,8 +632,6 @@ const ImWchar* GlyphRanges(int32_t kind) {
             return fonts->GetGlyphRangesDefault();
     }
 }
-
-}  // namespace
 
 ZVDebugWindowBase* DebugOverlay_MakeDebugViewWindow() {
     return new ZVDebugViewControl();
@@ -657,7 +661,8 @@ void DebugView_ApplyFontRequests() {
         g_mergedFonts.push_back(std::move(it->bytes));
         std::vector<uint8_t>& bytes = g_mergedFonts.back();
         fonts->AddFontFromMemoryTTF(bytes.data(), static_cast<int>(bytes.size()),
-                                    static_cast<float>(it->pixelSize), &config, GlyphRanges(it->kind));
+                                    static_cast<float>(it->pixelSize), &config,
+                                    DebugView_GlyphRanges(it->kind));
     }
     fonts->Build();
     DebugOverlay_ForgetFontTexture();

@@ -2,6 +2,8 @@
 // each control bound to a debug reference that it reads every frame and writes when edited.
 #pragma once
 
+#include <imgui.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -260,6 +262,9 @@ void DebugView_AddSpriteButton(const char* label, int32_t callable, int32_t spri
 // Font requests of dbg_add_font_glyphs, merged at the overlay's next frame.
 void DebugView_AddFontGlyphs(std::vector<uint8_t> bytes, int32_t pixelSize, int32_t kind);
 int32_t DebugView_PendingFontRequests();
+// The glyph ranges a dbg_add_font_glyphs kind merges (0 Greek, 1 Korean, ... 7 Vietnamese, else the
+// default Latin ranges), as pairs of first and last code point ended by 0.
+const ImWchar* DebugView_GlyphRanges(int32_t kind);
 // Whether font file bytes can be merged at that pixel size.
 bool DebugView_FontUsable(const std::vector<uint8_t>& bytes, int32_t pixelSize);
 

@@ -507,7 +507,9 @@ void Font_RegisterBuiltins() {
     Function_Register("font_get_last", F_FontGetLast, 1);
     Function_Register("font_add_enable_aa", F_FontAddEnableAa, 1);
     Function_Register("font_add_get_enable_aa", F_FontAddGetEnableAa, 0);
+}
 
+void Font_RegisterDrawBuiltins() {
     Function_Register("draw_text", F_DrawText, 3);
     Function_Register("draw_text_ext", F_DrawTextExt, 5);
     Function_Register("draw_text_colour", F_DrawTextColour, 8);

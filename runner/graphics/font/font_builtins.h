@@ -7,7 +7,11 @@
 struct FontKerningPair;
 struct RValue;
 
+// The font table's built-ins (the resource group's).
 void Font_RegisterBuiltins();
+// Text drawing and measuring, the draw font and alignment, and the glyph and SDF built-ins (the
+// graphic group's).
+void Font_RegisterDrawBuiltins();
 
 // One glyph of an image font as font_get_info's struct for it holds it: the numbers of its members
 // and its kerning pairs (other, amount) in order.

@@ -494,11 +494,8 @@ bool GR_Draw_PrimitiveBegin(int32_t kind, int64_t texture) {
 
 namespace {
 void AddVertex(float x, float y, uint32_t colour, float u, float v) {
-    // A vertex past the store's end is an error, not a silent gap in the shape.
-    if (g_prim.count >= kPrimitiveMaxVertices) {
-        Error_Raise("draw_vertex: a primitive holds at most %d vertices", kPrimitiveMaxVertices);
-        return;
-    }
+    // The store is fixed: vertices past its end are dropped, the shape keeps what it holds.
+    if (g_prim.count >= kPrimitiveMaxVertices) return;
     g_prim.vertices[g_prim.count++] = VertexTextured_At(x, y, GR_GetDepth(), colour, u, v);
 }
 uint32_t VertexWord(uint32_t colour, float alpha) {

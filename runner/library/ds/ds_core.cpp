@@ -250,67 +250,6 @@ void DS_DestroyMarked(const RValue* value) {
         DestroyAt(DsListTable(), index);
 }
 
-namespace {
-// The stored value with its index replaced by `index`, kind and marks kept.
-void WithIndex(RValue* destination, const RValue* source, int32_t index) {
-    destination->flags = source->flags;
-    destination->kind = source->kind;
-    switch (RValue_Kind(source)) {
-        case VALUE_REF:
-            destination->bits = (source->bits & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(index);
-            break;
-        case VALUE_INT32:
-            destination->bits = 0;
-            destination->i32 = index;
-            break;
-        case VALUE_INT64:
-            destination->i64 = index;
-            break;
-        default:
-            destination->real = index;
-            destination->kind = (source->kind & DS_MARKS) | VALUE_REAL;
-            break;
-    }
-}
-
-template <typename T, typename Make>
-int32_t CopyOwned(DsTable<T>& table, T* source, DsDeepCopyRun* run, Make make) {
-    for (const auto& [original, copy] : run->copies)
-        if (original == source) return copy;
-    const int32_t index = table.Alloc();
-    T* copy = make(source);
-    table.entries[index] = copy;
-    run->copies.emplace_back(source, index);
-    copy->CopyFrom(source, run);
-    return index;
-}
-}  // namespace
-
-void DS_CopyMarked(RValue* destination, const RValue* source, DsDeepCopyRun* run, DS_GCProxy* owner) {
-    if (source->kind & DS_MARKS) {
-        const int32_t index = MarkedIndex(source);
-        DsLockScope lock;
-        int32_t copied = -1;
-        if (source->kind & DS_MARK_MAP) {
-            if (CDS_Map* map = DsMapTable().Get(index))
-                copied = CopyOwned(DsMapTable(), map, run,
-                                   [](CDS_Map* m) { return new CDS_Map(m->BucketCount()); });
-        } else if (CDS_List* list = DsListTable().Get(index)) {
-            copied = CopyOwned(DsListTable(), list, run, [](CDS_List*) { return new CDS_List(); });
-        }
-        if (copied >= 0) {
-            WithIndex(destination, source, copied);
-            return;
-        }
-        // The owned structure is gone: the copy keeps the number and owns nothing.
-        ConstructValueCopy(destination, source);
-        destination->kind &= ~DS_MARKS;
-        return;
-    }
-    WriteOwnerScope scope(owner);
-    ConstructValueCopy(destination, source);
-}
-
 void DS_FreeAll() {
     DsLockScope lock;
     auto& maps = DsMapTable();

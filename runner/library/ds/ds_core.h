@@ -144,14 +144,6 @@ DsTable<CDS_List>& DsListTable();
 // is only released by its caller).
 void DS_DestroyMarked(const RValue* value);
 
-// Copies a marked value for a copy of its structure: the owned structure is copied too, so the two
-// copies never destroy each other's children. `copies` pairs structures copied in this run with
-// their copies, so a structure reached twice (or from inside itself) is copied once.
-struct DsDeepCopyRun {
-    std::vector<std::pair<const void*, int32_t>> copies;
-};
-void DS_CopyMarked(RValue* destination, const RValue* source, DsDeepCopyRun* run, DS_GCProxy* owner);
-
 // Usage counts of a table: live slots, the highest live index (-1 when none), and its length.
 int32_t DsMap_Stats(int32_t* highest, int32_t* length);
 int32_t DsList_Stats(int32_t* highest, int32_t* length);

@@ -128,17 +128,11 @@ void CDS_List::Clear() {
 void CDS_List::Copy(const CDS_List* source) {
     if (!source) return Clear();
     if (source == this) return;
-    DsLockScope lock;
-    DsDeepCopyRun run;
-    run.copies.emplace_back(source, -1);  // a list marked inside itself is not copied again
-    CopyFrom(source, &run);
-}
-
-void CDS_List::CopyFrom(const CDS_List* source, DsDeepCopyRun* run) {
+    // Marked items are copied with their marks: both lists then own the same nested structures.
     Release();
     Reserve(source->capacity);
     if (source->proxy.proxy) proxy.Attach(DS_KIND_LIST, this);
-    for (int32_t i = 0; i < source->count; ++i) DS_CopyMarked(&items[i], &source->items[i], run, proxy.proxy);
+    for (int32_t i = 0; i < source->count; ++i) DS_StoreValue(&items[i], &source->items[i], proxy.proxy);
     count = source->count;
 }
 

@@ -41,9 +41,6 @@ class CDS_List {
     DsProxySlot proxy;
     bool clearing = false;  // a nested destruction reaching this list only releases the value
 
-    // Copy within one deep-copy run.
-    void CopyFrom(const CDS_List* source, DsDeepCopyRun* run);
-
   private:
     void Reserve(int32_t slots);
     void Release();

@@ -219,20 +219,11 @@ void CDS_Map::Clear() {
 void CDS_Map::Copy(const CDS_Map* source) {
     if (!source || source == this) return;
     DsLockScope lock;
-    DsDeepCopyRun run;
-    run.copies.emplace_back(source, -1);  // a map marked inside itself is not copied again
-    CopyFrom(const_cast<CDS_Map*>(source), &run);
-}
-
-void CDS_Map::CopyFrom(CDS_Map* source, DsDeepCopyRun* run) {
+    // Marked values are copied with their marks: both maps then own the same nested structures.
     FreeEntries();
     if (source->proxy.proxy) proxy.Attach(DS_KIND_MAP, this);
-    source->ForEach([&](DsMapEntry* e) {
-        RValue value;
-        DS_CopyMarked(&value, &e->value, run, proxy.proxy);
-        ValueReleaseGuard guard{&value};
-        Append(&e->key, &value, KeyHash(&e->key));
-    });
+    const_cast<CDS_Map*>(source)->ForEach(
+        [&](DsMapEntry* e) { Append(&e->key, &e->value, KeyHash(&e->key)); });
 }
 
 // ---- maps by index -----------------------------------------------------------------------------

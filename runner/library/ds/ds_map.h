@@ -80,9 +80,6 @@ class CDS_Map {
     DsProxySlot proxy;
     bool clearing = false;
 
-    // Copy within one deep-copy run.
-    void CopyFrom(CDS_Map* source, DsDeepCopyRun* run);
-
   private:
     DsMapNode* FindNode(const RValue* key, uint32_t hash);
     void Append(const RValue* key, const RValue* value, uint32_t hash);

@@ -49,15 +49,15 @@ void F_Read(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
 
 void DsText_RegisterBuiltins() {
     Function_Register("ds_list_write", F_Write<CDS_List>, 1);
-    Function_Register("ds_list_read", F_Read<CDS_List>, -1);
+    Function_Register("ds_list_read", F_Read<CDS_List>, 2);
     Function_Register("ds_map_write", F_Write<CDS_Map>, 1);
-    Function_Register("ds_map_read", F_Read<CDS_Map>, -1);
+    Function_Register("ds_map_read", F_Read<CDS_Map>, 2);
     Function_Register("ds_grid_write", F_Write<CDS_Grid>, 1);
-    Function_Register("ds_grid_read", F_Read<CDS_Grid>, -1);
+    Function_Register("ds_grid_read", F_Read<CDS_Grid>, 2);
     Function_Register("ds_stack_write", F_Write<CDS_Stack>, 1);
-    Function_Register("ds_stack_read", F_Read<CDS_Stack>, -1);
+    Function_Register("ds_stack_read", F_Read<CDS_Stack>, 2);
     Function_Register("ds_queue_write", F_Write<CDS_Queue>, 1);
-    Function_Register("ds_queue_read", F_Read<CDS_Queue>, -1);
+    Function_Register("ds_queue_read", F_Read<CDS_Queue>, 2);
     Function_Register("ds_priority_write", F_Write<CDS_Priority>, 1);
-    Function_Register("ds_priority_read", F_Read<CDS_Priority>, -1);
+    Function_Register("ds_priority_read", F_Read<CDS_Priority>, 2);
 }

@@ -1,4 +1,5 @@
 // Debug messages, the debug overlay's switches and debug_event's commands.
+#include <iterator>
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -338,12 +339,141 @@ void DebugEvent_SetHooks(const DebugEventHooks& hooks) {
     g_hooks = hooks;
 }
 
+void General_RegisterShowError() {
+    Function_Register("show_error", F_ShowError, 2);
+}
+
 void General_RegisterDebugBuiltins() {
     Function_Register("show_debug_message", F_ShowDebugMessage, -1);
     Function_Register("show_debug_message_ext", F_ShowDebugMessageExt, 2);
-    Function_Register("show_error", F_ShowError, 2);
     Function_Register("show_debug_overlay", F_ShowDebugOverlay, -1);
     Function_Register("is_debug_overlay_open", F_IsDebugOverlayOpen, 0);
     Function_Register("show_debug_log", F_ShowDebugLog, 1);
     Function_Register("debug_event", F_DebugEvent, -1);
+}
+
+namespace {
+
+constexpr const char* kMiscGroupOrder[] = {
+    "event_inherited",
+    "event_perform",
+    "event_perform_async",
+    "event_user",
+    "event_perform_object",
+    "external_define",
+    "external_call",
+    "external_free",
+    "window_handle",
+    "window_device",
+    "show_debug_message",
+    "show_debug_message_ext",
+    "show_debug_overlay",
+    "is_debug_overlay_open",
+    "show_debug_log",
+    "debug_event",
+    "debug_get_callstack",
+    "gif_add_surface",
+    "gif_save",
+    "gif_save_buffer",
+    "gif_open",
+    "alarm_set",
+    "alarm_get",
+    "variable_global_exists",
+    "variable_global_get",
+    "variable_global_set",
+    "variable_instance_exists",
+    "variable_instance_get",
+    "variable_instance_set",
+    "variable_instance_get_names",
+    "variable_instance_names_count",
+    "variable_struct_exists",
+    "variable_struct_get",
+    "variable_struct_set",
+    "variable_struct_set_pre",
+    "variable_struct_set_post",
+    "variable_struct_get_names",
+    "variable_struct_names_count",
+    "variable_struct_remove",
+    "variable_clone",
+    "variable_get_hash",
+    "struct_exists",
+    "struct_exists_from_hash",
+    "struct_get",
+    "struct_get_from_hash",
+    "struct_set",
+    "struct_set_from_hash",
+    "struct_get_names",
+    "struct_names_count",
+    "struct_remove",
+    "struct_remove_from_hash",
+    "struct_foreach",
+    "static_get",
+    "static_set",
+    "gc_collect",
+    "gc_enable",
+    "gc_is_enabled",
+    "gc_get_stats",
+    "gc_target_frame_time",
+    "gc_get_target_frame_time",
+    "clipboard_has_text",
+    "clipboard_set_text",
+    "clipboard_get_text",
+    "date_current_datetime",
+    "date_create_datetime",
+    "date_valid_datetime",
+    "date_inc_year",
+    "date_inc_month",
+    "date_inc_week",
+    "date_inc_day",
+    "date_inc_hour",
+    "date_inc_minute",
+    "date_inc_second",
+    "date_get_year",
+    "date_get_month",
+    "date_get_week",
+    "date_get_day",
+    "date_get_hour",
+    "date_get_minute",
+    "date_get_second",
+    "date_get_weekday",
+    "date_get_day_of_year",
+    "date_get_hour_of_year",
+    "date_get_minute_of_year",
+    "date_get_second_of_year",
+    "date_year_span",
+    "date_month_span",
+    "date_week_span",
+    "date_day_span",
+    "date_hour_span",
+    "date_minute_span",
+    "date_second_span",
+    "date_compare_datetime",
+    "date_compare_date",
+    "date_compare_time",
+    "date_date_of",
+    "date_time_of",
+    "date_datetime_string",
+    "date_date_string",
+    "date_time_string",
+    "date_days_in_month",
+    "date_days_in_year",
+    "date_leap_year",
+    "date_is_today",
+    "date_set_timezone",
+    "date_get_timezone",
+    "game_set_speed",
+    "game_get_speed",
+    "extension_exists",
+    "extension_get_version",
+    "extension_get_options",
+    "extension_get_option_count",
+    "extension_get_option_names",
+    "extension_get_option_value",
+};
+
+}  // namespace
+
+const char* const* General_MiscGroupOrder(int32_t* count) {
+    *count = static_cast<int32_t>(std::size(kMiscGroupOrder));
+    return kMiscGroupOrder;
 }

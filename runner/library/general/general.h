@@ -63,6 +63,10 @@ void DebugEvent_SetHooks(const DebugEventHooks& hooks);
 
 // show_debug_message and the rest of the group's debugging built-ins.
 void General_RegisterDebugBuiltins();
+// The general group's order of built-ins after the flex panels, which open it.
+const char* const* General_MiscGroupOrder(int32_t* count);
+// show_error, which the interaction group registers with the dialogs.
+void General_RegisterShowError();
 
 // gc_* built-ins, and game_set_speed and game_get_speed.
 void General_RegisterCollectorBuiltins();

@@ -67,7 +67,8 @@ void StringUnicode(RValue& result, RValue* args) {
     ResultDigest(result, digest);
 }
 
-// Save-area files are hashed in small pieces; bundle files are read whole.
+// Save-area files are hashed in small pieces; bundle files are read whole. A file that cannot be read
+// gives a string with no text.
 template <typename D>
 void File(RValue& result, RValue* args) {
     const char* name = Arg_GetString(args, 0);
@@ -77,7 +78,7 @@ void File(RValue& result, RValue* args) {
         FILE* f =
             LoadSave_ResolveSavePath(path, sizeof path, name) == 0 ? File_FOpenUtf8(path, "rb") : nullptr;
         if (f == nullptr) {
-            RValue_AssignString(&result, "");
+            RValue_AssignString(&result, nullptr);
             return;
         }
         uint8_t piece[2048];
@@ -87,13 +88,13 @@ void File(RValue& result, RValue* args) {
         int32_t length = 0;
         void* block = LoadSave_ReadBundleFile(name, &length);
         if (block == nullptr) {
-            RValue_AssignString(&result, "");
+            RValue_AssignString(&result, nullptr);
             return;
         }
         digest.Add(block, static_cast<size_t>(length));
         MemoryManager_Free(block, false);
     } else {
-        RValue_AssignString(&result, "");
+        RValue_AssignString(&result, nullptr);
         return;
     }
     ResultDigest(result, digest);

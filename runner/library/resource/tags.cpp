@@ -308,12 +308,12 @@ void F_TagGetAssetIds(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
 }  // namespace
 
 void Tags_RegisterBuiltins() {
-    Function_Register("asset_add_tags", F_AssetAddTags, -1);
-    Function_Register("asset_remove_tags", F_AssetRemoveTags, -1);
-    Function_Register("asset_clear_tags", F_AssetClearTags, -1);
-    Function_Register("asset_get_tags", F_AssetGetTags, -1);
-    Function_Register("asset_has_tags", F_AssetHasTags<true>, -1);
-    Function_Register("asset_has_any_tag", F_AssetHasTags<false>, -1);
-    Function_Register("tag_get_assets", F_TagGetAssets, -1);
-    Function_Register("tag_get_asset_ids", F_TagGetAssetIds, -1);
+    Function_Register("asset_add_tags", F_AssetAddTags, 2);
+    Function_Register("asset_remove_tags", F_AssetRemoveTags, 2);
+    Function_Register("asset_clear_tags", F_AssetClearTags, 1);
+    Function_Register("asset_get_tags", F_AssetGetTags, 1);
+    Function_Register("asset_has_tags", F_AssetHasTags<true>, 2);
+    Function_Register("asset_has_any_tag", F_AssetHasTags<false>, 2);
+    Function_Register("tag_get_assets", F_TagGetAssets, 1);
+    Function_Register("tag_get_asset_ids", F_TagGetAssetIds, 2);
 }

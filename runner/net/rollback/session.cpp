@@ -80,7 +80,6 @@ void SetEventParam(KKObjectBase* param) {
     if (param) GC_AddRoot(param);
 }
 
-
 void SimulateUnderLock() {
     ManagedObjectLock lock("Managed object can't be changed before the game has started");
     Run_SimulateStep(Run_GetFrameContext());
@@ -281,7 +280,8 @@ void Rollback_Shutdown() {
     SetEventParam(nullptr);
     g_Rollback = RollbackContext{};
     RollbackInputs::Clear();
-    g_ManagedObjectState.enabled = false;
+    // Managed instances take part in collisions again, as they do outside a session.
+    if (g_ManagedObjectState.enabled) Rollback_SetSessionActive(false);
     Random_SeedReadOnly = false;
 }
 

@@ -1,5 +1,7 @@
 #include "runner/shell/dialog/dialog_builtins.h"
 
+#include <iterator>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -160,4 +162,62 @@ void Dialog_RegisterBuiltins() {
     Function_Register("get_save_filename", F_GetSaveFilename, 2);
     Function_Register("get_open_filename_ext", F_GetOpenFilenameExt, 4);
     Function_Register("get_save_filename_ext", F_GetSaveFilenameExt, 4);
+}
+
+namespace {
+
+constexpr const char* kInteractionGroupOrder[] = {
+    "show_message",
+    "show_question",
+    "show_message_async",
+    "show_question_async",
+    "show_error",
+    "show_info",
+    "load_info",
+    "highscore_clear",
+    "highscore_add",
+    "highscore_value",
+    "highscore_name",
+    "draw_highscore",
+    "get_integer",
+    "get_integer_async",
+    "get_string",
+    "get_string_async",
+    "get_login_async",
+    "get_open_filename",
+    "get_save_filename",
+    "get_open_filename_ext",
+    "get_save_filename_ext",
+    "keyboard_get_numlock",
+    "keyboard_key_press",
+    "keyboard_set_map",
+    "keyboard_get_map",
+    "keyboard_unset_map",
+    "keyboard_check",
+    "keyboard_check_pressed",
+    "keyboard_check_released",
+    "keyboard_check_direct",
+    "mouse_check_button",
+    "mouse_check_button_pressed",
+    "mouse_check_button_released",
+    "mouse_wheel_up",
+    "mouse_wheel_down",
+    "keyboard_virtual_show",
+    "keyboard_virtual_hide",
+    "keyboard_virtual_status",
+    "keyboard_virtual_height",
+    "keyboard_clear",
+    "mouse_clear",
+    "io_clear",
+    "device_mouse_dbclick_enable",
+    "browser_input_capture",
+    "keyboard_set_numlock",
+    "keyboard_key_release",
+};
+
+}  // namespace
+
+const char* const* Dialog_InteractionGroupOrder(int32_t* count) {
+    *count = static_cast<int32_t>(std::size(kInteractionGroupOrder));
+    return kInteractionGroupOrder;
 }

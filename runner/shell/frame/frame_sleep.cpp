@@ -32,7 +32,7 @@ void Wait(int64_t microseconds) {
 }
 
 void Print(const char* format, int32_t value) {
-    if (MainConsole) MainConsole->Output(format, value);
+    if (DebugConsole) DebugConsole->Output(format, value);
 }
 
 }  // namespace

@@ -129,11 +129,20 @@ void F_WindowDevice(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
 }
 
 void Input_RegisterBuiltins() {
+    Input_RegisterInteractionBuiltins();
+    Input_RegisterDeviceMouseBuiltins();
+    Input_RegisterMiscBuiltins();
+}
+
+void Input_RegisterDeviceMouseBuiltins() {
     Function_Register("device_mouse_check_button", F_DeviceMouseCheckButton, 2);
     Function_Register("device_mouse_check_button_pressed", F_DeviceMouseCheckButtonPressed, 2);
     Function_Register("device_mouse_check_button_released", F_DeviceMouseCheckButtonReleased, 2);
     Function_Register("device_mouse_x", F_DeviceMouseX, 1);
     Function_Register("device_mouse_y", F_DeviceMouseY, 1);
+}
+
+void Input_RegisterInteractionBuiltins() {
     Function_Register("keyboard_check_direct", F_KeyboardCheckDirect, 1);
     Function_Register("mouse_check_button", F_MouseCheckButton, 1);
     Function_Register("mouse_check_button_pressed", F_MouseCheckButtonPressed, 1);
@@ -146,6 +155,9 @@ void Input_RegisterBuiltins() {
     Function_Register("keyboard_virtual_hide", F_KeyboardVirtualHide, 0);
     Function_Register("keyboard_virtual_status", F_KeyboardVirtualStatus, 0);
     Function_Register("keyboard_virtual_height", F_KeyboardVirtualHeight, 0);
+}
+
+void Input_RegisterMiscBuiltins() {
     Function_Register("clipboard_has_text", F_ClipboardHasText, 0);
     Function_Register("clipboard_get_text", F_ClipboardGetText, 0);
     Function_Register("clipboard_set_text", F_ClipboardSetText, 1);

@@ -2,7 +2,14 @@
 // built-in variables; the start-up calls them with the built-in groups.
 #pragma once
 
+// Every input built-in at once (tests); the start-up registers each part with its own group:
+// the key, mouse-button, numlock and virtual-keyboard built-ins with the interaction group, the
+// device-mouse built-ins with the application group, the clipboard and window handles with the
+// general group.
 void Input_RegisterBuiltins();
+void Input_RegisterInteractionBuiltins();
+void Input_RegisterDeviceMouseBuiltins();
+void Input_RegisterMiscBuiltins();
 void Input_RegisterBuiltinVariables();
 
 // keyboard_check and the other keyboard, wheel and input-clearing built-ins.

@@ -40,7 +40,7 @@ void Say(const char* format, ...) {
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
     std::lock_guard<std::mutex> guard(SayLock());
-    if (MainConsole) MainConsole->Output("%s", line);
+    if (DebugConsole) DebugConsole->Output("%s", line);
 }
 
 // Request lines carry these texts as they are: anything that could end a line or a field is refused.

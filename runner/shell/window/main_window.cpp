@@ -585,7 +585,8 @@ int64_t Window_Proc(const OsMessage& msg) {
         case WM_NCACTIVATE:
             if (!s.focused && msg.wParam == 1) SetFocus(true);
             if (Window_FullscreenRequested() && !Window_InFullscreen() && !s.switching) {
-                MainConsole->Output("Trying to reset display as we're not in fullscreen\n");
+                if (DebugConsole)
+                    DebugConsole->Output("Trying to reset display as we're not in fullscreen\n");
                 g_FrameDriver.displayChangeCountdown = 10;
             }
             return Default(msg);

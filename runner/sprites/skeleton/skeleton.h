@@ -239,12 +239,17 @@ bool Skeleton_SetupSize(const CSkeletonSprite* sprite, int32_t* width, int32_t* 
 // The sprite (keeping its index and name) becomes a skeleton sprite showing s, which it owns.
 void Sprite_BecomeSkeleton(CSprite* sprite, CSkeletonSprite* s, int32_t originX, int32_t originY);
 
-// The console's report of a skeleton sprite that is not valid.
+// The console's report of a skeleton sprite that is not valid. Each report is counted: start-up
+// ends the game with the count and the last report once the data is loaded.
 void Sprite_ReportInvalidSkeleton(CSprite* sprite);
+extern int32_t Skeleton_ErrorCount;
+extern std::string Skeleton_LastErrorText;
 
 // Poses and draws: every slot in draw order, rotated by angle about (cx, cy).
 void Skeleton_DrawSkeleton(CSkeletonSprite* sprite, const skl::Skeleton& skeleton, uint32_t colour,
                            float alpha, float angle, float cx, float cy);
+// One line of a collision outline in the draw colour at the current depth.
+void Skeleton_DrawLine(float x1, float y1, float x2, float y2);
 void Skeleton_DrawBounds(const skl::SkeletonBounds& bounds);
 // The names of the slots under the point, topmost first, into the list.
 void Skeleton_FindSlotsAtPoint(CSkeletonSprite* sprite, CInstance* inst, const char* animation,

@@ -252,16 +252,33 @@ void Skeleton_DrawSkeleton(CSkeletonSprite* sprite, const skl::Skeleton& skeleto
         for (int i = 0; i < 4; ++i) RenderStateManager::SetRenderState(kStates[i], saved[i]);
 }
 
+void Skeleton_DrawLine(float x1, float y1, float x2, float y2) {
+    if (!Shader_GetPending()) {
+        GR_Draw_Line(x1, y1, x2, y2);
+        return;
+    }
+    // A game shader reads texture coordinates: the line goes out textured, on the white texture.
+    GPUTexture* white = GR_GetWhiteTexture();
+    if (!white) return;
+    auto* v = static_cast<VertexTextured*>(
+        VertexBuilder_AllocVerts(kPrimLineList, white, kVertexFormatTextured, 2));
+    if (!v) return;
+    const float z = GR_GetDepth();
+    const uint32_t colour = GR_Draw_GetColour();
+    v[0] = VertexTextured_At(x1, y1, z, colour, 0, 0);
+    v[1] = VertexTextured_At(x2, y2, z, colour, 0, 0);
+}
+
 void Skeleton_DrawBounds(const skl::SkeletonBounds& b) {
-    GR_Draw_Line(b.minX, b.minY, b.minX, b.maxY);
-    GR_Draw_Line(b.minX, b.maxY, b.maxX, b.maxY);
-    GR_Draw_Line(b.maxX, b.maxY, b.maxX, b.minY);
-    GR_Draw_Line(b.maxX, b.minY, b.minX, b.minY);
+    Skeleton_DrawLine(b.minX, b.minY, b.minX, b.maxY);
+    Skeleton_DrawLine(b.minX, b.maxY, b.maxX, b.maxY);
+    Skeleton_DrawLine(b.maxX, b.maxY, b.maxX, b.minY);
+    Skeleton_DrawLine(b.maxX, b.minY, b.minX, b.minY);
     for (const auto& p : b.polygons) {
         const size_t n = p.size() / 2;
         for (size_t i = 0; i < n; ++i) {
             const size_t j = (i + 1) % n;
-            GR_Draw_Line(p[2 * i], p[2 * i + 1], p[2 * j], p[2 * j + 1]);
+            Skeleton_DrawLine(p[2 * i], p[2 * i + 1], p[2 * j], p[2 * j + 1]);
         }
     }
 }

@@ -126,7 +126,7 @@ bool CSkeletonInstance::Update(float frame, float x, float y, float xscale, floa
                     for (skl::TrackEntry* f = e; f->mixingFrom; f = f->mixingFrom.get()) chain.push_back(f);
                     for (size_t k = chain.size(); k-- > 0;) {
                         skl::TrackEntry* from = chain[k]->mixingFrom.get();
-                        from->trackTime += std::max(seconds * from->timeScale, 0.0f);
+                        from->trackTime = std::max(from->trackTime + seconds * from->timeScale, 0.0f);
                         chain[k]->mixTime += std::fabs(seconds);
                     }
                     if (e->trackTime < 0) {

@@ -210,12 +210,17 @@ CSkeletonSprite* Sprite_LoadSkeletonBlock(const ByteView& file, size_t at,
     return CSkeletonSprite::LoadFromChunk(text, size_t(jsonLength), size_t(atlasLength), pages, entries);
 }
 
+int32_t Skeleton_ErrorCount = 0;
+std::string Skeleton_LastErrorText;
+
 void Sprite_ReportInvalidSkeleton(CSprite* sprite) {
     CSkeletonSprite* s = sprite->skeleton;
     const std::string line = std::string("Spine Error Detected: ") + (sprite->name ? sprite->name : "") +
                              " - " + (s ? s->error : std::string());
     // The report becomes the skeleton's error, as the skeleton built-ins show it.
     if (s) s->error = line;
+    ++Skeleton_ErrorCount;
+    Skeleton_LastErrorText = line;
     if (!MainConsole) return;
     const std::string bang(77, '!');
     MainConsole->Output("%s\n%s\n", bang.c_str(), bang.c_str());

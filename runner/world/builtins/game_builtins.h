@@ -11,7 +11,7 @@ class CInstance;
 void GameFunctions_Register();
 // The name start-up knows the group by: registers the group.
 void Game_RegisterBuiltins();
-// room_get_info, registered with the room built-ins.
+// room_get_info, which the resource group registers with the room built-ins.
 void Room_RegisterInfoBuiltin();
 
 // Saved games, written and read by the game-state layer once it is installed. Unset entries leave

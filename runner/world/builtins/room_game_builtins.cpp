@@ -13,7 +13,6 @@
 #include "runner/world/builtins/instance_ops.h"
 #include "runner/world/collision/collision_builtins.h"
 #include "runner/world/motion/motion_builtins.h"
-#include "runner/world/path/path_builtins.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
 
@@ -147,7 +146,6 @@ void GameFunctions_Register() {
     Function_Register("room_previous", F_RoomPrevious, 1);
     Function_Register("room_next", F_RoomNext, 1);
     Function_Register("room_restart", F_RoomRestart, 0);
-    Room_RegisterInfoBuiltin();
     Function_Register("game_end", F_GameEnd, -1);
     Function_Register("game_restart", F_GameRestart, 0);
     Function_Register("game_load", F_GameLoad, 1);
@@ -165,5 +163,4 @@ void Game_RegisterBuiltins() {
     GameFunctions_Register();
     Collision_RegisterBuiltins();
     Motion_RegisterBuiltins();
-    Path_RegisterBuiltins();
 }

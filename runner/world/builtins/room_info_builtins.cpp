@@ -370,5 +370,5 @@ void F_RoomGetInfo(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*
 }  // namespace
 
 void Room_RegisterInfoBuiltin() {
-    Function_Register("room_get_info", F_RoomGetInfo, -1);
+    Function_Register("room_get_info", F_RoomGetInfo, 1);
 }

@@ -229,5 +229,8 @@ void Path_RegisterBuiltins() {
     Function_Register("path_assign", F_PathAssign, 2);
     Function_Register("path_append", F_PathAppend, 2);
     Function_Register("path_delete", F_PathDelete, 1);
+}
+
+void Path_RegisterDrawBuiltin() {
     Function_Register("draw_path", F_DrawPath, 4);
 }

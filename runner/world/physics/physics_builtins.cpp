@@ -6,6 +6,7 @@
 #include <box2d/b2_body.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -146,8 +147,8 @@ void F_PhysicsWorldUpdateSpeed(RValue&, CInstance*, CInstance*, int32_t argc, RV
 
 void F_PhysicsWorldUpdateIterations(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     NEED(1);
-    // The library needs at least one iteration of each kind.
-    if (CPhysicsWorld* w = NeedWorld(true)) w->iterations = std::max(1, Arg_GetInt32(args, 0));
+    // As given: with none the library solves no contacts, and bodies pass through one another.
+    if (CPhysicsWorld* w = NeedWorld(true)) w->iterations = Arg_GetInt32(args, 0);
 }
 
 void F_PhysicsWorldDrawDebug(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -374,8 +375,10 @@ void F_PhysicsSet(RValue& result, CInstance* self, CInstance*, int32_t argc, RVa
 // ---- joints ------------------------------------------------------------------------------------
 
 // The common steps of the creators: result -1, both instances found, both with bodies, a world.
+// The gear's joint look-up (false: raised) comes between the bodies and the world.
 bool JointParties(RValue& result, CInstance* self, CInstance* other, RValue* args, const char* bodyMessage,
-                  CPhysicsObject** a, CPhysicsObject** b, CPhysicsWorld** w) {
+                  CPhysicsObject** a, CPhysicsObject** b, CPhysicsWorld** w,
+                  const std::function<bool()>& beforeWorld = nullptr) {
     Arg_ResultReal(result, -1);
     CInstance* i1 = Physics_FindInstance(Arg_GetInt32(args, 0), self, other);
     if (!i1) {
@@ -394,6 +397,7 @@ bool JointParties(RValue& result, CInstance* self, CInstance* other, RValue* arg
         Error_Raise("%s", *w ? bodyMessage : kNoWorld);
         return false;
     }
+    if (beforeWorld && !beforeWorld()) return false;
     if (!*w) {
         Error_Raise("%s", kNoWorld);
         return false;
@@ -421,12 +425,12 @@ void JointResult(RValue& result, int32_t id, const char* name) {
     Arg_ResultReal(result, id);
 }
 
-#define JOINT_PARTIES(n, message)                                              \
-    NEED(n);                                                                   \
-    CPhysicsObject *a, *b;                                                     \
-    CPhysicsWorld* w;                                                          \
-    if (!JointParties(result, self, other, args, message, &a, &b, &w)) return; \
-    const float s = w->scale;                                                  \
+#define JOINT_PARTIES(n, message, ...)                                                        \
+    NEED(n);                                                                                  \
+    CPhysicsObject *a, *b;                                                                    \
+    CPhysicsWorld* w;                                                                         \
+    if (!JointParties(result, self, other, args, message, &a, &b, &w, ##__VA_ARGS__)) return; \
+    const float s = w->scale;                                                                 \
     (void)s
 
 void F_PhysicsJointDistanceCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc,
@@ -512,14 +516,14 @@ void F_PhysicsJointFrictionCreate(RValue& result, CInstance* self, CInstance* ot
 }
 
 void F_PhysicsJointGearCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+    CPhysicsJoint *j1 = nullptr, *j2 = nullptr;
     JOINT_PARTIES(
-        5, "physics_joint_gear_create: An instance does not have an associated physics representation");
-    CPhysicsJoint* j1 = PhysicsJoint_Find(Arg_GetInt32(args, 2));
-    CPhysicsJoint* j2 = PhysicsJoint_Find(Arg_GetInt32(args, 3));
-    if (!j1 || !j2) {
-        Error_Raise("%s", kNoJoint);
-        return;
-    }
+        5, "physics_joint_gear_create: An instance does not have an associated physics representation", [&] {
+            j1 = PhysicsJoint_Find(Arg_GetInt32(args, 2));
+            j2 = PhysicsJoint_Find(Arg_GetInt32(args, 3));
+            if (!j1 || !j2) Error_Raise("%s", kNoJoint);
+            return j1 && j2;
+        });
     Arg_ResultReal(result, w->CreateGearJoint(a, b, j1, j2, Arg_GetFloat(args, 4)));
 }
 
@@ -674,6 +678,6 @@ void Physics_RegisterBuiltins() {
     Function_Register("physics_joint_get_value", F_PhysicsJointGetValue, 2);
     Function_Register("physics_joint_set_value", F_PhysicsJointSetValue, 3);
     Function_Register("physics_joint_delete", F_PhysicsJointDelete, 1);
-    Function_Register("physics_raycast", F_PhysicsRaycast, 5);
     Physics_RegisterParticleBuiltins();
+    Function_Register("physics_raycast", F_PhysicsRaycast, 5);
 }

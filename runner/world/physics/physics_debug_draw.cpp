@@ -1,5 +1,7 @@
 #include "runner/world/physics/physics_debug_draw.h"
 
+#include "platform/particles/particles.h"
+#include "runner/world/physics/physics_particles.h"
 #include "runner/world/physics/physics_world.h"
 
 namespace {
@@ -85,6 +87,20 @@ void CPhysicsDebugRender::DrawPoint(const b2Vec2& p, float size, const b2Color& 
     });
 }
 
+void CPhysicsDebugRender::DrawParticles(const b2Vec2* centres, float radius, const PtColour* colours,
+                                        int32 count) {
+    const float k = 1.0f / world_->scale;
+    for (int32 i = 0; i < count; ++i) {
+        const uint32_t colour =
+            colours ? static_cast<uint32_t>(colours[i].r | (colours[i].g << 8) | (colours[i].b << 16))
+                    : 0xFFFFFFu;
+        const b2Vec2& c = centres[i];
+        InColour(colour, [&](const PhysicsHooks& h) {
+            h.ellipse((c.x - radius) * k, (c.y - radius) * k, (c.x + radius) * k, (c.y + radius) * k, true);
+        });
+    }
+}
+
 void CPhysicsWorld::DrawDebug(uint32_t flags) {
     uint32_t lib = 0;
     if (flags & 1) lib |= b2Draw::e_shapeBit;
@@ -94,5 +110,11 @@ void CPhysicsWorld::DrawDebug(uint32_t flags) {
     if (flags & 64) lib |= b2Draw::e_pairBit;
     drawer_->SetFlags(lib);
     world_->DebugDraw();
+    // The particles live beside the library world: drawn with the shapes, as its own would be.
+    if (lib & b2Draw::e_shapeBit) {
+        const PtSystem& s = particles_->system;
+        drawer_->DrawParticles(s.GetPositionBuffer(), s.GetRadius(), s.GetColourBuffer(),
+                               s.GetParticleCount());
+    }
     drawer_->SetFlags(0);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CPhysicsWorld;
+struct PtColour;
 
 class CPhysicsDebugRender : public b2Draw {
   public:
@@ -19,6 +20,9 @@ class CPhysicsDebugRender : public b2Draw {
     void DrawSegment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& colour) override;
     void DrawTransform(const b2Transform& xf) override;
     void DrawPoint(const b2Vec2& p, float size, const b2Color& colour) override;
+    // Each particle as an outline circle of the particle radius in its own colour; colours may be
+    // null (never given any), and then every particle is drawn in white.
+    void DrawParticles(const b2Vec2* centres, float radius, const PtColour* colours, int32 count);
 
   private:
     CPhysicsWorld* world_;

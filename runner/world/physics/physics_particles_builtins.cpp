@@ -28,7 +28,7 @@ CPhysicsWorld* ParticleWorld(const char* name) {
 IBuffer* NeedBuffer(RValue* args, int32_t i) {
     const int32_t index = Arg_GetInt32(args, i);
     IBuffer* b = g_PhysicsHooks.findBuffer ? g_PhysicsHooks.findBuffer(index) : nullptr;
-    if (!b) Error_Raise("Illegal Buffer Index %d", index);
+    if (!b) Error_Raise("Illegal Buffer Index");
     return b;
 }
 
@@ -42,10 +42,7 @@ void F_Create(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args
     NEED(8);
     CPhysicsWorld* w = ParticleWorld("physics_particle_create");
     if (!w) return;
-    if (w->GetParticleCount() >= kPtParticleCap) {
-        Error_Raise("physics_particle_create() cannot make more than %d particles", kPtParticleCap);
-        return;
-    }
+    // A particle that cannot be made (the maximum count or the cap reached) answers -1.
     Arg_ResultReal(result,
                    w->CreateParticle(Arg_GetUInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
                                      Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetUInt32(args, 5),
@@ -79,7 +76,8 @@ void F_DeletePoly(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
         Error_Raise("Data structure with index does not exist.");
         return;
     }
-    if (items.size() < 2) return;
+    // A lone item is no pair: the polygon of no points.
+    if (items.empty()) return;
     std::vector<float> points(items.begin(),
                               items.begin() + static_cast<std::ptrdiff_t>(items.size() / 2 * 2));
     w->DeleteParticlesInPolygon(points.data(), static_cast<int32_t>(points.size() / 2));

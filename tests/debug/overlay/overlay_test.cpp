@@ -134,6 +134,51 @@ TEST_F(OverlayFrameTest, DebugTextWidthsTabsAndReplacementGlyphs) {
     EXPECT_EQ(g_OverlayFrame.lineHeight, DebugText_Glyph('@').h + 2);
 }
 
+TEST_F(OverlayFrameTest, DebugFontCellsLieWhereTheTableSays) {
+    struct Cell {
+        int32_t c, x, y, w, h;
+    };
+    const Cell cells[] = {{'0', 0, 17, 11, 13}, {'@', 0, 32, 13, 13}, {'A', 14, 32, 11, 13},
+                          {'P', 0, 48, 11, 15}, {'a', 11, 65, 9, 14}, {128, 0, 104, 11, 13}};
+    for (const Cell& c : cells) {
+        const DebugGlyph& g = DebugText_Glyph(c.c);
+        EXPECT_EQ(g.x, c.x) << c.c;
+        EXPECT_EQ(g.y, c.y) << c.c;
+        EXPECT_EQ(g.w, c.w) << c.c;
+        EXPECT_EQ(g.h, c.h) << c.c;
+    }
+    EXPECT_EQ(DebugText_Glyph(' ').w, 7);
+    EXPECT_EQ(DebugText_Glyph(136).y, 103);
+    EXPECT_EQ(g_OverlayFrame.lineHeight, 15);
+    // Proportional: the widths of a line add up cell by cell.
+    EXPECT_EQ(DebugText_MeasureWidth("0@Aa ", -1), 11 + 13 + 11 + 9 + 7);
+    // Every cell lies inside the image and apart from its neighbours; every drawn character has ink.
+    for (int32_t c = kDebugGlyphFirst; c <= kDebugGlyphLast; ++c) {
+        const DebugGlyph& g = DebugText_Glyph(c);
+        EXPECT_LE(g.x + g.w, kDebugFontWidth) << c;
+        EXPECT_LE(g.y + g.h, kDebugFontHeight) << c;
+        if (c + 1 <= kDebugGlyphLast && (c - kDebugGlyphFirst) % 16 != 15) {
+            EXPECT_LT(g.x + g.w, DebugText_Glyph(c + 1).x) << c;
+        }
+    }
+}
+
+TEST(OverlayFonts, TheGreekKindMergesTheGreekBlock) {
+    ImGuiContext* outer = ImGui::GetCurrentContext();
+    ImGuiContext* context = ImGui::CreateContext();
+    auto covers = [](const ImWchar* ranges, int32_t cp) {
+        for (; ranges[0]; ranges += 2)
+            if (cp >= ranges[0] && cp <= ranges[1]) return true;
+        return false;
+    };
+    EXPECT_TRUE(covers(DebugView_GlyphRanges(0), 0x3B1));  // alpha
+    EXPECT_TRUE(covers(DebugView_GlyphRanges(0), 'A'));
+    EXPECT_FALSE(covers(DebugView_GlyphRanges(-1), 0x3B1));
+    EXPECT_TRUE(covers(DebugView_GlyphRanges(5), 0x416));  // Cyrillic zhe
+    ImGui::DestroyContext(context);
+    ImGui::SetCurrentContext(outer);
+}
+
 TEST_F(OverlayFrameTest, ZeroFramebufferDrawsNothingAndChangesNoState) {
     DebugOverlay_BeginFrame();
     ImDrawData data;

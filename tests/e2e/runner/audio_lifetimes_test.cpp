@@ -17,7 +17,10 @@
 #include "runner/library/general/general.h"
 #include "tests/e2e/audio_command_game.h"
 #include "tests/e2e/audio_game.h"
+#include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 
 namespace e2e_audio_lifetimes {
 
@@ -258,6 +261,118 @@ TEST_F(AudioLifetimes, AnEffectsTypeIsAWholeNumber) {
     FreeValue(&type);
     FreeValue(&name);
     FreeValue(&fx);
+}
+
+// An emitter index outside the table is warned of by the lookup (-1 is silently none), and a value
+// the device refuses is reported with the public call that pushed it.
+TEST_F(AudioLifetimes, EmitterCallsWarnOfBadIndicesAndNameThePublicCall) {
+    Start(AudioTest_ToneGame(2.0, 44100));
+    const double emitter = Call("audio_emitter_create", {});
+    ASSERT_GE(emitter, 0);
+    Call("audio_emitter_gain", {R(99), R(1)});
+    EXPECT_TRUE(harness->ConsoleHas("Warning: Invalid audio emitter index (99)")) << harness->ConsoleText();
+    EXPECT_TRUE(harness->ConsoleHas("Index did not map to an existing audio emitter"));
+    Call("audio_emitter_gain", {R(-1), R(1)});
+    EXPECT_FALSE(harness->ConsoleHas("Invalid audio emitter index (-1)"));
+
+    ASSERT_GE(Call("audio_play_sound_on", {R(emitter), R(0), R(1), R(1)}), 0);
+    harness->RunFrames(1);
+    Call("audio_emitter_falloff", {R(emitter), R(-1), R(100), R(1)});
+    EXPECT_TRUE(harness->ConsoleHas("After: Setting source reference distance")) << harness->ConsoleText();
+    EXPECT_TRUE(harness->ConsoleHas("In function: KKAL_EmitterSetFalloff"));
+    EXPECT_FALSE(harness->ConsoleHas("In function: operator()"));
+}
+
+// A gain too large for a float is infinite; silencing its group still silences the sound, where the
+// product would be NaN, refused by the device every frame.
+TEST_F(AudioLifetimes, ASilencedGroupSilencesASoundOfInfiniteGain) {
+    Start(AudioTest_ToneGame(2.0, 44100));
+    const double instance = Call("audio_play_sound", {R(0), R(0), R(1)});
+    ASSERT_GE(instance, 0);
+    Call("audio_sound_gain", {R(instance), R(1e300), R(0)});
+    Call("audio_group_set_gain", {R(0), R(0), R(0)});
+    for (int i = 0; i < 3; ++i) {
+        harness->RunFrames(1);
+        AudioTest_MixPeak(735);
+    }
+    EXPECT_EQ(AudioTest_MixPeak(735), 0);
+    EXPECT_FALSE(harness->ConsoleHas("OpenAL Error")) << harness->ConsoleText();
+}
+
+// ---- a play queue seen from a game: its Audio Playback events ----
+
+struct QueueEvent {
+    double queue, buffer, shutdown;
+};
+std::vector<QueueEvent> g_queueEvents;
+
+void ProbePlayback(CInstance* self, CInstance*, CCode*, RValue*) {
+    Val map;
+    ASSERT_TRUE(AsyncLoad(self, &map));
+    g_queueEvents.push_back({MapNumber(self, map, "queue_id"), MapNumber(self, map, "buffer_id"),
+                             MapNumber(self, map, "queue_shutdown")});
+}
+
+constexpr int kAudioPlayback = 74;
+const CompiledFunctionDef kQueueDefs[] = {
+    {"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)},
+    {"zvl_Object_obj_probe_Other_74", AsCompiled(&ProbePlayback)},
+};
+const CompiledFunctionTable kQueueTable{kQueueDefs, 2};
+
+class AudioQueues : public StepProbeTest {
+  protected:
+    void SetUp() override {
+        g_queueEvents.clear();
+        KKAL_SetOutputDeviceOpener(AudioTest_OpenHandMixedDevice);
+        harness_ = std::make_unique<E2EHarness>(
+            ProbeGame_StepAndOtherOptions(kQueueTable, "e2e audio queues", kAudioPlayback));
+        ASSERT_TRUE(harness_->Start());
+    }
+    void TearDown() override {
+        harness_.reset();
+        KKAL_SetOutputDeviceOpener(nullptr);
+        g_queueEvents.clear();
+    }
+};
+
+// A played buffer is reported as played; freeing the queue reports the ones still queued as shut
+// down, at once, and lets their buffers go.
+TEST_F(AudioQueues, FreeingAQueueReportsItsUnplayedBuffersAsShutDown) {
+    double queue = -1;
+    std::vector<double> buffers;
+    InStep([&](CInstance* self) {
+        queue = Call(self, "audio_create_play_queue", {Val(kBufferS16), Val(44100), Val(kAudioMono)}).Real();
+        for (int i = 0; i < 3; ++i) {
+            Val buffer = Call(self, "buffer_create", {Val(882), Val(kBufferFixed), Val(1)});
+            Call(self, "buffer_fill", {buffer, Val(0), Val(kBufferS16), Val(4000), Val(882)});
+            EXPECT_GE(Call(self, "audio_queue_sound", {Val(queue), buffer, Val(0), Val(882)}).Real(), 0);
+            buffers.push_back(buffer.Real());
+        }
+        EXPECT_GE(Call(self, "audio_play_sound", {Val(queue), Val(0), Val(0)}).Real(), 0);
+    });
+    ASSERT_GE(queue, 200000);
+    EXPECT_GT(AudioTest_MixPeak(600), 1000);  // past the first buffer (441 frames at 44100 Hz)
+    harness_->RunFrames(2);
+    ASSERT_EQ(g_queueEvents.size(), 1u);
+    EXPECT_EQ(g_queueEvents[0].queue, queue);
+    EXPECT_EQ(g_queueEvents[0].buffer, buffers[0]);
+    EXPECT_EQ(g_queueEvents[0].shutdown, 0);
+
+    InStep([&](CInstance* self) { Call(self, "audio_free_play_queue", {Val(queue)}); });
+    harness_->RunFrames(1);
+    ASSERT_EQ(g_queueEvents.size(), 3u);
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(g_queueEvents[i].queue, queue);
+        EXPECT_EQ(g_queueEvents[i].buffer, buffers[i]);
+        EXPECT_EQ(g_queueEvents[i].shutdown, 1);
+    }
+    InStep([&](CInstance* self) {
+        for (double b : buffers) {
+            Call(self, "buffer_delete", {Val(b)});
+            EXPECT_EQ(Call(self, "buffer_exists", {Val(b)}).Real(), 0) << b;
+        }
+    });
 }
 
 }  // namespace

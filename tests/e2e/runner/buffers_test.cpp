@@ -157,6 +157,35 @@ TEST_F(Buffers, ScriptsWriteReadHashAndCompress) {
     });
 }
 
+// A file is hashed from the save area before the bundle; a missing one gives a string with no text at
+// all, which a buffer refuses to write (an empty text would write its terminator).
+TEST_F(Buffers, FilesAreHashedAndAMissingFileHasNoText) {
+    for (const char* name : {"both.txt", "bundled.txt"}) {
+        std::ofstream bundle(harness_->GameFolder() + "/" + name, std::ios::binary);
+        bundle << "abc";
+    }
+    InStep([](CInstance* self) {
+        Val saved = Call(self, "buffer_create", {Val(0), Val(1), Val(1)});
+        Call(self, "buffer_write", {saved, Val(13.0), Val("xyz")});  // buffer_text: no terminator
+        Call(self, "buffer_save", {saved, Val("both.txt")});
+        EXPECT_EQ(Call(self, "md5_file", {Val("bundled.txt")}).Text(), "900150983cd24fb0d6963f7d28e17f72");
+        EXPECT_EQ(Call(self, "sha1_file", {Val("bundled.txt")}).Text(),
+                  "a9993e364706816aba3e25717850c26c9cd0d89d");
+        EXPECT_EQ(Call(self, "md5_file", {Val("both.txt")}).Text(),
+                  Call(self, "md5_string_utf8", {Val("xyz")}).Text());
+        EXPECT_EQ(Call(self, "sha1_file", {Val("both.txt")}).Text(),
+                  Call(self, "sha1_string_utf8", {Val("xyz")}).Text());
+        Val b = Call(self, "buffer_create", {Val(0), Val(1), Val(1)});
+        for (const char* name : {"md5_file", "sha1_file"}) {
+            const Val missing = Call(self, name, {Val("no_such_file.txt")});
+            ASSERT_EQ(missing.Kind(), static_cast<uint32_t>(VALUE_STRING)) << name;
+            EXPECT_EQ(RValue_StringText(&missing.v), nullptr) << name;
+            EXPECT_EQ(Call(self, "buffer_write", {b, Val(kString), missing}).Real(), -1) << name;
+            EXPECT_EQ(Call(self, "buffer_tell", {b}).Real(), 0) << name;
+        }
+    });
+}
+
 TEST_F(Buffers, SavesAndLoadsInTheSaveAreaAndThroughTheAsyncEvent) {
     double saveId = -1, loadId = -1;
     Val target;

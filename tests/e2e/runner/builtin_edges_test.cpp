@@ -13,6 +13,7 @@
 #include "runner/core/value/convert.h"
 #include "runner/core/variable/variable.h"
 #include "runner/graphics/camera/camera.h"
+#include "runner/graphics/prim/primitives.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/shell/async/async_queue.h"
 #include "runner/shell/datafile/game_data.h"
@@ -195,17 +196,15 @@ TEST_F(BuiltinEdgesGame, DatesOutsideTheCalendarsRangeAreRefused) {
     }));
 }
 
-TEST_F(BuiltinEdgesGame, AVertexPastTheUserPrimitivesStoreIsAnError) {
+TEST_F(BuiltinEdgesGame, AVertexPastTheUserPrimitivesStoreIsDropped) {
     Begin();
     ASSERT_TRUE(Step([](CInstance* self) {
         Call(self, "draw_primitive_begin", {Val(1)});
-        for (int i = 0; i < 1001; ++i)
-            EXPECT_EQ(ErrorOf([&] { Call(self, "draw_vertex", {Val(i), Val(0)}); }), "<no error>");
-        EXPECT_EQ(ErrorOf([&] {
-                      Call(self, "draw_vertex", {Val(0), Val(1)});
-                  }),
-                  "draw_vertex: a primitive holds at most 1001 vertices");
-        Call(self, "draw_primitive_end");
+        for (int i = 0; i < 1002; ++i)
+            EXPECT_EQ(ErrorOf([&] { Call(self, "draw_vertex", {Val(i), Val(0)}); }), "<no error>") << i;
+        // The store keeps the first 1001; the shape is still drawn from them.
+        EXPECT_EQ(GR_Draw_PrimitiveVertexCount(), 1001);
+        EXPECT_EQ(ErrorOf([&] { Call(self, "draw_primitive_end"); }), "<no error>");
     }));
 }
 

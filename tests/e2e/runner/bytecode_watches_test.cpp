@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "runner/shell/datafile/game_data.h"
@@ -45,11 +46,11 @@ const char* kStep = R"(
 
 const CompiledFunctionTable kNoFunctions{nullptr, 0};
 
-E2EOptions CountingGame() {
+E2EOptions CountingGame(const std::string& create = kCreate, const std::string& step = kStep) {
     ProbeGameSetup setup;
     setup.displayName = "e2e watches";
     setup.releaseFlag = 0;  // the debugger may attach
-    setup.bytecode = {{"bc_create", kCreate, 0, 0}, {"bc_step", kStep, 0, 0}};
+    setup.bytecode = {{"bc_create", create, 0, 0}, {"bc_step", step, 0, 0}};
     setup.probeEvents.resize(4);
     setup.probeEvents[0] = {{0, 0}};
     setup.probeEvents[3] = {{0, 1}};
@@ -67,14 +68,19 @@ PacketWriter Watches(const std::vector<std::pair<uint32_t, std::string>>& watche
     return request;
 }
 
+// The game's data as the IDE asks for it first, answered over the first two frames.
+GameDataAnswer GameDataAfterTwoFrames(E2EHarness& harness, TestClient& client) {
+    client.Send(2);
+    if (harness.RunFrames(2) != 2) return GameDataAnswer{};
+    return ReadGameData(client.Receive());
+}
+
 TEST(BytecodeWatchesE2E, APeerWatchesValuesAndStopsTheGameWhereItsConditionHolds) {
     auto harness = StartWithLink(CountingGame());
     ASSERT_NE(harness, nullptr) << GameData_LastError().message;
     TestClient client(Debug_ListeningPort());
     ASSERT_TRUE(client.Connected());
-    client.Send(2);
-    ASSERT_EQ(harness->RunFrames(2), 2);
-    const GameDataAnswer game = ReadGameData(client.Receive());
+    const GameDataAnswer game = GameDataAfterTwoFrames(*harness, client);
     ASSERT_TRUE(game.ok);
     ASSERT_NE(game.stepCode, 0u);
     CInstance* counter = harness->FirstInstance("obj_probe");
@@ -119,6 +125,56 @@ TEST(BytecodeWatchesE2E, APeerWatchesValuesAndStopsTheGameWhereItsConditionHolds
     const int lastTwo = n - (n - 2) % 3;  // the last n of the form 3k + 2
     EXPECT_EQ(paused, (std::vector<std::string>{"7=" + std::to_string(n), "8=" + std::to_string(lastTwo)}));
     EXPECT_EQ(harness->InstanceReal(counter, "n"), target - 3 + 6);
+}
+
+// The breakpoints live in the watch table: 255 of its records take an instruction each and a
+// further one is dropped until a record is freed. The breakpoint on the Step event's first
+// instruction counts its visits in its condition (which never holds, so the game is never held).
+TEST(BytecodeWatchesE2E, TheBreakpointTableTakesTwoHundredFiftyFiveInstructions) {
+    // n += 1, then 300 instructions no run reaches.
+    std::string step = "push.v self.n\npush.i 1\nadd.i.v\npop.v.v self.n\nexit.i\n";
+    for (int i = 0; i < 150; ++i) step += "pushi 1\npopz.i\n";
+    auto harness = StartWithLink(CountingGame(
+        "push.i 0\nconv.i.v\npop.v.v self.n\npush.i 0\nconv.i.v\npop.v.v self.visits\nexit.i", step));
+    ASSERT_NE(harness, nullptr) << GameData_LastError().message;
+    TestClient client(Debug_ListeningPort());
+    ASSERT_TRUE(client.Connected());
+    const GameDataAnswer game = GameDataAfterTwoFrames(*harness, client);
+    ASSERT_TRUE(game.ok);
+    CInstance* probe = harness->FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+
+    PacketWriter counting;
+    std::string why;
+    ASSERT_TRUE(Debug_WriteTestExpression(
+        &counting, "c", "push.v self.visits\npush.i 1\nadd.i.v\npop.v.v self.visits\npush.i 0\nret.b", false,
+        &why))
+        << why;
+    const uint64_t deadCode = game.stepCode + 32;  // the instructions after exit.i, 4 bytes each
+    auto request = [&](const std::vector<std::pair<uint64_t, bool>>& entries) {
+        PacketWriter w;
+        w.WriteU32(static_cast<uint32_t>(entries.size() + 1));
+        for (const auto& [address, add] : entries) {
+            w.WriteU64(address);
+            w.WriteU32(add ? 1 : 0);
+            w.WriteU32(0);
+        }
+        w.WriteU64(game.stepCode);
+        w.WriteU32(1);
+        w.WriteU32(static_cast<uint32_t>(counting.Bytes().size()));
+        w.WriteBytes(counting.Bytes().data(), counting.Bytes().size());
+        return w;
+    };
+    std::vector<std::pair<uint64_t, bool>> dead;
+    for (uint64_t k = 0; k < 255; ++k) dead.emplace_back(deadCode + 4 * k, true);
+    client.Send(9, request(dead));
+    ASSERT_EQ(harness->RunFrames(3), 3);
+    EXPECT_EQ(harness->InstanceReal(probe, "visits"), 0);
+    // One record freed: the Step's breakpoint now takes it.
+    client.Send(9, request({{deadCode, false}}));
+    ASSERT_EQ(harness->RunFrames(3), 3);
+    EXPECT_GE(harness->InstanceReal(probe, "visits"), 2);
+    EXPECT_GE(harness->InstanceReal(probe, "n"), 7);
 }
 
 }  // namespace

@@ -17,8 +17,10 @@
 #include "runner/debug/overlay/debug_view.h"
 #include "runner/debug/overlay/overlay.h"
 #include "runner/debug/packet_buffer.h"
+#include "runner/debug/profiler.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/frame/frame_driver.h"
+#include "runner/shell/support/timing.h"
 #include "tests/e2e/debug_client.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
@@ -234,6 +236,45 @@ TEST(FrameWaitE2E, TheWaitForTheFrameTimeIsMarked) {
     ASSERT_NE(first + 1, g_markers.end());
     EXPECT_EQ(*(first + 1), "-TimingWait");
     // Without profiling, the profiler's time is none.
+    EXPECT_EQ(hooks.profilerOverhead(), 0);
+}
+
+// With profiling switched on by the IDE, the profiler's own time of a frame is what the frame driver
+// takes out of the next frame's measured time. Every read of this clock costs 3 microseconds, so
+// every section the profiler opens adds to its overhead.
+E2EHarness* g_tickingHarness = nullptr;
+int64_t g_ticks = 0;
+int64_t TickingClock() {
+    return g_tickingHarness->NowMicroseconds() + (g_ticks += 3);
+}
+
+TEST(FrameWaitE2E, TheProfilersOwnTimeIsTakenOutOfTheFrameTime) {
+    auto harness = SquareGameWithLink();
+    ASSERT_NE(harness, nullptr) << GameData_LastError().message;
+    TestClient client(Debug_ListeningPort());
+    ASSERT_TRUE(client.Connected());
+    PacketWriter status;
+    status.WriteU32(77);
+    status.WriteS32(1);  // profile
+    client.Send(1, status);
+    for (int frame = 0; frame < 10 && !client.AnswerWaiting(); ++frame) harness->RunFrames(1);
+    ASSERT_FALSE(client.Receive().empty());
+    const FrameDriverHooks hooks = FrameDriver_Hooks();
+    ASSERT_NE(hooks.profilerOverhead, nullptr);
+    g_tickingHarness = harness.get();
+    Timing_SetClockSource(TickingClock);
+    harness->RunFrames(3);
+    EXPECT_TRUE(g_profiler_active);
+    EXPECT_GT(g_profiler_last_overhead, 0);
+    EXPECT_EQ(hooks.profilerOverhead(), g_profiler_last_overhead);
+    // Switched off again, the frame driver takes nothing out.
+    PacketWriter off;
+    off.WriteU32(77);
+    off.WriteS32(0);
+    client.Send(1, off);
+    for (int frame = 0; frame < 10 && !client.AnswerWaiting(); ++frame) harness->RunFrames(1);
+    harness->RunFrames(1);
+    EXPECT_FALSE(g_profiler_active);
     EXPECT_EQ(hooks.profilerOverhead(), 0);
 }
 

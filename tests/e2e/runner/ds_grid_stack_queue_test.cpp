@@ -7,8 +7,10 @@
 #include <string>
 #include <utility>
 
+#include "runner/library/ds/ds_builtins.h"
 #include "runner/library/ds/ds_grid.h"
 #include "runner/library/ds/ds_sequences.h"
+#include "tests/e2e/builtin_order.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -30,6 +32,28 @@ class DsGridStackQueue : public StepProbeTest {
     }
     // Runs f in the probe's next Step, as the probe's own code.
 };
+
+// The data-structure built-ins come from several registration functions yet take consecutive
+// indices in the group's own order, the reading built-ins declaring two arguments.
+TEST_F(DsGridStackQueue, TheGroupsBuiltinsTakeTheirIndicesInTheGroupsOrder) {
+    int32_t count = 0;
+    const char* const* order = Ds_GroupOrder(&count);
+    ASSERT_EQ(count, 137);
+    EXPECT_STREQ(order[0], "ds_set_precision");
+    ExpectConsecutiveIndices(order, count);
+    const std::pair<const char*, const char*> next[] = {
+        {"ds_exists", "ds_stack_create"},       {"ds_stack_read", "ds_queue_create"},
+        {"ds_queue_read", "ds_list_create"},    {"ds_list_set_pre", "ds_map_create"},
+        {"ds_map_read", "ds_map_secure_save"},  {"ds_map_secure_save_buffer", "ds_priority_create"},
+        {"ds_priority_read", "ds_grid_create"},
+    };
+    for (const auto& [first, second] : next)
+        EXPECT_EQ(BuiltinIndex(second), BuiltinIndex(first) + 1) << first << " " << second;
+    EXPECT_LT(BuiltinIndex("time_source_create"), BuiltinIndex("ds_set_precision"));
+    for (const char* name : {"ds_list_read", "ds_map_read", "ds_grid_read", "ds_stack_read", "ds_queue_read",
+                             "ds_priority_read"})
+        EXPECT_EQ(BuiltinDeclaredCount(name), 2) << name;
+}
 
 TEST_F(DsGridStackQueue, GridCellsRegionsAndSearches) {
     InStep([](CInstance* self) {

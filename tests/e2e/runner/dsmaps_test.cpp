@@ -176,7 +176,7 @@ TEST_F(DsMaps, HandlesAreCheckedAndSlotsReusedLowestFirst) {
     });
 }
 
-TEST_F(DsMaps, OwnedMapsGoWithTheirOwnerButNotWithACopy) {
+TEST_F(DsMaps, OwnedMapsGoWithTheirOwnerAndACopySharesThem) {
     InStep([](CInstance* self) {
         Val outer = Call(self, "ds_map_create"), inner = Call(self, "ds_map_create");
         Call(self, "ds_map_add", {inner, Val("leaf"), Val(1)});
@@ -188,17 +188,18 @@ TEST_F(DsMaps, OwnedMapsGoWithTheirOwnerButNotWithACopy) {
         Val values = Call(self, "ds_map_values_to_array", {outer});
         EXPECT_EQ(values.v.arr->items[0].kind, static_cast<uint32_t>(VALUE_REF)) << "nor arrays";
 
+        // A copy holds the same marked child: the nested map is shared, not copied.
         Val copy = Call(self, "ds_map_create");
         Call(self, "ds_map_copy", {copy, outer});
-        Val copiedChild = Call(self, "ds_map_find_value", {copy, Val("child")});
-        EXPECT_NE(copiedChild.Real(), inner.Real());
-        EXPECT_EQ(Call(self, "ds_map_find_value", {copiedChild, Val("leaf")}).Real(), 1);
+        EXPECT_EQ(Call(self, "ds_map_find_value", {copy, Val("child")}).Real(), inner.Real());
+        EXPECT_EQ(Call(self, "ds_map_is_map", {copy, Val("child")}).Real(), 1);
+        Call(self, "ds_map_add", {inner, Val("added"), Val(2)});
         Call(self, "ds_map_destroy", {copy});
-        EXPECT_EQ(Call(self, "ds_exists", {inner, Val(1)}).Real(), 1) << "the copy owned a copy";
-        EXPECT_EQ(Call(self, "ds_exists", {copiedChild, Val(1)}).Real(), 0);
+        EXPECT_EQ(Call(self, "ds_exists", {inner, Val(1)}).Real(), 0) << "the copy owned the child too";
 
+        // The original finds the child's slot empty and destroys nothing else.
         Call(self, "ds_map_destroy", {outer});
-        EXPECT_EQ(Call(self, "ds_exists", {inner, Val(1)}).Real(), 0);
+        EXPECT_EQ(Call(self, "ds_exists", {outer, Val(1)}).Real(), 0);
         EXPECT_NE(ErrorOf([&] { Call(self, "ds_map_size", {inner}); }), "<no error>");
     });
 }
@@ -273,7 +274,7 @@ TEST_F(DsMaps, ListPositionsGrowInsertAndRefuseAsScriptsExpect) {
     });
 }
 
-TEST_F(DsMaps, ListsOwnTheStructuresTheyMarkAndCopiesOwnCopies) {
+TEST_F(DsMaps, ListsOwnTheStructuresTheyMarkAndCopiesShareThem) {
     InStep([](CInstance* self) {
         Val a = Call(self, "ds_list_create"), b = Call(self, "ds_list_create"),
             c = Call(self, "ds_list_create");
@@ -288,14 +289,15 @@ TEST_F(DsMaps, ListsOwnTheStructuresTheyMarkAndCopiesOwnCopies) {
         EXPECT_EQ(Call(self, "ds_list_mark_as_map", {a, Val(0)}).Real(), map.Real());
         EXPECT_EQ(Call(self, "ds_list_is_map", {a, Val(0)}).Real(), 1);
 
+        // A copy shares the marked map: clearing the copy destroys it for both lists.
         Val copy = Call(self, "ds_list_create");
         Call(self, "ds_list_copy", {copy, a});
-        Val copiedMap = Call(self, "ds_list_find_value", {copy, Val(0)});
-        EXPECT_NE(copiedMap.Real(), map.Real());
+        EXPECT_EQ(Call(self, "ds_list_find_value", {copy, Val(0)}).Real(), map.Real());
+        EXPECT_EQ(Call(self, "ds_list_is_map", {copy, Val(0)}).Real(), 1);
         Call(self, "ds_list_clear", {copy});
-        EXPECT_EQ(Call(self, "ds_exists", {map, Val(1)}).Real(), 1)
-            << "clearing the copy keeps the original's map";
-        EXPECT_EQ(Call(self, "ds_exists", {copiedMap, Val(1)}).Real(), 0);
+        EXPECT_EQ(Call(self, "ds_exists", {map, Val(1)}).Real(), 0)
+            << "clearing the copy destroys the shared map";
+        EXPECT_EQ(Call(self, "ds_list_is_map", {a, Val(0)}).Real(), 1);
 
         // A marked text owns nothing: clearing and destroying release it without an error.
         Call(self, "ds_list_add", {a, Val("text")});

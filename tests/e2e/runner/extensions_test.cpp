@@ -29,13 +29,6 @@ namespace {
 
 const CompiledFunctionTable& kTable = StepProbe_Table();
 
-std::string ReadWhole(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 void WritePackages(DataFileWriter& w) {
     ExtensionPackageInfo p;
     p.folderName = "native";
@@ -61,7 +54,7 @@ class Extensions : public StepProbeTest {
         setup.displayName = "e2e extensions";
         setup.moreChunks = WritePackages;
         E2EOptions options = ProbeGameOptions(kTable, setup);
-        options.files["native.so"] = ReadWhole(E2E_NativeLibrary());
+        options.files["native.so"] = E2E_NativeLibraryBytes();
         // The first listed library that exists gets the pre-graphics call.
         options.files["options.ini"] =
             "[native]\nPreGraphicsInitFile=absent.so|native.so\nPreGraphicsInitArg=early words\n";
@@ -200,7 +193,7 @@ TEST(ExtensionsSwitchedOff, ExtSwitchLeavesResultsAtZero) {
     setup.displayName = "e2e extensions off";
     setup.moreChunks = WritePackages;
     E2EOptions options = ProbeGameOptions(kTable, setup);
-    options.files["native.so"] = ReadWhole(E2E_NativeLibrary());
+    options.files["native.so"] = E2E_NativeLibraryBytes();
     options.arguments = {"-ext"};
     E2EHarness harness(options);
     ASSERT_TRUE(harness.Start());

@@ -23,7 +23,6 @@ namespace e2e_netaudio {
 
 namespace {
 
-constexpr int kEventOther = 7;
 constexpr int kAudioRecording = 73;
 constexpr int kBufferS16 = 4, kAudioMono = 0;
 
@@ -34,19 +33,14 @@ struct Recorded {
 
 std::vector<Recorded> g_recorded;
 
-double Find(CInstance* self, const Val& map, const char* key) {
-    EXPECT_NE(Call(self, "ds_map_exists", {map, Val(key)}).Real(), 0) << key;
-    return Call(self, "ds_map_find_value", {map, Val(key)}).Real();
-}
-
 // The event's keys, the size of the buffer it names and the samples in it.
 void ProbeRecording(CInstance* self, CInstance*, CCode*, RValue*) {
     Val map;
     EXPECT_TRUE(AsyncLoad(self, &map));
     Recorded r;
-    r.bufferId = Find(self, map, "buffer_id");
-    r.channel = Find(self, map, "channel_index");
-    r.length = Find(self, map, "data_len");
+    r.bufferId = MapNumber(self, map, "buffer_id");
+    r.channel = MapNumber(self, map, "channel_index");
+    r.length = MapNumber(self, map, "data_len");
     r.bufferSize = Call(self, "buffer_get_size", {Val(r.bufferId)}).Real();
     if (CBuffer* b = BufferManager_GetBuffer(static_cast<int32_t>(r.bufferId))) {
         const auto* samples = reinterpret_cast<const int16_t*>(b->data);
@@ -69,12 +63,8 @@ class Recording : public StepProbeTest {
     void SetUp() override {
         g_recorded.clear();
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        ProbeGameSetup setup;
-        setup.displayName = "e2e recording";
-        setup.probeEvents.resize(8);
-        setup.probeEvents[3] = {{0, 0}};
-        setup.probeEvents[kEventOther] = {{kAudioRecording, 1}};
-        harness_ = std::make_unique<E2EHarness>(ProbeGameOptions(kTable, setup));
+        harness_ = std::make_unique<E2EHarness>(
+            ProbeGame_StepAndOtherOptions(kTable, "e2e recording", kAudioRecording));
         ASSERT_TRUE(harness_->Start());
     }
     void TearDown() override {
@@ -91,10 +81,10 @@ TEST_F(Recording, TheDummyCaptureDeviceRecordsSilenceIntoEvents) {
         count = Call(self, "audio_get_recorder_count", {}).Real();
         const Val info = Call(self, "audio_get_recorder_info", {Val(0)});
         name = Call(self, "ds_map_find_value", {info, Val("name")}).Text();
-        index = Find(self, info, "index");
-        format = Find(self, info, "data_format");
-        rate = Find(self, info, "sample_rate");
-        channels = Find(self, info, "channels");
+        index = MapNumber(self, info, "index");
+        format = MapNumber(self, info, "data_format");
+        rate = MapNumber(self, info, "sample_rate");
+        channels = MapNumber(self, info, "channels");
         handle = Call(self, "audio_start_recording", {Val(0)}).Real();
         badDevice = Call(self, "audio_start_recording", {Val(count)}).Real();
     });

@@ -220,9 +220,8 @@ const CompiledFunctionDef kCollidingDefs[] = {
 };
 const CompiledFunctionTable kCollidingTable{kCollidingDefs, 2};
 
-// A ball dropped onto each of two open chains, one drawn left to right and one right to left: both
-// stop it, whichever way the segments run.
-TEST_F(PhysicsFaults, ChainsStopShapesOnBothSidesAndMoveWithTheirOffset) {
+// A 640-pixel room, 10 pixels to the metre, gravity 10 down, whose probes collide with one another.
+E2EOptions CollidingGame() {
     ProbeGameSetup setup;
     setup.editRoom = [](RoomInfo& room) {
         room.physicsWorld = true;
@@ -233,7 +232,13 @@ TEST_F(PhysicsFaults, ChainsStopShapesOnBothSidesAndMoveWithTheirOffset) {
     setup.probeEvents.resize(5);
     setup.probeEvents[3] = {{0, 0}};
     setup.probeEvents[4] = {{0, 1}};
-    harness_ = std::make_unique<E2EHarness>(ProbeGameOptions(kCollidingTable, setup));
+    return ProbeGameOptions(kCollidingTable, setup);
+}
+
+// A ball dropped onto each of two open chains, one drawn left to right and one right to left: both
+// stop it, whichever way the segments run.
+TEST_F(PhysicsFaults, ChainsStopShapesOnBothSidesAndMoveWithTheirOffset) {
+    harness_ = std::make_unique<E2EHarness>(CollidingGame());
     ASSERT_TRUE(harness_->Start());
     harness_->RunFrames(1);
     CInstance* balls[2] = {};
@@ -285,6 +290,65 @@ TEST_F(PhysicsFaults, ChainsStopShapesOnBothSidesAndMoveWithTheirOffset) {
     EXPECT_NEAR(c->m_prevVertex.y, 12, 1e-4);
     EXPECT_NEAR(c->m_nextVertex.x, 25, 1e-4);
     EXPECT_NEAR(c->m_nextVertex.y, 12, 1e-4);
+}
+
+// The iterations a script sets are the library's, even none: then it solves no contact and a block
+// falls through the slab it rests on with one.
+TEST_F(PhysicsFaults, TheWorldTakesTheIterationsAsGivenEvenNone) {
+    for (const int iterations : {1, 0}) {
+        SCOPED_TRACE(iterations);
+        harness_ = std::make_unique<E2EHarness>(CollidingGame());
+        ASSERT_TRUE(harness_->Start());
+        harness_->RunFrames(1);
+        CInstance* block = nullptr;
+        ASSERT_TRUE(StepProbe_Run(*harness_, [&](CInstance* self) {
+            Call(self, "physics_world_update_iterations", {Val(iterations)});
+            // A slab 20 pixels thick whose top is at y 200.
+            const Val ground = Call(self, "instance_create_depth", {Val(150), Val(210), Val(0), Val(0)});
+            const Val slab = Call(self, "physics_fixture_create");
+            Call(self, "physics_fixture_set_box_shape", {slab, Val(150), Val(10)});
+            Call(self, "physics_fixture_bind", {slab, ground});
+            Call(self, "physics_fixture_delete", {slab});
+            const Val b = Call(self, "instance_create_depth", {Val(100), Val(150), Val(0), Val(0)});
+            const Val f = Call(self, "physics_fixture_create");
+            Call(self, "physics_fixture_set_box_shape", {f, Val(8), Val(8)});
+            Call(self, "physics_fixture_set_density", {f, Val(1)});
+            Call(self, "physics_fixture_bind", {f, b});
+            Call(self, "physics_fixture_delete", {f});
+            block = Instance_Find(static_cast<int32_t>(b.Real()));
+        }));
+        ASSERT_NE(block, nullptr);
+        harness_->RunFrames(90);
+        if (iterations > 0)
+            EXPECT_NEAR(block->y, 200 - 8, 2);
+        else
+            EXPECT_GT(block->y, 230);
+        harness_.reset();
+    }
+}
+
+// The gear looks its two joints up before it asks for the room's world: an instance that kept its
+// body into a room without one (as a persistent instance does) hears of the missing joint first.
+TEST_F(PhysicsFaults, AGearLooksUpItsJointsBeforeTheWorld) {
+    harness_ = std::make_unique<E2EHarness>(PhysicsGame(60, 0));
+    ASSERT_TRUE(harness_->Start());
+    harness_->RunFrames(1);
+    ASSERT_TRUE(StepProbe_Run(*harness_, [&](CInstance* self) {
+        const JointedPair pair = MakeJointedPair(self);
+        const Val a(static_cast<double>(pair.a->id)), b(static_cast<double>(pair.b->id));
+        CPhysicsWorld* world = g_RunRoom->physics;
+        g_RunRoom->physics = nullptr;
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "physics_joint_gear_create", {a, b, Val(9999), Val(9998), Val(1)});
+                  }),
+                  "A joint does not exist");
+        EXPECT_EQ(
+            ErrorOf([&] {
+                Call(self, "physics_joint_gear_create", {a, b, Val(pair.joint), Val(pair.joint), Val(1)});
+            }),
+            "The current room does not have a physics world representation");
+        g_RunRoom->physics = world;
+    }));
 }
 
 // A circle of radius 0, a box of no size and an edge whose ends meet are shapes like any other: no

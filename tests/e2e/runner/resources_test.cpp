@@ -10,8 +10,10 @@
 #include "runner/core/call/call.h"
 #include "runner/core/value/value.h"
 #include "runner/library/resource/language.h"
+#include "runner/library/resource/resource_builtins.h"
 #include "runner/objects/room/room_table.h"
 #include "runner/world/room.h"
+#include "tests/e2e/builtin_order.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -133,6 +135,47 @@ TEST_F(Resources, AssetsAreFoundByNameInTheSearchOrder) {
         EXPECT_EQ(Call(self, "asset_get_type", {Ref(4, 999)}).Real(), 4);
         EXPECT_EQ(Call(self, "asset_get_type", {Val::Kind(VALUE_REF, uint64_t{0x8000003} << 32)}).Real(), -1);
     });
+}
+
+// The resource group's built-ins come from several areas (sprites, textures, fonts, paths, rooms,
+// effects) yet take consecutive indices in the group's own order, between the file group and the
+// interaction group, with their declared argument counts.
+TEST(ResourceGroupTable, TheGroupsBuiltinsTakeTheirIndicesInTheGroupsOrder) {
+    E2EHarness harness(ResourceGame());
+    ASSERT_TRUE(harness.Start());
+    int32_t count = 0;
+    const char* const* order = Resource_GroupOrder(&count);
+    ASSERT_EQ(count, 192);
+    ExpectConsecutiveIndices(order, count);
+    // Neighbours that come from different areas.
+    const std::pair<const char*, const char*> next[] = {
+        {"sprite_set_cache_size_ext", "font_set_cache_size"},
+        {"font_set_cache_size", "sprite_get_tpe"},
+        {"sprite_nineslice_create", "texture_is_ready"},
+        {"texture_debug_messages", "font_exists"},
+        {"font_delete", "script_exists"},
+        {"script_execute_ext", "path_exists"},
+        {"path_shift", "timeline_exists"},
+        {"room_get_name", "room_get_info"},
+        {"room_get_info", "room_set_width"},
+        {"animcurve_channel_evaluate", "sequence_create"},
+        {"sequence_exists", "animcurve_create"},
+        {"asset_get_ids", "animcurve_get"},
+        {"sequence_instance_override_object", "fx_create"},
+        {"layer_fx_is_enabled", "tag_get_asset_ids"},
+        {"zip_unzip_async", "sprite_exists"},  // the file group ends just before
+        {"asset_clear_tags", "show_message"},  // and the interaction group follows
+    };
+    for (const auto& [first, second] : next)
+        EXPECT_EQ(BuiltinIndex(second), BuiltinIndex(first) + 1) << first << " " << second;
+    // draw_path and the text built-ins stay with the graphic group.
+    EXPECT_LT(BuiltinIndex("draw_path"), BuiltinIndex("sprite_exists"));
+    EXPECT_LT(BuiltinIndex("draw_text"), BuiltinIndex("sprite_exists"));
+    const std::pair<const char*, int32_t> declared[] = {
+        {"room_get_info", 1},     {"tag_get_asset_ids", 2},  {"asset_get_tags", 1},
+        {"asset_has_any_tag", 2}, {"texturegroup_load", -1}, {"script_execute", -1},
+    };
+    for (const auto& [name, want] : declared) EXPECT_EQ(BuiltinDeclaredCount(name), want) << name;
 }
 
 TEST_F(Resources, AssetIdsListEveryAssetOfAKind) {

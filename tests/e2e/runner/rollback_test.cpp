@@ -32,7 +32,7 @@ namespace e2e_rollback {
 namespace {
 
 constexpr int kEventOther = 7;
-constexpr int kObjPlayer = 1, kObjBox = 2, kObjChaos = 3;
+constexpr int kObjPlayer = 1, kObjBox = 2, kObjChaos = 3, kObjWall = 4;
 
 struct Game {
     int starts = 0;
@@ -153,7 +153,14 @@ class Rollback : public StepProbeTest {
         setup.probeEvents.resize(8);
         setup.probeEvents[3] = {{0, 0}};
         setup.probeEvents[kEventOther] = {{77, 1}, {78, 2}};
-        setup.moreObjects = {Managed("obj_player", 3), Managed("obj_box", 4), Managed("obj_chaos", 5)};
+        ObjectInfo wall;
+        wall.name = "obj_wall";
+        wall.managed = true;
+        wall.solid = true;
+        wall.sprite = 0;
+        setup.moreObjects = {Managed("obj_player", 3), Managed("obj_box", 4), Managed("obj_chaos", 5), wall};
+        setup.texturePages = {ProbeGame_WhitePage(16)};
+        setup.moreChunks = [](DataFileWriter& w) { ProbeGame_WriteWhiteSprite(w, "spr_wall", 16); };
         harness_ = std::make_unique<E2EHarness>(ProbeGameOptions(kTable, setup));
         ASSERT_TRUE(harness_->Start());
     }
@@ -647,6 +654,65 @@ TEST_F(Rollback, LoadRebuildsDestroyedInstancesAndRefusesDamagedStates) {
         EXPECT_EQ(b->x, 7);
         EXPECT_EQ(ValueAsObject(a->FindMember("friend")), b);
     });
+}
+
+// A load leaves a live instance where the runner keeps it: on its layer and in the collision tree,
+// so that moving or destroying it afterwards takes its tree entry with it.
+TEST_F(Rollback, ALoadLeavesAnInstanceInTheCollisionTree) {
+    int32_t wallId = -1;
+    InStep([&](CInstance* self) {
+        wallId = static_cast<int32_t>(
+            Call(self, "instance_create_depth", {Val(40), Val(40), Val(0), Val(kObjWall)}).Real());
+    });
+    harness_->RunFrames(1);  // a solid instance enters the tree once its box is known
+    InStep([&](CInstance* self) {
+        CInstance* wall = Instance_Find(wallId);
+        ASSERT_NE(wall, nullptr);
+        ASSERT_TRUE(wall->instFlags & InstanceFlags::InCollisionTree);
+        std::vector<uint8_t> bytes;
+        std::vector<int32_t> ids;
+        ASSERT_TRUE(Rollback_GetListener()->SaveState(&bytes, &ids));
+        wall->x = 70;
+        ASSERT_TRUE(Rollback_GetListener()->LoadState(bytes.data(), bytes.size(), &ids));
+        EXPECT_EQ(wall->x, 40);
+        EXPECT_TRUE(wall->instFlags & InstanceFlags::InCollisionTree);
+        EXPECT_TRUE(wall->instFlags & InstanceFlags::OnLayer);
+        EXPECT_EQ(Call(self, "collision_point", {Val(45), Val(45), Val(kObjWall), Val(0), Val(0)}).Real(),
+                  wallId);
+        Call(wall, "instance_destroy");
+    });
+    harness_->RunFrames(2);
+    InStep([&](CInstance* self) {
+        EXPECT_EQ(Call(self, "collision_point", {Val(45), Val(45), Val(kObjWall), Val(0), Val(0)}).Real(),
+                  -4);
+    });
+}
+
+// Player objects are instances of an object that exists: without one each player gets a console
+// hint and no instance, and an index that names no object is reported for each player.
+TEST_F(Rollback, PlayerObjectsComeOnlyFromObjectsThatExist) {
+    auto count = [&](const std::string& line) {
+        const std::string text = harness_->ConsoleText();
+        size_t n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
+    };
+    InStep([](CInstance* self) { Call(self, "rollback_create_game", {Val(2)}); });
+    harness_->RunFrames(3);
+    EXPECT_TRUE(harness_->ConsoleHas("Creating player object for player 1.")) << harness_->ConsoleText();
+    EXPECT_EQ(count("If player objects are created manually, make sure they are managed or multiplayer may "
+                    "not work correctly."),
+              2u);
+    EXPECT_TRUE(harness_->Instances("obj_player").empty());
+
+    InStep([](CInstance* self) { Call(self, "rollback_leave_game"); });
+    harness_->RunFrames(2);
+    InStep([](CInstance* self) {
+        Call(self, "rollback_define_player", {Val(99)});
+        Call(self, "rollback_create_game", {Val(2)});
+    });
+    harness_->RunFrames(3);
+    EXPECT_EQ(count("Could not find the provided player object: 99."), 2u);
 }
 
 }  // namespace

@@ -401,20 +401,27 @@ ShaderInfo TintBlackShader() {
     return TexturedGameShader("sh_tint_black", ps);
 }
 
-TEST_F(RuntimeSprites, TintBlackReachesAShaderThatDeclaresIt) {
-    g_loaded.clear();
-    g_loadedCount = 0;
+// The probe's game with one game shader and the hero skeleton's files beside it: the probe adds the
+// sprite in its Create event and draws in its Draw event.
+E2EOptions HeroShaderGame(const ShaderInfo& shader) {
     ProbeGameSetup setup;
     setup.windowFitsRoom = true;
     setup.probeEvents.resize(9);
     setup.probeEvents[3] = {{0, 0}};
     setup.probeEvents[8] = {{0, 2}};
-    setup.moreChunks = [](DataFileWriter& w) { Zvpack_WriteSHDR(w, {TintBlackShader()}); };
+    setup.moreChunks = [shader](DataFileWriter& w) { Zvpack_WriteSHDR(w, {shader}); };
     E2EOptions o = ProbeGameOptions(kTable, setup);
     o.realGpu = true;
     o.files = {{"hero.json", HeroFixture("hero.json")},
                {"hero.atlas", HeroFixture("hero.atlas")},
                {"hero.png", HeroPng()}};
+    return o;
+}
+
+TEST_F(RuntimeSprites, TintBlackReachesAShaderThatDeclaresIt) {
+    g_loaded.clear();
+    g_loadedCount = 0;
+    E2EOptions o = HeroShaderGame(TintBlackShader());
     double hero = -9;
     g_create = [&](CInstance* self) { hero = AddSprite(self, "hero.json"); };
     // The knight with the shader, and again without it.
@@ -443,6 +450,39 @@ TEST_F(RuntimeSprites, TintBlackReachesAShaderThatDeclaresIt) {
     EXPECT_GE((sword >> 16) & 0xFF, 0xF0u) << std::hex << sword;
     EXPECT_EQ(body & 0xFFFFFFu, 0x0000FFu) << std::hex << body;
     EXPECT_EQ(plain & 0xFFFFu, 0u) << "without the shader the sword stays pure blue: " << std::hex << plain;
+}
+
+// A game shader that samples its texture: the skeleton's collision outline drawn under it comes out
+// as textured lines on the white texture (a plain line has no texture coordinates for the shader
+// to read), in the draw colour, as many pixels as the same outline drawn without the shader.
+TEST_F(RuntimeSprites, ACollisionOutlineDrawsUnderATexturedGameShader) {
+    E2EOptions o = HeroShaderGame(TexturedGameShader("sh_plain", PlainTexturedPixelStage()));
+    double hero = -9;
+    g_create = [&](CInstance* self) { hero = AddSprite(self, "hero.json"); };
+    g_draw = [&](CInstance* self) {
+        Call(self, "draw_clear", {Val(0)});
+        Call(self, "draw_set_colour", {Val(0x0000FF)});
+        Call(self, "shader_set", {Val(0)});
+        Call(self, "draw_skeleton_collision",
+             {Val(hero), Val("walk"), Val(0), Val(40), Val(60), Val(1), Val(1), Val(0), Val(0xFFFFFF)});
+        Call(self, "shader_reset");
+        Call(self, "draw_skeleton_collision",
+             {Val(hero), Val("walk"), Val(0), Val(120), Val(60), Val(1), Val(1), Val(0), Val(0xFFFFFF)});
+        Call(self, "draw_set_colour", {Val(0xFFFFFF)});
+    };
+    Start(std::move(o));
+    harness->RunFrames(2);
+    ASSERT_EQ(hero, 0);
+    EXPECT_FALSE(harness->ConsoleHas("Could not generate input layout"));
+    int shaded = 0, plain = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x) {
+            uint32_t c = 0;
+            ASSERT_TRUE(harness->Pixel(x, y, &c));
+            if (Classify(c) == 'R') ++(x < 80 ? shaded : plain);
+        }
+    EXPECT_GT(plain, 20);
+    EXPECT_NEAR(shaded, plain, plain / 10);
 }
 
 TEST_F(RuntimeSprites, PlaceholderIsAFilledCircleInTheDrawingColour) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -17,7 +18,11 @@
 #include "runner/core/memory/memory.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/core/variable/variable.h"
+#include "runner/library/general/general.h"
 #include "runner/shell/datafile/game_data.h"
+#include "runner/shell/dialog/dialog_builtins.h"
+#include "tests/e2e/build_paths.h"
+#include "tests/e2e/builtin_order.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
@@ -38,6 +43,8 @@ struct BytecodeGamePlan {
     std::vector<std::string> arguments;
     // Objects after the probe (indices 1, 2, ...).
     std::vector<ObjectInfo> moreObjects;
+    // Files beside the data file.
+    std::map<std::string, std::string> files;
 };
 
 E2EOptions BytecodeGame(BytecodeGamePlan plan) {
@@ -61,6 +68,7 @@ E2EOptions BytecodeGame(BytecodeGamePlan plan) {
         setup.probeEvents[static_cast<size_t>(type)].push_back({subtype, first + entry});
     E2EOptions options = ProbeGameOptions(StepProbe_Table(), setup);
     options.arguments = std::move(plan.arguments);
+    options.files = std::move(plan.files);
     return options;
 }
 
@@ -72,9 +80,9 @@ E2EOptions BytecodeGame(std::vector<BytecodeEntryInfo> entries, std::vector<std:
 }
 
 // Starts the game and runs frames until it ends; the exit code is the process's.
-void PlayToTheEnd(std::vector<BytecodeEntryInfo> entries) {
+void PlayToTheEnd(std::vector<BytecodeEntryInfo> entries, std::vector<std::string> arguments = {"-headless"}) {
     dup2(2, 1);  // the runner's console goes to stdout; the death test reads stderr
-    E2EHarness harness(BytecodeGame(std::move(entries), {"-headless"}));
+    E2EHarness harness(BytecodeGame(std::move(entries), std::move(arguments)));
     if (!harness.Start()) _exit(90);
     harness.RunFrames(5);
     _exit(91);
@@ -102,6 +110,18 @@ TEST(ScriptRuntimeDeath, TheUnhandledExceptionHandlerRunsInTheGlobalScopeAndGive
                 ::testing::ExitedWithCode(7), "");
 }
 
+// A value no script catches ends the game, naming the value in its script form, with exit code 1,
+// also where no error form can answer.
+TEST(ScriptRuntimeDeath, AnUncaughtValueIsPrintedInItsScriptFormAndEndsTheGame) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* create = "push.d 3.5\nconv.d.v\ncall.i @@throw@@ 1\npopz.v\nexit.i";
+    for (const char* quiet : {"-headless", "-noerrors"}) {
+        SCOPED_TRACE(quiet);
+        EXPECT_EXIT(PlayToTheEnd({{"bc_create", create, 0, 0}}, {quiet}), ::testing::ExitedWithCode(1),
+                    "Unable to find a handler for exception 3\\.5\n");
+    }
+}
+
 // instance_create_depth(0, 0, 0, obj_item): the new instance's id on the stack.
 const char* const kMakeItem = R"(
         push.i 1
@@ -113,6 +133,23 @@ const char* const kMakeItem = R"(
         push.i 0
         conv.i.v
         call.i instance_create_depth 4
+)";
+
+// method_call(method(undefined, the first script), [5, 6, 7]): its answer on the stack.
+const char* const kCallFirstScriptWithFiveSixSeven = R"(
+        push.i 7
+        conv.i.v
+        push.i 6
+        conv.i.v
+        push.i 5
+        conv.i.v
+        call.i @@NewZVLArray@@ 3
+        push.i 100000
+        conv.i.v
+        push.i -1
+        conv.i.v
+        call.i method 2
+        call.i method_call 2
 )";
 
 class ScriptRuntime : public ::testing::Test {
@@ -409,22 +446,32 @@ TEST(ScriptRuntimeTable, BuiltinGroupsTakeTheirIndicesInStartUpOrder) {
         EXPECT_LT(index(first), index(second)) << first << " " << second;
 }
 
+// The interaction group holds the dialogs, high scores and the keyboard and mouse built-ins in its own
+// order, whichever areas register them, and ends with the gestures; the general group opens with the
+// flex panels and holds the event, debug, variable, struct, collector, clipboard, date, speed and
+// extension built-ins in its order. The device-mouse built-ins and zvl_release_mode belong to the
+// application group.
+TEST(ScriptRuntimeTable, TheInteractionAndGeneralGroupsTakeTheirOwnOrder) {
+    E2EHarness harness(BytecodeGame({{"create", "exit.i", 0, 0}}));
+    ASSERT_TRUE(harness.Start());
+    int32_t count = 0;
+    const char* const* interaction = Dialog_InteractionGroupOrder(&count);
+    ASSERT_EQ(count, 46);
+    ExpectConsecutiveIndices(interaction, count);
+    EXPECT_LT(BuiltinIndex("keyboard_key_release"), BuiltinIndex("gesture_drag_time"));
+    const char* const* misc = General_MiscGroupOrder(&count);
+    ASSERT_EQ(count, 114);
+    EXPECT_EQ(std::string(misc[0]), "event_inherited");
+    EXPECT_LT(BuiltinIndex("flexpanel_create_node"), BuiltinIndex("event_inherited"));
+    ExpectConsecutiveIndices(misc, count);
+    for (const char* name : {"device_mouse_x", "zvl_release_mode", "device_mouse_check_button"}) {
+        EXPECT_GT(BuiltinIndex(name), BuiltinIndex("ds_list_create")) << name;  // after the general group
+    }
+}
+
 // A function whose code asks for it finds its arguments as an object when a built-in calls it.
 TEST_F(ScriptRuntime, AFunctionCalledAsAMethodGetsItsArgumentsObject) {
-    const char* create = R"(
-        push.i 7
-        conv.i.v
-        push.i 6
-        conv.i.v
-        push.i 5
-        conv.i.v
-        call.i @@NewZVLArray@@ 3
-        push.i 100000
-        conv.i.v
-        push.i -1
-        conv.i.v
-        call.i method 2
-        call.i method_call 2
+    const std::string create = std::string(kCallFirstScriptWithFiveSixSeven) + R"(
         pop.v.v self.count
         exit.i
     )";
@@ -498,6 +545,154 @@ TEST_F(ScriptRuntime, TheRunnersObjectsAreMemoryManagerBlocks) {
     Play(std::move(plan));
     EXPECT_TRUE(MemoryManager_FindBucket(probe_) || MemoryManager_IsOwnBlock(probe_));
     EXPECT_GE(Var("used"), static_cast<double>(sizeof(*probe_)));
+}
+
+// Calls through a function value. A method bound to a struct runs with the struct as self, its
+// "[[BoundArgs]]" in front of the given arguments, and its locals scoped in the struct, so an
+// argument reference one scope out reads the arguments that struct captured.
+TEST_F(ScriptRuntime, AValueCallRunsTheFunctionInTheScopeOfItsBoundStruct) {
+    const std::string create = std::string(kCallFirstScriptWithFiveSixSeven) + R"(
+        push.s "arguments"
+        conv.s.v
+        push.i 4
+        conv.i.v
+        push.s "tag"
+        conv.s.v
+        call.i @@NewObject@@ 4
+        pop.v.v local.s
+        push.i 100001
+        conv.i.v
+        push.v local.s
+        call.i method 2
+        pop.v.v local.captured
+        push.i -1
+        conv.i.v
+        push.v local.captured
+        call.v 0
+        pop.v.v self.captured
+        push.i 20
+        conv.i.v
+        push.i 10
+        conv.i.v
+        call.i @@NewZVLArray@@ 2
+        push.s "[[BoundArgs]]"
+        conv.s.v
+        push.i 100002
+        conv.i.v
+        push.v local.s
+        call.i method 2
+        pop.v.v local.bound
+        push.v local.bound
+        pop.v.v container.x
+        push.i 3
+        conv.i.v
+        push.i -1
+        conv.i.v
+        push.v local.bound
+        call.v 1
+        pop.v.v self.bound
+        exit.i
+    )";
+    // The second argument of the function one scope out (a function without locals has no scope).
+    const char* captured = "push.v arg.0x101\nret.v";
+    // tag * 10000 + argument_count * 1000 + argument0 + argument2
+    const char* bound = R"(
+        push.v self.tag
+        push.i 10000
+        mul.i.v
+        push.v builtin.argument_count
+        push.i 1000
+        mul.i.v
+        add.v.v
+        push.v arg.0
+        add.v.v
+        push.v arg.2
+        add.v.v
+        ret.v
+    )";
+    BytecodeGamePlan plan;
+    BytecodeEntryInfo outer{"bc_outer", "push.v local.arguments\nret.v", 1, 0};
+    outer.codeFlags = 1;
+    plan.entries = {
+        {"create", create, 3, 0}, outer, {"bc_captured", captured, 1, 0}, {"bc_bound", bound, 0, 0}};
+    Play(std::move(plan));
+    EXPECT_EQ(Var("captured"), 6) << harness_->ConsoleText();
+    EXPECT_EQ(Var("bound"), 43013) << harness_->ConsoleText();
+}
+
+// What a script catches when a variable's target or a called value is no value at all (a name
+// never assigned: a ReferenceError), or a value that names no function.
+TEST_F(ScriptRuntime, UnsetTargetsAndCallTargetsAreReferenceErrors) {
+    // What runs, the caught struct's "name" ("undefined" for a runtime error) and "message".
+    // No script value is unset (a push of an unset variable stops at the push itself), but a native
+    // library's function may answer one.
+    const std::string unset = R"(
+        push.i 0
+        conv.i.v
+        push.i 0
+        conv.i.v
+        push.i 0
+        conv.i.v
+        push.s "tl_unset"
+        conv.s.v
+        push.s "native.so"
+        conv.s.v
+        call.i external_define 5
+        call.i external_call 1
+)";
+    const std::string cases[][4] = {
+        {"read through an unset instance", unset + "push.v stack.hp\npopz.v", "ReferenceError",
+         "Variable <undefined>.hp(100003, -2147483648) cannot be resolved."},
+        {"read through an unset container",
+         "push.s \"k\"\nconv.s.v\n" + unset + "push.v container.hp\npopz.v", "ReferenceError",
+         "Variable <undefined>.hp(100003, -2147483648) cannot be resolved."},
+        {"call of an unset value", "push.i -1\nconv.i.v\n" + unset + "call.v 0\npopz.v", "ReferenceError",
+         "Invalid callv target"},
+        {"discard of an unset value", unset + "popz.v", "ReferenceError",
+         "DoPopNull : Could not find variable"},
+        {"delete through an unset instance", unset + "pop.v.x stack.hp", "ReferenceError",
+         "Cannot find variable to delete"},
+        {"call of a sprite", "push.i -1\nconv.i.v\nbreak.i -11 0x01000003\ncall.v 0\npopz.v", "undefined",
+         "Invalid callv target #2"},
+    };
+    for (const auto& [what, body, name, message] : cases) {
+        SCOPED_TRACE(what);
+        const std::string create = std::string(R"(
+        push.i -1
+        conv.i.v
+        push.i @caught
+        conv.i.v
+        call.i @@try_hook@@ 2
+        popz.v
+)") + body + R"(
+        call.i @@try_unhook@@ 0
+        popz.v
+        b done
+    caught:
+        pop.v.v local.e
+        call.i @@finish_catch@@ 0
+        popz.v
+        push.s "name"
+        conv.s.v
+        push.v local.e
+        call.i variable_struct_get 2
+        call.i string 1
+        pop.v.v self.caught_name
+        push.s "message"
+        conv.s.v
+        push.v local.e
+        call.i variable_struct_get 2
+        pop.v.v self.caught_message
+    done:
+        exit.i
+    )";
+        BytecodeGamePlan plan;
+        plan.entries = {{"create", create, 1, 0}};
+        plan.files["native.so"] = E2E_NativeLibraryBytes();
+        Play(std::move(plan));
+        EXPECT_EQ(harness_->InstanceString(probe_, "caught_name"), name) << harness_->ConsoleText();
+        EXPECT_EQ(harness_->InstanceString(probe_, "caught_message"), message);
+    }
 }
 
 }  // namespace

@@ -422,7 +422,8 @@ TEST(SpriteRulesE2E, TilemapCollisionSamplesThroughTheSpritesTileTests) {
 }
 
 // A skeleton sprite of the data file that does not load is reported between two pairs of lines of
-// 77 "!", and the report becomes the skeleton's error text.
+// 77 "!", and the report becomes the skeleton's error text. Once the data is loaded the game ends with
+// an error naming how many such sprites there were and the last report.
 TEST(SpriteRulesE2E, AnInvalidSkeletonIsReported) {
     StepProbe_Reset();
     ProbeGameSetup setup;
@@ -444,6 +445,86 @@ TEST(SpriteRulesE2E, AnInvalidSkeletonIsReported) {
     ASSERT_GE(at, 2u);
     ASSERT_LT(at + 2, lines.size());
     for (size_t k : {at - 2, at - 1, at + 1, at + 2}) EXPECT_EQ(lines[k], std::string(77, '!'));
+
+    EXPECT_TRUE(h->ConsoleHas("ERROR!!! :: Spine Errors Detected: 1 errors found - last error:"))
+        << h->ConsoleText();
+    const std::string text = h->ConsoleText();
+    EXPECT_NE(text.find("last error:\n" + error + "\n see console output for further errors"),
+              std::string::npos)
+        << text;
+    h->RunFrames(3);
+    EXPECT_FALSE(h->Running()) << "the error ends the game";
+}
+
+// Played backwards while the walk mixes into itself anew, the walk being mixed out goes back in time
+// too: one frame back (at the sprite's 30 frames a second) takes its hip, at 45 degrees past the
+// setup pose half way through, back to 42, and the new walk (wrapped to its end, 87) takes a
+// thirtieth of its mix: the hip turns back by about 1.5 degrees. Held still, the old walk would keep
+// its 45 and the hip would turn on towards the new walk's 87.
+TEST(SpriteRulesE2E, ASkeletonPlayedBackwardsRewindsTheAnimationItMixesFrom) {
+    StepProbe_Reset();
+    ProbeGameSetup setup;
+    setup.displayName = "e2e skeleton mix";
+    setup.probeX = 80;
+    setup.probeY = 60;
+    setup.probeSprite = 0;
+    setup.moreChunks = [](DataFileWriter& w) { WriteHeroSprites(w); };
+    auto h = std::make_unique<E2EHarness>(ProbeGameOptions(RulesTable(), setup));
+    ASSERT_TRUE(h->Start());
+    double map = -1;
+    auto hipAngle = [&](CInstance* self) {
+        Call(self, "skeleton_bone_state_get", {Val("hip"), Val(map)});
+        return Call(self, "ds_map_find_value", {Val(map), Val("angle")}).Real();
+    };
+    ASSERT_TRUE(StepProbe_Run(*h, [&](CInstance* self) {
+        map = Call(self, "ds_map_create").Real();
+        self->imageSpeed = 0;
+        self->SetImageIndex(0);
+        Call(self, "skeleton_animation_mix", {Val("walk"), Val("walk"), Val(1)});
+    }));
+    // Half the walk's length in one go: a step that long keeps no direction, so the step back below
+    // is taken as one.
+    ASSERT_TRUE(StepProbe_Run(*h, [&](CInstance* self) { self->SetImageIndex(15); }));
+    double before = 0, after = 0;
+    ASSERT_TRUE(StepProbe_Run(*h, [&](CInstance* self) {
+        before = hipAngle(self);
+        Call(self, "skeleton_animation_set", {Val("walk")});
+    }));
+    ASSERT_TRUE(StepProbe_Run(*h, [&](CInstance* self) { self->SetImageIndex(14); }));
+    ASSERT_TRUE(StepProbe_Run(*h, [&](CInstance* self) { after = hipAngle(self); }));
+    const double held = 90 * (0.5 - 1.0 / 30), fresh = 90 * (1 - 1.0 / 30), mix = 1.0 / 30;
+    EXPECT_NEAR(after - before, held + (fresh - held) * mix - 45, 0.3) << before << " -> " << after;
+}
+
+// A data file whose texture page is a raw image of 16-bit pixels (format word 1): reading one of its
+// sprite's frames back, as sprite_duplicate must, names the page's format in the error.
+TEST(SpriteRulesE2E, AFrameOnAPageOfAnotherFormatIsNotReadBack) {
+    StepProbe_Reset();
+    ProbeGameSetup setup;
+    setup.displayName = "e2e raw page";
+    TexturePageInfo page;
+    page.width = page.height = 8;
+    std::vector<uint8_t> raw(16 + 8 * 8 * 2, 0xFF);
+    const uint32_t header[4] = {0x20574152u /* "RAW " */, 8, 8, 1};
+    std::memcpy(raw.data(), header, sizeof header);
+    page.data = raw;
+    setup.texturePages = {page};
+    setup.moreChunks = [](DataFileWriter& w) {
+        const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}});
+        SpriteInfo plain;
+        plain.name = "spr_raw";
+        plain.width = plain.height = 8;
+        plain.bboxRight = plain.bboxBottom = 7;
+        plain.frames = {{"TPAG", at[0]}};
+        Zvpack_WriteSPRT(w, {plain});
+    };
+    auto h = std::make_unique<E2EHarness>(ProbeGameOptions(RulesTable(), setup));
+    ASSERT_TRUE(h->Start());
+    EXPECT_TRUE(StepProbe_Run(*h, [](CInstance* self) {
+        EXPECT_EQ(ErrorOf([&] { Call(self, "sprite_duplicate", {Val(0)}); }),
+                  "GenerateBitmapDataForFrame() - can't use texture with format surface_rgba4unorm, must be "
+                  "surface_rgba8unorm");
+    }));
 }
 
 // Each size of the legacy firework has its own particle type (with its own gravity and the three

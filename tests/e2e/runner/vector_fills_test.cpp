@@ -65,13 +65,6 @@ const CompiledFunctionTable kTable{kDefs, 1, kFunctionNames, nullptr, 0, 0};
 constexpr uint32_t kRed = 0xFF0000FFu, kBlue = 0xFFFF0000u, kYellow = 0xFF00FFFFu, kCyan = 0xFFFFFF00u,
                    kGreen = 0xFF00FF00u, kWhite = 0xFFFFFFFFu;
 
-const char kPagePixel[] = R"(#version 450 core
-layout(binding = 0) uniform sampler2D zv_BaseTexture;
-in vec4 v_colour;
-in vec2 v_uv;
-layout(location = 0) out vec4 o_colour;
-void main() { o_colour = texture(zv_BaseTexture, v_uv) * v_colour; }
-)";
 // The vertex colour's channels turned round (red shows blue); the texture is read but not shown.
 const char kSwapPixel[] = R"(#version 450 core
 layout(binding = 0) uniform sampler2D zv_BaseTexture;
@@ -180,7 +173,7 @@ class VectorFillsE2E : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string error;
-        if (!Zvpack_ShaderFromGlsl("sh_page", kTexturedVertexGlsl, kPagePixel, &page_, &error) ||
+        if (!Zvpack_ShaderFromGlsl("sh_page", kTexturedVertexGlsl, kTexturedPixelGlsl, &page_, &error) ||
             !Zvpack_ShaderFromGlsl("sh_swap", kTexturedVertexGlsl, kSwapPixel, &swap_, &error))
             GTEST_SKIP() << error;
         ProbeGameSetup setup;

@@ -10,6 +10,7 @@
 #include "runner/shell/window/main_window.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 
 namespace e2e_wallpaper_window {
 

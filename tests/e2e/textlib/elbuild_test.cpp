@@ -277,10 +277,11 @@ TEST(ElbuildE2E, OverwriteMovesTheElementToTheCacheNameOfItsNewText) {
         ASSERT_FALSE(model.IsUndefined());
         EXPECT_EQ(model[v___cache_name].Text().rfind("after:", 0), 0u);
 
-        // A number is kept as its text.
-        Invoke(moving, v_overwrite, 42, "n");
-        EXPECT_TRUE(static_cast<bool>(Call(f_is_string, moving[v___text])));
-        EXPECT_EQ(moving[v___cache_name].Text(), "42:n");
+        // The text is stored as given: a number is not made a string, and naming the element by it
+        // is the runtime's error.
+        EXPECT_NE(ErrorOf([&] { Invoke(moving, v_overwrite, 42, "n"); }), "");
+        EXPECT_FALSE(static_cast<bool>(Call(f_is_string, moving[v___text])));
+        EXPECT_EQ(moving[v___cache_name].Text(), "after:default");
 
         // Onto the name of another live element: a warning, and the other one is flushed.
         Value holder = Element("taken", "id");

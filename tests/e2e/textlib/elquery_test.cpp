@@ -267,11 +267,11 @@ TEST(ElqueryE2E, TheHighlightedRegion) {
         EXPECT_EQ(Real(e, "__region_colour"), 255);
         EXPECT_EQ(Real(e, "__region_blend"), 0.5);
 
-        // A region of another page: a trace and no highlight, not a fatal error.
-        EXPECT_EQ(ErrorOf([&] { Invoke(e, v_region_set_active, "far", 255, 1); }), "");
-        EXPECT_EQ(CountLines(h, "Vevizuri: Region \"far\" not found"), 1) << Console(h);
-        EXPECT_TRUE(Invoke(e, v_region_get_active).IsUndefined());
-        EXPECT_EQ(Real(e, "__region_blend"), 0);
+        // A region of another page is the library's error, and the highlight stays.
+        EXPECT_NE(ErrorOf([&] { Invoke(e, v_region_set_active, "far", 255, 1); }).find("Region \"far\" not found"),
+                  std::string::npos);
+        EXPECT_EQ(Invoke(e, v_region_get_active).Text(), "one");
+        EXPECT_EQ(Real(e, "__region_blend"), 0.5);
 
         // Anything but a string clears.
         Invoke(e, v_region_set_active, "one", 255, 0.5);
@@ -285,7 +285,6 @@ TEST(ElqueryE2E, TheHighlightedRegion) {
         Value empty = Element("");
         EXPECT_TRUE(Invoke(empty, v_region_set_active, "one", 255, 1).IsUndefined());
         EXPECT_TRUE(Invoke(empty, v_region_get_active).IsUndefined());
-        EXPECT_EQ(CountLines(h, "not found"), 1);
     });
 }
 

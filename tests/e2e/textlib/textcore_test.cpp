@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -236,6 +237,30 @@ TEST(TextcoreE2E, AnMsdfDescriptionBecomesAFontWithTheWorkedNumbers) {
         "Vevizuri: Warning! Space character not found in character set for MSDF font \"spr_msdf\""));
 }
 
+// Loading an MSDF font again first lets the old font of that name go, warned; a description that
+// cannot be found then leaves no font under the name, and the error says which file it looked for.
+TEST(TextcoreE2E, AnMsdfFontLoadedAgainReplacesTheOldOneBeforeItsDescriptionIsRead) {
+    E2EHarness h(MsdfGame(R"({"atlas": {"size": 32, "distanceRange": 4}, "metrics": {"lineHeight": 1},
+        "glyphs": [{"unicode": 32, "advance": 0.25}], "kerning": []})"));
+    InLibraryGame(h, [&] {
+        const Value fonts = Call(zvl_Script___vevizuri_get_font_data_map);
+        ASSERT_TRUE(static_cast<bool>(Call(f_ds_map_exists, fonts, "spr_msdf")));
+        ASSERT_EQ(std::remove((h.GameFolder() + "/spr_msdf.json").c_str()), 0);
+        const std::string error = textprobe::ErrorOf([] {
+            Call(zvl_Script___vevizuri_font_add_msdf_from_project, Call(f_asset_get_index, "spr_msdf"));
+        });
+        EXPECT_NE(
+            error.find("Could not find \"spr_msdf.json\"\nPlease add it to the project's Included Files"),
+            std::string::npos)
+            << error;
+        EXPECT_FALSE(static_cast<bool>(Call(f_ds_map_exists, fonts, "spr_msdf")));
+    });
+    EXPECT_TRUE(
+        h.ConsoleHas("Vevizuri: Warning! An MSDF font for \"spr_msdf\" has already been added. "
+                     "Destroying the old MSDF font and creating a new one"))
+        << Console(h);
+}
+
 // A damaged description ends the game with the library's error naming the file and the key; nothing
 // is read past the damage. The game's end ends the process, so each case runs in a child.
 TEST(TextcoreE2EDeathTest, ADamagedMsdfDescriptionIsTheLibrarysErrorNamingFileAndKey) {
@@ -437,6 +462,12 @@ TEST(TextcoreE2E, UtilitiesAnswerAsTheirReferencesDo) {
             EXPECT_EQ(Call(zvl_Script___vevizuri_buffer_read_unicode, buffer).Real(), c.code);
             EXPECT_EQ(Call(f_buffer_tell, buffer).Real(), c.bytes.size());
         }
+        // Past the buffer's end neither decoder answers: peeking finds no first byte to test, reading
+        // reads outside the buffer.
+        EXPECT_EQ(textprobe::ErrorOf([&] { Call(zvl_Script___vevizuri_buffer_peek_unicode, buffer, 16); }),
+                  "I64 argument is undefined");
+        Call(f_buffer_seek, buffer, 0, 16);
+        EXPECT_NE(textprobe::ErrorOf([&] { Call(zvl_Script___vevizuri_buffer_read_unicode, buffer); }), "");
         Call(f_buffer_delete, buffer);
         // The inverse against exact rational elimination; a singular matrix answers itself.
         Value m = Value::Array({2, 0, 1, 3, 1, 3, 0, 0.5, 0, 1, 4, 1, 0.25, 0, 1, 2});

@@ -17,6 +17,7 @@
 #include "runner/shell/input/io_hooks.h"
 #include "runner/shell/input/io_state.h"
 #include "runner/shell/thread/thread.h"
+#include "tests/core/console_lines.h"
 
 namespace test_shell_main_window {
 
@@ -454,9 +455,12 @@ TEST_F(MainWindowTest, ActivationFocusAndDisplayReset) {
 
     // Full screen requested but not in effect: the display is set again on activation.
     Window_Block()->fullscreen = 1;
-    Send(WM_NCACTIVATE, 1);
+    {
+        ConsoleCapture debug(kCatchDebug);
+        Send(WM_NCACTIVATE, 1);
+        EXPECT_TRUE(debug.Has("Trying to reset display as we're not in fullscreen\n"));
+    }
     EXPECT_TRUE(g_MainWindow.focused);
-    EXPECT_TRUE(Printed("Trying to reset display as we're not in fullscreen"));
     EXPECT_EQ(g_FrameDriver.displayChangeCountdown, 10);
 
     // In full screen, deactivation minimises and activation restores; not while switching.

@@ -194,6 +194,29 @@ TEST_F(Queries, DebugDrawingUsesTheRunnersPrimitivesInPixelsAndPutsTheColourBack
     drawn.calls.clear();
     World()->World()->DebugDraw();
     EXPECT_TRUE(drawn.calls.empty());
+    // Particles come with the shapes: outline circles of their radius, all white while no particle
+    // was ever given a colour, then each in its own; the joints alone leave them out.
+    Call("physics_particle_set_radius", near, {Real(5)});
+    Call("physics_particle_create", near,
+         {Real(0), Real(50), Real(60), Real(0), Real(0), Real(0), Real(0), Real(0)});
+    auto after = [&](const std::string& colour, const std::string& call) {
+        for (size_t i = 0; i + 1 < drawn.calls.size(); ++i)
+            if (drawn.calls[i] == colour && drawn.calls[i + 1] == call) return true;
+        return false;
+    };
+    drawn.calls.clear();
+    Call("physics_world_draw_debug", near, {Real(1)});
+    EXPECT_TRUE(after("colour 16777215", "ellipse 45,55 55,65"));
+    Call("physics_particle_create", near,
+         {Real(0), Real(80), Real(60), Real(0), Real(0), Real(0x00FF00), Real(1), Real(0)});
+    drawn.calls.clear();
+    Call("physics_world_draw_debug", near, {Real(1)});
+    EXPECT_TRUE(after("colour 0", "ellipse 45,55 55,65"));
+    EXPECT_TRUE(after("colour 65280", "ellipse 75,55 85,65"));
+    EXPECT_EQ(drawn.colour, 0x123456u);
+    drawn.calls.clear();
+    Call("physics_world_draw_debug", near, {Real(2)});
+    EXPECT_EQ(std::count(drawn.calls.begin(), drawn.calls.end(), "ellipse 75,55 85,65"), 0);
     g_drawn = nullptr;
 }
 

@@ -3,9 +3,12 @@
 // physics_particle built-ins.
 #include <box2d/b2_circle_shape.h>
 #include <box2d/b2_polygon_shape.h>
+#include <box2d/b2_body.h>
+#include <box2d/b2_fixture.h>
 #include <box2d/b2_world.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -164,6 +167,243 @@ TEST_F(ParticleLayer, FarAwayAndBrokenPositionsStepWithoutHarm) {
     EXPECT_FALSE(groundBox.TestPoint(b2Transform(b2Vec2(0, 0), b2Rot(0)), system.GetPosition(3)));
 }
 
+// A dish 10 metres wide (floor top at y 10, walls at x -5 and 5) with a box body in it.
+b2Body* Dish(b2World* world) {
+    b2BodyDef bd;
+    b2Body* ground = world->CreateBody(&bd);
+    b2PolygonShape s;
+    s.SetAsBox(6, 0.5f, b2Vec2(0, 10.5f), 0);
+    ground->CreateFixture(&s, 0);
+    s.SetAsBox(0.5f, 6, b2Vec2(-5.5f, 5), 0);
+    ground->CreateFixture(&s, 0);
+    s.SetAsBox(0.5f, 6, b2Vec2(5.5f, 5), 0);
+    ground->CreateFixture(&s, 0);
+    return ground;
+}
+
+b2Body* Box(b2World* world, b2Vec2 at, float density) {
+    b2BodyDef bd;
+    bd.type = b2_dynamicBody;
+    bd.position = at;
+    b2Body* box = world->CreateBody(&bd);
+    b2PolygonShape s;
+    s.SetAsBox(1, 0.5f);
+    box->CreateFixture(&s, density);
+    return box;
+}
+
+TEST_F(ParticleLayer, WaterHoldsUpALightBoxAndLetsAHeavyOneSink) {
+    Dish(&world);
+    b2Body* light = Box(&world, b2Vec2(-2.5f, 2), 0.5f);
+    b2Body* heavy = Box(&world, b2Vec2(2.5f, 2), 4);
+    system.SetRadius(0.15f);
+    b2PolygonShape water;
+    water.SetAsBox(4.8f, 1.6f);
+    PtGroup* g = Fill(water, b2Vec2(0, 6));
+    const int32_t made = g->Count();
+    for (int i = 0; i < 600; ++i) {
+        world.Step(1.0f / 60, 8, 3);
+        system.Step(1.0f / 60);
+    }
+    EXPECT_EQ(system.GetParticleCount(), made);
+    // The water is about 2.5 metres deep: the light box floats in its upper part, the heavy one went
+    // to the bottom (on the floor, or on the last particles caught under it).
+    float mean = 0;
+    for (int32_t i = 0; i < made; ++i) mean += system.GetPosition(i).y / static_cast<float>(made);
+    EXPECT_LT(light->GetPosition().y, mean);
+    EXPECT_GT(heavy->GetPosition().y, 9.5f - 2 * 0.3f);
+    EXPECT_LT(heavy->GetPosition().y, 9.5f + 0.01f);
+    // No particle ended inside a box or below the floor.
+    for (int32_t i = 0; i < system.GetParticleCount(); ++i) {
+        const b2Vec2 p = system.GetPosition(i);
+        EXPECT_LT(p.y, 10.0f);
+        for (b2Body* b : {light, heavy}) EXPECT_FALSE(b->GetFixtureList()->TestPoint(p)) << p.x << "," << p.y;
+    }
+}
+
+TEST_F(ParticleLayer, WallParticlesHoldWaterWithoutMoving) {
+    system.SetRadius(0.2f);
+    // A cup of wall particles two deep: a floor 4 metres wide and sides 2 metres high.
+    auto wall = [&](float x, float y) {
+        PtParticleDef def;
+        def.flags = kPtWall;
+        def.position = b2Vec2(x, y);
+        system.CreateParticle(def);
+    };
+    for (int k = -11; k <= 11; ++k) {
+        wall(0.2f * static_cast<float>(k), 0);
+        wall(0.2f * static_cast<float>(k), 0.2f);
+    }
+    for (int k = 1; k <= 10; ++k) {
+        for (float x : {-2.2f, -2.0f, 2.0f, 2.2f}) wall(x, -0.2f * static_cast<float>(k));
+    }
+    const int32_t walls = system.GetParticleCount();
+    const b2Vec2 corner = system.GetPosition(0);
+    b2PolygonShape water;
+    water.SetAsBox(1.5f, 0.75f);
+    PtGroup* g = Fill(water, b2Vec2(0, -1.5f));
+    for (int i = 0; i < 300; ++i) system.Step(1.0f / 60);
+    for (int32_t i = 0; i < walls; ++i) EXPECT_EQ(system.GetVelocity(i).LengthSquared(), 0.0f);
+    EXPECT_EQ(system.GetPosition(0), corner);
+    // Resting inside the cup, at least three quarters of a diameter from its walls.
+    for (int32_t i = g->First(); i < g->First() + g->Count(); ++i) {
+        const b2Vec2 p = system.GetPosition(i);
+        EXPECT_LT(p.y, -0.25f) << i;
+        EXPECT_LT(std::fabs(p.x), 1.75f) << i;
+    }
+    EXPECT_NEAR(g->GetLinearVelocity().y, 0, 0.1f);
+}
+
+TEST_F(ParticleLayer, ARigidGroupLandsWholeAndItsPlaceFollowsIt) {
+    Dish(&world);
+    system.SetRadius(0.15f);
+    b2PolygonShape block;
+    block.SetAsBox(1, 0.5f);
+    PtGroupDef def;
+    def.shape = &block;
+    def.groupFlags = kPtRigidGroup;
+    def.position = b2Vec2(-2, 6);
+    def.angularVelocity = 1;  // turning as it falls
+    PtGroup* g = system.CreateParticleGroup(def);
+    auto extent = [&](bool y) {
+        float lo = 1e9f, hi = -1e9f;
+        for (int32_t i = g->First(); i < g->First() + g->Count(); ++i) {
+            const b2Vec2 p = system.GetPosition(i);
+            lo = std::min(lo, y ? p.y : p.x);
+            hi = std::max(hi, y ? p.y : p.x);
+        }
+        return hi - lo;
+    };
+    // Its particles' distances to the first one, which a rigid group keeps.
+    auto distances = [&] {
+        std::vector<float> d;
+        for (int32_t i = g->First(); i < g->First() + g->Count(); ++i)
+            d.push_back((system.GetPosition(i) - system.GetPosition(g->First())).Length());
+        return d;
+    };
+    const std::vector<float> start = distances();
+    const float offset = (g->GetPosition() - g->GetCenter()).Length();
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            world.Step(1.0f / 60, 8, 3);
+            system.Step(1.0f / 60);
+        }
+    };
+    // In the air it falls and turns, its place and angle following its particles.
+    frames(30);
+    EXPECT_NEAR(g->GetAngle(), 0.5f, 0.04f);
+    EXPECT_NEAR(g->GetAngularVelocity(), 1, 0.1f);
+    EXPECT_GT(g->GetCenter().y, 6.5f);
+    EXPECT_NEAR((g->GetPosition() - g->GetCenter()).Length(), offset, 0.005f);
+    frames(210);
+    const std::vector<float> end = distances();
+    for (size_t k = 0; k < start.size(); ++k) EXPECT_NEAR(end[k], start[k], 0.02f) << k;
+    // Resting flat on the floor (y 10), a radius above it; its place and angle followed it down.
+    EXPECT_NEAR(std::min(extent(true), extent(false)), 3 * 0.225f, 0.02f);
+    float lowest = 0;
+    for (int32_t i = g->First(); i < g->First() + g->Count(); ++i)
+        lowest = std::max(lowest, system.GetPosition(i).y);
+    EXPECT_NEAR(lowest, 10 - 0.15f, 0.02f);
+    EXPECT_NEAR(std::remainder(g->GetAngle(), b2_pi / 2), 0, 0.02f);
+}
+
+TEST_F(ParticleLayer, TensileDropsHoldTogetherWhereWaterSwells) {
+    world.SetGravity(b2Vec2(0, 0));
+    system.SetRadius(0.2f);
+    b2PolygonShape square;
+    square.SetAsBox(1, 1);
+    auto group = [&](uint32_t flags, b2Vec2 at) {
+        PtGroupDef def;
+        def.shape = &square;
+        def.flags = flags;
+        def.position = at;
+        return system.CreateParticleGroup(def);
+    };
+    // Without gravity a square of water swells; a tensile one keeps close to its first size.
+    PtGroup* water = group(kPtWater, b2Vec2(-10, 0));
+    PtGroup* tensile = group(kPtTensile, b2Vec2(10, 0));
+    const float inertia = tensile->GetInertia();
+    for (int i = 0; i < 120; ++i) system.Step(1.0f / 60);
+    EXPECT_GT(water->GetInertia(), 2 * inertia);
+    EXPECT_LT(tensile->GetInertia(), 1.3f * inertia);
+}
+
+TEST_F(ParticleLayer, TwoRunsGoTheSameWayToTheBit) {
+    auto run = [](std::vector<b2Vec2>* out, std::vector<uint32_t>* colours) {
+        b2World w(b2Vec2(0, 10));
+        Dish(&w);
+        b2Body* box = Box(&w, b2Vec2(0, 4), 1);
+        PtSystem s(&w);
+        s.SetRadius(0.2f);
+        b2PolygonShape shape;
+        shape.SetAsBox(2, 1);
+        const uint32_t flagSets[3] = {kPtViscous | kPtColourMixing, kPtSpring | kPtTensile | kPtColourMixing,
+                                      kPtPowder | kPtElastic};
+        for (int k = 0; k < 3; ++k) {
+            PtGroupDef def;
+            def.shape = &shape;
+            def.flags = flagSets[k];
+            def.groupFlags = k == 2 ? static_cast<uint32_t>(kPtSolidGroup) : 0u;
+            def.position = b2Vec2(-2.5f + 2.5f * k, 1 + 2.5f * k);
+            def.colour = PtColour{static_cast<uint8_t>(80 * k), 0, static_cast<uint8_t>(200 - 80 * k), 255};
+            s.CreateParticleGroup(def);
+        }
+        for (int i = 0; i < 240; ++i) {
+            w.Step(1.0f / 60, 8, 3);
+            s.Step(1.0f / 60);
+        }
+        for (int32_t i = 0; i < s.GetParticleCount(); ++i) {
+            out->push_back(s.GetPosition(i));
+            const PtColour c = s.GetColour(i);
+            colours->push_back(c.r | c.g << 8 | c.b << 16 | static_cast<uint32_t>(c.a) << 24);
+        }
+        out->push_back(box->GetPosition());
+    };
+    std::vector<b2Vec2> a, b;
+    std::vector<uint32_t> ca, cb;
+    run(&a, &ca);
+    run(&b, &cb);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].x, b[i].x) << i;
+        EXPECT_EQ(a[i].y, b[i].y) << i;
+    }
+    EXPECT_EQ(ca, cb);
+}
+
+TEST_F(ParticleLayer, SpringGroupsSpinAsOneWhereWaterFliesApart) {
+    world.SetGravity(b2Vec2(0, 0));
+    system.SetRadius(0.25f);
+    b2PolygonShape box;
+    box.SetAsBox(1, 1);
+    PtGroup* groups[2];
+    for (int k = 0; k < 2; ++k) {
+        PtGroupDef def;
+        def.shape = &box;
+        def.flags = k == 0 ? kPtSpring : kPtWater;
+        def.position = b2Vec2(10.0f * k, 0);
+        def.angularVelocity = 4;
+        groups[k] = system.CreateParticleGroup(def);
+    }
+    // The spring group's neighbours along its grid and across its diagonals are joined.
+    const int32_t side = static_cast<int32_t>(std::lround(std::sqrt(groups[0]->Count())));
+    ASSERT_EQ(side * side, groups[0]->Count());
+    EXPECT_EQ(system.GetSpringCount(), 2 * side * (side - 1) + 2 * (side - 1) * (side - 1));
+    auto span = [&](const PtGroup* g) {
+        return (system.GetPosition(g->First() + g->Count() - 1) - system.GetPosition(g->First())).Length();
+    };
+    const float start = span(groups[0]);
+    for (int i = 0; i < 120; ++i) system.Step(1.0f / 60);
+    EXPECT_NEAR(span(groups[0]), start, 0.1f * start);
+    EXPECT_GT(span(groups[1]), 2 * start);
+    EXPECT_GT(std::fabs(groups[0]->GetAngularVelocity()), 2.0f);
+    // Removing a corner particle takes its three springs with it.
+    const int32_t before = system.GetSpringCount();
+    system.DestroyParticle(groups[0]->First());
+    system.Step(1.0f / 60);
+    EXPECT_EQ(system.GetSpringCount(), before - 3);
+}
+
 // ---- the world and the built-ins ----------------------------------------------------------------
 
 // A buffer of alignment 1 in memory, as much of one as the export uses.
@@ -301,7 +541,7 @@ TEST_F(ParticleBuiltins, DataExportWritesRecordsAndReturnsThePosition) {
     EXPECT_EQ(raised.MessageOf([&] {
         Call("physics_particle_get_data", nullptr, {Real(4), Real(1)});
     }),
-              "Illegal Buffer Index 4");
+              "Illegal Buffer Index");
 }
 
 TEST_F(ParticleBuiltins, EmptySystemsExportNothing) {

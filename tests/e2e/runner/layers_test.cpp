@@ -4,6 +4,7 @@
 // when that room starts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -182,6 +183,68 @@ TEST_F(Layers, ARoomThatIsNotRunningIsPreparedAndStartsWithTheChanges) {
         EXPECT_EQ(IndexOf(layer), created);
         Val map = Call(self, "layer_tilemap_get_id", {layer});
         EXPECT_EQ(Call(self, "tilemap_get", {map, Val(1), Val(1)}).Real(), 4);
+    });
+}
+
+// Ids of an array of layer references or element ids, in array order.
+std::vector<int32_t> IdsOf(const Val& array) {
+    std::vector<int32_t> ids;
+    if (array.Kind() != VALUE_ARRAY) return ids;
+    for (int32_t i = 0; i < array.v.arr->length; ++i) {
+        const RValue& cell = array.v.arr->items[i];
+        ids.push_back(RValue_Kind(&cell) == VALUE_REF ? static_cast<int32_t>(static_cast<uint32_t>(cell.bits))
+                                                      : static_cast<int32_t>(RValue_ToReal(&cell)));
+    }
+    return ids;
+}
+
+int32_t PositionOf(const std::vector<int32_t>& ids, int32_t id) {
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] == id) return static_cast<int32_t>(i);
+    return -1;
+}
+
+TEST_F(Layers, LayersKeepDepthOrderAndElementsTheirInsertionRules) {
+    InStep([](CInstance* self) {
+        // Equal depths keep their creation order; a lower depth goes before both.
+        const int32_t a = IndexOf(Call(self, "layer_create", {Val(300), Val("DepthA")}));
+        const int32_t b = IndexOf(Call(self, "layer_create", {Val(300), Val("DepthB")}));
+        const int32_t c = IndexOf(Call(self, "layer_create", {Val(250)}));
+        char unnamed[16];
+        std::snprintf(unnamed, sizeof unnamed, "_layer_%x", static_cast<unsigned>(c));
+        EXPECT_EQ(Call(self, "layer_get_name", {Val(c)}).Text(), unnamed);
+        std::vector<int32_t> order = IdsOf(Call(self, "layer_get_all"));
+        EXPECT_LT(PositionOf(order, c), PositionOf(order, a));
+        EXPECT_LT(PositionOf(order, a), PositionOf(order, b));
+        // Moved onto an occupied depth from below, a layer goes after the layers already there;
+        // moved down onto one, before them.
+        Call(self, "layer_depth", {Val(c), Val(300)});
+        order = IdsOf(Call(self, "layer_get_all"));
+        EXPECT_LT(PositionOf(order, b), PositionOf(order, c));
+        Call(self, "layer_depth", {Val(b), Val(100)});
+        Call(self, "layer_depth", {Val(b), Val(300)});
+        Call(self, "layer_depth", {Val(a), Val(400)});
+        Call(self, "layer_depth", {Val(a), Val(300)});
+        order = IdsOf(Call(self, "layer_get_all"));
+        EXPECT_LT(PositionOf(order, a), PositionOf(order, c));
+        ASSERT_EQ(Call(self, "layer_get_id_at_depth", {Val(300)}).v.arr->length, 3);
+        EXPECT_EQ(IdsOf(Call(self, "layer_get_id_at_depth", {Val(301)})), std::vector<int32_t>{-1});
+
+        // Instances first, then other elements newest first.
+        Call(self, "layer_add_instance", {Val(a), Val(100001)});
+        EXPECT_EQ(self->depth, 300);
+        const int32_t first =
+            static_cast<int32_t>(Call(self, "layer_sprite_create", {Val(a), Val(0), Val(0), Val(-1)}).Real());
+        const int32_t second =
+            static_cast<int32_t>(Call(self, "layer_sprite_create", {Val(a), Val(0), Val(0), Val(-1)}).Real());
+        const std::vector<int32_t> elements = IdsOf(Call(self, "layer_get_all_elements", {Val(a)}));
+        ASSERT_EQ(elements.size(), 3u);
+        EXPECT_EQ(Call(self, "layer_get_element_type", {Val(elements[0])}).Real(), eLayerElement_Instance);
+        EXPECT_EQ(elements[1], second);
+        EXPECT_EQ(elements[2], first);
+        // A layer moved by layer_depth takes its instances along.
+        Call(self, "layer_depth", {Val(a), Val(320)});
+        EXPECT_EQ(self->depth, 320);
     });
 }
 

@@ -168,6 +168,7 @@
 #include "runner/world/physics/physics_install.h"
 #include "runner/world/physics/physics_world.h"
 #include "runner/world/room.h"
+#include "runner/shell/frame/game_speed.h"
 #include "runner/world/run/run.h"
 #include "runner/world/run/run_install.h"
 #include "runner/world/run/world_variables.h"
@@ -716,6 +717,10 @@ void InstallCoreServices() {
     VariableWorld world = Variable_World();
     world.showMessage = [](const char* text) { Platform_ShowMessage(text); };
     Variable_SetWorld(world);
+    // Dispose methods are script code: none runs once the game has ended. The freeing thread keeps
+    // the game's pace.
+    g_GCHooks.gameRunning = [] { return g_Run.running; };
+    g_GCHooks.frameRate = GameSpeed_GetWholeFPS;
 }
 
 // Objects: the event stages' mouse-type events, JSON and the -nodirectinput switch, and the GUI

@@ -35,8 +35,6 @@ const EmptyEntry kWaitingForSubsystems[] = {
     {"PrepareGameSteps.sequencePrepare", "the preparation names the sequences' step and its failure text only; a sequence needs "
                                          "nothing after its chunk is read"},
     {"GCHooks.extraRoots", "no owner installs it yet: unset, the collector adds no roots beyond the game's root set"},
-    {"GCHooks.gameRunning", "no owner installs it yet: unset, a game counts as running and dispose methods are looked for"},
-    {"GCHooks.frameRate", "no owner installs it yet: unset, the freeing thread is paced for 60 frames a second"},
     {"GCHooks.instanceRemoveRoot", "no owner installs it yet: unset, no physics body goes with an instance that stops being a root"},
 };
 // Entries whose empty answer is the behaviour their header names: the layer's own implementation

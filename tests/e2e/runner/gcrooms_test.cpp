@@ -8,6 +8,7 @@
 #include "game/support/script_access.h"
 #include "runner/core/compiled/toolkit.h"
 #include "runner/core/gc/collector.h"
+#include "runner/core/gc/object_base.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/variable/variable.h"
 #include "runner/core/variable/varnames.h"
@@ -186,6 +187,45 @@ TEST(GcRooms, ADestroyedInstanceAGlobalHoldsStaysReadableUntilTheCollectorReclai
     ASSERT_EQ(h.RunFrames(2), 2);
     EXPECT_EQ(Collected(kKeeperId), nullptr);
     EXPECT_FALSE(g_seen.savedIsObject);
+}
+
+int g_disposeRuns = 0;
+RValue* CountDispose(CInstance*, CInstance*, RValue* result, int, RValue**) {
+    ++g_disposeRuns;
+    return result;
+}
+
+// A struct with a dispose method that nothing refers to.
+void LetGoOfADisposable() {
+    KKObjectBase* obj = KKObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    auto* method = new CScriptRef();
+    method->compiled = CountDispose;
+    obj->AddObject("@@Dispose@@", method, 7);
+}
+
+// Dispose methods run while the game runs; the collection that ends the game runs none.
+TEST(GcRooms, DisposeMethodsRunOnlyWhileTheGameRuns) {
+    g_disposeRuns = 0;
+    E2EOptions o;
+    o.dataFile = KeeperGame();
+    o.functions = &kTable;
+    E2EHarness h(o);
+    ASSERT_TRUE(h.Start());
+    LetGoOfADisposable();
+    GC_RequestCollection();
+    ASSERT_EQ(h.RunFrames(2), 2);
+    EXPECT_EQ(g_disposeRuns, 1);
+
+    LetGoOfADisposable();
+    static ScriptBuiltin gameEnd("game_end");
+    LocalValue result;
+    CInstance* any = g_RunRoom ? g_RunRoom->active.first : nullptr;
+    ASSERT_NE(any, nullptr);
+    Script_CallBuiltin(gameEnd, any, any, &result, {});
+    h.RunFrames(2);
+    EXPECT_FALSE(h.Running());
+    h.EndPass();
+    EXPECT_EQ(g_disposeRuns, 1);
 }
 
 }  // namespace

@@ -21,20 +21,29 @@ namespace {
 int32_t g_LastLayerId = 0;
 int32_t g_HighestDataLayerId = 0;
 
-// A free list refilled by batches that double in size; records are never freed during the run.
+// A free list filled with its initial records, then grown when empty by batches that start at the
+// initial size and double; records are never freed during the run.
 template <typename T>
 struct Pool {
     std::vector<T*> free;
     size_t batch;
     bool filled = false;
     explicit Pool(size_t first) : batch(first) {}
-    void Refill() {
-        for (size_t i = 0; i < batch; ++i) free.push_back(new T());
-        batch *= 2;
+    void Add(size_t count) {
+        for (size_t i = 0; i < count; ++i) free.push_back(new T());
+    }
+    void Fill() {
+        if (filled) return;
+        Add(batch);
         filled = true;
     }
     T* Take() {
-        if (free.empty()) Refill();
+        if (!filled) {
+            Fill();
+        } else if (free.empty()) {
+            Add(batch);
+            batch *= 2;
+        }
         T* t = free.back();
         free.pop_back();
         return t;
@@ -216,17 +225,17 @@ int32_t Layer_GuiModeFromName(const char* name) {
 
 void Layer_InitPools() {
     if (LayerPool().filled) return;
-    LayerPool().Refill();
-    BackgroundPool().Refill();
-    InstancePool().Refill();
-    OldTilesPool().Refill();
-    SpritePool().Refill();
-    TilemapPool().Refill();
-    ParticlePool().Refill();
-    TilePool().Refill();
-    SequencePool().Refill();
-    TextPool().Refill();
-    TileBlockPool().Refill();
+    LayerPool().Fill();
+    BackgroundPool().Fill();
+    InstancePool().Fill();
+    OldTilesPool().Fill();
+    SpritePool().Fill();
+    TilemapPool().Fill();
+    ParticlePool().Fill();
+    TilePool().Fill();
+    SequencePool().Fill();
+    TextPool().Fill();
+    TileBlockPool().Fill();
     g_TilemapGlobalMask = 0x7FFFFFFF;
 }
 
@@ -240,29 +249,45 @@ void Layer_FreeLayer(CLayer* layer) {
     LayerPool().Give(layer);
 }
 
-CLayerElementBase* Layer_NewElement(uint32_t type) {
+namespace {
+
+// Calls f with the pool of an element kind; `none` for a kind without one.
+template <typename R, typename F>
+R WithElementPool(uint32_t type, R none, F f) {
     switch (type) {
         case eLayerElement_Background:
-            return Fresh(BackgroundPool(), type);
+            return f(BackgroundPool());
         case eLayerElement_Instance:
-            return Fresh(InstancePool(), type);
+            return f(InstancePool());
         case eLayerElement_OldTiles:
-            return Fresh(OldTilesPool(), type);
+            return f(OldTilesPool());
         case eLayerElement_Sprite:
-            return Fresh(SpritePool(), type);
+            return f(SpritePool());
         case eLayerElement_Tilemap:
-            return Fresh(TilemapPool(), type);
+            return f(TilemapPool());
         case eLayerElement_ParticleSystem:
-            return Fresh(ParticlePool(), type);
+            return f(ParticlePool());
         case eLayerElement_Tile:
-            return Fresh(TilePool(), type);
+            return f(TilePool());
         case eLayerElement_Sequence:
-            return Fresh(SequencePool(), type);
+            return f(SequencePool());
         case eLayerElement_Text:
-            return Fresh(TextPool(), type);
+            return f(TextPool());
         default:
-            return nullptr;
+            return none;
     }
+}
+
+}  // namespace
+
+CLayerElementBase* Layer_NewElement(uint32_t type) {
+    return WithElementPool<CLayerElementBase*>(
+        type, nullptr, [type](auto& pool) -> CLayerElementBase* { return Fresh(pool, type); });
+}
+
+int32_t Layer_PoolFreeCount(uint32_t type) {
+    return WithElementPool<int32_t>(type, -1,
+                                    [](auto& pool) { return static_cast<int32_t>(pool.free.size()); });
 }
 
 CLayerBackgroundElement* Layer_NewBackgroundElement() {

@@ -263,6 +263,8 @@ int32_t Layer_GuiModeFromName(const char* name);
 
 // Pools.
 void Layer_InitPools();
+// Records waiting in an element kind's pool (-1 for an unknown kind): memory statistics.
+int32_t Layer_PoolFreeCount(uint32_t type);
 CLayer* Layer_NewLayer();
 void Layer_FreeLayer(CLayer* layer);
 CLayerElementBase* Layer_NewElement(uint32_t type);

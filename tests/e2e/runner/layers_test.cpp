@@ -277,6 +277,24 @@ TEST_F(Layers, SequenceElementsPlayPauseAndSeekFrameByFrame) {
     });
 }
 
+TEST_F(Layers, ElementPoolsGrowByTheirInitialSizeThenDouble) {
+    InStep([](CInstance* self) {
+        // The sprite pool starts with 64 records; once empty it grows by 64 records, the next time
+        // by 128.
+        auto take = [&](int32_t count) {
+            for (int32_t i = 0; i < count; ++i) {
+                Val id = Call(self, "layer_sprite_create", {Val("Assets"), Val(i), Val(0), Val(-1)});
+                ASSERT_GE(id.Real(), 0);
+            }
+        };
+        take(Layer_PoolFreeCount(eLayerElement_Sprite) + 1);
+        EXPECT_EQ(Layer_PoolFreeCount(eLayerElement_Sprite), 63);
+        take(64);
+        EXPECT_EQ(Layer_PoolFreeCount(eLayerElement_Sprite), 127);
+        EXPECT_EQ(Layer_PoolFreeCount(0), -1);
+    });
+}
+
 }  // namespace
 
 }  // namespace e2e_layers

@@ -343,7 +343,7 @@ TEST_F(ScreensEnd, GameOverFadesInOverOneHundredAndSixtyFramesAndGivesTheButtons
     double colour = -1, alpha = -1;
     Overlay(screen, zvl_Object_UI_GameOver_Draw_0, &colour, &alpha);
     EXPECT_EQ(colour, 0);
-    EXPECT_NEAR(alpha, 0.8 * 0.9, kAlphaStep);
+    EXPECT_NEAR(alpha, 0.8 / 1.5, kAlphaStep);  // two thirds of the fade
     RunLayers(false);
 
     // Lives given back: the layers swap back once and opa is 0 again; no overlay is drawn.
@@ -425,7 +425,7 @@ TEST_F(ScreensVictory, IsRecordedOnceWithItsUnlocksCountersAndBestTimes) {
     double colour = -1, alpha = -1;
     Overlay(screen, zvl_Object_UI_Victory_Draw_0, &colour, &alpha);
     EXPECT_EQ(colour, 0);
-    EXPECT_NEAR(alpha, Real(screen, "opa") * 0.9, kAlphaStep);
+    EXPECT_NEAR(alpha, Real(screen, "opa") / 1.5, kAlphaStep);
     GameSteps_SetGlobal("Lives", 3);
     Frames(2);
     ASSERT_NO_FATAL_FAILURE(Won(3, 0, 0));
@@ -1010,7 +1010,7 @@ TEST_F(ScreensPicture, GameOverDarkensTheArenaUnderItsTitleAndTheRecapsAreWritte
     GameSteps_SetGlobal("Lives", 0);
     Frames(170);
     Keep("gameover.ppm");
-    // The background under the overlay at 0.8 * 0.9 black keeps less than half its light.
+    // The background under the overlay at 0.8 / 1.5 black keeps about half its light.
     EXPECT_LT(Brightness(At(1800, 1000)), before / 2 + 3) << before;
     // The title's letters lie across its centre.
     int lit = 0;

@@ -1,7 +1,8 @@
 // Where things land on the screen as a player meets them, at the three screen shapes (16:9, 16:10,
 // 4:3): hover tooltips beside the pointer and clear of the codex's bottom buttons, the codex's pieces
 // at rest inside the screen and on their shelves, the shop's right column lined up, and the reset
-// question's two answers. Played with the mouse at the drawn places on the real game.
+// question's two answers, and the inventory's count badges on their pieces. Played with the mouse at
+// the drawn places on the real game.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +16,9 @@
 #include "game/game_builtins.h"
 #include "game/game_variables.h"
 #include "game/support/script_toolkit.h"
+#include "runner/core/memory/memory.h"
 #include "runner/graphics/draw/draw_probe.h"
+#include "runner/graphics/texture/gpu_texture.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object_table.h"
 #include "tests/e2e/content_game.h"
@@ -48,8 +51,8 @@ const Shape kShapes[] = {{0, 1080, 0}, {1, 1200, -40}, {2, 1440, -120}};
 
 class LayoutGame : public GameTest {
   protected:
-    void Begin() {
-        ASSERT_NO_FATAL_FAILURE(StartGame(ContentGame_RealGame()));
+    void Begin(bool device = false) {
+        ASSERT_NO_FATAL_FAILURE(StartGame(ContentGame_RealGame(device)));
         ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Home; }, 2000)) << Console();
         manager = h->FirstInstance("GlobalManager");
         ASSERT_NE(manager, nullptr);
@@ -302,6 +305,95 @@ TEST_F(LayoutGame, TheShopsRightColumnLinesUp) {
         const Box* reroll = Find(texts, "Reroll");
         ASSERT_NE(reroll, nullptr);
         EXPECT_LE(reroll->right, 1880);
+    }
+}
+
+// ---- the inventory's count badges ------------------------------------------------------------------
+
+// Past 50 pieces the inventory shows one piece a kind under a badge counting them: at every screen
+// shape the badge's circle (0x4D003F at 0.7) is centred on its number, 10 pixels above the piece's top.
+TEST_F(LayoutGame, TheInventorysCountBadgeCircleIsCentredOnItsNumber) {
+    ASSERT_NO_FATAL_FAILURE(Begin(true));
+    ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {0}));
+    struct Picture {
+        std::vector<uint8_t> px;
+        int32_t w = 4096, h = 4096;
+        int Channel(int x, int y, int c) const { return px[(static_cast<size_t>(y) * w + x) * 4 + c]; }
+    };
+    const auto take = [&] {
+        h->RunFrames(2);
+        Picture p;
+        uint32_t kind = 0;
+        uint8_t* px = GR_D3D_ReadScreenPixels(0, 0, &p.w, &p.h, &kind);
+        EXPECT_NE(px, nullptr);
+        if (!px) return Picture{};
+        p.px.assign(px, px + static_cast<size_t>(p.w) * p.h * 4);
+        MemoryManager_Free(px, false);
+        return p;
+    };
+    const std::vector<double> cherries(60, game::Cherry);
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(shape.ratio);
+        GameSteps_SetGlobalObjects("deck", cherries);
+        GameSteps_SetGlobalObjects("deckTemporary", cherries);
+        GameSteps_SetGlobalObjects("deckPlayed", {});
+        ASSERT_NO_FATAL_FAILURE(Enter(game::Inventory, shape, 120));
+        CInstance* spawner = h->FirstInstance("InventorySpawner");
+        CInstance* piece = h->FirstInstance("Cherry");
+        ASSERT_NE(spawner, nullptr);
+        ASSERT_NE(piece, nullptr);
+        const Picture with = take();
+        const double x = h->InstanceReal(piece, "x"), top = h->InstanceReal(piece, "bbox_top");
+        // The same frame without the badges: the piece's count back at the threshold.
+        ASSERT_TRUE(h->SetInstanceVar(spawner, "_arraylength", *Value(50).raw()));
+        const Picture without = take();
+        ASSERT_TRUE(h->SetInstanceVar(spawner, "_arraylength", *Value(60).raw()));
+        ASSERT_FALSE(with.px.empty() || without.px.empty());
+        ASSERT_EQ(with.w, without.w);
+        ASSERT_NEAR(h->InstanceReal(piece, "bbox_top"), top, 1) << "the piece still moving";
+        // The view's pixels on the picture: the picture is the view, or the 16:9 window showing it.
+        const double scale = with.h == static_cast<int32_t>(shape.height) ? 1 : 1080 / shape.height;
+        const double left = with.h == static_cast<int32_t>(shape.height) ? 0 : 960 - 960 * scale;
+        // Where the badge belongs: centred on the piece, 10 pixels above its top, on the screen.
+        const double wantX = left + x * scale, wantY = (top - 10 - shape.top) * scale;
+        // Around the piece's top, wide enough to hold the circle where it strayed to, each pixel the
+        // badge changed: white (the number) or the circle's colour over what the frame has there.
+        double circle[4] = {1e9, 1e9, -1e9, -1e9}, number[4] = {1e9, 1e9, -1e9, -1e9};
+        const auto grow = [](double* b, int px, int py) {
+            b[0] = std::min<double>(b[0], px), b[1] = std::min<double>(b[1], py);
+            b[2] = std::max<double>(b[2], px), b[3] = std::max<double>(b[3], py);
+        };
+        const int x0 = std::max(0, static_cast<int>(wantX - 80)),
+                  x1 = std::min(with.w, static_cast<int>(wantX + 80));
+        const int y0 = std::max(0, static_cast<int>(wantY - 200)),
+                  y1 = std::min(with.h, static_cast<int>(wantY + 80));
+        const int badge[3] = {0x3F, 0x00, 0x4D};
+        for (int py = y0; py < y1; ++py)
+            for (int px = x0; px < x1; ++px) {
+                int changed = 0, off = 0, white = 255;
+                for (int c = 0; c < 3; ++c) {
+                    const int now = with.Channel(px, py, c), under = without.Channel(px, py, c);
+                    changed = std::max(changed, std::abs(now - under));
+                    off = std::max(
+                        off, std::abs(now - static_cast<int>(std::lround(0.7 * badge[c] + 0.3 * under))));
+                    white = std::min(white, now);
+                }
+                if (changed < 12) continue;
+                if (white >= 200)
+                    grow(number, px, py);
+                else if (off <= 4)
+                    grow(circle, px, py);
+            }
+        ASSERT_LT(circle[0], circle[2]) << "no circle drawn";
+        ASSERT_LT(number[0], number[2]) << "no number drawn";
+        const double cx = (circle[0] + circle[2]) / 2, cy = (circle[1] + circle[3]) / 2;
+        const double nx = (number[0] + number[2]) / 2, ny = (number[1] + number[3]) / 2;
+        // Wholly drawn: 41 pixels tall on the view (the digits cover its sides).
+        EXPECT_NEAR(circle[3] - circle[1], 40 * scale, 3);
+        EXPECT_NEAR(cx, wantX, 3);
+        EXPECT_NEAR(cy, wantY, 3) << "the circle's centre, the piece's top at " << (top - shape.top) * scale;
+        EXPECT_NEAR(nx, cx, 4);
+        EXPECT_NEAR(ny, cy, 4) << "the number's centre against the circle's";
     }
 }
 

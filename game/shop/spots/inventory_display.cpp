@@ -65,14 +65,17 @@ Value CountIn(const Value& list, const Value& object) {
     return n;
 }
 
+// Drawn on the GUI layer, which the view's shift on a taller screen does not move: the circle and its
+// number both take that shift, or the circle parts from its number and its piece.
 void DrawBadge(const Value& n) {
-    Line(20);  // draw_circle(x, bbox_top - 10, 20, false);
-    Call(f_draw_circle, self.x(), self.bbox_top() - kBadgeRise, kBadgeRadius, false);
+    const Value y = self.bbox_top() - kBadgeRise - global[g_VAR_correctheightUI];
+    Line(20);  // draw_circle(x, bbox_top - 10 - global.correctheightUI, 20, false);
+    Call(f_draw_circle, self.x(), y, kBadgeRadius, false);
     Line(21);  // var t = vevizuri("[c_white][fa_center][fa_middle][B]" + string(n)); t.padding(10, 0, 10, 0);
     const Value t = Call(zvl_Script_vevizuri, "[c_white][fa_center][fa_middle][B]"_k + Call(f_string, n));
     Invoke(t, textlib::v_padding, 10, 0, 10, 0);
     Line(22);  // t.draw(x, bbox_top - 10 - global.correctheightUI);
-    Invoke(t, textlib::v_draw, self.x(), self.bbox_top() - kBadgeRise - global[g_VAR_correctheightUI]);
+    Invoke(t, textlib::v_draw, self.x(), y);
 }
 }  // namespace
 

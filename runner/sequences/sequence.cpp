@@ -10,6 +10,7 @@
 #include "runner/core/script/script.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
+#include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object.h"
 #include "runner/sequences/slot_table.h"
 
@@ -586,7 +587,14 @@ void SequenceInstance_Destroy(int32_t index) {
 }
 
 void SequenceInstance_Pause(CSequenceInstance* instance) {
-    if (instance) instance->paused = true;
+    if (!instance || instance->paused) return;
+    instance->paused = true;
+    // The instances it made are let go: a paused sequence no longer drives them.
+    Instance_ForEachInCurrentRoom([instance](CInstance* inst) {
+        if (inst->sequenceOwner != instance) return;
+        inst->instFlags &= ~InstanceFlags::SequenceCreated;
+        inst->sequenceOwner = nullptr;
+    });
 }
 
 void SequenceInstance_Resume(CSequenceInstance* instance) {

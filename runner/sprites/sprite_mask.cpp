@@ -464,14 +464,9 @@ bool Sprite_LineHitsRect(float x1, float y1, float x2, float y2, const float qua
 }
 
 void Sprite_DirtyInstanceBBoxes(int32_t index) {
-    // The current room's instances, active then deactivated.
-    CInstance* active = nullptr;
-    CInstance* deactivated = nullptr;
-    if (!Instance_CurrentRoomLists(&active, &deactivated)) return;
-    for (CInstance* list : {active, deactivated})
-        for (CInstance* inst = list; inst; inst = inst->roomNext) {
-            if (inst->spriteIndex != index) continue;
-            inst->instFlags |= InstanceFlags::BBoxDirty;
-            inst->QueueCollisionUpdate();
-        }
+    Instance_ForEachInCurrentRoom([index](CInstance* inst) {
+        if (inst->spriteIndex != index) return;
+        inst->instFlags |= InstanceFlags::BBoxDirty;
+        inst->QueueCollisionUpdate();
+    });
 }

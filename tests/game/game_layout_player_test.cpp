@@ -270,6 +270,96 @@ TEST_F(LayoutGame, CodexPiecesComeToRestInsideTheScreenAndOnTheirShelves) {
     EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
+// The codex's header cards read at their fonts' size in every language: the medals' card at full size,
+// the passive items' card (lower than a heading and a line at full size) at the largest scale its box
+// allows, its explanation one line, as the other pages' explanations are not shrunk to a second line.
+TEST_F(LayoutGame, TheCodexHeaderCardsReadAtTheirFontsSize) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    static std::vector<DrawProbeText>* seen = nullptr;
+    const std::pair<int32_t, double> cards[] = {{game::Unlocks_Child_2, 0.999}, {game::Unlocks_Child_3, 0.9}};
+    for (int locale = 0; locale < 8; ++locale) {
+        Global("locale", locale);
+        for (const auto& [page, least] : cards) {
+            SCOPED_TRACE("room " + std::to_string(page) + " in locale " + std::to_string(locale));
+            ASSERT_NO_FATAL_FAILURE(Enter(page, kShapes[0], 2));
+            std::vector<DrawProbeText> texts;
+            seen = &texts;
+            DrawProbe_Install([](const DrawProbeText& t, void*) { seen->push_back(t); }, nullptr, false);
+            h->RunFrames(1);
+            DrawProbe_Remove();
+            seen = nullptr;
+            int headings = 0;
+            for (const DrawProbeText& t : texts) {
+                if (t.text.rfind("[BigFont]", 0) != 0) continue;
+                ++headings;
+                EXPECT_GE(t.letterScale, least) << t.text;
+            }
+            EXPECT_EQ(headings, 1);
+        }
+    }
+}
+
+// ---- the shelves' posts -----------------------------------------------------------------------------
+
+// The pieces a room lays out around a spawner appear between the posts of the shelf under it, never in a
+// post: the inventory's deck and bought passives, and the deck room's pieces moved into the deck (the
+// offsets each spawner draws, grown by half the largest piece it lays out there).
+TEST_F(LayoutGame, PiecesAppearBetweenTheirShelfsPosts) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {0}));
+    const std::vector<double> deck = {game::Cherry, game::Moon,     game::Mouse, game::Strawberry,
+                                      game::Pluton, game::Ladybugs, game::Coins, game::Bullet,
+                                      game::Raisin, game::Earth};
+    GameSteps_SetGlobalObjects("deck", deck);
+    GameSteps_SetGlobalObjects("deckTemporary", deck);
+    GameSteps_SetGlobalObjects("deckPlayed", {});
+    GameSteps_SetGlobalObjects("ObjectBought",
+                               {game::Triangle1, game::Triangle5, game::Triangle31, game::Triangle43});
+    GameSteps_SetGlobalObjects(
+        "UnlockListMedals", {game::CapitalismMedal, game::WhaleMedal, game::ComputerMedal, game::HealthyMedal,
+                             game::CelebrationMedal, game::TutoMedal, game::EmptyMedal, game::StrikeMedal,
+                             game::InflationMedal, game::ElephantMedal, game::RealityMedal, game::GamingMedal,
+                             game::LuckMedal, game::ClaustrophobiaMedal, game::CompletionMedal});
+    struct Spawn {
+        int32_t room;
+        const char* spawner;
+        double dx, dy;
+        bool passives;  // the bought passives, else the pieces (in the deck room those of the pool)
+    } const spawns[] = {{game::Inventory, "InventorySpawner", 200, 100, false},
+                        {game::Inventory, "ObjectSpawner", 300, 150, true},
+                        {game::DeckEdit, "PersonalizedDeckSpawner", 300, 50, false}};
+    for (const Spawn& spawn : spawns) {
+        SCOPED_TRACE(spawn.spawner);
+        ASSERT_NO_FATAL_FAILURE(Enter(spawn.room, kShapes[0], 1));
+        CInstance* spawner = h->FirstInstance(spawn.spawner);
+        ASSERT_NE(spawner, nullptr);
+        double halfWidth = 0, halfHeight = 0;
+        for (CInstance* i : h->Instances()) {
+            if (!GameSteps_Descends(i, game::CirclesBehavior) ||
+                GameSteps_Descends(i, game::PassiveParent) != spawn.passives)
+                continue;
+            const Box b = ScreenBox(i);
+            halfWidth = std::max(halfWidth, (b.right - b.left) / 2);
+            halfHeight = std::max(halfHeight, (b.bottom - b.top) / 2);
+        }
+        ASSERT_GT(halfWidth, 0);
+        const double x = h->InstanceReal(spawner, "x"), y = h->InstanceReal(spawner, "y");
+        const Box area{x - spawn.dx - halfWidth, y - spawn.dy - halfHeight, x + spawn.dx + halfWidth,
+                       y + spawn.dy + halfHeight};
+        int posts = 0;
+        for (CInstance* i : h->Instances()) {
+            if (!GameSteps_Descends(i, game::ItemShelf)) continue;
+            const Box post = ScreenBox(i);
+            // A post: narrow and short (the screen's side walls run its whole height).
+            if (post.right - post.left > 50 || post.bottom - post.top > 300) continue;
+            if (post.top > area.bottom + 120 || post.bottom < area.top) continue;
+            ++posts;
+            EXPECT_FALSE(Overlap(area, post)) << "pieces in " << Show(area) << ", a post at " << Show(post);
+        }
+        EXPECT_GE(posts, 2);
+    }
+}
+
 // ---- the shop's right column -----------------------------------------------------------------------
 
 // The shop's buttons on the right end at one edge, 40 pixels from the screen's (Reroll ran to 1907),
@@ -305,6 +395,32 @@ TEST_F(LayoutGame, TheShopsRightColumnLinesUp) {
         const Box* reroll = Find(texts, "Reroll");
         ASSERT_NE(reroll, nullptr);
         EXPECT_LE(reroll->right, 1880);
+    }
+    // The passive shop's four buttons stand in the column of "Go to the shop", clear of the shelf and
+    // of the offered passives' descriptions.
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(shape.ratio);
+        ASSERT_NO_FATAL_FAILURE(Enter(game::PassiveShop, shape, 2));
+        std::vector<Box> shelves;
+        for (CInstance* i : h->Instances())
+            if (GameSteps_Descends(i, game::ItemShelf)) shelves.push_back(ScreenBox(i));
+        const std::map<std::string, Box> texts = Frame();
+        CInstance* access = h->FirstInstance("B_AccessShop");
+        ASSERT_NE(access, nullptr);
+        const Box column = ScreenBox(access);
+        for (const char* button : {"B_Inventory", "B_Wiki", "B_Arena"}) {
+            CInstance* instance = h->FirstInstance(button);
+            if (!instance && std::string(button) == "B_Inventory") continue;
+            ASSERT_NE(instance, nullptr) << button;
+            const Box b = ScreenBox(instance);
+            EXPECT_NEAR(b.left, column.left, 1) << button;
+            EXPECT_NEAR(b.right, column.right, 1) << button;
+            for (const Box& s : shelves) EXPECT_FALSE(Overlap(b, s)) << button << " on a shelf " << Show(s);
+            // A text starting left of the button is not its label.
+            for (const auto& [text, box] : texts)
+                if (box.left < b.left - 1)
+                    EXPECT_FALSE(Overlap(b, box)) << button << " over \"" << text << "\"";
+        }
     }
 }
 

@@ -56,7 +56,7 @@ class GamePiecesItems : public GameTest {
         const int32_t index = Object_FindByName(object);
         EXPECT_GE(index, 0) << object;
         return Instance_CreateLayerByName(index, static_cast<float>(x), static_cast<float>(y), "Instances",
-                                          nullptr);
+                                          nullptr, nullptr);
     }
     // Every piece the cases make, gone.
     void Clear() {

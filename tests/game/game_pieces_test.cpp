@@ -42,7 +42,7 @@ class GamePieces : public GameTest {
         const int32_t index = Object_FindByName(object);
         EXPECT_GE(index, 0) << object;
         return Instance_CreateLayerByName(index, static_cast<float>(x), static_cast<float>(y), "Instances",
-                                          nullptr);
+                                          nullptr, nullptr);
     }
     int Count(const char* object) const { return h->InstanceCount(object); }
     int DiscoBalls() const {

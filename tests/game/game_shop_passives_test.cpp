@@ -65,7 +65,7 @@ class ShopPassives : public GameTest {
     }
     CInstance* Make(int32_t object, double x = 960, double y = 500) {
         return Instance_CreateLayerByName(object, static_cast<float>(x), static_cast<float>(y), "Instances",
-                                          nullptr);
+                                          nullptr, nullptr);
     }
     // A built-in or a script by name, on self (the global scope when null).
     zv::Value Run(const char* name, CInstance* self, std::vector<zv::Value> args = {}) {

@@ -139,7 +139,8 @@ void GameSteps_SetGlobalStruct(const char* variable, const std::map<std::string,
 CInstance* GameSteps_CreateInstance(const char* object, double x, double y, const char* layer) {
     const int32_t index = Object_FindByName(object);
     if (!g_RunRoom || index < 0) return nullptr;
-    return Instance_CreateLayerByName(index, static_cast<float>(x), static_cast<float>(y), layer, nullptr);
+    return Instance_CreateLayerByName(index, static_cast<float>(x), static_cast<float>(y), layer, nullptr,
+                                      nullptr);
 }
 
 void GameSteps_SetInstanceReal(CInstance* instance, const char* variable, double value) {

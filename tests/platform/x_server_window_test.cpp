@@ -67,6 +67,26 @@ class XServerWindow : public ::testing::TestWithParam<Shape> {
         }
         return false;
     }
+    // The frame the window manager announced round the window.
+    void Frame(OsWindow* w, int* top, int* left, int* bottom, int* right) {
+        SDL_Window* sw = static_cast<SDL_Window*>(OsWindow_NativeHandle(w));
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        SDL_GetWindowWMInfo(sw, &info);
+        *top = *left = *bottom = *right = 0;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(x_, info.info.x11.window, XInternAtom(x_, "_NET_FRAME_EXTENTS", False), 0, 4,
+                           False, XA_CARDINAL, &type, &format, &count, &after, &data);
+        if (count == 4) {
+            const long* v = reinterpret_cast<const long*>(data);
+            *left = static_cast<int>(v[0]), *right = static_cast<int>(v[1]);
+            *top = static_cast<int>(v[2]), *bottom = static_cast<int>(v[3]);
+        }
+        if (data) XFree(data);
+    }
     static std::string Text(const SDL_Rect& r) {
         return std::to_string(r.w) + "x" + std::to_string(r.h) + "+" + std::to_string(r.x) + "+" +
                std::to_string(r.y);
@@ -106,6 +126,50 @@ TEST_P(XServerWindow, FullScreenCoversTheScreenAndWindowedComesBack) {
     ASSERT_NE(second, nullptr) << error;
     OsWindow_SetVisible(second, true);
     EXPECT_TRUE(Reaches(second, SDL_Rect{0, 0, 1920, height})) << Text(OnServer(second));
+}
+
+// A window as large as the screen, in a window manager's frame, shrinks to fit the screen with its frame,
+// keeping its shape, and no further. Full screen still covers the
+// screen, and leaving it fits the window again.
+TEST_P(XServerWindow, AFramedWindowFitsTheScreenKeepingItsShape) {
+    if (!GetParam().windowManager) GTEST_SKIP() << "no frame without a window manager";
+    const int height = GetParam().height;
+    OsWindowDesc d;
+    d.width = 1920;
+    d.height = 1080;
+    d.x = 0;
+    d.y = 0;
+    d.caption = "Framed";
+    std::string error;
+    OsWindow* w = OsWindow_Create(d, &error);
+    ASSERT_NE(w, nullptr) << error;
+    OsWindow_SetVisible(w, true);
+    const auto fits = [&] {
+        for (int i = 0; i < 50; ++i) {
+            const SDL_Rect r = OnServer(w);
+            int top = 0, left = 0, bottom = 0, right = 0;
+            Frame(w, &top, &left, &bottom, &right);
+            if (top > 0 && r.x - left >= 0 && r.y - top >= 0 && r.x + r.w + right <= 1920 &&
+                r.y + r.h + bottom <= height)
+                return true;
+            SDL_WaitEventTimeout(nullptr, 100);
+            OsMessage m;
+            while (OsWindow_PeekMessage(&m)) {
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(fits()) << Text(OnServer(w));
+    const SDL_Rect r = OnServer(w);
+    EXPECT_NEAR(r.w * 9.0 / 16, r.h, 1) << Text(r);
+    // As large as fits: its frame reaches the screen's side or its foot.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    Frame(w, &top, &left, &bottom, &right);
+    EXPECT_TRUE(r.w + left + right >= 1919 || r.h + top + bottom >= height - 1) << Text(r);
+    ASSERT_TRUE(OsWindow_SetFullscreen(w, true));
+    EXPECT_TRUE(Reaches(w, SDL_Rect{0, 0, 1920, height})) << Text(OnServer(w));
+    ASSERT_TRUE(OsWindow_SetFullscreen(w, false));
+    EXPECT_TRUE(fits()) << Text(OnServer(w));
 }
 
 // A window stacked above the wallpaper that hides all of it covers it; moved aside, translucent or

@@ -1,5 +1,6 @@
 // The window driver over SDL2: a real window on a display, or an invisible one under SDL's
 // off-screen video driver. SDL's keys become virtual-key codes here; everything after that is shared.
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -76,6 +77,59 @@ void LeaveBareFullscreen(SDL_Window* sw) {
     SDL_SetWindowSize(sw, bare.windowed.w, bare.windowed.h);
     SDL_SetWindowPosition(sw, bare.windowed.x, bare.windowed.y);
     SDL_SetWindowBordered(sw, bare.bordered ? SDL_TRUE : SDL_FALSE);
+}
+
+// The frame a window manager put round the window (none before it did, or with none).
+void FrameExtents(SDL_Window* sw, int* top, int* left, int* bottom, int* right) {
+    *top = *left = *bottom = *right = 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sw, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", True);
+    if (extents == None) return;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, info.info.x11.window, extents, 0, 4, False, XA_CARDINAL,
+                                          &type, &format, &count, &after, &data);
+    if (status == Success && type == XA_CARDINAL && format == 32 && count == 4) {
+        const long* v = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+        *left = static_cast<int>(v[0]);
+        *right = static_cast<int>(v[1]);
+        *top = static_cast<int>(v[2]);
+        *bottom = static_cast<int>(v[3]);
+    }
+    if (data) XFree(data);
+}
+
+// A window in a frame on a screen no larger than the window: the window manager places it with its
+// frame on the screen and the window's foot off it. There the window shrinks, keeping its shape, until
+// it fits the display's usable area with its frame (the picture is letterboxed inside), and moves
+// onto it. Full screen windows are left as they are.
+void FitWindowed(SDL_Window* sw) {
+    if (BareFullscreenOn(sw) || (SDL_GetWindowFlags(sw) & SDL_WINDOW_FULLSCREEN)) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    FrameExtents(sw, &top, &left, &bottom, &right);
+    if (top + left + bottom + right == 0) return;  // no frame (yet): the window manager places it
+    SDL_Rect usable;
+    const int display = SDL_GetWindowDisplayIndex(sw);
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) return;
+    int w = 0, h = 0, x = 0, y = 0;
+    SDL_GetWindowSize(sw, &w, &h);
+    SDL_GetWindowPosition(sw, &x, &y);
+    const int roomW = usable.w - left - right, roomH = usable.h - top - bottom;
+    if (w <= 0 || h <= 0 || roomW <= 0 || roomH <= 0) return;
+    if (w > roomW || h > roomH) {
+        const double scale = std::min(static_cast<double>(roomW) / w, static_cast<double>(roomH) / h);
+        w = std::max(1, static_cast<int>(w * scale));
+        h = std::max(1, static_cast<int>(h * scale));
+        SDL_SetWindowSize(sw, w, h);
+    }
+    const int fitX = std::clamp(x, usable.x + left, usable.x + usable.w - right - w);
+    const int fitY = std::clamp(y, usable.y + top, usable.y + usable.h - bottom - h);
+    if (fitX != x || fitY != y) SDL_SetWindowPosition(sw, fitX, fitY);
 }
 
 // Letters and digits follow the keyboard layout, as their codes name the character on the key;
@@ -326,6 +380,7 @@ bool Create(OsWindow* w, std::string* error) {
         SDL_SetWindowFullscreen(sw, 0);
         EnterBareFullscreen(sw);
     }
+    if (!(flags & SDL_WINDOW_HIDDEN)) FitWindowed(sw);
     return true;
 }
 
@@ -342,20 +397,27 @@ void SetCaption(OsWindow* w, const char* utf8) {
 }
 
 void SetVisible(OsWindow* w, bool visible) {
-    if (visible)
+    if (visible) {
         SDL_ShowWindow(Win(w));
-    else
+        FitWindowed(Win(w));
+    } else {
         SDL_HideWindow(Win(w));
+    }
 }
 
 bool SetFullscreen(OsWindow* w, bool on) {
     SDL_Window* sw = Win(w);
     if (BareFullscreenOn(sw)) {
-        if (!on) LeaveBareFullscreen(sw);
+        if (!on) {
+            LeaveBareFullscreen(sw);
+            FitWindowed(sw);
+        }
         return true;
     }
     if (on && WithoutWindowManager(sw) && EnterBareFullscreen(sw)) return true;
-    return SDL_SetWindowFullscreen(sw, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    const bool done = SDL_SetWindowFullscreen(sw, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    if (done && !on) FitWindowed(sw);
+    return done;
 }
 
 void SetPosition(OsWindow* w, int x, int y) {
@@ -363,6 +425,7 @@ void SetPosition(OsWindow* w, int x, int y) {
 }
 void SetClientSize(OsWindow* w, int width, int height) {
     SDL_SetWindowSize(Win(w), width, height);
+    FitWindowed(Win(w));
 }
 
 void SetSizeLimits(OsWindow* w, int minW, int minH, int maxW, int maxH) {
@@ -412,6 +475,8 @@ void Poll(void (*sink)(OsWindow* w, const OsInputEvent& e)) {
                         e.kind = OsInputEvent::Hidden;
                         break;
                     case SDL_WINDOWEVENT_MOVED:
+                        // The window manager framing and placing the window moves it.
+                        FitWindowed(Win(w));
                         e.kind = OsInputEvent::Moved;
                         e.x = ev.window.data1;
                         e.y = ev.window.data2;

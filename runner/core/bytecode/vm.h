@@ -90,7 +90,14 @@ struct VMState {
     // Distance from the block's top of the stack height before the arguments of the built-in being
     // called were pushed: where a try block opened by that call resumes.
     int32_t callHeight = 0;
+    // The open with blocks, innermost last: the distance of their frame from the block's top and
+    // the iterator it owns, so that an error leaving a block frees its iterator.
+    std::vector<std::pair<int32_t, struct WithIterator*>> withs;
 };
+
+// Frees the iterators of the with blocks whose frames lie below the stack position `keep` (a
+// distance from the block's top; 0 frees them all): an error has left those blocks.
+void VM_DropWithBlocks(VMState* state, int32_t keep);
 
 // The innermost running interpreter, or null.
 extern VMState* g_CurrentVMState;

@@ -1224,6 +1224,7 @@ VM_HANDLER(DoPushEnv) {
     state->other = Self_AsObject(other);
     sp -= 16;
     VM_Write(sp, WithFrame{it, kWithMarker});
+    state->withs.emplace_back(static_cast<int32_t>(state->stackBlock + state->stackSize - sp), it);
     return sp;
 }
 
@@ -1242,6 +1243,11 @@ VM_HANDLER(DoPopEnv) {
         return sp;
     }
     With_End(frame.it, &self, &other);
+    for (auto w = state->withs.end(); w != state->withs.begin();)
+        if ((--w)->second == frame.it) {
+            state->withs.erase(w);
+            break;
+        }
     delete frame.it;
     state->self = Self_AsObject(self);
     state->other = Self_AsObject(other);

@@ -11,6 +11,7 @@
 #include "runner/core/bytecode/vm_internal.h"
 #include "runner/core/startup/watch_table.h"
 #include "runner/core/call/call.h"
+#include "runner/core/call/with.h"
 #include "runner/core/code/profile_sections.h"
 #include "runner/core/compiled/script_scope.h"
 #include "runner/core/error/console.h"
@@ -190,6 +191,7 @@ bool CatchHere(VMState* s, const RValue* thrown, uint8_t** sp) {
     s->other = r->other;
     g_StackTraceHead = s->traces.empty() ? g_StackTraceHead : &s->traces.back();
     uint8_t* at = At(s, r->stackPosition) - 16;
+    VM_DropWithBlocks(s, r->stackPosition);
     RValue* slot = VM_Value(at);
     ConstructValueCopy(slot, thrown);
     AssignValue(&g_CurrentException, thrown);
@@ -693,6 +695,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     // Every exit: frames an error left are popped, the caller gets its arguments back (with what
     // the code stored in them) and the globals are restored.
     auto finish = [&] {
+        VM_DropWithBlocks(&state, 0);
         while (state.callDepth > 0) sp = VM_PopFrame(sp, &state);
         base = reinterpret_cast<VMCallFrame*>(At(&state, baseDistance));
         stackArgs = reinterpret_cast<RValue*>(At(&state, argsDistance));
@@ -723,6 +726,15 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
         sp += 16;
     }
     finish();
+}
+
+void VM_DropWithBlocks(VMState* state, int32_t keep) {
+    while (!state->withs.empty() && state->withs.back().first > keep) {
+        WithIterator* it = state->withs.back().second;
+        state->withs.pop_back();
+        DiscardWithIterator(it);
+        delete it;
+    }
 }
 
 CCode* VM_RunningCode() {

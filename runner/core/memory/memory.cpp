@@ -1,6 +1,7 @@
 #include "runner/core/memory/memory.h"
 
 #include <malloc.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -270,6 +271,10 @@ void Mutex::Unlock() {
     static_cast<std::recursive_mutex*>(section_)->unlock();
 }
 
+void Mutex::ResetInForkedChild() {
+    if (section_) new (section_) std::recursive_mutex();
+}
+
 void Mutex::Destroy() {
     if (!section_) return;
     auto* m = static_cast<std::recursive_mutex*>(section_);
@@ -292,6 +297,48 @@ void MemoryManager_Lock() {
 void MemoryManager_Unlock() {
     MemoryManager_GetMutex()->Unlock();
 }
+
+// ---- fork -----------------------------------------------------------------------------
+
+// Every C++ object is a block of the manager, so a child forked while another thread held one of
+// the manager's locks would wait for ever in its first allocation. The forking thread takes them
+// all first, in the order the manager nests them (a free holds its stripe, then a bucket or the
+// global lock; adding a page holds a bucket, then the global lock, then the page table's), so the
+// memory is whole at the fork and both processes go on with every lock free.
+namespace {
+
+CBucketBase* const kForkBuckets[] = {&g_Pool8,   &g_Pool16,  &g_Pool32,  &g_Pool64,      &g_Pool128,
+                                     &g_Pool256, &g_Pool512, &g_Pool16K, &g_PoolVMBlocks};
+
+void ForkPrepare() {
+    MemoryManager_Lock();
+    for (SlimLock& stripe : g_StripeLocks) SlimLock_AcquireExclusive(&stripe);
+    for (CBucketBase* bucket : kForkBuckets) SlimLock_AcquireExclusive(&bucket->lock);
+    SlimLock_AcquireExclusive(&g_GlobalLock);
+    SlimLock_AcquireExclusive(&g_PageTable.lock);
+}
+
+void ReleaseAllocatorLocks() {
+    SlimLock_ReleaseExclusive(&g_PageTable.lock);
+    SlimLock_ReleaseExclusive(&g_GlobalLock);
+    for (CBucketBase* bucket : kForkBuckets) SlimLock_ReleaseExclusive(&bucket->lock);
+    for (SlimLock& stripe : g_StripeLocks) SlimLock_ReleaseExclusive(&stripe);
+}
+
+void ForkParent() {
+    ReleaseAllocatorLocks();
+    MemoryManager_Unlock();
+}
+
+void ForkChild() {
+    ReleaseAllocatorLocks();
+    MemoryManager_GetMutex()->ResetInForkedChild();
+}
+
+// Registered before main: a fork can come from any code once threads run.
+[[maybe_unused]] const int g_ForkHandlers = pthread_atfork(ForkPrepare, ForkParent, ForkChild);
+
+}  // namespace
 
 // ---- allocation -----------------------------------------------------------------------
 

@@ -42,6 +42,9 @@ class Mutex {
     void Unlock();
     // Deletes the section; the Mutex object itself stays valid for another Init.
     void Destroy();
+    // In a child process just forked: the section starts free. Its holder was a thread of the
+    // parent, and a recursive section cannot be left by a thread it does not know.
+    void ResetInForkedChild();
 
   private:
     void* section_ = nullptr;

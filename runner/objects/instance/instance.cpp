@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runner/core/error/error.h"
+#include "runner/core/gc/collector.h"
 #include "runner/core/object/object_model.h"
 #include "runner/core/value/convert.h"
 #include "runner/objects/object/object.h"
@@ -138,6 +139,12 @@ void CInstance::ReleaseRunnerState() {
 void CInstance::ClearWeakRefs() {
     ReleaseRunnerState();
     KKObjectBase::ClearWeakRefs();
+}
+
+bool CInstance::GCMark(uint32_t* bitmap, int32_t bitmapBits) {
+    if (!KKObjectBase::GCMark(bitmap, bitmapBits)) return false;
+    if (sequenceOwner) GC_PushOnMarkStack(sequenceOwner, false);
+    return true;
 }
 
 // ---- collision bookkeeping (the trees are the world layer's) -----------------------------
@@ -523,13 +530,24 @@ void CInstance::MotionAdd(float dir, float spd) {
 
 // ---- images ------------------------------------------------------------------------------
 
+namespace {
+
+// Whether a skeleton state still stands on the skeleton data its sprite holds.
+bool SkeletonIsCurrent(CSkeletonInstance* st, int32_t sprite) {
+    const InstanceWorldHooks& w = g_InstanceWorldHooks;
+    return !w.skeletonIsCurrent || w.skeletonIsCurrent(st, sprite);
+}
+
+}  // namespace
+
 CSkeletonInstance* CInstance::GetSkeleton() {
     const InstanceWorldHooks& w = g_InstanceWorldHooks;
     bool isSkeleton = w.spriteIsSkeleton && w.spriteIsSkeleton(spriteIndex);
-    if (!isSkeleton) {
+    // A state over data the sprite no longer holds would pose freed bones: it is made anew.
+    if (!isSkeleton || (skeleton && !SkeletonIsCurrent(skeleton, spriteIndex))) {
         if (skeleton && w.skeletonDelete) w.skeletonDelete(skeleton);
         skeleton = nullptr;
-        return nullptr;
+        if (!isSkeleton) return nullptr;
     }
     if (!skeleton && w.skeletonCreate) skeleton = w.skeletonCreate(spriteIndex);
     return skeleton;
@@ -539,7 +557,8 @@ CSkeletonInstance* CInstance::GetMaskSkeleton() {
     const InstanceWorldHooks& w = g_InstanceWorldHooks;
     const bool wanted = maskIndex >= 0 && w.spriteIsSkeleton && w.spriteIsSkeleton(maskIndex);
     bool changed = false;
-    if (maskSkeleton && (!wanted || maskSkeletonSprite != maskIndex)) {
+    if (maskSkeleton &&
+        (!wanted || maskSkeletonSprite != maskIndex || !SkeletonIsCurrent(maskSkeleton, maskIndex))) {
         if (w.skeletonDelete) w.skeletonDelete(maskSkeleton);
         maskSkeleton = nullptr;
         maskSkeletonSprite = -1;
@@ -574,6 +593,7 @@ float CInstance::GetImageIndex() {
         GetSkeleton();  // drops the stale state
         return imageIndex;
     }
+    if (!SkeletonIsCurrent(skeleton, spriteIndex) && !GetSkeleton()) return imageIndex;
     int32_t n = w.skeletonFrameCount ? w.skeletonFrameCount(skeleton) : 0;
     if (n > 0) {
         float count = static_cast<float>(n);

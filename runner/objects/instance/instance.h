@@ -96,6 +96,9 @@ struct InstanceWorldHooks {
     bool (*spriteSequenceFirstKey)(int32_t sprite, float* position) = nullptr;
     CSkeletonInstance* (*skeletonCreate)(int32_t sprite) = nullptr;
     void (*skeletonDelete)(CSkeletonInstance* skeleton) = nullptr;
+    // Whether the state was made from the skeleton data the sprite holds now (a replaced sprite's
+    // old data is gone).
+    bool (*skeletonIsCurrent)(CSkeletonInstance* skeleton, int32_t sprite) = nullptr;
     int32_t (*skeletonFrameCount)(CSkeletonInstance* skeleton) = nullptr;
     void (*skeletonScaleFrame)(CSkeletonInstance* skeleton, float ratio) = nullptr;
     // Paths: existence and length; a sample at a position gives the point and its speed factor.
@@ -144,6 +147,8 @@ class CInstance : public KKObjectBase {
     // holding it may have listed it anew), so the freeing thread's delete touches nothing shared.
     void ReleaseRunnerState();
     void ClearWeakRefs() override;
+    // The sequence instance that made it lives as long as it does.
+    bool GCMark(uint32_t* bitmap, int32_t bitmapBits) override;
 
     // Setters.
     void SetPosition(float nx, float ny);
@@ -325,3 +330,13 @@ extern bool g_InstanceIntegerBounds;
 
 // The shared "[[Instance]]" prototype (made with the first instance).
 KKObjectBase* Instance_Prototype();
+
+// Calls fn for every instance of the current room, the active list then the deactivated one.
+template <typename Fn>
+void Instance_ForEachInCurrentRoom(Fn fn) {
+    CInstance* active = nullptr;
+    CInstance* deactivated = nullptr;
+    if (!Instance_CurrentRoomLists(&active, &deactivated)) return;
+    for (CInstance* list : {active, deactivated})
+        for (CInstance* inst = list; inst; inst = inst->roomNext) fn(inst);
+}

@@ -3,6 +3,7 @@
 // The posing, animation and bounds are the kit's (platform/skeleton).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,7 +45,7 @@ class CSkeletonSkin : public KKObjectBase {
 
 class CSkeletonSprite {
   public:
-    CSkeletonSprite() = default;
+    CSkeletonSprite() : serial(++s_lastSerial) {}
     ~CSkeletonSprite();
     CSkeletonSprite(const CSkeletonSprite&) = delete;
     CSkeletonSprite& operator=(const CSkeletonSprite&) = delete;
@@ -97,6 +98,12 @@ class CSkeletonSprite {
     bool clipCutsReported = false;  // the console heard once that a clip ran out of cuts
     std::string error;
     bool premultiplied = false;
+    // Tells this skeleton data from any made before or after it, even at a reused address: states
+    // made from data a sprite no longer holds are rebuilt.
+    const uint64_t serial;
+
+  private:
+    static inline std::atomic<uint64_t> s_lastSerial{0};
 };
 
 class CSkeletonInstance {
@@ -198,7 +205,8 @@ class CSkeletonInstance {
     const skl::SkeletonData* data = nullptr;
     CSkeletonSkin* skinObject = nullptr;
     CSkeletonSprite* sprite = nullptr;
-    int32_t spriteIndex = -1;  // the sprite an instance's state was made for
+    uint64_t spriteSerial = 0;  // the serial of the skeleton data it was made from
+    int32_t spriteIndex = -1;   // the sprite an instance's state was made for
 
   private:
     bool SetTrack(const char* name, int32_t track, bool loop, CInstance* inst);

@@ -152,6 +152,10 @@ void Skeleton_Install() {
         return st;
     };
     w.skeletonDelete = [](CSkeletonInstance* st) { delete st; };
+    w.skeletonIsCurrent = [](CSkeletonInstance* st, int32_t sprite) {
+        const CSprite* s = Sprite_Data(sprite);
+        return s && s->skeleton && st->sprite == s->skeleton && st->spriteSerial == s->skeleton->serial;
+    };
     w.skeletonFrameCount = [](CSkeletonInstance* st) {
         const double n = st->GetTrackFrameCount(Sprite_Data(st->spriteIndex), 0);
         return static_cast<int32_t>(std::clamp(n, 0.0, 2147483647.0));

@@ -61,7 +61,7 @@ double Skeleton_FrameRate(const CSprite* sprite) {
     return GameSpeed_GetFPS();
 }
 
-CSkeletonInstance::CSkeletonInstance(CSkeletonSprite* s) : sprite(s) {
+CSkeletonInstance::CSkeletonInstance(CSkeletonSprite* s) : sprite(s), spriteSerial(s ? s->serial : 0) {
     if (s && s->data) Init(s->data.get());
 }
 

@@ -55,7 +55,7 @@ void F_InstanceCreateDepth(RValue& result, CInstance*, CInstance*, int32_t argc,
     const int32_t depth = Arg_GetInt32(args, 2);
     const int32_t object = Arg_GetInt32(args, 3);
     KKObjectBase* initial = InitialStruct(argc, args);
-    CInstance* inst = Instance_CreateDepth(object, x, y, depth, initial);
+    CInstance* inst = Instance_CreateDepth(object, x, y, depth, nullptr, initial);
     SetInstanceRef(result, inst ? inst->id : -1);
 }
 
@@ -66,10 +66,10 @@ void F_InstanceCreateLayer(RValue& result, CInstance*, CInstance*, int32_t argc,
     KKObjectBase* initial = InitialStruct(argc, args);
     CInstance* inst;
     if (RValue_Kind(&args[2]) == VALUE_STRING) {
-        inst = Instance_CreateLayerByName(object, x, y, Arg_GetString(args, 2), initial);
+        inst = Instance_CreateLayerByName(object, x, y, Arg_GetString(args, 2), nullptr, initial);
     } else {
         const int32_t layer = Arg_GetRef(args, 2, REFTYPE_LAYER, 0, nullptr, true, false);
-        inst = Instance_CreateLayer(object, x, y, layer, initial);
+        inst = Instance_CreateLayer(object, x, y, layer, nullptr, initial);
     }
     SetInstanceRef(result, inst ? inst->id : kNoone);
 }

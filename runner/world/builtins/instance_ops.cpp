@@ -41,7 +41,13 @@ bool ActivationChangesPending() {
     return InstanceActivationChanges.count > 0;
 }
 
-void FinishCreation(CInstance* inst, KKObjectBase* initial) {
+void FinishCreation(CInstance* inst, KKObjectBase* sequenceOwner, KKObjectBase* initial) {
+    // Its own events already see the sequence that made it.
+    if (sequenceOwner) {
+        inst->instFlags |= InstanceFlags::SequenceCreated;
+        inst->sequenceOwner = sequenceOwner;
+        GC_WriteBarrier(inst, sequenceOwner);
+    }
     PerformEvent(inst, inst, inst->objectIndex, EVENT_PRECREATE, 0);
     if (initial) Struct_RebindMethods(inst, initial);
     inst->instFlags |= InstanceFlags::Created;
@@ -122,15 +128,16 @@ bool Instance_IsLive(const KKObjectBase* object) {
 
 // ---- creation ----------------------------------------------------------------------------------
 
-CInstance* Instance_CreateDepth(int32_t objectIndex, float x, float y, int32_t depth, KKObjectBase* initial) {
+CInstance* Instance_CreateDepth(int32_t objectIndex, float x, float y, int32_t depth,
+                                KKObjectBase* sequenceOwner, KKObjectBase* initial) {
     if (!g_RunRoom || !ObjectOrError(objectIndex)) return nullptr;
     CInstance* inst = g_RunRoom->CreateInstanceAtDepth(x, y, static_cast<float>(depth), objectIndex);
-    if (inst) FinishCreation(inst, initial);
+    if (inst) FinishCreation(inst, sequenceOwner, initial);
     return inst;
 }
 
 CInstance* Instance_CreateLayer(int32_t objectIndex, float x, float y, int32_t layerId,
-                                KKObjectBase* initial) {
+                                KKObjectBase* sequenceOwner, KKObjectBase* initial) {
     if (!ObjectOrError(objectIndex) || !g_RunRoom) return nullptr;
     CLayer* layer = Layer_FindById(g_RunRoom, layerId);
     if (!layer) {
@@ -138,12 +145,12 @@ CInstance* Instance_CreateLayer(int32_t objectIndex, float x, float y, int32_t l
         return nullptr;
     }
     CInstance* inst = Room_CreateInstanceOnLayer(g_RunRoom, x, y, layer, objectIndex);
-    if (inst) FinishCreation(inst, initial);
+    if (inst) FinishCreation(inst, sequenceOwner, initial);
     return inst;
 }
 
 CInstance* Instance_CreateLayerByName(int32_t objectIndex, float x, float y, const char* layerName,
-                                      KKObjectBase* initial) {
+                                      KKObjectBase* sequenceOwner, KKObjectBase* initial) {
     if (!ObjectOrError(objectIndex) || !g_RunRoom) return nullptr;
     CLayer* layer = Layer_FindByName(g_RunRoom, layerName);
     if (!layer) {
@@ -152,7 +159,7 @@ CInstance* Instance_CreateLayerByName(int32_t objectIndex, float x, float y, con
         return nullptr;
     }
     CInstance* inst = Room_CreateInstanceOnLayer(g_RunRoom, x, y, layer, objectIndex);
-    if (inst) FinishCreation(inst, initial);
+    if (inst) FinishCreation(inst, sequenceOwner, initial);
     return inst;
 }
 

@@ -13,14 +13,15 @@ class KKObjectBase;
 // Live: an instance that is neither destroyed, deactivated nor waiting for a deferred destroy.
 bool Instance_IsLive(const KKObjectBase* object);
 
-// Creation into the current room: Pre-Create, the initial struct's members, the created flag, then
-// Create. Null (after a runtime error) for an object that does not exist or a layer not found, and
-// null without a current room.
-CInstance* Instance_CreateDepth(int32_t objectIndex, float x, float y, int32_t depth, KKObjectBase* initial);
+// Creation into the current room: the sequence owner (a sequence instance that made it, or null),
+// Pre-Create, the initial struct's members, the created flag, then Create. Null (after a runtime
+// error) for an object that does not exist or a layer not found, and null without a current room.
+CInstance* Instance_CreateDepth(int32_t objectIndex, float x, float y, int32_t depth,
+                                KKObjectBase* sequenceOwner, KKObjectBase* initial);
 CInstance* Instance_CreateLayer(int32_t objectIndex, float x, float y, int32_t layerId,
-                                KKObjectBase* initial);
+                                KKObjectBase* sequenceOwner, KKObjectBase* initial);
 CInstance* Instance_CreateLayerByName(int32_t objectIndex, float x, float y, const char* layerName,
-                                      KKObjectBase* initial);
+                                      KKObjectBase* sequenceOwner, KKObjectBase* initial);
 // Copies the initial-values struct into a new instance; methods bound to the struct are bound to
 // the instance instead.
 void Struct_RebindMethods(CInstance* inst, KKObjectBase* initial);

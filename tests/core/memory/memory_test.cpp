@@ -6,6 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -296,14 +302,89 @@ TEST_F(MemoryTest, ThreadsAllocateAndFreeConcurrently) {
         for (void* p : held) MemoryManager_FreeDefault(p);
     };
     int64_t before = MemoryManager_GetHeldBytes();
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) threads.emplace_back(work, t);
-    for (auto& t : threads) t.join();
+    {
+        // The threads' own records are blocks of the manager too: they go before the count.
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) threads.emplace_back(work, t);
+        for (auto& t : threads) t.join();
+    }
     // Only pool pages may remain held.
     EXPECT_GE(MemoryManager_GetHeldBytes(), before);
     if (!Pooled()) {
         EXPECT_EQ(MemoryManager_GetHeldBytes(), before);
     }
+}
+
+// C++ objects are blocks of the manager, zero-filled, and the large ones count in the held bytes.
+TEST_F(MemoryTest, ObjectsAreZeroFilledManagerBlocks) {
+    for (size_t size : {24u, 700u, 16384u, 100000u}) {
+        auto* dirty = static_cast<unsigned char*>(::operator new(size));
+        std::memset(dirty, 0xAB, size);
+        asm volatile("" : : "r"(dirty) : "memory");
+        ::operator delete(dirty);
+        const int64_t held = MemoryManager_GetHeldBytes();
+        auto* p = static_cast<unsigned char*>(::operator new(size));
+        const bool pooled = MemoryManager_FindBucket(p) != nullptr;
+        EXPECT_TRUE(pooled || MemoryManager_IsOwnBlock(p)) << size;
+        size_t nonZero = 0;
+        for (size_t i = 0; i < size; ++i) nonZero += p[i] != 0;
+        EXPECT_EQ(nonZero, 0u) << size;
+        if (!pooled) {
+            EXPECT_EQ(MemoryManager_GetHeldBytes() - held, static_cast<int64_t>(size));
+        }
+        ::operator delete(p);
+    }
+    struct alignas(256) Wide {
+        unsigned char bytes[300];
+    };
+    auto* wide = new Wide;
+    EXPECT_EQ(Addr(wide) % 256, 0u);
+    EXPECT_TRUE(MemoryManager_FindBucket(wide) || MemoryManager_IsOwnBlock(wide));
+    delete wide;
+}
+
+// A child forked while other threads allocate, hold the manager's mutex and free finds every lock
+// of the manager free: its first allocations return.
+TEST_F(MemoryTest, AChildForkedWhileThreadsAllocateCanAllocate) {
+    std::atomic<bool> stop{false};
+    auto churn = [&stop](int seed) {
+        while (!stop.load(std::memory_order_relaxed)) {
+            MemoryManager_Lock();
+            void* large = MemoryManager_Alloc(700 + seed, __FILE__, __LINE__, true);
+            MemoryManager_Unlock();
+            auto* small = new std::string(static_cast<size_t>(40 + seed), 'x');
+            MemoryManager_FreeDefault(large);
+            delete small;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) threads.emplace_back(churn, t);
+    int hung = 0;
+    for (int round = 0; round < 40 && !hung; ++round) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            MemoryManager_Lock();
+            void* large = MemoryManager_Alloc(5000, __FILE__, __LINE__, true);
+            MemoryManager_Unlock();
+            auto* text = new std::string(1000, 'y');
+            MemoryManager_FreeDefault(large);
+            delete text;
+            const char byte = 1;
+            _exit(write(ready[1], &byte, 1) == 1 ? 0 : 1);
+        }
+        close(ready[1]);
+        pollfd wait{ready[0], POLLIN, 0};
+        if (poll(&wait, 1, 10000) != 1) ++hung;
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        close(ready[0]);
+    }
+    stop = true;
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(hung, 0);
 }
 
 TEST(MemoryMutex, LocksAreRecursiveForTheirOwner) {

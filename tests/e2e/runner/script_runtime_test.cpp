@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "runner/core/function/function.h"
+#include "runner/core/memory/memory.h"
+#include "runner/objects/instance/instance.h"
 #include "runner/core/variable/variable.h"
 #include "runner/library/general/general.h"
 #include "runner/shell/datafile/game_data.h"
@@ -528,6 +530,27 @@ TEST_F(ScriptRuntime, AViewTakesOnlyALiveSurface) {
     plan.entries = {{"create", create, 1, 0}};
     Play(std::move(plan));
     EXPECT_EQ(Var("refused"), 1) << harness_->ConsoleText();
+}
+
+// The runner's objects come from the memory manager like every other block: the instance a room
+// makes is one of its blocks, and the figures DumpMemory reports count it.
+TEST_F(ScriptRuntime, TheRunnersObjectsAreMemoryManagerBlocks) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's own allocator takes every block, and the manager keeps no figures";
+#endif
+    const char* create = R"(
+        push.s "DumpMemory"
+        conv.s.v
+        call.i debug_event 1
+        push.v stack.totalUsed
+        pop.v.v self.used
+        exit.i
+    )";
+    BytecodeGamePlan plan;
+    plan.entries = {{"create", create, 0, 0}};
+    Play(std::move(plan));
+    EXPECT_TRUE(MemoryManager_FindBucket(probe_) || MemoryManager_IsOwnBlock(probe_));
+    EXPECT_GE(Var("used"), static_cast<double>(sizeof(*probe_)));
 }
 
 // Calls through a function value. A method bound to a struct runs with the struct as self, its

@@ -9,6 +9,7 @@
 #include "runner/core/variable/variable.h"
 #include "runner/core/variable/varnames.h"
 #include "runner/sequences/sequence.h"
+#include "runner/world/builtins/instance_ops.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -333,6 +334,35 @@ TEST(SequencesE2E, APlayingInstanceShowsAnInstanceInPlaceOfAnObject) {
         EXPECT_TRUE(static_cast<CSequenceInstance*>(inst.v.obj)->overrides.empty());
     }));
     h->RunFrames(2);
+}
+
+// An instance a playing sequence makes carries it from its first event: in_sequence and
+// sequence_instance read it in Pre-Create and after; pausing the sequence lets the instance go. An
+// instance made by a script has neither.
+TEST(SequencesE2E, AnInstanceMadeForASequenceKnowsItUntilThePause) {
+    auto h = Game();
+    ASSERT_TRUE(h->Start());
+    EXPECT_TRUE(StepProbe_Run(*h, [](CInstance* self) {
+        Val element =
+            Call(self, "layer_sequence_create", {Val("Instances"), Val(0), Val(0), Val("seq_intro")});
+        Val playing = Call(self, "layer_sequence_get_instance", {element});
+        ASSERT_EQ(playing.Kind(), VALUE_OBJECT);
+        const int32_t layer = static_cast<int32_t>(Call(self, "layer_get_id", {Val("Instances")}).Real());
+        CInstance* made = Instance_CreateLayer(1, 10, 20, layer, playing.v.obj, nullptr);
+        ASSERT_NE(made, nullptr);
+        CInstance* plain = Instance_CreateLayer(1, 10, 20, layer, nullptr, nullptr);
+        ASSERT_NE(plain, nullptr);
+        const auto read = [self](CInstance* inst, const char* name) {
+            return Call(self, "variable_instance_get", {Val(static_cast<double>(inst->id)), Val(name)});
+        };
+        EXPECT_EQ(read(made, "in_sequence").Real(), 1);
+        EXPECT_EQ(read(made, "sequence_instance").v.obj, playing.v.obj);
+        EXPECT_EQ(read(plain, "in_sequence").Real(), 0);
+        EXPECT_EQ(read(plain, "sequence_instance").Kind(), VALUE_UNDEFINED);
+        Call(self, "layer_sequence_pause", {element});
+        EXPECT_EQ(read(made, "in_sequence").Real(), 0);
+        EXPECT_EQ(read(made, "sequence_instance").Kind(), VALUE_UNDEFINED);
+    }));
 }
 
 TEST(SequencesE2E, ADamagedSequenceChunkStopsTheLoadWithAReason) {

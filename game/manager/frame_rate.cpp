@@ -12,10 +12,9 @@
 using namespace zv;
 
 namespace {
-// White, in a small face of its own so that it reads the same whatever the GUI drawing before it left
-// set, in the screen's bottom-left corner: the strip under every room's lowest controls.
-constexpr int32_t kTextX = 8;
-constexpr int32_t kBottomMargin = 0;
+// The frame rate stands in the top-left corner, in the face and alignment the GUI drawing before it
+// left. It is white where black would vanish into the rooms' dark backgrounds.
+constexpr int32_t kTextCorner = 32;
 constexpr int32_t kNameNumbers = 1000;
 }  // namespace
 
@@ -28,20 +27,12 @@ void zvl_Object_GlobalManager_Draw_64(CInstance* inSelf, CInstance* inOther, CCo
     Script script(__func__, inSelf, inOther);
     Line(1);  // draw_set_colour(c_white);
     Call(f_draw_set_colour, c_white);
-    Line(2);  // if (global.fpsshown) { the font and the alignment set, the text drawn, both given back }
-    if (global[g_VAR_fpsshown]) {
-        const Value font = Call(f_draw_get_font), halign = Call(f_draw_get_halign),
-                    valign = Call(f_draw_get_valign);
-        Call(f_draw_set_font, game::FrameRateFont);
-        Call(f_draw_set_halign, fa_left);
-        Call(f_draw_set_valign, fa_bottom);
+    Line(2);  // if (global.fpsshown) draw_text(32, 32, "FPS = " + string(fps) + " (" + string(fps_real) +
+              // ")");
+    if (global[g_VAR_fpsshown])
         Call(
-            f_draw_text, kTextX, Call(f_display_get_gui_height) - kBottomMargin,
+            f_draw_text, kTextCorner, kTextCorner,
             "FPS = "_k + Call(f_string, builtin.fps()) + " ("_k + Call(f_string, builtin.fps_real()) + ")"_k);
-        Call(f_draw_set_font, font);
-        Call(f_draw_set_halign, halign);
-        Call(f_draw_set_valign, valign);
-    }
     Line(3);  // draw_set_colour(c_black); the colour the GUI drawing after it has always found
     Call(f_draw_set_colour, c_black);
 }

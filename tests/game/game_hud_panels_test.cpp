@@ -732,33 +732,43 @@ class HudTooltipDrawn : public HudTooltip {
     }
 };
 
-TEST_F(HudTooltipDrawn, TheBoxStaysInsideTheRoomAtTheRightAndBottomEdges) {
+// The box opens at the piece, 20 pixels right of its position and level with it, wherever on the
+// piece the pointer rests; at the right and bottom edges it is pulled in to end 20 pixels inside.
+TEST_F(HudTooltipDrawn, TheBoxOpensAtThePieceAndStaysInsideTheRoomAtTheEdges) {
     ASSERT_NO_FATAL_FAILURE(Begin(game::Arena, true));
     Global("controlleractive", true);
+    // Away from the edges, the pointer resting on the piece's left part.
+    CInstance* middle = Piece(game::Cherry, 600, 600);
+    Cursor(586, 592);
+    h->RunFrames(1);
+    Cursor(590, 594);
+    h->RunFrames(14);
+    ASSERT_TRUE(WasDrawn(Description(middle))) << AllDrawn();
+    EXPECT_NEAR(TopEdge(640, 560), 600, 1);
+    EXPECT_NEAR(LeftEdge(560, 640), 620, 1);
+    Run("instance_destroy", middle);
+    h->RunFrames(1);
     for (double locale : {0.0, 1.0}) {
         Global("locale", locale);
         CInstance* piece = Piece(game::Cherry, 1850, 1040);
-        Cursor(1846, 1040);
+        Cursor(1836, 1036);
         h->RunFrames(1);
-        Cursor(1850, 1040);
+        Cursor(1840, 1036);
         h->RunFrames(14);
         const std::string text = Description(piece);
         ASSERT_TRUE(WasDrawn(text)) << AllDrawn();
-        // Right edge: the box opens left of the pointer's tip, 12 pixels clear of it, so the pointer
-        // lies on no text, and stays inside the room.
-        const int top = TopEdge(1820, 450);
+        // Right edge: pulled left so that a 400-pixel box would end 20 pixels inside the room.
+        const int top = TopEdge(1600, 450);
         ASSERT_GT(top, 0);
-        const int right = RightEdge(1919, top + 3);
-        EXPECT_NEAR(right, 1850 - 12, 1) << locale;
-        const int left = LeftEdge(1000, top + 3);
-        EXPECT_GE(left, 20) << locale;
-        // Bottom edge with the family line: both boxes above the bottom, the family's box ending 20
-        // pixels above it, the main box's text taller in French.
-        const int familyBottom = PanelBottom(left + 4);
-        EXPECT_NEAR(familyBottom, 1080 - 20, 2) << locale;
+        EXPECT_NEAR(LeftEdge(1000, top + 3), 1920 - 20 - 400, 1) << locale;
+        // Bottom edge: the main box's measured height and the family line's end 20 pixels above the
+        // bottom, every measured height 10 pixels taller in French; the family's box still on screen.
         const double extra = locale == 1 ? 10 : 0;
-        const double hMain = extra + Height(text);
-        EXPECT_LT(top + hMain, familyBottom) << locale;
+        const std::string family = "[B]" + Text("tr_fruits2") + ": [NB]" + Text("tr_fruits");
+        EXPECT_NEAR(top + 2 * extra + Height(text) + Height(family), 1080 - 20, 2) << locale;
+        const int familyBottom = PanelBottom(1600);
+        EXPECT_GT(familyBottom, top) << locale;
+        EXPECT_LE(familyBottom, 1079) << locale;
         Run("instance_destroy", piece);
         h->RunFrames(1);
     }

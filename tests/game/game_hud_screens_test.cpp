@@ -928,10 +928,10 @@ class ScreensPicture : public HudScreens {
     }
 };
 
-// At every screen shape the end headlines stand fully lit once faded in ("Game over" and "Victory!"
-// were drawn at 0.8 over an arena kept at half its light), over an arena darkened to under a third of
-// its light, so that the end buttons do not sit on bright pieces.
-TEST_F(ScreensPicture, EndHeadlinesStandOpaqueOverADarkenedArenaAtEveryShape) {
+// At every screen shape the end headlines and buttons stand fully lit once faded in ("Game over" and
+// "Victory!" were drawn at 0.8 over an arena kept at half its light), over an arena darkened to under
+// a third of its light, so that the end buttons do not sit on bright pieces.
+TEST_F(ScreensPicture, EndHeadlinesAndButtonsStandOpaqueOverADarkenedArenaAtEveryShape) {
     ASSERT_NO_FATAL_FAILURE(Begin(true));
     struct Shape {
         double ratio, height, top;
@@ -967,8 +967,23 @@ TEST_F(ScreensPicture, EndHeadlinesStandOpaqueOverADarkenedArenaAtEveryShape) {
             ASSERT_NE(screen, nullptr);
             ASSERT_GT(h->InstanceReal(screen, "opa"), 0);
             GameSteps_SetInstanceReal(screen, "opa", 0.8);
+            // No press run brought over from the menus' clicks: nothing holds the buttons back.
+            GameSteps_SetGlobal("pressrun_input", -1);
             Frames(2);
             EXPECT_LT(Brightness(At(bx, by)), before * 0.35 + 3) << before;
+            // The end-of-run buttons over the darkening at a button's own fill, #3A2846: under it they
+            // looked disabled while they worked. The endless mode is offered after a victory only.
+            for (const char* name : {"B_EndGame", "B_InfiniteMode"}) {
+                CInstance* button = h->FirstInstance(name);
+                ASSERT_NE(button, nullptr) << name;
+                if (h->InstanceReal(button, "image_alpha") == 0) continue;
+                int wx = 0, wy = 0;  // inside the frame's border, left of the centred label
+                window(h->InstanceReal(button, "bbox_left") + 14, h->InstanceReal(button, "y"), &wx, &wy);
+                const uint32_t p = At(wx, wy);
+                EXPECT_NEAR(static_cast<int>(p & 0xFF), 0x3A, 6) << name << " " << std::hex << p;
+                EXPECT_NEAR(static_cast<int>((p >> 8) & 0xFF), 0x28, 6) << name << " " << std::hex << p;
+                EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), 0x46, 6) << name << " " << std::hex << p;
+            }
             // The headline's brightest ink across its middle row is the full colour.
             int brightest = 0;
             for (int x = 700; x < 1220; x += 2) {

@@ -49,9 +49,6 @@ struct Shape {
 };
 const Shape kShapes[] = {{0, 1080, 0}, {1, 1200, -40}, {2, 1440, -120}};
 
-// The pointer's arrow reaches 44 pixels right of and below its tip.
-constexpr double kArrow = 44;
-
 class LayoutGame : public GameTest {
   protected:
     void Begin(bool device = false) {
@@ -133,10 +130,10 @@ class LayoutGame : public GameTest {
 
 // ---- the hover tooltips ----------------------------------------------------------------------------
 
-// A rest of the pointer on a piece shows its tooltip beside the pointer: no text under the arrow, all
-// of it on the screen, and in the codex none over "Previous", "Codex" or "Next", also for the pieces
-// on the lowest shelf with their counter lines and the medals with their long texts.
-TEST_F(LayoutGame, TooltipsOpenBesideThePointerAndClearOfTheCodexButtons) {
+// A rest of the pointer on a piece shows its tooltip at the piece, all of it on the screen at every
+// shape, also for the pieces on the lowest shelf with their counter lines and the medals with their
+// long texts.
+TEST_F(LayoutGame, TooltipsOpenAtThePieceAndStayOnTheScreen) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     // Counter lines make the codex's tooltips three lines tall.
     GameSteps_SetGlobalStruct("DataAllTime", {{"Triangle1played", 12},
@@ -172,25 +169,18 @@ TEST_F(LayoutGame, TooltipsOpenBesideThePointerAndClearOfTheCodexButtons) {
             const std::map<std::string, Box> added = HoverTexts(px, py);
             const Box* tip = Find(added, c.text);
             ASSERT_NE(tip, nullptr) << "no tooltip";
-            const Box arrow{px, py - shape.top, px + kArrow, py - shape.top + kArrow};
-            EXPECT_FALSE(Overlap(*tip, arrow)) << Show(*tip) << " under the pointer " << Show(arrow);
             EXPECT_GE(tip->left, 0);
             EXPECT_LE(tip->right, 1920);
             EXPECT_GE(tip->top, 0);
             EXPECT_LE(tip->bottom, shape.height);
-            for (const char* button : {"B_PreviousWiki", "B_WikiHome", "B_NextWiki"}) {
-                const Box b = ScreenBox(h->FirstInstance(button));
-                EXPECT_FALSE(Overlap(*tip, b)) << Show(*tip) << " over " << button << " " << Show(b);
-            }
             Park();
         }
     }
     EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
-// In the shop a piece's tooltip and its family line stand beside the pointer too ("Strawberry" was
-// read under the arrow's tip).
-TEST_F(LayoutGame, AShopTooltipAndItsFamilyLineLeaveThePointerFree) {
+// In the shop a piece's tooltip and its family line open at the piece and stay on the screen.
+TEST_F(LayoutGame, AShopTooltipAndItsFamilyLineOpenAtThePiece) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {1}));
     for (const Shape& shape : kShapes) {
@@ -215,9 +205,11 @@ TEST_F(LayoutGame, AShopTooltipAndItsFamilyLineLeaveThePointerFree) {
         const Box* family = Find(added, "Fruits");
         ASSERT_NE(tip, nullptr);
         ASSERT_NE(family, nullptr);
-        const Box arrow{px, py - shape.top, px + kArrow, py - shape.top + kArrow};
-        EXPECT_FALSE(Overlap(*tip, arrow)) << Show(*tip) << " under the pointer " << Show(arrow);
-        EXPECT_FALSE(Overlap(*family, arrow)) << Show(*family) << " under the pointer " << Show(arrow);
+        // The text starts 20 pixels right of the piece's position.
+        const double x = h->InstanceReal(strawberry, "x");
+        EXPECT_NEAR(tip->left, x + 20, 4) << Show(*tip);
+        EXPECT_NEAR(family->left, tip->left, 4) << Show(*family);
+        EXPECT_GT(family->top, tip->bottom);
         EXPECT_LE(family->bottom, shape.height);
         Park();
         GameSteps_SetInstanceReal(strawberry, "x", -500);

@@ -2472,11 +2472,11 @@ TEST_F(ManagerGame, TheFrameRateIsDrawnWhenShown) {
     h->RunFrames(2);
     manager = h->FirstInstance("GlobalManager");
     ASSERT_NE(manager, nullptr);
-    // Light pixels where the text goes, the bottom-left corner: the room there is dark, the text white.
+    // Light pixels where the text goes, the top-left corner: the room there is dark, the text white.
     auto lightPixels = [&] {
         int n = 0;
-        for (int y = 1060; y < 1080; ++y)
-            for (int x = 8; x < 160; ++x) {
+        for (int y = 32; y < 64; ++y)
+            for (int x = 32; x < 200; ++x) {
                 uint32_t rgba = 0;
                 if (h->Pixel(x, y, &rgba) && (rgba & 0xFF) > 200 && ((rgba >> 8) & 0xFF) > 200 &&
                     ((rgba >> 16) & 0xFF) > 200)

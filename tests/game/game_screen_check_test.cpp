@@ -978,13 +978,11 @@ class ScreenCheck : public GameTest {
         h->MouseMove(wx, wy);
         h->RunFrames(30);
         ASSERT_NO_FATAL_FAILURE(Snap("shop, an offer's help", true));
-        // The help's top-left corner beside the pointer resting on the piece's middle: right of the
-        // pointer's arrow (44 pixels wide) with the text's padding, level with its tip.
-        const double x = (b.left + b.right) / 2 + 44, y = (b.top + b.bottom) / 2 - CameraY();
+        // The help's top-left corner at the piece: 20 pixels right of its position, level with it.
+        const double x = h->InstanceReal(offer, "x") + 20, y = h->InstanceReal(offer, "y") - CameraY();
         EXPECT_TRUE(std::any_of(shots.back().texts.begin(), shots.back().texts.end(),
                                 [&](const Text& t) {
-                                    return t.box.left >= x && t.box.left - x <= 24 &&
-                                           std::fabs(t.box.top - y) <= 12;
+                                    return std::fabs(t.box.left - x) <= 4 && std::fabs(t.box.top - y) <= 12;
                                 }))
             << "no help at (" << x << ", " << y << ")";
     }

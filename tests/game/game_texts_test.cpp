@@ -375,7 +375,7 @@ TEST(GameTextsTable, EachTextReadsAsItsLanguagesReadersWriteIt) {
          "salvadanaio "
          "e monete aspettano nell'arena."},
         {"tr_hintchal3", "japanese",
-         "レベル4。10ゴールドの借金で始まり、デッキはコイン1枚。アリーナにはお札・貯金箱・コインがある。"},
+         "レベル4。{n}10ゴールドの借金で{n}始まり、{n}デッキはコイン1枚。アリーナには{n}お札・貯金箱・{n}コインがある。"},
         // The home menu's button opens the game's page in the store.
         {"tr_b_purchase", "english", "Store page"},
         {"tr_b_purchase", "french", "Page du magasin"},
@@ -454,7 +454,7 @@ TEST(GameTextsTable, EachTextReadsAsItsLanguagesReadersWriteIt) {
         {"tr_hintdaily16", "brazilian", "a loja oferece peças raras no lugar das comuns."},
         {"tr_hintdaily16", "spanish", "la tienda ofrece piezas raras en lugar de las comunes."},
         {"tr_hintdaily16", "italian", "il negozio offre pezzi rari al posto di quelli comuni."},
-        {"tr_hintdaily16", "japanese", "ショップにはコモンの代わりにレアのピースが並ぶ。"},
+        {"tr_hintdaily16", "japanese", "ショップにはコモンの代わりにレアの{n}ピースが並ぶ。"},
         {"tr_tri39", "brazilian",
          "[B]Alvenaria[NB]{n}Nada destrói tijolos: nem bombas, nem dinamite, nem buracos negros, nem "
          "bolas de boliche, nem carros, nem pendrives, nem apagadores."},
@@ -872,6 +872,72 @@ TEST_F(GameTexts, TheChallengeHintsLeaveNoGlyphAloneWithItsMarksOnALine) {
                 << "language " << locale << ", card " << card << ": " << hint;
         }
     }
+}
+
+// Where a Japanese line break parts a word: a katakana word cut in two, a kanji word the game's texts
+// use cut in two (終了, 目標, 目玉, 貯金箱), or a line opening on a kana ending or particle left behind
+// by the word before it (落と / した, ピース / が). Each as "end of the line|start of the next".
+std::vector<std::string> JapaneseWordSplits(const std::vector<std::string>& lines) {
+    const auto katakana = [](uint32_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == 0x30FC; };
+    const auto hiragana = [](uint32_t c) { return c >= 0x3041 && c <= 0x309F; };
+    const auto letter = [&](uint32_t c) {
+        return katakana(c) || hiragana(c) || (c >= 0x4E00 && c <= 0x9FFF);
+    };
+    static const std::set<std::pair<uint32_t, uint32_t>> kWords = {
+        {0x7D42, 0x4E86}, {0x76EE, 0x6A19}, {0x76EE, 0x7389}, {0x8CAF, 0x91D1}, {0x91D1, 0x7BB1}};
+    std::vector<std::string> splits;
+    for (size_t l = 0; l + 1 < lines.size(); ++l) {
+        std::vector<uint32_t> end, start;
+        for (const char* p = lines[l].c_str(); *p;) end.push_back(UTF8_GetChar(&p));
+        for (const char* p = lines[l + 1].c_str(); *p;) start.push_back(UTF8_GetChar(&p));
+        while (!end.empty() && (UTF8_IsWhitespaceCode(end.back()) || end.back() == 0x3000)) end.pop_back();
+        if (end.empty() || start.empty()) continue;
+        const uint32_t a = end.back(), b = start.front();
+        // A particle that ends a phrase (は, を, に, で, と, へ) may end a line before any word.
+        static const std::set<uint32_t> kParticles = {0x306F, 0x3092, 0x306B, 0x3067, 0x3068, 0x3078};
+        if ((katakana(a) && katakana(b)) || kWords.count({a, b}) ||
+            (letter(a) && !kParticles.count(a) && hiragana(b)))
+            splits.push_back(lines[l] + "|" + lines[l + 1]);
+    }
+    return splits;
+}
+
+// The Japanese tutorial steps in their 500-pixel box and the help texts at the help panels' 350
+// pixels part no word across their lines.
+TEST_F(GameTexts, TheJapaneseTutorialAndHelpTextsPartNoWord) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    Global("locale", 7);
+    zv::Script scope("test", manager, manager);
+    settings::BindDefaultFont(Value(7));
+    const auto lines = [&](const std::string& text, double pad, double wrap) {
+        const Value element = zv::Call(zvl_Script_vevizuri, Value(text), Value());
+        zv::textlib::Invoke(element, zv::textlib::v_padding, pad, pad, pad, pad);
+        zv::textlib::Invoke(element, zv::textlib::v_wrap, wrap);
+        return LaidOutLines(element);
+    };
+    for (int step = 0; step <= 13; ++step) {
+        const std::string text =
+            "[MidFont]" + zv::Call(zvl_Script_Text, Value("tr_tutostep" + std::to_string(step))).Text();
+        EXPECT_EQ(JapaneseWordSplits(lines(text, 20, 500)), std::vector<std::string>{}) << text;
+    }
+    for (const char* key :
+         {"tr_hint_dailymap1",     "tr_hint_dailymap2",     "tr_hint_dailymap3", "tr_hint_dailymap4",
+          "tr_hint_dailymap5",     "tr_hint_dailymap6",     "tr_hint_dailymap7", "tr_hint_dailymap8",
+          "tr_hint_dailymap9",     "tr_hintchal1",          "tr_hintchal2",      "tr_hintchal3",
+          "tr_hintchal4",          "tr_hintchal5",          "tr_hintchal6",      "tr_hintchal7",
+          "tr_hintchal8",          "tr_hintchal9",          "tr_hintchaldaily",  "tr_hintchaldaily2",
+          "tr_hintchallengearena", "tr_hintchallengemedal", "tr_hintcursor",     "tr_hintdaily1",
+          "tr_hintdaily10",        "tr_hintdaily11",        "tr_hintdaily12",    "tr_hintdaily13",
+          "tr_hintdaily14",        "tr_hintdaily15",        "tr_hintdaily16",    "tr_hintdaily17",
+          "tr_hintdaily18",        "tr_hintdaily19",        "tr_hintdaily2",     "tr_hintdaily20",
+          "tr_hintdaily3",         "tr_hintdaily4",         "tr_hintdaily5",     "tr_hintdaily6",
+          "tr_hintdaily7",         "tr_hintdaily8",         "tr_hintdaily9",     "tr_hintdeleters",
+          "tr_hinthealth",         "tr_hintmoney1",         "tr_hintmoney2",     "tr_hintmoney3",
+          "tr_hintmoney4",         "tr_hintmoney5",         "tr_hintscore"}) {
+        const std::string text = zv::Call(zvl_Script_Text, Value(key)).Text();
+        EXPECT_EQ(JapaneseWordSplits(lines(text, 10, 350)), std::vector<std::string>{}) << key << " " << text;
+    }
+    settings::BindDefaultFont(Value(0));
 }
 
 TEST_F(GameTexts, TheGoldRecapShowsEachAmountAfterItsLabelAndThePenaltyPieces) {

@@ -159,8 +159,9 @@ struct WalkPart {
     }
 };
 const std::vector<std::pair<Action, std::string>> kIntoTheArena = {{ButtonAction("B_NewGame"), "Home/Launch"},
-                                                                    {ButtonAction("B_Start"), "Arena"}};
-std::vector<std::pair<Action, std::string>> IntoTheCodex(const char* page = nullptr, const char* node = nullptr) {
+                                                                   {ButtonAction("B_Start"), "Arena"}};
+std::vector<std::pair<Action, std::string>> IntoTheCodex(const char* page = nullptr,
+                                                         const char* node = nullptr) {
     std::vector<std::pair<Action, std::string>> path = kIntoTheArena;
     path.push_back({ButtonAction("B_Wiki"), "Unlocks"});
     if (page) path.push_back({ButtonAction(page), node});
@@ -168,9 +169,10 @@ std::vector<std::pair<Action, std::string>> IntoTheCodex(const char* page = null
 }
 const WalkPart WalkPart::kMenus = {
     {"Home", "Home/Launch", "Home/Challenges", "Settings", "TitleCard", "Credits", "Pause"}, {{"Home", {}}}};
-const WalkPart WalkPart::kRun = {{"Arena", "Arena/PileSpent", "Arena/RunOver", "ArenaView", "Inventory",
-                                  "Pause/RunKept", "RoundEnd", "RoundEnd/DoorOpen", "Shop", "Recap", "DeckEdit"},
-                                 {{"Arena", kIntoTheArena}}};
+const WalkPart WalkPart::kRun = {
+    {"Arena", "Arena/PileSpent", "Arena/RunOver", "ArenaView", "Inventory", "Pause/RunKept", "RoundEnd",
+     "RoundEnd/DoorOpen", "Shop", "Recap", "DeckEdit"},
+    {{"Arena", kIntoTheArena}}};
 const WalkPart WalkPart::kCodexFirst = {{"Unlocks", "Unlocks_Child_0", "Unlocks_Child_1", "Unlocks_Child_2"},
                                         {{"Unlocks", IntoTheCodex()}}};
 const WalkPart WalkPart::kCodexLast = {{"Unlocks_Child_3", "Unlocks_Child_4", "Unlocks_Child_5"},
@@ -335,8 +337,9 @@ class GameWalk : public ::testing::Test {
                 posts.push_back(shelf);
         }
         if (posts.size() != 2) return false;
-        std::sort(posts.begin(), posts.end(),
-                  [&](CInstance* a, CInstance* b) { return h->InstanceReal(a, "x") < h->InstanceReal(b, "x"); });
+        std::sort(posts.begin(), posts.end(), [&](CInstance* a, CInstance* b) {
+            return h->InstanceReal(a, "x") < h->InstanceReal(b, "x");
+        });
         CInstance* floor = nullptr;
         for (CInstance* f : floors)
             if (h->InstanceReal(f, "bbox_left") <= h->InstanceReal(posts[0], "bbox_left") &&
@@ -346,7 +349,8 @@ class GameWalk : public ::testing::Test {
         if (!floor) return false;
         tray->left = h->InstanceReal(posts[0], "bbox_right");
         tray->right = h->InstanceReal(posts[1], "bbox_left");
-        tray->postsTop = std::min(h->InstanceReal(posts[0], "bbox_top"), h->InstanceReal(posts[1], "bbox_top"));
+        tray->postsTop =
+            std::min(h->InstanceReal(posts[0], "bbox_top"), h->InstanceReal(posts[1], "bbox_top"));
         tray->floorTop = h->InstanceReal(floor, "bbox_top");
         tray->floorBottom = h->InstanceReal(floor, "bbox_bottom");
         return true;
@@ -454,8 +458,8 @@ class GameWalk : public ::testing::Test {
             if (Node() == "Home") return true;
             const std::string here = Node();
             bool moved = false;
-            const char* const ways[] = {"B_GoHomeMenu", "B_BackHomeMenu", "B_EndGame", "B_CreditsEndGame",
-                                        "Cross",        "B_Back"};
+            const char* const ways[] = {"B_GoHomeMenu",     "B_BackHomeMenu", "B_EndGame",
+                                        "B_CreditsEndGame", "Cross",          "B_Back"};
             const auto shown = [&](const char* way) { return Find(Targets(), way) != nullptr; };
             // A room come back to may take a few frames to show its buttons' ways again: up to 20,
             // until one shows; a way that did not lead on is tried once more 20 frames later.
@@ -601,9 +605,9 @@ class GameWalk : public ::testing::Test {
                 if (to == node) continue;
                 (*graph)[node][next.Name()] = to;
                 // Another part walks the rooms that are not this part's; a room no part walks fails.
-                EXPECT_TRUE(WalkPart::Walked(to)) << (pad ? "[pad] " : "[mouse] ") << node << " -> "
-                                                  << next.Name() << " leads to " << to
-                                                  << ", which no part of the walk tries";
+                EXPECT_TRUE(WalkPart::Walked(to))
+                    << (pad ? "[pad] " : "[mouse] ") << node << " -> " << next.Name() << " leads to " << to
+                    << ", which no part of the walk tries";
                 if (!paths.count(to) && part.nodes.count(to)) {
                     Path longer = path;
                     longer.push_back({next, to});
@@ -662,16 +666,16 @@ void GameWalk::WalkEveryRoom(const WalkPart& part, GameSteps_Pad* withPad) {
     for (const auto& [object, why] : kLeftAlone) std::cout << " " << object << " (" << why << ")";
     std::cout << "\n";
     // Every room the game's buttons and keys lead to is reached (by the part that walks it).
-    for (const char* node :
-         {"Home", "Home/Launch", "Home/Challenges", "Arena", "Pause", "Settings", "TitleCard", "Credits",
-          "RoundEnd", "Shop", "Inventory", "ArenaView", "Unlocks", "Unlocks_Child_5", "Recap", "DeckEdit",
-          "Pause/RunKept", "Arena/RunOver"})
+    for (const char* node : {"Home", "Home/Launch", "Home/Challenges", "Arena", "Pause", "Settings",
+                             "TitleCard", "Credits", "RoundEnd", "Shop", "Inventory", "ArenaView", "Unlocks",
+                             "Unlocks_Child_5", "Recap", "DeckEdit", "Pause/RunKept", "Arena/RunOver"})
         if (part.nodes.count(node)) {
             EXPECT_TRUE(graph.count(node)) << (pad ? "[pad] " : "[mouse] ") << node << " not reached";
         }
     // The arena view has a way back by its close cross, for the mouse as for the pad's cursor.
     if (part.nodes.count("ArenaView")) {
-        EXPECT_TRUE(graph["ArenaView"].count("Cross")) << (pad ? "[pad] " : "[mouse] ") << "the arena view has no close cross";
+        EXPECT_TRUE(graph["ArenaView"].count("Cross"))
+            << (pad ? "[pad] " : "[mouse] ") << "the arena view has no close cross";
     }
     // The pause room can always be left, with a run kept and without.
     if (part.nodes.count("Pause")) {
@@ -1091,7 +1095,8 @@ TEST_F(GameWalk, TheShopKeepsTheLargestDeckItShowsOnItsShelf) {
     ASSERT_FALSE(name.empty()) << "no run saved";
     std::string deck;
     const char* const largest[] = {"Apple", "Dog", "Saturn"};
-    for (int i = 0; i < 50; ++i) deck += std::string(i ? "," : "") + "\"@ref object(" + largest[i % 3] + ")\"";
+    for (int i = 0; i < 50; ++i)
+        deck += std::string(i ? "," : "") + "\"@ref object(" + largest[i % 3] + ")\"";
     auto replace = [&](const std::string& key, const std::string& value) {
         const size_t at = state.find("\"" + key + "\":");
         ASSERT_NE(at, std::string::npos) << key;
@@ -1125,7 +1130,8 @@ TEST_F(GameWalk, TheShopKeepsTheLargestDeckItShowsOnItsShelf) {
     }
     const std::string bought = GameSteps_GlobalText("deck");
     size_t deckLength = 0;
-    for (size_t at = bought.find("ref object"); at != std::string::npos; at = bought.find("ref object", at + 1))
+    for (size_t at = bought.find("ref object"); at != std::string::npos;
+         at = bought.find("ref object", at + 1))
         ++deckLength;
     EXPECT_GE(deckLength, 52u) << bought;
     h->RunFrames(600);  // the pile settles
@@ -1139,9 +1145,11 @@ TEST_F(GameWalk, TheShopKeepsTheLargestDeckItShowsOnItsShelf) {
         if (y < 420) continue;  // an offer left on its spot
         ++shown;
         // The piece's own extent: half its drawn size each way from its centre.
-        const double rx = h->InstanceReal(piece, "sprite_width") / 2, ry = h->InstanceReal(piece, "sprite_height") / 2;
+        const double rx = h->InstanceReal(piece, "sprite_width") / 2,
+                     ry = h->InstanceReal(piece, "sprite_height") / 2;
         const double r = std::min(std::abs(rx), std::abs(ry));
-        SCOPED_TRACE(std::string(piece->object->name) + " at " + std::to_string(x) + ", " + std::to_string(y));
+        SCOPED_TRACE(std::string(piece->object->name) + " at " + std::to_string(x) + ", " +
+                     std::to_string(y));
         EXPECT_GE(x - r, tray.left - 2);
         EXPECT_LE(x + r, tray.right + 2);
         EXPECT_LE(y + r, tray.floorTop + 2);
@@ -1202,10 +1210,12 @@ TEST_F(GameWalk, ARunFromAnEmptyDeckAreaEndsItsRoundAtOnceAndLeavesTheShopWithRe
         SCOPED_TRACE(list);
         const std::string text = GameSteps_GlobalText(list);
         size_t wheels = 0, entries = 0;
-        for (size_t at = text.find("ref object"); at != std::string::npos; at = text.find("ref object", at + 1)) {
+        for (size_t at = text.find("ref object"); at != std::string::npos;
+             at = text.find("ref object", at + 1)) {
             ++entries;
             if (text.compare(at, wheel.size(), wheel) == 0 &&
-                (at + wheel.size() == text.size() || !std::isdigit(static_cast<unsigned char>(text[at + wheel.size()]))))
+                (at + wheel.size() == text.size() ||
+                 !std::isdigit(static_cast<unsigned char>(text[at + wheel.size()]))))
                 ++wheels;
         }
         EXPECT_EQ(wheels, entries) << text;
@@ -1218,9 +1228,9 @@ TEST_F(GameWalk, ARunFromAnEmptyDeckAreaEndsItsRoundAtOnceAndLeavesTheShopWithRe
 }
 
 // A run played by mouse at each screen shape, full screen at level 5 (the room-wide arena) and
-// windowed at level 6, each its own game, drawn on the real device: the shape chosen by its button in the settings, the
-// home menu, the run's set-up, the arena with the pile dropped, the round's end, the shop with the
-// run's money, the inventory, the codex with a piece's tooltip, the pause room, the run's end and its
+// windowed at level 6, each its own game, drawn on the real device: the shape chosen by its button in the
+// settings, the home menu, the run's set-up, the arena with the pile dropped, the round's end, the shop with
+// the run's money, the inventory, the codex with a piece's tooltip, the pause room, the run's end and its
 // recap. Every place leaves a picture for a person to look at
 // (playthrough/1920x<height>-<mode>-<place>.png in the build folder).
 struct PlayedShape {
@@ -1237,8 +1247,7 @@ class GameWalkShapes : public GameWalk, public ::testing::WithParamInterface<Pla
             "playthrough", "1920x" + std::to_string(GetParam().height) + "-" + mode + "-" + place));
         h->SetRasterising(false);
     }
-    static std::string Mode(bool full) { return full ? "fullscreen" : "windowed";
-    }
+    static std::string Mode(bool full) { return full ? "fullscreen" : "windowed"; }
 };
 
 TEST_P(GameWalkShapes, ARunPlayedByMouse) {
@@ -1269,7 +1278,7 @@ TEST_P(GameWalkShapes, ARunPlayedByMouse) {
         ASSERT_TRUE(StepTo(ButtonAction("B_NewGame"), "Home/Launch"));
         for (int n = 0; n < 10 && h->GlobalReal("difficulty") != level; ++n) {
             ASSERT_TRUE(Do(ButtonAction(h->GlobalReal("difficulty") < level ? "B_IncreaseDifficulty"
-                                                                           : "B_DecreaseDifficulty")));
+                                                                            : "B_DecreaseDifficulty")));
         }
         ASSERT_EQ(h->GlobalReal("difficulty"), level);
         ASSERT_NO_FATAL_FAILURE(Picture(mode, "03-launch"));
@@ -1282,8 +1291,9 @@ TEST_P(GameWalkShapes, ARunPlayedByMouse) {
         ASSERT_NO_FATAL_FAILURE(Picture(mode, "05-roundend"));
         ASSERT_TRUE(StepTo(ButtonAction("B_AccessShop"), "Shop"));
         h->RunFrames(60);
-        const std::string money =
-            "[MidFont][c_gold]" + std::to_string(static_cast<int>(h->GlobalReal("Money"))) + " [c_white][coinsprite]";
+        const std::string money = "[MidFont][c_gold]" +
+                                  std::to_string(static_cast<int>(h->GlobalReal("Money"))) +
+                                  " [c_white][coinsprite]";
         const std::vector<DrawProbeText> shop = DrawnTexts();
         EXPECT_TRUE(Has(shop, money)) << "the run's money, " << money << ", in the shop:\n" << All(shop);
         ASSERT_NO_FATAL_FAILURE(Picture(mode, "06-shop"));
@@ -1295,12 +1305,13 @@ TEST_P(GameWalkShapes, ARunPlayedByMouse) {
         h->RunFrames(120);  // the page's pieces come to rest on their shelves within a second
         CInstance* cherry = h->FirstInstance("Cherry");
         ASSERT_NE(cherry, nullptr);
-        MouseTo(static_cast<int>(h->InstanceReal(cherry, "x")), static_cast<int>(h->InstanceReal(cherry, "y")));
+        MouseTo(static_cast<int>(h->InstanceReal(cherry, "x")),
+                static_cast<int>(h->InstanceReal(cherry, "y")));
         h->RunFrames(14);
         const std::vector<DrawProbeText> codex = DrawnTexts();
-        EXPECT_TRUE(std::any_of(codex.begin(), codex.end(),
-                                [](const DrawProbeText& t) { return t.text.rfind("[B]Cherry[NB]\n", 0) == 0; }))
-            << All(codex);
+        EXPECT_TRUE(std::any_of(codex.begin(), codex.end(), [](const DrawProbeText& t) {
+            return t.text.rfind("[B]Cherry[NB]\n", 0) == 0;
+        })) << All(codex);
         ASSERT_NO_FATAL_FAILURE(Picture(mode, "08-codex"));
         ASSERT_TRUE(StepTo(ButtonAction("Cross"), "Arena"));
         ASSERT_TRUE(StepTo(KeyAction(VK_ESCAPE), "Pause/RunKept"));
@@ -1314,10 +1325,14 @@ TEST_P(GameWalkShapes, ARunPlayedByMouse) {
             h->RunFrames(1);
             std::set<std::string> drawn;
             for (const void* i : DrawProbe_Instances())
-                if (const CInstance* inst = static_cast<const CInstance*>(i); inst->object) drawn.insert(inst->object->name);
+                if (const CInstance* inst = static_cast<const CInstance*>(i); inst->object)
+                    drawn.insert(inst->object->name);
             DrawProbe_Remove();
             EXPECT_TRUE(drawn.count("B_EndGame"));
-            EXPECT_FALSE(drawn.count("B_InfiniteMode"));
+            // Both frames are drawn with the interface, over the darkening; the endless mode's not at all.
+            CInstance* endless = h->FirstInstance("B_InfiniteMode");
+            ASSERT_NE(endless, nullptr);
+            EXPECT_EQ(h->InstanceReal(endless, "image_alpha"), 0);
         }
         ASSERT_NO_FATAL_FAILURE(Picture(mode, "10-runover"));
         ASSERT_TRUE(StepTo(ButtonAction("B_EndGame"), "Recap"));

@@ -21,9 +21,6 @@ constexpr int32_t kTooltipWrap = 400;
 constexpr int32_t kMeasureWrap = 385;
 constexpr int32_t kFrench = 1;
 constexpr int32_t kScreenMargin = 20;
-constexpr int32_t kPointerClear = 48;  // the pointer's arrow reaches 44 px right of and below its tip
-constexpr int32_t kPointerGap = 12;
-constexpr int32_t kButtonGap = 10;
 
 bool RoomIs(std::initializer_list<int32_t> rooms) {
     const Value room = Room();
@@ -53,34 +50,23 @@ bool IsMedal(const Value& m) {
     return static_cast<bool>(Call(f_object_is_ancestor, Of(m).object_index(), Value(game::Medals)));
 }
 
-// The lowest a tooltip may reach, in room coordinates: the screen's bottom margin, and in the codex
-// the top of its bottom row of buttons ("Previous", "Codex", "Next"), which a tooltip never covers.
-Value TooltipFloor() {
-    Value floor = global[g_VAR_correctheightUI] + global[g_VAR_res_height] - kScreenMargin;
-    for (int32_t button : {game::B_PreviousWiki, game::B_WikiHome, game::B_NextWiki}) {
-        const Value object = Value(button);
-        if (Call(f_instance_exists, object) && Of(object).bbox_top() - kButtonGap < floor)
-            floor = Of(object).bbox_top() - kButtonGap;
-    }
-    return floor;
-}
-
-// The anchor of a tooltip e whose boxes stand height tall: to the right of the pointer's arrow, or
-// left of its tip where the screen ends there, so that the pointer never lies on the text; moved up
-// as far as the floor asks and never above the screen. The anchor is in GUI coordinates.
-void PlaceTooltip(const Value& e, const Value& height, Value* ax, Value* ay) {
-    const Value px = PointerX(), py = PointerY();
-    const Value b = Invoke(e, textlib::v_get_bbox, 0, 0);
-    const Value width = b[textlib::v_right] - b[textlib::v_left];
-    const Value boxHeight = Call(f_max, height, b[textlib::v_bottom] - b[textlib::v_top]);
-    Value left = px + kPointerClear;
-    if (left + width > builtin.room_width() - kScreenMargin) left = px - kPointerGap - width;
-    if (left < kScreenMargin) left = kScreenMargin;
-    Value top = Call(f_min, py, TooltipFloor() - boxHeight);
+// The anchor of the tooltip of piece m, whose boxes stand height tall: 20 pixels right of the piece,
+// level with it, pulled left so that a 400-pixel box ends 20 pixels inside the room and up so that
+// the boxes end 20 pixels above the screen's bottom. The screen's rows run from correctheightUI on
+// every shape, so the bottom is the screen's and the anchor is in GUI coordinates; a box taller than
+// the screen starts at its top.
+void PlaceTooltip(const Value& m, const Value& height, Value* ax, Value* ay) {
+    const Value x = Of(m).x(), y = Of(m).y();
+    Value dx = 0, dy = 0;
+    if (builtin.room_width() - kScreenMargin < x + kScreenMargin + kTooltipWrap)
+        dx = x + 2 * kScreenMargin + kTooltipWrap - builtin.room_width();
+    const Value bottom = global[g_VAR_correctheightUI] + global[g_VAR_res_height];
+    if (bottom - kScreenMargin < y + height) dy = y + kScreenMargin + height - bottom;
+    Value top = y - dy;
     const Value ceiling = global[g_VAR_correctheightUI] + kScreenMargin;
     if (top < ceiling) top = ceiling;
-    *ax = left - b[textlib::v_left];
-    *ay = top - b[textlib::v_top] - global[g_VAR_correctheightUI];
+    *ax = x + kScreenMargin - dx;
+    *ay = top - global[g_VAR_correctheightUI];
 }
 
 // The tooltip of the piece under the pointer, when one is confirmed and the pointer lies on it.
@@ -143,16 +129,15 @@ void DrawTooltip() {
     // The text shown is measured, the codex's counter lines included: measured without them, a tooltip
     // near the bottom edge ran its last lines off the screen.
     const Value h = extra + Call(zvl_Script_string_height_vevizuri_ext, t, kMeasureWrap);
-    Line(13);  // beside the pointer, clear of its arrow, inside the screen and the codex's buttons
+    Line(13);  // at the piece, inside the screen
     Value hf = 0;
     if (hasFamily)
-        hf = 10 + extra +
-             Call(zvl_Script_string_height_vevizuri_ext,
-                  "[B]"_k + Call(zvl_Script_Text, keys.title) + ": [NB]"_k +
-                      Call(zvl_Script_Text, keys.family),
-                  kMeasureWrap);
+        hf = extra + Call(zvl_Script_string_height_vevizuri_ext,
+                          "[B]"_k + Call(zvl_Script_Text, keys.title) + ": [NB]"_k +
+                              Call(zvl_Script_Text, keys.family),
+                          kMeasureWrap);
     Value ax, ay;
-    PlaceTooltip(e, h + hf, &ax, &ay);
+    PlaceTooltip(m, h + hf, &ax, &ay);
     Line(19);  // draw_set_colour(c_black); var b = e.get_bbox(ax, ay); draw_roundrect(...); e.draw(ax, ay);
     Call(f_draw_set_colour, c_black);
     Value b = Invoke(e, textlib::v_get_bbox, ax, ay);

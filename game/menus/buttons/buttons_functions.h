@@ -13,6 +13,7 @@ struct RValue;
     X(zvl_Object_B_EndRound_Draw_64) \
     X(zvl_Object_B_InfiniteMode_PreCreate_0) \
     X(zvl_Object_B_InfiniteMode_Other_10) \
+    X(zvl_Object_B_InfiniteMode_Draw_0) \
     X(zvl_Object_B_InfiniteMode_Draw_64) \
     X(zvl_Object_B_AccessShop_PreCreate_0) \
     X(zvl_Object_B_AccessShop_Create_0) \
@@ -41,6 +42,7 @@ struct RValue;
     X(zvl_Object_B_ContinueGame_Other_10) \
     X(zvl_Object_B_EndGame_PreCreate_0) \
     X(zvl_Object_B_EndGame_Other_10) \
+    X(zvl_Object_B_EndGame_Draw_0) \
     X(zvl_Object_B_EndGame_Draw_64) \
     X(zvl_Object_B_Credits_PreCreate_0) \
     X(zvl_Object_B_Credits_Other_10) \

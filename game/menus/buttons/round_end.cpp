@@ -1,5 +1,6 @@
 // B_EndRound closes a round once the draw pile is used up; B_InfiniteMode carries a won run on into
 // infinite mode. Both settle the round with the one routine of settlement.cpp.
+#include "game/manager/gui_frame.h"
 #include "game/menus/buttons/buttons.h"
 
 using namespace zv;
@@ -106,6 +107,9 @@ void zvl_Object_B_InfiniteMode_Other_10(CInstance* inSelf, CInstance* inOther, C
     Buttons_SettleRound(Settlement::InfiniteStart);
 }
 
+// Drawn with the interface, over the end screen's darkening, as B_EndGame.
+void zvl_Object_B_InfiniteMode_Draw_0(CInstance*, CInstance*, CCode*, RValue*) {}
+
 void zvl_Object_B_InfiniteMode_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // if (Cloud.livenb <= 0) { image_alpha = 0; exit; }
@@ -113,6 +117,8 @@ void zvl_Object_B_InfiniteMode_Draw_64(CInstance* inSelf, CInstance* inOther, CC
         self.image_alpha() = 0;
         return;
     }
+    Line(0);  // the frame, over the end screen's darkening
+    manager::DrawSelfOnGui();
     Line(2);  // the label as the template draws it, without the reset of image_yscale
     Buttons_DrawCentredLabel(Call(zvl_Script_Text, self[g_VAR_desc]));
     Line(3);  // image_alpha = 1;

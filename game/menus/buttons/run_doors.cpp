@@ -1,5 +1,6 @@
 // The way into and out of a saved run: B_ContinueGame resumes the active slot's run from the home
 // menu (and a paused run from the pause room); B_EndGame closes a finished run for good.
+#include "game/manager/gui_frame.h"
 #include "game/manager/platform_calls.h"
 #include "game/manager/save_file.h"
 #include "game/menus/buttons/buttons.h"
@@ -114,8 +115,14 @@ void zvl_Object_B_EndGame_Other_10(CInstance* inSelf, CInstance* inOther, CCode*
     }
 }
 
+// The end screen darkens the room under it: the frame is drawn with the interface, over the
+// darkening, so that the button does not look disabled.
+void zvl_Object_B_EndGame_Draw_0(CInstance*, CInstance*, CCode*, RValue*) {}
+
 void zvl_Object_B_EndGame_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
+    Line(0);  // the frame, over the end screen's darkening
+    manager::DrawSelfOnGui();
     Line(1);  // the label as the template draws it, without the reset of image_yscale
     Buttons_DrawCentredLabel(Call(zvl_Script_Text, self[g_VAR_desc]));
     Line(2);  // image_alpha = 1;

@@ -417,9 +417,11 @@ TEST_F(LayoutGame, TheShopsRightColumnLinesUp) {
             EXPECT_NEAR(b.right, column.right, 1) << button;
             for (const Box& s : shelves) EXPECT_FALSE(Overlap(b, s)) << button << " on a shelf " << Show(s);
             // A text starting left of the button is not its label.
-            for (const auto& [text, box] : texts)
-                if (box.left < b.left - 1)
+            for (const auto& [text, box] : texts) {
+                if (box.left < b.left - 1) {
                     EXPECT_FALSE(Overlap(b, box)) << button << " over \"" << text << "\"";
+                }
+            }
         }
     }
 }

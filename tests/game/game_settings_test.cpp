@@ -640,7 +640,9 @@ TEST_F(QualityUpkeepGame, TheHomeMenusMeasurePicksTheQualityAndTheArenaKeepsIt) 
         ASSERT_NO_FATAL_FAILURE(GoTo(game::Arena));
         const double rate = Play(m, 20);
         EXPECT_EQ(Global(g_VAR_perf).Real(), 3) << m.name;
-        if (m.filter > 10000) EXPECT_LT(rate, 30) << m.name << ": drawn slowly all the same";
+        if (m.filter > 10000) {
+            EXPECT_LT(rate, 30) << m.name << ": drawn slowly all the same";
+        }
         std::vector<std::string> shown;
         for (const auto& [layer, on] : QualityLayers())
             if (on && layer != "Background" && layer != "Background_Pic") shown.push_back(layer);

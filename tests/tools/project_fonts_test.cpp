@@ -315,12 +315,6 @@ TEST(GameFonts, EachLanguagesFontsTakeThatLanguagesTexts) {
         json_object* font = json_object_array_get_idx(fonts, i);
         const std::string name = json_object_get_string(json_object_object_get(font, "name"));
         SCOPED_TRACE(name);
-        // The frame-rate counter's face draws its own figures only, no text of the table.
-        if (name == "FrameRateFont") {
-            EXPECT_TRUE(texts(font, "text_files").empty());
-            EXPECT_TRUE(texts(font, "text_columns").empty());
-            continue;
-        }
         EXPECT_EQ(texts(font, "text_files"), std::vector<std::string>{"locale.csv"});
         std::vector<std::string> wanted = latin;
         if (name == "vevizuri_fallback_font")

@@ -766,8 +766,8 @@ std::vector<std::string> LaidOutLines(const Value& element) {
     return out;
 }
 
-// The lines that hold a single glyph and nothing after it but closing marks ("る。", "标。"): the
-// line breaker keeps such a glyph with the one before it.
+// The lines that hold a single glyph and nothing after it but closing marks ("る。", "标。"), or a
+// Chinese or Japanese glyph alone ("具"): the line breaker keeps such a glyph with the one before it.
 std::vector<std::string> LonelyGlyphLines(const std::vector<std::string>& lines) {
     static const std::set<uint32_t> kClosing = {0x3002, 0xFF0C, 0x3001, 0xFF1A, 0xFF1B, 0xFF01,
                                                 0xFF1F, 0x201D, 0x300D, 0xFF09};  // 。，、：；！？”」）
@@ -778,15 +778,17 @@ std::vector<std::string> LonelyGlyphLines(const std::vector<std::string>& lines)
             const uint32_t c = UTF8_GetChar(&p);
             if (!UTF8_IsWhitespaceCode(c) && c != 0x3000) seen.push_back(c);
         }
-        if (seen.size() >= 2 && !kClosing.count(seen[0]) &&
+        const bool cjk = !seen.empty() && ((seen[0] >= 0x3041 && seen[0] <= 0x30FF) ||
+                                           (seen[0] >= 0x4E00 && seen[0] <= 0x9FFF));
+        if ((seen.size() >= 2 || cjk) && !kClosing.count(seen[0]) &&
             std::all_of(seen.begin() + 1, seen.end(), [](uint32_t c) { return kClosing.count(c) > 0; }))
             lonely.push_back(line);
     }
     return lonely;
 }
 
-// The check itself: the lines of one glyph and its mark are found, whether a line break or the
-// wrap puts them there, and a last line of two glyphs and a mark passes.
+// The check itself: the lines of one glyph and its mark, or of one glyph alone, are found, whether a
+// line break or the wrap puts them there, and a last line of two glyphs and a mark passes.
 TEST_F(GameTexts, ALineOfOneGlyphAndItsMarkIsFoundAndOneOfTwoIsNot) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     zv::Script scope("test", manager, manager);
@@ -799,6 +801,11 @@ TEST_F(GameTexts, ALineOfOneGlyphAndItsMarkIsFoundAndOneOfTwoIsNot) {
     // これから / る。
     const char* kParagraphs = "\xE3\x81\x93\xE3\x82\x8C\xE3\x81\x8B\xE3\x82\x89\n\xE3\x82\x8B\xE3\x80\x82";
     EXPECT_EQ(LonelyGlyphLines(lines(kParagraphs, 0)), std::vector<std::string>{"\xE3\x82\x8B\xE3\x80\x82"});
+    // これから / る / これ
+    EXPECT_EQ(LonelyGlyphLines(lines("\xE3\x81\x93\xE3\x82\x8C\xE3\x81\x8B\xE3\x82\x89\n\xE3\x82\x8B\n"
+                                     "\xE3\x81\x93\xE3\x82\x8C",
+                                     0)),
+              std::vector<std::string>{"\xE3\x82\x8B\n"});
     // これから / れる。
     EXPECT_EQ(LonelyGlyphLines(lines("\xE3\x81\x93\xE3\x82\x8C\xE3\x81\x8B\xE3\x82\x89\n\xE3\x82\x8C"
                                      "\xE3\x82\x8B\xE3\x80\x82",
@@ -1087,7 +1094,7 @@ TEST_F(GameTextsAtEverySize, NoChineseOrJapaneseMarkStandsApartFromItsGlyph) {
     ExpectNone({2, 7}, MarksPartedFromTheirGlyphs);
 }
 
-// No Chinese or Japanese line holds one glyph and its closing marks alone (the Chinese "键）。" once).
+// No Chinese or Japanese line holds one glyph alone or with its closing marks (the Chinese "键）。" once).
 TEST_F(GameTextsAtEverySize, NoChineseOrJapaneseLineHoldsOneGlyphAndItsMarks) {
     ExpectNone({2, 7}, LonelyGlyphLines);
 }

@@ -56,7 +56,8 @@ const E2EOptions& GameData(bool realGpu) {
 const char* const kLanguages[] = {"english",    "french",  "chinese", "russian",
                                   "portuguese", "spanish", "italian", "japanese"};
 const int kShapeHeights[] = {1080, 1200, 1440};
-// The text size the game starts with, of the three (small, medium, large).
+// The three text sizes a player chooses in the settings; the game starts with the medium one.
+const char* const kTextSizes[] = {"small", "medium", "large"};
 constexpr int kMediumText = 1;
 
 struct Box {
@@ -218,7 +219,7 @@ class ScreenCheck : public GameTest {
         clock.reset();
     }
 
-    void Begin(int language, int shape, bool realGpu) {
+    void Begin(int language, int shape, bool realGpu, int textSize = kMediumText) {
         language_ = language;
         shape_ = shape;
         realGpu_ = realGpu;
@@ -269,6 +270,7 @@ class ScreenCheck : public GameTest {
             h->RunFrames(3);
             ASSERT_EQ(h->GlobalReal("perf"), 1);
         }
+        ASSERT_NO_FATAL_FAILURE(ChooseTextSize(textSize));
         h->RunFrames(2);
     }
 
@@ -293,7 +295,7 @@ class ScreenCheck : public GameTest {
     // with its button.
     void ChooseTextSize(int size) {
         if (h->GlobalReal("fontsize") == size) return;
-        ASSERT_NO_FATAL_FAILURE(Goto(game::Settings));
+        if (h->CurrentRoom() != game::Settings) ASSERT_NO_FATAL_FAILURE(Goto(game::Settings));
         for (int i = 0; i < 3 && h->GlobalReal("fontsize") != size; ++i) {
             ASSERT_NO_FATAL_FAILURE(ClickOn("B_FontSize"));
             h->RunFrames(3);
@@ -302,6 +304,12 @@ class ScreenCheck : public GameTest {
     }
 
     int ScreenHeight() const { return kShapeHeights[shape_]; }
+    // Where a failure was seen: the language, the shape and the text size.
+    std::string Where() const {
+        const int size = h ? static_cast<int>(h->GlobalReal("fontsize")) : kMediumText;
+        return std::string(" in ") + kLanguages[language_] + " at 1920 x " + std::to_string(ScreenHeight()) +
+               ", " + kTextSizes[size >= 0 && size < 3 ? size : kMediumText] + " text";
+    }
     double CameraY() const { return h->GlobalReal("correctheightUI"); }
 
     // A room point to the window point that shows it: the application surface, of the shape's size,
@@ -409,8 +417,7 @@ class ScreenCheck : public GameTest {
 
     // Every check on one state; the failures name the state, the language and the shape.
     void Check(const Shot& shot) {
-        SCOPED_TRACE(shot.state + " in " + kLanguages[language_] + " at 1920 x " +
-                     std::to_string(ScreenHeight()));
+        SCOPED_TRACE(shot.state + Where());
         const Box screen{0, 0, 1920, static_cast<double>(ScreenHeight())};
         auto inside = [&](const Box& b) {
             return b.left >= screen.left - kSlack && b.top >= screen.top - kSlack &&
@@ -457,14 +464,18 @@ class ScreenCheck : public GameTest {
                 }
             }
             const double cx = (t->box.left + t->box.right) / 2, cy = (t->box.top + t->box.bottom) / 2;
+            // The hover panel lies over whatever is there: a button under its middle is no label's.
+            const bool panelText =
+                !shot.panelMark.empty() && t->text.find(shot.panelMark) != std::string::npos;
             for (const Control& c : shot.buttons) {
+                if (panelText) break;
                 if (Contains(c.box, cx, cy)) {
                     // A label keeps clear of its button's drawn border.
                     EXPECT_TRUE(t->box.left >= c.box.left + kLabelInset - 1 &&
                                 t->box.right <= c.box.right - kLabelInset + 1)
                         << "\"" << t->text << "\" at " << Show(t->box) << " touches the border of " << c.object
                         << " " << Show(c.box);
-                } else if (shot.panelMark.empty() || t->text.find(shot.panelMark) == std::string::npos) {
+                } else {
                     const Box grown{c.box.left - kGap, c.box.top - kGap, c.box.right + kGap,
                                     c.box.bottom + kGap};
                     EXPECT_LE(Overlap(t->box, grown), 0) << "\"" << t->text << "\" at " << Show(t->box)
@@ -487,8 +498,7 @@ class ScreenCheck : public GameTest {
 
     // The tutorial's box, found where UI_Tuto draws it, keeps off every control and mark.
     void CheckTutorial(const Shot& shot) {
-        SCOPED_TRACE(shot.state + " in " + kLanguages[language_] + " at 1920 x " +
-                     std::to_string(ScreenHeight()));
+        SCOPED_TRACE(shot.state + Where());
         CInstance* tuto = h->FirstInstance("UI_Tuto");
         ASSERT_NE(tuto, nullptr);
         const double x = h->InstanceReal(tuto, "x"), y = h->InstanceReal(tuto, "y") - CameraY();
@@ -666,7 +676,7 @@ class ScreenCheck : public GameTest {
         const std::vector<std::string>& lines = h->ConsoleLines();
         for (; consoleSeen_ < lines.size(); ++consoleSeen_)
             EXPECT_EQ(lines[consoleSeen_].find("Couldn't find glyph data"), std::string::npos)
-                << state << " in " << kLanguages[language_] << ": " << lines[consoleSeen_];
+                << state << Where() << ": " << lines[consoleSeen_];
     }
 
     void WalkMenus() {
@@ -818,26 +828,19 @@ class ScreenCheck : public GameTest {
     // boss round, its end and the recaps.
     void WalkRun() {
         ASSERT_NO_FATAL_FAILURE(StartRun());
-        // The boxes take every step at each text size, the game's own (medium) last, as the rest of
-        // the walk reads its texts at it; the pictures take a step in each of the tutorial's rooms.
-        const std::vector<int> sizes =
-            realGpu_ ? std::vector<int>{kMediumText} : std::vector<int>{0, 2, kMediumText};
-        for (int size : sizes) {
-            ASSERT_NO_FATAL_FAILURE(ChooseTextSize(size));
-            for (int step = 0; step < 14; ++step) {
-                if (realGpu_ && step != 0 && step != 3 && step != 5 && step != 10) continue;
-                const int32_t room = step == 3                ? game::RoundEnd
-                                     : step >= 4 && step <= 7 ? game::Shop
-                                     : step == 10             ? game::Inventory
-                                                              : game::Arena;
-                GameSteps_SetGlobal("tutorialstep", step);
-                ASSERT_NO_FATAL_FAILURE(Goto(room));
-                // The box types its words in: the whole instruction shown.
-                h->RunFrames(40);
-                ASSERT_NO_FATAL_FAILURE(
-                    Snap("tutorial step " + std::to_string(step) + " at text size " + std::to_string(size)));
-                ASSERT_NO_FATAL_FAILURE(CheckTutorial(shots.back()));
-            }
+        // The boxes take every step; the pictures take a step in each of the tutorial's rooms.
+        for (int step = 0; step < 14; ++step) {
+            if (realGpu_ && step != 0 && step != 3 && step != 5 && step != 10) continue;
+            const int32_t room = step == 3                ? game::RoundEnd
+                                 : step >= 4 && step <= 7 ? game::Shop
+                                 : step == 10             ? game::Inventory
+                                                          : game::Arena;
+            GameSteps_SetGlobal("tutorialstep", step);
+            ASSERT_NO_FATAL_FAILURE(Goto(room));
+            // The box types its words in: the whole instruction shown.
+            h->RunFrames(40);
+            ASSERT_NO_FATAL_FAILURE(Snap("tutorial step " + std::to_string(step)));
+            ASSERT_NO_FATAL_FAILURE(CheckTutorial(shots.back()));
         }
         ASSERT_NO_FATAL_FAILURE(PastTheTutorial());
         ASSERT_NO_FATAL_FAILURE(Snap("arena"));
@@ -862,7 +865,7 @@ class ScreenCheck : public GameTest {
                 if (!Blank(t.text) && std::fabs(t.box.left - x) <= kSlack && std::fabs(t.box.top - y) <= kSlack)
                     line = &t;
             ASSERT_NE(line, nullptr) << "no text at " << limit;
-            EXPECT_GE(line->letterScale, 0.999) << "\"" << line->text << "\" in " << kLanguages[language_];
+            EXPECT_GE(line->letterScale, 0.999) << "\"" << line->text << "\"" << Where();
         }
         ASSERT_NO_FATAL_FAILURE(ShopHelp());
         if (!realGpu_) {
@@ -889,8 +892,7 @@ class ScreenCheck : public GameTest {
     // name, a gap apart.
     void CheckRecordsClearOfTheObjective() {
         const Shot& shot = shots.back();
-        SCOPED_TRACE(shot.state + " in " + kLanguages[language_] + " at 1920 x " +
-                     std::to_string(ScreenHeight()));
+        SCOPED_TRACE(shot.state + Where());
         CInstance* desc = h->FirstInstance("UI_DifficultyDesc");
         CInstance* objective = h->FirstInstance("UI_DifficultyObjective");
         ASSERT_NE(desc, nullptr);
@@ -949,7 +951,7 @@ class ScreenCheck : public GameTest {
             ASSERT_NO_FATAL_FAILURE(Snap(std::string("arena, help ") + help, true));
         }
         const Shot& shot = shots[shots.size() - 2];
-        SCOPED_TRACE(shot.state + " in " + kLanguages[language_] + " at 1920 x " + std::to_string(ScreenHeight()));
+        SCOPED_TRACE(shot.state + Where());
         // The panel's words start 60 pixels right of the icon and 20 pixels under it; the objective
         // line at its object's place.
         CInstance* icon = h->FirstInstance("UI_ScoreQuestion");
@@ -1107,20 +1109,22 @@ class ScreenCheck : public GameTest {
     bool realGpu_ = false;
 };
 
-// Boxes only, on the recording device: a language in a screen shape each.
+// Boxes only, on the recording device: a language in a screen shape at a text size each. The
+// interface faces change with the size, so every room is walked at each of the three.
 class ScreenCheck_Layout : public ScreenCheck, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ScreenCheck_Layout, EveryRoomAndStateInItsLanguageAndShape) {
-    ASSERT_NO_FATAL_FAILURE(Begin(GetParam() % 8, GetParam() / 8, false));
+    ASSERT_NO_FATAL_FAILURE(Begin(GetParam() % 8, GetParam() / 8 % 3, false, GetParam() / 24));
     Check(shots.front());
     ASSERT_NO_FATAL_FAILURE(WalkMenus());
     ASSERT_NO_FATAL_FAILURE(WalkRun());
 }
 
-INSTANTIATE_TEST_SUITE_P(LanguagesAndShapes, ScreenCheck_Layout, ::testing::Range(0, 24),
+INSTANTIATE_TEST_SUITE_P(LanguagesShapesAndSizes, ScreenCheck_Layout, ::testing::Range(0, 72),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(kLanguages[info.param % 8]) + "_1920x" +
-                                    std::to_string(kShapeHeights[info.param / 8]);
+                                    std::to_string(kShapeHeights[info.param / 8 % 3]) + "_" +
+                                    kTextSizes[info.param / 24] + "_text";
                          });
 
 // The real device at 1920 x 1080: the contrast of every text, and the language's contact sheet.

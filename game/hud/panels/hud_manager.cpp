@@ -21,6 +21,9 @@ constexpr int32_t kTooltipWrap = 400;
 constexpr int32_t kMeasureWrap = 385;
 constexpr int32_t kFrench = 1;
 constexpr int32_t kScreenMargin = 20;
+// The passive descriptions' width, and the height the passive shop leaves them above its buttons.
+constexpr int32_t kPassiveWrap = 350;
+constexpr int32_t kPassiveDescriptionHeight = 284;
 
 bool RoomIs(std::initializer_list<int32_t> rooms) {
     const Value room = Room();
@@ -167,7 +170,9 @@ void DrawPassiveDescriptions() {
         const Value p = Call(f_instance_find, Value(game::PassiveParent), i);
         const Value e = Call(zvl_Script_vevizuri, Call(zvl_Script_Text, Of(p)[g_VAR_desc]));
         Invoke(e, textlib::v_padding, 10, 5, 5, 5);
-        Invoke(e, textlib::v_wrap, 350);
+        // Shrunk rather than run into the buttons under the right-hand offer (large text, long
+        // languages); at its own size wherever it fits.
+        Invoke(e, textlib::v_fit_to_box, kPassiveWrap, kPassiveDescriptionHeight);
         Line(25);  // var ax = p.x - 150, ay = p.y + 70 - global.correctheightUI;
         const Value ax = Of(p).x() - 150, ay = Of(p).y() + 70 - global[g_VAR_correctheightUI];
         Line(26);  // draw_set_colour(c_black); box; draw_set_colour(c_white); e.draw(ax, ay);

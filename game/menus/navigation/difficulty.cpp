@@ -11,6 +11,9 @@ namespace {
 
 constexpr int kTopLevel = 6;
 constexpr int kTopObjective = 2;
+// Pixels from the objective's name's middle up to where the level description must end: half the
+// name's line and a gap.
+constexpr int kObjectiveNameClearance = 30;
 
 enum class Arrow { RaiseLevel, RaiseObjective, LowerLevel, LowerObjective };
 
@@ -188,5 +191,14 @@ void zvl_Object_UI_DifficultyDesc_Draw_64(CInstance* inSelf, CInstance* inOther,
     Line(3);  // the level's best score and wins, each when above 0
     AppendRecordLines(s, RecordMember("highscore"s + number.Text()), RecordMember("victory"s + number.Text()));
     Line(4);  // vevizuri(s).align(1, 0).draw(x, y - cUI);
-    DrawText(s, fa_center, fa_top, true);
+    const Value e = Call(zvl_Script_vevizuri, s, Value::Undefined());
+    Invoke(e, textlib::v_align, fa_center, fa_top);
+    // With large text the records can reach the objective's name under them (Japanese lines are the
+    // tallest): the whole text shrinks to end above it.
+    const Value objective = Call(f_instance_find, Value(game::UI_DifficultyObjective), 0);
+    if (objective != noone) {
+        const Value room = Of(objective).y() - self.y() - kObjectiveNameClearance;
+        if (room > 0) Invoke(e, textlib::v_scale_to_box, 0, room);
+    }
+    Invoke(e, textlib::v_draw, self.x(), self.y() - global[g_VAR_correctheightUI]);
 }

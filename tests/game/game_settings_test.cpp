@@ -34,6 +34,7 @@
 #include "tests/e2e/harness.h"
 #include "textlib/support/library_script.h"
 #include "textlib/support/names.h"
+#include "textlib/textlib_functions.h"
 
 namespace e2e_game_settings {
 
@@ -374,6 +375,56 @@ TEST_F(SettingsGame, ButtonLabelsAreDrawnInTheirLanguagesFace) {
     h->RunFrames(2);
     EXPECT_EQ(face("B_Settings"), "Noto Sans CJK JP");
     EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
+}
+
+// The arena's texts drawn again after the text size or the language changed in the settings are laid
+// out in the fonts chosen, as the same texts laid out afresh: back at once (their elements still
+// cached, their boxes once kept from before) and after a long stay (their elements gone from the
+// cache, their laid-out text, built in the fonts before, once taken up again for good).
+TEST_F(SettingsGame, TheArenasTextsTakeTheFontsChosenInTheSettings) {
+    ASSERT_NO_FATAL_FAILURE(StartCreatedGame());
+    Global("tutorialstep", 14);
+    Global("difficulty", 1);
+    struct Seen {
+        std::string text;
+        float width, height;
+    };
+    const auto frame = [&] {
+        std::vector<Seen> seen;
+        DrawProbe_Install(
+            [](const DrawProbeText& t, void* user) {
+                if (t.onScreen)
+                    static_cast<std::vector<Seen>*>(user)->push_back(
+                        {t.text, t.right - t.left, t.bottom - t.top});
+            },
+            &seen, false);
+        h->RunFrames(1);
+        DrawProbe_Remove();
+        return seen;
+    };
+    for (const char* button : {"B_FontSize", "B_Language"})
+        for (const int stay : {3, 600}) {
+            SCOPED_TRACE(std::string(button) + ", " + std::to_string(stay) + " frames in the settings");
+            ASSERT_NO_FATAL_FAILURE(GoTo(game::Arena));
+            h->RunFrames(30);
+            ASSERT_NO_FATAL_FAILURE(GoTo(game::Settings));
+            h->RunFrames(stay);
+            ClickOn(button);
+            ASSERT_NO_FATAL_FAILURE(GoTo(game::Arena));
+            const std::vector<Seen> drawn = frame();
+            {
+                zv::Script scope("test", manager, manager);
+                zv::Call(zvl_Script_vevizuri_flush_everything);
+            }
+            const std::vector<Seen> afresh = frame();
+            ASSERT_EQ(drawn.size(), afresh.size());
+            ASSERT_FALSE(drawn.empty());
+            for (size_t i = 0; i < drawn.size(); ++i) {
+                EXPECT_EQ(drawn[i].text, afresh[i].text);
+                EXPECT_NEAR(drawn[i].width, afresh[i].width, 1) << drawn[i].text;
+                EXPECT_NEAR(drawn[i].height, afresh[i].height, 1) << drawn[i].text;
+            }
+        }
 }
 
 TEST_F(SettingsGame, EverySettingChangedComesBackAppliedAfterARestart) {

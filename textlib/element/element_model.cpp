@@ -82,16 +82,24 @@ RValue* zv::textlib::Element_GetModel(CInstance* s, CInstance* o, RValue* result
         me[v___model_cache_name] = Call(f_buffer_read, buffer, kBufferString);
     }
     Line(4);
+    const Value previous = me[v___model];
     Value weak = Call(f_variable_struct_get, statics[v__mcache_dict], CacheKey(me[v___model_cache_name]));
     Line(5);
     if (!weak.IsUndefined() && Call(f_weak_ref_alive, weak) && weak[v_ref].Get()[v___flushed] == false) {
         me[v___model] = weak[v_ref];
     } else if (Value::Copy(arguments[0])) {
         Line(6);
-        me[v___model] = New(zvl_Script___vevizuri_class_model, "__vevizuri_class_model", me, me[v___model_cache_name]);
+        me[v___model] =
+            New(zvl_Script___vevizuri_class_model, "__vevizuri_class_model", me, me[v___model_cache_name]);
     } else {
         me[v___model] = Value();
     }
     Line(7);
+    // A model built again under the same name (the fonts changed under it) may measure otherwise:
+    // the boxes taken from the one before are measured again.
+    if (!me[v___model].Get().IsUndefined() && me[v___model] != previous) {
+        me[v___bbox_dirty] = true;
+        me[v___scale_to_box_dirty] = true;
+    }
     return Return(result, me[v___model]);
 }

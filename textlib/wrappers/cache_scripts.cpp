@@ -17,17 +17,37 @@ void RemoveAllMembers(Value dict) {
     for (int32_t i = 0; i < n; ++i) Call(f_variable_struct_remove, dict, names[i]);
 }
 
+// The models of the model cache whose weak references still reach them.
+Value LiveModels(const Value& dict) {
+    Value names = Call(f_variable_struct_get_names, dict);
+    Value live = Value::Array({});
+    const int32_t n = Call(f_array_length, names).Int();
+    for (int32_t i = 0; i < n; ++i) {
+        const Value weak = Call(f_variable_struct_get, dict, names[i]);
+        if (!weak.IsUndefined() && Call(f_weak_ref_alive, weak)) Call(f_array_push, live, weak[v_ref]);
+    }
+    return live;
+}
+
 }  // namespace
 
 RValue* zvl_Script_vevizuri_refresh_everything(CInstance* s, CInstance* o, RValue* result, int, RValue**) {
     Script script(__func__, s, o);
     Line(1);
     Value cache = Call(zvl_Script___vevizuri_get_cache_state);
+    // The models alive now: one whose elements have left the element cache is refreshed by none of
+    // them, yet a new element of the same text and font name would take it up, laid out in the
+    // fonts as they were (a text drawn at the old size or in the old language's face for good).
+    Value before = LiveModels(cache[v___mcache_dict]);
     Line(2);
     Value elements = cache[v___ecache_array];
     const int32_t n = Call(f_array_length, elements).Int();
     Line(3);
     for (int32_t i = 0; i < n; ++i) Invoke(elements[i], v_refresh);
+    // What the elements did not lay out again goes, to be built afresh when next drawn.
+    const int32_t stale = Call(f_array_length, before).Int();
+    for (int32_t i = 0; i < stale; ++i)
+        if (before[i].Get()[v___flushed] != true) Invoke(before[i], v___flush);
     return Return(result, Value());
 }
 

@@ -39,8 +39,11 @@ void DrawSelfOnGui() {
 void ActivateRunButtons() {
     Call(f_instance_activate_layer, "Buttons"_k);
     Call(f_layer_set_visible, "Buttons"_k, true);
-    if (global[g_VAR_difficulty] == -1 && global[g_VAR_tutorialstep] < 9)
-        Call(f_instance_deactivate_object, game::B_Inventory);
+    if (global[g_VAR_difficulty] != -1) return;
+    if (global[g_VAR_tutorialstep] < 9) Call(f_instance_deactivate_object, game::B_Inventory);
+    // The arena room persists from run to run: a codex button an earlier run showed would come back in
+    // a new tutorial before the dropper shows it (past step 10).
+    if (global[g_VAR_tutorialstep] <= 10) Call(f_instance_deactivate_object, game::B_Wiki);
 }
 
 }  // namespace manager

@@ -117,6 +117,8 @@ void RestorePiece(const Value& record, const std::string& file, int32_t* generat
             if (k.global == &g_VAR_usbtrigger && object != Object(game::USB)) continue;
             if (k.global == &g_VAR_firstwallhit && !sportBall) continue;
             const Value loaded = Call(f_variable_struct_get, record, k.key.value());
+            // A piece saved without a physics body wrote its rotation as null: nothing to give back.
+            if (!k.global && loaded.IsUndefined()) continue;
             const Value now = k.global ? Value(self[*k.global]) : Value(self.phy_rotation());
             Value use;
             std::string note;

@@ -168,8 +168,8 @@ const std::vector<TableFacts> kFacts = {
     {"Arena4_L", {5, 4, 4, 4, 5}, -508.31, 493.49, -145.2, 390.26, P(0, 0, 0, 0, 0, 0.2, 0, 1)},
     {"Arena5_N", {5, 4, 4, 5}, -403.91, 384.3, -152.34, 382.6, P(0, 0, 0, 0, 0, 0.2, 0, 1)},
     {"Arena5_L", {5, 4, 4, 5}, -510.4, 495.15, -146.3, 388.9, P(0, 0, 0, 0, 0, 0.2, 0, 1)},
-    {"Arena6_N", {5, 4, 4, 5}, -951.6, 951.6, -152.9, 386.2, P(0, 0, 0, 0, 0, 0.2, 0, 1)},
-    {"Arena6_L", {5, 4, 4, 5}, -951.6, 951.6, -152.9, 486.2, P(0, 0, 0, 0, 0, 0.2, 0, 1)},
+    {"Arena6_N", {5, 4, 4, 5}, -951.6, 951.6, -152.9, 366.2, P(0, 0, 0, 0, 0, 0.2, 0, 1)},
+    {"Arena6_L", {5, 4, 4, 4, 4, 5}, -951.6, 951.6, -152.9, 466.2, P(0, 0, 0, 0, 0, 0.2, 0, 1)},
 };
 #undef P
 
@@ -634,8 +634,8 @@ TEST(GameArenaOutline, WithoutAWorldTheFirstPointFailsAndNothingChanges) {
 // arenas' own outlines (arena 7 and the auxiliary arena arena 3's, their large variants arena 3's
 // large one).
 TEST(GameArenaTables, NoArenaObjectRunsAnOutlineTheGameLeavesUnused) {
-    const std::set<std::string> unused = {"arena_challenge", "Test_Max",    "Arena7_Bis", "Arena7_N",
-                                          "ArenaLarge1",     "Arene1",      "TriangleArena"};
+    const std::set<std::string> unused = {"arena_challenge", "Test_Max", "Arena7_Bis",   "Arena7_N",
+                                          "ArenaLarge1",     "Arene1",   "TriangleArena"};
     for (const ArenasTestCase& a : kArenasTest) EXPECT_FALSE(unused.count(a.outline)) << a.object;
     const std::map<std::string, std::string> expected = {{"Arena_7", "Arena3_N"},
                                                          {"Arena_7_Large", "Arena3_L"},

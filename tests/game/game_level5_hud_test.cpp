@@ -1,6 +1,7 @@
 // Level 5's arena spans the room, so its dropper reaches both corners of the HUD: at either end the
 // HUD stays on top of the dropper and the piece it holds, readable and clickable, at the three screen
-// shapes. Played with the real mouse on the real game and device.
+// shapes; and its floor, in both sizes, passes clear of "End the round" and the help mark in the
+// bottom corners. Played with the real mouse on the real game and device.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -121,6 +122,17 @@ class Level5Hud : public GameTest {
         *px = std::clamp(*px, 0, p.w);
         *py = std::clamp(*py, 0, p.h);
     }
+    // Picture pixel back to the room point.
+    void FromPicture(const Picture& p, int px, int py, double* x, double* y) const {
+        if (p.h == static_cast<int32_t>(shape_.height)) {
+            *x = px;
+            *y = py + shape_.top;
+        } else {
+            const double scale = 1080 / shape_.height;
+            *x = 960 + (px - 960) / scale;
+            *y = py / scale + shape_.top;
+        }
+    }
     // The HUD's pixels in each region with the dropper at room x, against the HUD hidden (F3's flag).
     template <size_t N>
     std::vector<int> Visible(double x, const Region (&regions)[N], const std::string& name) {
@@ -134,6 +146,36 @@ class Level5Hud : public GameTest {
         for (const Region& r : regions)
             counts.push_back(with.px.empty() || without.px.empty() ? 0 : HudPixels(with, without, r));
         return counts;
+    }
+    // Where an instance shows in the picture: the box, in the room, of the pixels that change when it
+    // is hidden, searched in a box of the room; empty (left > right) when none change.
+    Region Drawn(CInstance* instance, const Region& search, const std::string& name) {
+        const Picture with = Take((name + ".png").c_str());
+        GameSteps_SetInstanceReal(instance, "visible", 0);
+        const Picture without = Take((name + "_hidden.png").c_str());
+        GameSteps_SetInstanceReal(instance, "visible", 1);
+        h->RunFrames(1);
+        Region box{"", 1e9, 1e9, -1e9, -1e9};
+        if (with.px.empty() || without.px.empty()) return box;
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        ToPicture(with, search.left, search.top, &x0, &y0);
+        ToPicture(with, search.right, search.bottom, &x1, &y1);
+        // A picture's pixel is this many room pixels wide.
+        const double step = with.h == static_cast<int32_t>(shape_.height) ? 1 : shape_.height / 1080;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const size_t i = (static_cast<size_t>(y) * with.w + x) * 4;
+                int d = 0;
+                for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(with.px[i + c] - without.px[i + c]));
+                if (d <= 40) continue;
+                double rx = 0, ry = 0;
+                FromPicture(with, x, y, &rx, &ry);
+                box.left = std::min(box.left, rx);
+                box.top = std::min(box.top, ry);
+                box.right = std::max(box.right, rx + step);
+                box.bottom = std::max(box.bottom, ry + step);
+            }
+        return box;
     }
     Shape shape_ = kShapes[0];
     CInstance* cloud = nullptr;
@@ -171,6 +213,57 @@ TEST_F(Level5Hud, TheHudStaysOnTopOfTheDropperAtBothEnds) {
         h->Click(wx, wy);
         ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Inventory; }, 120)) << Console();
         EXPECT_EQ(GameSteps_GlobalText("deckTemporary"), pile);
+    }
+}
+
+// With the draw pile used up "End the round" shows under the right half of level 5's floor, and the
+// help mark of the pointer sits under its left end: the floor as drawn, of the arena and of its large
+// form (a train's), keeps a clear band above the button's frame and label and above the mark, at the
+// three shapes.
+TEST_F(Level5Hud, TheFloorPassesClearOfTheRoundsEndButtonAndTheHelpMark) {
+    constexpr double kClear = 12;  // room pixels between the floor's drawn bottom and what lies below
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(static_cast<int>(shape.height));
+        h.reset();
+        ASSERT_NO_FATAL_FAILURE(Begin(shape));
+        GameSteps_SetGlobalObjects("deckTemporary", {});
+        MouseAt(960, 600);
+        CInstance* button = h->FirstInstance("B_EndRound");
+        CInstance* mark = h->FirstInstance("UI_CursorQuestion");
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(mark, nullptr);
+        for (const char* arenaName : {"Arena_6", "Arena_6_Large"}) {
+            SCOPED_TRACE(arenaName);
+            if (std::string(arenaName) == "Arena_6_Large") {
+                GameSteps_SetGlobal("WhaleCreate", 1);
+                ASSERT_TRUE(GameSteps_RunScript("WallManagement", cloud));
+            }
+            CInstance* arena = h->FirstInstance(arenaName);
+            ASSERT_NE(arena, nullptr);
+            const std::string tag =
+                "level5_floor_" + std::to_string(static_cast<int>(shape.height)) + "_" + arenaName;
+            const double bottom = shape.top + shape.height;
+            Region shown = Drawn(button, {"", 1300, 700, 1920, bottom}, tag + "_button");
+            shown.name = "End the round";
+            ASSERT_LT(shown.left, shown.right) << "the button is not drawn";
+            EXPECT_EQ(h->InstanceReal(button, "image_alpha"), 1);
+            Region help = Drawn(mark, {"", 0, 900, 200, bottom}, tag + "_mark");
+            help.name = "the help mark";
+            ASSERT_LT(help.left, help.right) << "the help mark is not drawn";
+            // The floor alone: the button's label moves (it waves) from one frame to the next.
+            GameSteps_SetInstanceReal(button, "visible", 0);
+            GameSteps_SetInstanceReal(mark, "visible", 0);
+            for (const Region& below : {shown, help}) {
+                const Region floor =
+                    Drawn(arena, {"", below.left - 20, 600, below.right + 20, bottom}, tag + "_arena");
+                ASSERT_LT(floor.left, floor.right) << "no floor drawn over " << below.name;
+                EXPECT_GE(below.top - floor.bottom, kClear)
+                    << below.name << " drawn from y " << below.top << ", the floor above it down to y "
+                    << floor.bottom;
+            }
+            GameSteps_SetInstanceReal(button, "visible", 1);
+            GameSteps_SetInstanceReal(mark, "visible", 1);
+        }
     }
 }
 

@@ -2534,7 +2534,9 @@ TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
         // Records that are no struct at all are skipped the same way.
         files["0savedgame.save"] = pieceFile.substr(0, pieceFile.size() - 2) +
                                    ",{\"obj\":\"GlobalManager\",\"x\":1,\"y\":2},[[]],\"text\",null" +
-                                   ",{\"obj\":\"Brick\",\"x\":900.0,\"y\":178496.0}]";
+                                   ",{\"obj\":\"Brick\",\"x\":900.0,\"y\":178496.0}" +
+                                   // A piece saved while it had no body: its rotation is null.
+                                   ",{\"obj\":\"Cherry\",\"x\":400.0,\"y\":60.0,\"rot\":null}]";
         files["0saveddatagame.save"] = Saved("0saveddatagame.save");
         h.reset();
     }
@@ -2548,10 +2550,11 @@ TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
     h->RunFrames(1);
     ASSERT_EQ(h->CurrentRoom(), game::Arena) << Console();
     zv::Script scope("test", manager, manager);
-    EXPECT_EQ(h->InstanceCount("Cherry"), 1);
+    EXPECT_EQ(h->InstanceCount("Cherry"), 2);
     EXPECT_EQ(h->InstanceCount("GolfBall"), 1);
     EXPECT_EQ(h->InstanceCount("USB"), 1);
     EXPECT_EQ(h->InstanceCount("GlobalManager"), 1);
+    EXPECT_FALSE(h->ConsoleHas("'s rot holds")) << Console();
     int skipped = 0;
     for (const std::string& line : h->ConsoleLines())
         skipped += line.find("0savedgame.save: a record that is no piece at a place was skipped: ") !=

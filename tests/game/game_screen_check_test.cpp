@@ -56,6 +56,8 @@ const E2EOptions& GameData(bool realGpu) {
 const char* const kLanguages[] = {"english",    "french",  "chinese", "russian",
                                   "portuguese", "spanish", "italian", "japanese"};
 const int kShapeHeights[] = {1080, 1200, 1440};
+// The text size the game starts with, of the three (small, medium, large).
+constexpr int kMediumText = 1;
 
 struct Box {
     double left = 0, top = 0, right = 0, bottom = 0;
@@ -285,6 +287,18 @@ class ScreenCheck : public GameTest {
         }
         ASSERT_EQ(h->GlobalReal("ratio"), shape);
         shape_ = shape;
+    }
+
+    // In the settings room, opened from wherever the walk is: the text size as a player chooses it,
+    // with its button.
+    void ChooseTextSize(int size) {
+        if (h->GlobalReal("fontsize") == size) return;
+        ASSERT_NO_FATAL_FAILURE(Goto(game::Settings));
+        for (int i = 0; i < 3 && h->GlobalReal("fontsize") != size; ++i) {
+            ASSERT_NO_FATAL_FAILURE(ClickOn("B_FontSize"));
+            h->RunFrames(3);
+        }
+        ASSERT_EQ(h->GlobalReal("fontsize"), size);
     }
 
     int ScreenHeight() const { return kShapeHeights[shape_]; }
@@ -804,19 +818,26 @@ class ScreenCheck : public GameTest {
     // boss round, its end and the recaps.
     void WalkRun() {
         ASSERT_NO_FATAL_FAILURE(StartRun());
-        for (int step = 0; step < 14; ++step) {
-            // The pictures take a step in each of the tutorial's rooms; the boxes take every step.
-            if (realGpu_ && step != 0 && step != 3 && step != 5 && step != 10) continue;
-            const int32_t room = step == 3                ? game::RoundEnd
-                                 : step >= 4 && step <= 7 ? game::Shop
-                                 : step == 10             ? game::Inventory
-                                                          : game::Arena;
-            GameSteps_SetGlobal("tutorialstep", step);
-            ASSERT_NO_FATAL_FAILURE(Goto(room));
-            // The box types its words in: the whole instruction shown.
-            h->RunFrames(40);
-            ASSERT_NO_FATAL_FAILURE(Snap("tutorial step " + std::to_string(step)));
-            ASSERT_NO_FATAL_FAILURE(CheckTutorial(shots.back()));
+        // The boxes take every step at each text size, the game's own (medium) last, as the rest of
+        // the walk reads its texts at it; the pictures take a step in each of the tutorial's rooms.
+        const std::vector<int> sizes =
+            realGpu_ ? std::vector<int>{kMediumText} : std::vector<int>{0, 2, kMediumText};
+        for (int size : sizes) {
+            ASSERT_NO_FATAL_FAILURE(ChooseTextSize(size));
+            for (int step = 0; step < 14; ++step) {
+                if (realGpu_ && step != 0 && step != 3 && step != 5 && step != 10) continue;
+                const int32_t room = step == 3                ? game::RoundEnd
+                                     : step >= 4 && step <= 7 ? game::Shop
+                                     : step == 10             ? game::Inventory
+                                                              : game::Arena;
+                GameSteps_SetGlobal("tutorialstep", step);
+                ASSERT_NO_FATAL_FAILURE(Goto(room));
+                // The box types its words in: the whole instruction shown.
+                h->RunFrames(40);
+                ASSERT_NO_FATAL_FAILURE(
+                    Snap("tutorial step " + std::to_string(step) + " at text size " + std::to_string(size)));
+                ASSERT_NO_FATAL_FAILURE(CheckTutorial(shots.back()));
+            }
         }
         ASSERT_NO_FATAL_FAILURE(PastTheTutorial());
         ASSERT_NO_FATAL_FAILURE(Snap("arena"));

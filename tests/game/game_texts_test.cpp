@@ -375,7 +375,8 @@ TEST(GameTextsTable, EachTextReadsAsItsLanguagesReadersWriteIt) {
          "salvadanaio "
          "e monete aspettano nell'arena."},
         {"tr_hintchal3", "japanese",
-         "レベル4。{n}10ゴールドの借金で{n}始まり、{n}デッキはコイン1枚。アリーナには{n}お札・貯金箱・{n}コインがある。"},
+         "レベル4。{n}10ゴールドの{n}借金で始まる。{n}デッキは{n}コイン1枚。"
+         "{n}アリーナには{n}お札・貯金箱・{n}コインがある。"},
         // The home menu's button opens the game's page in the store.
         {"tr_b_purchase", "english", "Store page"},
         {"tr_b_purchase", "french", "Page du magasin"},
@@ -450,11 +451,11 @@ TEST(GameTextsTable, EachTextReadsAsItsLanguagesReadersWriteIt) {
         {"tr_hintdaily16", "russian", "вместо обычных фигур магазин предлагает редкие."},
         {"tr_hintdaily16", "english", "the shop offers rare pieces in place of common ones."},
         {"tr_hintdaily16", "french", "la boutique propose des pièces rares à la place des communes."},
-        {"tr_hintdaily16", "schinese", "商店以稀有物件代替普通物件。"},
+        {"tr_hintdaily16", "schinese", "商店里{n}稀有物件取代{n}普通物件。"},
         {"tr_hintdaily16", "brazilian", "a loja oferece peças raras no lugar das comuns."},
         {"tr_hintdaily16", "spanish", "la tienda ofrece piezas raras en lugar de las comunes."},
         {"tr_hintdaily16", "italian", "il negozio offre pezzi rari al posto di quelli comuni."},
-        {"tr_hintdaily16", "japanese", "ショップにはコモンの代わりにレアの{n}ピースが並ぶ。"},
+        {"tr_hintdaily16", "japanese", "ショップに{n}コモンの代わりに{n}レアが並ぶ。"},
         {"tr_tri39", "brazilian",
          "[B]Alvenaria[NB]{n}Nada destrói tijolos: nem bombas, nem dinamite, nem buracos negros, nem "
          "bolas de boliche, nem carros, nem pendrives, nem apagadores."},
@@ -657,6 +658,18 @@ class GameTexts : public GameTest {
         return {x, y};
     }
 
+    // In the settings room: the setting's button clicked, as a player does, until the setting reads
+    // the value (at most once a choice it offers).
+    void ChooseSetting(const char* button, const char* setting, int value, int choices) {
+        ASSERT_NO_FATAL_FAILURE(Goto(game::Settings));
+        for (int i = 0; i < choices && h->GlobalReal(setting) != value; ++i) {
+            const auto [x, y] = PointAt(button);
+            h->Click(x, y);
+            h->RunFrames(2);
+        }
+        ASSERT_EQ(h->GlobalReal(setting), value);
+    }
+
     std::unique_ptr<GameSteps_FixedClock> clock;
 };
 
@@ -738,6 +751,10 @@ std::vector<std::string> LaidOutLines(const Value& element) {
             for (int32_t g = first; g <= last; ++g) {
                 // The line break and the text's end are glyphs of their own, with no ink.
                 const int32_t code = Pages_Cell(glyphs, g, GLYPH_UNICODE).Int();
+                // An image drawn in the line (a key's picture) as the object replacement mark.
+                if (code == -1) line += "\uFFFC";
+                // A line break placed in the text ends its line as "\n".
+                if (code == '\n') line += '\n';
                 if (code < 32) continue;
                 char utf8[8] = {}, *end = utf8;
                 UTF8_PutChar(&end, static_cast<uint32_t>(code));
@@ -749,8 +766,8 @@ std::vector<std::string> LaidOutLines(const Value& element) {
     return out;
 }
 
-// The lines that hold a single glyph and nothing after it but closing marks ("る。", "标。"): the
-// line breaker keeps such a glyph with the one before it.
+// The lines that hold a single glyph and nothing after it but closing marks ("る。", "标。"), or a
+// Chinese or Japanese glyph alone ("具"): the line breaker keeps such a glyph with the one before it.
 std::vector<std::string> LonelyGlyphLines(const std::vector<std::string>& lines) {
     static const std::set<uint32_t> kClosing = {0x3002, 0xFF0C, 0x3001, 0xFF1A, 0xFF1B, 0xFF01,
                                                 0xFF1F, 0x201D, 0x300D, 0xFF09};  // 。，、：；！？”」）
@@ -761,15 +778,17 @@ std::vector<std::string> LonelyGlyphLines(const std::vector<std::string>& lines)
             const uint32_t c = UTF8_GetChar(&p);
             if (!UTF8_IsWhitespaceCode(c) && c != 0x3000) seen.push_back(c);
         }
-        if (seen.size() >= 2 && !kClosing.count(seen[0]) &&
+        const bool cjk = !seen.empty() && ((seen[0] >= 0x3041 && seen[0] <= 0x30FF) ||
+                                           (seen[0] >= 0x4E00 && seen[0] <= 0x9FFF));
+        if ((seen.size() >= 2 || cjk) && !kClosing.count(seen[0]) &&
             std::all_of(seen.begin() + 1, seen.end(), [](uint32_t c) { return kClosing.count(c) > 0; }))
             lonely.push_back(line);
     }
     return lonely;
 }
 
-// The check itself: the lines of one glyph and its mark are found, whether a line break or the
-// wrap puts them there, and a last line of two glyphs and a mark passes.
+// The check itself: the lines of one glyph and its mark, or of one glyph alone, are found, whether a
+// line break or the wrap puts them there, and a last line of two glyphs and a mark passes.
 TEST_F(GameTexts, ALineOfOneGlyphAndItsMarkIsFoundAndOneOfTwoIsNot) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     zv::Script scope("test", manager, manager);
@@ -782,6 +801,11 @@ TEST_F(GameTexts, ALineOfOneGlyphAndItsMarkIsFoundAndOneOfTwoIsNot) {
     // これから / る。
     const char* kParagraphs = "\xE3\x81\x93\xE3\x82\x8C\xE3\x81\x8B\xE3\x82\x89\n\xE3\x82\x8B\xE3\x80\x82";
     EXPECT_EQ(LonelyGlyphLines(lines(kParagraphs, 0)), std::vector<std::string>{"\xE3\x82\x8B\xE3\x80\x82"});
+    // これから / る / これ
+    EXPECT_EQ(LonelyGlyphLines(lines("\xE3\x81\x93\xE3\x82\x8C\xE3\x81\x8B\xE3\x82\x89\n\xE3\x82\x8B\n"
+                                     "\xE3\x81\x93\xE3\x82\x8C",
+                                     0)),
+              std::vector<std::string>{"\xE3\x82\x8B\n"});
     // これから / れる。
     EXPECT_EQ(LonelyGlyphLines(lines("\xE3\x81\x93\xE3\x82\x8C\xE3\x81\x8B\xE3\x82\x89\n\xE3\x82\x8C"
                                      "\xE3\x82\x8B\xE3\x80\x82",
@@ -849,13 +873,7 @@ TEST_F(GameTexts, TheChallengeHintsLeaveNoGlyphAloneWithItsMarksOnALine) {
         return LaidOutLines(element);
     };
     for (int locale : {2, 7}) {
-        ASSERT_NO_FATAL_FAILURE(Goto(game::Settings));
-        for (int i = 0; i < 8 && h->GlobalReal("locale") != locale; ++i) {
-            const auto [x, y] = PointAt("B_Language");
-            h->Click(x, y);
-            h->RunFrames(2);
-        }
-        ASSERT_EQ(h->GlobalReal("locale"), locale);
+        ASSERT_NO_FATAL_FAILURE(ChooseSetting("B_Language", "locale", locale, 8));
         ASSERT_NO_FATAL_FAILURE(Goto(game::Home));
         const auto [cx, cy] = PointAt("B_Challenges");
         h->Click(cx, cy);
@@ -874,9 +892,40 @@ TEST_F(GameTexts, TheChallengeHintsLeaveNoGlyphAloneWithItsMarksOnALine) {
     }
 }
 
-// Where a Japanese line break parts a word: a katakana word cut in two, a kanji word the game's texts
+// A line's code points.
+std::vector<uint32_t> CodesOf(const std::string& line) {
+    std::vector<uint32_t> codes;
+    for (const char* p = line.c_str(); *p;) codes.push_back(UTF8_GetChar(&p));
+    return codes;
+}
+
+// A line's code points with the spaces at its ends left out.
+std::vector<uint32_t> Trimmed(const std::string& line) {
+    std::vector<uint32_t> codes = CodesOf(line);
+    const auto blank = [](uint32_t c) { return UTF8_IsWhitespaceCode(c) || c == 0x3000; };
+    while (!codes.empty() && blank(codes.back())) codes.pop_back();
+    codes.erase(codes.begin(), std::find_if_not(codes.begin(), codes.end(), blank));
+    return codes;
+}
+
+// Each pair of a line and the next that the test finds wrong, as "end of the line|start of the next";
+// the test is told whether a line break placed in the text parts them.
+template <class Parted>
+std::vector<std::string> PartedPairs(const std::vector<std::string>& lines, Parted parted) {
+    std::vector<std::string> found;
+    for (size_t l = 0; l + 1 < lines.size(); ++l) {
+        const std::vector<uint32_t> end = Trimmed(lines[l]), start = Trimmed(lines[l + 1]);
+        const bool placed = !lines[l].empty() && lines[l].back() == '\n';
+        if (!end.empty() && !start.empty() && parted(end, start, placed))
+            found.push_back(lines[l] + "|" + lines[l + 1]);
+    }
+    return found;
+}
+
+// Where a Japanese line break parts a word: a katakana word cut in two by the wrap (two katakana
+// words may stand on either side of a line break placed in the text), a kanji word the game's texts
 // use cut in two (終了, 目標, 目玉, 貯金箱), or a line opening on a kana ending or particle left behind
-// by the word before it (落と / した, ピース / が). Each as "end of the line|start of the next".
+// by the word before it (落と / した, ピース / が).
 std::vector<std::string> JapaneseWordSplits(const std::vector<std::string>& lines) {
     const auto katakana = [](uint32_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == 0x30FC; };
     const auto hiragana = [](uint32_t c) { return c >= 0x3041 && c <= 0x309F; };
@@ -885,59 +934,174 @@ std::vector<std::string> JapaneseWordSplits(const std::vector<std::string>& line
     };
     static const std::set<std::pair<uint32_t, uint32_t>> kWords = {
         {0x7D42, 0x4E86}, {0x76EE, 0x6A19}, {0x76EE, 0x7389}, {0x8CAF, 0x91D1}, {0x91D1, 0x7BB1}};
-    std::vector<std::string> splits;
-    for (size_t l = 0; l + 1 < lines.size(); ++l) {
-        std::vector<uint32_t> end, start;
-        for (const char* p = lines[l].c_str(); *p;) end.push_back(UTF8_GetChar(&p));
-        for (const char* p = lines[l + 1].c_str(); *p;) start.push_back(UTF8_GetChar(&p));
-        while (!end.empty() && (UTF8_IsWhitespaceCode(end.back()) || end.back() == 0x3000)) end.pop_back();
-        if (end.empty() || start.empty()) continue;
-        const uint32_t a = end.back(), b = start.front();
-        // A particle that ends a phrase (は, を, に, で, と, へ) may end a line before any word.
-        static const std::set<uint32_t> kParticles = {0x306F, 0x3092, 0x306B, 0x3067, 0x3068, 0x3078};
-        if ((katakana(a) && katakana(b)) || kWords.count({a, b}) ||
-            (letter(a) && !kParticles.count(a) && hiragana(b)))
-            splits.push_back(lines[l] + "|" + lines[l + 1]);
-    }
-    return splits;
+    // A particle that ends a phrase (は, を, に, で, と, へ) may end a line before any word.
+    static const std::set<uint32_t> kParticles = {0x306F, 0x3092, 0x306B, 0x3067, 0x3068, 0x3078};
+    return PartedPairs(
+        lines, [&](const std::vector<uint32_t>& end, const std::vector<uint32_t>& start, bool placed) {
+            const uint32_t a = end.back(), b = start.front();
+            return (katakana(a) && katakana(b) && !placed) || kWords.count({a, b}) ||
+                   (letter(a) && !kParticles.count(a) && hiragana(b));
+        });
 }
 
-// The Japanese tutorial steps in their 500-pixel box and the help texts at the help panels' 350
-// pixels part no word across their lines.
-TEST_F(GameTexts, TheJapaneseTutorialAndHelpTextsPartNoWord) {
-    ASSERT_NO_FATAL_FAILURE(Begin());
-    Global("locale", 7);
-    zv::Script scope("test", manager, manager);
-    settings::BindDefaultFont(Value(7));
-    const auto lines = [&](const std::string& text, double pad, double wrap) {
-        const Value element = zv::Call(zvl_Script_vevizuri, Value(text), Value());
-        zv::textlib::Invoke(element, zv::textlib::v_padding, pad, pad, pad, pad);
-        zv::textlib::Invoke(element, zv::textlib::v_wrap, wrap);
-        return LaidOutLines(element);
+// Where a Chinese or Japanese mark stands apart from the glyph it belongs to: a line opening on a
+// closing mark, a small kana or the long-vowel mark (」。ょー), a line of marks alone, or a line
+// ending on an opening mark (（「“).
+std::vector<std::string> MarksPartedFromTheirGlyphs(const std::vector<std::string>& lines) {
+    static const std::set<uint32_t> kOpening = {0xFF08, 0x300C, 0x300E, 0x201C, 0x3010};  // （「『“【
+    static const std::set<uint32_t> kClosing = {
+        0x3002, 0xFF0C, 0x3001, 0xFF1A, 0xFF1B, 0xFF01, 0xFF1F, 0x201D, 0x300D, 0x300F, 0xFF09, 0x3011,
+        0x30FB, 0x30FC, 0x3041, 0x3043, 0x3045, 0x3047, 0x3049, 0x3063, 0x3083, 0x3085, 0x3087, 0x308E,
+        0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9, 0x30C3, 0x30E3, 0x30E5, 0x30E7, 0x30EE};
+    const auto mark = [](uint32_t c) {
+        return kOpening.count(c) > 0 || (c >= 0x3000 && c <= 0x3011) ||
+               (c >= 0xFF01 && c <= 0xFF1F && !(c >= 0xFF10 && c <= 0xFF19));
     };
-    for (int step = 0; step <= 13; ++step) {
-        const std::string text =
-            "[MidFont]" + zv::Call(zvl_Script_Text, Value("tr_tutostep" + std::to_string(step))).Text();
-        EXPECT_EQ(JapaneseWordSplits(lines(text, 20, 500)), std::vector<std::string>{}) << text;
+    std::vector<std::string> found =
+        PartedPairs(lines, [&](const std::vector<uint32_t>& end, const std::vector<uint32_t>& start, bool) {
+            return kOpening.count(end.back()) > 0 || kClosing.count(start.front()) > 0;
+        });
+    for (const std::string& line : lines) {
+        const std::vector<uint32_t> codes = Trimmed(line);
+        if (!codes.empty() && std::all_of(codes.begin(), codes.end(), mark)) found.push_back(line);
     }
-    for (const char* key :
-         {"tr_hint_dailymap1",     "tr_hint_dailymap2",     "tr_hint_dailymap3", "tr_hint_dailymap4",
-          "tr_hint_dailymap5",     "tr_hint_dailymap6",     "tr_hint_dailymap7", "tr_hint_dailymap8",
-          "tr_hint_dailymap9",     "tr_hintchal1",          "tr_hintchal2",      "tr_hintchal3",
-          "tr_hintchal4",          "tr_hintchal5",          "tr_hintchal6",      "tr_hintchal7",
-          "tr_hintchal8",          "tr_hintchal9",          "tr_hintchaldaily",  "tr_hintchaldaily2",
-          "tr_hintchallengearena", "tr_hintchallengemedal", "tr_hintcursor",     "tr_hintdaily1",
-          "tr_hintdaily10",        "tr_hintdaily11",        "tr_hintdaily12",    "tr_hintdaily13",
-          "tr_hintdaily14",        "tr_hintdaily15",        "tr_hintdaily16",    "tr_hintdaily17",
-          "tr_hintdaily18",        "tr_hintdaily19",        "tr_hintdaily2",     "tr_hintdaily20",
-          "tr_hintdaily3",         "tr_hintdaily4",         "tr_hintdaily5",     "tr_hintdaily6",
-          "tr_hintdaily7",         "tr_hintdaily8",         "tr_hintdaily9",     "tr_hintdeleters",
-          "tr_hinthealth",         "tr_hintmoney1",         "tr_hintmoney2",     "tr_hintmoney3",
-          "tr_hintmoney4",         "tr_hintmoney5",         "tr_hintscore"}) {
-        const std::string text = zv::Call(zvl_Script_Text, Value(key)).Text();
-        EXPECT_EQ(JapaneseWordSplits(lines(text, 10, 350)), std::vector<std::string>{}) << key << " " << text;
+    return found;
+}
+
+// Where a line break parts a key from its word: a key (a capital letter alone, Esc, Échap, or a key's
+// picture) opening a line after the first, or a key's own word (key, 键, キー) opening the line after
+// its key.
+std::vector<std::string> KeysPartedFromTheirWords(const std::vector<std::string>& lines) {
+    // A capital letter alone has no Latin letter after it (a to z, or an accented one: its first byte
+    // is \xC3 or \xC5); a key's picture stands as the object replacement mark.
+    static const std::regex opensOnKey("^(\uFFFC|[A-Z](?![A-Za-z]|\xC3|\xC5)|Esc\\b|Échap\\b)");
+    static const std::regex endsOnKey("(^|[^A-Za-z])(\uFFFC|[A-Z]|Esc|Échap)\\s*$");
+    static const std::regex opensOnItsWord("^(key\\b|键|キー)");
+    std::vector<std::string> found;
+    for (size_t l = 0; l + 1 < lines.size(); ++l) {
+        std::string next = lines[l + 1];
+        next.erase(0, next.find_first_not_of(' '));
+        if (std::regex_search(next, opensOnKey) ||
+            (std::regex_search(lines[l], endsOnKey) && std::regex_search(next, opensOnItsWord)))
+            found.push_back(lines[l] + "|" + lines[l + 1]);
     }
-    settings::BindDefaultFont(Value(0));
+    return found;
+}
+
+// A text as the game lays it out, named by what shows it.
+struct LaidOut {
+    std::string name;
+    std::vector<std::string> lines;
+};
+
+const int kShapeHeights[] = {1080, 1200, 1440};
+
+class GameTextsAtEverySize : public GameTexts {
+  protected:
+    // Each language of the list at each text size and screen shape, chosen as a player chooses them
+    // (the language and the size by their buttons in the settings; the shape takes hold as the next
+    // room starts, the rooms taken in turn), then the check, given where it is.
+    void ForEachLanguageSizeAndShape(const std::vector<int>& languages,
+                                     const std::function<void(const std::string&)>& check) {
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        for (int language : languages) {
+            for (int size = 0; size < 3; ++size) {
+                // The settings' buttons are clicked where the first shape shows them.
+                GameSteps_SetGlobal("ratio", 0);
+                ASSERT_NO_FATAL_FAILURE(ChooseSetting("B_Language", "locale", language, 8));
+                ASSERT_NO_FATAL_FAILURE(ChooseSetting("B_FontSize", "fontsize", size, 3));
+                for (int shape = 0; shape < 3; ++shape) {
+                    GameSteps_SetGlobal("ratio", shape);
+                    ASSERT_NO_FATAL_FAILURE(Goto(shape % 2 ? game::Home : game::Settings));
+                    ASSERT_EQ(h->GlobalReal("correctheightUI"), (1080 - kShapeHeights[shape]) / 3.0);
+                    check("language " + std::to_string(language) + ", text size " + std::to_string(size) +
+                          ", shape " + std::to_string(shape));
+                }
+            }
+        }
+    }
+
+    // The tutorial's steps in their box, the HUD's help panels and the challenges' hints, each
+    // composed and laid out as the game draws it.
+    std::vector<LaidOut> TutorialAndHelpTexts() {
+        zv::Script scope("test", manager, manager);
+        const auto text = [](const std::string& key, const std::string& a = "") {
+            return a.empty() ? zv::Call(zvl_Script_Text, Value(key)).Text()
+                             : zv::Call(zvl_Script_Text, Value(key), Value(a)).Text();
+        };
+        const auto prompt = [&](const char* input) {
+            return zv::Call(zvl_Script_ShowControllerInput, Value(h->GlobalReal("controllertype")),
+                            Value(input), Value(true))
+                .Text();
+        };
+        std::vector<LaidOut> out;
+        const auto lay = [&](const std::string& name, const std::string& shown, double left, double pad,
+                             double wrap) {
+            const Value element = zv::Call(zvl_Script_vevizuri, Value(shown), Value());
+            zv::textlib::Invoke(element, zv::textlib::v_padding, left, pad, pad, pad);
+            if (wrap > 0) zv::textlib::Invoke(element, zv::textlib::v_wrap, wrap);
+            out.push_back({name, LaidOutLines(element)});
+        };
+        for (int step = 0; step <= 13; ++step) {
+            const std::string key = "tr_tutostep" + std::to_string(step);
+            lay(key, (step == 0 ? prompt("face1") : "") + "[MidFont]" + text(key), 20, 20, 500);
+        }
+        lay("tr_hintcursor", text("tr_hintcursor") + prompt("righttrig"), 10, 5, 350);
+        lay("tr_hintdeleters", text("tr_hintdeleters", prompt("face2")), 10, 5, 350);
+        lay("tr_hinthealth", text("tr_hinthealth"), 10, 5, 350);
+        lay("tr_hintscore", text("tr_hintscore"), 10, 5, 350);
+        lay("tr_hintmoney",
+            text("tr_hintmoney1") + "\n[c_gold]" + text("tr_hintmoney2", "3") + "\n[c_gold]" +
+                text("tr_hintmoney3", "5") + " \n" + text("tr_hintmoney4") + " \n" + text("tr_hintmoney5"),
+            10, 5, 0);
+        for (int card = 1; card <= 9; ++card) {
+            const std::string key = "tr_hintchal" + std::to_string(card);
+            lay(key, "[NB]" + text(key) + "[NB][slant][c_gray]", 10, 5, 350);
+        }
+        for (int level = -1; level <= 6; ++level)
+            lay("tr_hintchallengearena " + std::to_string(level),
+                text("tr_hintchallengearena", std::to_string(level)), 10, 5, 350);
+        lay("tr_hintchallengemedal", text("tr_hintchallengemedal"), 10, 5, 350);
+        // The daily challenge: days 1 to 3 have maps 7 to 9 of their own, the others one of maps 1 to 6.
+        for (int daily = 1; daily <= 20; ++daily)
+            for (int map = daily <= 3 ? daily + 6 : 1; map <= (daily <= 3 ? daily + 6 : 6); ++map)
+                lay("tr_hintdaily" + std::to_string(daily) + " tr_hint_dailymap" + std::to_string(map),
+                    "[NB]" + text("tr_hintchaldaily") + text("tr_hintdaily" + std::to_string(daily)) +
+                        text("tr_hintchaldaily2") + text("tr_hint_dailymap" + std::to_string(map)) +
+                        "\n[NB][slant][c_gray]",
+                    10, 5, 400);
+        return out;
+    }
+
+    // The check of one rule: the texts it finds wrong, none expected, in each language of the list at
+    // each size and shape.
+    void ExpectNone(const std::vector<int>& languages,
+                    std::vector<std::string> (*found)(const std::vector<std::string>&)) {
+        ForEachLanguageSizeAndShape(languages, [&](const std::string& where) {
+            for (const LaidOut& text : TutorialAndHelpTexts())
+                EXPECT_EQ(found(text.lines), std::vector<std::string>{}) << where << ": " << text.name;
+        });
+    }
+};
+
+// The Japanese tutorial steps and help texts part no word across their lines.
+TEST_F(GameTextsAtEverySize, TheJapaneseTutorialAndHelpTextsPartNoWord) {
+    ExpectNone({7}, JapaneseWordSplits);
+}
+
+// No Chinese or Japanese line opens on a closing mark, holds marks alone or ends on an opening mark.
+TEST_F(GameTextsAtEverySize, NoChineseOrJapaneseMarkStandsApartFromItsGlyph) {
+    ExpectNone({2, 7}, MarksPartedFromTheirGlyphs);
+}
+
+// No Chinese or Japanese line holds one glyph alone or with its closing marks (the Chinese "键）。" once).
+TEST_F(GameTextsAtEverySize, NoChineseOrJapaneseLineHoldsOneGlyphAndItsMarks) {
+    ExpectNone({2, 7}, LonelyGlyphLines);
+}
+
+// A key (a letter, Esc, a key's picture) never opens a line apart from its word ("touche / D)." once).
+TEST_F(GameTextsAtEverySize, AKeyStaysOnTheLineOfItsWord) {
+    ExpectNone({0, 1, 2, 3, 4, 5, 6, 7}, KeysPartedFromTheirWords);
 }
 
 TEST_F(GameTexts, TheGoldRecapShowsEachAmountAfterItsLabelAndThePenaltyPieces) {

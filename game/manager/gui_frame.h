@@ -9,8 +9,8 @@ namespace manager {
 // at the spot the room shows it.
 void DrawSelfOnGui();
 
-// The run's button layer ("Buttons") active and shown again. In the tutorial before its deck step
-// the deck button stays deactivated: the layer holds it too, and a hidden button takes no click.
+// The run's button layer ("Buttons") active and shown again. In the tutorial before their steps the
+// deck and codex buttons stay deactivated: the layer holds them too, and a hidden button takes no click.
 void ActivateRunButtons();
 
 }  // namespace manager

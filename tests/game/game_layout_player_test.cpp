@@ -125,6 +125,17 @@ class LayoutGame : public GameTest {
             if (!before.count(text)) added[text] = box;
         return added;
     }
+    // Landed and still: a piece rolling away takes its tooltip with it.
+    bool Settle(CInstance* piece) {
+        h->RunFrames(30);
+        for (int wait = 0; wait < 60; ++wait) {
+            const double x = h->InstanceReal(piece, "x"), y = h->InstanceReal(piece, "y");
+            h->RunFrames(10);
+            if (std::hypot(h->InstanceReal(piece, "x") - x, h->InstanceReal(piece, "y") - y) < 0.5)
+                return true;
+        }
+        return false;
+    }
     Shape shape_ = kShapes[0];
 };
 
@@ -188,16 +199,7 @@ TEST_F(LayoutGame, AShopTooltipAndItsFamilyLineOpenAtThePiece) {
         ASSERT_NO_FATAL_FAILURE(Enter(game::Shop, shape, 2));
         CInstance* strawberry = Make(game::Strawberry, 760, 360);  // on the offers' shelf, between two spots
         ASSERT_NE(strawberry, nullptr);
-        // Landed and still: a piece rolling away takes its tooltip with it.
-        h->RunFrames(30);
-        bool still = false;
-        for (int wait = 0; wait < 60 && !still; ++wait) {
-            const double x = h->InstanceReal(strawberry, "x"), y = h->InstanceReal(strawberry, "y");
-            h->RunFrames(10);
-            still =
-                std::hypot(h->InstanceReal(strawberry, "x") - x, h->InstanceReal(strawberry, "y") - y) < 0.5;
-        }
-        ASSERT_TRUE(still);
+        ASSERT_TRUE(Settle(strawberry));
         const Box p = ScreenBox(strawberry);
         const double px = (p.left + p.right) / 2, py = (p.top + p.bottom) / 2 + shape.top;
         const std::map<std::string, Box> added = HoverTexts(px, py);
@@ -214,6 +216,37 @@ TEST_F(LayoutGame, AShopTooltipAndItsFamilyLineOpenAtThePiece) {
         Park();
         GameSteps_SetInstanceReal(strawberry, "x", -500);
         Run("instance_destroy", strawberry);
+    }
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
+}
+
+// The inventory shows the deck as pieces and, like every room showing pieces, holds the tooltip
+// manager: a rest of the pointer on one shows its tooltip and family line, on the screen at every shape.
+TEST_F(LayoutGame, AnInventoryPieceShowsItsTooltipAtThePiece) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {0}));
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(shape.ratio);
+        GameSteps_SetGlobalObjects("deck", {game::Strawberry});
+        GameSteps_SetGlobalObjects("deckTemporary", {game::Strawberry});
+        GameSteps_SetGlobalObjects("deckPlayed", {});
+        ASSERT_NO_FATAL_FAILURE(Enter(game::Inventory, shape, 2));
+        CInstance* strawberry = h->FirstInstance("Strawberry");
+        ASSERT_NE(strawberry, nullptr);
+        ASSERT_TRUE(Settle(strawberry));
+        const Box p = ScreenBox(strawberry);
+        const std::map<std::string, Box> added =
+            HoverTexts((p.left + p.right) / 2, (p.top + p.bottom) / 2 + shape.top);
+        const Box* tip = Find(added, "Strawberry");
+        const Box* family = Find(added, "Fruits");
+        ASSERT_NE(tip, nullptr) << "no tooltip";
+        ASSERT_NE(family, nullptr) << "no family line";
+        EXPECT_GE(tip->left, 0);
+        EXPECT_LE(std::max(tip->right, family->right), 1920);
+        EXPECT_GE(tip->top, 0);
+        EXPECT_GT(family->top, tip->bottom);
+        EXPECT_LE(family->bottom, shape.height);
+        Park();
     }
     EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }

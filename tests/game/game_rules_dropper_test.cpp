@@ -380,6 +380,32 @@ TEST_F(DropperGame, TheTutorialsDeckButtonTakesNoClickBeforeItsStep) {
     EXPECT_EQ(h->CurrentRoom(), game::Arena);
 }
 
+// A tutorial started again from the menu after a tutorial run past its codex step hides the codex
+// button until that step, as the first tutorial does.
+TEST_F(DropperGame, ATutorialStartedAgainHidesTheCodexButtonUntilItsStep) {
+    NewRunGlobals();
+    GoTo(game::Home);
+    SetGlobal("difficulty", Val(-1));
+    SetGlobal("tutorialstep", Val(14));
+    GoTo(game::Arena);
+    ASSERT_EQ(Get(h->FirstInstance("B_Wiki"), "visible"), 1) << "the codex button of the first tutorial";
+    GoTo(game::Home);
+    ASSERT_TRUE(h->RunScript("CreateGame", h->FirstInstance("GlobalManager"), {Val(1).v})) << Console();
+    ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Arena; }, 60));
+    h->RunFrames(3);
+    EXPECT_EQ(h->GlobalReal("tutorialstep"), 0);
+    CInstance* wiki = h->FirstInstance("B_Wiki");
+    EXPECT_TRUE(wiki == nullptr || Get(wiki, "visible") == 0) << "the codex button shows at step 0";
+    // Back from the inventory at step 11, the dropper shows it.
+    SetGlobal("tutorialstep", Val(11));
+    constexpr int ev_other = 7, ev_room_start = 4;
+    Call(h->FirstInstance("Cloud"), "event_perform", {Val(ev_other), Val(ev_room_start)});
+    h->RunFrames(1);
+    wiki = h->FirstInstance("B_Wiki");
+    ASSERT_NE(wiki, nullptr);
+    EXPECT_EQ(Get(wiki, "visible"), 1);
+}
+
 // The countdown of the boss round's last piece survives a room start only while lives remain, the
 // pile is empty and the round is still 13.
 TEST_F(DropperGame, FinalCountdownSurvivesOnlyTheBossRoundsOwnRoomStart) {

@@ -4,8 +4,8 @@
 // over a button it does not label or over another text, no piece, medal or shelf drawn over a text,
 // no tutorial box over a control, no text key or placeholder left in a text, readable sizes and, on
 // the real device, every text's letters and contrast as drawn. Each text is taken once its typist
-// has typed it all. The real-device pass writes a contact sheet a language at half size
-// (screen-check/<language>.png in the build folder).
+// has typed it all. The real-device pass writes a contact sheet a language and text size at half
+// size (screen-check/<language>.png and <language>_large.png in the build folder).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -222,6 +222,7 @@ class ScreenCheck : public GameTest {
     void Begin(int language, int shape, bool realGpu, int textSize = kMediumText) {
         language_ = language;
         shape_ = shape;
+        textSize_ = textSize;
         realGpu_ = realGpu;
         clock = std::make_unique<GameSteps_FixedClock>(11u, 2027, 3, 4);
         ASSERT_NO_FATAL_FAILURE(StartGame(GameData(realGpu)));
@@ -640,7 +641,9 @@ class ScreenCheck : public GameTest {
         if (const char* data = std::getenv("ZV_GAME_DATA"))
             folder = std::filesystem::path(data).parent_path() / "screen-check";
         std::filesystem::create_directories(folder);
-        const std::string path = (folder / (std::string(kLanguages[language_]) + ".png")).string();
+        const std::string name = std::string(kLanguages[language_]) +
+                                 (textSize_ == kMediumText ? "" : std::string("_") + kTextSizes[textSize_]);
+        const std::string path = (folder / (name + ".png")).string();
         ASSERT_TRUE(Image_WritePNGFileQuick(path.c_str(), sheet.data(), w, hgt)) << path;
         std::string legend;
         for (const Shot& s : shots) legend += (legend.empty() ? "" : ", ") + s.state;
@@ -1104,7 +1107,7 @@ class ScreenCheck : public GameTest {
     std::vector<Shot> shots;
     std::vector<std::vector<uint8_t>> thumbs;
     int thumbW = 0, thumbH = 0;
-    int language_ = 0, shape_ = 0;
+    int language_ = 0, shape_ = 0, textSize_ = kMediumText;
     size_t consoleSeen_ = 0;
     bool realGpu_ = false;
 };
@@ -1127,11 +1130,12 @@ INSTANTIATE_TEST_SUITE_P(LanguagesShapesAndSizes, ScreenCheck_Layout, ::testing:
                                     kTextSizes[info.param / 24] + "_text";
                          });
 
-// The real device at 1920 x 1080: the contrast of every text, and the language's contact sheet.
+// The real device at 1920 x 1080: the contrast of every text, and the language's contact sheet, at
+// the medium text size and at the large one.
 class ScreenCheck_Pictures : public ScreenCheck, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ScreenCheck_Pictures, EveryTextReadsAndTheContactSheetIsWritten) {
-    ASSERT_NO_FATAL_FAILURE(Begin(GetParam(), 0, true));
+    ASSERT_NO_FATAL_FAILURE(Begin(GetParam() % 8, 0, true, GetParam() < 8 ? kMediumText : 2));
     Check(shots.front());
     ASSERT_NO_FATAL_FAILURE(WalkMenus());
     ASSERT_NO_FATAL_FAILURE(WalkRun());
@@ -1180,9 +1184,10 @@ TEST_P(ScreenCheck_Pictures, EveryTextReadsAndTheContactSheetIsWritten) {
     WriteContactSheet();
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ScreenCheck_Pictures, ::testing::Range(0, 8),
+INSTANTIATE_TEST_SUITE_P(Languages, ScreenCheck_Pictures, ::testing::Range(0, 16),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(kLanguages[info.param]);
+                             return std::string(kLanguages[info.param % 8]) +
+                                    (info.param < 8 ? "" : "_large_text");
                          });
 
 // The settings' names, drawn without a face of their own, read in Chinese and Japanese at the size

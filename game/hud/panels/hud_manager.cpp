@@ -21,9 +21,11 @@ constexpr int32_t kTooltipWrap = 400;
 constexpr int32_t kMeasureWrap = 385;
 constexpr int32_t kFrench = 1;
 constexpr int32_t kScreenMargin = 20;
-// The passive descriptions' width, and the height the passive shop leaves them above its buttons.
+// The passive descriptions' width, the gap they keep above a button under them, and the lowest row
+// they may reach without one (above the passive shop's floor shelf).
 constexpr int32_t kPassiveWrap = 350;
-constexpr int32_t kPassiveDescriptionHeight = 284;
+constexpr int32_t kPassiveGap = 6;
+constexpr int32_t kRoomFloor = 1040;
 
 bool RoomIs(std::initializer_list<int32_t> rooms) {
     const Value room = Room();
@@ -162,6 +164,21 @@ void DrawTooltip() {
         global[g_VAR_tutorialstep] = 5;
 }
 
+// The height a passive's description may take from its top (ay, in the room) down to the first
+// shown button under its column (a gap wider on each side), or to near the room's floor.
+Value DescriptionRoom(const Value& ax, const Value& ay) {
+    Value bottom = kRoomFloor;
+    const Value buttons = Call(f_instance_number, Value(game::ButtonTemplate));
+    for (Value i = 0; i < buttons; i += 1) {
+        const Value b = Call(f_instance_find, Value(game::ButtonTemplate), i);
+        if (!Of(b).visible() || Of(b).bbox_left() >= ax + kPassiveWrap + kPassiveGap ||
+            Of(b).bbox_right() <= ax - kPassiveGap || Of(b).bbox_top() <= ay)
+            continue;
+        bottom = Call(f_min, bottom, Of(b).bbox_top() - kPassiveGap);
+    }
+    return bottom - ay;
+}
+
 // Every offered passive's description below it.
 void DrawPassiveDescriptions() {
     Line(23);  // for (var i = 0; i < instance_number(PassiveParent); i++)
@@ -170,11 +187,11 @@ void DrawPassiveDescriptions() {
         const Value p = Call(f_instance_find, Value(game::PassiveParent), i);
         const Value e = Call(zvl_Script_vevizuri, Call(zvl_Script_Text, Of(p)[g_VAR_desc]));
         Invoke(e, textlib::v_padding, 10, 5, 5, 5);
-        // Shrunk rather than run into the buttons under the right-hand offer (large text, long
-        // languages); at its own size wherever it fits.
-        Invoke(e, textlib::v_fit_to_box, kPassiveWrap, kPassiveDescriptionHeight);
         Line(25);  // var ax = p.x - 150, ay = p.y + 70 - global.correctheightUI;
         const Value ax = Of(p).x() - 150, ay = Of(p).y() + 70 - global[g_VAR_correctheightUI];
+        // Shrunk rather than run into a button under it (large text, long languages); at its own
+        // size wherever it fits.
+        Invoke(e, textlib::v_fit_to_box, kPassiveWrap, DescriptionRoom(ax, Of(p).y() + 70));
         Line(26);  // draw_set_colour(c_black); box; draw_set_colour(c_white); e.draw(ax, ay);
         Call(f_draw_set_colour, c_black);
         const Value b = Invoke(e, textlib::v_get_bbox, ax, ay);

@@ -10,6 +10,7 @@
 #include "game/manager/gui_frame.h"
 #include "game/manager/manager_functions.h"
 #include "game/manager/press_runs.h"
+#include "game/support/asset_refs.h"
 #include "game/support/controller_state.h"
 #include "game/support/script_toolkit.h"
 #include "runner/core/compiled/string_constant.h"
@@ -42,8 +43,9 @@ void ActivateRunButtons() {
     if (global[g_VAR_difficulty] != -1) return;
     if (global[g_VAR_tutorialstep] < 9) Call(f_instance_deactivate_object, game::B_Inventory);
     // The arena room persists from run to run: a codex button an earlier run showed would come back in
-    // a new tutorial before the dropper shows it (past step 10).
-    if (global[g_VAR_tutorialstep] <= 10) Call(f_instance_deactivate_object, game::B_Wiki);
+    // a new tutorial before the dropper shows it (past step 10). The shop's own codex button stays.
+    if (global[g_VAR_tutorialstep] <= 10 && builtin.room() == RoomRef(game::Arena))
+        Call(f_instance_deactivate_object, game::B_Wiki);
 }
 
 }  // namespace manager

@@ -766,13 +766,24 @@ std::vector<std::string> LaidOutLines(const Value& element) {
     return out;
 }
 
+// A line's code points.
+std::vector<uint32_t> CodesOf(const std::string& line) {
+    std::vector<uint32_t> codes;
+    for (const char* p = line.c_str(); *p;) codes.push_back(UTF8_GetChar(&p));
+    return codes;
+}
+
 // The lines that hold a single glyph and nothing after it but closing marks ("る。", "标。"), or a
 // Chinese or Japanese glyph alone ("具"): the line breaker keeps such a glyph with the one before it.
+// A name of one glyph heading a text on a line of its own ("猫", then its description) is a word.
 std::vector<std::string> LonelyGlyphLines(const std::vector<std::string>& lines) {
     static const std::set<uint32_t> kClosing = {0x3002, 0xFF0C, 0x3001, 0xFF1A, 0xFF1B, 0xFF01,
                                                 0xFF1F, 0x201D, 0x300D, 0xFF09};  // 。，、：；！？”」）
     std::vector<std::string> lonely;
     for (const std::string& line : lines) {
+        if (&line == &lines.front() && lines.size() > 1 && !line.empty() && line.back() == '\n' &&
+            CodesOf(line).size() == 2)
+            continue;
         std::vector<uint32_t> seen;
         for (const char* p = line.c_str(); *p;) {
             const uint32_t c = UTF8_GetChar(&p);
@@ -892,13 +903,6 @@ TEST_F(GameTexts, TheChallengeHintsLeaveNoGlyphAloneWithItsMarksOnALine) {
     }
 }
 
-// A line's code points.
-std::vector<uint32_t> CodesOf(const std::string& line) {
-    std::vector<uint32_t> codes;
-    for (const char* p = line.c_str(); *p;) codes.push_back(UTF8_GetChar(&p));
-    return codes;
-}
-
 // A line's code points with the spaces at its ends left out.
 std::vector<uint32_t> Trimmed(const std::string& line) {
     std::vector<uint32_t> codes = CodesOf(line);
@@ -922,10 +926,10 @@ std::vector<std::string> PartedPairs(const std::vector<std::string>& lines, Part
     return found;
 }
 
-// Where a Japanese line break parts a word: a katakana word cut in two by the wrap (two katakana
-// words may stand on either side of a line break placed in the text), a kanji word the game's texts
-// use cut in two (終了, 目標, 目玉, 貯金箱), or a line opening on a kana ending or particle left behind
-// by the word before it (落と / した, ピース / が).
+// Where a Japanese line break parts a word: a katakana word cut in two by the wrap, a kanji word the
+// game's texts use cut in two (終了, 目標, 目玉, 貯金箱), or a line the wrap opens on a kana ending or
+// particle left behind by the word before it (落と / した, ピース / が). A line break placed in the
+// text opens an item of its own, which may begin with a kana word (ねずみ).
 std::vector<std::string> JapaneseWordSplits(const std::vector<std::string>& lines) {
     const auto katakana = [](uint32_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == 0x30FC; };
     const auto hiragana = [](uint32_t c) { return c >= 0x3041 && c <= 0x309F; };
@@ -940,7 +944,7 @@ std::vector<std::string> JapaneseWordSplits(const std::vector<std::string>& line
         lines, [&](const std::vector<uint32_t>& end, const std::vector<uint32_t>& start, bool placed) {
             const uint32_t a = end.back(), b = start.front();
             return (katakana(a) && katakana(b) && !placed) || kWords.count({a, b}) ||
-                   (letter(a) && !kParticles.count(a) && hiragana(b));
+                   (letter(a) && !kParticles.count(a) && hiragana(b) && !placed);
         });
 }
 
@@ -968,24 +972,56 @@ std::vector<std::string> MarksPartedFromTheirGlyphs(const std::vector<std::strin
     return found;
 }
 
-// Where a line break parts a key from its word: a key (a capital letter alone, Esc, Échap, or a key's
-// picture) opening a line after the first, or a key's own word (key, 键, キー) opening the line after
-// its key.
+// Where a line break parts a key or a letter from its word: a key (a capital letter alone, Esc,
+// Échap, or a key's picture) that the wrap puts at the opening of a line ("touche / D", "Lettre / S"),
+// or a key's own word (key, 键, キー) opening the line after its key. A line break placed in the text
+// opens an item of its own, and a sentence ended on the line before opens another: either may begin
+// with a one-letter word ("A mouse eats it").
 std::vector<std::string> KeysPartedFromTheirWords(const std::vector<std::string>& lines) {
     // A capital letter alone has no Latin letter after it (a to z, or an accented one: its first byte
-    // is \xC3 or \xC5); a key's picture stands as the object replacement mark.
-    static const std::regex opensOnKey("^(\uFFFC|[A-Z](?![A-Za-z]|\xC3|\xC5)|Esc\\b|Échap\\b)");
+    // is \xC3 or \xC5), nor a Chinese glyph of its word (U盘); a key's picture stands as the object
+    // replacement mark.
+    static const std::regex opensOnKey("^(\uFFFC|[A-Z](?![A-Za-z]|\xC3|\xC5|\u76D8)|Esc\\b|Échap\\b)");
     static const std::regex endsOnKey("(^|[^A-Za-z])(\uFFFC|[A-Z]|Esc|Échap)\\s*$");
+    static const std::regex endsASentence("[.!?]\\s*$");
     static const std::regex opensOnItsWord("^(key\\b|键|キー)");
     std::vector<std::string> found;
     for (size_t l = 0; l + 1 < lines.size(); ++l) {
         std::string next = lines[l + 1];
         next.erase(0, next.find_first_not_of(' '));
-        if (std::regex_search(next, opensOnKey) ||
+        const bool placed = !lines[l].empty() && lines[l].back() == '\n';
+        if ((!placed && !std::regex_search(lines[l], endsASentence) && std::regex_search(next, opensOnKey)) ||
             (std::regex_search(lines[l], endsOnKey) && std::regex_search(next, opensOnItsWord)))
             found.push_back(lines[l] + "|" + lines[l + 1]);
     }
     return found;
+}
+
+// The checks on lines given by hand (a line ending in "\n" ends where the text places a break): a wrap
+// inside a word or between a letter and its word is found, a break placed between two items of a
+// description or a sentence ended before a one-letter word is not.
+TEST(GameTextsLines, AWrapInsideAWordIsFoundAndABreakBetweenItemsIsNot) {
+    using Finder = std::vector<std::string> (*)(const std::vector<std::string>&);
+    const struct {
+        Finder found;
+        std::vector<std::string> lines;
+        size_t faults;
+    } cases[] = {
+        {JapaneseWordSplits, {"ポイント\n", "ねずみが食べる"}, 0},
+        {JapaneseWordSplits, {"ピース", "が落ちる"}, 1},
+        {JapaneseWordSplits, {"ブラック\n", "ホールが"}, 0},
+        {JapaneseWordSplits, {"ブラック", "ホールが"}, 1},
+        {JapaneseWordSplits, {"ラウンド終\n", "了ごとに"}, 1},
+        {KeysPartedFromTheirWords, {"Fusion → Lettre", "S : +5 points"}, 1},
+        {KeysPartedFromTheirWords, {"Merge → Strawberry: +2 points\n", "A mouse eats it"}, 0},
+        {KeysPartedFromTheirWords, {"The penalty for a missed objective.", "A bicycle wheel absorbs it."}, 0},
+        {KeysPartedFromTheirWords, {"炸弹、", "U盘和删除器"}, 0},
+        {KeysPartedFromTheirWords, {"appuyez sur la touche", "D)."}, 1},
+        {LonelyGlyphLines, {"猫\n", "合成 → 狗："}, 0},
+        {LonelyGlyphLines, {"合成\n", "猫\n", "吃草莓"}, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.found(c.lines).size(), c.faults) << c.lines[0] << "|" << c.lines[1];
 }
 
 // A text as the game lays it out, named by what shows it.
@@ -1021,9 +1057,12 @@ class GameTextsAtEverySize : public GameTexts {
         }
     }
 
-    // The tutorial's steps in their box, the HUD's help panels and the challenges' hints, each
-    // composed and laid out as the game draws it.
-    std::vector<LaidOut> TutorialAndHelpTexts() {
+    // Every text the game wraps or fits to a box: the tutorial's steps in their box, the HUD's help
+    // panels, the challenges' hints, the pieces' tooltips, the passive shop's offers, the codex's
+    // cards, the recap's medal word and the deck room's limits, each composed and laid out as the
+    // game draws it.
+    std::vector<LaidOut> WrappedTexts() {
+        GameSteps_SetGlobal("NbPassiveEaten", 6);  // the whale's count, as a run has it
         zv::Script scope("test", manager, manager);
         const auto text = [](const std::string& key, const std::string& a = "") {
             return a.empty() ? zv::Call(zvl_Script_Text, Value(key)).Text()
@@ -1035,11 +1074,15 @@ class GameTextsAtEverySize : public GameTexts {
                 .Text();
         };
         std::vector<LaidOut> out;
+        // Wrapped at the width, or fitted to the width and the height of a box where one is given.
         const auto lay = [&](const std::string& name, const std::string& shown, double left, double pad,
-                             double wrap) {
+                             double wrap, double boxHeight = 0) {
             const Value element = zv::Call(zvl_Script_vevizuri, Value(shown), Value());
             zv::textlib::Invoke(element, zv::textlib::v_padding, left, pad, pad, pad);
-            if (wrap > 0) zv::textlib::Invoke(element, zv::textlib::v_wrap, wrap);
+            if (boxHeight > 0)
+                zv::textlib::Invoke(element, zv::textlib::v_fit_to_box, wrap, boxHeight);
+            else if (wrap > 0)
+                zv::textlib::Invoke(element, zv::textlib::v_wrap, wrap);
             out.push_back({name, LaidOutLines(element)});
         };
         for (int step = 0; step <= 13; ++step) {
@@ -1070,6 +1113,60 @@ class GameTextsAtEverySize : public GameTexts {
                         text("tr_hintchaldaily2") + text("tr_hint_dailymap" + std::to_string(map)) +
                         "\n[NB][slant][c_gray]",
                     10, 5, 400);
+
+        // The tooltips of the pieces (shop, inventory, codex, beside the dropper), 400 wide: each
+        // piece's description with its numbers, the whale's by its effect, the passive items', the
+        // medals' state over their condition, the codex's counters under them and the family line.
+        const auto numbered = [](const std::string& key, int a, int b, int c) {
+            return zv::Call(zvl_Script_Text, Value(key), Value(a), Value(b), Value(c)).Text();
+        };
+        for (const Described& d : kDescriptions) lay(d.key, numbered(d.key, d.a, d.b, d.c), 10, 5, 400);
+        for (int effect = 0; effect <= 7; ++effect) {
+            const std::string key = "tr_whale" + std::to_string(effect);
+            lay(key, numbered(key, 0, 0, 0), 10, 5, 400);
+        }
+        // The passive items in the tooltips, and below each offer of the passive shop, 350 wide.
+        std::vector<std::string> passives = {"tr_medalluck"};
+        for (int n = 1; n <= 43; ++n)
+            if (n != 38) passives.push_back("tr_tri" + std::to_string(n));
+        for (int family = 1; family <= 4; ++family) passives.push_back("tr_tri38_" + std::to_string(family));
+        for (const std::string& key : passives) {
+            lay(key, numbered(key, 0, 0, 0), 10, 5, 400);
+            lay(key + " in the passive shop", text(key), 10, 5, 350);
+        }
+        for (const char* medal :
+             {"tr_medaltuto", "tr_medalcapitalism", "tr_medalempty", "tr_medalcelebration", "tr_medalgift",
+              "tr_medaldeath", "tr_medalclaustrophobia", "tr_medalinflation", "tr_medalstrike",
+              "tr_medalreality", "tr_medalhealthy", "tr_medalcompletion", "tr_medalgaming",
+              "tr_medalelephant"})
+            for (const char* state : {"tr_medallocked", "tr_medalunlocked"})
+                lay(std::string(medal) + " " + state, "[B]" + text(state) + "[NB]\n" + text(medal), 10, 5,
+                    400);
+        lay("the codex's counters",
+            "\n[slant][c_gray]" + text("tr_nbobjcreated", "1234") + "\n" + text("tr_nbobjlava", "1234"), 10,
+            5, 400);
+        std::vector<std::string> families(std::begin(kFamilyCards), std::end(kFamilyCards));
+        families.push_back("tr_medalsfamily");
+        for (const std::string& family : families)
+            lay(family + " family line",
+                "[B]" + text(family + "2") + text("tr_doubledot") + "[NB]" + text(family), 10, 5, 400);
+
+        // The codex's header cards, fitted to their boxes, and the recap's word on its medals.
+        for (const char* family : kFamilyCards)
+            lay(std::string(family) + " codex card",
+                "[BigFont]" + text(std::string(family) + "2") + "\n[MidFont]" + text(family), 20, 10, 608,
+                250);
+        lay("tr_medalsfamily codex card",
+            "[BigFont]" + text("tr_medalsfamily2") + "\n[MidFont]" + text("tr_medalsfamily"), 30, 10, 1280,
+            200);
+        lay("tr_passive codex card", "[BigFont]" + text("tr_passive2") + "\n[MidFont]" + text("tr_passive"),
+            30, 10, 1280, 125);
+        lay("tr_ui_recapobjects",
+            "[fa_center]" + text("tr_ui_recapobjects1") + "\n" + text("tr_ui_recapobjects2"), 0, 0, 450, 400);
+        // The deck room's limits above their shelf and the title.
+        for (const char* limit : {"tr_ui_editdeck_max4", "tr_ui_editdeck_max1"})
+            lay(limit, text(limit), 0, 0, 600);
+        lay("tr_ui_titlegame", text("tr_ui_titlegame"), 0, 0, 575);
         return out;
     }
 
@@ -1078,14 +1175,14 @@ class GameTextsAtEverySize : public GameTexts {
     void ExpectNone(const std::vector<int>& languages,
                     std::vector<std::string> (*found)(const std::vector<std::string>&)) {
         ForEachLanguageSizeAndShape(languages, [&](const std::string& where) {
-            for (const LaidOut& text : TutorialAndHelpTexts())
+            for (const LaidOut& text : WrappedTexts())
                 EXPECT_EQ(found(text.lines), std::vector<std::string>{}) << where << ": " << text.name;
         });
     }
 };
 
-// The Japanese tutorial steps and help texts part no word across their lines.
-TEST_F(GameTextsAtEverySize, TheJapaneseTutorialAndHelpTextsPartNoWord) {
+// The Japanese texts part no word across their lines.
+TEST_F(GameTextsAtEverySize, TheJapaneseTextsPartNoWord) {
     ExpectNone({7}, JapaneseWordSplits);
 }
 

@@ -1004,13 +1004,23 @@ class ScreenCheck : public GameTest {
         h->MouseMove(wx, wy);
         h->RunFrames(30);
         ASSERT_NO_FATAL_FAILURE(Snap("shop, an offer's help", true));
-        // The help's top-left corner at the piece: 20 pixels right of its position, level with it.
+        // The help's top-left corner at the piece: 20 pixels right of its position, level with it,
+        // or higher by as much as a tall help (large text) needs to end at the screen's bottom.
         const double x = h->InstanceReal(offer, "x") + 20, y = h->InstanceReal(offer, "y") - CameraY();
-        EXPECT_TRUE(std::any_of(shots.back().texts.begin(), shots.back().texts.end(),
-                                [&](const Text& t) {
-                                    return std::fabs(t.box.left - x) <= 4 && std::fabs(t.box.top - y) <= 12;
-                                }))
-            << "no help at (" << x << ", " << y << ")";
+        const Text* top = nullptr;
+        double bottom = 0;
+        // Its boxes (the piece's own, its family's under it) start at that left edge.
+        for (const Text& t : shots.back().texts) {
+            if (std::fabs(t.box.left - x) > 4) continue;
+            bottom = std::max(bottom, t.box.bottom);
+            if (t.box.top <= y + 12 && (top == nullptr || t.box.top < top->box.top)) top = &t;
+        }
+        ASSERT_NE(top, nullptr) << "no help at (" << x << ", " << y << ")";
+        if (top->box.top < y - 12) {
+            EXPECT_NEAR(bottom, ScreenHeight(), kSlack)
+                << "\"" << top->text << "\" at " << Show(top->box) << " above the piece at (" << x << ", "
+                << y << ") and not held up by the screen's bottom";
+        }
     }
 
     // From the shop the run goes on, and is saved as it enters the arena; left for the home menu and

@@ -26,12 +26,20 @@ void PreCreate(const Value& label) {
 
 // A header card: heading over explanation in a half-transparent box of a fixed size.
 void CardDraw(const Value& heading, const Value& explanation, int32_t leftPadding, int32_t width,
-              int32_t height) {
+              int32_t height, bool oneLine) {
     Line(1);
     Call(f_draw_set_alpha, 0.5);
     Line(2);
-    const Value text =
-        "[BigFont]"_k + Call(zvl_Script_Text, heading) + "\n[MidFont]"_k + Call(zvl_Script_Text, explanation);
+    // The explanations' line breaks are placed for a tooltip's family line, 400 wide, whose title shares
+    // the first line: the card gives its heading a line of its own, so a leading break is dropped, and a
+    // page's header card, as wide as the page, takes its explanation on one line (the languages that
+    // place such breaks write without spaces).
+    std::string body = Call(zvl_Script_Text, explanation).Text();
+    if (oneLine)
+        std::erase(body, '\n');
+    else if (body.starts_with('\n'))
+        body.erase(0, 1);
+    const Value text = "[BigFont]"_k + Call(zvl_Script_Text, heading) + "\n[MidFont]"_k + body;
     Line(3);
     Value element = Call(zvl_Script_vevizuri, text, Value());
     element = Invoke(element, textlib::v_padding, leftPadding, 10, 10, 10);
@@ -213,17 +221,17 @@ void zvl_Object_UI_Family_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCo
 
 void zvl_Object_UI_Family_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    CardDraw(self[g_VAR_namefamily] + "2"_k, self[g_VAR_namefamily], 20, 608, 250);
+    CardDraw(self[g_VAR_namefamily] + "2"_k, self[g_VAR_namefamily], 20, 608, 250, false);
 }
 
 void zvl_Object_UI_Medals_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    CardDraw("tr_medalsfamily2"_k, "tr_medalsfamily"_k, 30, 1280, 200);
+    CardDraw("tr_medalsfamily2"_k, "tr_medalsfamily"_k, 30, 1280, 200, true);
 }
 
 void zvl_Object_UI_PassiveCodex_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    CardDraw("tr_passive2"_k, "tr_passive"_k, 30, 1280, 125);
+    CardDraw("tr_passive2"_k, "tr_passive"_k, 30, 1280, 125, true);
 }
 
 // The family cards' per-instance code in the codex rooms.

@@ -357,8 +357,8 @@ TEST(GameTextsTable, EachTextReadsAsItsLanguagesReadersWriteIt) {
          "Niveau 4. Départ avec 10\u00A0or de dette et un deck d'une pièce d'or\u00A0; un billet, une "
          "tirelire et des pièces d'or attendent dans l'arène."},
         {"tr_hintchal3", "schinese",
-         "难度 4。开局负债 10 金币，牌组只有一枚硬币；"
-         "场上已有一张钞票、一个存钱罐和几枚硬币。"},
+         "难度 4。{n}开局负债{n}10 金币，{n}牌组只有{n}一枚硬币；{n}场上已有{n}一张钞票、{n}一个存钱罐"
+         "{n}和几枚硬币。"},
         {"tr_hintchal3", "russian",
          "Уровень 4. Старт с долгом 10\u00A0золота и колодой из одной "
          "монеты; на арене ждут купюра, копилка и монеты."},
@@ -948,6 +948,31 @@ std::vector<std::string> JapaneseWordSplits(const std::vector<std::string>& line
         });
 }
 
+// Where the wrap parts one of the words the game's Chinese texts use often (物 / 件, 金 / 币, 竞 / 技场).
+// A line break placed in the text is the text's own choice and is not checked.
+std::vector<std::string> ChineseWordSplits(const std::vector<std::string>& lines) {
+    static const std::vector<std::vector<uint32_t>> kWords = [] {
+        std::vector<std::vector<uint32_t>> words;
+        for (const char* word :
+             {"物件", "金币", "硬币", "回合", "奖牌", "商店", "竞技场", "被动", "道具", "分数",
+              "得分", "目标", "生命", "挑战", "难度", "教程", "图鉴", "按钮", "合成", "删除器",
+              "水果", "动物", "鲸鱼", "牌组", "字母", "首领", "惩罚", "黑洞", "出现", "迪斯科球"})
+            words.push_back(CodesOf(word));
+        return words;
+    }();
+    return PartedPairs(
+        lines, [](const std::vector<uint32_t>& end, const std::vector<uint32_t>& start, bool placed) {
+            if (placed) return false;
+            for (const std::vector<uint32_t>& word : kWords)
+                for (size_t cut = 1; cut < word.size(); ++cut)
+                    if (end.size() >= cut && start.size() >= word.size() - cut &&
+                        std::equal(word.begin(), word.begin() + cut, end.end() - cut) &&
+                        std::equal(word.begin() + cut, word.end(), start.begin()))
+                        return true;
+            return false;
+        });
+}
+
 // Where a Chinese or Japanese mark stands apart from the glyph it belongs to: a line opening on a
 // closing mark, a small kana or the long-vowel mark (」。ょー), a line of marks alone, or a line
 // ending on an opening mark (（「“).
@@ -1012,6 +1037,10 @@ TEST(GameTextsLines, AWrapInsideAWordIsFoundAndABreakBetweenItemsIsNot) {
         {JapaneseWordSplits, {"ブラック\n", "ホールが"}, 0},
         {JapaneseWordSplits, {"ブラック", "ホールが"}, 1},
         {JapaneseWordSplits, {"ラウンド終\n", "了ごとに"}, 1},
+        {ChineseWordSplits, {"放下一个物", "件。"}, 1},
+        {ChineseWordSplits, {"通往竞", "技场"}, 1},
+        {ChineseWordSplits, {"获得金币\n", "合成物件"}, 0},
+        {ChineseWordSplits, {"通往竞技场", "的难度"}, 0},
         {KeysPartedFromTheirWords, {"Fusion → Lettre", "S : +5 points"}, 1},
         {KeysPartedFromTheirWords, {"Merge → Strawberry: +2 points\n", "A mouse eats it"}, 0},
         {KeysPartedFromTheirWords, {"The penalty for a missed objective.", "A bicycle wheel absorbs it."}, 0},
@@ -1184,6 +1213,11 @@ class GameTextsAtEverySize : public GameTexts {
 // The Japanese texts part no word across their lines.
 TEST_F(GameTextsAtEverySize, TheJapaneseTextsPartNoWord) {
     ExpectNone({7}, JapaneseWordSplits);
+}
+
+// The Chinese texts part none of their common words across their lines.
+TEST_F(GameTextsAtEverySize, TheChineseTextsPartNoCommonWord) {
+    ExpectNone({2}, ChineseWordSplits);
 }
 
 // No Chinese or Japanese line opens on a closing mark, holds marks alone or ends on an opening mark.

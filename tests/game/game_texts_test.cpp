@@ -1156,8 +1156,7 @@ class GameTextsAtEverySize : public GameTexts {
         }
         // The passive items in the tooltips, and below each offer of the passive shop, 350 wide.
         std::vector<std::string> passives = {"tr_medalluck"};
-        for (int n = 1; n <= 43; ++n)
-            if (n != 38) passives.push_back("tr_tri" + std::to_string(n));
+        for (int n = 1; n <= 43; ++n) passives.push_back("tr_tri" + std::to_string(n));
         for (int family = 1; family <= 4; ++family) passives.push_back("tr_tri38_" + std::to_string(family));
         for (const std::string& key : passives) {
             lay(key, numbered(key, 0, 0, 0), 10, 5, 400);

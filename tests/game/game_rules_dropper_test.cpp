@@ -388,7 +388,9 @@ TEST_F(DropperGame, ATutorialStartedAgainHidesTheCodexButtonUntilItsStep) {
     SetGlobal("difficulty", Val(-1));
     SetGlobal("tutorialstep", Val(14));
     GoTo(game::Arena);
-    ASSERT_EQ(Get(h->FirstInstance("B_Wiki"), "visible"), 1) << "the codex button of the first tutorial";
+    CInstance* first = h->FirstInstance("B_Wiki");
+    ASSERT_EQ(Get(first, "visible"), 1) << "the codex button of the first tutorial";
+    const int x = static_cast<int>(Get(first, "x")), y = static_cast<int>(Get(first, "y"));
     GoTo(game::Home);
     ASSERT_TRUE(h->RunScript("CreateGame", h->FirstInstance("GlobalManager"), {Val(1).v})) << Console();
     ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Arena; }, 60));
@@ -396,6 +398,10 @@ TEST_F(DropperGame, ATutorialStartedAgainHidesTheCodexButtonUntilItsStep) {
     EXPECT_EQ(h->GlobalReal("tutorialstep"), 0);
     CInstance* wiki = h->FirstInstance("B_Wiki");
     EXPECT_TRUE(wiki == nullptr || Get(wiki, "visible") == 0) << "the codex button shows at step 0";
+    // Its spot takes no click: a press there stays in the arena.
+    Press(x, y);
+    h->RunFrames(2);
+    EXPECT_EQ(h->CurrentRoom(), game::Arena);
     // Back from the inventory at step 11, the dropper shows it.
     SetGlobal("tutorialstep", Val(11));
     constexpr int ev_other = 7, ev_room_start = 4;

@@ -24,22 +24,26 @@ void PreCreate(const Value& label) {
     self[g_VAR_desc] = label;
 }
 
+}  // namespace
+
+Value settings::CardText(const Value& heading, const Value& explanation, bool oneLine) {
+    std::string body = Call(zvl_Script_Text, explanation).Text();
+    if (oneLine)
+        std::erase(body, '\n');
+    else if (body.starts_with('\n'))
+        body.erase(0, 1);
+    return "[BigFont]"_k + Call(zvl_Script_Text, heading) + "\n[MidFont]"_k + body;
+}
+
+namespace {
+
 // A header card: heading over explanation in a half-transparent box of a fixed size.
 void CardDraw(const Value& heading, const Value& explanation, int32_t leftPadding, int32_t width,
               int32_t height, bool oneLine) {
     Line(1);
     Call(f_draw_set_alpha, 0.5);
     Line(2);
-    // The explanations' line breaks are placed for a tooltip's family line, 400 wide, whose title shares
-    // the first line: the card gives its heading a line of its own, so a leading break is dropped, and a
-    // page's header card, as wide as the page, takes its explanation on one line (the languages that
-    // place such breaks write without spaces).
-    std::string body = Call(zvl_Script_Text, explanation).Text();
-    if (oneLine)
-        std::erase(body, '\n');
-    else if (body.starts_with('\n'))
-        body.erase(0, 1);
-    const Value text = "[BigFont]"_k + Call(zvl_Script_Text, heading) + "\n[MidFont]"_k + body;
+    const Value text = settings::CardText(heading, explanation, oneLine);
     Line(3);
     Value element = Call(zvl_Script_vevizuri, text, Value());
     element = Invoke(element, textlib::v_padding, leftPadding, 10, 10, 10);

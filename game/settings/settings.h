@@ -35,4 +35,10 @@ void DrawInterfaceText(const zv::Value& text, const zv::Value& x, const zv::Valu
 // The translation of a volume as a whole percentage in the mid font: "[MidFont]50".
 zv::Value VolumeText(const zv::Value& volume);
 
+// A codex card's text: its heading over its explanation. The explanations' line breaks are placed for
+// a tooltip's family line, 400 wide, whose title shares the first line: the card gives its heading a
+// line of its own, so a leading break is dropped, and a page's header card (oneLine), as wide as the
+// page, takes its explanation on one line (the languages that place such breaks write without spaces).
+zv::Value CardText(const zv::Value& heading, const zv::Value& explanation, bool oneLine);
+
 }  // namespace settings

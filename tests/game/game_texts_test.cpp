@@ -1180,15 +1180,13 @@ class GameTextsAtEverySize : public GameTexts {
                 "[B]" + text(family + "2") + text("tr_doubledot") + "[NB]" + text(family), 10, 5, 400);
 
         // The codex's header cards, fitted to their boxes, and the recap's word on its medals.
+        const auto card = [](const std::string& key, bool oneLine) {
+            return settings::CardText(Value(key + "2"), Value(key), oneLine).Text();
+        };
         for (const char* family : kFamilyCards)
-            lay(std::string(family) + " codex card",
-                "[BigFont]" + text(std::string(family) + "2") + "\n[MidFont]" + text(family), 20, 10, 608,
-                250);
-        lay("tr_medalsfamily codex card",
-            "[BigFont]" + text("tr_medalsfamily2") + "\n[MidFont]" + text("tr_medalsfamily"), 30, 10, 1280,
-            200);
-        lay("tr_passive codex card", "[BigFont]" + text("tr_passive2") + "\n[MidFont]" + text("tr_passive"),
-            30, 10, 1280, 125);
+            lay(std::string(family) + " codex card", card(family, false), 20, 10, 608, 250);
+        lay("tr_medalsfamily codex card", card("tr_medalsfamily", true), 30, 10, 1280, 200);
+        lay("tr_passive codex card", card("tr_passive", true), 30, 10, 1280, 125);
         lay("tr_ui_recapobjects",
             "[fa_center]" + text("tr_ui_recapobjects1") + "\n" + text("tr_ui_recapobjects2"), 0, 0, 450, 400);
         // The deck room's limits above their shelf and the title.

@@ -109,10 +109,6 @@ namespace zv::textlib {
 ZV_ELEMENT_METHODS(ZV_ELEMENT_METHOD_DECLARE)
 #undef ZV_ELEMENT_METHOD_DECLARE
 
-// The page the element shows of `model`: its page, or the model's last page when a rebuild left fewer.
-// Drawing and every measurement read this one.
-Value Element_ShownPage(Value& me, Value model);
-
 // The smaller of the two scales the element draws its letters at (the box fit, the layout's fit and
 // its own post-scale): below 1 the letters are smaller than their font's size.
 double Element_LetterScale(Value& me, const Value& model);

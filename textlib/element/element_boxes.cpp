@@ -142,8 +142,8 @@ RValue* zv::textlib::Element_UpdateBboxMatrix(CInstance* s, CInstance* o, RValue
     const Value xScale = AxisScale(me, model, v___post_xscale);
     const Value yScale = AxisScale(me, model, v___post_yscale);
     Line(7);
-    Value box = Invoke(model, v___get_bbox, Element_ShownPage(me, model), me[v___padding_l],
-                       me[v___padding_t], me[v___padding_r], me[v___padding_b]);
+    Value box = Invoke(model, v___get_bbox, me[v___page], me[v___padding_l], me[v___padding_t],
+                       me[v___padding_r], me[v___padding_b]);
     const Value left = box[v_left], top = box[v_top], right = box[v_right], bottom = box[v_bottom];
     Line(8);
     me[v___bbox_raw_width] = 1 + right - left;
@@ -254,8 +254,8 @@ RValue* zv::textlib::Element_GetBboxRevealed(CInstance* s, CInstance* o, RValue*
     } else {
         end = me[v___tw_reveal];
     }
-    Value revealed = Invoke(model, v___get_bbox_revealed, Element_ShownPage(me, model), 0, end,
-                            me[v___padding_l], me[v___padding_t], me[v___padding_r], me[v___padding_b]);
+    Value revealed = Invoke(model, v___get_bbox_revealed, me[v___page], 0, end, me[v___padding_l],
+                            me[v___padding_t], me[v___padding_r], me[v___padding_b]);
     const Value left = revealed[v_left], top = revealed[v_top], right = revealed[v_right],
                 bottom = revealed[v_bottom];
     Line(5);

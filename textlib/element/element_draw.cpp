@@ -71,8 +71,7 @@ RValue* zv::textlib::Element_Draw(CInstance* s, CInstance* o, RValue* result, in
     Call(f_matrix_set, kMatrixWorld, Call(f_matrix_multiply, matrix, old));
     Line(12);
     const bool twoPass = me[v___msdf_border_thickness] > 0 || me[v___msdf_shadow_alpha] > 0;
-    // A model rebuilt with fewer pages than the page shown draws its last page.
-    Invoke(model, v___submit, Element_ShownPage(me, model), me[v___msdf_feather_thickness], twoPass);
+    Invoke(model, v___submit, me[v___page], me[v___msdf_feather_thickness], twoPass);
     if (probed) {
         // A typist that has not reached the text's end shows only part of it.
         const bool typing = Call(f_is_struct, typist) && Invoke(typist, v_get_state) < 1;

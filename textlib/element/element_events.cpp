@@ -27,7 +27,7 @@ RValue* zv::textlib::Element_GetEvents(CInstance* s, CInstance* o, RValue* resul
     Value model = Invoke(me, v___get_model, true);
     Line(4);
     if (!Call(f_is_struct, model)) return Return(result, statics[v__empty_array]);
-    if (page.IsUndefined()) page = Element_ShownPage(me, model);
+    if (page.IsUndefined()) page = me[v___page];
     Line(5);
     Value pages = model[v___pages_array];
     Value pageStruct = pages[page.Int()];

@@ -100,6 +100,11 @@ RValue* zv::textlib::Element_GetModel(CInstance* s, CInstance* o, RValue* result
     if (!me[v___model].Get().IsUndefined() && me[v___model] != previous) {
         me[v___bbox_dirty] = true;
         me[v___scale_to_box_dirty] = true;
+        // Text replaced by a shorter one may leave the page shown past the new last page: the page
+        // moves to the last one, so drawing, every measurement and a typist on the element follow
+        // the same page, and the typist starts that page over rather than wait for one that is gone.
+        const Value last = me[v___model].Get()[v___pages] - 1;
+        if (me[v___page] > last && last >= 0) me[v___page] = last;
     }
     return Return(result, me[v___model]);
 }

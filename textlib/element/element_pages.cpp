@@ -14,12 +14,6 @@ Value PageOrCurrent(Value& me, const RValue* argument) {
     return page.IsUndefined() ? Value(me[v___page]) : page;
 }
 
-// The same against a built model: the page shown stays within the model's pages.
-Value PageOrShown(Value& me, const Value& model, const RValue* argument) {
-    Value page = Value::Copy(argument);
-    return page.IsUndefined() ? Element_ShownPage(me, model) : page;
-}
-
 // A query that forwards to the model (built if needed), or answers `none` without one.
 template <class Forward>
 RValue* ModelQuery(const char* name, CInstance* s, CInstance* o, RValue* result, const Value& none,
@@ -39,18 +33,11 @@ RValue* PageQuery(const char* name, CInstance* s, CInstance* o, RValue* result, 
                   const CompiledNameEntry& method) {
     ScriptArguments arguments(argc, args, 1);
     return ModelQuery(name, s, o, result, 0, [&](Value& me, Value& model) {
-        return Invoke(model, method, PageOrShown(me, model, arguments[0]));
+        return Invoke(model, method, PageOrCurrent(me, arguments[0]));
     });
 }
 
 }  // namespace
-
-Value zv::textlib::Element_ShownPage(Value& me, Value model) {
-    Value page = me[v___page];
-    const Value last = model[v___pages] - 1;
-    if (page > last && last >= 0) page = last;
-    return page;
-}
 
 RValue* zv::textlib::Element_Page(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
     Script script("__vevizuri_class_element.page", s, o);
@@ -129,7 +116,7 @@ RValue* zv::textlib::Element_GetGlyphData(CInstance* s, CInstance* o, RValue* re
     return ModelQuery("__vevizuri_class_element.get_glyph_data", s, o, result, 0,
                       [&](Value& me, Value& model) {
                           return Invoke(model, v___get_glyph_data, Value::Copy(arguments[0]),
-                                        PageOrShown(me, model, arguments[1]));
+                                        PageOrCurrent(me, arguments[1]));
                       });
 }
 

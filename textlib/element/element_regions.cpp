@@ -15,7 +15,7 @@ constexpr int32_t kMatrixSize = 16;
 Value PageRegions(Value& me, const Value& model) {
     Value m = model;
     Value pages = m[v___pages_array];
-    Value page = pages[Element_ShownPage(me, model).Int()];
+    Value page = pages[me[v___page].Get().Int()];
     return page[v___region_array];
 }
 

@@ -357,8 +357,9 @@ RValue* zv::textlib::Typist_Tick(CInstance* s, CInstance* o, RValue* result, int
     if (!Call(f_is_struct, model)) return Return(result, Value());
     Value pages = Invoke(model, v___get_page_array);
     if (!Call(f_is_array, pages) || Call(f_array_length, pages) == 0) return Return(result, Value());
-    // A page index past the model's pages (the element's page was set beyond them) has nothing to
-    // reveal yet; the typist waits for a page that exists.
+    // A page past the model's pages (the element's text was replaced by a shorter one since the
+    // typist last saw it) has nothing to reveal: the element has moved to its last page by now, and
+    // the next tick starts the typist over on that page.
     if (Call(f_array_length, pages) <= me[v___last_page]) return Return(result, Value());
     Value page = pages[me[v___last_page].Get().Int()];
     const Value max = Typist_PageLength(me, page);

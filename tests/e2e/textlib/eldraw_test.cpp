@@ -189,9 +189,10 @@ TEST(EldrawE2E, TwoDrawsInAFrameAdvanceTheClockOnce) {
 }
 
 // One draw: the uniform setters the model's fonts ask for with the typist and the caller's scope,
-// then the current page (clamped to the model's last) with the feather and the two-pass flag, under
-// the element's matrix; the caller's world matrix comes back unchanged.
-TEST(EldrawE2E, ADrawCallsTheSettersItsFontsNeedAndSubmitsTheClampedPage) {
+// then the current page with the feather and the two-pass flag, under the element's matrix; the
+// caller's world matrix comes back unchanged. (A page past a rebuilt model's last is the element's
+// to move: the text faults test.)
+TEST(EldrawE2E, ADrawCallsTheSettersItsFontsNeedAndSubmitsTheCurrentPage) {
     E2EHarness h(Options());
     InLibraryGame(h, [&] {
         Value e = Element("Calls");
@@ -208,19 +209,19 @@ TEST(EldrawE2E, ADrawCallsTheSettersItsFontsNeedAndSubmitsTheClampedPage) {
         // clang-format off
         const struct {
             bool standard, msdf;
-            double border, shadow, page;
+            double border, shadow;
             bool withTypist;
             std::vector<std::string> calls;
         } cases[] = {
-            {true, false, 0, 0, 0, true,
+            {true, false, 0, 0, true,
              {"__set_standard_uniforms(typist," + scope + ")", "__submit(0,1,false)"}},
-            {false, true, 0, 0.5, 0, false,
+            {false, true, 0, 0.5, false,
              {"__set_msdf_uniforms(undefined," + scope + ")", "__submit(0,1,true)"}},
-            {true, true, 2, 0, 0, true,
+            {true, true, 2, 0, true,
              {"__set_standard_uniforms(typist," + scope + ")", "__set_msdf_uniforms(typist," + scope + ")",
               "__submit(0,1,true)"}},
-            // No font kind: no setter runs, so the typist is not ticked; a page past the last draws it.
-            {false, false, 0, 0, 3, true, {"__submit(0,1,false)"}},
+            // No font kind: no setter runs, so the typist is not ticked.
+            {false, false, 0, 0, true, {"__submit(0,1,false)"}},
         };
         // clang-format on
         for (const auto& c : cases) {
@@ -229,7 +230,6 @@ TEST(EldrawE2E, ADrawCallsTheSettersItsFontsNeedAndSubmitsTheClampedPage) {
             model[v___uses_msdf_font] = c.msdf;
             e[v___msdf_border_thickness] = c.border;
             e[v___msdf_shadow_alpha] = c.shadow;
-            e[v___page] = c.page;
             CallLog().clear();
             if (c.withTypist)
                 Invoke(e, v_draw, 5, 6, typist);
@@ -237,7 +237,6 @@ TEST(EldrawE2E, ADrawCallsTheSettersItsFontsNeedAndSubmitsTheClampedPage) {
                 Invoke(e, v_draw, 5, 6);
             EXPECT_EQ(CallLog(), c.calls);
         }
-        EXPECT_EQ(e[v___page].Real(), 3) << "the element keeps the page it was given";
         ExpectedScope() = Value();
 
         // The world matrix is the element's times the caller's while the page is submitted, and the

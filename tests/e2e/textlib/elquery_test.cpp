@@ -341,6 +341,14 @@ TEST(ElqueryE2E, PagesAreClampedWithATraceAndTheQueriesAnswerPerPage) {
         Invoke(e, v_page, 1);
         EXPECT_TRUE(static_cast<bool>(Invoke(e, v_on_last_page)));
         EXPECT_EQ(Invoke(e, v_get_glyph_count).Real(), 3);
+        // The element hands its page on unchecked: one past the model's (written directly, as no
+        // method leaves one) is the model's page error, not another page's count.
+        SetMember(e, "__page", 5.0);
+        EXPECT_NE(ErrorOf([&] {
+                      Invoke(e, v_get_glyph_count);
+                  }).find("Page index 5 doesn't exist. Maximum page index is 1"),
+                  std::string::npos);
+        SetMember(e, "__page", 1.0);
 
         // The text and glyph getters are switched off in this build: the model's errors.
         EXPECT_NE(ErrorOf([&] { Invoke(e, v_get_text); }).find("VEVIZURI_ALLOW_TEXT_GETTER"),

@@ -1,7 +1,7 @@
-// Text elements meeting what a game can do to them, on the layout fixture's font (glyphs 10 x 20): a
-// page shown past a model rebuilt with fewer pages is clamped when measuring as when drawing, the box
-// is never the old text's, and a hexadecimal colour that does not parse gives the library's error
-// line and the starting colour.
+// Text elements meeting what a game can do to them, on the layout fixture's font (glyphs 10 x 20): an
+// element whose page a model rebuilt with fewer pages no longer has moves to the last page, for
+// measuring as for drawing, the box is never the old text's, and a hexadecimal colour that does not
+// parse gives the library's error line and the starting colour.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,7 +27,7 @@ Value Element(const std::string& text) {
     return TextElement_Made(text, textfixture::kFont);
 }
 
-TEST(TextFaultsE2E, APagePastARebuiltModelIsClampedWhenMeasuring) {
+TEST(TextFaultsE2E, APagePastARebuiltModelMovesToItsLastPage) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         // "AB" on page 0, "CDE" on page 1; the second page is shown.
@@ -35,9 +35,12 @@ TEST(TextFaultsE2E, APagePastARebuiltModelIsClampedWhenMeasuring) {
         EXPECT_EQ(Invoke(e, v_get_page_count).Real(), 2);
         Invoke(e, v_page, 1);
         EXPECT_EQ(Invoke(e, v_get_width).Real(), 31);
-        // Rebuilt with one page of four glyphs: every measurement reads that page, not the old box.
+        // Rebuilt with one page of four glyphs: the element is on that page, and every measurement
+        // reads it at once, not the old box.
         Invoke(e, v_overwrite, "WXYZ");
         EXPECT_EQ(Invoke(e, v_get_width).Real(), 41);
+        EXPECT_EQ(Invoke(e, v_get_page).Real(), 0);
+        EXPECT_TRUE(static_cast<bool>(Invoke(e, v_on_last_page)));
         EXPECT_EQ(Invoke(e, v_get_glyph_count).Real(), 4);
         EXPECT_EQ(Invoke(e, v_get_line_count).Real(), 1);
         EXPECT_TRUE(Call(f_is_array, Invoke(e, v_get_events, 0)));

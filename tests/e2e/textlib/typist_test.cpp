@@ -494,6 +494,35 @@ TEST_F(TypistE2E, AnotherElementOrPageRestartsTheReveal) {
     EXPECT_EQ(Saw().complete, 1);
 }
 
+// The element's text replaced by a shorter one while a typist reveals its second page: drawing with
+// the typist, as a game does, moves the element to the new text's only page and the typist starts it
+// over and reveals it to the end, instead of waiting for a page that is gone.
+TEST_F(TypistE2E, ATypistOnAPageTheNewTextLacksRevealsTheLastPage) {
+    Start();
+    Begin("abc[/page]defg", [](Value& t) { Invoke(t, v_in, 1, 0); });
+    Frame([] { Invoke(Text(), v_page, 1); });
+    const auto draw = [&] {
+        double head = 0;
+        Frame([&] {
+            g_Run.frameDelta = frame;
+            Invoke(Text(), v_draw, 0, 0, Typist());
+            head = Invoke(Typist(), v_get_position).Real();
+        });
+        return head;
+    };
+    EXPECT_EQ(draw(), 1);
+    EXPECT_EQ(draw(), 2);
+    Frame([] { Invoke(Text(), v_overwrite, "xyz"); });
+    EXPECT_EQ(draw(), 1) << "from the start of the page";
+    EXPECT_EQ(Member("__last_page"), 0);
+    EXPECT_EQ(Now([] { return Invoke(Text(), v_get_page).Real(); }), 0);
+    const double max = Max();
+    EXPECT_GE(max, 3);
+    for (double expected = 2; expected <= max; ++expected) EXPECT_EQ(draw(), expected);
+    EXPECT_EQ(Saw().complete, 1);
+    EXPECT_EQ(Now([] { return Invoke(Typist(), v_get_state).Real(); }), 1);
+}
+
 // One sound at a time: a click of 40 ms every third frame at speed 1 (overlap 0), its
 // pitch drawn between the bounds from the library's generator; per character: a sound on each tick
 // that enters a whole position.

@@ -45,6 +45,15 @@ Value DrawSetUp(CompiledFunction wrapper, const Value& text) {
     return element;
 }
 
+// The last steps of the two draw wrappers: the reveal when one is given, then the draw at (x, y).
+void RevealAndDraw(Value& element, const RValue* revealCount, const RValue* x, const RValue* y) {
+    Line(2);
+    const Value reveal = Value::Copy(revealCount);
+    if (!reveal.IsUndefined()) Invoke(element, v_reveal, reveal);
+    Line(3);
+    Invoke(element, v_draw, Value::Copy(x), Value::Copy(y));
+}
+
 // The element a measuring wrapper asks, with its starting format set.
 Value MeasuredElement(CompiledFunction wrapper, const Value& text) {
     const Value font = StartingFont(LibraryState(wrapper), false);
@@ -72,13 +81,8 @@ RValue* zvl_Script_draw_text_vevizuri(CInstance* s, CInstance* o, RValue* result
     ScriptArguments arguments(argc, args, 4);
     Line(1);
     Value element = DrawSetUp(zvl_Script_draw_text_vevizuri, Value::Copy(arguments[2]));
-    Line(2);
-    // Nothing left from the extended form: no wrap (pin_guide_width(-1) sets what wrap(-1) does, but
-    // returns early when nothing changed), and the reveal given here or none.
-    Invoke(element, v_pin_guide_width, -1);
-    Invoke(element, v_reveal, Value::Copy(arguments[3]));
-    Line(3);
-    Invoke(element, v_draw, Value::Copy(arguments[0]), Value::Copy(arguments[1]));
+    // The element is the extended form's too: a wrap or a reveal it was given stays.
+    RevealAndDraw(element, arguments[3], arguments[0], arguments[1]);
     return Return(result, element);
 }
 
@@ -89,11 +93,7 @@ RValue* zvl_Script_draw_text_vevizuri_ext(CInstance* s, CInstance* o, RValue* re
     Line(1);
     Value element = DrawSetUp(zvl_Script_draw_text_vevizuri_ext, Value::Copy(arguments[2]));
     Invoke(element, v_wrap, Value::Copy(arguments[3]));
-    Line(2);
-    const Value reveal = Value::Copy(arguments[4]);
-    if (!reveal.IsUndefined()) Invoke(element, v_reveal, reveal);
-    Line(3);
-    Invoke(element, v_draw, Value::Copy(arguments[0]), Value::Copy(arguments[1]));
+    RevealAndDraw(element, arguments[4], arguments[0], arguments[1]);
     return Return(result, element);
 }
 

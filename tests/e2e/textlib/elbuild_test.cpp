@@ -562,15 +562,18 @@ TEST(ElbuildE2E, DrawWrappersGiveTheCachedElementTheDrawState) {
                                               "reveal(3)",       "draw(10,20)"};
         EXPECT_EQ(CallLog(), ext);
 
-        // The plain form shares the element and leaves neither wrap nor reveal behind.
+        // The plain form shares the element and leaves its wrap and reveal alone; a reveal it is
+        // given it passes on.
         CallLog().clear();
         Builtin("draw_set_font", -1);
         EXPECT_TRUE(Call(zvl_Script_draw_text_vevizuri, 1, 2, "wrapped") == element);
         const std::vector<std::string> plain = {
-            "align(1,2)",        "starting_format(vevizuri_fallback_font,16777215)",
-            "blend(255,0.50)",   "pin_guide_width(-1)",
-            "reveal(undefined)", "draw(1,2)"};
+            "align(1,2)", "starting_format(vevizuri_fallback_font,16777215)", "blend(255,0.50)", "draw(1,2)"};
         EXPECT_EQ(CallLog(), plain);
+        CallLog().clear();
+        Call(zvl_Script_draw_text_vevizuri, 1, 2, "wrapped", 4);
+        EXPECT_EQ(CallLog().size(), 5u);
+        EXPECT_EQ(CallLog()[3], "reveal(4)");
 
         // Without a reveal the extended form keeps the element's.
         CallLog().clear();
@@ -664,8 +667,13 @@ TEST(ElbuildE2E, WrappersDrawAndMeasureThroughTheRealElement) {
         EXPECT_LE(wrappedWidth, 40);
         EXPECT_LT(wrappedWidth, width);
         EXPECT_GE(wrappedHeight, 3 * textfixture::kGlyphHeight);
-        // The plain form takes the wrap away again.
-        EXPECT_EQ(Invoke(Call(zvl_Script_draw_text_vevizuri, 0, 0, "aaa bbb ccc"), v_get_line_count).Real(), 1);
+        // The plain form draws the element the extended form wrapped, with the wrap and the reveal it
+        // was given.
+        Call(zvl_Script_draw_text_vevizuri_ext, 0, 0, "aaa bbb ccc", 40, 5);
+        const Value again = Call(zvl_Script_draw_text_vevizuri, 0, 0, "aaa bbb ccc");
+        EXPECT_TRUE(again == wrapped);
+        EXPECT_EQ(Invoke(again, v_get_line_count).Real(), 3);
+        EXPECT_EQ(Invoke(again, v_get_reveal).Real(), 5);
     });
 }
 

@@ -758,6 +758,33 @@ TEST(TextFontKit, BakedOutlinesAndShadowsSurroundEveryGlyphPixel) {
         EXPECT_EQ(Call(zvl_Script_vevizuri_font_exists, "tiny").Real(), 0);
         EXPECT_EQ(LiveMaps(), maps);
         EXPECT_EQ(LiveGrids(), grids);
+        // Cells 13 high (4 pixels above each glyph) whose widths add up to 18: a cell that would end at
+        // the right edge opens a row, and that row is where it must fit, so no glyph is drawn below
+        // the surface; one ending at the bottom edge does not fit; the default size is 2048.
+        const struct {
+            Value size, top;
+            const char* message;  // nullptr: the bake fits
+        } fits[] = {{19, 4, nullptr},
+                    {18, 4, "No space left on 18x18 texture page"},
+                    {13, 4, "No space left on 13x13 texture page"},
+                    {Value(), 2040, "No space left on 2048x2048 texture page"}};
+        for (const auto& c : fits) {
+            SCOPED_TRACE(c.message ? c.message : "fits");
+            const std::string error = ErrorOf([&] {
+                Call(zvl_Script_vevizuri_font_bake_shader, "fnt_hand", "cells", 0, 2, 0, c.top, 0, 0, 0,
+                     false, c.size);
+            });
+            if (!c.message) {
+                EXPECT_EQ(error, "");
+                EXPECT_EQ(Call(zvl_Script_vevizuri_font_exists, "cells").Real(), 1);
+                for (const HandGlyph& g : HandGlyphs())
+                    EXPECT_EQ(GlyphOrigin(Record("cells"), g.code, 19, 0, 4).second, 4) << g.code;
+                Call(zvl_Script_vevizuri_font_delete, "cells");
+            } else {
+                EXPECT_NE(error.find(c.message), std::string::npos) << error;
+                EXPECT_EQ(Call(zvl_Script_vevizuri_font_exists, "cells").Real(), 0);
+            }
+        }
 
         // The source is unchanged by every bake.
         size_t at = 0;

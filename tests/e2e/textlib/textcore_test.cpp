@@ -408,7 +408,12 @@ TEST(TextcoreE2E, TheFixedTablesHoldTheirEntries) {
         EXPECT_EQ(Find(Call(zvl_Script___vevizuri_get_effects_map), "SLANT").Real(), 10);
         EXPECT_EQ(Find(Call(zvl_Script___vevizuri_get_effects_slash_map), "/wave").Real(), 1);
         EXPECT_TRUE(Find(Call(zvl_Script___vevizuri_get_effects_map), "Wave").IsUndefined());
-        EXPECT_EQ(Call(f_ds_map_size, Call(zvl_Script___vevizuri_get_typewriter_events_map)).Int(), 5);
+        const Value events = Call(zvl_Script___vevizuri_get_typewriter_events_map);
+        EXPECT_EQ(Call(f_ds_map_size, events).Int(), 5);
+        for (const char* name : {"pause", "delay", "sync", "speed", "/speed"}) {
+            EXPECT_TRUE(static_cast<bool>(Call(f_ds_map_exists, events, name))) << name;
+            EXPECT_TRUE(Find(events, name).IsUndefined()) << name;
+        }
         Value colours = Call(zvl_Script___vevizuri_config_colours);
         // The seven colours given by RGB, as the table holds them (blue, green, red).
         const struct {
@@ -468,6 +473,21 @@ TEST(TextcoreE2E, UtilitiesAnswerAsTheirReferencesDo) {
                   "I64 argument is undefined");
         Call(f_buffer_seek, buffer, 0, 16);
         EXPECT_NE(textprobe::ErrorOf([&] { Call(zvl_Script___vevizuri_buffer_read_unicode, buffer); }), "");
+        // Bytes that are no UTF-8 sequence's: a lone continuation byte is its own code point, one byte
+        // read; a lead byte takes the low bits of whatever follows it.
+        const struct {
+            std::vector<int> bytes;
+            double code, length;
+        } stray[] = {{{0x80}, 128, 1}, {{0xA9}, 169, 1}, {{0xFF}, 255, 1}, {{0xC3, 0x29}, 233, 2}};
+        for (const auto& c : stray) {
+            SCOPED_TRACE(c.code);
+            for (size_t k = 0; k < c.bytes.size(); ++k)
+                Call(f_buffer_poke, buffer, static_cast<int32_t>(k), 1, c.bytes[k]);
+            EXPECT_EQ(Call(zvl_Script___vevizuri_buffer_peek_unicode, buffer, 0).Real(), c.code);
+            Call(f_buffer_seek, buffer, 0, 0);
+            EXPECT_EQ(Call(zvl_Script___vevizuri_buffer_read_unicode, buffer).Real(), c.code);
+            EXPECT_EQ(Call(f_buffer_tell, buffer).Real(), c.length);
+        }
         Call(f_buffer_delete, buffer);
         // The inverse against exact rational elimination; a singular matrix answers itself.
         Value m = Value::Array({2, 0, 1, 3, 1, 3, 0, 0.5, 0, 1, 4, 1, 0.25, 0, 1, 2});
@@ -485,8 +505,71 @@ TEST(TextcoreE2E, UtilitiesAnswerAsTheirReferencesDo) {
         Value a = Value::Array({3, 4, 3});
         EXPECT_EQ(Call(zvl_Script___vevizuri_array_find_index, a, 4).Real(), 1);
         EXPECT_EQ(Call(zvl_Script___vevizuri_array_find_index, 5, 5).Real(), -1);
+        // From a state of 1 the Lehmer step: 48271, then 48271 squared modulo 2^31 - 1.
+        Value random = Statics(zvl_Script___vevizuri_random);
+        random[v__once] = true;
+        random[v__lcg] = 1;
+        EXPECT_EQ(Call(zvl_Script___vevizuri_random).Real(), 48271.0 / 2147483648.0);
+        EXPECT_EQ(Call(zvl_Script___vevizuri_random).Real(), 182605794.0 / 2147483648.0);
     });
     EXPECT_TRUE(h.ConsoleHas("Vevizuri: Warning! Determinant of the matrix is zero"));
+}
+
+// The KrutiDev tag in its three spellings and no other, and a sprite's speed as images per game frame,
+// read from sprites of the game's own data (the game runs at 60 frames a second).
+TEST(TextcoreE2E, TheKrutidevTagAndSpriteSpeedsAreReadFromTheAssets) {
+    const struct {
+        const char* name;
+        std::vector<std::string> tags;
+        float speed;
+        int32_t speedType;  // 0 images a second, 1 images a game frame
+        bool krutidev;
+        double perFrame;
+    } sprites[] = {
+        {"spr_capital", {"Vevizuri Krutidev"}, 15, 0, true, 0.25},
+        {"spr_lower", {"ui", "vevizuri krutidev"}, 0.5f, 1, true, 0.5},
+        {"spr_mixed", {"Vevizuri krutidev"}, 30, 0, true, 0.5},
+        {"spr_shouted", {"VEVIZURI KRUTIDEV"}, 60, 0, false, 1},
+        {"spr_near", {"vevizuri krutiDev", "krutidev"}, 2, 1, false, 2},
+        {"spr_untagged", {}, 0, 0, false, 0},
+    };
+    TexturePageInfo page;
+    page.width = page.height = 4;
+    const std::vector<uint8_t> white(4 * 4 * 4, 255);
+    page.data = Zvpack_EncodeQoif(white.data(), 4, 4, false);
+    E2EHarness h(TextlibProbe_Options(
+        [&](DataFileWriter& w) {
+            const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}});
+            std::vector<std::optional<SpriteInfo>> list;
+            std::vector<AssetTagsInfo> tags;
+            for (const auto& c : sprites) {
+                SpriteInfo sprite;
+                sprite.name = c.name;
+                sprite.width = sprite.height = 4;
+                sprite.bboxRight = sprite.bboxBottom = 3;
+                sprite.collisionKind = 0;
+                sprite.playbackSpeed = c.speed;
+                sprite.playbackSpeedType = c.speedType;
+                sprite.frames = {{"TPAG", at[0]}};
+                if (!c.tags.empty()) tags.push_back({1, static_cast<int32_t>(list.size()), c.tags});
+                list.push_back(sprite);
+            }
+            Zvpack_WriteSPRT(w, list);
+            Zvpack_WriteTAGS(w, tags);
+        },
+        {page}));
+    InLibraryGame(h, [&] {
+        for (const auto& c : sprites) {
+            SCOPED_TRACE(c.name);
+            const Value sprite = Call(f_asset_get_index, c.name);
+            ASSERT_GE(sprite.Real(), 0);
+            EXPECT_EQ(static_cast<bool>(Call(zvl_Script___vevizuri_asset_is_krutidev, sprite, 1)),
+                      c.krutidev);
+            EXPECT_EQ(Call(zvl_Script___vevizuri_image_speed_get, sprite).Real(), c.perFrame);
+        }
+        // An asset that is not there has no tags.
+        EXPECT_FALSE(static_cast<bool>(Call(zvl_Script___vevizuri_asset_is_krutidev, 99, 1)));
+    });
 }
 
 // The loud notice is a modal box: asked on the game's own thread before the call returns, even

@@ -530,12 +530,16 @@ TEST(TparseE2E, TheFuzzCorpusParsesOrIsRefusedCleanly) {
     });
 }
 
-// The library's fatal errors end the game; each case runs in a child.
-TEST(TparseE2EDeathTest, MisusedTagsAndRunawayMacrosAreTheLibrarysError) {
+// The library's fatal errors end the game; each case runs in a child. The fonts' own: no starting
+// font, one without a space, one without the "?" that stands in for a missing character (each a
+// superfont of the fixture's glyphs listed).
+TEST(TparseE2EDeathTest, MisusedTagsRunawayMacrosAndIncompleteFontsAreTheLibrarysError) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const struct {
         const char* text;
         const char* message;
+        std::vector<const char*> glyphs = {};  // of the starting font "sf"; none: the fixture's font
+        bool noFont = false;                   // no starting font at all
     } cases[] = {
         {"[region]", "\\[region\\] tags must contain a name"},
         {"[typistSound,a]", "\\[typistSound\\] tags must use the same arguments as .sound\\(\\)"},
@@ -545,9 +549,14 @@ TEST(TparseE2EDeathTest, MisusedTagsAndRunawayMacrosAreTheLibrarysError) {
         {"[loop]", "Macro expansion too deep"},
         {"[builds]", "Text cannot be built while another text is being built"},
         {"[scale,x]", "unable to convert"},
+        {"a", "The default font has not been set", {}, true},
+        {"A", "The space character is missing from font definition for \"sf\"", {"A"}},
+        {"AB",
+         "Couldn't find \"missing character\" glyph data, character code 63 \\(\\?\\) in font \"sf\"",
+         {" ", "A"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.message);
         const E2EOptions options = TextFixture_Options();
         EXPECT_EXIT(
             {
@@ -555,24 +564,20 @@ TEST(TparseE2EDeathTest, MisusedTagsAndRunawayMacrosAreTheLibrarysError) {
                 E2EHarness h(options);
                 InFixtureGame(h, [&] {
                     AddMacros();
-                    Parse(c.text);
+                    ElementSetup setup;
+                    if (c.noFont) setup.startingFont = Value();
+                    if (!c.glyphs.empty()) {
+                        Call(zvl_Script_vevizuri_super_create, "sf");
+                        for (const char* g : c.glyphs)
+                            Call(zvl_Script_vevizuri_super_glyph_copy, "sf", textfixture::kFont, false, g);
+                        setup.startingFont = "sf";
+                    }
+                    Parse(c.text, setup);
                 });
                 std::exit(0);
             },
             ::testing::ExitedWithCode(1), c.message);
     }
-    EXPECT_EXIT(
-        {
-            dup2(2, 1);
-            E2EHarness h(TextFixture_Options());
-            InFixtureGame(h, [] {
-                ElementSetup none;
-                none.startingFont = Value();
-                Parse("a", none);
-            });
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(1), "The default font has not been set");
 }
 
 }  // namespace e2e_tparse

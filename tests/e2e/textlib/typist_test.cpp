@@ -788,8 +788,12 @@ TEST_F(TypistE2E, EventRegistrationAndMisuseGiveTheirMessages) {
         EXPECT_TRUE(Call(f_ds_map_find_value, events, "ping2") == Call(f_ds_map_find_value, events, "ping2"));
         Call(f_ds_map_set, events, "odd", -3);
         EXPECT_EQ(add("odd", MethodOf(RecordEvent)), "");
+        for (const char* name : {"delay", "sync", "speed", "/speed"}) Call(f_ds_map_set, events, name, 7);
         Call(zvl_Script___vevizuri_typewrite_events_map_initialize);
-        EXPECT_TRUE(Call(f_ds_map_find_value, events, "pause").IsUndefined());
+        for (const char* name : {"pause", "delay", "sync", "speed", "/speed"}) {
+            EXPECT_TRUE(static_cast<bool>(Call(f_ds_map_exists, events, name))) << name;
+            EXPECT_TRUE(Call(f_ds_map_find_value, events, name).IsUndefined()) << name;
+        }
         EXPECT_TRUE(static_cast<bool>(Call(f_is_method, Call(f_ds_map_find_value, events, "ping2"))));
 
         // The older interface, with any arguments.

@@ -484,10 +484,19 @@ void F_SpriteDuplicate(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
 
 // The two sprites of sprite_assign and sprite_merge: vectors refused first, then skeletons,
 // destination before source. False after the error.
-bool BitmapPair(RValue* args, const char* name, CSprite** destination, CSprite** source) {
-    *destination = SpriteArg(args, 0);
-    *source = SpriteArg(args, 1);
-    if (!*destination || !*source) return false;
+bool BitmapPair(RValue* args, const char* name, const char* missing, CSprite** destination,
+                CSprite** source) {
+    // An index past the table is a bad reference; a slot inside it whose sprite was deleted is a
+    // missing sprite, told by the built-in's own text.
+    const auto inTable = [](int32_t index) { return index >= 0 && index < Sprite_Count(); };
+    *destination =
+        Sprite_Data(static_cast<int32_t>(Arg_GetRefChecked(args, 0, REFTYPE_SPRITE, inTable, false, false)));
+    *source =
+        Sprite_Data(static_cast<int32_t>(Arg_GetRefChecked(args, 1, REFTYPE_SPRITE, inTable, false, false)));
+    if (!*destination || !*source) {
+        Error_Raise("%s", missing);
+        return false;
+    }
     for (int32_t kind : {kSpriteVector, kSpriteSkeleton}) {
         if ((*destination)->kind == kind && !BitmapOnly(*destination, name, "destination")) return false;
         if ((*source)->kind == kind && !BitmapOnly(*source, name, "source")) return false;
@@ -498,14 +507,18 @@ bool BitmapPair(RValue* args, const char* name, CSprite** destination, CSprite**
 void F_SpriteAssign(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     CSprite* destination = nullptr;
     CSprite* source = nullptr;
-    if (!BitmapPair(args, "sprite_assign", &destination, &source)) return;
+    if (!BitmapPair(args, "sprite_assign", "Cannot assign to or from non-existing sprite", &destination,
+                    &source))
+        return;
     if (!Sprite_Assign(destination->index, source->index)) Error_Raise("Error assigning a sprite.");
 }
 
 void F_SpriteMerge(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     CSprite* destination = nullptr;
     CSprite* source = nullptr;
-    if (!BitmapPair(args, "sprite_merge", &destination, &source)) return;
+    if (!BitmapPair(args, "sprite_merge", "Cannot merge to or from non-existing sprite", &destination,
+                    &source))
+        return;
     destination->AddFromSprite(source);
     Sprite_DirtyInstanceBBoxes(destination->index);
 }
@@ -594,6 +607,11 @@ void F_SpriteAddFromSurface(RValue&, CInstance*, CInstance*, int32_t, RValue* ar
 void F_SpriteSave(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     CSprite* s = SpriteArg(args, 0);
     if (!s) return;
+    // Only bitmap sprites have pixels to write; a skeleton is told as a vector is.
+    if (s->kind != kSpriteBitmap) {
+        Error_Raise("sprite_save: not supported for vector sprites");
+        return;
+    }
     const CSpriteBitmap* b = s->GetFrameBitmap(Arg_GetInt32(args, 1));
     if (b == nullptr) {
         MainConsole->Output("sprite_save() failed - no bitmap data available\n");
@@ -608,7 +626,7 @@ void F_SpriteSaveStrip(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     const char* name = Arg_GetString(args, 1);
     if (!s || !name || !*name || s->frameCount <= 0) return;
     if (s->kind != kSpriteBitmap) {
-        Error_Raise("sprite_save_strip: not supported for this sprite type");
+        Error_Raise("sprite_save_strip: not supported for vector sprites");
         return;
     }
     const uint64_t stripWidth = uint64_t(s->width) * uint64_t(s->frameCount);

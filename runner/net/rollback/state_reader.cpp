@@ -453,6 +453,9 @@ bool RollbackRefMap::ReadInstance(RollbackByteReader& buffer, CInstance* inst, b
                                InstanceFlags::InDeactivatedList | InstanceFlags::ObjectChanged |
                                InstanceFlags::Constructed | InstanceFlags::InSequence;
     const uint32_t flags = (f.flags & ~kLive) | (inst->instFlags & kLive);
+    // The record's flags are set after the object: an instance made again in place of a saved one
+    // keeps the saved visible, solid and managed state, not its object's defaults, so a rollback
+    // never shows an instance its script had hidden.
     if (applyObjectIndex)
         inst->SetObject(f.objectIndex, joinObjectLists && !(flags & InstanceFlags::Deactivated));
     inst->instFlags = flags;

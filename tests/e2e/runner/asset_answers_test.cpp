@@ -104,6 +104,26 @@ TEST(AssetAnswersE2E, SpriteCopiesRefuseSkeletonsAndMissingSpritesRaise) {
                                  Call(self, "sprite_assign", {plain, Val(99)});
                              }),
                              "invalid reference"));
+        // Saving takes bitmap sprites only; a skeleton is refused with the vector text.
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "sprite_save", {hero, Val(0), Val("hero.png")});
+                  }),
+                  "sprite_save: not supported for vector sprites");
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "sprite_save_strip", {hero, Val("hero.png")});
+                  }),
+                  "sprite_save_strip: not supported for vector sprites");
+        // A deleted sprite inside the table is a missing sprite to a copy or a merge.
+        const Val gone = Call(self, "sprite_duplicate", {plain});
+        EXPECT_EQ(Call(self, "sprite_delete", {gone}).Real(), 1);
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "sprite_assign", {plain, gone});
+                  }),
+                  "Cannot assign to or from non-existing sprite");
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "sprite_merge", {gone, plain});
+                  }),
+                  "Cannot merge to or from non-existing sprite");
         // The skeleton's atlas page is made resident and let go of; the answer stays -1.
         EXPECT_EQ(Call(self, "sprite_prefetch", {hero}).Real(), -1);
         EXPECT_EQ(Call(self, "sprite_flush", {hero}).Real(), -1);

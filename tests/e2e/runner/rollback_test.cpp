@@ -633,6 +633,8 @@ TEST_F(Rollback, LoadRebuildsDestroyedInstancesAndRefusesDamagedStates) {
         Val friendValue;
         SetValueToObject(&friendValue.v, b);
         a->AddValue("friend", &friendValue.v, 0);
+        // visible = false; the object's own default is visible, the saved instance's state wins.
+        b->instFlags &= ~InstanceFlags::Visible;
         ASSERT_TRUE(Rollback_GetListener()->SaveState(&bytes, &ids));
         EXPECT_EQ(ids, (std::vector<int32_t>{2, firstId, secondId}));
         Call(b, "instance_destroy");
@@ -652,6 +654,7 @@ TEST_F(Rollback, LoadRebuildsDestroyedInstancesAndRefusesDamagedStates) {
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(b->objectIndex, kObjBox);
         EXPECT_EQ(b->x, 7);
+        EXPECT_FALSE(b->instFlags & InstanceFlags::Visible);
         EXPECT_EQ(ValueAsObject(a->FindMember("friend")), b);
     });
 }

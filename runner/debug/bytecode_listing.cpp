@@ -28,22 +28,6 @@ T ReadAt(const uint8_t* p) {
     return v;
 }
 
-// The listing's opcode byte for a word. The machine reads only the handler index (bits 24 to 28)
-// and the operand flag (bit 30), so words whose other top bits differ run the same instruction;
-// they are listed under the one byte the name table knows.
-uint32_t CanonicalOpcode(uint32_t word) {
-    if ((word >> 24) == 0xFF) return 0xFF;
-    const uint32_t index = (word >> 24) & 0x1F;
-    const bool operand = (word & 0x40000000u) != 0;
-    static const uint8_t kWithout[32] = {128, 193, 194, 195, 132, 5,   134, 7,   8,   9,   10,
-                                         11,  12,  13,  14,  15,  16,  17,  18,  19,  20,  21,
-                                         182, 183, 184, 153, 186, 187, 156, 157, 158, 158};
-    if (index == 0 && operand) return 192;
-    if (index == 5 && operand) return 69;
-    if (index == 25 && operand) return 217;
-    return kWithout[index];
-}
-
 }  // namespace
 
 int32_t TextBuffer_AppendFormat(TextBuffer* buffer, const char* format, ...) {
@@ -156,7 +140,7 @@ std::string VM_InstructionText(const uint8_t* code, uint32_t length, uint32_t of
     *next = length;
     if (!code || offset + 4 > length) return {};
     const uint32_t word = ReadAt<uint32_t>(code + offset);
-    const uint32_t opcode = CanonicalOpcode(word), t1 = (word >> 16) & 0xF, t2 = (word >> 20) & 0xF;
+    const uint32_t opcode = word >> 24, t1 = (word >> 16) & 0xF, t2 = (word >> 20) & 0xF;
     const bool hasOperand = (word & 0x40000000u) != 0;
     const uint32_t size = 4 + (hasOperand ? VM_OperandSize(t1) : 0);
     // An operand cut off by the end is not read.

@@ -525,6 +525,36 @@ TEST_F(ApiTest, EngineSettings) {
     KKAL_EngineSetListenerMask(1);
 }
 
+
+// A failed device call is reported under the public call that made it, not a helper of the library.
+TEST_F(ApiTest, DeviceCheckLinesNameThePublicCall) {
+    const int32_t wav = AddAsset("wav", 101, WavBlob(44100));
+    int32_t e = -1;
+    ASSERT_EQ(KKAL_EmitterCreate(&e), KKAL_RESULT_OK);
+    AudioPlayParams p;
+    p.kind = SoundPlacement::OnEmitter;
+    p.sound = wav;
+    p.emitter = e;
+    p.priority = 1.0;
+    int32_t inst = -1;
+    KKAL_AudioPlay(&p, &inst);
+    ASSERT_GE(inst, 400001);
+    const auto failed = [](const char* step, const char* function) {
+        for (const std::string& line : voicetest::Logs())
+            if (line.find(std::string("After: ") + step) != std::string::npos &&
+                line.find(std::string("In function: ") + function + "\n") != std::string::npos)
+                return true;
+        return false;
+    };
+    voicetest::Logs().clear();
+    AL_SetError(AL_INVALID_VALUE);
+    KKAL_AudioSetPitch(inst, 2.0f);
+    EXPECT_TRUE(failed("Setting source pitch", "KKAL_AudioSetPitch"));
+    AL_SetError(AL_INVALID_VALUE);
+    KKAL_AudioSetPitch(wav, 1.5f);
+    EXPECT_TRUE(failed("Setting source pitch", "KKAL_AudioSetPitch"));
+}
+
 }  // namespace
 }  // namespace test_audio_api
 }  // namespace streamtest

@@ -104,8 +104,10 @@ TEST(BytecodeListing, OperandSizesAndSuffixes) {
     EXPECT_STREQ(VM_TypeSuffix(7), ".ds");
     EXPECT_STREQ(VM_TypeSuffix(12), "");
     EXPECT_STREQ(VM_OpcodeName(42, 0), "unknown");
-    // Words that differ only in the bits the machine does not read list alike.
-    EXPECT_EQ(Listed({0x59020002u, 1}).substr(25), "call.i    1\n");
+    // The listing names the word's whole top byte: one the table does not hold is "unknown", even
+    // where the machine would run it as a known instruction.
+    EXPECT_EQ(Listed({0x59020002u, 1}).substr(25), "unknown.i.d1\n");
+    EXPECT_EQ(Listed({0x01000000u}).substr(25), "unknown.d.d\n");
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ void ForEachNoiseOf(int32_t assetHandle, F f) {
 
 void SetSourcePitch(AudioNoise* v) {
     alSourcef(Audio_GetVoiceSource(v->voice), AL_PITCH, v->GetPitch());
-    KKAL_CHECK_AL("Setting source pitch");
+    KKAL_CHECK_AL_IN("Setting source pitch", "KKAL_AudioSetPitch");
 }
 
 // Sets a loop point on an asset or an instance: the shared path of the two setters.

@@ -32,9 +32,9 @@ void PushEmitterPositions() {
             if (!n || n->voice < 0) continue;
             int32_t source = Audio_GetVoiceSource(n->voice);
             alSource3f(source, AL_POSITION, e->posX, e->posY, e->posZ);
-            KKAL_CHECK_AL("Setting source position");
+            KKAL_CHECK_AL_IN("Setting source position", "KKAL_Tick");
             alSource3f(source, AL_VELOCITY, e->velX, e->velY, e->velZ);
-            KKAL_CHECK_AL("Setting source velocity");
+            KKAL_CHECK_AL_IN("Setting source velocity", "KKAL_Tick");
         }
     }
 }

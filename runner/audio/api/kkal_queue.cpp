@@ -76,8 +76,9 @@ KKALResult ResolveGroup(int32_t id, AudioGroup** group) {
     return *group ? KKAL_RESULT_OK : KKAL_ReportInvalidIndex(kNoGroup);
 }
 
+// `caller` is the public call the device-check line names.
 KKALResult QueueEntry(int32_t queue, const void* data, int32_t bufferId, int32_t offset, int32_t length,
-                      bool copy, int32_t* instance);
+                      bool copy, int32_t* instance, const char* caller);
 
 KKALResult ResolveCapturing(int32_t handle, AudioInput** input) {
     return Audio_InputGetCapturing(handle, input);
@@ -151,19 +152,19 @@ KKALResult KKAL_QueueCreate(int32_t widthCode, int32_t rate, int32_t channelCode
 
 KKALResult KKAL_QueueBuffer(int32_t queue, const void* data, int32_t bufferId, int32_t offset, int32_t length,
                             int32_t* instance) {
-    return QueueEntry(queue, data, bufferId, offset, length, false, instance);
+    return QueueEntry(queue, data, bufferId, offset, length, false, instance, "KKAL_QueueBuffer");
 }
 
 KKALResult KKAL_QueueCopy(int32_t queue, const void* data, int32_t length, int32_t* instance) {
     if (!data || length <= 0) return KKAL_ReportNullParameter();
     if (!FindQueue(queue)) return KKAL_ReportInvalidIndex(kNoQueue);
-    return QueueEntry(queue, data, -1, 0, length, true, instance);
+    return QueueEntry(queue, data, -1, 0, length, true, instance, "KKAL_QueueCopy");
 }
 
 namespace {
 
 KKALResult QueueEntry(int32_t queue, const void* data, int32_t bufferId, int32_t offset, int32_t length,
-                      bool copy, int32_t* instance) {
+                      bool copy, int32_t* instance, const char* caller) {
     if (!instance) return KKAL_ReportNullParameter();
     AudioAsset* q = FindQueue(queue);
     if (!q) return KKAL_ReportInvalidIndex(kNoQueue);
@@ -196,9 +197,9 @@ KKALResult QueueEntry(int32_t queue, const void* data, int32_t bufferId, int32_t
     }
     const int32_t source = Audio_GetVoiceSource(v->voice);
     alSourceQueueBuffers(source, 1, &buffer->deviceBuffer);
-    KKAL_CHECK_AL("Queueing source buffer");
+    KKAL_CHECK_AL_IN("Queueing source buffer", caller);
     alSourcei(source, AL_LOOPING, 0);
-    KKAL_CHECK_AL("Setting source loop state");
+    KKAL_CHECK_AL_IN("Setting source loop state", caller);
     *instance = static_cast<int32_t>(v->handle);
     return KKAL_RESULT_OK;
 }

@@ -4,6 +4,9 @@
 // effect presets fill and clear their shared systems.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -125,6 +128,30 @@ TEST_F(ParticlesE2E, AScriptBurstsParticlesThatTheRoomDraws) {
     });
     harness_->RunFrames(1);
     EXPECT_EQ(Pixel(40, 30), kBlack);
+}
+
+// A type whose step makes particles of itself would never end a pass: the particle update refuses
+// it with a runtime error, which ends the game.
+TEST(ParticlesE2EDeathTest, AStepTypeThatMakesItselfIsARuntimeError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);  // the runner's console goes to stdout; the death test reads stderr
+            ProbeGameSetup setup;
+            setup.displayName = "e2e particle step";
+            E2EHarness h(ProbeGameOptions(kTable, setup));
+            if (!h.Start()) std::exit(3);
+            StepProbe_Pending() = [](CInstance* self) {
+                Val system = Call(self, "part_system_create");
+                Val type = Call(self, "part_type_create");
+                Call(self, "part_type_life", {type, Val(100), Val(100)});
+                Call(self, "part_type_step", {type, Val(1), type});
+                Call(self, "part_particles_create", {system, Val(20), Val(20), type, Val(1)});
+            };
+            h.RunFrames(3);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "Error: a particle cannot spawn another of the same type");
 }
 
 TEST_F(ParticlesE2E, AssetsInstantiateBurstAndDescribeThemselves) {

@@ -7,6 +7,7 @@
 #include "runner/core/call/call.h"
 #include "runner/core/error/console.h"
 #include "tests/core/console_lines.h"
+#include "tests/core/error/raise_capture.h"
 #include "runner/core/error/error.h"
 #include "runner/objects/timesource/timesource.h"
 
@@ -154,7 +155,7 @@ TEST_F(TimeSourceTest, PauseAndResumeWalkTheSubtree) {
 }
 
 TEST_F(TimeSourceTest, BadConfigurationsRaise) {
-    SuppressErrors = true;
+    RaiseCapture raised;
     RValue notCallable = MakeReal(-7);
     RValue notArray = MakeReal(1);
     struct Case {
@@ -164,19 +165,20 @@ TEST_F(TimeSourceTest, BadConfigurationsRaise) {
         RValue* args;
         int64_t reps;
         uint32_t expiry;
+        const char* message;
     } cases[] = {
-        {1, 5, &callback, nullptr, 1, 1},     // unit
-        {1, 0, &notCallable, nullptr, 1, 1},  // callback
-        {1, 0, &callback, &notArray, 1, 1},   // arguments
-        {1, 0, &callback, nullptr, 0, 1},     // repetitions 0
-        {1, 0, &callback, nullptr, -2, 1},    // repetitions below -1
-        {1, 0, &callback, nullptr, 1, 2},     // expiry
+        {1, 5, &callback, nullptr, 1, 1, "Illegal time source unit type: 5"},
+        {1, 0, &notCallable, nullptr, 1, 1, "Time source callback must be a method or function"},
+        {1, 0, &callback, &notArray, 1, 1, "Time source callback arguments must be an array"},
+        {1, 0, &callback, nullptr, 0, 1, "Illegal time source repetition value: 0"},
+        {1, 0, &callback, nullptr, -2, 1, "Illegal time source repetition value: -2"},
+        {1, 0, &callback, nullptr, 1, 2, "Illegal time source expiry type: 2"},
     };
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        SuppressedErrorRaised = false;
-        const Case& c = cases[i];
-        GameTimeSourceRoot->CreateChild(c.period, c.units, c.cb, c.args, c.reps, c.expiry);
-        EXPECT_TRUE(SuppressedErrorRaised) << i;
+    for (const Case& c : cases) {
+        EXPECT_EQ(raised.MessageOf([&] {
+            GameTimeSourceRoot->CreateChild(c.period, c.units, c.cb, c.args, c.reps, c.expiry);
+        }),
+                  c.message);
     }
 }
 

@@ -85,6 +85,33 @@ TEST_F(Paths, AnInstanceFollowsAPathFromTheDataFile) {
     });
 }
 
+// At its end a path starts again (1) from its first point, or continues (2) with the path moved on
+// by its own extent: a quarter of the 100-pixel line a step, the end met on the fourth step.
+TEST_F(Paths, RestartAndContinueEndActionsGoOnPastTheEnd) {
+    struct Case {
+        int action;
+        float xs[6];  // after the start's step, then after each of five more steps
+    };
+    const Case cases[] = {
+        {1, {35, 60, 85, 10, 35, 60}},
+        {2, {35, 60, 85, 110, 135, 160}},
+    };
+    for (const Case& c : cases) {
+        InStep([&](CInstance* self) {
+            Call(self, "path_start", {PathRef(0), Val(25), Val(c.action), Val(1)});
+        });
+        EXPECT_NEAR(probe_->x, c.xs[0], 1e-3) << c.action;
+        for (int step = 1; step < 6; ++step) {
+            harness_->RunFrames(1);
+            EXPECT_NEAR(probe_->x, c.xs[step], 1e-3) << "action " << c.action << ", step " << step;
+            EXPECT_FLOAT_EQ(probe_->y, 20.0f);
+        }
+        EXPECT_EQ(probe_->GetPathIndex(), 0) << "still on its path";
+        EXPECT_EQ(Var("path_endaction"), c.action);
+        InStep([](CInstance* self) { Call(self, "path_end"); });
+    }
+}
+
 TEST_F(Paths, AGridSearchWritesAPathTheInstanceFollows) {
     // A wall in column 1 of a grid of 32-pixel cells: the way from (16, 16) to (80, 16) goes below it.
     InStep([](CInstance* self) {

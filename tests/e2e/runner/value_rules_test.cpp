@@ -3,6 +3,8 @@
 // data-structure texts that older or cut writers left.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 #include "runner/core/variable/variable.h"
 #include "runner/shell/datafile/game_data.h"
 #include "tests/e2e/ds_probe.h"
+#include "runner/objects/instance/instance.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
@@ -148,6 +151,19 @@ TEST_F(ValueRulesE2E, AGlobalHoldingUndefinedExists) {
         EXPECT_EQ(Call(self, "variable_global_exists", {Val("zz_never_set")}).Real(), 0);
         Call(self, "variable_global_set", {Val("zz_held"), Val(2)});
         EXPECT_EQ(Call(self, "variable_global_exists", {Val("zz_held")}).Real(), 1);
+    });
+}
+
+// A NaN angle would spread through every box and matrix made from it: the write is a runtime error
+// and the angle held stays.
+TEST_F(ValueRulesE2E, ANaNImageAngleIsRefused) {
+    InStep([](CInstance* self) {
+        Call(self, "variable_instance_set", {Val(self->id), Val("image_angle"), Val(30)});
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "variable_instance_set", {Val(self->id), Val("image_angle"), Val(std::nan(""))});
+                  }),
+                  "Attempting to set image angle to NaN");
+        EXPECT_EQ(self->imageAngle, 30);
     });
 }
 

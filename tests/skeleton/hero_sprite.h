@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/zvpack/lib/chunks.h"
@@ -38,16 +39,20 @@ inline std::vector<uint8_t> HeroPagePixels() {
     return px;
 }
 
-// Writes TXTR and TPAG (the page) and the SPRT sprites: the hero (index 0) then the others.
+// Writes TXTR and TPAG (the page) and the SPRT sprites: the hero (index 0), then the others, then
+// one bitmap sprite per framed pair, whose single frame is that entry of the hero's page.
 inline void WriteHeroSprites(DataFileWriter& w, std::vector<std::optional<SpriteInfo>> others = {},
                              const std::string& json = HeroFixture("hero.json"),
-                             const std::string& atlas = HeroFixture("hero.atlas")) {
+                             const std::string& atlas = HeroFixture("hero.atlas"),
+                             const std::vector<std::pair<SpriteInfo, TexturePageEntry>>& framed = {}) {
     const std::vector<uint8_t> px = HeroPagePixels();
     TexturePageInfo page;
     page.width = page.height = 32;
     page.data = Zvpack_EncodeQoif(px.data(), 32, 32, false);
     Zvpack_WriteTXTR(w, {page});
-    const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 32, 32, 0, 0, 32, 32, 32, 32, 0}});
+    std::vector<TexturePageEntry> entries = {{0, 0, 32, 32, 0, 0, 32, 32, 32, 32, 0}};
+    for (const auto& f : framed) entries.push_back(f.second);
+    const std::vector<size_t> at = Zvpack_WriteTPAG(w, entries);
     SpriteInfo hero;
     hero.name = "spr_hero";
     hero.kind = 2;
@@ -57,5 +62,10 @@ inline void WriteHeroSprites(DataFileWriter& w, std::vector<std::optional<Sprite
     hero.frames = {{"TPAG", at[0]}};
     hero.skeletonBlock = Zvpack_SkeletonBlock(json, atlas, {{32, 32}});
     others.insert(others.begin(), hero);
+    for (size_t i = 0; i < framed.size(); ++i) {
+        SpriteInfo s = framed[i].first;
+        s.frames = {{"TPAG", at[i + 1]}};
+        others.push_back(s);
+    }
     Zvpack_WriteSPRT(w, others);
 }

@@ -604,4 +604,36 @@ TEST(BuiltinEdgesE2E, SpriteInfoGivesTheNineSliceAndTheSkeleton) {
     }));
 }
 
+// A bitmap sprite's frame becomes a skeleton's attachment; a frame trimmed on its page is taken with
+// a warning, since the skeleton places the region as if it were the whole frame.
+TEST(BuiltinEdgesE2E, SpriteAttachmentsWarnOfCroppedFramesAndRefuseTakenNames) {
+    StepProbe_Reset();
+    ProbeGameSetup setup;
+    setup.moreChunks = [](DataFileWriter& w) {
+        SpriteInfo whole, cropped;
+        whole.name = "spr_whole";
+        whole.width = whole.height = 8;
+        cropped.name = "spr_cropped";
+        cropped.width = cropped.height = 12;
+        WriteHeroSprites(w, {}, HeroFixture("hero.json"), HeroFixture("hero.atlas"),
+                         {{whole, {0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}}, {cropped, {0, 0, 8, 8, 2, 2, 8, 8, 12, 12, 0}}});
+    };
+    E2EHarness h(ProbeGameOptions(StepProbe_Table(), setup));
+    ASSERT_TRUE(h.Start()) << GameData_LastError().message;
+    ASSERT_TRUE(StepProbe_Run(h, [](CInstance* self) {
+        Call(self, "variable_instance_set", {Val(self->id), Val("sprite_index"), Val(0)});
+        const auto create = [&](const char* name, int sprite) {
+            return Call(self, "skeleton_attachment_create",
+                        {Val(name), Val(sprite), Val(0), Val(0), Val(0), Val(1), Val(1), Val(0)})
+                .Real();
+        };
+        EXPECT_EQ(create("patch", 1), 1);
+        EXPECT_EQ(create("cut", 2), 1);
+        EXPECT_EQ(ErrorOf([&] { create("patch", 1); }), "Custom attachment with name 'patch' already exists");
+    }));
+    EXPECT_FALSE(h.ConsoleHas("Sprite 'spr_whole' is cropped"));
+    EXPECT_TRUE(h.ConsoleHas("WARNING: Sprite 'spr_cropped' is cropped, sprites used by skeletons must be uncropped"))
+        << h.ConsoleText();
+}
+
 }  // namespace e2e_builtin_edges

@@ -176,8 +176,13 @@ void Instance_ComputeBoundingBox(CInstance* inst, bool updateTree) {
     const float x = inst->x, y = inst->y, xs = inst->imageXScale, ys = inst->imageYScale;
     float l, t, r, b;
     float pose[4];
-    if (m.kind == kCollisionMaskSkeleton && g_CollisionMaskHooks.skeletonBox &&
-        g_CollisionMaskHooks.skeletonBox(inst, sprite, pose)) {
+    if (m.kind == kCollisionMaskSkeleton) {
+        // A skeleton is as large as its shapes: one without any is a point, out of the trees.
+        if (!g_CollisionMaskHooks.skeletonBox || !g_CollisionMaskHooks.skeletonBox(inst, sprite, pose)) {
+            SetBox(inst, x, y, x, y);
+            inst->instFlags &= ~(InstanceFlags::PreciseMask | InstanceFlags::BBoxDirty);
+            return;
+        }
         l = pose[0];
         t = pose[1];
         r = pose[2];
@@ -398,9 +403,31 @@ bool Instance_CollidesWithLine(CInstance* inst, float x1, float y1, float x2, fl
     return g_CollisionMaskHooks.preciseLine(inst, sprite, x1, y1, x2, y2);
 }
 
+bool Instance_CollidesWithSkeleton(CInstance* inst, CInstance* other, bool precise) {
+    Instance_EnsureBoundingBox(inst, true);
+    Instance_EnsureBoundingBox(other, true);
+    const float e = g_InstanceIntegerBounds ? 1.0f : -0.00001f;
+    if (other->bboxLeft >= inst->bboxRight + e || inst->bboxLeft >= other->bboxRight + e ||
+        other->bboxTop >= inst->bboxBottom + e || inst->bboxTop >= other->bboxBottom + e)
+        return false;
+    int32_t sa, sb;
+    CollisionMask ma, mb;
+    if (!MaskWithFrames(other, &sb, &mb)) return false;
+    if (!precise) return true;
+    // Shapes meet shapes and per-pixel masks; any other mask is its box, which met them already.
+    if (mb.kind != kCollisionMaskSkeleton && mb.kind != kCollisionMaskPrecise) return true;
+    Instance_GetMask(inst, &sa, &ma);
+    return g_CollisionMaskHooks.precisePair && g_CollisionMaskHooks.precisePair(inst, sa, other, sb);
+}
+
 bool Instance_CollidesWithInstance(CInstance* inst, CInstance* other, bool refreshBoxes) {
     ProfileScope section(PROFILE_RUNNER, PROFILE_COLLISION_INSTANCE);
     if (inst == other || !other || (inst->instFlags & kGone) || (other->instFlags & kGone)) return false;
+    int32_t sa, sb;
+    CollisionMask ma, mb;
+    const bool hasA = Instance_GetMask(inst, &sa, &ma), hasB = Instance_GetMask(other, &sb, &mb);
+    if (hasA && ma.kind == kCollisionMaskSkeleton) return Instance_CollidesWithSkeleton(inst, other, true);
+    if (hasB && mb.kind == kCollisionMaskSkeleton) return Instance_CollidesWithSkeleton(other, inst, true);
     if (refreshBoxes) {
         Instance_EnsureBoundingBox(other, true);
         Instance_EnsureBoundingBox(inst, true);
@@ -409,15 +436,10 @@ bool Instance_CollidesWithInstance(CInstance* inst, CInstance* other, bool refre
     if (other->bboxLeft >= inst->bboxRight + e || inst->bboxLeft >= other->bboxRight + e ||
         other->bboxTop >= inst->bboxBottom + e || inst->bboxTop >= other->bboxBottom + e)
         return false;
-    int32_t sa, sb;
-    CollisionMask ma, mb;
-    if (!MaskWithFrames(inst, &sa, &ma) || !MaskWithFrames(other, &sb, &mb)) return false;
-    const bool skeletal = ma.kind == kCollisionMaskSkeleton || mb.kind == kCollisionMaskSkeleton;
-    const bool anyPrecise = ma.kind == kCollisionMaskPrecise || mb.kind == kCollisionMaskPrecise || skeletal;
+    if (!hasA || ma.frameCount <= 0 || !hasB || mb.frameCount <= 0) return false;
+    const bool anyPrecise = ma.kind == kCollisionMaskPrecise || mb.kind == kCollisionMaskPrecise;
     const bool rotated = inst->imageAngle != 0.0f || other->imageAngle != 0.0f;
-    // A skeleton's shapes are its polygons, not a box of the sprite.
-    if (!skeletal &&
-        (ma.kind == kCollisionMaskRotated || mb.kind == kCollisionMaskRotated || (anyPrecise && rotated))) {
+    if (ma.kind == kCollisionMaskRotated || mb.kind == kCollisionMaskRotated || (anyPrecise && rotated)) {
         if (!Instance_GetOrientedBox(inst, ma, sa).Overlaps(Instance_GetOrientedBox(other, mb, sb)))
             return false;
     }

@@ -68,3 +68,5 @@ bool Instance_CollidesWithRectangle(CInstance* inst, float x1, float y1, float x
 bool Instance_CollidesWithEllipse(CInstance* inst, float x1, float y1, float x2, float y2, bool precise);
 bool Instance_CollidesWithLine(CInstance* inst, float x1, float y1, float x2, float y2, bool precise);
 bool Instance_CollidesWithInstance(CInstance* inst, CInstance* other, bool refreshBoxes);
+// The pair test of an instance whose mask is a skeleton's shapes against any other instance.
+bool Instance_CollidesWithSkeleton(CInstance* inst, CInstance* other, bool precise);

@@ -121,4 +121,110 @@ TEST_F(SkeletonMaskE2E, AReplacedSkeletonReshapesTheMask) {
     }));
 }
 
+// A skeleton against another instance: its shapes meet a per-pixel mask or another skeleton, but an
+// instance with a plain box meets the skeleton wherever the two boxes meet. A skeleton with no shapes
+// at all is a point at its position, out of the box tests.
+namespace {
+
+// The masked hero at (40, 100) with its hitbox a triangle: hip x 0..32 along the screen's y from 100
+// up to 68, 6 pixels either side at the hip's root, a point at its end.
+std::string TriangleHero() {
+    std::string json = HeroFixture("hero.json");
+    const std::string from = "\"vertexCount\": 4, \"vertices\": [0, -6, 0, 6, 32, 6, 32, -6]";
+    const size_t at = json.find(from);
+    if (at != std::string::npos) json.replace(at, from.size(), "\"vertexCount\": 3, \"vertices\": [0, -6, 0, 6, 32, 0]");
+    return json;
+}
+
+std::string ShapelessHero() {
+    std::string json = HeroFixture("hero.json");
+    const std::string slot = ",\n    {\"name\": \"hitbox\", \"bone\": \"hip\", \"attachment\": \"hitbox\"}";
+    const size_t at = json.find(slot);
+    if (at != std::string::npos) json.erase(at, slot.size());
+    return json;
+}
+
+// The masked hero, the step probe, and a 4 x 4 block of the given collision kind at (bx, by).
+E2EOptions PairGame(const std::string& json, int32_t blockKind, int32_t bx, int32_t by) {
+    DataFileWriter w;
+    GeneralInfo g;
+    g.displayName = "e2e skeleton pairs";
+    g.roomOrder = {0};
+    Zvpack_WriteGEN8(w, g);
+    Zvpack_WriteOPTN(w, OptionsInfo{});
+    Zvpack_WriteCompiledCODE(w, StepProbe_Table());
+    SpriteInfo block;
+    block.name = "spr_block";
+    block.width = block.height = 4;
+    block.bboxRight = block.bboxBottom = 3;
+    block.collisionKind = blockKind;
+    // Solid red pixels of the hero's page: a full mask.
+    if (blockKind == 1) {
+        const std::vector<uint8_t> px(4 * 4 * 4, 0xFF);
+        block.masks = {Zvpack_PackSpriteMask(px.data(), 4, 4, 0, 0, 3, 3)};
+    }
+    WriteHeroSprites(w, {}, json, HeroFixture("hero.atlas"), {{block, {0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}}});
+    ObjectInfo masked;
+    masked.name = "obj_masked";
+    masked.mask = 0;
+    ObjectInfo blocker;
+    blocker.name = "obj_block";
+    blocker.sprite = 1;
+    Zvpack_WriteOBJT(w, 17, {masked, ProbeGame_StepProbe(), blocker});
+    RoomInfo room;
+    room.name = "rm_pairs";
+    room.width = 160;
+    room.height = 120;
+    room.instances = {RoomInstanceInfo{40, 100, 0, 100001}, RoomInstanceInfo{0, 0, 1, 100002},
+                      RoomInstanceInfo{bx, by, 2, 100003}};
+    room.layers = {ProbeGame_InstanceLayer({100001, 100002, 100003})};
+    Zvpack_WriteROOM(w, {room});
+    E2EOptions o;
+    o.dataFile = w.Build();
+    o.functions = &StepProbe_Table();
+    return o;
+}
+
+}  // namespace
+
+TEST(SkeletonPairsE2E, AShapeMeetsMasksButABoxMeetsItsBox) {
+    struct Case {
+        const char* what;
+        int32_t kind, x, y;
+        bool meets;
+    } cases[] = {
+        // The triangle's box is x 44..56, y 68..100; a block at (44, 69) lies inside the box, beside
+        // the triangle's narrow end.
+        {"a plain box in the shape's box", 0, 44, 69, true},
+        {"a per-pixel mask beside the shape", 1, 44, 69, false},
+        {"a per-pixel mask on the shape", 1, 48, 94, true},
+        {"a plain box beyond the shape's box", 0, 30, 69, false},
+    };
+    for (const Case& c : cases) {
+        StepProbe_Reset();
+        E2EHarness h(PairGame(TriangleHero(), c.kind, c.x, c.y));
+        ASSERT_TRUE(h.Start()) << c.what;
+        CInstance* masked = h.FirstInstance("obj_masked");
+        ASSERT_NE(masked, nullptr) << c.what;
+        EXPECT_TRUE(StepProbe_Run(h, [&](CInstance*) {
+            EXPECT_EQ(Call(masked, "place_meeting", {Val(masked->x), Val(masked->y), Val(2)}).Real(), c.meets)
+                << c.what;
+        }));
+        EXPECT_EQ(h.InstanceReal(masked, "bbox_left"), 44) << c.what;
+        EXPECT_EQ(h.InstanceReal(masked, "bbox_top"), 68) << c.what;
+    }
+}
+
+TEST(SkeletonPairsE2E, ASkeletonWithoutShapesIsAPoint) {
+    StepProbe_Reset();
+    E2EHarness h(PairGame(ShapelessHero(), 0, 30, 90));
+    ASSERT_TRUE(h.Start());
+    CInstance* masked = h.FirstInstance("obj_masked");
+    ASSERT_NE(masked, nullptr);
+    EXPECT_EQ(h.InstanceReal(masked, "bbox_left"), 40);
+    EXPECT_EQ(h.InstanceReal(masked, "bbox_top"), 100);
+    EXPECT_EQ(h.InstanceReal(masked, "bbox_right"), 40);
+    EXPECT_EQ(h.InstanceReal(masked, "bbox_bottom"), 100);
+}
+
 }  // namespace e2e_skeleton_mask

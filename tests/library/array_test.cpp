@@ -232,6 +232,13 @@ TEST(ArrayBuiltins, ErrorsNameTheFault) {
               "array_set_2d :: argument 0 is not an array");
     MathsCall(result, "array_length", 1, args);
     EXPECT_EQ(Show(result), "0");
+    // With errors suppressed (a debugger's watch) the concatenation goes on past a value that is no
+    // array and reads only the arrays.
+    SuppressErrors = true;
+    RValue mixed[2] = {MakeArray({1}), args[0]};
+    MathsCall(result, "array_concat", 2, mixed);
+    SuppressErrors = false;
+    EXPECT_EQ(Show(result), "[1]");
 
     RValue frozen = MakeArray({1});
     frozen.arr->flags |= ARRAY_FLAG_IMMUTABLE;

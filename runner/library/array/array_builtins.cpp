@@ -425,14 +425,17 @@ void F_ArrayConcat(RValue& result, CInstance* self, CInstance*, int32_t argc, RV
         return;
     }
     int64_t total = 0;
+    // Only what the reader accepted is read: with errors suppressed a value that is no array goes on
+    // past its error, and its payload is no array record.
+    std::vector<ScriptArray*> parts(static_cast<size_t>(argc));
     for (int32_t a = 0; a < argc; ++a) {
-        ScriptArray* arr = Arg_GetArray(args, a);
-        if (arr) total += arr->length;
+        parts[static_cast<size_t>(a)] = Arg_GetArray(args, a);
+        if (parts[static_cast<size_t>(a)]) total += parts[static_cast<size_t>(a)]->length;
     }
     if (!Array_Resize(out, total)) return;
     int64_t at = total;
     for (int32_t a = argc - 1; a >= 0; --a) {
-        ScriptArray* arr = args[a].arr;
+        ScriptArray* arr = parts[static_cast<size_t>(a)];
         for (int32_t i = arr ? arr->length - 1 : -1; i >= 0; --i)
             Array_SetElement(&result, &arr->items[i], self, static_cast<int32_t>(--at));
     }

@@ -443,6 +443,10 @@ TEST(ArrayBuiltins, WalkErrors) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ErrorOf(capture, [&] { RunCall(c.call); }), c.message) << c.call.name;
+    // With errors suppressed array_equals goes on past the count and compares the two arrays given.
+    SuppressErrors = true;
+    EXPECT_EQ(RunCall({"array_equals", {1, 2}, {std::vector<double>{1, 2}, 3.0}}).first, "t");
+    SuppressErrors = false;
 }
 
 }  // namespace

@@ -212,7 +212,8 @@ void F_ArrayEquals(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*
     ResultBool(result, false);
     if (argc != 2) {
         Error_Raise("array_equals :: takes 2 arguments");
-        return;
+        // With errors suppressed the two arrays given are still compared.
+        if (argc < 2) return;
     }
     ScriptArray* a = Arg_GetArray(args, 0);
     ScriptArray* b = Arg_GetArray(args, 1);

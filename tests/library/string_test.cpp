@@ -319,6 +319,43 @@ TEST(StringBuiltins, ByteAccessAtTheEdges) {
     }
 }
 
+// The array ranges of the join and concatenation built-ins follow the array built-ins' rule: a
+// fractional offset is placed before it is cut to a whole index.
+TEST(StringBuiltins, ArrayRangesFollowTheArrayRule) {
+    struct Case {
+        const char* name;
+        std::vector<double> range;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"string_concat_ext", {-1, -2}, "cb"},
+        {"string_concat_ext", {-0.5}, "c"},
+        {"string_concat_ext", {5, -2}, "c"},
+        {"string_join_ext", {1}, "b+c"},
+        {"string_join_ext", {-0.5, 1}, "c"},
+    };
+    for (const Case& c : cases) {
+        std::vector<RValue> args;
+        const bool join = std::strcmp(c.name, "string_join_ext") == 0;
+        if (join) args.push_back(Str("+"));
+        RValue array = MakeUndefined();
+        array.kind = VALUE_ARRAY;
+        array.arr = Array_Create();
+        for (int32_t i = 0; i < 3; ++i) {
+            RValue item = Str(std::string(1, static_cast<char>('a' + i)).c_str());
+            Array_SetElement(&array, &item, nullptr, i);
+            FreeValueIfCounted(&item);
+        }
+        args.push_back(array);
+        for (double d : c.range) args.push_back(Num(d));
+        RValue result = MakeUndefined();
+        ASSERT_TRUE(MathsCall(result, c.name, static_cast<int32_t>(args.size()), args.data()));
+        EXPECT_STREQ(RValue_StringText(&result), c.expected) << c.name << " " << c.range[0];
+        FreeValueIfCounted(&result);
+        if (join) FreeValueIfCounted(&args[0]);
+    }
+}
+
 }  // namespace
 
 }  // namespace test_library_string

@@ -12,6 +12,7 @@
 #include "runner/core/gc/collector.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
+#include "runner/library/array/array_ops.h"
 #include "runner/library/string/string_text.h"
 #include "runner/library/string/utf8.h"
 
@@ -40,21 +41,6 @@ std::vector<std::string> ElementTexts(ScriptArray* arr) {
     texts.reserve(static_cast<size_t>(arr->length));
     for (int32_t i = 0; i < arr->length; ++i) texts.emplace_back(Text(arr->items, i));
     return texts;
-}
-
-// Indices the shared array range rule visits: offset and length as the array built-ins read them;
-// positions past the last element are not visited.
-std::vector<int32_t> RangeIndices(int32_t n, int32_t argc, RValue* args, int32_t offsetArg) {
-    const int64_t offset = argc > offsetArg ? static_cast<int64_t>(Arg_GetReal(args, offsetArg)) : 0;
-    const int64_t length = argc > offsetArg + 1 ? static_cast<int64_t>(Arg_GetReal(args, offsetArg + 1)) : n;
-    const int64_t start = offset >= 0 ? std::min<int64_t>(offset, n) : std::max<int64_t>(offset + n, 0);
-    std::vector<int32_t> out;
-    const int64_t count =
-        length >= 0 ? std::min<int64_t>(length, n - start) : std::min<int64_t>(-length, start + 1);
-    const int64_t step = length >= 0 ? 1 : -1;
-    for (int64_t i = 0, at = start; i < count; ++i, at += step)
-        if (at >= 0 && at < n) out.push_back(static_cast<int32_t>(at));
-    return out;
 }
 
 std::string Joined(const std::vector<std::string>& texts, std::string_view separator) {
@@ -355,7 +341,8 @@ void F_StringJoinExt(RValue& result, CInstance*, CInstance*, int32_t argc, RValu
     const std::string separator(Text(args, 0));
     ScriptArray* arr = args[1].arr;
     std::vector<std::string> texts;
-    for (int32_t i : RangeIndices(arr->length, argc, args, 2)) texts.emplace_back(Text(arr->items, i));
+    const ArrayWalk walk = Array_ArgsWalk(arr->length, argc, args, 2);
+    for (int32_t k = 0; k < walk.count; ++k) texts.emplace_back(Text(arr->items, walk.At(k)));
     ResultText(result, Joined(texts, separator));
 }
 
@@ -370,7 +357,8 @@ void F_StringConcatExt(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
     if (argc < 1 || !IsArray(&args[0])) return Error_Raise("string_build_ext :: argument 0 is not an array");
     ScriptArray* arr = args[0].arr;
     std::string out;
-    for (int32_t i : RangeIndices(arr->length, argc, args, 1)) out.append(Text(arr->items, i));
+    const ArrayWalk walk = Array_ArgsWalk(arr->length, argc, args, 1);
+    for (int32_t k = 0; k < walk.count; ++k) out.append(Text(arr->items, walk.At(k)));
     ResultText(result, out);
 }
 

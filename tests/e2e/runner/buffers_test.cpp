@@ -113,6 +113,9 @@ TEST_F(Buffers, ScriptsWriteReadHashAndCompress) {
         for (int byte : {0x61, 0, 0x62, 0}) Call(self, "buffer_write", {units, Val(kU8), Val(byte)});
         EXPECT_EQ(Call(self, "md5_string_unicode", {Val("ab")}).Text(),
                   Call(self, "buffer_md5", {units, Val(0), Val(-1)}).Text());
+        // U+1F600 as its low 16 bits and then the rest, not as a surrogate pair: 00 F6 01 00.
+        EXPECT_EQ(Call(self, "sha1_string_unicode", {Val("\xF0\x9F\x98\x80")}).Text(),
+                  "c7caa935d2910f33488d8a17bd12be06d29cee1c");
 
         // Unsigned 32-bit fills keep values of 2^31 and above.
         Val words = Call(self, "buffer_create", {Val(8), Val(0), Val(4)});

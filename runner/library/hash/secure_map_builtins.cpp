@@ -22,12 +22,12 @@ bool MapText(RValue* args, std::string* json) {
     return true;
 }
 
-// A new map of the stored text, or -1 (a text that does not parse gives no map either).
+// A new map of the stored text; -1 when the prefix is not this machine's. A text of this machine
+// that does not parse gives the map reference with index -1.
 void ResultFromStored(RValue& result, const char* data, size_t length) {
     std::string json;
     if (!SecureDsMap_Decode(data, length, &json)) return;
-    const int32_t map = Json_ParseToMap(json.c_str(), -1);
-    if (map >= 0) Ds_MakeHandle(result, REFTYPE_DS_MAP, map);
+    Ds_MakeHandle(result, REFTYPE_DS_MAP, Json_ParseToMap(json.c_str(), -1));
 }
 
 void F_DsMapSecureSave(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {

@@ -320,6 +320,14 @@ TEST_F(Buffers, ProtectedMapFilesAndPlatformStubs) {
     InStep([&](CInstance* self) {
         EXPECT_EQ(Call(self, "ds_map_secure_load", {Val("secure.dat")}).Real(), -1);
     });
+    // This machine's prefix before a text that is no JSON: the map reference with index -1.
+    // "bm90IGpzb24A" is "not json" with its zero byte.
+    ASSERT_TRUE(WriteSaved("secure.dat", good.substr(0, 80) + "bm90IGpzb24A"));
+    InStep([&](CInstance* self) {
+        const Val broken = Call(self, "ds_map_secure_load", {Val("secure.dat")});
+        ASSERT_EQ(broken.Kind(), VALUE_REF);
+        EXPECT_EQ(broken.v.bits, (uint64_t{REFTYPE_DS_MAP} << 32) | 0xFFFFFFFFu);
+    });
     // A file of that name in the game bundle is read before the save area's.
     {
         std::ofstream bundle(harness_->GameFolder() + "/secure.dat", std::ios::binary);

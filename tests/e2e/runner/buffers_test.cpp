@@ -277,7 +277,16 @@ TEST_F(Buffers, SavesAndLoadsInTheSaveAreaAndThroughTheAsyncEvent) {
     EXPECT_EQ(g_probe.events[4].second, 1.0);
     InStep([&](CInstance* self) {
         EXPECT_EQ(Call(self, "buffer_peek", {target, Val(0), Val(kU8)}).Real(), 's');
+        // A script cannot widen the save area: "temprloc" is taken and ignored, and a name with the
+        // long-path escape is refused rather than written outside the group's folder.
+        EXPECT_EQ(Call(self, "buffer_async_group_option", {Val("temprloc"), Val("/tmp")}).Real(), 0);
+        Val w = Call(self, "buffer_create", {Val(1), Val(1), Val(1)});
+        Call(self, "buffer_write", {w, Val(kU8), Val('e')});
+        saveId = Call(self, "buffer_save_async", {w, Val("\\\\?\\/tmp/escaped.bin"), Val(0), Val(-1)}).Real();
     });
+    ASSERT_TRUE(harness_->RunUntil([] { return g_probe.events.size() == 6; }, 10));
+    EXPECT_EQ(g_probe.events[5], std::make_pair(saveId, 0.0));
+    EXPECT_FALSE(std::ifstream("/tmp/escaped.bin").good());
 }
 
 TEST_F(Buffers, ProtectedMapFilesAndPlatformStubs) {

@@ -722,12 +722,17 @@ TEST_F(ManagerGame, LoadersReadWhatTheFilesHoldAndKeepTheRest) {
          &g_VAR_fpsnum,
          79,
          "0devicedata.device is damaged (text follows its value: 9 bytes)"},
+        // The text ends at the first zero byte: what follows it is not read.
         {"bytes after the end mark",
-         {{"0devicedata.device", "{\"_fpsnum\":120.0}" + nul + "{\"_fpsnum\":1}"},
-          {"0devicedata_safeguard.device", "{\"_fpsnum\":80.0}" + nul}},
+         {{"0devicedata.device", "{\"_fpsnum\":120.0}" + nul + "{\"_fpsnum\":1}"}},
          &g_VAR_fpsnum,
-         80,
-         "0devicedata.device is damaged (text follows its value: 13 bytes)"},
+         120,
+         nullptr},
+        {"a flag with bytes after the end mark",
+         {{"0devicedata.device", "{\"_fpsstatus\":true}" + nul + "XYZ"}},
+         &g_VAR_fpsshown,
+         1,
+         nullptr},
         {"spaces after the value",
          {{"0devicedata.device", "{\"_fpsnum\":120.0}\n" + nul}},
          &g_VAR_fpsnum,
@@ -783,6 +788,9 @@ TEST_F(ManagerGame, LoadersReadWhatTheFilesHoldAndKeepTheRest) {
             for (size_t i = before; i < h->ConsoleLines().size(); ++i)
                 seen = seen || h->ConsoleLines()[i].find(c.logged) != std::string::npos;
             EXPECT_TRUE(seen) << c.what << ": no line with " << c.logged << "\n" << Console();
+        } else {
+            for (size_t i = before; i < h->ConsoleLines().size(); ++i)
+                EXPECT_EQ(h->ConsoleLines()[i].find("is damaged"), std::string::npos) << c.what;
         }
         // What was read is saved whole and reads back the same; a good copy is never replaced.
         Run(zvl_Script_SaveDeviceData);
@@ -2578,6 +2586,68 @@ TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
     EXPECT_EQ(static_cast<int32_t>(static_cast<uint32_t>(brick.raw()->bits)), game::Brick);
     EXPECT_FALSE(static_cast<bool>(Value(zv::global[g_VAR_loadgame])));
     EXPECT_TRUE(static_cast<bool>(Value(zv::global[g_VAR_createstate])));
+}
+
+// Continued at each screen shape, a saved piece above the death line (1100 less the shape's height
+// correction: 1100, 1140, 1220) comes back, falls onto the line and costs a life; one under the line
+// had left the arena and is left out.
+TEST_F(ManagerGame, AContinuedPieceAboveTheDeathLineFallsOntoItAtEveryShape) {
+    struct Shape {
+        int ratio;
+        double deathLine;
+    } const shapes[] = {{0, 1100}, {1, 1140}, {2, 1220}};
+    const std::string nul(1, '\0');
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE("ratio " + std::to_string(shape.ratio));
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        // The shape chosen on an earlier visit to the settings, and a run saved then: a melon between
+        // y 1100 and the line (just above it at 16:9), a cherry 40 pixels under it.
+        SetGlobal(g_VAR_ratio, shape.ratio);
+        const double above = shape.deathLine - (shape.ratio == 0 ? 30 : 50);
+        ASSERT_TRUE(h->WriteSavedFile(
+            "0savedgame.save", "[{\"obj\":\"Melon\",\"x\":1500.0,\"y\":" + std::to_string(above) +
+                                   "},{\"obj\":\"Cherry\",\"x\":1400.0,\"y\":" +
+                                   std::to_string(shape.deathLine + 40) + "}]" + nul));
+        ASSERT_TRUE(h->WriteSavedFile("0saveddatagame.save", "{\"_lives\":3.0,\"_objectiveid\":2.0}" + nul));
+        ASSERT_NO_FATAL_FAILURE(RunToHome());
+        ASSERT_EQ(Global(g_VAR_correctheightUI).Real(), 1100 - shape.deathLine);
+        ReplayDriver d(*h);
+        d.Frames(5);
+        // "Continue" clicked where it is drawn: the picture of 1920 x (1080 + 3 x the line's drop)
+        // scaled into the window and centred, its top a third of the extra rows above the room.
+        CInstance* resume = h->FirstInstance("B_ContinueGame");
+        ASSERT_NE(resume, nullptr) << Console();
+        int w = 0, hgt = 0;
+        OsWindow_GetClientSize(OsWindow_Main(), &w, &hgt);
+        const double rows = 1080 + 3 * (shape.deathLine - 1100);
+        const double scale = std::min(w / 1920.0, hgt / rows);
+        const double bx = (h->InstanceReal(resume, "bbox_left") + h->InstanceReal(resume, "bbox_right")) / 2;
+        const double by = (h->InstanceReal(resume, "bbox_top") + h->InstanceReal(resume, "bbox_bottom")) / 2;
+        d.Click(static_cast<int>(std::lround((w - 1920 * scale) / 2 + bx * scale)),
+                static_cast<int>(std::lround((hgt - rows * scale) / 2 + (by + (shape.deathLine - 1100)) * scale)));
+        ASSERT_TRUE(d.WaitForRoom(game::Arena, 60)) << Console();
+        d.Frames(1);
+        EXPECT_EQ(h->InstanceReal(h->FirstInstance("DeathLine"), "y"), shape.deathLine);
+        // The melon came back and fell onto the line: one life, the piece gone, its touch counted.
+        ASSERT_TRUE(h->RunUntil([&] { return Global(g_VAR_Lives).Real() < 3; }, 300)) << Console();
+        h->RunFrames(2);
+        EXPECT_EQ(Global(g_VAR_Lives).Real(), 2);
+        EXPECT_EQ(h->InstanceCount("Melon"), 0);
+        EXPECT_EQ(h->InstanceCount("Cherry"), 0);
+        {
+            zv::Script scope("test", manager, manager);
+            EXPECT_EQ(zv::Call(f_variable_struct_get, zv::global[g_VAR_DataAllTime], "Melonlava").Real(), 1);
+        }
+        EXPECT_TRUE(h->ConsoleHas("a piece that had fallen out of the arena was left out: "
+                                  "{\"x\":1400.0,\"y\":" +
+                                  std::to_string(static_cast<int>(shape.deathLine + 40)) + ".0,\"obj\":\"Cherry\"}"))
+            << Console();
+        int leftOut = 0;
+        for (const std::string& line : h->ConsoleLines())
+            leftOut += line.find("fallen out of the arena") != std::string::npos;
+        EXPECT_EQ(leftOut, 1);
+        h.reset();
+    }
 }
 
 }  // namespace

@@ -2604,10 +2604,10 @@ TEST_F(ManagerGame, AContinuedPieceAboveTheDeathLineFallsOntoItAtEveryShape) {
         // y 1100 and the line (just above it at 16:9), a cherry 40 pixels under it.
         SetGlobal(g_VAR_ratio, shape.ratio);
         const double above = shape.deathLine - (shape.ratio == 0 ? 30 : 50);
-        ASSERT_TRUE(h->WriteSavedFile(
-            "0savedgame.save", "[{\"obj\":\"Melon\",\"x\":1500.0,\"y\":" + std::to_string(above) +
-                                   "},{\"obj\":\"Cherry\",\"x\":1400.0,\"y\":" +
-                                   std::to_string(shape.deathLine + 40) + "}]" + nul));
+        ASSERT_TRUE(h->WriteSavedFile("0savedgame.save",
+                                      "[{\"obj\":\"Melon\",\"x\":1500.0,\"y\":" + std::to_string(above) +
+                                          "},{\"obj\":\"Cherry\",\"x\":1400.0,\"y\":" +
+                                          std::to_string(shape.deathLine + 40) + "}]" + nul));
         ASSERT_TRUE(h->WriteSavedFile("0saveddatagame.save", "{\"_lives\":3.0,\"_objectiveid\":2.0}" + nul));
         ASSERT_NO_FATAL_FAILURE(RunToHome());
         ASSERT_EQ(Global(g_VAR_correctheightUI).Real(), 1100 - shape.deathLine);
@@ -2624,7 +2624,8 @@ TEST_F(ManagerGame, AContinuedPieceAboveTheDeathLineFallsOntoItAtEveryShape) {
         const double bx = (h->InstanceReal(resume, "bbox_left") + h->InstanceReal(resume, "bbox_right")) / 2;
         const double by = (h->InstanceReal(resume, "bbox_top") + h->InstanceReal(resume, "bbox_bottom")) / 2;
         d.Click(static_cast<int>(std::lround((w - 1920 * scale) / 2 + bx * scale)),
-                static_cast<int>(std::lround((hgt - rows * scale) / 2 + (by + (shape.deathLine - 1100)) * scale)));
+                static_cast<int>(
+                    std::lround((hgt - rows * scale) / 2 + (by + (shape.deathLine - 1100)) * scale)));
         ASSERT_TRUE(d.WaitForRoom(game::Arena, 60)) << Console();
         d.Frames(1);
         EXPECT_EQ(h->InstanceReal(h->FirstInstance("DeathLine"), "y"), shape.deathLine);
@@ -2638,9 +2639,10 @@ TEST_F(ManagerGame, AContinuedPieceAboveTheDeathLineFallsOntoItAtEveryShape) {
             zv::Script scope("test", manager, manager);
             EXPECT_EQ(zv::Call(f_variable_struct_get, zv::global[g_VAR_DataAllTime], "Melonlava").Real(), 1);
         }
-        EXPECT_TRUE(h->ConsoleHas("a piece that had fallen out of the arena was left out: "
-                                  "{\"x\":1400.0,\"y\":" +
-                                  std::to_string(static_cast<int>(shape.deathLine + 40)) + ".0,\"obj\":\"Cherry\"}"))
+        EXPECT_TRUE(
+            h->ConsoleHas("a piece that had fallen out of the arena was left out: "
+                          "{\"x\":1400.0,\"y\":" +
+                          std::to_string(static_cast<int>(shape.deathLine + 40)) + ".0,\"obj\":\"Cherry\"}"))
             << Console();
         int leftOut = 0;
         for (const std::string& line : h->ConsoleLines())

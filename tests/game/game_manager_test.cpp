@@ -89,6 +89,7 @@ const char kLocaleCsv[] =
 struct ManagerGameOptions {
     bool locale = true;
     std::vector<std::pair<std::string, std::string>> files;  // beside the data file
+    bool realGpu = false;
 };
 
 class ManagerGame : public GameTest {
@@ -96,7 +97,7 @@ class ManagerGame : public GameTest {
     void Begin(const ManagerGameOptions& how = {}) {
         // The game's data as the builder command makes it, once for every test; the test's own
         // table in place of the shipped one.
-        E2EOptions options = ContentGame_RealGame();
+        E2EOptions options = ContentGame_RealGame(how.realGpu);
         if (how.locale)
             options.files["locale.csv"] = kLocaleCsv;
         else
@@ -2088,6 +2089,80 @@ TEST_F(ManagerGame, ControllerPromptsFollowStyleInputAndTheActiveDevice) {
 }  // namespace
 
 namespace {
+
+// The loading screen: its first pass asks for each page in a step of its own with the bar empty, its
+// second confirms at most one page a step, so the home menu comes no sooner than twice as many steps
+// as there are pages. The bar: a silver frame of 210 x 30 under the room's middle, its filling from
+// aqua (top left) through purple (top right) and teal (bottom right) to fuchsia (bottom left).
+TEST_F(ManagerGame, TheLoadingScreenTakesTwoStepsAPageAndFillsItsBarInFourColours) {
+    ManagerGameOptions how;
+    how.realGpu = true;
+    ASSERT_NO_FATAL_FAILURE(Begin(how));
+    ASSERT_EQ(h->CurrentRoom(), game::Loading);
+    CInstance* loading = h->FirstInstance("LoadingGame");
+    ASSERT_NE(loading, nullptr);
+    const double pages = h->InstanceReal(loading, "_length_array");
+    ASSERT_GT(pages, 10);
+    // Step 1 drawn with the bar full.
+    GameSteps_SetInstanceReal(loading, "a", pages);
+    h->RunFrames(1);
+    EXPECT_EQ(h->InstanceReal(loading, "i"), 1);
+    double w = 0, hh = 0;
+    {
+        zv::Script scope("test", manager, manager);
+        w = zv::builtin.room_width().Real() / 2;
+        hh = zv::builtin.room_height().Real() / 2;
+    }
+    const auto rgb = [&](double x, double y) {
+        uint32_t p = 0;
+        EXPECT_TRUE(h->Pixel(static_cast<int>(x), static_cast<int>(y), &p));
+        return std::vector<int>{static_cast<int>(p & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+                                static_cast<int>((p >> 16) & 0xFF)};
+    };
+    const auto near = [](const std::vector<int>& got, const std::vector<int>& want) {
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(got[c] - want[c]) > 24) return false;
+        return true;
+    };
+    struct Probe {
+        double dx, dy;
+        std::vector<int> want;
+        const char* what;
+    } const probes[] = {
+        {-103, 22, {192, 192, 192}, "the silver frame"},
+        {103, 48, {192, 192, 192}, "the silver frame"},
+        {-99, 26, {0, 255, 255}, "aqua at the top left"},
+        {99, 26, {128, 0, 128}, "purple at the top right"},
+        {99, 44, {0, 128, 128}, "teal at the bottom right"},
+        {-99, 44, {255, 0, 255}, "fuchsia at the bottom left"},
+    };
+    for (const Probe& p : probes) {
+        const std::vector<int> got = rgb(w + p.dx, hh + p.dy);
+        EXPECT_TRUE(near(got, p.want)) << p.what << ": " << got[0] << " " << got[1] << " " << got[2];
+    }
+    // The first pass: one page a step, nothing confirmed.
+    GameSteps_SetInstanceReal(loading, "a", 0);
+    for (int step = 2; step <= pages; ++step) {
+        h->RunFrames(1);
+        ASSERT_EQ(h->InstanceReal(loading, "i"), step);
+        ASSERT_EQ(h->InstanceReal(loading, "a"), 0);
+    }
+    EXPECT_TRUE(near(rgb(w - 99, hh + 35), {192, 192, 192})) << "the bar is empty";
+    // The second: a page at most each step, in order, the count following.
+    int steps = static_cast<int>(pages);
+    double confirmed = 0;
+    while (h->CurrentRoom() == game::Loading && steps < 20 * pages) {
+        h->RunFrames(1);
+        ++steps;
+        if (h->CurrentRoom() != game::Loading) break;
+        const double a = h->InstanceReal(loading, "a");
+        ASSERT_LE(a, confirmed + 1);
+        ASSERT_EQ(h->InstanceReal(loading, "loadnb"), a);
+        confirmed = a;
+    }
+    EXPECT_EQ(h->CurrentRoom(), game::Home) << Console();
+    EXPECT_GE(steps, 2 * pages);
+}
 
 TEST_F(ManagerGame, TheLoadingScreenHandsOverAndTheRoomsLeftAreRemembered) {
     ASSERT_NO_FATAL_FAILURE(Begin());

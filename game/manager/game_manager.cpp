@@ -168,9 +168,10 @@ void zvl_Object_GlobalManager_Other_2(CInstance* inSelf, CInstance* inOther, CCo
     settings::BindBodyFonts(global[g_VAR_fontsize], settings::BodyFamily(global[g_VAR_locale]));
     Line(32);  // the font of text without one
     settings::BindDefaultFont(global[g_VAR_locale]);
-    Line(33);  // __vevizuri_config_colours().c_lightred = vevizuri_rgb_to_bgr(0xFF6B81);
-    // The game's warning red: the library's own is too dark to read on the game's dark panels.
-    Call(f_variable_struct_set, Call(zvl_Script___vevizuri_config_colours), "c_lightred"_k,
+    Line(33);  // __vevizuri_config_colours().c_warningred = vevizuri_rgb_to_bgr(0xFF6B81);
+    // The game's warning red, a colour of its own beside the library's: the library's c_lightred is
+    // too dark to read on the game's dark panels, and stays as the library gives it.
+    Call(f_variable_struct_set, Call(zvl_Script___vevizuri_config_colours), "c_warningred"_k,
          Call(zvl_Script_vevizuri_rgb_to_bgr, kWarningRed));
     Line(34);  // vevizuri_refresh_everything();
     Call(zvl_Script_vevizuri_refresh_everything);

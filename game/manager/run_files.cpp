@@ -37,7 +37,8 @@ constexpr int32_t kGeneratorsMax = 8;
 constexpr int32_t kLastFight = 13;
 constexpr int32_t kEndlessAhead = 5;
 
-// Where the arena room's death line lies (the room places it; its body spans 20000 pixels each way).
+// Where the arena room's death line lies: the room places it at 1100 less the screen shape's height
+// correction (1100, 1140 or 1220); its body spans 20000 pixels each way.
 constexpr double kDeathLineY = 1100;
 constexpr double kDeathLineCentre = 960;
 constexpr double kDeathLineHalfWidth = 20000;
@@ -93,8 +94,9 @@ void RestorePiece(const Value& record, const std::string& file, int32_t* generat
         return;
     }
     // A piece under the death line, or beyond its ends, had left the arena (saves of older versions
-    // hold such pieces): made again, it would fall for ever.
-    if (y > kDeathLineY || x < kDeathLineCentre - kDeathLineHalfWidth ||
+    // hold such pieces): made again, it would fall for ever. A piece above the line comes back and
+    // falls onto it as it would have.
+    if (y > kDeathLineY - global[g_VAR_correctheightUI] || x < kDeathLineCentre - kDeathLineHalfWidth ||
         x > kDeathLineCentre + kDeathLineHalfWidth) {
         Call(f_show_debug_message, "Save error: "_k + file +
                                        ": a piece that had fallen out of the arena was left out: "_k +

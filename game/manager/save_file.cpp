@@ -103,11 +103,11 @@ bool ParseSaved(const std::string& bytes, const SaveFamily& family, Value* parse
             return false;
         }
     }
-    // Nothing but the end mark may follow the value: text after it is a file cut into or written over.
+    // Nothing but spaces may follow the value before the end mark: text there is a file cut into or
+    // written over. The zero byte ends the text; what lies after it is never read.
     while (end < text.size() && JsonSpace(text[end])) ++end;
-    if (end < text.size() || text.size() + 1 < bytes.size()) {
-        const size_t extra = bytes.size() - end - (text.size() < bytes.size() ? 1 : 0);
-        *why = "text follows its value: "s + std::to_string(extra) + " bytes"s;
+    if (end < text.size()) {
+        *why = "text follows its value: "s + std::to_string(text.size() - end) + " bytes"s;
         return false;
     }
     if (family.list ? !Call(f_is_array, value) : !Call(f_is_struct, value)) {

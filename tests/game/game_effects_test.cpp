@@ -473,6 +473,124 @@ TEST_F(GameEffects, TrailsGrowARingOfRibbonSegments) {
     EXPECT_EQ(ValueAsObject(&MemberValue(wind, "trails").v.arr->items[0]), t);
 }
 
+// A trail's ring laid out by hand: lifetime, the effect's frame, the slots' frame stamps and edge
+// points, from the tail to the slot before the head.
+struct RingSlot {
+    double frame, x1, y1, x2, y2;
+};
+Val HandTrail(KKObjectBase* wind, double seconds, const std::vector<RingSlot>& slots) {
+    Val held = Invoke(wind, "spawn_trail", {Val(seconds), Val(10)});
+    KKObjectBase* t = ValueAsObject(&held.v);
+    const int32_t n = static_cast<int32_t>(Member(t, "total_num_segs"));
+    const char* fields[] = {"frame", "pt1_posx", "pt1_posy", "pt2_posx", "pt2_posy"};
+    for (int f = 0; f < 5; ++f) {
+        Val ring = Call(nullptr, "array_create", {Val(n), Val(0)});
+        for (size_t i = 0; i < slots.size(); ++i) {
+            const double v[] = {slots[i].frame, slots[i].x1, slots[i].y1, slots[i].x2, slots[i].y2};
+            ConstructValueReal(&ring.v.arr->items[i], v[f]);
+        }
+        SetMember(t, fields[f], ring);
+    }
+    SetMember(t, "tail_segment", Val(0));
+    SetMember(t, "head_segment", Val(static_cast<double>(slots.size())));
+    SetMember(t, "num_segs", Val(static_cast<double>(slots.size())));
+    return held;
+}
+
+// Segments older than the trail's lifetime go from the old end, the last expired one kept before the
+// first live; a trail whose newest segment has expired leaves the pool, the last live trail taking
+// its place; a segment exactly a lifetime old stays.
+TEST_F(GameEffects, TrailsExpireFromTheirOldEnd) {
+    Val fx;
+    KKObjectBase* wind = LooseWind(*this, &fx);
+    ASSERT_NE(wind, nullptr);
+    ASSERT_EQ(Member(wind, "num_trails"), 0);
+    // Half a second at 60 frames a second: a lifetime of 30 frames.
+    const std::vector<RingSlot> slots = {
+        {0, 0, 0, 0, 0}, {10, 0, 0, 0, 0}, {20, 0, 0, 0, 0}, {30, 0, 0, 0, 0}, {40, 0, 0, 0, 0}};
+    Val a = HandTrail(wind, 0.5, slots);
+    KKObjectBase* trail = ValueAsObject(&a.v);
+    ASSERT_EQ(Member(trail, "lifetime"), 30);
+    // Cut-off 25: the segments of 0 and 10 go; 20, expired too, stays as the tail before 30.
+    SetMember(wind, "frame", Val(55));
+    Invoke(wind, "update_trails");
+    EXPECT_EQ(Member(wind, "num_trails"), 1);
+    EXPECT_EQ(Member(trail, "tail_segment"), 2);
+    EXPECT_EQ(Member(trail, "num_segs"), 3);
+    SetMember(wind, "frame", Val(70));  // cut-off 40: the newest, exactly a lifetime old, stays
+    Invoke(wind, "update_trails");
+    EXPECT_EQ(Member(wind, "num_trails"), 1);
+    EXPECT_EQ(Member(trail, "tail_segment"), 3);
+    EXPECT_EQ(Member(trail, "num_segs"), 2);
+    // A second trail still live, then the first's newest expires: the last live trail takes slot 0.
+    Val b = HandTrail(wind, 0.5, {{60, 0, 0, 0, 0}, {71, 0, 0, 0, 0}});
+    ASSERT_EQ(Member(wind, "num_trails"), 2);
+    SetMember(wind, "frame", Val(71));  // cut-off 41
+    Invoke(wind, "update_trails");
+    EXPECT_EQ(Member(wind, "num_trails"), 1);
+    EXPECT_EQ(Field(MemberValue(wind, "trails"), 0), ValueAsObject(&b.v));
+    // The removed trail's ring keeps what it held.
+    EXPECT_EQ(Member(trail, "tail_segment"), 3);
+}
+
+// draw_trails: each trail of two segments or more is a ribbon between its segments' edge points, its
+// colour at each segment taken from the trail's ramp by the segment's age (0 at the newest: stop 1;
+// a lifetime old: stop 3, as the effect's trail stops stand at 0, 0.5 and 1), blended over what is
+// below by its alpha. A trail of one segment is not drawn.
+TEST_F(GameEffects, TrailsDrawAsRibbonsColouredByTheirSegmentsAges) {
+    Begin(true);
+    GoTo(game::Arena);
+    Val fx = Call(nullptr, "fx_create", {Val("_effect_windblown_particles")});
+    KKObjectBase* wind = Effect_GetHost(&fx.v);
+    ASSERT_NE(wind, nullptr);
+    SetMember(wind, "frame", Val(100));
+    const double red = 255, green = 65280, blue = 16711680;
+    // From x 10 (a lifetime old, stop 3: blue) to x 90 (new, stop 1: red), rows 10 to 50.
+    Val ribbon = HandTrail(wind, 0.5, {{70, 10, 10, 10, 50}, {100, 90, 10, 90, 50}});
+    SetMember(ValueAsObject(&ribbon.v), "cols", Array({red, green, blue, blue}));
+    SetMember(ValueAsObject(&ribbon.v), "alphas", Array({1, 1, 1, 1}));
+    // Half seen: alpha 0.5 of white over the black below, rows 60 to 90.
+    Val faint = HandTrail(wind, 0.5, {{100, 10, 60, 10, 90}, {100, 90, 60, 90, 90}});
+    SetMember(ValueAsObject(&faint.v), "cols", Array({16777215, 16777215, 16777215, 16777215}));
+    SetMember(ValueAsObject(&faint.v), "alphas", Array({1, 1, 1, 1}));
+    SetMember(ValueAsObject(&faint.v), "alphascale", Val(0.5));
+    // One segment only, rows 100 to 130: nothing.
+    Val single = HandTrail(wind, 0.5, {{100, 10, 100, 10, 130}});
+    SetMember(ValueAsObject(&single.v), "cols", Array({16777215, 16777215, 16777215, 16777215}));
+    SetMember(ValueAsObject(&single.v), "alphas", Array({1, 1, 1, 1}));
+    // A pass at a frame when nothing has expired leaves the three in the pool.
+    ASSERT_EQ(Member(wind, "num_trails"), 3);
+
+    Val surface = Call(nullptr, "surface_create", {Val(100), Val(140)});
+    Call(nullptr, "surface_set_target", {surface});
+    Call(nullptr, "draw_clear_alpha", {Val(0), Val(1)});
+    Invoke(wind, "draw_trails");
+    Call(nullptr, "gpu_set_blendmode", {Val(0)});
+    Call(nullptr, "surface_reset_target");
+    const auto pixel = [&](int x, int y) {
+        return static_cast<uint32_t>(Call(nullptr, "surface_getpixel", {surface, Val(x), Val(y)}).Real());
+    };
+    const auto channels = [](uint32_t bgr) {
+        return std::vector<int>{static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                                static_cast<int>((bgr >> 16) & 0xFF)};
+    };
+    const auto near = [&](uint32_t got, std::vector<int> want, int tolerance) {
+        const std::vector<int> c = channels(got);
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(c[i] - want[i]) > tolerance) return false;
+        return true;
+    };
+    // Red at the new end, blue at the old, half of each between; no green (stop 2) on the way.
+    EXPECT_TRUE(near(pixel(88, 30), {255, 0, 0}, 12)) << std::hex << pixel(88, 30);
+    EXPECT_TRUE(near(pixel(12, 30), {0, 0, 255}, 12)) << std::hex << pixel(12, 30);
+    EXPECT_TRUE(near(pixel(50, 30), {128, 0, 128}, 12)) << std::hex << pixel(50, 30);
+    EXPECT_TRUE(near(pixel(50, 5), {0, 0, 0}, 0)) << std::hex << pixel(50, 5);
+    EXPECT_TRUE(near(pixel(50, 75), {128, 128, 128}, 8)) << std::hex << pixel(50, 75);
+    EXPECT_TRUE(near(pixel(50, 115), {0, 0, 0}, 0)) << std::hex << pixel(50, 115);
+    Call(nullptr, "surface_free", {surface});
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
+}
+
 TEST_F(GameEffects, NewParticlesStartInTheRingOrAnywhere) {
     Val fx;
     KKObjectBase* wind = LooseWind(*this, &fx);

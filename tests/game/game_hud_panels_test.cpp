@@ -163,9 +163,9 @@ TEST_F(HudPanels, CountersComposeTheirLinesFromTheRun) {
     };
     // Round 0's objective is 100, round 12's 1300; 13 is the boss round; 19 runs past the objectives.
     const ScoreCase cases[] = {
-        {99, 0, "[Font2][c_lightred][shake]", "99"},      {100, 0, "[Font2][rainbow]", "100"},
-        {99.999995, 0, "[Font2][rainbow]", "100.00"},     {5, 13, "[Font2][rainbow]", "5"},
-        {1299, 12, "[Font2][c_lightred][shake]", "1299"}, {5, 19, "[Font2][rainbow]", "5"},
+        {99, 0, "[Font2][c_warningred][shake]", "99"},      {100, 0, "[Font2][rainbow]", "100"},
+        {99.999995, 0, "[Font2][rainbow]", "100.00"},       {5, 13, "[Font2][rainbow]", "5"},
+        {1299, 12, "[Font2][c_warningred][shake]", "1299"}, {5, 19, "[Font2][rainbow]", "5"},
     };
     for (const ScoreCase& c : cases) {
         Global("Score", c.score);
@@ -232,21 +232,23 @@ TEST_F(HudPanels, TheRoundTrackShowsTheNextRoundsAndTheBoss) {
     // The banner only in the boss round: the difficulty's boss, or the daily challenge's.
     Global("scoreobjectiveid", 12);
     h->RunFrames(1);
-    EXPECT_EQ(DrawnStarting("[MidFont][c_lightred]"), "");
+    EXPECT_EQ(DrawnStarting("[MidFont][c_warningred]"), "");
     Global("scoreobjectiveid", 13);
     Global("difficulty", -1);
     Global("visibilily_ui", false);
     h->RunFrames(1);
-    EXPECT_TRUE(WasDrawn("[MidFont][c_lightred]" + Text("tr_ui_boss-1") + "\n[B][c_white]" +
+    EXPECT_TRUE(WasDrawn("[MidFont][c_warningred]" + Text("tr_ui_boss-1") + "\n[B][c_white]" +
                          Text("tr_ui_bossdesc-1")))
         << AllDrawn();
-    // The banner's red is the game's own, lighter than the text library's (RGB 0xA10036).
+    // The game's warning red (RGB 0xFF6B81) is a colour of its own name; the library's c_lightred
+    // stays RGB 0xA10036. Colours are kept blue-green-red.
     const zv::Value colours = Run("__vevizuri_config_colours", nullptr);
-    EXPECT_EQ(Run("variable_struct_get", nullptr, {colours, zv::Value("c_lightred")}).Real(), 0x816BFF);
+    EXPECT_EQ(Run("variable_struct_get", nullptr, {colours, zv::Value("c_warningred")}).Real(), 0x816BFF);
+    EXPECT_EQ(Run("variable_struct_get", nullptr, {colours, zv::Value("c_lightred")}).Real(), 0x3600A1);
     Global("id_challenge", 10);
     Global("bossdailyid", 3);
     h->RunFrames(1);
-    EXPECT_TRUE(WasDrawn("[MidFont][c_lightred]" + Text("tr_ui_bossdaily3") + "\n[B][c_white]" +
+    EXPECT_TRUE(WasDrawn("[MidFont][c_warningred]" + Text("tr_ui_bossdaily3") + "\n[B][c_white]" +
                          Text("tr_ui_bossdailydesc3")))
         << AllDrawn();
 }
@@ -453,7 +455,7 @@ TEST_F(HudHelp, TheObjectiveListFollowsTheRound) {
     auto regular = [&](int k) {
         std::string t = "[NB]";
         for (int i = 0; i < 13; ++i) t += row(i, k);
-        return t + (k == 13 ? "[pin_center][rainbow][B]" : "[pin_center][c_lightred][B]") + bossText;
+        return t + (k == 13 ? "[pin_center][rainbow][B]" : "[pin_center][c_warningred][B]") + bossText;
     };
     // 19 objectives: round 14 lists 14 to 18; 17 ends the list at the last one; 20 has none left.
     auto endless = [&](int k) {

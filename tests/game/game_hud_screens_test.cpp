@@ -766,7 +766,7 @@ TEST_F(ScreensPostGame, RecapLinesAndNewRecordMarks) {
         GameSteps_SetGlobalObjects("UnlocksMedalsRecap", {});
         ASSERT_NO_FATAL_FAILURE(Goto(game::Recap));
         const std::string round =
-            c.round == 13 ? T("tr_endrecap_boss").Text() : std::to_string(static_cast<int>(c.round));
+            c.round == 13 ? T("tr_ui_tooltipboss").Text() : std::to_string(static_cast<int>(c.round));
         std::string recap = "[Font2]" + T(c.victory ? "tr_ui_victory" : "tr_ui_gameover").Text() + "\n" +
                             Stat("[BigFont][c_white]", "tr_endrecap_1", round, c.round > c.maxRound) +
                             Stat("\n[/rainbow][BigFont][c_white]", "tr_endrecap_2",
@@ -928,10 +928,10 @@ class ScreensPicture : public HudScreens {
     }
 };
 
-// At every screen shape the end headlines and buttons stand fully lit once faded in ("Game over" and
-// "Victory!" were drawn at 0.8 over an arena kept at half its light), over an arena darkened to under
-// a third of its light, so that the end buttons do not sit on bright pieces.
-TEST_F(ScreensPicture, EndHeadlinesAndButtonsStandOpaqueOverADarkenedArenaAtEveryShape) {
+// At every screen shape the end headlines fade in to alpha 0.8 and the end buttons stand fully lit,
+// over an arena darkened to under a third of its light, so that the end buttons do not sit on bright
+// pieces.
+TEST_F(ScreensPicture, EndHeadlinesFadeInToFourFifthsAndButtonsStandOpaqueOverADarkenedArenaAtEveryShape) {
     ASSERT_NO_FATAL_FAILURE(Begin(true));
     struct Shape {
         double ratio, height, top;
@@ -984,7 +984,8 @@ TEST_F(ScreensPicture, EndHeadlinesAndButtonsStandOpaqueOverADarkenedArenaAtEver
                 EXPECT_NEAR(static_cast<int>((p >> 8) & 0xFF), 0x28, 6) << name << " " << std::hex << p;
                 EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), 0x46, 6) << name << " " << std::hex << p;
             }
-            // The headline's brightest ink across its middle row is the full colour.
+            // The headline faded in stands at alpha 0.8: its brightest ink across its middle row is
+            // 0.8 of the full channel (204) plus a fifth of the darkened arena under it.
             int brightest = 0;
             for (int x = 700; x < 1220; x += 2) {
                 int wx = 0, wy = 0;
@@ -993,9 +994,61 @@ TEST_F(ScreensPicture, EndHeadlinesAndButtonsStandOpaqueOverADarkenedArenaAtEver
                 brightest = std::max({brightest, static_cast<int>(p & 0xFF),
                                       static_cast<int>((p >> 8) & 0xFF), static_cast<int>((p >> 16) & 0xFF)});
             }
-            EXPECT_GE(brightest, 250);
+            EXPECT_GE(brightest, 202);
+            EXPECT_LE(brightest, 232);
         }
     }
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
+}
+
+// The boss banner names the boss in the game's warning red (RGB 0xFF6B81) over the arena, at a
+// contrast a reader can read (4.5:1 at least, as every text of the screen check); dark red (RGB
+// 0x8B0000) stood at 1.8:1 over the arena's dark purple.
+TEST_F(ScreensPicture, TheBossBannerNamesTheBossInAReadableRed) {
+    ASSERT_NO_FATAL_FAILURE(Begin(true));
+    GameSteps_SetGlobal("difficulty", 2);
+    GameSteps_SetGlobal("scoreobjectiveid", 12);
+    GameSteps_SetGlobalArray("deckTemporary", {game::Cherry, game::Cherry});
+    ASSERT_NO_FATAL_FAILURE(Goto(game::Arena));
+    Frames(3);
+    CInstance* banner = h->FirstInstance("UI_BossName");
+    ASSERT_NE(banner, nullptr);
+    const int bx = static_cast<int>(h->InstanceReal(banner, "x"));
+    const int by = static_cast<int>(h->InstanceReal(banner, "y"));
+    // The name's line, above the banner's middle, before the banner shows.
+    const int top = by - 70, bottom = by, right = bx + 600;
+    std::vector<uint32_t> before;
+    for (int y = top; y < bottom; ++y)
+        for (int x = bx; x < right; ++x) before.push_back(At(x, y));
+    GameSteps_SetGlobal("scoreobjectiveid", 13);
+    // The typist reveals a character every five frames: the name in full.
+    Frames(90);
+    Keep("bossbanner.ppm");
+    // Relative luminance of an sRGB pixel, as contrast ratios are reckoned.
+    const auto lum = [](uint32_t p) {
+        const auto lin = [](double c) {
+            c /= 255;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin(p & 0xFF) + 0.7152 * lin((p >> 8) & 0xFF) + 0.0722 * lin((p >> 16) & 0xFF);
+    };
+    size_t i = 0;
+    int ink = 0;
+    double inkLum = 0, backLum = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = bx; x < right; ++x, ++i) {
+            const uint32_t p = At(x, y);
+            const int r = p & 0xFF, g = (p >> 8) & 0xFF, b = (p >> 16) & 0xFF;
+            if (std::abs(r - 0xFF) > 8 || std::abs(g - 0x6B) > 8 || std::abs(b - 0x81) > 8) continue;
+            ++ink;
+            inkLum += lum(p);
+            backLum += lum(before[i]);
+        }
+    // Letters of a name, not a stray pixel.
+    ASSERT_GT(ink, 500);
+    inkLum /= ink;
+    backLum /= ink;
+    EXPECT_GE((inkLum + 0.05) / (backLum + 0.05), 4.5) << inkLum << " over " << backLum;
     EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 

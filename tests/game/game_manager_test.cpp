@@ -89,6 +89,7 @@ const char kLocaleCsv[] =
 struct ManagerGameOptions {
     bool locale = true;
     std::vector<std::pair<std::string, std::string>> files;  // beside the data file
+    bool realGpu = false;
 };
 
 class ManagerGame : public GameTest {
@@ -96,7 +97,7 @@ class ManagerGame : public GameTest {
     void Begin(const ManagerGameOptions& how = {}) {
         // The game's data as the builder command makes it, once for every test; the test's own
         // table in place of the shipped one.
-        E2EOptions options = ContentGame_RealGame();
+        E2EOptions options = ContentGame_RealGame(how.realGpu);
         if (how.locale)
             options.files["locale.csv"] = kLocaleCsv;
         else
@@ -722,12 +723,17 @@ TEST_F(ManagerGame, LoadersReadWhatTheFilesHoldAndKeepTheRest) {
          &g_VAR_fpsnum,
          79,
          "0devicedata.device is damaged (text follows its value: 9 bytes)"},
+        // The text ends at the first zero byte: what follows it is not read.
         {"bytes after the end mark",
-         {{"0devicedata.device", "{\"_fpsnum\":120.0}" + nul + "{\"_fpsnum\":1}"},
-          {"0devicedata_safeguard.device", "{\"_fpsnum\":80.0}" + nul}},
+         {{"0devicedata.device", "{\"_fpsnum\":120.0}" + nul + "{\"_fpsnum\":1}"}},
          &g_VAR_fpsnum,
-         80,
-         "0devicedata.device is damaged (text follows its value: 13 bytes)"},
+         120,
+         nullptr},
+        {"a flag with bytes after the end mark",
+         {{"0devicedata.device", "{\"_fpsstatus\":true}" + nul + "XYZ"}},
+         &g_VAR_fpsshown,
+         1,
+         nullptr},
         {"spaces after the value",
          {{"0devicedata.device", "{\"_fpsnum\":120.0}\n" + nul}},
          &g_VAR_fpsnum,
@@ -783,6 +789,9 @@ TEST_F(ManagerGame, LoadersReadWhatTheFilesHoldAndKeepTheRest) {
             for (size_t i = before; i < h->ConsoleLines().size(); ++i)
                 seen = seen || h->ConsoleLines()[i].find(c.logged) != std::string::npos;
             EXPECT_TRUE(seen) << c.what << ": no line with " << c.logged << "\n" << Console();
+        } else {
+            for (size_t i = before; i < h->ConsoleLines().size(); ++i)
+                EXPECT_EQ(h->ConsoleLines()[i].find("is damaged"), std::string::npos) << c.what;
         }
         // What was read is saved whole and reads back the same; a good copy is never replaced.
         Run(zvl_Script_SaveDeviceData);
@@ -2081,6 +2090,80 @@ TEST_F(ManagerGame, ControllerPromptsFollowStyleInputAndTheActiveDevice) {
 
 namespace {
 
+// The loading screen: its first pass asks for each page in a step of its own with the bar empty, its
+// second confirms at most one page a step, so the home menu comes no sooner than twice as many steps
+// as there are pages. The bar: a silver frame of 210 x 30 under the room's middle, its filling from
+// aqua (top left) through purple (top right) and teal (bottom right) to fuchsia (bottom left).
+TEST_F(ManagerGame, TheLoadingScreenTakesTwoStepsAPageAndFillsItsBarInFourColours) {
+    ManagerGameOptions how;
+    how.realGpu = true;
+    ASSERT_NO_FATAL_FAILURE(Begin(how));
+    ASSERT_EQ(h->CurrentRoom(), game::Loading);
+    CInstance* loading = h->FirstInstance("LoadingGame");
+    ASSERT_NE(loading, nullptr);
+    const double pages = h->InstanceReal(loading, "_length_array");
+    ASSERT_GT(pages, 10);
+    // Step 1 drawn with the bar full.
+    GameSteps_SetInstanceReal(loading, "a", pages);
+    h->RunFrames(1);
+    EXPECT_EQ(h->InstanceReal(loading, "i"), 1);
+    double w = 0, hh = 0;
+    {
+        zv::Script scope("test", manager, manager);
+        w = zv::builtin.room_width().Real() / 2;
+        hh = zv::builtin.room_height().Real() / 2;
+    }
+    const auto rgb = [&](double x, double y) {
+        uint32_t p = 0;
+        EXPECT_TRUE(h->Pixel(static_cast<int>(x), static_cast<int>(y), &p));
+        return std::vector<int>{static_cast<int>(p & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+                                static_cast<int>((p >> 16) & 0xFF)};
+    };
+    const auto near = [](const std::vector<int>& got, const std::vector<int>& want) {
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(got[c] - want[c]) > 24) return false;
+        return true;
+    };
+    struct Probe {
+        double dx, dy;
+        std::vector<int> want;
+        const char* what;
+    } const probes[] = {
+        {-103, 22, {192, 192, 192}, "the silver frame"},
+        {103, 48, {192, 192, 192}, "the silver frame"},
+        {-99, 26, {0, 255, 255}, "aqua at the top left"},
+        {99, 26, {128, 0, 128}, "purple at the top right"},
+        {99, 44, {0, 128, 128}, "teal at the bottom right"},
+        {-99, 44, {255, 0, 255}, "fuchsia at the bottom left"},
+    };
+    for (const Probe& p : probes) {
+        const std::vector<int> got = rgb(w + p.dx, hh + p.dy);
+        EXPECT_TRUE(near(got, p.want)) << p.what << ": " << got[0] << " " << got[1] << " " << got[2];
+    }
+    // The first pass: one page a step, nothing confirmed.
+    GameSteps_SetInstanceReal(loading, "a", 0);
+    for (int step = 2; step <= pages; ++step) {
+        h->RunFrames(1);
+        ASSERT_EQ(h->InstanceReal(loading, "i"), step);
+        ASSERT_EQ(h->InstanceReal(loading, "a"), 0);
+    }
+    EXPECT_TRUE(near(rgb(w - 99, hh + 35), {192, 192, 192})) << "the bar is empty";
+    // The second: a page at most each step, in order, the count following.
+    int steps = static_cast<int>(pages);
+    double confirmed = 0;
+    while (h->CurrentRoom() == game::Loading && steps < 20 * pages) {
+        h->RunFrames(1);
+        ++steps;
+        if (h->CurrentRoom() != game::Loading) break;
+        const double a = h->InstanceReal(loading, "a");
+        ASSERT_LE(a, confirmed + 1);
+        ASSERT_EQ(h->InstanceReal(loading, "loadnb"), a);
+        confirmed = a;
+    }
+    EXPECT_EQ(h->CurrentRoom(), game::Home) << Console();
+    EXPECT_GE(steps, 2 * pages);
+}
+
 TEST_F(ManagerGame, TheLoadingScreenHandsOverAndTheRoomsLeftAreRemembered) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     EXPECT_EQ(h->CurrentRoom(), game::Loading);
@@ -2578,6 +2661,70 @@ TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
     EXPECT_EQ(static_cast<int32_t>(static_cast<uint32_t>(brick.raw()->bits)), game::Brick);
     EXPECT_FALSE(static_cast<bool>(Value(zv::global[g_VAR_loadgame])));
     EXPECT_TRUE(static_cast<bool>(Value(zv::global[g_VAR_createstate])));
+}
+
+// Continued at each screen shape, a saved piece above the death line (1100 less the shape's height
+// correction: 1100, 1140, 1220) comes back, falls onto the line and costs a life; one under the line
+// had left the arena and is left out.
+TEST_F(ManagerGame, AContinuedPieceAboveTheDeathLineFallsOntoItAtEveryShape) {
+    struct Shape {
+        int ratio;
+        double deathLine;
+    } const shapes[] = {{0, 1100}, {1, 1140}, {2, 1220}};
+    const std::string nul(1, '\0');
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE("ratio " + std::to_string(shape.ratio));
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        // The shape chosen on an earlier visit to the settings, and a run saved then: a melon between
+        // y 1100 and the line (just above it at 16:9), a cherry 40 pixels under it.
+        SetGlobal(g_VAR_ratio, shape.ratio);
+        const double above = shape.deathLine - (shape.ratio == 0 ? 30 : 50);
+        ASSERT_TRUE(h->WriteSavedFile("0savedgame.save",
+                                      "[{\"obj\":\"Melon\",\"x\":1500.0,\"y\":" + std::to_string(above) +
+                                          "},{\"obj\":\"Cherry\",\"x\":1400.0,\"y\":" +
+                                          std::to_string(shape.deathLine + 40) + "}]" + nul));
+        ASSERT_TRUE(h->WriteSavedFile("0saveddatagame.save", "{\"_lives\":3.0,\"_objectiveid\":2.0}" + nul));
+        ASSERT_NO_FATAL_FAILURE(RunToHome());
+        ASSERT_EQ(Global(g_VAR_correctheightUI).Real(), 1100 - shape.deathLine);
+        ReplayDriver d(*h);
+        d.Frames(5);
+        // "Continue" clicked where it is drawn: the picture of 1920 x (1080 + 3 x the line's drop)
+        // scaled into the window and centred, its top a third of the extra rows above the room.
+        CInstance* resume = h->FirstInstance("B_ContinueGame");
+        ASSERT_NE(resume, nullptr) << Console();
+        int w = 0, hgt = 0;
+        OsWindow_GetClientSize(OsWindow_Main(), &w, &hgt);
+        const double rows = 1080 + 3 * (shape.deathLine - 1100);
+        const double scale = std::min(w / 1920.0, hgt / rows);
+        const double bx = (h->InstanceReal(resume, "bbox_left") + h->InstanceReal(resume, "bbox_right")) / 2;
+        const double by = (h->InstanceReal(resume, "bbox_top") + h->InstanceReal(resume, "bbox_bottom")) / 2;
+        d.Click(static_cast<int>(std::lround((w - 1920 * scale) / 2 + bx * scale)),
+                static_cast<int>(
+                    std::lround((hgt - rows * scale) / 2 + (by + (shape.deathLine - 1100)) * scale)));
+        ASSERT_TRUE(d.WaitForRoom(game::Arena, 60)) << Console();
+        d.Frames(1);
+        EXPECT_EQ(h->InstanceReal(h->FirstInstance("DeathLine"), "y"), shape.deathLine);
+        // The melon came back and fell onto the line: one life, the piece gone, its touch counted.
+        ASSERT_TRUE(h->RunUntil([&] { return Global(g_VAR_Lives).Real() < 3; }, 300)) << Console();
+        h->RunFrames(2);
+        EXPECT_EQ(Global(g_VAR_Lives).Real(), 2);
+        EXPECT_EQ(h->InstanceCount("Melon"), 0);
+        EXPECT_EQ(h->InstanceCount("Cherry"), 0);
+        {
+            zv::Script scope("test", manager, manager);
+            EXPECT_EQ(zv::Call(f_variable_struct_get, zv::global[g_VAR_DataAllTime], "Melonlava").Real(), 1);
+        }
+        EXPECT_TRUE(
+            h->ConsoleHas("a piece that had fallen out of the arena was left out: "
+                          "{\"x\":1400.0,\"y\":" +
+                          std::to_string(static_cast<int>(shape.deathLine + 40)) + ".0,\"obj\":\"Cherry\"}"))
+            << Console();
+        int leftOut = 0;
+        for (const std::string& line : h->ConsoleLines())
+            leftOut += line.find("fallen out of the arena") != std::string::npos;
+        EXPECT_EQ(leftOut, 1);
+        h.reset();
+    }
 }
 
 }  // namespace

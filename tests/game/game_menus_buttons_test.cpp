@@ -44,10 +44,10 @@ class MenuButtons : public GameTest {
         clock.reset();
         KKAL_SetOutputDeviceOpener(nullptr);
     }
-    void Begin(uint32_t seed = 7) {
+    void Begin(uint32_t seed = 7, bool realGpu = false) {
         h.reset();
         clock = std::make_unique<GameSteps_FixedClock>(seed, 2026, 3, 14);
-        ASSERT_NO_FATAL_FAILURE(StartGame(ContentGame_RealGame()));
+        ASSERT_NO_FATAL_FAILURE(StartGame(ContentGame_RealGame(realGpu)));
         manager = h->FirstInstance("GlobalManager");
         ASSERT_NE(manager, nullptr) << Console();
         GameSteps_SetGlobal("difficulty", 0);
@@ -1353,6 +1353,70 @@ TEST_F(MenuButtons, ASecondClickOnACloseCrossDoesNotPauseTheShop) {
              static_cast<int>(h->InstanceReal(pause, "y")) + 30);
     h->RunFrames(3);
     EXPECT_EQ(h->CurrentRoom(), game::Pause) << Console();
+    EXPECT_TRUE(NoErrors()) << Console();
+}
+
+// ---- Title and credits ---------------------------------------------------------------------------
+
+// The white letters' box within a GUI rectangle, read from the window's pixels and given in GUI
+// pixels: the picture of 1920 x rows is scaled into the 1920 x 1080 window and centred across it.
+struct InkBox {
+    double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+    double Middle() const { return (left + right) / 2; }
+    double Centre() const { return (top + bottom) / 2; }
+};
+
+InkBox WhiteInk(E2EHarness& h, double rows, double x0, double y0, double x1, double y1) {
+    const double scale = std::min(1.0, 1080 / rows), offset = (1920 - 1920 * scale) / 2;
+    InkBox box;
+    for (int wy = static_cast<int>(y0 * scale); wy < static_cast<int>(y1 * scale); ++wy)
+        for (int wx = static_cast<int>(offset + x0 * scale); wx < static_cast<int>(offset + x1 * scale);
+             ++wx) {
+            uint32_t p = 0;
+            if (!h.Pixel(wx, wy, &p)) continue;
+            if ((p & 0xFF) < 220 || ((p >> 8) & 0xFF) < 220 || ((p >> 16) & 0xFF) < 220) continue;
+            const double gx = (wx - offset) / scale, gy = wy / scale;
+            box.left = std::min(box.left, gx);
+            box.right = std::max(box.right, gx);
+            box.top = std::min(box.top, gy);
+            box.bottom = std::max(box.bottom, gy);
+        }
+    return box;
+}
+
+// The title stands centred both ways on its anchor (400, 140), within its wrap of 575 pixels; the
+// credits hang from their anchor (960, 120), centred across it. At 16:10 the GUI layer's y of both
+// is their room y plus 40.
+TEST_F(MenuButtons, TheTitleAndTheCreditsStandOnTheirAnchors) {
+    ASSERT_NO_FATAL_FAILURE(Begin(7, true));
+    struct Shape {
+        double ratio, rows, lower;
+    } const shapes[] = {{0, 1080, 0}, {1, 1200, 40}};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE("ratio " + std::to_string(shape.ratio));
+        GameSteps_SetGlobal("ratio", shape.ratio);
+        // The pointer away from both texts.
+        h->MouseMove(1900, 1000);
+        ASSERT_NO_FATAL_FAILURE(GoTo(game::Home));
+        h->RunFrames(3);
+        ASSERT_EQ(h->GlobalReal("correctheightUI"), -shape.lower);
+        const InkBox title = WhiteInk(*h, shape.rows, 0, 0, 900, 320);
+        ASSERT_LT(title.left, title.right) << "no title drawn";
+        EXPECT_NEAR(title.Middle(), 400, 4);
+        // The letters' ink, a descender below and no ascender above the capitals, lies within a few
+        // pixels of the line's middle.
+        EXPECT_NEAR(title.Centre(), 140 + shape.lower, 8);
+        EXPECT_LE(title.right - title.left, 575);
+        ASSERT_NO_FATAL_FAILURE(GoTo(game::Credits));
+        h->RunFrames(3);
+        const InkBox credits = WhiteInk(*h, shape.rows, 200, 0, 1720, 1080);
+        ASSERT_LT(credits.left, credits.right) << "no credits drawn";
+        EXPECT_NEAR(credits.Middle(), 960, 4);
+        // The first line's capitals begin a little under the line's top.
+        EXPECT_GE(credits.top, 120 + shape.lower);
+        EXPECT_LE(credits.top, 120 + shape.lower + 30);
+        EXPECT_GT(credits.bottom, credits.top + 300) << "the credits grow downwards";
+    }
     EXPECT_TRUE(NoErrors()) << Console();
 }
 

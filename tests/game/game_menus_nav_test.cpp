@@ -24,6 +24,8 @@
 #include "tests/e2e/content_game.h"
 #include "tests/game/game_steps.h"
 #include "tests/e2e/harness.h"
+#include "textlib/support/names.h"
+#include "textlib/textlib_functions.h"
 
 namespace e2e_game_menus_nav {
 
@@ -48,6 +50,36 @@ class MenusNav : public GameTest {
     }
     bool NoErrors() const {
         return !h->ConsoleHas("ERROR") && !h->ConsoleHas("error in") && !h->ConsoleHas("not set");
+    }
+    // A key's text in the game's table.
+    std::string T(const char* key) {
+        zv::Script scope("test", manager, manager);
+        return zv::Call(zvl_Script_Text, key).Text();
+    }
+    std::string T(const char* key, double a) {
+        zv::Script scope("test", manager, manager);
+        return zv::Call(zvl_Script_Text, key, a).Text();
+    }
+    // Whether the text library holds an element of exactly this text: drawn in some frame so far.
+    bool Drawn(const std::string& text) {
+        zv::Script scope("test", manager, manager);
+        const zv::Value cache =
+            zv::Call(zvl_Script___vevizuri_get_cache_state)[zv::textlib::v___ecache_array];
+        for (int32_t i = 0; i < zv::Call(f_array_length, cache).Int(); ++i)
+            if (zv::Call(f_variable_struct_get, cache[i], "__text").Text() == text) return true;
+        return false;
+    }
+    // The drawn texts holding part, to show in a failure.
+    std::string DrawnWith(const std::string& part) {
+        zv::Script scope("test", manager, manager);
+        std::string all;
+        const zv::Value cache =
+            zv::Call(zvl_Script___vevizuri_get_cache_state)[zv::textlib::v___ecache_array];
+        for (int32_t i = 0; i < zv::Call(f_array_length, cache).Int(); ++i) {
+            const std::string t = zv::Call(f_variable_struct_get, cache[i], "__text").Text();
+            if (t.find(part) != std::string::npos) all += "\n  " + t;
+        }
+        return all;
     }
     // Where the first instance of the object stands: the menus' layout is the room data's.
     std::pair<int, int> Where(const char* object) {
@@ -558,11 +590,34 @@ TEST_F(MenusNav, HoveredCardsDrawTheirHintsAndMedalsWithTheRecords) {
         h->RunFrames(2);
     }
     EXPECT_NE(GameSteps_InstanceText(daily, "_medal"), "");  // two wins: the count beside the label
-    // An open card with records, a locked one, and the card whose hint stands higher.
-    for (const char* card : {"B_Challenge_1", "B_Challenge_5", "B_Challenge_6"}) {
+    // Each daily number's hint: the daily texts, then the map's: maps of their own for 2 and 3, the
+    // daily map's number for the others.
+    const std::string daily2 = "[NB]" + T("tr_hintchaldaily") + T("tr_hintdaily2") + T("tr_hintchaldaily2");
+    bool sawMap8 = false;
+    {
+        zv::Script scope("test", manager, manager);
+        const zv::Value cache =
+            zv::Call(zvl_Script___vevizuri_get_cache_state)[zv::textlib::v___ecache_array];
+        for (int32_t i = 0; i < zv::Call(f_array_length, cache).Int(); ++i)
+            sawMap8 = sawMap8 || zv::Call(f_variable_struct_get, cache[i], "__text")
+                                         .Text()
+                                         .rfind(daily2 + T("tr_hint_dailymap8"), 0) == 0;
+    }
+    EXPECT_TRUE(sawMap8) << DrawnWith("[NB]" + T("tr_hintchaldaily"));
+    // An open card with records, an open one without, and a locked one whose hint stands higher.
+    const std::string open1 = "[NB]" + T("tr_hintchal1") + "[NB][slant][c_gray]" + "\n" +
+                              T("tr_highscorelvl") + "500" + "\n" + T("tr_beatenlvl") + "1";
+    const std::string open5 = "[NB]" + T("tr_hintchal5") + "[NB][slant][c_gray]";
+    // The locked text names the level that opens the card (its text has the level's place).
+    const std::string locked = T("tr_hintchallengearena", 5);
+    const std::pair<const char*, const std::string*> cards[] = {
+        {"B_Challenge_1", &open1}, {"B_Challenge_5", &open5}, {"B_Challenge_6", &locked}};
+    for (const auto& [card, hint] : cards) {
+        EXPECT_FALSE(Drawn(*hint)) << card << " before it is hovered";
         const auto [x, y] = Where(card);
         h->MouseMove(x, y);
         h->RunFrames(2);
+        EXPECT_TRUE(Drawn(*hint)) << card << DrawnWith("[NB]");
     }
     EXPECT_NE(GameSteps_InstanceText(h->FirstInstance("B_Challenge_1"), "_medal"), "");
     EXPECT_EQ(GameSteps_InstanceText(h->FirstInstance("B_Challenge_3"), "_medal"), "");

@@ -156,9 +156,9 @@ TEST_F(GamePieces, EarthClearsTheMeteoritesAndPaysForThemUnderTriangle10) {
 }
 
 TEST_F(GamePieces, BlackHoleUnderTriangle11RainsTwoOfEveryOrdinaryDeckPiece) {
-    GameSteps_SetGlobalValue("deck",
-              zv::Value::Array({zv::Value::Handle(game::Saturn), zv::Value::Handle(game::Pluton),
-                                zv::Value::Handle(game::BlackHole), zv::Value::Handle(game::Triangle9)}));
+    GameSteps_SetGlobalValue(
+        "deck", zv::Value::Array({zv::Value::Handle(game::Saturn), zv::Value::Handle(game::Pluton),
+                                  zv::Value::Handle(game::BlackHole), zv::Value::Handle(game::Triangle9)}));
     Make("BlackHole");
     EXPECT_EQ(Count("Saturn"), 0);
     Make("Triangle11");
@@ -346,8 +346,8 @@ TEST_F(GamePieces, SportBallsSpawnOnceAtTheirFirstArenaTouch) {
             // Spawned 3 above the centre, on the ball's line.
             EXPECT_NEAR(h->InstanceReal(h->FirstInstance("Cherry"), "x"), h->InstanceReal(ball, "x"), 40);
         }
-        if (c.gift) {                // items never merge: a ball resting on the arena spawns no more
-            h->RunFrames(20);        // (an eyeball turns into a deck piece after 30)
+        if (c.gift) {          // items never merge: a ball resting on the arena spawns no more
+            h->RunFrames(20);  // (an eyeball turns into a deck piece after 30)
             EXPECT_EQ(Count(c.item), c.made);
         }
         EXPECT_EQ(h->GlobalReal("Score"), 0);  // no bonus without Triangle41
@@ -417,9 +417,10 @@ TEST_F(GamePieces, BowlingBallGivesPassivesFromTheListAtItsFirstTouch) {
         Passive("Triangle25");  // owned: the list alone decides
         if (c.triangle23) Passive("Triangle23");
         h->RunFrames(1);
-        GameSteps_SetGlobalValue("ObjectList", c.listed ? zv::Value::Array({zv::Value::Handle(game::Triangle9),
-                                                             zv::Value::Handle(game::Triangle10)})
-                                         : zv::Value(0));
+        GameSteps_SetGlobalValue("ObjectList", c.listed
+                                                   ? zv::Value::Array({zv::Value::Handle(game::Triangle9),
+                                                                       zv::Value::Handle(game::Triangle10)})
+                                                   : zv::Value(0));
         CInstance* ball = Make("BowlingBall", 960, 300);
         ASSERT_TRUE(StepUntil([&] { return h->InstanceReal(ball, "firstwallhit") == 1; }));
         EXPECT_EQ(Count("Triangle9"), c.listed ? 1 : 0);
@@ -461,7 +462,7 @@ TEST_F(GamePieces, ABowlingBallsGiftsComeOutInsideTheArena) {
         h->RunFrames(60);
         GameSteps_SetGlobalValue("Lives", 5);
         GameSteps_SetGlobalValue("ObjectList", zv::Value::Array({zv::Value::Handle(game::Triangle9),
-                                                  zv::Value::Handle(game::Triangle10)}));
+                                                                 zv::Value::Handle(game::Triangle10)}));
         // Over the pile, beside a wall, so that its first touch of the arena comes while it lies on the pile.
         CInstance* ball = Make("BowlingBall", pile ? 740 : 960, 120);
         ASSERT_TRUE(StepUntil([&] { return h->InstanceReal(ball, "firstwallhit") == 1; }));
@@ -645,6 +646,44 @@ TEST_F(GamePiecesCounts, BikesMakeOneTrainAtTheArena) {
         EXPECT_EQ(Count("GolfBall") >= c.balls, true);
         EXPECT_EQ(h->GlobalReal("Score"), c.trains ? 100 : 0);
         EXPECT_EQ(h->GlobalReal("WhaleCreate"), c.trains ? 1 : 0);
+        Clear();
+    }
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
+}
+
+// The train arrives where the arena stands, not where the bikes were; with trains already out an
+// evolution scores 100 for each of them (100 with one, 200 with two), shown once as a popup.
+TEST_F(GamePiecesCounts, ATrainArrivesAtTheArenaAndScoresByTheTrainsAlreadyOut) {
+    double ax = 0, ay = 0;
+    {
+        zv::Script scope("test", h->FirstInstance("GlobalManager"), h->FirstInstance("GlobalManager"));
+        const zv::Value arena = zv::Call(f_instance_find, zv::AssetRef(REFTYPE_OBJECT, game::ArenaParent), 0);
+        ASSERT_TRUE(static_cast<bool>(zv::Call(f_instance_exists, arena)));
+        ax = zv::Of(arena).x().Real();
+        ay = zv::Of(arena).y().Real();
+    }
+    for (const int out : {1, 2}) {
+        SCOPED_TRACE(std::to_string(out) + " trains out");
+        GameSteps_SetGlobalValue("Score", 0);
+        // Trains parked out of the way, restored as from a save (no arena swap, no count of their own).
+        GameSteps_SetGlobalValue("createstate", 0);
+        std::vector<CInstance*> parked;
+        for (int n = 0; n < out; ++n) parked.push_back(Parked("Train", 200 + n * 300, 100));
+        GameSteps_SetGlobalValue("createstate", 1);
+        for (int n = 0; n < 64; ++n) Make("Bike", 700 + (n % 9) * 60, 500 - (n / 9) * 60);
+        ASSERT_TRUE(StepUntil([&] { return Count("Train") == out + 1; }, 120)) << Console();
+        EXPECT_EQ(Count("Bike"), 0);
+        EXPECT_EQ(h->GlobalReal("Score"), 100 * out);
+        int shown = 0;
+        for (CInstance* popup : h->Instances("ScoreTextDraw"))
+            shown += h->InstanceReal(popup, "scoreval") == 100 * out;
+        EXPECT_EQ(shown, 1);
+        CInstance* arrived = nullptr;
+        for (CInstance* train : h->Instances("Train"))
+            if (std::find(parked.begin(), parked.end(), train) == parked.end()) arrived = train;
+        ASSERT_NE(arrived, nullptr);
+        EXPECT_EQ(h->InstanceReal(arrived, "xstart"), ax);
+        EXPECT_EQ(h->InstanceReal(arrived, "ystart"), ay);
         Clear();
     }
     EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();

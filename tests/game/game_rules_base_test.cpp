@@ -19,6 +19,7 @@
 #include "tests/e2e/content_game.h"
 #include "tests/game/game_steps.h"
 #include "runner/audio/api/kkal.h"
+#include "runner/shell/gamepad/gamepad.h"
 #include "tests/e2e/audio_game.h"
 #include "tests/e2e/harness.h"
 
@@ -71,7 +72,8 @@ class RulesBase : public GameTest {
         // The arena's medal manager earns no medal behind a test's back: the tutorial medal held and
         // one medal already earned in this run (none to show in the recap room).
         Global("UnlockListMedals", Value::Array({game::TutoMedal}));
-        Global("UnlocksMedalsRecap", room == game::Recap ? Value::Array({}) : Value::Array({game::TutoMedal}));
+        Global("UnlocksMedalsRecap",
+               room == game::Recap ? Value::Array({}) : Value::Array({game::TutoMedal}));
         Global("id_challenge", 0);
         for (const char* pool : {"Circle_Common", "Circle_Rare", "Circle_Epic", "Circle_Legendary"})
             Global(pool, Value::Array({}));
@@ -341,23 +343,79 @@ TEST_F(RulesBase, OutsideTheArenaObjectCombineChangesNothing) {
 // ---- the death line -------------------------------------------------------------------------------
 
 TEST_F(RulesBase, APieceOnTheDeathLineCostsALifeWithBurstPopupShakeAndVibration) {
+    GameSteps_Pad pad;
+    ASSERT_TRUE(pad.Attached()) << SDL_GetError();
     ASSERT_NO_FATAL_FAILURE(Begin(game::Arena));
+    GameSteps_Pad::FocusWindow();
+    h->RunFrames(2);
+    ASSERT_NE(Gamepad_Device(0), nullptr);
     CInstance* line = Make(game::DeathLine, 960, 700);
     CInstance* cursor = Make(game::CursorController, 0, 0);
+    const auto motors = [] {
+        return std::make_pair(Gamepad_Device(0)->leftMotor, Gamepad_Device(0)->rightMotor);
+    };
+    // The shake on the layer "ScreenShake": a screen-shake filter at speed 1 and magnitude 3.
+    const auto shaking = [&] {
+        const Value fx = Run("layer_get_fx", nullptr, {"ScreenShake"});
+        if (fx.raw()->kind == VALUE_REAL && fx.Real() == -1) return false;
+        EXPECT_EQ(Run("fx_get_name", nullptr, {fx}).Text(), "_filter_screenshake");
+        EXPECT_EQ(Run("fx_get_parameter", nullptr, {fx, "g_ShakeSpeed"}).Real(), 1);
+        EXPECT_EQ(Run("fx_get_parameter", nullptr, {fx, "g_Magnitude"}).Real(), 3);
+        return true;
+    };
+    ASSERT_FALSE(shaking());
+    // Played with the pad, vibration allowed: the pad vibrates on both motors.
+    Global("controlleractive", true);
+    Global("vibration", true);
     Make(game::Cherry, 960, 600);
     ASSERT_TRUE(h->RunUntil([&] { return Count("Cherry") == 0; }, 60)) << Console();
     EXPECT_EQ(h->GlobalReal("Lives"), 2);
     EXPECT_EQ(AllTime("Cherrylava"), 1);
     ASSERT_EQ(Count("HeartTextDraw"), 1);
     EXPECT_EQ(Real(h->FirstInstance("HeartTextDraw"), "scoreval"), -1);
+    EXPECT_TRUE(shaking());
+    EXPECT_EQ(motors(), std::make_pair(1.0f, 1.0f));
     // The shake lasts 0.15 s and the vibration 0.5 s at 60 frames a second.
     EXPECT_EQ(Run("alarm_get", line, {7}).Real(), 9);
     EXPECT_EQ(Run("alarm_get", cursor, {8}).Real(), 30);
-    // A second one raises the lava count.
-    Make(game::Cherry, 960, 600);
-    ASSERT_TRUE(h->RunUntil([&] { return Count("Cherry") == 0; }, 60));
-    EXPECT_EQ(h->GlobalReal("Lives"), 1);
-    EXPECT_EQ(AllTime("Cherrylava"), 2);
+    h->RunFrames(9);
+    EXPECT_FALSE(shaking());
+    EXPECT_EQ(motors(), std::make_pair(1.0f, 1.0f));
+    h->RunFrames(21);
+    EXPECT_EQ(motors(), std::make_pair(0.0f, 0.0f));
+    // A second one raises the lava count. Without the pad, or with vibration off, the screen shakes,
+    // the pad stays still and its stop is still set.
+    const std::pair<bool, bool> quiet[] = {{false, true}, {true, false}};
+    double lives = 1;
+    for (const auto& [active, allowed] : quiet) {
+        Global("controlleractive", active);
+        Global("vibration", allowed);
+        Make(game::Cherry, 960, 600);
+        ASSERT_TRUE(h->RunUntil([&] { return Count("Cherry") == 0; }, 60));
+        EXPECT_EQ(h->GlobalReal("Lives"), lives);
+        EXPECT_EQ(AllTime("Cherrylava"), 3 - lives);
+        EXPECT_TRUE(shaking());
+        EXPECT_EQ(motors(), std::make_pair(0.0f, 0.0f)) << active << allowed;
+        EXPECT_EQ(Run("alarm_get", cursor, {8}).Real(), 30);
+        h->RunFrames(30);
+        --lives;
+    }
+}
+
+// Outside the arena room a piece touching a death line is left alone and costs nothing.
+TEST_F(RulesBase, APieceOnADeathLineOutsideTheArenaCostsNothing) {
+    ASSERT_NO_FATAL_FAILURE(Begin(game::Shop));
+    CInstance* line = Make(game::DeathLine, 960, 700);
+    const int cherries = Count("Cherry");
+    CInstance* cherry = Make(game::Cherry, 960, 600);
+    h->RunFrames(90);
+    EXPECT_EQ(h->GlobalReal("Lives"), 3);
+    EXPECT_EQ(Count("HeartTextDraw"), 0);
+    EXPECT_EQ(Count("Cherry"), cherries + 1);
+    EXPECT_TRUE(std::isnan(AllTime("Cherrylava")));
+    EXPECT_EQ(Run("alarm_get", line, {7}).Real(), -1);
+    // It fell onto the line and rests there.
+    EXPECT_GT(Real(cherry, "y"), 620);
 }
 
 TEST_F(RulesBase, TwoPiecesOnTheLineInOneStepCostTwoLives) {

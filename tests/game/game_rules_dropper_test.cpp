@@ -888,8 +888,16 @@ TEST_F(DropperGame, DeathLinePlacesItselfAndEndsTheShake) {
     CInstance* line = h->FirstInstance("DeathLine");
     ASSERT_NE(line, nullptr);
     EXPECT_NEAR(Get(line, "phy_position_y"), 1060, 1e-3);
-    Call(line, "alarm_set", {Val(7), Val(1)});
-    h->RunFrames(2);
+    // A shake on the layer, as a life lost puts it there: the line's alarm 7 takes it off.
+    const Val shake = Run("fx_create", {Val("_filter_screenshake")});
+    Run("layer_set_fx", {Val("ScreenShake"), shake});
+    const Val on = Run("layer_get_fx", {Val("ScreenShake")});
+    ASSERT_EQ(Run("fx_get_name", {on}).Text(), "_filter_screenshake");
+    Call(line, "alarm_set", {Val(7), Val(2)});
+    h->RunFrames(1);
+    EXPECT_EQ(Run("fx_get_name", {Run("layer_get_fx", {Val("ScreenShake")})}).Text(), "_filter_screenshake")
+        << "the shake stays until the alarm";
+    h->RunFrames(1);
     EXPECT_TRUE(h->Running());
     EXPECT_EQ(Run("layer_get_fx", {Val("ScreenShake")}).Real(), -1) << "no shake left on the layer";
 }

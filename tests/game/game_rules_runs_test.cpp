@@ -742,6 +742,64 @@ TEST_F(Boss, TheFourthDailyBossFadesThePieces) {
     EXPECT_TRUE(NoErrors()) << Console();
 }
 
+// The third daily boss fades the arena on the 10-second swing, 0.5 at its top and held at 0 in its
+// second half, and leaves the pieces as they are.
+TEST_F(Boss, TheThirdDailyBossFadesTheArena) {
+    EnterArena(1, 13, 10);
+    GameSteps_SetGlobal("dailychallengeid", 4);
+    GameSteps_SetGlobal("mapdaily", 2);
+    Run("WallManagement");
+    GameSteps_SetGlobal("bossdailyid", 3);
+    CInstance* piece = GameSteps_CreateInstance("Cherry", 960, 500);
+    h->AdvanceClock(10'000'000 - Timing_GetMicroseconds() % 10'000'000 + 2'500'000);
+    h->RunFrames(1);
+    CInstance* arena = h->FirstInstance("Arena_DC_2");
+    ASSERT_NE(arena, nullptr);
+    EXPECT_NEAR(h->InstanceReal(arena, "image_alpha"), 0.5, 1e-3);
+    EXPECT_EQ(h->InstanceReal(piece, "image_alpha"), 1);
+    h->AdvanceClock(1'250'000);  // an eighth on: sin(3 pi / 4) x 0.5
+    h->RunFrames(1);
+    EXPECT_NEAR(h->InstanceReal(arena, "image_alpha"), 0.5 * std::sqrt(0.5), 1e-3);
+    h->AdvanceClock(3'750'000);
+    h->RunFrames(1);
+    EXPECT_EQ(h->InstanceReal(arena, "image_alpha"), 0);
+    EXPECT_EQ(h->InstanceReal(piece, "image_alpha"), 1);
+    EXPECT_TRUE(NoErrors()) << Console();
+}
+
+// A rarity roll equal to the common threshold is no common roll: the rare test takes it.
+TEST_F(Boss, ARollOfExactlyTheCommonThresholdSpawnsARarePiece) {
+    EnterArena(3, 13);
+    GameSteps_SetGlobalArray("Circle_Common", {game::Ladybugs});
+    GameSteps_SetGlobalArray("Circle_Rare", {game::Mouse});
+    GameSteps_SetGlobalArray("Circle_Epic", {game::Cat});
+    GameSteps_SetGlobalArray("Circle_Legendary", {game::Dog});
+    // The roll a seed gives, found with every roll common; the same seed again with the common
+    // threshold at that roll.
+    const auto spawn = [&] {
+        Call(nullptr, "random_set_seed", {Val(4242)});
+        Call(boss, "event_perform", {Val(2), Val(2)});  // the alarm 2 event
+        return h->InstanceReal(boss, "variable");
+    };
+    GameSteps_SetGlobal("commonluck", 101);
+    const double roll = spawn();
+    ASSERT_TRUE(roll >= 1 && roll <= 100) << roll;
+    EXPECT_EQ(h->InstanceCount("Ladybugs"), 1);
+    GameSteps_SetGlobal("commonluck", roll);
+    GameSteps_SetGlobal("rareluck", roll + 1);
+    EXPECT_EQ(spawn(), roll);
+    EXPECT_EQ(h->InstanceCount("Ladybugs"), 1);
+    EXPECT_EQ(h->InstanceCount("Mouse"), 1);
+    EXPECT_EQ(h->InstanceReal(boss, "rarevar"), 0);
+    // One under the threshold is common.
+    GameSteps_SetGlobal("commonluck", roll + 1);
+    GameSteps_SetGlobal("rareluck", roll + 2);
+    spawn();
+    EXPECT_EQ(h->InstanceCount("Ladybugs"), 2);
+    EXPECT_EQ(h->InstanceCount("Mouse"), 1);
+    EXPECT_TRUE(NoErrors()) << Console();
+}
+
 // The windy boss rounds (difficulties 0, 5 and 6) and challenge 6 in any round put the windblown
 // particles on the wind layer, and they blow there; the difficulty-0 boss keeps its fixed crosswind,
 // the others swing theirs. Other rounds leave the layer bare.

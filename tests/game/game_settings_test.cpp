@@ -5,8 +5,12 @@
 
 #include <SDL.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +30,7 @@
 #include "runner/objects/object/object_table.h"
 #include "runner/world/physics/physics_world.h"
 #include "runner/world/room.h"
+#include "runner/shell/files/save_area.h"
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/window/main_window.h"
 #include "tests/e2e/build_paths.h"
@@ -801,6 +806,47 @@ TEST_F(SaveSlotsGame, DataDeletionWipesOnlyTheActiveSlot) {
     EXPECT_EQ(Global(g_VAR_soundvol).Real(), 0.5);
 }
 
+// Slot 0 confirmed: six files are deleted, the three names of the older, unprefixed naming first,
+// then the prefixed progress, pieces and run state, in that order; the device settings and the other
+// slots' files stay. The deletions are read from the save folder's own change events.
+TEST_F(SaveSlotsGame, SlotZerosDeletionTakesTheUnprefixedNamesFirst) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_NO_FATAL_FAILURE(GoTo(game::Settings));
+    const char* kept[] = {"0devicedata.device", "0playerdata_1.save", "0savedgame_1.save",
+                          "0saveddatagame_2.save"};
+    const char* deleted[] = {"savedgame.save",   "saveddatagame.save", "playerdata.save",
+                             "0playerdata.save", "0savedgame.save",    "0saveddatagame.save"};
+    for (const char* name : kept) ASSERT_TRUE(h->WriteSavedFile(name, "{}"));
+    for (const char* name : deleted) ASSERT_TRUE(h->WriteSavedFile(name, "{}"));
+    char path[kResolvedPathSize];
+    ASSERT_EQ(LoadSave_ResolveSavePath(path, sizeof(path), "0playerdata.save"), 0);
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_DELETE), 0);
+    SetGlobal(g_VAR_active_save, 0);
+    ClickOn("B_ResetData");
+    ClickOn("B_ConfirmDeleteData");
+    ASSERT_NO_FATAL_FAILURE(RunToHome());
+    std::vector<std::string> order;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t n; (n = read(watch, buffer, sizeof(buffer))) > 0;)
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0) {
+                const std::string name = event->name;
+                // The safeguard and damaged copies go with their files; the six are the names.
+                if (std::find(std::begin(deleted), std::end(deleted), name) != std::end(deleted))
+                    order.push_back(name);
+                for (const char* k : kept) EXPECT_NE(name, k);
+            }
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    close(watch);
+    EXPECT_EQ(order, std::vector<std::string>(std::begin(deleted), std::end(deleted)));
+    for (const char* name : kept) EXPECT_EQ(Saved(name), "{}") << name;
+}
+
 TEST_F(SaveSlotsGame, UnlockAllAddsEveryObjectOnceAfterWhatWasThere) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     EXPECT_EQ(h->InstanceCount("B_CheatUnlockAll"), 0);
@@ -849,11 +895,28 @@ TEST_F(CodexGame, ADeveloperBuildPlacesTheDeveloperTools) {
 // their rooms' keys.
 TEST_F(CodexGame, CodexPagesWrapAndMarkThePageShown) {
     ASSERT_NO_FATAL_FAILURE(Begin());
-    ASSERT_NO_FATAL_FAILURE(GoTo(game::Unlocks));
-    std::vector<std::string> families;
-    for (CInstance* card : h->Instances("UI_Family"))
-        families.push_back(h->InstanceString(card, "namefamily"));
-    EXPECT_EQ(families, (std::vector<std::string>{"tr_animals", "tr_fruits"}));
+    // Each family room's two cards, its instances 0 and 1, take their keys from the room's code.
+    const std::pair<int32_t, std::vector<std::string>> rooms[] = {
+        {game::Unlocks_Child_0, {"tr_sportballs", "tr_discoballs"}},
+        {game::Unlocks_Child_1, {"tr_celestials", "tr_storage"}},
+        {game::Unlocks_Child_4, {"tr_strangeletters", "tr_transportation"}},
+        {game::Unlocks_Child_5, {"tr_malus", "tr_other"}},
+        {game::Unlocks, {"tr_animals", "tr_fruits"}},
+    };
+    for (const auto& [room, keys] : rooms) {
+        ASSERT_NO_FATAL_FAILURE(GoTo(room));
+        std::vector<std::string> families;
+        for (CInstance* card : h->Instances("UI_Family"))
+            families.push_back(h->InstanceString(card, "namefamily"));
+        EXPECT_EQ(families, keys) << "room " << room;
+    }
+    // A card placed without code of its own shows the celestials.
+    {
+        zv::Script scope("test", manager, manager);
+        zv::Call(f_instance_create_layer, 960, 300, "Instances",
+                 zv::AssetRef(REFTYPE_OBJECT, game::UI_Family));
+    }
+    EXPECT_EQ(h->InstanceString(h->Instances("UI_Family").back(), "namefamily"), "tr_celestials");
     ClickOn("B_PreviousWiki");
     h->RunFrames(1);
     EXPECT_EQ(h->CurrentRoom(), game::Unlocks_Child_5);

@@ -296,7 +296,7 @@ TEST_F(ShopReroll, TheLabelsShowThePriceInGoldOrLightRed) {
     EXPECT_TRUE(Shows(reroll, "face3", "tr_b_reroll", " ([c_gold]2[c_white][coinsprite])"));
     Global("Money", 1);
     h->RunFrames(1);
-    EXPECT_TRUE(Shows(reroll, "face3", "tr_b_reroll", " ([c_lightred]2[c_white][coinsprite_red])"));
+    EXPECT_TRUE(Shows(reroll, "face3", "tr_b_reroll", " ([c_warningred]2[c_white][coinsprite_red])"));
     EXPECT_FALSE(Shows(reroll, "face3", "tr_b_reroll", " ([c_gold]2[c_white][coinsprite])"));
     Press('L');
     h->RunFrames(1);

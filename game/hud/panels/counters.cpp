@@ -47,11 +47,11 @@ void zvl_Object_UI_Score_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, 
     Line(3);  // var m = "[Font2][rainbow]";
     Value m = "[Font2][rainbow]"_k;
     Line(4);  // if (scoreobjectiveid != 13 && Score < ScoreObjective[scoreobjectiveid]) m =
-              // "[Font2][c_lightred][shake]";
+              // "[Font2][c_warningred][shake]";
     // An objective past the array's end is none: the comparison with undefined is false.
     if (global[g_VAR_scoreobjectiveid] != kBossRound &&
         global[g_VAR_Score] < ObjectiveAt(global[g_VAR_scoreobjectiveid]))
-        m = "[Font2][c_lightred][shake]"_k;
+        m = "[Font2][c_warningred][shake]"_k;
     Line(5);
     DrawCounter(Call(zvl_Script_Text, "tr_ui_score"_k) + m + Call(f_string, global[g_VAR_Score]));
 }

@@ -73,7 +73,7 @@ Value ObjectiveList() {
         Line(8);  // for (var i = 0; i < 13; i++) t += row(i);
         for (Value i = 0; i < kRegularRows && i < ObjectiveCount(); i += 1) t += ObjectiveRow(i);
         Line(9);  // the boss line
-        t += (k == kBossRound ? "[pin_center][rainbow][B]"_k : "[pin_center][c_lightred][B]"_k) +
+        t += (k == kBossRound ? "[pin_center][rainbow][B]"_k : "[pin_center][c_warningred][B]"_k) +
              Call(zvl_Script_Text, "tr_ui_tooltipboss"_k);
     } else {
         Line(10);  // for (var i = k; i < k + 5; i++) t += row(i);

@@ -59,10 +59,12 @@ void zvl_Object_UI_BossName_Draw_64(CInstance* inSelf, CInstance* inOther, CCode
         nameKey = "tr_ui_boss"_k + Call(f_string, global[g_VAR_difficulty]);
         descKey = "tr_ui_bossdesc"_k + Call(f_string, global[g_VAR_difficulty]);
     }
-    Line(3);  // var e = vevizuri("[MidFont][c_lightred]" + Text(nameKey) + "\n" + "[B][c_white]" +
+    Line(3);  // var e = vevizuri("[MidFont][c_warningred]" + Text(nameKey) + "\n" + "[B][c_white]" +
               // Text(descKey));
-    const Value e = Call(zvl_Script_vevizuri, "[MidFont][c_lightred]"_k + Call(zvl_Script_Text, nameKey) + "\n"_k +
-                                                  "[B][c_white]"_k + Call(zvl_Script_Text, descKey));
+    // The name in the game's warning red: dark red (0x8B0000) over the arena's dark purple stands at
+    // under 2:1 and could not be read.
+    const Value e = Call(zvl_Script_vevizuri, "[MidFont][c_warningred]"_k + Call(zvl_Script_Text, nameKey) +
+                                                  "\n"_k + "[B][c_white]"_k + Call(zvl_Script_Text, descKey));
     Line(4);  // e.align(fa_left, fa_middle);
     Invoke(e, textlib::v_align, 0, 1);
     Line(5);  // e.draw(x, y - global.correctheightUI, typist);

@@ -124,8 +124,7 @@ void EndScreenTitle(const zv::Value& key, int32_t gradient) {
     const Value e = Element(Value("[FontMax]"_k) + Call(zvl_Script_Text, key));
     Invoke(e, textlib::v_gradient, gradient, self[g_VAR_opa].Get() * 1);
     Invoke(e, textlib::v_align, 1, 1);
-    // Opaque once faded in: a busy arena under a half-seen headline made it hard to read.
-    Invoke(e, textlib::v_blend, c_white, Call(f_min, 1, self[g_VAR_opa].Get() / kFadeTop));
+    Invoke(e, textlib::v_blend, c_white, self[g_VAR_opa].Get());
     Invoke(e, textlib::v_scale, self[g_VAR_opa].Get());
     Invoke(e, textlib::v_draw, self.x(), self.y() - global[g_VAR_correctheightUI]);
     if (self[g_VAR_opa] < kFadeTop) self[g_VAR_opa] += kFadeStep;

@@ -57,12 +57,12 @@ void zvl_Object_UI_PostGameRecap_Draw_64(CInstance* inSelf, CInstance* inOther, 
     Line(1);  // var s = "[Font2]" + Text(global.victory ? "tr_ui_victory" : "tr_ui_gameover") + "\n";
     const bool won = Known("victory"_k, g_VAR_victory) == true;
     Value s = Value("[Font2]"_k) + Text(won ? "tr_ui_victory"_k : "tr_ui_gameover"_k) + "\n"_k;
-    Line(2);  // the round reached, the boss round by name (a word of its own after "round reached")
+    Line(2);  // the round reached, the boss round by its name
     const bool roundRecord = round > Member(record, "MaxRound"_k);
     if (round < kFinalRound)
         s += Stat("[BigFont][c_white]"_k, "tr_endrecap_1"_k, Call(f_string, round), roundRecord);
     if (round == kFinalRound)
-        s += Stat("[BigFont][c_white]"_k, "tr_endrecap_1"_k, Text("tr_endrecap_boss"_k), roundRecord);
+        s += Stat("[BigFont][c_white]"_k, "tr_endrecap_1"_k, Text("tr_ui_tooltipboss"_k), roundRecord);
     if (round > kFinalRound)
         s += Stat("[BigFont][c_white]"_k, "tr_endrecap_1"_k, Call(f_string, round), roundRecord);
     Line(3);  // score

@@ -70,11 +70,11 @@ void DrawShadow(const Value& alpha) {
 
 void rules::DrawPriceLabel(const Value& price, const Value& lx, const Value& ly) {
     Value label;
-    Line(1);  // if (price > global.Money) label = vevizuri("[MidFont][c_lightred]" + string(price) +
+    Line(1);  // if (price > global.Money) label = vevizuri("[MidFont][c_warningred]" + string(price) +
               // "[c_white][coinsprite_red]");
     if (price > global[g_VAR_Money])
         label = Call(zvl_Script_vevizuri,
-                     "[MidFont][c_lightred]"_k + Call(f_string, price) + "[c_white][coinsprite_red]"_k, Value());
+                     "[MidFont][c_warningred]"_k + Call(f_string, price) + "[c_white][coinsprite_red]"_k, Value());
     Line(2);  // if (price <= global.Money) label = vevizuri("[MidFont][c_gold]" + string(price) +
               // "[c_white][coinsprite]");
     if (price <= global[g_VAR_Money])

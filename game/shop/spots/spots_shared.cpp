@@ -56,8 +56,8 @@ Value PriceTag(const Value& price) {
     Line(301);  // if (global.Money >= price) " ([c_gold]" + string(price) + "[c_white][coinsprite])"
     if (global[g_VAR_Money] >= price)
         return " ([c_gold]"_k + Call(f_string, price) + "[c_white][coinsprite])"_k;
-    Line(302);  // else " ([c_lightred]" + string(price) + "[c_white][coinsprite_red])"
-    return " ([c_lightred]"_k + Call(f_string, price) + "[c_white][coinsprite_red])"_k;
+    Line(302);  // else " ([c_warningred]" + string(price) + "[c_white][coinsprite_red])"
+    return " ([c_warningred]"_k + Call(f_string, price) + "[c_white][coinsprite_red])"_k;
 }
 
 void PlayRefusal() {

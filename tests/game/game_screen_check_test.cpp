@@ -296,7 +296,9 @@ class ScreenCheck : public GameTest {
     // with its button.
     void ChooseTextSize(int size) {
         if (h->GlobalReal("fontsize") == size) return;
-        if (h->CurrentRoom() != game::Settings) ASSERT_NO_FATAL_FAILURE(Goto(game::Settings));
+        if (h->CurrentRoom() != game::Settings) {
+            ASSERT_NO_FATAL_FAILURE(Goto(game::Settings));
+        }
         for (int i = 0; i < 3 && h->GlobalReal("fontsize") != size; ++i) {
             ASSERT_NO_FATAL_FAILURE(ClickOn("B_FontSize"));
             h->RunFrames(3);

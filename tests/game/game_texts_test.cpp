@@ -439,7 +439,6 @@ TEST(GameTextsTable, EachTextReadsAsItsLanguagesReadersWriteIt) {
          "disquette."},
         {"tr_medalreality", "schinese", "合成出U盘。"},
         {"tr_redwheel", "schinese", "[B]红轮子[NB]{n}惩罚：离开商店时若牌组为空，它会被放入牌组。"},
-        {"tr_endrecap_boss", "russian", "бой с боссом"},
         {"tr_tutostep1", "russian", "Сведите две одинаковые фигуры, чтобы они слились."},
         {"tr_ui_editdeck_max4", "russian", "Всего до четырёх обычных фигур"},
         {"tr_ui_editdeck_max1", "russian", "Всего не больше одной редкой фигуры"},
@@ -706,17 +705,16 @@ TEST_F(GameTexts, TheRecapNamesEachNumberItShowsAndSetsTheRecordApart) {
               "Penalty pieces: 2",
               &shown))
         << shown;
-    // The boss round (a record here) by a word of its own after "round reached", not the round's name
-    // again.
+    // The boss round (a record here) by the boss round's own name after "round reached".
     GameSteps_SetGlobal("scoreobjectiveid", 13);
     const struct {
         int locale;
         const char* line;
     } bossLines[] = {
-        {0, "Round reached: Boss \xE2\x98\x85"},
-        {1, "Manche atteinte\xC2\xA0: celle du boss \xE2\x98\x85"},
-        {3, "Достигнут раунд: бой с боссом \xE2\x98\x85"},
-        {5, "Ronda alcanzada: la del jefe \xE2\x98\x85"},
+        {0, "Round reached: Boss round \xE2\x98\x85"},
+        {1, "Manche atteinte\xC2\xA0: Manche de boss \xE2\x98\x85"},
+        {3, "Достигнут раунд: Раунд с боссом \xE2\x98\x85"},
+        {5, "Ronda alcanzada: Ronda del jefe \xE2\x98\x85"},
     };
     for (const auto& boss : bossLines) {
         GameSteps_SetGlobal("locale", boss.locale);

@@ -96,10 +96,23 @@ TEST_F(LoadSaveFileTest, ReadingAtTheEndAndNumbersAndLines) {
     EXPECT_TRUE(LoadSave_feof(f));
     EXPECT_TRUE(LoadSave_IsEndOfLine(f));
     char buffer[8];
-    EXPECT_EQ(LoadSave_fseek(f, -4, 2), 9);
+    EXPECT_EQ(LoadSave_fseek(f, 4, 2), 9);  // from the end, counting back
     EXPECT_EQ(LoadSave_fread(buffer, 2, 3, f), 2u);  // only whole elements
     EXPECT_EQ(LoadSave_fseek(f, 5, 9), 13);          // an unknown origin changes nothing
+    EXPECT_EQ(LoadSave_fseek(f, -4, 2), 13);         // a negative offset from the end is the end
+    EXPECT_EQ(LoadSave_fseek(f, 20, 0), 20);         // past the end, nothing read there
+    EXPECT_EQ(LoadSave_fread(buffer, 1, 1, f), 0u);
     LoadSave_fclose(f);
+}
+
+TEST_F(LoadSaveFileTest, AWritePastTheEndLeavesAGapOfZeros) {
+    LoadSaveFile* f = LoadSave_fopen("gap.bin", "wb");
+    ASSERT_NE(f, nullptr);
+    LoadSave_fputs(f, "a");
+    EXPECT_EQ(LoadSave_fseek(f, 3, 0), 3);
+    LoadSave_fputs(f, "b");
+    ASSERT_TRUE(LoadSave_fclose(f));
+    EXPECT_EQ(ReadFileText(Area() + "gap.bin"), std::string("a\0\0b", 4));
 }
 
 TEST_F(LoadSaveFileTest, RefusedWriteBackFailsAndLeavesNothing) {

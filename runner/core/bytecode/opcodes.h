@@ -112,8 +112,17 @@ inline uint32_t VMWord_OperandSize(uint32_t word) {
     if (t == VT_DOUBLE || t == VT_INT64) return 8;
     return t <= VT_DEBUG_STRING ? 4 : 0;
 }
+// The top byte a compiler writes for a handler: its index and operand flag, which are all the machine
+// reads, with the bits it does not read (29 and 31) set as the listing's opcode table names them.
+inline uint32_t VMWord_TopByte(uint32_t opcode, bool operand) {
+    static constexpr uint8_t kPlain[32] = {0x80, 0xC1, 0xC2, 0xC3, 0x84, 0x05, 0x86, 0x07, 0x08, 0x09, 0x0A,
+                                           0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15,
+                                           0xB6, 0xB7, 0xB8, 0x99, 0xBA, 0xBB, 0x9C, 0x9D, 0x9E, 0x9F};
+    const uint32_t top = kPlain[opcode & 0x1F];
+    return operand ? (top | 0x40) : (top & ~0x40u);
+}
 inline uint32_t VMWord_Make(uint32_t opcode, uint32_t type1, uint32_t type2, uint32_t field, bool operand) {
-    return (opcode & 0x1F) << 24 | (type2 & 0xF) << 20 | (type1 & 0xF) << 16 | (field & 0xFFFF) |
+    return VMWord_TopByte(opcode, operand) << 24 | (type2 & 0xF) << 20 | (type1 & 0xF) << 16 | (field & 0xFFFF) |
            (operand ? kVMOperandFlag : 0);
 }
 // Slot size of a type code on the value stack; 0 for codes that take no slot.

@@ -151,21 +151,21 @@ int64_t LoadSave_ReadReal(LoadSaveFile* file, double* out) {
 int64_t LoadSave_fseek(LoadSaveFile* file, int64_t offset, int32_t origin) {
     if (!file) return 0;
     LoadSaveBuffer& b = file->buffer;
-    int64_t p;
+    // The buffer's own seek: from the start or the position with no upper bound (a write past the
+    // end leaves a gap of zeros), and from the end counting back.
     switch (origin) {
         case 0:
-            p = offset;
+            b.position = std::max<int64_t>(offset, 0);
             break;
         case 1:
-            p = b.position + offset;
+            b.position = std::max<int64_t>(b.position + offset, 0);
             break;
         case 2:
-            p = b.size + offset;
+            b.position = b.size - std::min(std::max<int64_t>(offset, 0), b.size);
             break;
         default:
-            return b.position;
+            break;
     }
-    b.position = std::clamp<int64_t>(p, 0, b.size);
     return b.position;
 }
 

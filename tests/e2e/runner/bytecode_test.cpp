@@ -194,7 +194,7 @@ TEST(BytecodeE2E, ADamagedBytecodeEntryIsRefusedAtLoadWithItsName) {
     const char* broken = "push.i 1\nbt next\nnext:\nexit.i";
     E2EOptions options = BytecodeGame({{"bc_create", "exit.i", 0, 0}, {"bc_broken", broken, 0, 0}});
     // The branch (bt, one word forward) is sent far past the end of its entry.
-    const uint32_t branch = 0x17000001u, wild = 0x17000400u;
+    const uint32_t branch = 0xB7000001u, wild = 0xB7000400u;
     size_t found = 0;
     for (size_t at = 0; at + 4 <= options.dataFile.size(); at += 4) {
         uint32_t word;

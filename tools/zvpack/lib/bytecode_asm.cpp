@@ -410,7 +410,7 @@ class Assembler {
             case OP_POPENV:
                 if (a.size() != 1) return Fail("popenv takes a label or exit");
                 if (a[0] == "exit") {
-                    Put32((op << 24) | 0x00F00000u);
+                    Put32(VMWord_TopByte(op, false) << 24 | 0x00F00000u);
                     return true;
                 }
                 return Branch(VMWord_Make(op, 0, 0, 0, false), a[0]);

@@ -168,8 +168,12 @@ void Function_SetGroupRegistrar(FunctionGroup group, FunctionGroupRegistrar regi
 // on; entries registered before that one keep their places and the other entries follow the listed
 // ones in the order they were registered. The list must outlive start-up.
 void Function_SetGroupOrder(FunctionGroup group, const char* const* names, int32_t count);
-// Runs the group registrars in order, printing each group's label before it and "Fini" after the last.
+// Runs the group registrars in order, writing each group's label to the trace console before it and
+// "Fini" after the last.
 void InitZVLFunctions();
+// Where the group's entries lie in the table after the last InitZVLFunctions: its first index and how
+// many it holds. False for a group outside the enumeration.
+bool Function_GroupRange(FunctionGroup group, int32_t* first, int32_t* count);
 
 // Binds every entry of a null-terminated list of compiled-code name entries to its function id. Each
 // name that matches nothing keeps -1 and is reported with one console line; the answer is how many

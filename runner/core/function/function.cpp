@@ -137,11 +137,17 @@ RValue& function_detail::CallByIndexSlow(CInstance* self, CInstance* other, RVal
 
 void Function_CallPadded(const FunctionEntry* entry, BuiltinFunction implementation, RValue& result,
                          CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+    Function_CallPaddedAs(entry, entry, implementation, result, self, other, argc, args);
+}
+
+void Function_CallPaddedAs(const FunctionEntry* runningEntry, const FunctionEntry* entry,
+                           BuiltinFunction implementation, RValue& result, CInstance* self, CInstance* other,
+                           int32_t argc, RValue* args) {
     if (!implementation) return;
     if (argc < 0 || !args) argc = 0;
     int32_t slots = Function_ArgumentSlots(entry, argc);
     if (!entry && slots < kVariadicArgumentSlots) slots = kVariadicArgumentSlots;
-    CurrentEntryScope running(entry);
+    CurrentEntryScope running(runningEntry);
     if (slots == argc) {
         implementation(result, self, other, argc, args);
         return;

@@ -110,6 +110,11 @@ inline void Function_PadArguments(RValue* values, int32_t argc, int32_t slots) {
 // padded to kVariadicArgumentSlots and which runs with no entry.
 void Function_CallPadded(const FunctionEntry* entry, BuiltinFunction implementation, RValue& result,
                          CInstance* self, CInstance* other, int32_t argc, RValue* args);
+// The same call with `running` as the running entry in place of `entry`: a built-in that hands its
+// own arguments on to another (script_execute_ext) stays the one its callee's argument errors name.
+void Function_CallPaddedAs(const FunctionEntry* running, const FunctionEntry* entry,
+                           BuiltinFunction implementation, RValue& result, CInstance* self, CInstance* other,
+                           int32_t argc, RValue* args);
 
 // Calls built-in `index` with bit copies of the pointed-to arguments. The result is released and
 // made undefined before the call. An index outside the table raises a runtime error. Inline: the

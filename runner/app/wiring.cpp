@@ -417,8 +417,7 @@ void RegisterKavokoGroup() {
     // the layer built-ins follow them.
     Function_RegisterInternals();
     Input_RegisterPlatformStubs();
-    Layer_RegisterBuiltins();
-    Tileset_RegisterBuiltins();
+    Layer_RegisterBuiltins(Tileset_RegisterBuiltins);
 }
 
 void RegisterGraphicGroup() {
@@ -427,7 +426,6 @@ void RegisterGraphicGroup() {
     Sprite_RegisterDrawBuiltins();
     Prim_RegisterBuiltins();
     Path_RegisterDrawBuiltin();
-    MatrixLights_RegisterBuiltins();
     Font_RegisterDrawBuiltins();
     Surface_RegisterBuiltins();
     Shader_RegisterCornerIdBuiltin();
@@ -550,7 +548,8 @@ void RegisterNetworkGroup() {
 }
 
 // A group whose built-ins several registration functions add takes its indices in the order of its
-// own list of names, whatever order they register in.
+// own list of names, whatever order they register in. The list holds every one of them: a name left
+// out would land after all the listed ones.
 void OrderGroup(FunctionGroup group, const char* const* (*list)(int32_t* count)) {
     int32_t count = 0;
     const char* const* names = list(&count);
@@ -1202,9 +1201,12 @@ void Startup_InstallAll() {
         return static_cast<float>(Text_GetWidth(text, -1, -1));
     };
     Function_SetGroupRegistrar(FunctionGroup::Game, RegisterGameGroup);
+    OrderGroup(FunctionGroup::Game, Game_GroupOrder);
     Function_SetGroupRegistrar(FunctionGroup::Math, Maths_RegisterGroup);
     Function_SetGroupRegistrar(FunctionGroup::Sound, Function_Sound_Init);
     Function_SetGroupRegistrar(FunctionGroup::Graphic, RegisterGraphicGroup);
+    // The matrix, GPU state and light built-ins are the 3-D group, whole.
+    Function_SetGroupRegistrar(FunctionGroup::ThreeD, MatrixLights_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::File, RegisterFileGroup);
     Function_SetGroupRegistrar(FunctionGroup::Resource, RegisterResourceGroup);
     OrderGroup(FunctionGroup::Resource, Resource_GroupOrder);

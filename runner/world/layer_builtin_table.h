@@ -7,7 +7,11 @@
 struct RValue;
 class CInstance;
 
-#define LAYER_BUILTIN_ROWS(ROW)                                         \
+#define LAYER_BUILTIN_ROWS(ROW) LAYER_BUILTIN_ROWS_BEFORE_TILESETS(ROW) LAYER_BUILTIN_ROWS_AFTER_TILESETS(ROW)
+
+// The tileset queries (tileset_get_texture .. tileset_get_info) belong to the graphics; their rows
+// come between these two halves.
+#define LAYER_BUILTIN_ROWS_BEFORE_TILESETS(ROW)                         \
     /* layers */                                                        \
     ROW("layer_get_id", F_LayerGetId, 1)                                \
     ROW("layer_get_id_at_depth", F_LayerGetIdAtDepth, 1)                \
@@ -113,7 +117,9 @@ class CInstance;
     ROW("tilemap_x", F_TilemapX, 2)                                     \
     ROW("tilemap_y", F_TilemapY, 2)                                     \
     ROW("tilemap_set", F_TilemapSet, 4)                                 \
-    ROW("tilemap_set_at_pixel", F_TilemapSetAtPixel, 4)                 \
+    ROW("tilemap_set_at_pixel", F_TilemapSetAtPixel, 4)
+
+#define LAYER_BUILTIN_ROWS_AFTER_TILESETS(ROW)                          \
     ROW("tilemap_get_tileset", F_TilemapGetTileset, 1)                  \
     ROW("tilemap_get_tile_width", F_TilemapGetTileWidth, 1)             \
     ROW("tilemap_get_tile_height", F_TilemapGetTileHeight, 1)           \

@@ -30,8 +30,10 @@ struct ForcedDrawDepth {
 };
 extern ForcedDrawDepth forcedDrawDepth;
 
-// Adds every layer, element, tilemap and tile built-in to the function table.
-void Layer_RegisterBuiltins();
+// Adds every layer, element, tilemap and tile built-in to the function table. The tileset queries
+// live with the graphics: start-up passes their registration, which runs at their place among the
+// tilemap rows (after tilemap_set_at_pixel); null leaves them out.
+void Layer_RegisterBuiltins(void (*registerTilesetQueries)() = nullptr);
 
 // The sequence elements' instances: made when an element starts, ended when it stops, advanced in
 // the frame's sequence step; and the handlers of their sequences run in the frame's stages.

@@ -270,6 +270,14 @@ TEST(BufferValues, FastBuffersMoveBytesOnly) {
     f.Poke(4, BUFFER_U8, &seven);
     f.Poke(1, BUFFER_U16, &seven);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.data), 4), std::string(4, '\2'));
+    // A value past 32 bits wraps as an argument does: 4294967596 is 300, whose low byte is 44; a
+    // negative one keeps its two's-complement byte.
+    const RValue wide = Real(4294967596.0), negative = Real(-2);
+    f.Seek(0, 0);
+    EXPECT_EQ(f.Write(BUFFER_U8, &wide), 0);
+    f.Poke(1, BUFFER_U8, &wide);
+    f.Poke(2, BUFFER_U8, &negative);
+    EXPECT_EQ(Hex(f.data, 3), "2c2cfe");
 }
 
 TEST(BufferValues, HalfFloatConversions) {

@@ -28,13 +28,14 @@ TEST_F(TimeLineTest, ScriptMomentsStayOrdered) {
     for (int32_t time : {5, 1, 3}) t.AddMomentScript(time, time * 10);
     EXPECT_EQ(Times(t), (std::vector<int32_t>{1, 3, 5}));
     EXPECT_EQ(TimeLineEntry_Script(t.GetMomentEntry(1)), 30);
-    t.AddToMoment(3, 99);  // as timeline_moment_add_script does for an existing time
-    t.AddToMoment(3, 98);
+    // A second script at a time that has a moment takes the place of the first.
+    t.SetMomentScript(3, 99);
+    t.SetMomentScript(3, 98);
     EXPECT_EQ(t.GetMomentCount(), 3);
-    EXPECT_EQ(TimeLineEntry_Script(t.GetMomentEntry(1)), 30);
-    EXPECT_EQ(t.AddedScripts(3), (std::vector<int32_t>{99, 98}));
-    t.ClearMoment(3);
-    EXPECT_TRUE(t.AddedScripts(3).empty());
+    EXPECT_EQ(Times(t), (std::vector<int32_t>{1, 3, 5}));
+    EXPECT_EQ(TimeLineEntry_Script(t.GetMomentEntry(1)), 98);
+    EXPECT_EQ(TimeLineEntry_Script(t.GetMomentEntry(0)), 10);
+    EXPECT_EQ(TimeLineEntry_Script(t.GetMomentEntry(2)), 50);
     EXPECT_EQ(t.GetMomentTime(7), 0);
     EXPECT_EQ(t.GetMomentEntry(-1), 0u);
 }

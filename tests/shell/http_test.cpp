@@ -151,7 +151,9 @@ TEST_F(HttpTest, DuplicateResponseHeadersKeepTheFirstValue) {
     EXPECT_EQ(dup, "first");
 }
 
-TEST_F(HttpTest, FailuresAreNegativeAndAnsweredRequestsAreSuccesses) {
+// "status" is 0 only for an answer that brought bytes: an empty 200 is -1, and so is a transfer that
+// failed after some bytes came (they are not the answer).
+TEST_F(HttpTest, FailuresAndEmptyAnswersAreNegativeAndAnswersWithABodyAreSuccesses) {
     HTTP_SetReceiveTimeout(1);
     HTTP_SetResponseCap(1 << 20);
     struct Case {
@@ -161,7 +163,7 @@ TEST_F(HttpTest, FailuresAreNegativeAndAnsweredRequestsAreSuccesses) {
     };
     const Case cases[] = {
         {server.Url("/missing"), 0, 404, "nope"},
-        {server.Url("/empty"), 0, 200, ""},
+        {server.Url("/empty"), -1, 200, ""},
         {"http://127.0.0.1:" + std::to_string(LocalHttpServer::ClosedPort()) + "/", -1, 0, ""},
         {server.Url("/stall"), -1, 0, nullptr},      // times out
         {server.Url("/endless"), -1, 200, nullptr},  // passes the cap

@@ -137,11 +137,17 @@ RValue& function_detail::CallByIndexSlow(CInstance* self, CInstance* other, RVal
 
 void Function_CallPadded(const FunctionEntry* entry, BuiltinFunction implementation, RValue& result,
                          CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+    Function_CallPaddedAs(entry, entry, implementation, result, self, other, argc, args);
+}
+
+void Function_CallPaddedAs(const FunctionEntry* runningEntry, const FunctionEntry* entry,
+                           BuiltinFunction implementation, RValue& result, CInstance* self, CInstance* other,
+                           int32_t argc, RValue* args) {
     if (!implementation) return;
     if (argc < 0 || !args) argc = 0;
     int32_t slots = Function_ArgumentSlots(entry, argc);
     if (!entry && slots < kVariadicArgumentSlots) slots = kVariadicArgumentSlots;
-    CurrentEntryScope running(entry);
+    CurrentEntryScope running(runningEntry);
     if (slots == argc) {
         implementation(result, self, other, argc, args);
         return;
@@ -173,6 +179,11 @@ struct GroupOrder {
     int32_t count = 0;
 };
 GroupOrder g_groupOrders[static_cast<int>(FunctionGroup::Count)] = {};
+struct GroupRange {
+    int32_t first = 0;
+    int32_t count = 0;
+};
+GroupRange g_groupRanges[static_cast<int>(FunctionGroup::Count)] = {};
 
 // Puts entries [first, g_count) in the order's sequence from the place of the first listed entry
 // registered: the entries registered before it keep their places, the unlisted ones after it follow
@@ -225,15 +236,24 @@ void Function_SetGroupOrder(FunctionGroup group, const char* const* names, int32
 }
 
 void InitZVLFunctions() {
+    // The labels are start-up trace: they show only when -debugoutput asks for it.
     for (int i = 0; i < static_cast<int>(FunctionGroup::Count); ++i) {
-        if (MainConsole) MainConsole->Output("%s", kGroupLabels[i]);
+        if (TraceConsole) TraceConsole->Output("%s", kGroupLabels[i]);
         const int32_t first = g_count;
         if (g_groups[i]) g_groups[i]();
         ApplyGroupOrder(first, g_groupOrders[i]);
+        g_groupRanges[i] = {first, g_count - first};
     }
-    if (MainConsole) MainConsole->Output("Fini\n");
+    if (TraceConsole) TraceConsole->Output("Fini\n");
 }
 
+bool Function_GroupRange(FunctionGroup group, int32_t* first, int32_t* count) {
+    const auto i = static_cast<int>(group);
+    if (i < 0 || i >= static_cast<int>(FunctionGroup::Count)) return false;
+    *first = g_groupRanges[i].first;
+    *count = g_groupRanges[i].count;
+    return true;
+}
 
 int32_t Function_BindCompiledNames(CompiledNameEntry* const* entries) {
     int32_t unbound = 0;

@@ -110,6 +110,11 @@ inline void Function_PadArguments(RValue* values, int32_t argc, int32_t slots) {
 // padded to kVariadicArgumentSlots and which runs with no entry.
 void Function_CallPadded(const FunctionEntry* entry, BuiltinFunction implementation, RValue& result,
                          CInstance* self, CInstance* other, int32_t argc, RValue* args);
+// The same call with `running` as the running entry in place of `entry`: a built-in that hands its
+// own arguments on to another (script_execute_ext) stays the one its callee's argument errors name.
+void Function_CallPaddedAs(const FunctionEntry* running, const FunctionEntry* entry,
+                           BuiltinFunction implementation, RValue& result, CInstance* self, CInstance* other,
+                           int32_t argc, RValue* args);
 
 // Calls built-in `index` with bit copies of the pointed-to arguments. The result is released and
 // made undefined before the call. An index outside the table raises a runtime error. Inline: the
@@ -168,8 +173,12 @@ void Function_SetGroupRegistrar(FunctionGroup group, FunctionGroupRegistrar regi
 // on; entries registered before that one keep their places and the other entries follow the listed
 // ones in the order they were registered. The list must outlive start-up.
 void Function_SetGroupOrder(FunctionGroup group, const char* const* names, int32_t count);
-// Runs the group registrars in order, printing each group's label before it and "Fini" after the last.
+// Runs the group registrars in order, writing each group's label to the trace console before it and
+// "Fini" after the last.
 void InitZVLFunctions();
+// Where the group's entries lie in the table after the last InitZVLFunctions: its first index and how
+// many it holds. False for a group outside the enumeration.
+bool Function_GroupRange(FunctionGroup group, int32_t* first, int32_t* count);
 
 // Binds every entry of a null-terminated list of compiled-code name entries to its function id. Each
 // name that matches nothing keeps -1 and is reported with one console line; the answer is how many

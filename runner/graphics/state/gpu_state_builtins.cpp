@@ -2,10 +2,12 @@
 // the state map, and the batch and texture flushes.
 #include "runner/graphics/state/gpu_state_builtins.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "runner/core/error/console.h"
 #include "runner/core/error/debug_output.h"
@@ -157,13 +159,20 @@ void RsSet(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     SetRs(e.index, v);
 }
 
+// A built-in under one of its names, waiting for its place in the table.
+struct NamedBuiltin {
+    const char* name;
+    Builtin function;
+    int32_t count;
+};
+
 template <int32_t... Rows>
-void RegisterRenderStates(std::integer_sequence<int32_t, Rows...>, bool setters) {
+void CollectRenderStates(std::integer_sequence<int32_t, Rows...>, std::vector<NamedBuiltin>* out) {
     const Builtin gets[] = {RsGet<Rows>...};
     const Builtin sets[] = {RsSet<Rows>...};
     for (int32_t i = 0; i < kRenderStateEntries; ++i) {
-        if (setters && kRenderStates[i].setName) Function_Register(kRenderStates[i].setName, sets[i], 1);
-        if (!setters) Function_Register(kRenderStates[i].getName, gets[i], 0);
+        out->push_back({kRenderStates[i].getName, gets[i], 0});
+        if (kRenderStates[i].setName) out->push_back({kRenderStates[i].setName, sets[i], 1});
     }
 }
 
@@ -353,17 +362,17 @@ void SsSetExt(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args
     SamplerStore(e, stage, v);
 }
 
-// Registration in the order the table is read: setters (plain, ext), then getters.
+// Every sampler built-in under each of its names; an alias shares its older name's implementation.
 template <int32_t... Rows>
-void RegisterSamplerStates(std::integer_sequence<int32_t, Rows...>, bool setters) {
+void CollectSamplerStates(std::integer_sequence<int32_t, Rows...>, std::vector<NamedBuiltin>* out) {
     const Builtin fns[][4] = {{SsGet<Rows>, SsGetExt<Rows>, SsSet<Rows>, SsSetExt<Rows>}...};
     const int32_t counts[4] = {0, 1, 1, 2};
     for (size_t i = 0; i < std::size(kSamplerStates); ++i) {
         const SsEntry& e = kSamplerStates[i];
-        const int first = setters ? 2 : 0;
-        for (int k = first; k < first + 2; ++k) Function_Register(e.names[k], fns[i][k], counts[k]);
-        if (e.aliases[first] == nullptr) continue;
-        for (int k = first; k < first + 2; ++k) Function_Register(e.aliases[k], fns[i][k], counts[k]);
+        for (int k = 0; k < 4; ++k) {
+            out->push_back({e.names[k], fns[i][k], counts[k]});
+            if (e.aliases[k]) out->push_back({e.aliases[k], fns[i][k], counts[k]});
+        }
     }
 }
 
@@ -837,37 +846,157 @@ void GpuState_RegisterFlushBuiltins() {
     Function_Register("draw_flush", DrawFlush, 0);
 }
 
+namespace {
+
+// The table order of the gpu_* built-ins, which fixes their indices: every setter, then every getter,
+// then the state stack, map and scissor. The filter and repeat built-ins come under their first names,
+// then under their second ones.
+constexpr const char* kGpuOrder[] = {
+    // setters
+    "gpu_set_sprite_cull",
+    "gpu_set_stencil_enable",
+    "gpu_set_stencil_func",
+    "gpu_set_stencil_ref",
+    "gpu_set_stencil_read_mask",
+    "gpu_set_stencil_write_mask",
+    "gpu_set_stencil_fail",
+    "gpu_set_stencil_depth_fail",
+    "gpu_set_stencil_pass",
+    "gpu_set_blendenable",
+    "gpu_set_depth",
+    "gpu_set_ztestenable",
+    "gpu_set_zfunc",
+    "gpu_set_zwriteenable",
+    "gpu_set_fog",
+    "gpu_set_cullmode",
+    "gpu_set_blendmode",
+    "gpu_set_blendmode_ext",
+    "gpu_set_blendmode_ext_sepalpha",
+    "gpu_set_blendequation",
+    "gpu_set_blendequation_sepalpha",
+    "gpu_set_colorwriteenable",
+    "gpu_set_colourwriteenable",
+    "gpu_set_alphatestenable",
+    "gpu_set_alphatestref",
+    "gpu_set_texfilter",
+    "gpu_set_texfilter_ext",
+    "gpu_set_texrepeat",
+    "gpu_set_texrepeat_ext",
+    "gpu_set_tex_filter",
+    "gpu_set_tex_filter_ext",
+    "gpu_set_tex_repeat",
+    "gpu_set_tex_repeat_ext",
+    "gpu_set_tex_mip_filter",
+    "gpu_set_tex_mip_filter_ext",
+    "gpu_set_tex_mip_bias",
+    "gpu_set_tex_mip_bias_ext",
+    "gpu_set_tex_min_mip",
+    "gpu_set_tex_min_mip_ext",
+    "gpu_set_tex_max_mip",
+    "gpu_set_tex_max_mip_ext",
+    "gpu_set_tex_max_aniso",
+    "gpu_set_tex_max_aniso_ext",
+    "gpu_set_tex_mip_enable",
+    "gpu_set_tex_mip_enable_ext",
+    // getters
+    "gpu_get_sprite_cull",
+    "gpu_get_stencil_enable",
+    "gpu_get_stencil_func",
+    "gpu_get_stencil_ref",
+    "gpu_get_stencil_read_mask",
+    "gpu_get_stencil_write_mask",
+    "gpu_get_stencil_fail",
+    "gpu_get_stencil_depth_fail",
+    "gpu_get_stencil_pass",
+    "gpu_get_blendenable",
+    "gpu_get_depth",
+    "gpu_get_ztestenable",
+    "gpu_get_zfunc",
+    "gpu_get_zwriteenable",
+    "gpu_get_fog",
+    "gpu_get_cullmode",
+    "gpu_get_blendmode",
+    "gpu_get_blendmode_ext",
+    "gpu_get_blendmode_ext_sepalpha",
+    "gpu_get_blendmode_src",
+    "gpu_get_blendmode_dest",
+    "gpu_get_blendmode_srcalpha",
+    "gpu_get_blendmode_destalpha",
+    "gpu_get_blendequation",
+    "gpu_get_blendequation_sepalpha",
+    "gpu_get_colorwriteenable",
+    "gpu_get_colourwriteenable",
+    "gpu_get_alphatestenable",
+    "gpu_get_alphatestref",
+    "gpu_get_texfilter",
+    "gpu_get_texfilter_ext",
+    "gpu_get_texrepeat",
+    "gpu_get_texrepeat_ext",
+    "gpu_get_tex_filter",
+    "gpu_get_tex_filter_ext",
+    "gpu_get_tex_repeat",
+    "gpu_get_tex_repeat_ext",
+    "gpu_get_tex_mip_filter",
+    "gpu_get_tex_mip_filter_ext",
+    "gpu_get_tex_mip_bias",
+    "gpu_get_tex_mip_bias_ext",
+    "gpu_get_tex_min_mip",
+    "gpu_get_tex_min_mip_ext",
+    "gpu_get_tex_max_mip",
+    "gpu_get_tex_max_mip_ext",
+    "gpu_get_tex_max_aniso",
+    "gpu_get_tex_max_aniso_ext",
+    "gpu_get_tex_mip_enable",
+    "gpu_get_tex_mip_enable_ext",
+    // stack, map and scissor
+    "gpu_push_state",
+    "gpu_pop_state",
+    "gpu_get_state",
+    "gpu_set_state",
+    "gpu_set_scissor",
+    "gpu_get_scissor",
+};
+
+}  // namespace
+
 void GpuState_RegisterBuiltins() {
-    constexpr auto rows = std::make_integer_sequence<int32_t, kRenderStateEntries>();
-    constexpr auto samplers = std::make_integer_sequence<int32_t, std::size(kSamplerStates)>();
-    Function_Register("gpu_set_sprite_cull", SetSpriteCull, 1);
-    RegisterRenderStates(rows, true);
-    Function_Register("gpu_set_depth", SetDepth, 1);
-    Function_Register("gpu_set_fog", SetFog, -1);
-    Function_Register("gpu_set_blendmode", SetBlendmode, 1);
-    Function_Register("gpu_set_blendmode_ext", SetBlendmodeExt, -1);
-    Function_Register("gpu_set_blendmode_ext_sepalpha", SetBlendmodeExtSepalpha, -1);
-    Function_Register("gpu_set_blendequation", SetBlendequation, 1);
-    Function_Register("gpu_set_blendequation_sepalpha", SetBlendequationSepalpha, 2);
-    Function_Register("gpu_set_colorwriteenable", SetColourWriteEnable, -1);
-    Function_Register("gpu_set_colourwriteenable", SetColourWriteEnable, -1);
-    RegisterSamplerStates(samplers, true);
-    Function_Register("gpu_get_sprite_cull", GetSpriteCull, 0);
-    RegisterRenderStates(rows, false);
-    Function_Register("gpu_get_depth", GetDepth, 0);
-    Function_Register("gpu_get_fog", GetFog, 0);
-    Function_Register("gpu_get_blendmode", GetBlendmode, 0);
-    Function_Register("gpu_get_blendmode_ext", GetBlendmodeExt, 0);
-    Function_Register("gpu_get_blendmode_ext_sepalpha", GetBlendmodeExtSepalpha, 0);
-    Function_Register("gpu_get_blendequation", GetBlendequation, 0);
-    Function_Register("gpu_get_blendequation_sepalpha", GetBlendequationSepalpha, 0);
-    Function_Register("gpu_get_colorwriteenable", GetColourWriteEnable, 0);
-    Function_Register("gpu_get_colourwriteenable", GetColourWriteEnable, 0);
-    RegisterSamplerStates(samplers, false);
-    Function_Register("gpu_push_state", PushState, 0);
-    Function_Register("gpu_pop_state", PopState, 0);
-    Function_Register("gpu_get_state", GetState, 0);
-    Function_Register("gpu_set_state", SetState, 1);
-    Function_Register("gpu_set_scissor", SetScissor, -1);
-    Function_Register("gpu_get_scissor", GetScissor, 0);
+    std::vector<NamedBuiltin> builtins = {
+        {"gpu_set_sprite_cull", SetSpriteCull, 1},
+        {"gpu_get_sprite_cull", GetSpriteCull, 0},
+        {"gpu_set_depth", SetDepth, 1},
+        {"gpu_get_depth", GetDepth, 0},
+        {"gpu_set_fog", SetFog, -1},
+        {"gpu_get_fog", GetFog, 0},
+        {"gpu_set_blendmode", SetBlendmode, 1},
+        {"gpu_get_blendmode", GetBlendmode, 0},
+        {"gpu_set_blendmode_ext", SetBlendmodeExt, -1},
+        {"gpu_get_blendmode_ext", GetBlendmodeExt, 0},
+        {"gpu_set_blendmode_ext_sepalpha", SetBlendmodeExtSepalpha, -1},
+        {"gpu_get_blendmode_ext_sepalpha", GetBlendmodeExtSepalpha, 0},
+        {"gpu_set_blendequation", SetBlendequation, 1},
+        {"gpu_get_blendequation", GetBlendequation, 0},
+        {"gpu_set_blendequation_sepalpha", SetBlendequationSepalpha, 2},
+        {"gpu_get_blendequation_sepalpha", GetBlendequationSepalpha, 0},
+        {"gpu_set_colorwriteenable", SetColourWriteEnable, -1},
+        {"gpu_set_colourwriteenable", SetColourWriteEnable, -1},
+        {"gpu_get_colorwriteenable", GetColourWriteEnable, 0},
+        {"gpu_get_colourwriteenable", GetColourWriteEnable, 0},
+        {"gpu_push_state", PushState, 0},
+        {"gpu_pop_state", PopState, 0},
+        {"gpu_get_state", GetState, 0},
+        {"gpu_set_state", SetState, 1},
+        {"gpu_set_scissor", SetScissor, -1},
+        {"gpu_get_scissor", GetScissor, 0},
+    };
+    CollectRenderStates(std::make_integer_sequence<int32_t, kRenderStateEntries>(), &builtins);
+    CollectSamplerStates(std::make_integer_sequence<int32_t, std::size(kSamplerStates)>(), &builtins);
+    // Each name of the order once; a built-in missing from it is a mistake the table must not hide.
+    if (builtins.size() != std::size(kGpuOrder)) std::abort();
+    for (const char* name : kGpuOrder) {
+        const auto found = std::find_if(builtins.begin(), builtins.end(), [name](const NamedBuiltin& b) {
+            return std::strcmp(b.name, name) == 0;
+        });
+        if (found == builtins.end()) std::abort();
+        Function_Register(found->name, found->function, found->count);
+    }
 }

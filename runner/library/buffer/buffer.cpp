@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runner/core/error/console.h"
+#include "runner/core/function/args.h"
 #include "runner/core/memory/memory.h"
 
 namespace {
@@ -780,11 +781,20 @@ void CBuffer::CopyTo(int64_t sourceOffset, int64_t count, CBuffer* destination, 
 
 // ---- fast buffers: one byte at a time, a bounds test and a move ----
 
+namespace {
+// A fast buffer's byte: the value read as a built-in's 32-bit argument (a real wraps modulo 2^32, so
+// 4294967596 stores 44), its low byte kept.
+uint8_t FastByte(const RValue* value) {
+    return static_cast<uint8_t>(Arg_GetInt32(const_cast<RValue*>(value), 0));
+}
+}  // namespace
+
 int Buffer_Fast::Write(BufferDataType t, const RValue* value) {
     if (t != BUFFER_U8) return -4;
     if (position < 0 || position >= size) return -2;
+    const uint8_t byte = FastByte(value);
     if (position >= usedSize) usedSize = position + 1;
-    data[position++] = static_cast<uint8_t>(RValue_ToInt32(value));
+    data[position++] = byte;
     return 0;
 }
 
@@ -803,6 +813,7 @@ void Buffer_Fast::Peek(int64_t offset, int32_t t, RValue* result) {
 
 void Buffer_Fast::Poke(int64_t offset, int32_t t, const RValue* value) {
     if (t != BUFFER_U8 || offset < 0 || offset >= size) return;
+    const uint8_t byte = FastByte(value);
     if (usedSize < offset + 1) usedSize = offset + 1;
-    data[offset] = static_cast<uint8_t>(RValue_ToInt32(value));
+    data[offset] = byte;
 }

@@ -57,9 +57,20 @@ struct ArgumentCopies {
     RValue* data() { return values.empty() ? nullptr : values.data(); }
 };
 
-void Dispatch(RValue& result, CInstance* self, CInstance* other, int32_t id, int32_t argc, RValue* args) {
+// Which built-in a called built-in's argument errors name: its own (script_execute) or the caller's,
+// whose arguments it was handed (script_execute_ext).
+enum class ErrorsName { Callee, Caller };
+
+void Dispatch(RValue& result, CInstance* self, CInstance* other, int32_t id, int32_t argc, RValue* args,
+              ErrorsName errors) {
     if (id >= 0 && id < kScriptIdBase && id < Function_Count()) {
-        Script_Run(id, self, other, argc, &result, args);
+        if (errors == ErrorsName::Callee) {
+            Script_Run(id, self, other, argc, &result, args);
+            return;
+        }
+        const FunctionEntry* callee = Function_EntryAt(id);
+        Function_CallPaddedAs(Function_GetCurrentEntry(), callee, callee->implementation, result, self, other,
+                              argc, args);
         return;
     }
     // Identifiers past the script range name nothing, however often they reduce to a valid index.
@@ -79,7 +90,7 @@ void F_ScriptExecute(RValue& result, CInstance* self, CInstance* other, int32_t 
     const int32_t id = CalleeOf(args);
     // The callee may release what it is given; the caller's own values stay intact.
     ArgumentCopies copies(args + 1, argc - 1);
-    Dispatch(result, self, other, id, argc - 1, copies.data());
+    Dispatch(result, self, other, id, argc - 1, copies.data(), ErrorsName::Callee);
 }
 
 void F_ScriptExecuteExt(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
@@ -104,7 +115,7 @@ void F_ScriptExecuteExt(RValue& result, CInstance* self, CInstance* other, int32
     }
     const int32_t id = CalleeOf(args);
     ArgumentCopies copies(n > 0 ? list->items + offset : nullptr, n);
-    Dispatch(result, self, other, id, n, copies.data());
+    Dispatch(result, self, other, id, n, copies.data(), ErrorsName::Caller);
 }
 
 void F_ScriptExists(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {

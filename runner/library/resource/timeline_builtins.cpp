@@ -73,7 +73,7 @@ void F_TimelineMomentAddScript(RValue&, CInstance*, CInstance*, int32_t argc, RV
     if (t->FindMoment(step) < 0)
         t->AddMomentScript(step, script);
     else
-        t->AddToMoment(step, script);
+        t->SetMomentScript(step, script);
 }
 
 void F_TimelineMomentClear(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {

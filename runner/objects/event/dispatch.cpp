@@ -131,25 +131,18 @@ void Event_PerformTimelineMoment(CInstance* instance, CInstance* other, int32_t 
     event_type = EVENT_TIMELINE_MOMENT;
     event_object = timelineIndex;
     event_number = timeline->GetMomentTime(momentIndex);
-    auto runScript = [&](int32_t script) {
-        if (script < 100000) script += 100000;
-        RValue result = MakeUnset();
-        struct Release {
-            RValue* v;
-            ~Release() { FreeValueIfCounted(v); }
-        } release{&result};
-        Script_Run(script, instance, other, 0, &result, nullptr);
-    };
-    // Taken first: the moment's scripts may change or delete the timeline.
-    const std::vector<int32_t> added = timeline->AddedScripts(event_number);
-    if (TimeLineEntry_IsScript(entry))
-        runScript(TimeLineEntry_Script(entry));
-    else
+    if (!TimeLineEntry_IsScript(entry)) {
         TimeLineEntry_Event(entry)->Run(instance, other);
-    for (int32_t script : added) {
-        if (PendingRoomCode != kPendingRoomNone) return;
-        runScript(script);
+        return;
     }
+    int32_t script = TimeLineEntry_Script(entry);
+    if (script < 100000) script += 100000;
+    RValue result = MakeUnset();
+    struct Release {
+        RValue* v;
+        ~Release() { FreeValueIfCounted(v); }
+    } release{&result};
+    Script_Run(script, instance, other, 0, &result, nullptr);
 }
 
 void KKC_EventInherited(CInstance* self, CInstance* other) {

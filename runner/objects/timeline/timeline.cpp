@@ -39,7 +39,7 @@ void CTimeLine::Clear() {
         if (TimeLineEntry_IsScript(reinterpret_cast<TimeLineEntry>(entries.data[k])))
             entries.data[k] = nullptr;
     entries.Clear();
-    addedCalls.clear();
+    replaced.clear();
     std::free(times);
     times = nullptr;
     timeCount = 0;
@@ -130,15 +130,13 @@ void CTimeLine::AddMomentScript(int32_t time, int32_t script) {
     entries.data[at] = reinterpret_cast<CEvent*>(static_cast<TimeLineEntry>(script) * 2 + 1);
 }
 
-void CTimeLine::AddToMoment(int32_t time, int32_t script) {
-    addedCalls.emplace_back(time, script);
-}
-
-std::vector<int32_t> CTimeLine::AddedScripts(int32_t time) const {
-    std::vector<int32_t> scripts;
-    for (const auto& [at, script] : addedCalls)
-        if (at == time) scripts.push_back(script);
-    return scripts;
+void CTimeLine::SetMomentScript(int32_t time, int32_t script) {
+    int32_t at = GetMomentCount() - 1;
+    while (at >= 0 && times[at] > time) --at;
+    if (at < 0) return;
+    const auto old = reinterpret_cast<TimeLineEntry>(entries.data[at]);
+    if (old != 0 && !TimeLineEntry_IsScript(old)) replaced.emplace_back(TimeLineEntry_Event(old));
+    entries.data[at] = reinterpret_cast<CEvent*>(static_cast<TimeLineEntry>(script) * 2 + 1);
 }
 
 void CTimeLine::ClearMoment(int32_t time) {
@@ -147,7 +145,6 @@ void CTimeLine::ClearMoment(int32_t time) {
     int32_t k = 0;
     while (k < n - 1 && times[k] < time) ++k;
     if (times[k] != time) return;
-    std::erase_if(addedCalls, [time](const auto& call) { return call.first == time; });
     if (TimeLineEntry_IsScript(reinterpret_cast<TimeLineEntry>(entries.data[k]))) entries.data[k] = nullptr;
     entries.ReleaseAt(k);
     std::memmove(&entries.data[k], &entries.data[k + 1], sizeof(CEvent*) * static_cast<size_t>(n - k - 1));

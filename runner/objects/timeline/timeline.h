@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
+#include <memory>
 #include <vector>
 
 #include "runner/core/containers/byte_view.h"
@@ -41,18 +41,19 @@ class CTimeLine {
     int32_t FindMoment(int32_t time) const;
     int32_t FindMomentAtOrAfter(double position) const;
     int32_t FindMomentAtOrBefore(double position) const;
+    // Inserts a moment at `time` (which has none) holding the script, in time order.
     void AddMomentScript(int32_t time, int32_t script);
-    // Appends a script call to the moment at exactly `time`, which runs after the moment's entry.
-    void AddToMoment(int32_t time, int32_t script);
-    // The scripts appended to the moment at `time`, in the order added.
-    std::vector<int32_t> AddedScripts(int32_t time) const;
+    // Makes the script the entry of the moment at `time` (which has one), in place of what it held: a
+    // moment runs one entry.
+    void SetMomentScript(int32_t time, int32_t script);
     void ClearMoment(int32_t time);
 
     cOwningArrayDelete<CEvent> entries;
     int32_t* times = nullptr;  // one per entry, ascending
     int32_t timeCount = 0;
-    // The further calls of moments that hold more than one: (moment time, script).
-    std::vector<std::pair<int32_t, int32_t>> addedCalls;
+    // Handlers a script took the place of. One may be running (a moment that sets its own script), so
+    // they live on until the timeline is cleared.
+    std::vector<std::unique_ptr<CEvent>> replaced;
 };
 
 void TimeLine_CreateTables();

@@ -166,6 +166,8 @@ void Dialog_RegisterBuiltins() {
 
 namespace {
 
+// Every built-in of the interaction group in the order of its indices, those the input area
+// registers included: a name left out would take an index after all of these.
 constexpr const char* kInteractionGroupOrder[] = {
     "show_message",
     "show_question",
@@ -213,6 +215,29 @@ constexpr const char* kInteractionGroupOrder[] = {
     "browser_input_capture",
     "keyboard_set_numlock",
     "keyboard_key_release",
+    // the gestures end the group
+    "gesture_drag_time",
+    "gesture_drag_distance",
+    "gesture_flick_speed",
+    "gesture_double_tap_time",
+    "gesture_double_tap_distance",
+    "gesture_pinch_distance",
+    "gesture_pinch_angle_towards",
+    "gesture_pinch_angle_away",
+    "gesture_rotate_time",
+    "gesture_rotate_angle",
+    "gesture_tap_count",
+    "gesture_get_drag_time",
+    "gesture_get_drag_distance",
+    "gesture_get_flick_speed",
+    "gesture_get_double_tap_time",
+    "gesture_get_double_tap_distance",
+    "gesture_get_pinch_distance",
+    "gesture_get_pinch_angle_towards",
+    "gesture_get_pinch_angle_away",
+    "gesture_get_rotate_time",
+    "gesture_get_rotate_angle",
+    "gesture_get_tap_count",
 };
 
 }  // namespace

@@ -22,11 +22,17 @@ bool IsHttpUrl(const char* url) {
     return url && (std::strncmp(url, "http://", 7) == 0 || std::strncmp(url, "https://", 8) == 0);
 }
 
-// The transport's verdict: a failed request has an error text; any answer from the server, a 404
-// or an empty body included, is a success.
-int32_t TransportStatus(const HTTP_REQ_CONTEXT* record) {
+// The result's "status": 0 when the answer brought at least one byte (a 404 page counts), -1 when it
+// brought none (a refused connection, an empty 200). A transfer that failed part-way (cut short of its
+// announced length, stalled, past the size cap) is -1 too, whatever it received: its bytes are not
+// the answer, and calling it a success would hand a script a truncated body as a good one.
+int32_t ReceivedStatus(const HTTP_REQ_CONTEXT* record) {
     const auto* r = static_cast<const HTTP_REQ_CONTEXT_WIN32*>(record);
-    return r->errorText ? -1 : 0;
+    return r->errorText || record->received <= 0 ? -1 : 0;
+}
+// Whether the transfer finished without an error, whatever it brought.
+bool TransferCompleted(const HTTP_REQ_CONTEXT* record) {
+    return static_cast<const HTTP_REQ_CONTEXT_WIN32*>(record)->errorText == nullptr;
 }
 
 void FillHeaders(HTTP_REQ_CONTEXT* record) {
@@ -54,7 +60,7 @@ int32_t BuildTextResult(HTTP_REQ_CONTEXT* record, void*, int32_t* asyncLoad) {
         {"result", body.c_str(), 0},
         {"http_status", nullptr, static_cast<double>(record->httpStatus)},
         {"response_headers", nullptr, static_cast<double>(record->headersMap)},
-        {"status", nullptr, static_cast<double>(TransportStatus(record))},
+        {"status", nullptr, static_cast<double>(ReceivedStatus(record))},
     };
     *asyncLoad = MakeMap(entries, 6);
     return ASYNC_HTTP;
@@ -65,7 +71,7 @@ int32_t BuildFileResult(HTTP_REQ_CONTEXT* record, void* user, int32_t* asyncLoad
     FillHeaders(record);
     const char* path = static_cast<const char*>(user);
     // A transfer that failed writes nothing, so a broken download never replaces a good file.
-    const bool written = TransportStatus(record) == 0 &&
+    const bool written = TransferCompleted(record) &&
                          LoadSave_WriteSaveFile(path, record->data, static_cast<size_t>(record->received));
     const AsyncMapEntry entries[] = {
         {"id", nullptr, static_cast<double>(record->id)},
@@ -99,7 +105,7 @@ int32_t BuildBufferResult(HTTP_REQ_CONTEXT* record, void* user, int32_t* asyncLo
         {"response_headers", nullptr, static_cast<double>(record->headersMap)},
         {"contentLength", nullptr, static_cast<double>(record->received)},
         {"sizeDownloaded", nullptr, static_cast<double>(record->received)},
-        {"status", nullptr, static_cast<double>(TransportStatus(record))},
+        {"status", nullptr, static_cast<double>(ReceivedStatus(record))},
     };
     *asyncLoad = MakeMap(entries, 8);
     return ASYNC_HTTP;

@@ -9,8 +9,10 @@ class CInstance;
 
 // Adds the instance, room and game built-ins to the function table. Start-up calls it once.
 void GameFunctions_Register();
-// The name start-up knows the group by: registers the group.
+// The name start-up knows the group by: registers the group (the motion grid's built-ins apart).
 void Game_RegisterBuiltins();
+// The group's names in the order of their table indices, for Function_SetGroupOrder.
+const char* const* Game_GroupOrder(int32_t* count);
 // room_get_info, which the resource group registers with the room built-ins.
 void Room_RegisterInfoBuiltin();
 

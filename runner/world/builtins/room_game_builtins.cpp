@@ -1,5 +1,7 @@
 // Room and game built-ins: they only ask for a room change (the frame carries it out), end, restart,
 // save, load or change the game, and set the scheduler. Also the registration of the "Game.." group.
+#include <iterator>
+
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
 #include "runner/core/function/args.h"
@@ -118,21 +120,127 @@ void Compiled_RoomGotoNext() {
 
 // ---- registration ------------------------------------------------------------------------------
 
+// The group's built-ins in the order they take their indices. The motion, collision and motion-grid
+// areas register theirs apart; start-up puts the whole group in this order.
+const char* const kGameGroupOrder[] = {
+    // motion and collision tests
+    "move_random",
+    "place_free",
+    "place_empty",
+    "place_meeting",
+    "place_snapped",
+    "move_snap",
+    "move_towards_point",
+    "move_contact_solid",
+    "move_contact_all",
+    "move_outside_solid",
+    "move_outside_all",
+    "move_and_collide",
+    "move_bounce_solid",
+    "move_bounce_all",
+    "move_wrap",
+    "motion_set",
+    "motion_add",
+    "distance_to_point",
+    "distance_to_object",
+    // paths and motion planning
+    "path_start",
+    "path_end",
+    "mp_linear_step",
+    "mp_linear_path",
+    "mp_linear_step_object",
+    "mp_linear_path_object",
+    "mp_potential_settings",
+    "mp_potential_step",
+    "mp_potential_path",
+    "mp_potential_step_object",
+    "mp_potential_path_object",
+    "mp_grid_create",
+    "mp_grid_destroy",
+    "mp_grid_clear_all",
+    "mp_grid_clear_cell",
+    "mp_grid_clear_rectangle",
+    "mp_grid_add_cell",
+    "mp_grid_get_cell",
+    "mp_grid_add_rectangle",
+    "mp_grid_add_instances",
+    "mp_grid_path",
+    "mp_grid_draw",
+    "mp_grid_to_ds_grid",
+    // collision queries
+    "collision_point",
+    "collision_point_list",
+    "collision_rectangle",
+    "collision_rectangle_list",
+    "collision_circle",
+    "collision_circle_list",
+    "collision_ellipse",
+    "collision_ellipse_list",
+    "collision_line",
+    "collision_line_list",
+    // instances
+    "instance_find",
+    "instance_exists",
+    "instance_number",
+    "instance_position",
+    "instance_position_list",
+    "instance_nearest",
+    "instance_furthest",
+    "instance_place",
+    "instance_place_list",
+    "instance_create_depth",
+    "instance_create_layer",
+    "instance_copy",
+    "instance_change",
+    "instance_destroy",
+    "position_empty",
+    "position_meeting",
+    "position_destroy",
+    "position_change",
+    "instance_id_get",
+    "instance_deactivate_all",
+    "instance_deactivate_object",
+    "instance_deactivate_region",
+    "instance_activate_all",
+    "instance_activate_object",
+    "instance_activate_region",
+    // rooms and the game
+    "room_goto",
+    "room_goto_previous",
+    "room_goto_next",
+    "room_previous",
+    "room_next",
+    "room_restart",
+    "game_end",
+    "game_restart",
+    "game_load",
+    "game_save",
+    "game_save_buffer",
+    "game_load_buffer",
+    "game_change",
+    "sleep",
+    "scheduler_resolution_set",
+    "scheduler_resolution_get",
+    // geometry
+    "point_in_rectangle",
+    "point_in_triangle",
+    "point_in_circle",
+    "rectangle_in_rectangle",
+    "rectangle_in_triangle",
+    "rectangle_in_circle",
+};
+
 void GameFunctions_Register() {
-    // The motion, motion-planning and collision built-ins (move_random .. collision_line_list) join here.
     Function_Register("instance_find", F_InstanceFind, 2);
     Function_Register("instance_exists", F_InstanceExists, 1);
     Function_Register("instance_number", F_InstanceNumber, 1);
-    // instance_position and instance_position_list join here.
     Function_Register("instance_nearest", F_InstanceNearest, 3);
     Function_Register("instance_furthest", F_InstanceFurthest, 3);
-    // instance_place and instance_place_list join here.
     Function_Register("instance_create_depth", F_InstanceCreateDepth, 4);
     Function_Register("instance_create_layer", F_InstanceCreateLayer, 4);
     Function_Register("instance_copy", F_InstanceCopy, 1);
     Function_Register("instance_change", F_InstanceChange, 2);
     Function_Register("instance_destroy", F_InstanceDestroy, -1);
-    // position_empty, position_meeting, position_destroy and position_change join here.
     Function_Register("instance_id_get", F_InstanceIdGet, 1);
     Function_Register("instance_deactivate_all", F_InstanceDeactivateAll, 1);
     Function_Register("instance_deactivate_object", F_InstanceDeactivateObject, 1);
@@ -156,11 +264,15 @@ void GameFunctions_Register() {
     Function_Register("sleep", F_Sleep, 1);
     Function_Register("scheduler_resolution_set", F_SchedulerResolutionSet, 1);
     Function_Register("scheduler_resolution_get", F_SchedulerResolutionGet, 0);
-    // The point and rectangle geometry built-ins (point_in_rectangle .. rectangle_in_circle) join here.
 }
 
 void Game_RegisterBuiltins() {
     GameFunctions_Register();
     Collision_RegisterBuiltins();
     Motion_RegisterBuiltins();
+}
+
+const char* const* Game_GroupOrder(int32_t* count) {
+    *count = static_cast<int32_t>(std::size(kGameGroupOrder));
+    return kGameGroupOrder;
 }

@@ -236,18 +236,27 @@ TEST_F(FunctionTable, BindingCompiledNamesReportsEveryNameThatMatchesNothing) {
 TEST_F(FunctionTable, GroupsRegisterInTheirFixedOrderWhateverOrderTheyWereInstalledIn) {
     Function_SetGroupRegistrar(FunctionGroup::Math, [] { Function_Register("is_bool", Noop, 1); });
     Function_SetGroupRegistrar(FunctionGroup::Game, [] { Function_Register("move_random", Noop, 2); });
-    ConsoleCapture console;
+    ConsoleCapture output(kCatchMain | kCatchDebug);
+    ConsoleCapture trace(kCatchTrace);
     InitZVLFunctions();
     Function_SetGroupRegistrar(FunctionGroup::Math, nullptr);
     Function_SetGroupRegistrar(FunctionGroup::Game, nullptr);
     EXPECT_STREQ(Function_EntryAt(0)->name, "move_random");
     EXPECT_STREQ(Function_EntryAt(1)->name, "is_bool");
-    std::string printed;
-    for (auto& line : console.lines) printed += line;
+    // The labels are start-up trace, never the game's output.
+    EXPECT_EQ(output.Text(), "");
     EXPECT_EQ(
-        printed,
+        trace.Text(),
         "HighScore..Game..Math..Graphic..File..Resource..Interaction..3D..Particle..Misc..Time..DS..Sound.."
         "Physics..Gamepad..Buffers..Networking..Shaders..Kavoko..Multiplayer..Fini\n");
+    int32_t first = -1, count = -1;
+    ASSERT_TRUE(Function_GroupRange(FunctionGroup::Math, &first, &count));
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(count, 1);
+    ASSERT_TRUE(Function_GroupRange(FunctionGroup::Graphic, &first, &count));
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(Function_GroupRange(FunctionGroup::Count, &first, &count));
 }
 
 }  // namespace

@@ -416,7 +416,7 @@ TEST(DebuggerGameDataE2E, PlacedInstancesAreNamedFromTheSideFileAndTimelinesFoll
     ASSERT_EQ(r.U32(), 1u);
     r.String(&text);
     EXPECT_EQ(text, "__newtimeline0");
-    ASSERT_EQ(r.U32(), 1u);  // one moment, holding two calls
+    ASSERT_EQ(r.U32(), 1u);  // one moment: the second script took the place of the first
     EXPECT_EQ(r.U32(), 7u);
     EXPECT_EQ(r.U32(), 0xFFFFFFFFu);  // script calls carry no event code
     EXPECT_EQ(r.U64(), 0u);

@@ -94,11 +94,12 @@ class HttpZip : public StepProbeTest {
 
 TEST_F(HttpZip, RequestsAnswerThroughTheHttpEvent) {
     LocalHttpServer server;
-    double get = -1, missing = -1, post = -1, refused = -1, into = -1;
+    double get = -1, missing = -1, empty = -1, post = -1, refused = -1, into = -1;
     Val target;
     InStep([&](CInstance* self) {
         get = Call(self, "http_get", {Val(server.Url("/hello").c_str())}).Real();
         missing = Call(self, "http_get", {Val(server.Url("/missing").c_str())}).Real();
+        empty = Call(self, "http_get", {Val(server.Url("/empty").c_str())}).Real();
         Val headers = Call(self, "ds_map_create");
         Call(self, "ds_map_add", {headers, Val("X-Game"), Val("probe")});
         post = Call(self, "http_request",
@@ -120,7 +121,7 @@ TEST_F(HttpZip, RequestsAnswerThroughTheHttpEvent) {
         EXPECT_EQ(Call(self, "http_get_connect_timeout").Real(), 600000);
         Call(self, "http_set_connect_timeout", {Val(60000)});
     });
-    ASSERT_TRUE(Until([] { return g_probe.http.size() == 5; }));
+    ASSERT_TRUE(Until([] { return g_probe.http.size() == 6; }));
     ASSERT_NE(Result(get), nullptr);
     EXPECT_EQ(Result(get)->at("result"), "hello");
     EXPECT_EQ(Result(get)->at("status"), "0");
@@ -128,6 +129,9 @@ TEST_F(HttpZip, RequestsAnswerThroughTheHttpEvent) {
     EXPECT_EQ(Result(get)->at("X-Dup"), "first");  // from the response-header map
     EXPECT_EQ(Result(missing)->at("status"), "0");
     EXPECT_EQ(Result(missing)->at("http_status"), "404");
+    // An answer without a single byte is no result.
+    EXPECT_EQ(Result(empty)->at("status"), "-1");
+    EXPECT_EQ(Result(empty)->at("http_status"), "200");
     EXPECT_EQ(Result(post)->at("result"), "POST score=10");
     EXPECT_NE(server.LastRequestTo("/echo").headers.find("X-Game: probe"), std::string::npos);
     EXPECT_EQ(Result(refused)->at("status"), "-1");

@@ -299,6 +299,16 @@ TEST_F(Resources, ScriptsAndBuiltinsRunByIdentifier) {
         for (const Case& c : cases) EXPECT_EQ(Call(self, "script_execute_ext", c.args).Real(), c.expected);
         EXPECT_EQ(Call(self, "script_execute_ext", {Val(getName), ArrayOf(self, {Ref(0, 2)})}).Text(),
                   "obj_b");
+        // A built-in's argument errors name it under script_execute, and name script_execute_ext when
+        // that hands it the array's values.
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "script_execute", {Val(getName), Val()});
+                  }),
+                  "object_get_name argument 1 incorrect type (undefined) expecting a object");
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "script_execute_ext", {Val(getName), ArrayOf(self, {Val()})});
+                  }),
+                  "script_execute_ext argument 1 incorrect type (undefined) expecting a object");
         EXPECT_EQ(ErrorOf([&] {
                       Call(self, "script_execute_ext", {scr, list, Val(3)});
                   }),

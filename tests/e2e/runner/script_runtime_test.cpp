@@ -462,7 +462,7 @@ TEST(ScriptRuntimeTable, TheInteractionAndGeneralGroupsTakeTheirOwnOrder) {
     ASSERT_TRUE(harness.Start());
     int32_t count = 0;
     const char* const* interaction = Dialog_InteractionGroupOrder(&count);
-    ASSERT_EQ(count, 46);
+    ASSERT_EQ(count, 46 + 22);  // the dialogs, high scores, keyboard and mouse, then the gestures
     ExpectConsecutiveIndices(interaction, count);
     EXPECT_LT(BuiltinIndex("keyboard_key_release"), BuiltinIndex("gesture_drag_time"));
     const char* const* misc = General_MiscGroupOrder(&count);

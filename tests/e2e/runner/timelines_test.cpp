@@ -14,16 +14,22 @@ namespace e2e_timelines {
 
 namespace {
 
-int g_ticks = 0;
+int g_ticks = 0, g_tocks = 0;
 
 RValue* ScrTick(CInstance*, CInstance*, RValue* result, int, RValue**) {
     ++g_ticks;
     return result;
 }
 
+RValue* ScrTock(CInstance*, CInstance*, RValue* result, int, RValue**) {
+    ++g_tocks;
+    return result;
+}
+
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)},
-                                     {"zvl_Script_scr_tick", AsCompiled(&ScrTick)}};
-const CompiledFunctionTable kTable{kDefs, 2};
+                                     {"zvl_Script_scr_tick", AsCompiled(&ScrTick)},
+                                     {"zvl_Script_scr_tock", AsCompiled(&ScrTock)}};
+const CompiledFunctionTable kTable{kDefs, 3};
 
 Val TimelineRef(int index) {
     return Val::Kind(VALUE_REF, (uint64_t{REFTYPE_TIMELINE} << 32) | static_cast<uint32_t>(index));
@@ -34,9 +40,10 @@ Val TimelineRef(int index) {
 TEST(TimelinesE2E, ScriptsBuildTimelinesThatInstancesRun) {
     StepProbe_Reset();
     g_ticks = 0;
+    g_tocks = 0;
     ProbeGameSetup setup;
     setup.displayName = "e2e timelines";
-    setup.scripts = {ScriptInfo{"scr_tick", 1, false}};
+    setup.scripts = {ScriptInfo{"scr_tick", 1, false}, ScriptInfo{"scr_tock", 2, false}};
     E2EHarness h(ProbeGameOptions(kTable, setup));
     ASSERT_TRUE(h.Start());
     EXPECT_TRUE(StepProbe_Run(h, [](CInstance* self) {
@@ -51,9 +58,10 @@ TEST(TimelinesE2E, ScriptsBuildTimelinesThatInstancesRun) {
         EXPECT_EQ(Call(self, "timeline_exists", {Val()}).Real(), 0);
         EXPECT_EQ(Call(self, "timeline_exists", {first}).Real(), 1);
 
-        // Steps 30, 10, 20; a second script at 10 joins that moment's calls.
-        const Val tick(100000);
-        for (int step : {30, 10, 20, 10}) Call(self, "timeline_moment_add_script", {first, Val(step), tick});
+        // Steps 30, 10, 20; a second script at 10 takes the place of the first there.
+        const Val tick(100000), tock(100001);
+        for (int step : {30, 10, 20}) Call(self, "timeline_moment_add_script", {first, Val(step), tick});
+        Call(self, "timeline_moment_add_script", {first, Val(10), tock});
         EXPECT_EQ(Call(self, "timeline_size", {first}).Real(), 3);
         EXPECT_EQ(Call(self, "timeline_max_moment", {first}).Real(), 30);
         EXPECT_EQ(Call(self, "timeline_size", {second}).Real(), 0);
@@ -68,13 +76,14 @@ TEST(TimelinesE2E, ScriptsBuildTimelinesThatInstancesRun) {
         EXPECT_EQ(ErrorOf([&] { Call(self, "timeline_size", {Val(9)}); }),
                   "timeline_size argument 1 invalid reference to (timeline) - requested 9 max is 2");
 
-        // The probe runs the timeline: its three moments make four calls.
+        // The probe runs the timeline: its three moments make three calls, one of them scr_tock.
         self->SetTimelineIndex(0);
         self->SetTimelinePosition(0);
         self->instFlags |= InstanceFlags::TimelineRunning;
     }));
     h.RunFrames(40);
-    EXPECT_EQ(g_ticks, 4);
+    EXPECT_EQ(g_ticks, 2);
+    EXPECT_EQ(g_tocks, 1);
     EXPECT_TRUE(StepProbe_Run(h, [](CInstance* self) {
         Call(self, "timeline_moment_clear", {TimelineRef(0), Val(20)});
         EXPECT_EQ(Call(self, "timeline_max_moment", {TimelineRef(0)}).Real(), 30);

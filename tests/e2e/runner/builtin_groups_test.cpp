@@ -1,0 +1,592 @@
+// The order of the built-ins inside their groups, read from the function table of a started runner:
+// every index a compiled game calls by. The lists are written out here as the groups define them,
+// not taken from the registration code.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+#include <string>
+
+#include "runner/core/function/function.h"
+#include "runner/library/ds/ds_builtins.h"
+#include "runner/library/general/general.h"
+#include "runner/library/resource/resource_builtins.h"
+#include "runner/shell/dialog/dialog_builtins.h"
+#include "runner/world/builtins/game_builtins.h"
+#include "tests/core/console_lines.h"
+#include "tests/e2e/builtin_order.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
+
+namespace e2e_builtin_groups {
+
+namespace {
+
+struct Row {
+    const char* name;
+    int32_t count;  // the declared argument count, -1 any
+};
+
+// The game group, whole: motion and collision tests, paths and motion planning, collision queries,
+// instances, rooms and the game, geometry.
+const Row kGameGroup[] = {
+    {"move_random", 2},
+    {"place_free", 2},
+    {"place_empty", 2},
+    {"place_meeting", 3},
+    {"place_snapped", 2},
+    {"move_snap", 2},
+    {"move_towards_point", 3},
+    {"move_contact_solid", 2},
+    {"move_contact_all", 2},
+    {"move_outside_solid", 2},
+    {"move_outside_all", 2},
+    {"move_and_collide", 5},
+    {"move_bounce_solid", 1},
+    {"move_bounce_all", 1},
+    {"move_wrap", 3},
+    {"motion_set", 2},
+    {"motion_add", 2},
+    {"distance_to_point", 2},
+    {"distance_to_object", 1},
+    {"path_start", 4},
+    {"path_end", 0},
+    {"mp_linear_step", 4},
+    {"mp_linear_path", 5},
+    {"mp_linear_step_object", 4},
+    {"mp_linear_path_object", 5},
+    {"mp_potential_settings", 4},
+    {"mp_potential_step", 4},
+    {"mp_potential_path", 6},
+    {"mp_potential_step_object", 4},
+    {"mp_potential_path_object", 6},
+    {"mp_grid_create", 6},
+    {"mp_grid_destroy", 1},
+    {"mp_grid_clear_all", 1},
+    {"mp_grid_clear_cell", 3},
+    {"mp_grid_clear_rectangle", 5},
+    {"mp_grid_add_cell", 3},
+    {"mp_grid_get_cell", 3},
+    {"mp_grid_add_rectangle", 5},
+    {"mp_grid_add_instances", 3},
+    {"mp_grid_path", 7},
+    {"mp_grid_draw", 1},
+    {"mp_grid_to_ds_grid", 2},
+    {"collision_point", 5},
+    {"collision_point_list", 7},
+    {"collision_rectangle", 7},
+    {"collision_rectangle_list", 9},
+    {"collision_circle", 6},
+    {"collision_circle_list", 8},
+    {"collision_ellipse", 7},
+    {"collision_ellipse_list", 9},
+    {"collision_line", 7},
+    {"collision_line_list", 9},
+    {"instance_find", 2},
+    {"instance_exists", 1},
+    {"instance_number", 1},
+    {"instance_position", 3},
+    {"instance_position_list", 5},
+    {"instance_nearest", 3},
+    {"instance_furthest", 3},
+    {"instance_place", 3},
+    {"instance_place_list", 5},
+    {"instance_create_depth", 4},
+    {"instance_create_layer", 4},
+    {"instance_copy", 1},
+    {"instance_change", 2},
+    {"instance_destroy", -1},
+    {"position_empty", 2},
+    {"position_meeting", 3},
+    {"position_destroy", 2},
+    {"position_change", 4},
+    {"instance_id_get", 1},
+    {"instance_deactivate_all", 1},
+    {"instance_deactivate_object", 1},
+    {"instance_deactivate_region", 6},
+    {"instance_activate_all", 0},
+    {"instance_activate_object", 1},
+    {"instance_activate_region", 5},
+    {"room_goto", 1},
+    {"room_goto_previous", 0},
+    {"room_goto_next", 0},
+    {"room_previous", 1},
+    {"room_next", 1},
+    {"room_restart", 0},
+    {"game_end", -1},
+    {"game_restart", 0},
+    {"game_load", 1},
+    {"game_save", 1},
+    {"game_save_buffer", 1},
+    {"game_load_buffer", 1},
+    {"game_change", 2},
+    {"sleep", 1},
+    {"scheduler_resolution_set", 1},
+    {"scheduler_resolution_get", 0},
+    {"point_in_rectangle", 6},
+    {"point_in_triangle", 8},
+    {"point_in_circle", 5},
+    {"rectangle_in_rectangle", 8},
+    {"rectangle_in_triangle", 10},
+    {"rectangle_in_circle", 7},
+};
+
+// The layer group, whole; the four tileset queries stand among the tilemap built-ins.
+const char* const kLayerGroup[] = {
+    "layer_get_id",
+    "layer_get_id_at_depth",
+    "layer_get_depth",
+    "layer_create",
+    "layer_destroy",
+    "layer_destroy_instances",
+    "layer_add_instance",
+    "layer_has_instance",
+    "layer_set_visible",
+    "layer_get_visible",
+    "layer_exists",
+    "layer_x",
+    "layer_y",
+    "layer_get_x",
+    "layer_get_y",
+    "layer_hspeed",
+    "layer_vspeed",
+    "layer_get_hspeed",
+    "layer_get_vspeed",
+    "layer_script_begin",
+    "layer_script_end",
+    "layer_shader",
+    "layer_get_script_begin",
+    "layer_get_script_end",
+    "layer_get_shader",
+    "layer_set_target_room",
+    "layer_get_target_room",
+    "layer_reset_target_room",
+    "layer_get_all",
+    "layer_get_all_elements",
+    "layer_get_name",
+    "layer_depth",
+    "layer_get_element_layer",
+    "layer_get_element_type",
+    "layer_element_move",
+    "layer_force_draw_depth",
+    "layer_is_draw_depth_forced",
+    "layer_get_forced_depth",
+    "layer_background_get_id",
+    "layer_background_exists",
+    "layer_background_create",
+    "layer_background_destroy",
+    "layer_background_visible",
+    "layer_background_htiled",
+    "layer_background_vtiled",
+    "layer_background_xscale",
+    "layer_background_yscale",
+    "layer_background_stretch",
+    "layer_background_blend",
+    "layer_background_alpha",
+    "layer_background_index",
+    "layer_background_speed",
+    "layer_background_sprite",
+    "layer_background_change",
+    "layer_background_get_visible",
+    "layer_background_get_sprite",
+    "layer_background_get_htiled",
+    "layer_background_get_vtiled",
+    "layer_background_get_xscale",
+    "layer_background_get_yscale",
+    "layer_background_get_stretch",
+    "layer_background_get_blend",
+    "layer_background_get_alpha",
+    "layer_background_get_index",
+    "layer_background_get_speed",
+    "layer_sprite_get_id",
+    "layer_sprite_exists",
+    "layer_sprite_create",
+    "layer_sprite_destroy",
+    "layer_sprite_change",
+    "layer_sprite_index",
+    "layer_sprite_speed",
+    "layer_sprite_xscale",
+    "layer_sprite_yscale",
+    "layer_sprite_angle",
+    "layer_sprite_blend",
+    "layer_sprite_alpha",
+    "layer_sprite_x",
+    "layer_sprite_y",
+    "layer_sprite_get_sprite",
+    "layer_sprite_get_index",
+    "layer_sprite_get_speed",
+    "layer_sprite_get_xscale",
+    "layer_sprite_get_yscale",
+    "layer_sprite_get_angle",
+    "layer_sprite_get_blend",
+    "layer_sprite_get_alpha",
+    "layer_sprite_get_x",
+    "layer_sprite_get_y",
+    "instance_activate_layer",
+    "instance_deactivate_layer",
+    "layer_tilemap_get_id",
+    "layer_tilemap_exists",
+    "layer_tilemap_create",
+    "layer_tilemap_destroy",
+    "tilemap_tileset",
+    "tilemap_x",
+    "tilemap_y",
+    "tilemap_set",
+    "tilemap_set_at_pixel",
+    "tileset_get_texture",
+    "tileset_get_uvs",
+    "tileset_get_name",
+    "tileset_get_info",
+    "tilemap_get_tileset",
+    "tilemap_get_tile_width",
+    "tilemap_get_tile_height",
+    "tilemap_get_width",
+    "tilemap_get_height",
+    "tilemap_set_width",
+    "tilemap_set_height",
+    "tilemap_get_x",
+    "tilemap_get_y",
+    "tilemap_get",
+    "tilemap_get_at_pixel",
+    "tilemap_get_cell_x_at_pixel",
+    "tilemap_get_cell_y_at_pixel",
+    "tilemap_clear",
+    "draw_tilemap",
+    "draw_tile",
+    "tilemap_set_global_mask",
+    "tilemap_get_global_mask",
+    "tilemap_set_mask",
+    "tilemap_get_mask",
+    "tilemap_get_frame",
+    "tile_set_empty",
+    "tile_set_index",
+    "tile_set_flip",
+    "tile_set_mirror",
+    "tile_set_rotate",
+    "tile_get_empty",
+    "tile_get_index",
+    "tile_get_flip",
+    "tile_get_mirror",
+    "tile_get_rotate",
+    "layer_tile_exists",
+    "layer_tile_create",
+    "layer_tile_destroy",
+    "layer_tile_change",
+    "layer_tile_xscale",
+    "layer_tile_yscale",
+    "layer_tile_blend",
+    "layer_tile_alpha",
+    "layer_tile_x",
+    "layer_tile_y",
+    "layer_tile_region",
+    "layer_tile_visible",
+    "layer_tile_get_sprite",
+    "layer_tile_get_xscale",
+    "layer_tile_get_yscale",
+    "layer_tile_get_blend",
+    "layer_tile_get_alpha",
+    "layer_tile_get_x",
+    "layer_tile_get_y",
+    "layer_tile_get_region",
+    "layer_tile_get_visible",
+    "layer_instance_get_instance",
+    "layer_sequence_create",
+    "layer_sequence_destroy",
+    "layer_sequence_exists",
+    "layer_sequence_x",
+    "layer_sequence_y",
+    "layer_sequence_angle",
+    "layer_sequence_xscale",
+    "layer_sequence_yscale",
+    "layer_sequence_headpos",
+    "layer_sequence_headdir",
+    "layer_sequence_pause",
+    "layer_sequence_play",
+    "layer_sequence_speedscale",
+    "layer_sequence_get_x",
+    "layer_sequence_get_y",
+    "layer_sequence_get_angle",
+    "layer_sequence_get_xscale",
+    "layer_sequence_get_yscale",
+    "layer_sequence_get_headpos",
+    "layer_sequence_get_headdir",
+    "layer_sequence_get_sequence",
+    "layer_sequence_get_instance",
+    "layer_sequence_is_paused",
+    "layer_sequence_is_finished",
+    "layer_sequence_get_speedscale",
+    "layer_sequence_get_length",
+    "sequence_instance_exists",
+    "layer_text_get_id",
+    "layer_text_exists",
+    "layer_text_create",
+    "layer_text_destroy",
+    "layer_text_x",
+    "layer_text_y",
+    "layer_text_angle",
+    "layer_text_xscale",
+    "layer_text_yscale",
+    "layer_text_blend",
+    "layer_text_alpha",
+    "layer_text_font",
+    "layer_text_xorigin",
+    "layer_text_yorigin",
+    "layer_text_text",
+    "layer_text_halign",
+    "layer_text_valign",
+    "layer_text_charspacing",
+    "layer_text_linespacing",
+    "layer_text_framew",
+    "layer_text_frameh",
+    "layer_text_wrap",
+    "layer_text_get_x",
+    "layer_text_get_y",
+    "layer_text_get_xscale",
+    "layer_text_get_yscale",
+    "layer_text_get_angle",
+    "layer_text_get_blend",
+    "layer_text_get_alpha",
+    "layer_text_get_font",
+    "layer_text_get_xorigin",
+    "layer_text_get_yorigin",
+    "layer_text_get_text",
+    "layer_text_get_halign",
+    "layer_text_get_valign",
+    "layer_text_get_charspacing",
+    "layer_text_get_linespacing",
+    "layer_text_get_framew",
+    "layer_text_get_frameh",
+    "layer_text_get_wrap",
+};
+
+// The 3-D group, whole: matrices, the flushes, the matrix stack,
+// every GPU setter, every GPU getter, the state stack, map and scissor, then the lights.
+const Row kMatrixGpuLightBlock[] = {
+    {"matrix_get", 1},
+    {"matrix_set", 2},
+    {"matrix_build_identity", 0},
+    {"matrix_build", 9},
+    {"matrix_build_lookat", 9},
+    {"matrix_build_projection_ortho", 4},
+    {"matrix_build_projection_perspective", 4},
+    {"matrix_build_projection_perspective_fov", 4},
+    {"matrix_multiply", 2},
+    {"matrix_transform_vertex", 4},
+    {"draw_texture_flush", 0},
+    {"draw_flush", 0},
+    {"matrix_stack_push", 0},
+    {"matrix_stack_pop", 0},
+    {"matrix_stack_set", 1},
+    {"matrix_stack_clear", 0},
+    {"matrix_stack_top", 0},
+    {"matrix_stack_is_empty", 0},
+    {"gpu_set_sprite_cull", 1},
+    {"gpu_set_stencil_enable", 1},
+    {"gpu_set_stencil_func", 1},
+    {"gpu_set_stencil_ref", 1},
+    {"gpu_set_stencil_read_mask", 1},
+    {"gpu_set_stencil_write_mask", 1},
+    {"gpu_set_stencil_fail", 1},
+    {"gpu_set_stencil_depth_fail", 1},
+    {"gpu_set_stencil_pass", 1},
+    {"gpu_set_blendenable", 1},
+    {"gpu_set_depth", 1},
+    {"gpu_set_ztestenable", 1},
+    {"gpu_set_zfunc", 1},
+    {"gpu_set_zwriteenable", 1},
+    {"gpu_set_fog", -1},
+    {"gpu_set_cullmode", 1},
+    {"gpu_set_blendmode", 1},
+    {"gpu_set_blendmode_ext", -1},
+    {"gpu_set_blendmode_ext_sepalpha", -1},
+    {"gpu_set_blendequation", 1},
+    {"gpu_set_blendequation_sepalpha", 2},
+    {"gpu_set_colorwriteenable", -1},
+    {"gpu_set_colourwriteenable", -1},
+    {"gpu_set_alphatestenable", 1},
+    {"gpu_set_alphatestref", 1},
+    {"gpu_set_texfilter", 1},
+    {"gpu_set_texfilter_ext", 2},
+    {"gpu_set_texrepeat", 1},
+    {"gpu_set_texrepeat_ext", 2},
+    {"gpu_set_tex_filter", 1},
+    {"gpu_set_tex_filter_ext", 2},
+    {"gpu_set_tex_repeat", 1},
+    {"gpu_set_tex_repeat_ext", 2},
+    {"gpu_set_tex_mip_filter", 1},
+    {"gpu_set_tex_mip_filter_ext", 2},
+    {"gpu_set_tex_mip_bias", 1},
+    {"gpu_set_tex_mip_bias_ext", 2},
+    {"gpu_set_tex_min_mip", 1},
+    {"gpu_set_tex_min_mip_ext", 2},
+    {"gpu_set_tex_max_mip", 1},
+    {"gpu_set_tex_max_mip_ext", 2},
+    {"gpu_set_tex_max_aniso", 1},
+    {"gpu_set_tex_max_aniso_ext", 2},
+    {"gpu_set_tex_mip_enable", 1},
+    {"gpu_set_tex_mip_enable_ext", 2},
+    {"gpu_get_sprite_cull", 0},
+    {"gpu_get_stencil_enable", 0},
+    {"gpu_get_stencil_func", 0},
+    {"gpu_get_stencil_ref", 0},
+    {"gpu_get_stencil_read_mask", 0},
+    {"gpu_get_stencil_write_mask", 0},
+    {"gpu_get_stencil_fail", 0},
+    {"gpu_get_stencil_depth_fail", 0},
+    {"gpu_get_stencil_pass", 0},
+    {"gpu_get_blendenable", 0},
+    {"gpu_get_depth", 0},
+    {"gpu_get_ztestenable", 0},
+    {"gpu_get_zfunc", 0},
+    {"gpu_get_zwriteenable", 0},
+    {"gpu_get_fog", 0},
+    {"gpu_get_cullmode", 0},
+    {"gpu_get_blendmode", 0},
+    {"gpu_get_blendmode_ext", 0},
+    {"gpu_get_blendmode_ext_sepalpha", 0},
+    {"gpu_get_blendmode_src", 0},
+    {"gpu_get_blendmode_dest", 0},
+    {"gpu_get_blendmode_srcalpha", 0},
+    {"gpu_get_blendmode_destalpha", 0},
+    {"gpu_get_blendequation", 0},
+    {"gpu_get_blendequation_sepalpha", 0},
+    {"gpu_get_colorwriteenable", 0},
+    {"gpu_get_colourwriteenable", 0},
+    {"gpu_get_alphatestenable", 0},
+    {"gpu_get_alphatestref", 0},
+    {"gpu_get_texfilter", 0},
+    {"gpu_get_texfilter_ext", 1},
+    {"gpu_get_texrepeat", 0},
+    {"gpu_get_texrepeat_ext", 1},
+    {"gpu_get_tex_filter", 0},
+    {"gpu_get_tex_filter_ext", 1},
+    {"gpu_get_tex_repeat", 0},
+    {"gpu_get_tex_repeat_ext", 1},
+    {"gpu_get_tex_mip_filter", 0},
+    {"gpu_get_tex_mip_filter_ext", 1},
+    {"gpu_get_tex_mip_bias", 0},
+    {"gpu_get_tex_mip_bias_ext", 1},
+    {"gpu_get_tex_min_mip", 0},
+    {"gpu_get_tex_min_mip_ext", 1},
+    {"gpu_get_tex_max_mip", 0},
+    {"gpu_get_tex_max_mip_ext", 1},
+    {"gpu_get_tex_max_aniso", 0},
+    {"gpu_get_tex_max_aniso_ext", 1},
+    {"gpu_get_tex_mip_enable", 0},
+    {"gpu_get_tex_mip_enable_ext", 1},
+    {"gpu_push_state", 0},
+    {"gpu_pop_state", 0},
+    {"gpu_get_state", 0},
+    {"gpu_set_state", 1},
+    {"gpu_set_scissor", -1},
+    {"gpu_get_scissor", 0},
+    {"draw_light_define_ambient", 1},
+    {"draw_light_define_direction", 5},
+    {"draw_light_define_point", 6},
+    {"draw_light_enable", 2},
+    {"draw_set_lighting", 1},
+    {"draw_light_get_ambient", 0},
+    {"draw_light_get", 1},
+    {"draw_get_lighting", 0},
+};
+
+std::unique_ptr<E2EHarness> StartedGame() {
+    auto harness = std::make_unique<E2EHarness>(ProbeGameOptions(StepProbe_Table(), ProbeGameSetup{}));
+    EXPECT_TRUE(harness->Start()) << harness->ConsoleText();
+    return harness;
+}
+
+// The table entries from `first` on are the rows, name by name, with their counts.
+template <size_t N>
+void ExpectRowsFrom(int32_t first, const Row (&rows)[N]) {
+    for (size_t i = 0; i < N; ++i) {
+        const FunctionEntry* entry = Function_EntryAt(first + static_cast<int32_t>(i));
+        ASSERT_NE(entry, nullptr) << rows[i].name;
+        EXPECT_STREQ(entry->name, rows[i].name) << "index " << first + static_cast<int32_t>(i);
+        EXPECT_EQ(entry->argumentCount, rows[i].count) << rows[i].name;
+    }
+}
+
+TEST(BuiltinGroupOrder, TheGameGroupHoldsItsBuiltinsInItsOwnOrder) {
+    auto harness = StartedGame();
+    int32_t first = -1, count = -1;
+    ASSERT_TRUE(Function_GroupRange(FunctionGroup::Game, &first, &count));
+    ASSERT_EQ(count, static_cast<int32_t>(std::size(kGameGroup)));
+    ExpectRowsFrom(first, kGameGroup);
+    // The group follows the camera and view built-ins, registered before the game data is read.
+    EXPECT_EQ(first, BuiltinIndex("view_set_surface_id") + 1);
+    EXPECT_EQ(BuiltinIndex("move_random"), first);
+    EXPECT_EQ(BuiltinIndex("instance_find"), first + 52);
+    EXPECT_EQ(BuiltinIndex("game_change"), first + 89);
+}
+
+TEST(BuiltinGroupOrder, TheLayerBuiltinsEndTheApplicationGroupWithTheTilesetQueriesAmongThem) {
+    auto harness = StartedGame();
+    int32_t first = -1, count = -1;
+    ASSERT_TRUE(Function_GroupRange(FunctionGroup::Kavoko, &first, &count));
+    constexpr auto kRows = static_cast<int32_t>(std::size(kLayerGroup));
+    ASSERT_GE(count, kRows);
+    const int32_t start = first + count - kRows;
+    for (int32_t i = 0; i < kRows; ++i) {
+        const FunctionEntry* entry = Function_EntryAt(start + i);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_STREQ(entry->name, kLayerGroup[i]) << "row " << i;
+    }
+    EXPECT_EQ(BuiltinIndex("tileset_get_texture"), BuiltinIndex("tilemap_set_at_pixel") + 1);
+    EXPECT_EQ(BuiltinIndex("tilemap_get_tileset"), BuiltinIndex("tileset_get_info") + 1);
+}
+
+TEST(BuiltinGroupOrder, TheMatrixGpuAndLightBuiltinsAreTheThreeDGroupInTheirOrder) {
+    auto harness = StartedGame();
+    int32_t first = -1, count = -1;
+    ASSERT_TRUE(Function_GroupRange(FunctionGroup::ThreeD, &first, &count));
+    ASSERT_EQ(count, static_cast<int32_t>(std::size(kMatrixGpuLightBlock)));
+    ExpectRowsFrom(first, kMatrixGpuLightBlock);
+}
+
+// The groups whose built-ins several areas register take their order from a list of names: a
+// built-in registered in such a group but missing from its list would take an index after every
+// listed one. From the first listed name on, each group holds its list and nothing else.
+TEST(BuiltinGroupOrder, EveryBuiltinOfAnOrderedGroupIsInItsList) {
+    auto harness = StartedGame();
+    struct Ordered {
+        FunctionGroup group;
+        const char* const* (*list)(int32_t* count);
+    };
+    const Ordered groups[] = {{FunctionGroup::Game, Game_GroupOrder},
+                              {FunctionGroup::Resource, Resource_GroupOrder},
+                              {FunctionGroup::Interaction, Dialog_InteractionGroupOrder},
+                              {FunctionGroup::Misc, General_MiscGroupOrder},
+                              {FunctionGroup::DS, Ds_GroupOrder}};
+    for (const Ordered& o : groups) {
+        int32_t first = -1, count = -1, listed = 0;
+        ASSERT_TRUE(Function_GroupRange(o.group, &first, &count));
+        const char* const* names = o.list(&listed);
+        const int32_t start = BuiltinIndex(names[0]);
+        std::string unlisted;
+        for (int32_t i = start; i < first + count; ++i) {
+            const int32_t k = i - start;
+            if (k >= listed || std::string(Function_EntryAt(i)->name) != names[k])
+                unlisted += std::string(Function_EntryAt(i)->name) + " ";
+        }
+        EXPECT_EQ(unlisted, "") << "group " << static_cast<int>(o.group);
+        EXPECT_EQ(first + count - start, listed) << "group " << static_cast<int>(o.group);
+    }
+}
+
+// The group labels belong to the start-up trace (shown with -debugoutput), not to the game's output.
+TEST(BuiltinGroupOrder, TheGroupLabelsGoToTheStartUpTrace) {
+    ConsoleCapture output(kCatchMain | kCatchDebug);
+    auto harness = StartedGame();
+    EXPECT_FALSE(output.Has("HighScore..")) << output.Text();
+    EXPECT_FALSE(output.Has("Fini")) << output.Text();
+    EXPECT_TRUE(harness->ConsoleHas(
+        "HighScore..Game..Math..Graphic..File..Resource..Interaction..3D..Particle..Misc..Time..DS..Sound.."
+        "Physics..Gamepad..Buffers..Networking..Shaders..Kavoko..Multiplayer..Fini"))
+        << harness->ConsoleText();
+}
+
+}  // namespace
+
+}  // namespace e2e_builtin_groups

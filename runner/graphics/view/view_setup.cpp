@@ -69,7 +69,10 @@ void Room_UpdateViews() {
                 c->Update();
                 Room_SetViewCurrent(0);
             }
-        // The view shows what its camera sees.
+    }
+    // Every camera has moved before any view records what its camera sees: a camera that serves two
+    // views, or one a later view's script moves, shows its final place in each.
+    for (int32_t n = 0; n < 8; ++n) {
         if (const CCamera* c = g_CameraManager.GetCamera(v[n].cameraId)) {
             v[n].x = c->viewRectX;
             v[n].y = c->viewRectY;

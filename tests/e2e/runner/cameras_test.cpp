@@ -10,6 +10,7 @@
 #include "runner/graphics/d3d/display.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/camera/camera.h"
+#include "runner/graphics/window/window_views.h"
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/room/room_table.h"
 #include "runner/world/room.h"
@@ -163,6 +164,38 @@ TEST(CamerasE2E, TwoViewsDrawThroughTheirOwnCamerasAndFollowAScriptedMove) {
     ASSERT_TRUE(h.Pixel(50, 50, &left));
     EXPECT_TRUE(NearColour(left, 0xFF0000FF)) << std::hex << left;
     EXPECT_EQ(g_scriptRuns, 2);
+}
+
+// View 1's camera update script: moves view 0's camera to x 50.
+RValue* MoveOtherCamera(CInstance* inSelf, CInstance* inOther, RValue* result, int, RValue**) {
+    Script script("zvl_Script_camera_script", inSelf, inOther);
+    Line(1);
+    Call(f_camera_set_view_pos, Call(f_view_get_camera, 0), 50, 0);
+    return result;
+}
+
+// Create: camera_set_update_script(view_get_camera(1), camera_script);
+void MoverCreate(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_probe_Create_0", inSelf, inOther);
+    Line(1);
+    Call(f_camera_set_update_script, Call(f_view_get_camera, 1), f_camera_script.entry.id);
+}
+
+const CompiledFunctionDef kMoverDefs[] = {{"zvl_Object_obj_probe_Create_0", AsCompiled(&MoverCreate)},
+                                          {"zvl_Script_camera_script", MoveOtherCamera}};
+const CompiledFunctionTable kMoverTable{kMoverDefs, 2, kViewFunctions, kViewVariables, 4, 4};
+
+TEST(CamerasE2E, EveryCameraMovesBeforeAnyViewRecordsWhereItLooks) {
+    std::vector<std::vector<ObjectEventInfo>> events(1);
+    events[0] = {{0, 0}};
+    E2EHarness h(ViewGame(kMoverTable, events, {View(0, 0), View(100, 100)}, 1));
+    ASSERT_TRUE(h.Start());
+    ASSERT_EQ(h.RunFrames(1), 1);
+    // View 0's entry, written in the frame view 1's update moved its camera, has the new place.
+    const WindowView* v0 = GR_Window_GetView(0);
+    ASSERT_NE(v0, nullptr);
+    EXPECT_EQ(v0->roomX, 50);
+    EXPECT_EQ(GR_Window_GetView(1)->roomX, 100);
 }
 
 // ---- built-ins called from a running game's Step ----------------------------------------------

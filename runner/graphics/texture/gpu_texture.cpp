@@ -13,6 +13,7 @@
 #include "runner/graphics/d3d/display.h"
 #include "runner/graphics/d3d/state_objects.h"
 #include "runner/graphics/device/startup.h"
+#include "runner/graphics/image/builtin_image.h"
 #include "runner/graphics/image/image.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/state/render_state.h"
@@ -406,7 +407,7 @@ void GR_D3D_FreeTexture(GPUTexture* texture) {
             GR_D3D_BindTextureStage(s, nullptr, true);
         }
     GR_D3D_ReleaseTexture(texture);
-    if (texture->blob && !texture->blobBorrowed)
+    if (texture->blob && !texture->blobBorrowed && !BuiltinImage_Owns(texture->blob))
         MemoryManager_Free(const_cast<uint8_t*>(texture->blob), false);
     if (texture->cpuCopy) MemoryManager_Free(texture->cpuCopy, false);
     Unlink(texture);

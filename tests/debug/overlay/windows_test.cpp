@@ -33,6 +33,7 @@ class OverlayWindowTest : public RendererTest {
         DebugOverlay_SetSettingsFile(nullptr);
         g_DebugOverlay = DebugOverlayState{};
         g_DebugOverlay.openMask = kDebugOverlayShown;
+        BuiltinImage_Init(BuiltinImage_Block());
         DebugOverlay_DeviceInit();
     }
     void TearDown() override {

@@ -445,6 +445,29 @@ TEST_F(OverlayE2E, DebugViewBuiltinsAreDeclaredWithTheirCounts) {
     }
 }
 
+// A glyph file that is no font is refused with the built-in's own error, before the GUI library
+// meets it; a file found nowhere is passed over.
+TEST_F(OverlayE2E, GlyphsFromAFileThatIsNoFontAreRefused) {
+    ASSERT_TRUE(Start(0));
+    ASSERT_TRUE(harness->WriteSavedFile("junk.ttf", "this is no font at all"));
+    RValue name, none;
+    RValue_InitString(&name, "junk.ttf");
+    RValue_InitString(&none, "missing.ttf");
+    EXPECT_TRUE(harness->RunScript("dbg_add_font_glyphs", probe, {none}));
+    EXPECT_FALSE(harness->RunScript("dbg_add_font_glyphs", probe, {name}));  // it raised
+    FreeValue(&name);
+    FreeValue(&none);
+    int refused = 0;
+    for (const std::string& line : harness->ConsoleLines()) {
+        refused +=
+            line.find("dbg_add_font_glyphs :: \"junk.ttf\" is not a font that can be used at size 8") !=
+            std::string::npos;
+        EXPECT_EQ(line.find("missing.ttf"), std::string::npos) << line;
+    }
+    EXPECT_EQ(refused, 1) << harness->ConsoleText();
+    ASSERT_EQ(harness->RunFrames(2), 2);
+}
+
 TEST_F(OverlayE2E, ReferencesNameWhatTheyReachAndRefuseHandlesNothingMade) {
     ASSERT_TRUE(Start(3));
     ASSERT_EQ(harness->RunFrames(1), 1);

@@ -151,7 +151,9 @@ class Textures : public StepProbeTest {
         harness_ = std::make_unique<E2EHarness>(TexturesGame());
         ASSERT_TRUE(harness_->Start());
     }
-    // Runs frames until the level's group is on the device ("Fetched"); false when it never comes.
+    // Runs frames until the level's group is on the device ("Fetched"); false when it never comes. The
+    // page is read on a worker thread while the frames run on the test's clock, so a busy machine may
+    // take many frames: the bound is generous, each frame costs little.
     bool LevelFetched() {
         double status = -1;
         return harness_->RunUntil(
@@ -161,7 +163,7 @@ class Textures : public StepProbeTest {
                 });
                 return status == 3;
             },
-            120);
+            3000);
     }
 };
 

@@ -115,7 +115,7 @@ struct GpuDrawRecord {
     GpuRect scissor;
 };
 
-class GpuRecordingDevice final : public GpuDevice {
+class GpuRecordingDevice : public GpuDevice {
   public:
     GpuRecordingDevice() = default;
     ~GpuRecordingDevice() override = default;

@@ -35,6 +35,7 @@
 #include "runner/graphics/draw/room_draw.h"
 #include "runner/graphics/font/font_table.h"
 #include "runner/graphics/font/text.h"
+#include "runner/graphics/image/builtin_image.h"
 #include "runner/graphics/prim/primitives.h"
 #include "runner/graphics/window/game_window.h"
 #include "runner/graphics/state/render_state.h"
@@ -357,6 +358,7 @@ void Run_Init() {
 
 bool Runner_Init() {
     return Guarded([] {
+        BuiltinImage_Init(BuiltinImage_Block());
         Timing_Init();
         Hash_InitCRC32Table();
         MemoryManager_Init();

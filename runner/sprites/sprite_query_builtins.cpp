@@ -225,7 +225,7 @@ double Residency(const char* prefix, CSprite* s) {
                 continue;
             }
             const int32_t group = one(id);
-            if (group >= 0) GR_Texture_PrefetchDynamicGroup(group);
+            if (group >= 0) TextureGroup_Prefetch(group);
         }
         return -1.0;
     }
@@ -236,7 +236,7 @@ double Residency(const char* prefix, CSprite* s) {
         const int32_t group = one(id);
         if (group >= 0) lastGroup = group;
     }
-    if (Prefetch && lastGroup >= 0) GR_Texture_PrefetchDynamicGroup(lastGroup);
+    if (Prefetch && lastGroup >= 0) TextureGroup_Prefetch(lastGroup);
     return 0.0;
 }
 

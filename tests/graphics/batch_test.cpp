@@ -515,4 +515,37 @@ TEST_F(PacerTest, FrameBeforeAWindowChangeIsNotPresented) {
 
 }  // namespace
 
+namespace {
+
+// Frames shown on a device whose presents take 0.7 ms of the pacer's injected clock.
+class PresentTimeTest : public RendererTest {
+  protected:
+    void SetUp() override {
+        Bring(TimedPresentFactory);
+        saved_ = TimedPresents_Install(Rec(), 64, 64);
+    }
+    void TearDown() override {
+        RendererTest::TearDown();
+        g_GRPacer = saved_;
+    }
+    GR_FramePacer saved_;
+};
+
+TEST_F(PresentTimeTest, ThePresentTimeLeavesOutThePacersWait) {
+    // The first frame is due at once: nothing to wait for.
+    ASSERT_TRUE(End_Frame(true));
+    EXPECT_EQ(g_GRPacer.lastWaitDuration, 0);
+    EXPECT_EQ(GR_GetPresentTime(), 700);
+    ASSERT_TRUE(Start_Frame());
+    // 5.7 ms into the next frame of 16.666 ms (the pace counts from before the present), the present
+    // waits until 1.5 ms before it is due.
+    TimedPresentDevice::clock += 5000;
+    ASSERT_TRUE(End_Frame(true));
+    EXPECT_EQ(g_GRPacer.lastWaitDuration, 16666 - 1500 - 5700);
+    EXPECT_EQ(GR_GetPresentTime(), 700);
+    ASSERT_TRUE(Start_Frame());
+}
+
+}  // namespace
+
 }  // namespace test_graphics_batch

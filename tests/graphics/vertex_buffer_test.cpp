@@ -318,6 +318,23 @@ TEST_F(VertexFromBinaryTest, CreatingRefusesBadArgumentsAndSizes) {
     EXPECT_EQ(VertexBuffer_Count(), before);
 }
 
+// A vertex buffer's data stops at 1 GiB: a size asked for past it, or an update that would land past
+// it, is refused before anything is allocated and leaves the buffer as it was.
+TEST_F(VertexFromBinaryTest, NoBufferGrowsPastTheCap) {
+    BuiltinResult big = CallBuiltin("vertex_create_buffer_ext", {RealArg(double(kVertexBufferMaxBytes) + 1)});
+    EXPECT_TRUE(big.raised);
+    EXPECT_EQ(big.value.real, -1);
+    RValue bin = Binary(1);
+    Fill(2);
+    const uint32_t capacity = Vb()->capacity, length = Vb()->length;
+    // 0x40000000 = 20 x 53687091 + 4: the second float of the position, and so is the end 20 bytes on.
+    const double past = double(kVertexBufferMaxBytes);
+    EXPECT_TRUE(CallBuiltin("vertex_update_buffer_from_buffer", {vb_, RealArg(past), bin}).raised);
+    EXPECT_EQ(Vb()->capacity, capacity);
+    EXPECT_EQ(Vb()->length, length);
+    EXPECT_EQ(Vb()->vertexCount, 2);
+}
+
 TEST_F(VertexFromBinaryTest, UpdatingWritesAtAlignedPlacesOnly) {
     Fill(2);
     RValue bin = Binary(3);  // 60 bytes

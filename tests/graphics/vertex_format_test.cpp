@@ -30,6 +30,12 @@ class VertexFormatTest : public RendererTest {
         EXPECT_EQ(static_cast<int32_t>(r.value.bits >> 32), REFTYPE_VERTEX_FORMAT);
         return static_cast<int32_t>(r.value.bits & 0xFFFFFFFFu);
     }
+    // Draws once in a built-in format, so the built-in layouts are made and the log starts after them.
+    void MakeBuiltinLayouts() {
+        ASSERT_NE(VertexBuilder_AllocVerts(kPrimTriangleList, nullptr, kVertexFormatColour, 3), nullptr);
+        VertexBuilder_Flush();
+        Rec()->ClearLog();
+    }
 };
 
 TEST_F(VertexFormatTest, ElementsArePackedInOrder) {
@@ -158,6 +164,51 @@ TEST_F(VertexFormatTest, CustomFormatsDrawThroughTheBatcherWithTheirLayout) {
     EXPECT_STREQ(e[1].semantic, "COLOR");
     EXPECT_EQ(e[2].byteOffset, 12u);
     EXPECT_EQ(e[2].format, GpuFormat::R32G32_Float);
+}
+
+// A second colour leaves the usage mask of the textured pair: its layout takes only the elements the
+// pair's vertex shader reads, and is made once for every later draw.
+TEST_F(VertexFormatTest, ABuiltinPairsLayoutTakesTheElementsItsShaderReads) {
+    int32_t id = Build({"vertex_format_add_position", "vertex_format_add_colour", "vertex_format_add_colour",
+                        "vertex_format_add_texcoord"});
+    MakeBuiltinLayouts();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(VertexBuilder_AllocVerts(kPrimTriangleList, nullptr, static_cast<uint32_t>(id), 3),
+                  nullptr);
+        VertexBuilder_Flush();
+    }
+    ASSERT_EQ(Rec()->Draws().size(), 2u);
+    const GpuDrawRecord& d = Rec()->Draws()[1];
+    EXPECT_EQ(d.stride, 24u);
+    ASSERT_NE(d.layout, nullptr);
+    const auto& e = d.layout->Elements();
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_STREQ(e[0].semantic, "POSITION");
+    EXPECT_STREQ(e[1].semantic, "COLOR");
+    EXPECT_EQ(e[1].semanticIndex, 0u);
+    EXPECT_EQ(e[1].byteOffset, 8u);
+    EXPECT_STREQ(e[2].semantic, "TEXCOORD");
+    EXPECT_EQ(e[2].byteOffset, 16u);
+    EXPECT_EQ(Rec()->CountOf(GpuOp::CreateInputLayout), 1u);
+}
+
+// A layout the device refuses is reported once; the draws with that format fail without trying again.
+TEST_F(VertexFormatTest, ALayoutThatCannotBeMadeIsReportedOnceAndNotTriedAgain) {
+    int32_t id =
+        Build({"vertex_format_add_position", "vertex_format_add_colour", "vertex_format_add_texcoord"});
+    MakeBuiltinLayouts();
+    Rec()->FailNext(GpuOp::CreateInputLayout, kGpu_InvalidArg);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(VertexBuilder_AllocVerts(kPrimTriangleList, nullptr, static_cast<uint32_t>(id), 3),
+                  nullptr);
+        VertexBuilder_Flush();
+    }
+    EXPECT_EQ(console.Count("Could not generate input layout (is there a mismatch between your shader and "
+                            "vertex format?)\n"),
+              1);
+    EXPECT_EQ(console.Count("Draw failed due to invalid input layout\n"), 3);
+    EXPECT_EQ(Rec()->CountOf(GpuOp::CreateInputLayout), 1u);
+    EXPECT_TRUE(Rec()->Draws().empty());
 }
 
 }  // namespace

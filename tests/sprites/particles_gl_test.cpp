@@ -1,5 +1,9 @@
 // Particles drawn on the real OpenGL device (llvmpipe off-screen): built-in shapes with size,
 // colour, system colour and offset, sprite particles, additive runs and the drawing order.
+#include <cstring>
+#include <vector>
+
+#include "runner/graphics/image/builtin_image.h"
 #include "runner/sprites/particles/particle.h"
 #include "tests/sprites/gl_environment.h"
 
@@ -15,6 +19,7 @@ class ParticlesGl : public SpriteGlTest {
   protected:
     void SetUp() override {
         BringGl();
+        BuiltinImage_Init(BuiltinImage_Block());
         Particle_CreateShapeTextures();
         ParticleWorldHooks hooks;
         hooks.addAtDepth = [](int32_t, int32_t) { return ++g_element; };
@@ -105,10 +110,21 @@ TEST_F(ParticlesGl, SpriteParticlesDrawTheSpriteInsteadOfTheShape) {
     Expect(60, 40, 0xFF00FF00u, "the whole square shape");
 }
 
-TEST_F(ParticlesGl, EveryBuiltInShapeHasPixels) {
-    std::vector<uint32_t> pixels(64 * 64);
+// The shapes are the built-in images 1 to 14: raw 64 x 64 images, each with pixels of its shape.
+TEST_F(ParticlesGl, EveryBuiltInShapeIsARawImageWithPixels) {
     for (int32_t shape = 0; shape < kParticleShapeCount; ++shape) {
-        Particle_ShapePixels(shape, pixels.data());
+        uint32_t size = 0;
+        const uint8_t* image = BuiltinImage_Bytes(1 + shape, &size);
+        ASSERT_NE(image, nullptr) << kParticleShapeNames[shape];
+        ASSERT_EQ(size, 16u + 64 * 64 * 4) << kParticleShapeNames[shape];
+        uint32_t header[4];
+        std::memcpy(header, image, 16);
+        EXPECT_EQ(std::memcmp(image, "RAW ", 4), 0);
+        EXPECT_EQ(header[1], 64u);
+        EXPECT_EQ(header[2], 64u);
+        EXPECT_EQ(header[3], 0u);
+        std::vector<uint32_t> pixels(64 * 64);
+        std::memcpy(pixels.data(), image + 16, pixels.size() * 4);
         int lit = 0;
         for (uint32_t p : pixels) lit += (p >> 24) > 0;
         EXPECT_GT(lit, 0) << kParticleShapeNames[shape];

@@ -1,8 +1,6 @@
-// Screen-space debug text in the runner's built-in bitmap font, and filled rectangles. The font is one
-// 256 x 128 image laid out by a fixed table of cells: six rows of sixteen characters (32 to 127) and a
-// row for 128 to 136, each cell as wide as its character and as high as its row. The shapes come from
-// the runner's built-in default face, centred in their cells, so a whole display of debug text is one
-// texture and one batch, and its widths never depend on what is installed.
+// Screen-space debug text in the runner's built-in bitmap font, and filled rectangles. The font is the
+// built-in 256 x 128 image laid out by a fixed table of cells: six rows of sixteen characters (32 to
+// 127) and a row for 128 to 136, each cell as wide as its character and as high as its row.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -12,125 +10,20 @@
 #include "runner/debug/overlay/overlay.h"
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/device/graphics.h"
-#include "runner/graphics/font/builtin_font.h"
 #include "runner/graphics/texture/gpu_texture.h"
 
 namespace {
 
-constexpr int32_t kGlyphCount = kDebugGlyphLast - kDebugGlyphFirst + 1;  // 105
-
-// Cell widths, character 32 onwards; a row's cells lie one pixel apart from x 0.
-constexpr uint8_t kWidths[kGlyphCount] = {
-    7,  6,  8,  12, 11, 13, 12, 5,  7,  7,  9,  11, 6,  7,  6,  8,   // space ! " # $ % & ' ( ) * + , - . /
-    11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 6,  6,  11, 11, 11, 10,  // 0-9 : ; < = > ?
-    13, 11, 11, 11, 12, 10, 10, 12, 12, 6,  7,  11, 10, 13, 12, 12,  // @ A-O
-    11, 12, 11, 11, 11, 12, 11, 13, 11, 11, 11, 7,  8,  7,  11, 9,   // P-Z [ \ ] ^ _
-    10, 9,  10, 9,  10, 9,  7,  10, 10, 5,  5,  9,  5,  13, 10, 9,   // ` a-o
-    10, 10, 7,  9,  7,  10, 9,  13, 9,  9,  9,  8,  5,  8,  11, 9,   // p-z { | } ~ and 127
-    11, 11, 11, 11, 11, 11, 11, 11, 11,                              // 128-136
-};
-
-// Each row's top and height: rows with descenders are taller.
-struct Row {
-    uint8_t y, h;
-};
-constexpr Row kRows[] = {{0, 15}, {17, 13}, {32, 13}, {48, 15}, {65, 14}, {81, 17}, {104, 13}};
-
-DebugGlyph g_glyphs[kGlyphCount];
-DebugGlyph g_replacement;
-bool g_tableBuilt = false;
 GPUTexture* g_texture = nullptr;
-std::vector<uint8_t> g_pixels;  // RGBA, kDebugFontWidth x kDebugFontHeight
-
-void PutPixel(int32_t x, int32_t y, uint8_t alpha) {
-    if (x < 0 || y < 0 || x >= kDebugFontWidth || y >= kDebugFontHeight) return;
-    uint8_t* p = &g_pixels[(static_cast<size_t>(y) * kDebugFontWidth + x) * 4];
-    p[0] = p[1] = p[2] = 255;
-    p[3] = std::max(p[3], alpha);
-}
-
-// A hollow box: what characters the face has no shape for look like.
-void DrawBox(const DebugGlyph& cell) {
-    for (int32_t x = cell.x + 1; x < cell.x + cell.w - 1; ++x) {
-        PutPixel(x, cell.y + 2, 255);
-        PutPixel(x, cell.y + cell.h - 2, 255);
-    }
-    for (int32_t y = cell.y + 2; y <= cell.y + cell.h - 2; ++y) {
-        PutPixel(cell.x + 1, y, 255);
-        PutPixel(cell.x + cell.w - 2, y, 255);
-    }
-}
-
-const BuiltinFontGlyph* FaceGlyph(int32_t c) {
-    const BuiltinFontDesc& f = g_BuiltinFont;
-    const BuiltinFontGlyph* end = f.glyphs + f.glyphCount;
-    const BuiltinFontGlyph* g =
-        std::lower_bound(f.glyphs, end, c, [](const BuiltinFontGlyph& a, int32_t ch) { return a.ch < ch; });
-    return (g != end && g->ch == c) ? g : nullptr;
-}
-
-// The face's shape centred in its cell, standing on a baseline 11 pixels below the cell's top: capitals
-// and digits fill a 13-pixel row, descenders show in the taller rows.
-constexpr int32_t kBaseline = 11;
-
-void DrawShape(const DebugGlyph& cell, const BuiltinFontGlyph& g) {
-    const BuiltinFontDesc& f = g_BuiltinFont;
-    const int32_t left = cell.x + (cell.w - g.w) / 2;
-    const int32_t top = cell.y + kBaseline - f.ascender;
-    for (int32_t y = 0; y < g.h; ++y) {
-        const int32_t ty = top + y;
-        if (ty < cell.y || ty >= cell.y + cell.h) continue;
-        for (int32_t x = 0; x < g.w; ++x) {
-            const int32_t tx = left + x;
-            if (tx < cell.x || tx >= cell.x + cell.w) continue;
-            const uint8_t a = f.coverage[static_cast<size_t>(g.y + y) * f.width + g.x + x];
-            if (a) PutPixel(tx, ty, a);
-        }
-    }
-}
-
-void BuildImage() {
-    g_pixels.assign(static_cast<size_t>(kDebugFontWidth) * kDebugFontHeight * 4, 0);
-    for (int32_t i = 0; i < kGlyphCount; ++i) {
-        const Row& row = kRows[i / 16];
-        int32_t x = 0;
-        for (int32_t k = i - i % 16; k < i; ++k) x += kWidths[k] + 1;
-        DebugGlyph cell{static_cast<uint8_t>(x), row.y, kWidths[i], row.h};
-        const int32_t c = kDebugGlyphFirst + i;
-        if (c == kDebugGlyphLast) {  // the last cell stands a pixel higher and taller than its row
-            cell.y = static_cast<uint8_t>(cell.y - 1);
-            cell.h = static_cast<uint8_t>(cell.h + 1);
-        }
-        g_glyphs[i] = cell;
-        if (c == ' ') continue;
-        const BuiltinFontGlyph* g = c < 127 ? FaceGlyph(c) : nullptr;
-        if (g)
-            DrawShape(cell, *g);
-        else
-            DrawBox(cell);
-    }
-    // Characters past the table borrow the last row's free space for a box of their own.
-    int32_t x = 0;
-    for (int32_t i = 96; i < kGlyphCount; ++i) x += kWidths[i] + 1;
-    g_replacement = DebugGlyph{static_cast<uint8_t>(x), kRows[6].y, 11, kRows[6].h};
-    DrawBox(g_replacement);
-    g_tableBuilt = true;
-}
 
 }  // namespace
 
 const DebugGlyph& DebugText_Glyph(int32_t character) {
-    if (!g_tableBuilt) BuildImage();
-    if (character < kDebugGlyphFirst || character > kDebugGlyphLast) return g_replacement;
-    return g_glyphs[character - kDebugGlyphFirst];
+    return BuiltinImage_DebugFontCell(character);
 }
 
 bool DebugText_LoadFont() {
-    if (!g_tableBuilt) BuildImage();
-    if (g_texture) return true;
-    TextureInfo info;
-    g_texture = GR_D3D_CreateTextureFromPixels(g_pixels.data(), g_pixels.size(), kDebugFontWidth,
-                                               kDebugFontHeight, &info, kFormatRGBA8);
+    if (!g_texture) g_texture = BuiltinImage_Load(kBuiltinImageDebugFont);
     return g_texture != nullptr;
 }
 

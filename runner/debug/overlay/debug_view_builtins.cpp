@@ -353,6 +353,6 @@ void DebugView_RegisterBuiltins() {
     Function_Register("dbg_sprite", F_DbgSprite, -1);
     Function_Register("dbg_sprite_button", F_DbgSpriteButton, -1);
     Function_Register("dbg_add_font_glyphs", F_DbgAddFontGlyphs, -1);
-    Function_Register("is_mouse_over_debug_overlay", F_IsMouseOverDebugOverlay, 0);
-    Function_Register("is_keyboard_used_debug_overlay", F_IsKeyboardUsedDebugOverlay, 0);
+    Function_Register("is_mouse_over_debug_overlay", F_IsMouseOverDebugOverlay, -1);
+    Function_Register("is_keyboard_used_debug_overlay", F_IsKeyboardUsedDebugOverlay, -1);
 }

@@ -1,5 +1,6 @@
 // The FPS window: texture swaps, vertex batches and the real frame rate in its title, a bar placing
-// the frame's timing markers on a fifteenth of a second, and a scrolling plot of the frame time.
+// the frame's timing markers on a fifteenth of a second, the time the last present took, and a
+// scrolling plot of the frame time.
 #include <imgui.h>
 
 #include <cmath>
@@ -113,6 +114,8 @@ void ZVFPSWindow::Draw() {
         ImGui::SameLine();
         ImGui::SliderFloat("History", &history_, 1, 30, "%.1f s");
         ImGui::EndGroup();
+        // The last present's own cost, the pacer's wait left out.
+        ImGui::Text("Present: %.2f ms", static_cast<double>(GR_GetPresentTime()) / 1000.0);
         std::vector<OverlayPlotSeries> lines;
         auto add = [&](int32_t i, const char* label, uint32_t colour) {
             const PlotRingBuffer& r = series_[static_cast<size_t>(i)];

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "runner/graphics/image/builtin_image.h"
 #include "runner/shell/support/version.h"
 
 struct ImDrawData;
@@ -120,16 +121,9 @@ struct ScreenSpaceState {
 void ScreenSpace_Begin(ScreenSpaceState* saved);
 void ScreenSpace_End(const ScreenSpaceState& saved);
 
-// The built-in bitmap font of the debug text: 105 cells for the characters 32 to 136.
-struct DebugGlyph {
-    uint8_t x, y, w, h;
-};
-constexpr int32_t kDebugFontWidth = 256;
-constexpr int32_t kDebugFontHeight = 128;
-constexpr int32_t kDebugGlyphFirst = 32;
-constexpr int32_t kDebugGlyphLast = 136;
+// The debug text's bitmap font, the runner's built-in image 15: 105 cells for the characters 32 to 136.
 const DebugGlyph& DebugText_Glyph(int32_t character);
-// Loads the font image (once); false without a device.
+// Loads the font image (once); false without a device or the built-in images.
 bool DebugText_LoadFont();
 GPUTexture* DebugText_FontTexture();
 void DebugText_ForgetFont();

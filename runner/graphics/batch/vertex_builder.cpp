@@ -58,6 +58,10 @@ struct Builder {
     GpuPixelShader* plainPs[4] = {};  // without alpha test and fog
     GpuInputLayout* layouts[3] = {};  // formats 16, 24, 36
     bool vsMade[4] = {}, psMade[4] = {}, plainPsMade[4] = {}, layoutsMade[3] = {};
+    // Each built-in vertex shader's layouts for custom formats, by format id. A layout that could
+    // not be made keeps its entry, so it is not tried (and reported) again on every draw.
+    std::vector<std::pair<uint32_t, GpuInputLayout*>> customLayouts[4];
+    int32_t customLastHit[4] = {-1, -1, -1, -1};
     float matrices[5][16] = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
                              {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
                              {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
@@ -254,6 +258,19 @@ int32_t MeshPair() {
     return g_GRStateCache.second.lighting ? kPairMeshLit : kPairMeshUnlit;
 }
 
+// A custom format's layout for a built-in pair, made from the format's elements that the pair's
+// vertex shader reads: (usage, index) of position 1, colour 2, normal 3, texture coordinate 4.
+GpuInputLayout* CustomLayout(uint32_t formatId, int32_t pair) {
+    static const std::vector<std::pair<int32_t, int32_t>> kColourInputs = {{1, 0}, {2, 0}};
+    static const std::vector<std::pair<int32_t, int32_t>> kTextureInputs = {{1, 0}, {2, 0}, {4, 0}};
+    static const std::vector<std::pair<int32_t, int32_t>> kMeshInputs = {{1, 0}, {3, 0}, {2, 0}, {4, 0}};
+    const auto& inputs = pair == kPairColour    ? kColourInputs
+                         : pair == kPairTexture ? kTextureInputs
+                                                : kMeshInputs;
+    return GR_D3D_GetInputLayout(formatId, &g_vb.customLayouts[pair], &g_vb.customLastHit[pair], inputs,
+                                 BuiltinVS(pair));
+}
+
 }  // namespace
 
 const GpuInputElement* VertexBuilder_BuiltinElements(uint32_t formatId, uint32_t* count) {
@@ -289,7 +306,6 @@ const GpuInputElement* VertexBuilder_BuiltinElements(uint32_t formatId, uint32_t
             return nullptr;
     }
 }
-
 
 uint32_t VertexBuilder_ResolveStride(uint32_t formatId) {
     if (!(formatId & kVertexFormatCustomBit)) return formatId ? formatId : 1;
@@ -446,6 +462,11 @@ void VertexBuilder_Shutdown() {
     }
     for (auto*& l : g_vb.layouts) Gpu_SafeRelease(l);
     for (bool& made : g_vb.layoutsMade) made = false;
+    for (int i = 0; i < 4; ++i) {
+        for (auto& entry : g_vb.customLayouts[i]) Gpu_SafeRelease(entry.second);
+        g_vb.customLayouts[i].clear();
+        g_vb.customLastHit[i] = -1;
+    }
     g_vb.pendingType = -1;
     g_vb.pendingTexture = nullptr;
     g_vb.count = 0;
@@ -490,7 +511,7 @@ void GR_D3D_DrawPrimitive(int32_t type, uint32_t vertexCount, uint32_t byteOffse
                 p = MeshPair();
             if (p >= 0) {
                 pair = p;
-                layout = VertexFormat_BatcherLayout(formatId, p, BuiltinVS(p));
+                layout = CustomLayout(formatId, p);
             }
         }
     } else if (formatId == kVertexFormatColour) {

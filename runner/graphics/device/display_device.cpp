@@ -169,7 +169,6 @@ void GR_D3D_SetDeviceFactory(GR_DeviceFactory factory) {
     g_factory = factory ? factory : DefaultFactory;
 }
 
-
 const std::string& GR_D3D_StartupError() {
     return g_startupError;
 }
@@ -416,17 +415,17 @@ void DefaultSleep(int64_t us) {
     if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
 }
 
-int64_t PacerNow() {
+}  // namespace
+
+int64_t GR_PacerNow() {
     return g_GRPacer.now ? g_GRPacer.now() : DefaultNow();
 }
-
-}  // namespace
 
 bool GR_D3D_WaitForVsync() {
     GR_FramePacer& p = g_GRPacer;
     if (p.timingMethod == 2) return true;
     p.previousTime = p.lastTime;
-    int64_t now = PacerNow();
+    int64_t now = GR_PacerNow();
     // The frame driver's whole-number rate, taken from the game speed each frame.
     const int32_t frameRate = g_FrameDriver.frameSpeed;
     int64_t framePeriod =
@@ -459,7 +458,7 @@ bool GR_D3D_WaitForVsync() {
         p.vsyncFailed = true;
         answer = false;
     }
-    p.lastTime = PacerNow();
+    p.lastTime = GR_PacerNow();
     if (p.previousTime != -1) {
         int64_t limit = static_cast<int64_t>(refreshPeriod);
         p.drift += framePeriod - (p.lastTime - p.previousTime);
@@ -491,9 +490,9 @@ bool GR_D3D_Present() {
     if (g_GRPacer.windowChangeCountdown == 1 || g_FrameDriver.displayChangeCountdown == 1) return true;
     uint32_t interval;
     if (g_GRPacer.timingMethod == 1 && !g_GRPacer.vsyncFailed) {
-        int64_t start = PacerNow();
+        int64_t start = GR_PacerNow();
         bool noWait = GR_D3D_WaitForVsync();
-        g_GRPacer.lastWaitDuration = PacerNow() - start;
+        g_GRPacer.lastWaitDuration = GR_PacerNow() - start;
         interval = !noWait ? 1 : (g_GRPacer.vsyncsPerFrame ? 1 : 0);
     } else {
         interval = DisplayDevice.vsync ? 1 : 0;

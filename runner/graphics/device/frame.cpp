@@ -1,6 +1,5 @@
 // Graphics start-up and shutdown, the frame bracket, the drawable size, viewport, depth and 2-D view.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -250,11 +249,9 @@ bool End_Frame(bool present) {
     if (!DisplayDevice.device) return false;
     GR_D3D_EndScene();
     if (present) {
-        auto start = std::chrono::steady_clock::now();
+        const int64_t start = GR_PacerNow();
         GR_D3D_Present();
-        g_frame.presentTime =
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
-                .count();
+        g_frame.presentTime = GR_PacerNow() - start - g_GRPacer.lastWaitDuration;
     } else {
         GR_D3D_WaitForVsync();
         g_frame.presentTime = 0;

@@ -70,6 +70,8 @@ struct GR_FramePacer {
     int64_t (*idleWork)(int64_t budget) = nullptr;  // answers what is left of the budget
 };
 extern GR_FramePacer g_GRPacer;
+// The pacer's clock in microseconds: the installed one, else the system's steady clock.
+int64_t GR_PacerNow();
 
 // Applies a pending window-size change (requested size) to the swap chain and the renderer.
 void GR_D3D_ResizeWindow();
@@ -125,6 +127,8 @@ float GR_GetDepth();
 void GR_MarkTargetChanged();
 bool GR_GetSpriteCullingOff();
 void GR_SetSpriteCullingOff(bool off);
+// What the last shown frame's present took in microseconds, without the pacer's wait inside it; 0 for
+// a frame paced but not shown.
 int64_t GR_GetPresentTime();
 // The white 1 x 1 texture untextured primitives draw with.
 struct GPUTexture;

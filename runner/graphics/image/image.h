@@ -97,3 +97,5 @@ bool write_png_file(const char* fileName, const void* pixels, int32_t width, int
 // The same at a plain path, outside the save area's rules (the runner's own files, such as a
 // screenshot the command line asked for). The folder must exist.
 bool Image_WritePNGFile(const char* path, const void* pixels, int32_t width, int32_t height);
+// The same PNG into memory; false (and out empty) when it cannot be made.
+bool Image_EncodePNG(const void* pixels, int32_t width, int32_t height, std::vector<uint8_t>* out);

@@ -175,10 +175,16 @@ void WriteToFile(png_structp png, png_bytep data, png_size_t count) {
 
 void FlushNothing(png_structp) {}
 
+void WriteToMemory(png_structp png, png_bytep data, png_size_t count) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + count);
+}
+
 struct PngWrite {
     png_structp png = nullptr;
     png_infop info = nullptr;
     FILE* file = nullptr;
+    std::vector<uint8_t>* memory = nullptr;  // written here in place of the file when set
     png_bytep* rows = nullptr;
     const uint8_t* pixels = nullptr;
     uint32_t width = 0, height = 0;
@@ -189,7 +195,10 @@ struct PngWrite {
 bool PngWriteRun(PngWrite* w) {
     if (setjmp(png_jmpbuf(w->png))) return false;
     w->stage = 1;
-    png_set_write_fn(w->png, w->file, WriteToFile, FlushNothing);
+    if (w->memory)
+        png_set_write_fn(w->png, w->memory, WriteToMemory, FlushNothing);
+    else
+        png_set_write_fn(w->png, w->file, WriteToFile, FlushNothing);
     w->stage = 2;
     png_set_IHDR(w->png, w->info, w->width, w->height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -259,6 +268,24 @@ bool WritePng(const char* path, const void* pixels, int32_t width, int32_t heigh
 
 bool Image_WritePNGFile(const char* path, const void* pixels, int32_t width, int32_t height) {
     return WritePng(path, pixels, width, height, false);
+}
+
+bool Image_EncodePNG(const void* pixels, int32_t width, int32_t height, std::vector<uint8_t>* out) {
+    out->clear();
+    if (!pixels || width <= 0 || height <= 0 || uint64_t(width) * uint64_t(height) > kImageMaxPixels)
+        return false;
+    PngWrite w;
+    w.memory = out;
+    w.pixels = static_cast<const uint8_t*>(pixels);
+    w.width = static_cast<uint32_t>(width);
+    w.height = static_cast<uint32_t>(height);
+    w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (w.png) w.info = png_create_info_struct(w.png);
+    const bool ok = w.png && w.info && PngWriteRun(&w);
+    if (w.rows) MemoryManager_FreeDefault(w.rows);
+    if (w.png) png_destroy_write_struct(&w.png, w.info ? &w.info : nullptr);
+    if (!ok) out->clear();
+    return ok;
 }
 
 bool Image_WritePNGFileQuick(const char* path, const void* pixels, int32_t width, int32_t height) {

@@ -138,7 +138,7 @@ const TexturePageLoaderHooks& GR_Texture_LoaderHooks() {
     return g_loader;
 }
 
-void GR_Texture_PrefetchDynamicGroup(int32_t group) {
+void TextureGroup_Prefetch(int32_t group) {
     if (Loader() && GroupIsDynamic(group)) Loader()->LoadGroup(group, true, true);
 }
 

@@ -53,8 +53,9 @@ struct TexturePageLoaderHooks {
 void GR_Texture_SetLoaderHooks(const TexturePageLoaderHooks& hooks);
 const TexturePageLoaderHooks& GR_Texture_LoaderHooks();
 
-// Starts the asynchronous load of a group whose pages are loaded on demand (nothing for another).
-void GR_Texture_PrefetchDynamicGroup(int32_t group);
+// Marks every page of a group for loading: starts the asynchronous load of a group whose pages are
+// loaded on demand (nothing for another, or for -1).
+void TextureGroup_Prefetch(int32_t group);
 
 // Told when a texture gains or loses its device objects: the table keeps its group's residency.
 void GR_Texture_OnResidency(GPUTexture* texture, bool resident);

@@ -41,9 +41,12 @@ bool PageReady(int32_t id) {
     return p && !p->borrowed && p->texture && (p->texture->flags & kTexResident) != 0;
 }
 
-void PrefetchPage(int32_t id) {
+// Pushes a page onto the device; answers its group when it has its own texture, else -1.
+int32_t PrefetchPage(int32_t id) {
     const TexturePage* p = GR_Texture_GetForDraw(id, false, false, false, true);
-    if (p && !p->borrowed && p->texture) GR_D3D_PrefetchTexture(p->texture);
+    if (!p || p->borrowed || !p->texture) return -1;
+    GR_D3D_PrefetchTexture(p->texture);
+    return p->group;
 }
 
 void FlushPage(int32_t id) {
@@ -65,15 +68,18 @@ void F_TextureIsReady(RValue& result, CInstance*, CInstance*, int32_t, RValue* a
 void F_TexturePrefetch(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     AssignReal(&result, -1);
     if (!IsString(args, 0)) {
-        const int32_t id = Arg_GetInt32(args, 0);
-        PrefetchPage(id);
-        if (const TexturePage* p = GR_Texture_Find(id)) TextureGroup_UpdateStatus(p->group);
+        // The rest of the page's group follows it; the group's status is then current.
+        const int32_t group = PrefetchPage(Arg_GetInt32(args, 0));
+        if (group < 0) return;
+        TextureGroup_Prefetch(group);
+        TextureGroup_UpdateStatus(group);
         return;
     }
     int32_t index = -1;
     const TextureGroup* g = GroupArg(args, "texture_prefetch(): Texture group %s not found\n", &index);
     if (!g) return;
     for (int32_t t : std::vector<int32_t>(g->textures)) PrefetchPage(t);
+    TextureGroup_Prefetch(index);
     TextureGroup_UpdateStatus(index);
 }
 

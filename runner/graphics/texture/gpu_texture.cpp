@@ -1,6 +1,7 @@
 #include "runner/graphics/texture/gpu_texture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -12,9 +13,11 @@
 #include "runner/graphics/d3d/display.h"
 #include "runner/graphics/d3d/state_objects.h"
 #include "runner/graphics/device/startup.h"
+#include "runner/graphics/image/builtin_image.h"
 #include "runner/graphics/image/image.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/state/render_state.h"
+#include "runner/shell/support/support.h"
 
 namespace {
 
@@ -192,7 +195,6 @@ uint32_t Surface_FormatBytesPerPixel(uint32_t kind) {
             return 0;
     }
 }
-
 
 bool GR_D3D_HasResidentTwin(const GPUTexture* texture) {
     return texture && ResidentTwin(texture) != nullptr;
@@ -405,7 +407,7 @@ void GR_D3D_FreeTexture(GPUTexture* texture) {
             GR_D3D_BindTextureStage(s, nullptr, true);
         }
     GR_D3D_ReleaseTexture(texture);
-    if (texture->blob && !texture->blobBorrowed)
+    if (texture->blob && !texture->blobBorrowed && !BuiltinImage_Owns(texture->blob))
         MemoryManager_Free(const_cast<uint8_t*>(texture->blob), false);
     if (texture->cpuCopy) MemoryManager_Free(texture->cpuCopy, false);
     Unlink(texture);
@@ -558,8 +560,9 @@ void PrepareRenderTarget(GpuDevice* dev, GPUTexture* texture, GPUTextureObjects*
 
 // The first level from the pixels and each further one halved from the level before; *levels
 // becomes the number made.
-void BuildLevels(const uint8_t* data, int32_t w, int32_t h, int channels, GPUTextureObjects* o, uint32_t* levels,
-                 std::vector<GpuSubresourceData>* init, std::vector<std::vector<uint8_t>>* mips) {
+void BuildLevels(const uint8_t* data, int32_t w, int32_t h, int channels, GPUTextureObjects* o,
+                 uint32_t* levels, std::vector<GpuSubresourceData>* init,
+                 std::vector<std::vector<uint8_t>>* mips) {
     GpuTextureDesc& d = o->desc;
     GpuSubresourceData s0;
     s0.data = data;
@@ -599,8 +602,8 @@ void CreateColourViews(GpuDevice* dev, GPUTextureObjects* o, uint32_t levels, bo
 }
 
 // A colour texture (from pixels, or empty as a render target) and its views.
-void CreateColourTexture(GpuDevice* dev, GPUTexture* texture, GPUTextureObjects* o, const uint8_t* data, int32_t w,
-                         int32_t h, int channels, uint32_t levels, bool renderTarget) {
+void CreateColourTexture(GpuDevice* dev, GPUTexture* texture, GPUTextureObjects* o, const uint8_t* data,
+                         int32_t w, int32_t h, int channels, uint32_t levels, bool renderTarget) {
     GpuTextureDesc& d = o->desc;
     if (renderTarget) PrepareRenderTarget(dev, texture, o);
     std::vector<GpuSubresourceData> init;
@@ -700,11 +703,15 @@ bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, DecodedPage* page) {
         data = texture->cpuCopy;
     }
     if (w > kSourceLimit || h > kSourceLimit) {
-        MainConsole->Output(
-            "Attempting to create a texture of size %d x %d in SetupD3DTexture, this is bigger than the "
-            "maximum "
-            "allowable dimension (%d)\n",
-            texture->width, texture->height, kSourceLimit);
+        if (!texture->tooLargeShown) {
+            texture->tooLargeShown = true;
+            char text[256];
+            std::snprintf(text, sizeof text,
+                          "Attempting to create a texture of size %d x %d in SetupD3DTexture, this is bigger "
+                          "than the maximum allowable dimension (%d)\n",
+                          texture->width, texture->height, kSourceLimit);
+            Platform_ShowMessage(text);
+        }
         return false;
     }
     if (w <= 0 || h <= 0) return false;

@@ -66,6 +66,9 @@ struct GPUTexture {
     const uint8_t* blob = nullptr;
     size_t blobLength = 0;
     bool blobBorrowed = false;
+    // Whether the player was told it is too large to make: it is tried again at each use, and a
+    // message box at every draw would leave the game no frame to go on with.
+    bool tooLargeShown = false;
     GPUTexture* next = nullptr;
 };
 
@@ -181,7 +184,6 @@ GPUTexture* GR_D3D_ScreenDepthTexture();
 GPUTexture* GR_D3D_PlaceholderTexture();
 // Releases the device objects of every record (kept ones too when all is set).
 void GR_D3D_ReleaseAllTextureObjects(bool all);
-
 
 // ---- read-back, upload and copy ----
 uint8_t* GR_D3D_ReadTexturePixels(GPUTexture* texture, int32_t x, int32_t y, int32_t width, int32_t height);

@@ -4,7 +4,6 @@
 
 #include "runner/core/memory/memory.h"
 #include "runner/graphics/batch/vertex_builder.h"
-#include "runner/graphics/d3d/display.h"
 
 namespace {
 
@@ -15,13 +14,8 @@ VertexFormat* g_building = nullptr;
 uint32_t g_nextBit = 0;
 int32_t g_counter = 0;
 
-void ReleaseLayouts(VertexFormat* f) {
-    for (auto& l : f->layouts) Gpu_SafeRelease(l);
-}
-
 void Destroy(VertexFormat* f) {
     VertexFormat_FreeElements(f);
-    ReleaseLayouts(f);
     MemoryManager_Free(f->elements, false);
     delete f;
 }
@@ -38,19 +32,6 @@ bool VertexFormat_BatcherFormat(uint32_t formatId, uint32_t* stride, uint32_t* u
     *stride = static_cast<uint32_t>(f->stride);
     *usageMask = f->usageMask;
     return true;
-}
-
-GpuInputLayout* VertexFormat_BatcherLayout(uint32_t formatId, int32_t pair, GpuVertexShader* vs) {
-    VertexFormat* f = VertexFormat_Find(static_cast<int32_t>(formatId));
-    GpuDevice* dev = DisplayDevice.device;
-    if (f == nullptr || pair < 0 || pair > 3 || dev == nullptr || f->inputElements == nullptr) return nullptr;
-    if (f->layouts[pair] == nullptr) {
-        auto& list = *f->inputElements;
-        if (Gpu_Failed(dev->CreateInputLayout(list.data(), static_cast<uint32_t>(list.size()), vs,
-                                              &f->layouts[pair])))
-            f->layouts[pair] = nullptr;
-    }
-    return f->layouts[pair];
 }
 
 const char* VertexFormat_UsageSemantic(int32_t usage) {
@@ -216,4 +197,3 @@ void VertexFormat_FreeAll() {
     g_building = nullptr;
     g_nextBit = 0;
 }
-

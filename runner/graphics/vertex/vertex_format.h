@@ -23,8 +23,6 @@ struct VertexFormat {
     uint32_t elementMask = 0;
     int32_t stride = 0;
     uint32_t usageMask = 0;
-    // Input layouts made from this format, one per built-in shader pair.
-    GpuInputLayout* layouts[4] = {};
 };
 
 constexpr int32_t kVertexFormatIdBase = 0x1000000;
@@ -51,8 +49,7 @@ int32_t VertexFormat_End();
 void VertexFormat_Delete(int32_t id);
 void VertexFormat_FreeAll();
 // The batcher's view of a custom format: its stride and usage mask (false when the id names no
-// format), and its input layout for a built-in vertex shader pair (made once; null when it cannot be).
+// format).
 bool VertexFormat_BatcherFormat(uint32_t formatId, uint32_t* stride, uint32_t* usageMask);
-GpuInputLayout* VertexFormat_BatcherLayout(uint32_t formatId, int32_t pair, GpuVertexShader* vs);
 
 void VertexFormat_RegisterBuiltins();

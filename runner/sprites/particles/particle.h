@@ -242,8 +242,6 @@ void ParticleEmitter_EmitInRegion(ParticleSystem* ps, ParticleEmitter* em, float
 void Particle_CreateShapeTextures();
 void Particle_FreeShapeTextures();
 void Particle_BindShapeImages();
-// RGBA pixels (64 x 64, 0xAABBGGRR) of a built-in shape.
-void Particle_ShapePixels(int32_t shape, uint32_t* out);
 
 // ---- built-ins and effects --------------------------------------------------------------------
 

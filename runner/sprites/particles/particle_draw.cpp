@@ -1,15 +1,17 @@
-// Drawing particles: sprites, the game's own shape images, or the fourteen built-in shape textures
+// Drawing particles: sprites, the game's own shape images, or the fourteen built-in shape images
 // drawn as two triangles each; and the drawing of whole systems.
 #include <algorithm>
 #include <cmath>
 
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/device/graphics.h"
+#include "runner/graphics/image/builtin_image.h"
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/prim/primitives.h"
 #include "runner/graphics/quad/quad.h"
 #include "runner/graphics/state/render_state.h"
+#include "runner/graphics/texture/gpu_texture.h"
 #include "runner/shell/frame/game_speed.h"
 #include "platform/skeleton/skeleton.h"
 #include "runner/sprites/particles/particle.h"
@@ -26,7 +28,7 @@ float Particle_StretchTotal(const CSprite& sprite) {
     return s && s->data && !s->data->animations.empty() ? s->data->animations[0]->duration : 0.0f;
 }
 
-int32_t g_shapeTextures[kParticleShapeCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+GPUTexture* g_shapeTextures[kParticleShapeCount] = {};
 TPageEntry* g_shapeImages[kParticleShapeCount] = {};
 
 constexpr double kPi = 3.14159265358979323846;
@@ -36,58 +38,6 @@ uint32_t Multiply(uint32_t a, uint32_t b) {
     for (int shift = 0; shift <= 16; shift += 8)
         out |= ((((a >> shift) & 0xFF) * ((b >> shift) & 0xFF)) / 255) << shift;
     return out;
-}
-
-// A coverage in [0, 1] for a pixel at (dx, dy) from the centre of a 64 x 64 image (radius 32).
-float Coverage(int32_t shape, float dx, float dy) {
-    const float r = std::sqrt(dx * dx + dy * dy);
-    const float soft = std::clamp(1.0f - r / 32.0f, 0.0f, 1.0f);
-    // A small hash gives the rough shapes their grain without a generator.
-    auto grain = [&](int salt) {
-        uint32_t h = static_cast<uint32_t>((dx + 64) * 131 + (dy + 64) * 977 + salt * 7919);
-        h ^= h >> 13, h *= 0x5bd1e995u, h ^= h >> 15;
-        return static_cast<float>(h & 0xFF) / 255.0f;
-    };
-    switch (shape) {
-        case 0:  // pixel
-            return std::fabs(dx) < 1.5f && std::fabs(dy) < 1.5f ? 1.0f : 0.0f;
-        case 1:  // disk
-            return std::clamp(30.0f - r, 0.0f, 1.0f);
-        case 2:  // square
-            return std::fabs(dx) < 30 && std::fabs(dy) < 30 ? 1.0f : 0.0f;
-        case 3:  // line
-            return std::fabs(dy) < 2 && std::fabs(dx) < 30 ? 1.0f : 0.0f;
-        case 4: {  // star: five points
-            const double a = std::atan2(dy, dx);
-            const double spike = std::pow(std::fabs(std::cos(2.5 * a)), 3.0);
-            return r < 10 + 20 * spike ? 1.0f : 0.0f;
-        }
-        case 5:  // circle outline
-            return std::fabs(r - 28) < 2 ? 1.0f : 0.0f;
-        case 6:  // soft ring
-            return std::clamp(1.0f - std::fabs(r - 24) / 6.0f, 0.0f, 1.0f);
-        case 7:  // sphere
-            return r < 30 ? std::sqrt(std::max(0.0f, 1 - (r / 30) * (r / 30))) : 0.0f;
-        case 8:  // flare: bright centre, long fall-off
-            return std::pow(soft, 2.0f);
-        case 9: {  // spark: a thin cross
-            const float along = std::min(std::fabs(dx), std::fabs(dy));
-            return along < 2 ? soft : 0.0f;
-        }
-        case 10:  // explosion
-            return soft * (0.6f + 0.4f * grain(1)) * (r < 30 ? 1.0f : 0.0f);
-        case 11:  // cloud
-            return std::pow(soft, 0.7f) * (0.8f + 0.2f * grain(2));
-        case 12:  // smoke
-            return std::pow(soft, 1.5f) * (0.7f + 0.3f * grain(3));
-        case 13: {  // snow: six arms
-            const double a = std::atan2(dy, dx);
-            const double arm = std::fabs(std::sin(3 * a)) * r;
-            return r < 28 && arm < 2 ? 1.0f : 0.0f;
-        }
-        default:
-            return 0.0f;
-    }
 }
 
 void DrawShapeQuad(GPUTexture* texture, float x, float y, float xs, float ys, float angle, uint32_t colour,
@@ -120,29 +70,15 @@ void DrawShapeQuad(GPUTexture* texture, float x, float y, float xs, float ys, fl
 
 }  // namespace
 
-void Particle_ShapePixels(int32_t shape, uint32_t* out) {
-    for (int32_t y = 0; y < 64; ++y)
-        for (int32_t x = 0; x < 64; ++x) {
-            const float a = Coverage(shape, static_cast<float>(x) - 31.5f, static_cast<float>(y) - 31.5f);
-            out[y * 64 + x] =
-                (static_cast<uint32_t>(std::lround(std::clamp(a, 0.0f, 1.0f) * 255)) << 24) | 0xFFFFFFu;
-        }
-}
-
 void Particle_CreateShapeTextures() {
-    std::vector<uint32_t> pixels(64 * 64);
-    for (int32_t s = 0; s < kParticleShapeCount; ++s) {
-        if (g_shapeTextures[s] >= 0) continue;
-        Particle_ShapePixels(s, pixels.data());
-        const TBitmapPixels bitmap{64, 64, pixels.data()};
-        g_shapeTextures[s] = GR_Texture_AddFromBitmap32(&bitmap);
-    }
+    for (int32_t s = 0; s < kParticleShapeCount; ++s)
+        if (!g_shapeTextures[s]) g_shapeTextures[s] = BuiltinImage_Load(kBuiltinImageFirstShape + s);
 }
 
 void Particle_FreeShapeTextures() {
-    for (int32_t& t : g_shapeTextures) {
-        if (t >= 0) GR_Texture_Free(t);
-        t = -1;
+    for (GPUTexture*& t : g_shapeTextures) {
+        if (t) GR_D3D_FreeTexture(t);
+        t = nullptr;
     }
     std::fill(std::begin(g_shapeImages), std::end(g_shapeImages), nullptr);
 }
@@ -188,8 +124,7 @@ void ParticleEmitter_DrawParticles(ParticleSystem* ps, ParticleEmitter* em, int3
             if (t->shape < 0 || t->shape >= kParticleShapeCount) continue;
             image = g_shapeImages[t->shape];
             if (!image) {
-                if (g_shapeTextures[t->shape] < 0) continue;
-                texture = GR_Texture_GetD3DTexture(g_shapeTextures[t->shape]);
+                texture = g_shapeTextures[t->shape];
                 if (!texture) continue;
             }
         }

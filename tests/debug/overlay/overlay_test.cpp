@@ -38,6 +38,7 @@ class OverlayFrameTest : public RendererTest {
         DebugOverlay_SetClock(Clock);
         g_DebugOverlay = DebugOverlayState{};
         g_clock = 1000000;
+        BuiltinImage_Init(BuiltinImage_Block());
         DebugOverlay_DeviceInit();
     }
     void TearDown() override {

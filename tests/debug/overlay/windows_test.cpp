@@ -29,10 +29,11 @@ namespace {
 class OverlayWindowTest : public RendererTest {
   protected:
     void SetUp() override {
-        Bring(RecordingFactory, 640, 480);
+        Bring(Factory(), 640, 480);
         DebugOverlay_SetSettingsFile(nullptr);
         g_DebugOverlay = DebugOverlayState{};
         g_DebugOverlay.openMask = kDebugOverlayShown;
+        BuiltinImage_Init(BuiltinImage_Block());
         DebugOverlay_DeviceInit();
     }
     void TearDown() override {
@@ -41,6 +42,7 @@ class OverlayWindowTest : public RendererTest {
         DebugOverlay_ForgetFontTexture();
         RendererTest::TearDown();
     }
+    virtual GR_DeviceFactory Factory() { return RecordingFactory; }
     static ZVDebugWindowBase* Find(const char* name) {
         for (ZVDebugWindowBase* w = DebugOverlay_Windows(); w; w = w->next)
             if (std::strcmp(w->name, name) == 0) return w;
@@ -66,6 +68,34 @@ class OverlayWindowTest : public RendererTest {
         return text;
     }
 };
+
+// The windows on a device whose presents take 0.7 ms of the pacer's injected clock.
+class OverlayTimedPresentTest : public OverlayWindowTest {
+  protected:
+    GR_DeviceFactory Factory() override { return TimedPresentFactory; }
+    void SetUp() override {
+        OverlayWindowTest::SetUp();
+        saved_ = TimedPresents_Install(Rec(), 640, 480);
+    }
+    void TearDown() override {
+        OverlayWindowTest::TearDown();
+        g_GRPacer = saved_;
+    }
+    GR_FramePacer saved_;
+};
+
+// The FPS window shows what the last present took, the pacer's wait inside it left out.
+TEST_F(OverlayTimedPresentTest, FpsWindowShowsThePresentTimeWithoutTheWait) {
+    ASSERT_TRUE(End_Frame(true));
+    ASSERT_TRUE(Start_Frame());
+    TimedPresentDevice::clock += 5000;
+    ASSERT_TRUE(End_Frame(true));
+    ASSERT_GT(g_GRPacer.lastWaitDuration, 0);
+    ASSERT_TRUE(Start_Frame());
+    std::string text;
+    for (int i = 0; i < 6; ++i) text = DrawCaptured("FPS");  // its first five draws show nothing
+    EXPECT_NE(text.find("Present: 0.70 ms"), std::string::npos) << text;
+}
 
 TEST_F(OverlayWindowTest, DebugMenuListsTheWindowsInOrder) {
     DrawCaptured("FPS");

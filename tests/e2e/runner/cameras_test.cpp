@@ -302,6 +302,57 @@ TEST_F(CamerasInGame, CameraBuiltinsCreateSteerAndAnswer) {
     });
 }
 
+// Each view built-in reads or writes its view variable at the view given: the camera and the port
+// rounded, visibility by the rounded value, the surface as a surface reference; view numbers past 7
+// read view 0, as the variables do.
+TEST_F(CamerasInGame, EachViewBuiltinReadsAndWritesItsViewVariable) {
+    Begin({View(0, 0), View(100, 100)});
+    InStep([](CInstance* self) {
+        const Val c = Call(self, "camera_create_view", {Val(5), Val(6), Val(70), Val(80)});
+        EXPECT_EQ(Call(self, "view_set_camera", {Val(1), Val(c.Real() + 0.4)}).Kind(), VALUE_UNDEFINED);
+        EXPECT_EQ(Call(self, "view_get_camera", {Val(1)}).Real(), c.Real());
+        EXPECT_EQ(Call(self, "camera_get_view_width", {Call(self, "view_get_camera", {Val(1)})}).Real(), 70);
+        EXPECT_EQ(Call(self, "view_get_camera", {Val(9)}).Real(),
+                  Call(self, "view_get_camera", {Val(0)}).Real());
+
+        const struct {
+            double given;
+            double visible;
+        } visibility[] = {{0.4, 0}, {0.6, 1}, {0, 0}, {3, 1}};
+        for (const auto& v : visibility) {
+            Call(self, "view_set_visible", {Val(1), Val(v.given)});
+            EXPECT_EQ(Call(self, "view_get_visible", {Val(1)}).Real(), v.visible) << v.given;
+        }
+
+        const struct {
+            const char* set;
+            const char* get;
+            double given, read;
+        } ports[] = {{"view_set_xport", "view_get_xport", 10.6, 11},
+                     {"view_set_yport", "view_get_yport", 20.4, 20},
+                     {"view_set_wport", "view_get_wport", 30.5, 30},
+                     {"view_set_hport", "view_get_hport", 41.5, 42}};
+        for (const auto& p : ports) {
+            EXPECT_EQ(Call(self, p.set, {Val(1), Val(p.given)}).Kind(), VALUE_UNDEFINED) << p.set;
+            EXPECT_EQ(Call(self, p.get, {Val(1)}).Real(), p.read) << p.get;
+            EXPECT_EQ(Call(self, p.get, {Val(9)}).Real(), Call(self, p.get, {Val(0)}).Real()) << p.get;
+        }
+        // View 0 kept its own port.
+        EXPECT_EQ(Call(self, "view_get_xport", {Val(0)}).Real(), 0);
+        EXPECT_EQ(Call(self, "view_get_wport", {Val(0)}).Real(), 100);
+
+        EXPECT_EQ(Call(self, "view_get_surface_id", {Val(1)}).Real(), -1);
+        const Val surface = Call(self, "surface_create", {Val(16), Val(16)});
+        Call(self, "view_set_surface_id", {Val(1), surface});
+        const Val target = Call(self, "view_get_surface_id", {Val(1)});
+        EXPECT_EQ(target.Kind(), static_cast<uint32_t>(VALUE_REF));
+        EXPECT_EQ(target.Real(), surface.Real());
+        Call(self, "view_set_surface_id", {Val(1), Val(-1)});
+        EXPECT_EQ(Call(self, "view_get_surface_id", {Val(1)}).Real(), -1);
+        Call(self, "surface_free", {surface});
+    });
+}
+
 TEST_F(CamerasInGame, DisplayAndWindowBuiltinsOverTheOffScreenWindow) {
     Begin({});
     InStep([](CInstance* self) {

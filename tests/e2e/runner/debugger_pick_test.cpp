@@ -247,6 +247,8 @@ int64_t g_ticks = 0;
 int64_t TickingClock() {
     return g_tickingHarness->NowMicroseconds() + (g_ticks += 3);
 }
+int64_t (*g_productOverhead)() = nullptr;
+int64_t g_askedOverhead = -1, g_measured = -1;
 
 TEST(FrameWaitE2E, TheProfilersOwnTimeIsTakenOutOfTheFrameTime) {
     auto harness = SquareGameWithLink();
@@ -267,6 +269,27 @@ TEST(FrameWaitE2E, TheProfilersOwnTimeIsTakenOutOfTheFrameTime) {
     EXPECT_TRUE(g_profiler_active);
     EXPECT_GT(g_profiler_last_overhead, 0);
     EXPECT_EQ(hooks.profilerOverhead(), g_profiler_last_overhead);
+    // The frame's wait: the frame period less the time measured since the last frame began, the
+    // profiler's own part of it left out, so the frame waits longer than the time alone would have
+    // it (by the overhead, less what the background work run within the wait took of it). The
+    // driver asks the hook right after measuring: what it measured is the frame start and the call's
+    // time it just kept.
+    g_productOverhead = hooks.profilerOverhead;
+    FrameDriverHooks watched = hooks;
+    watched.profilerOverhead = [] {
+        g_askedOverhead = g_productOverhead();
+        g_measured = g_FrameDriver.previousCall - g_FrameDriver.frameStart;
+        return g_askedOverhead;
+    };
+    FrameDriver_SetHooks(watched);
+    g_askedOverhead = g_measured = -1;
+    harness->RunFrames(1);
+    FrameDriver_SetHooks(hooks);
+    ASSERT_GT(g_askedOverhead, 0);
+    const int64_t period = 1000000 / g_FrameDriver.frameSpeed;
+    ASSERT_GT(period - g_measured, 0) << "the frame must have time left to wait";
+    EXPECT_GT(g_FrameDriver.lastWait, period - g_measured);
+    EXPECT_LE(g_FrameDriver.lastWait, period - g_measured + g_askedOverhead);
     // Switched off again, the frame driver takes nothing out.
     PacketWriter off;
     off.WriteU32(77);

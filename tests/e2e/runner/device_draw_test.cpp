@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/gpu/recording.h"
+#include "runner/graphics/d3d/display.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -20,8 +22,8 @@ namespace {
 class DeviceDraw : public ::testing::Test {
   protected:
     void SetUp() override { Begin(); }
-    // Starts the game, its room changed by edit first when given.
-    void Begin(std::function<void(ProbeGameSetup&)> edit = nullptr) {
+    // Starts the game, its room changed by edit first when given; realGpu false: on the recording device.
+    void Begin(std::function<void(ProbeGameSetup&)> edit = nullptr, bool realGpu = true) {
         harness_.reset();
         StepProbe_Reset();
         DrawProbe_Closure() = nullptr;
@@ -35,7 +37,7 @@ class DeviceDraw : public ::testing::Test {
         setup.probeEvents[8] = {{0, 1}};
         if (edit) edit(setup);
         E2EOptions o = ProbeGameOptions(StepDrawProbe_Table(), setup);
-        o.realGpu = true;
+        o.realGpu = realGpu;
         harness_ = std::make_unique<E2EHarness>(o);
         ASSERT_TRUE(harness_->Start());
     }
@@ -133,16 +135,20 @@ TEST_F(DeviceDraw, AViewThatClearsNothingKeepsItsDepth) {
     EXPECT_TRUE(NearRgba(PixelAt(16, 16), 0xFF0000FFu)) << std::hex << PixelAt(16, 16);
 }
 
-TEST_F(DeviceDraw, StateBuiltinsKeepWhatTheGameGives) {
+TEST_F(DeviceDraw, TheDrawingDepthIsKeptAsGiven) {
     ASSERT_TRUE(StepProbe_Run(*harness_, [&](CInstance* self) {
-        // The drawing depth is stored as given.
         Call(self, "gpu_set_depth", {Val(20000)});
         EXPECT_EQ(Call(self, "gpu_get_depth").Real(), 20000);
         Call(self, "gpu_set_depth", {Val(-17000.5)});
         EXPECT_EQ(Call(self, "gpu_get_depth").Real(), -17000.5);
         Call(self, "gpu_set_depth", {Val(0)});
+    }));
+}
 
-        // A format without elements is made, and a buffer of it writes and draws nothing.
+// A format without elements is made and ends the format under construction; a buffer of it writes
+// and draws nothing.
+TEST_F(DeviceDraw, AFormatWithoutElementsIsMadeAndDrawsNothing) {
+    ASSERT_TRUE(StepProbe_Run(*harness_, [&](CInstance* self) {
         Call(self, "vertex_format_begin");
         const Val empty = Call(self, "vertex_format_end");
         EXPECT_EQ(empty.Kind(), VALUE_REF);
@@ -157,13 +163,60 @@ TEST_F(DeviceDraw, StateBuiltinsKeepWhatTheGameGives) {
         EXPECT_EQ(Call(self, "vertex_get_number", {buffer}).Real(), 0);
         Call(self, "vertex_submit", {buffer, Val(4), Val(-1)});
         Call(self, "vertex_delete_buffer", {buffer});
+    }));
+}
 
-        // A button's callback must be something to call.
+TEST_F(DeviceDraw, AButtonsCallbackMustBeSomethingToCall) {
+    ASSERT_TRUE(StepProbe_Run(*harness_, [&](CInstance* self) {
         EXPECT_EQ(ErrorOf([&] {
                       Call(self, "dbg_button", {Val("Go"), Val("not a function")});
                   }),
                   "argument 1 needs to be function");
     }));
+}
+
+// A custom format whose layout the device refuses for the built-in shaders: the game's console gets
+// the line once, and every later draw of it fails without asking the device again.
+TEST_F(DeviceDraw, ARefusedLayoutOfACustomFormatIsReportedOnce) {
+    Begin(nullptr, false);
+    Val buffer;
+    ASSERT_TRUE(StepProbe_Run(*harness_, [&](CInstance* self) {
+        Call(self, "vertex_format_begin");
+        Call(self, "vertex_format_add_position");
+        Call(self, "vertex_format_add_colour");
+        Call(self, "vertex_format_add_texcoord");
+        const Val format = Call(self, "vertex_format_end");
+        buffer = Call(self, "vertex_create_buffer");
+        Call(self, "vertex_begin", {buffer, format});
+        for (int i = 0; i < 3; ++i) {
+            Call(self, "vertex_position", {buffer, Val(i * 8), Val(i % 2 * 8)});
+            Call(self, "vertex_colour", {buffer, Val(0xFFFFFF), Val(1)});
+            Call(self, "vertex_texcoord", {buffer, Val(0), Val(0)});
+        }
+        Call(self, "vertex_end", {buffer});
+    }));
+    // The built-in formats' layouts are made by a frame that draws in both.
+    DrawProbe_Closure() = [&](CInstance* self) {
+        Call(self, "draw_rectangle", {Val(0), Val(0), Val(4), Val(4), Val(0)});
+        Call(self, "draw_text", {Val(0), Val(0), Val("A")});
+    };
+    harness_->RunFrames(1);
+    auto* device = static_cast<GpuRecordingDevice*>(DisplayDevice.device);
+    const size_t made = device->CountOf(GpuOp::CreateInputLayout);
+    device->FailNext(GpuOp::CreateInputLayout, kGpu_InvalidArg);
+    DrawProbe_Closure() = [&](CInstance* self) { Call(self, "vertex_submit", {buffer, Val(4), Val(-1)}); };
+    harness_->RunFrames(3);
+    DrawProbe_Closure() = nullptr;
+    int reported = 0, failed = 0;
+    for (const std::string& line : harness_->ConsoleLines()) {
+        reported += line ==
+                    "Could not generate input layout (is there a mismatch between your shader and "
+                    "vertex format?)";
+        failed += line == "Draw failed due to invalid input layout";
+    }
+    EXPECT_EQ(reported, 1) << harness_->ConsoleText();
+    EXPECT_EQ(failed, 3);
+    EXPECT_EQ(device->CountOf(GpuOp::CreateInputLayout), made + 1);
 }
 
 }  // namespace e2e_device_draw

@@ -28,6 +28,7 @@
 #include "runner/graphics/image/image.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/sprites/sprite.h"
+#include "tests/e2e/builtin_order.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/library/general/general.h"
 #include "runner/objects/instance/instance.h"
@@ -398,6 +399,73 @@ TEST_F(OverlayE2E, FpsWindowOpensCollapsedAndFrameRateIsKept) {
     for (const GpuDrawRecord& d : device->Draws())
         if (d.views[0] == font->objects->srv) drewOverlay = true;
     EXPECT_TRUE(drewOverlay);
+}
+
+// The debug-view built-ins stand in the running runner's table with their declared counts: variadic
+// but for the marker, the one-argument text and the handle queries.
+TEST_F(OverlayE2E, DebugViewBuiltinsAreDeclaredWithTheirCounts) {
+    ASSERT_TRUE(Start(0));
+    const struct {
+        const char* name;
+        int32_t count;
+    } rows[] = {{"dbg_view", -1},
+                {"dbg_view_delete", 1},
+                {"dbg_view_exists", 1},
+                {"dbg_section", -1},
+                {"dbg_section_delete", 1},
+                {"dbg_section_exists", 1},
+                {"dbg_watch", -1},
+                {"dbg_text", 1},
+                {"dbg_text_separator", -1},
+                {"dbg_text_input", -1},
+                {"dbg_checkbox", -1},
+                {"dbg_colour", -1},
+                {"dbg_color", -1},
+                {"dbg_slider", -1},
+                {"dbg_slider_int", -1},
+                {"dbg_drop_down", -1},
+                {"dbg_button", -1},
+                {"dbg_same_line", 0},
+                {"dbg_sprite", -1},
+                {"dbg_sprite_button", -1},
+                {"dbg_add_font_glyphs", -1},
+                {"ref_create", -1},
+                {"is_mouse_over_debug_overlay", -1},
+                {"is_keyboard_used_debug_overlay", -1}};
+    for (const auto& r : rows) EXPECT_EQ(BuiltinDeclaredCount(r.name), r.count) << r.name;
+    // The two queries answer whatever they are given: the overlay is hidden and takes nothing.
+    RValue answer, extra;
+    ConstructValueReal(&extra, 7);
+    for (const char* query : {"is_mouse_over_debug_overlay", "is_keyboard_used_debug_overlay"}) {
+        ConstructValueReal(&answer, -9);
+        ASSERT_TRUE(harness->RunScript(query, probe, {extra}, &answer)) << query;
+        EXPECT_EQ(RValue_Kind(&answer), VALUE_BOOL) << query;
+        EXPECT_EQ(RValue_ToReal(&answer), 0) << query;
+        FreeValue(&answer);
+    }
+}
+
+// A glyph file that is no font is refused with the built-in's own error, before the GUI library
+// meets it; a file found nowhere is passed over.
+TEST_F(OverlayE2E, GlyphsFromAFileThatIsNoFontAreRefused) {
+    ASSERT_TRUE(Start(0));
+    ASSERT_TRUE(harness->WriteSavedFile("junk.ttf", "this is no font at all"));
+    RValue name, none;
+    RValue_InitString(&name, "junk.ttf");
+    RValue_InitString(&none, "missing.ttf");
+    EXPECT_TRUE(harness->RunScript("dbg_add_font_glyphs", probe, {none}));
+    EXPECT_FALSE(harness->RunScript("dbg_add_font_glyphs", probe, {name}));  // it raised
+    FreeValue(&name);
+    FreeValue(&none);
+    int refused = 0;
+    for (const std::string& line : harness->ConsoleLines()) {
+        refused +=
+            line.find("dbg_add_font_glyphs :: \"junk.ttf\" is not a font that can be used at size 8") !=
+            std::string::npos;
+        EXPECT_EQ(line.find("missing.ttf"), std::string::npos) << line;
+    }
+    EXPECT_EQ(refused, 1) << harness->ConsoleText();
+    ASSERT_EQ(harness->RunFrames(2), 2);
 }
 
 TEST_F(OverlayE2E, ReferencesNameWhatTheyReachAndRefuseHandlesNothingMade) {

@@ -1,7 +1,8 @@
 // Sprites whose drawing once worked without bound or drew the wrong vertices, met by a running game:
 // a skeleton mesh with more vertices than 16-bit indices reach is refused; a skeleton's clipping
 // polygon is cut into triangles once, not at every draw, and one of more corners than a clip may have
-// is refused; a nine-slice cell repeated far past its source is stretched with one console line.
+// is refused; a nine-slice cell repeated far past its source is stretched with one console line; a
+// texture page wider than any texture may be is told in a message box once.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/skeleton/skeleton.h"
+#include "platform/window/window.h"
 #include "runner/graphics/image/image.h"
 #include "runner/sprites/skeleton/skeleton.h"
 #include "runner/sprites/sprite.h"
@@ -178,6 +180,44 @@ TEST_F(SpriteLimits, ANineSliceCellRepeatedFarPastItsSourceIsStretchedWithOneLin
     for (const std::string& line : harness_->ConsoleLines())
         lines += line.find("nine-slice: a cell of") != std::string::npos;
     EXPECT_EQ(lines, 1);
+}
+
+// A page of 16385 x 1 pixels: the player is told in a message box when it is first needed, and the
+// game goes on drawing without telling again.
+TEST_F(SpriteLimits, APageWiderThanAnyTextureIsToldInAMessageBoxOnce) {
+    ProbeGameSetup setup = DrawingProbe();
+    std::vector<uint8_t> px(16385 * 4, 0xFF);
+    TexturePageInfo page;
+    page.width = 16385;
+    page.height = 1;
+    page.data = Zvpack_EncodeQoif(px.data(), 16385, 1, false);
+    setup.texturePages = {page};
+    setup.moreChunks = [](DataFileWriter& w) {
+        const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 8, 1, 0, 0, 8, 1, 8, 1, 0}});
+        SpriteInfo strip;
+        strip.name = "spr_strip";
+        strip.width = 8;
+        strip.height = 1;
+        strip.bboxRight = 7;
+        strip.frames = {{"TPAG", at[0]}};
+        Zvpack_WriteSPRT(w, {strip});
+    };
+    std::vector<std::string> boxes;
+    OsWindow_SetMessageBoxHook([&](const std::string&, const std::string& text) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    Start(ProbeGameOptions(StepDrawProbe_Table(), setup));
+    DrawProbe_Closure() = [](CInstance* self) {
+        Call(self, "draw_sprite", {Val(0), Val(0), Val(0), Val(0)});
+    };
+    EXPECT_EQ(harness_->RunFrames(3), 3);
+    OsWindow_SetMessageBoxHook(nullptr);
+    ASSERT_EQ(boxes.size(), 1u) << harness_->ConsoleText();
+    EXPECT_EQ(boxes[0],
+              "Attempting to create a texture of size 16385 x 1 in SetupD3DTexture, this is bigger than the "
+              "maximum allowable dimension (16384)\n");
+    EXPECT_FALSE(harness_->ConsoleHas("Attempting to create a texture"));
 }
 
 }  // namespace

@@ -151,6 +151,20 @@ class Textures : public StepProbeTest {
         harness_ = std::make_unique<E2EHarness>(TexturesGame());
         ASSERT_TRUE(harness_->Start());
     }
+    // Runs frames until the level's group is on the device ("Fetched"); false when it never comes. The
+    // page is read on a worker thread while the frames run on the test's clock, so a busy machine may
+    // take many frames: the bound is generous, each frame costs little.
+    bool LevelFetched() {
+        double status = -1;
+        return harness_->RunUntil(
+            [&] {
+                InStep([&](CInstance* self) {
+                    status = Call(self, "texturegroup_get_status", {Val("Level")}).Real();
+                });
+                return status == 3;
+            },
+            3000);
+    }
 };
 
 std::vector<double> Numbers(const Val& array) {
@@ -243,6 +257,26 @@ TEST_F(Textures, SpriteTextures) {
     });
 }
 
+// Prefetching a page of a group loaded on demand, or the group by name, starts the whole group's load.
+TEST_F(Textures, PrefetchOfADynamicGroupsPageStartsTheGroupsLoad) {
+    for (bool byName : {false, true}) {
+        SCOPED_TRACE(byName ? "by name" : "by page");
+        InStep([&](CInstance* self) {
+            const Val pages = Call(self, "texturegroup_get_textures", {Val("Level")});
+            ASSERT_EQ(Numbers(pages).size(), 1u);
+            ASSERT_EQ(Call(self, "texturegroup_get_status", {Val("Level")}).Real(), 0);
+            EXPECT_EQ(Call(self, "texture_prefetch", {byName ? Val("Level") : Val(Numbers(pages)[0])}).Real(),
+                      -1);
+            EXPECT_EQ(Call(self, "texturegroup_get_status", {Val("Level")}).Real(), 1);
+        });
+        ASSERT_TRUE(LevelFetched());
+        InStep([&](CInstance* self) {
+            EXPECT_EQ(Call(self, "texture_is_ready", {Val("Level")}).Real(), 1);
+            EXPECT_EQ(Call(self, "texturegroup_unload", {Val("Level")}).Real(), 0);
+        });
+    }
+}
+
 TEST_F(Textures, DynamicGroupLoadsFromItsPageFileAndUnloads) {
     double levelPage = -1;
     InStep([&](CInstance* self) {
@@ -272,15 +306,7 @@ TEST_F(Textures, DynamicGroupLoadsFromItsPageFileAndUnloads) {
     EXPECT_TRUE(harness_->ConsoleHas("\"Default\" is of type Default"));
     EXPECT_TRUE(harness_->ConsoleHas("Texture group Default is in WAD and can't be unloaded"));
     EXPECT_TRUE(harness_->ConsoleHas("texturegroup_load(): Texture group \"Nope\" not found"));
-    double status = -1;
-    ASSERT_TRUE(harness_->RunUntil(
-        [&] {
-            InStep([&](CInstance* self) {
-                status = Call(self, "texturegroup_get_status", {Val("Level")}).Real();
-            });
-            return status == 3;
-        },
-        120));
+    ASSERT_TRUE(LevelFetched());
     InStep([&](CInstance* self) {
         EXPECT_EQ(Call(self, "texture_is_ready", {Val(levelPage)}).Real(), 1);
         EXPECT_EQ(Call(self, "texture_is_ready", {Val("Level")}).Real(), 1);

@@ -310,7 +310,8 @@ void CPhysicsWorld::Update(double gameSpeed, bool anyPath) {
             inst = next;
         }
     }
-    if (paused || updateSpeed <= 0) return;
+    // A world of no updates a second steps nothing, but still reclaims, writes back and reports.
+    if (paused) return;
 
     for (b2Body* body = world_->GetBodyList(); body;) {
         b2Body* next = body->GetNext();

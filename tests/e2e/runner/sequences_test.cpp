@@ -8,6 +8,7 @@
 
 #include "runner/core/variable/variable.h"
 #include "runner/core/variable/varnames.h"
+#include "runner/objects/instance/instance.h"
 #include "runner/sequences/sequence.h"
 #include "runner/world/builtins/instance_ops.h"
 #include "tests/e2e/ds_probe.h"

@@ -61,7 +61,6 @@ CPhysicsWorld::CPhysicsWorld(float worldScale, int32_t speed) : updateSpeed(spee
 
 CPhysicsWorld::CPhysicsWorld(const CPhysicsWorld& other)
     : updateSpeed(other.updateSpeed),
-      speedFromGame(other.speedFromGame),
       iterations(other.iterations),
       scale(other.scale) {
     contacts_.resize(10);
@@ -293,10 +292,6 @@ void CPhysicsWorld::Update(double gameSpeed, bool anyPath) {
     ProfileScope section(PROFILE_RUNNER, PROFILE_PHYSICS_WORLD_UPDATE);
     const double fps = Physics_FrameRate(gameSpeed);
     if (fps <= 0) return;
-    if (speedFromGame) {
-        updateSpeed = Physics_UpdateSpeedForGame(gameSpeed);
-        speedFromGame = false;
-    }
     if (anyPath && g_RunRoom) {
         for (CInstance* inst = g_RunRoom->active.first; inst;) {
             CInstance* next = inst->roomNext;

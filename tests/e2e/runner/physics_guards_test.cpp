@@ -15,6 +15,7 @@
 
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/instance/registry.h"
+#include "runner/shell/frame/game_speed.h"
 #include "runner/world/physics/physics_object.h"
 #include "runner/world/physics/physics_world.h"
 #include "runner/world/room.h"
@@ -201,6 +202,34 @@ TEST_F(PhysicsGuards, AWorldOfNoUpdatesStillWritesItsBodiesBack) {
     EXPECT_FLOAT_EQ(made->x, 250);
     EXPECT_FLOAT_EQ(made->y, 100);
     EXPECT_FLOAT_EQ(made->physicsObject->body->GetLinearVelocity().y, 0);
+}
+
+}  // namespace
+
+}  // namespace e2e_physics_guards
+
+namespace e2e_physics_guards {
+
+namespace {
+
+// A world read with its room takes the data file's game speed as its update speed, whatever speed
+// the game runs at when the world first steps.
+TEST(PhysicsRoomWorld, TakesTheDataFilesGameSpeedAsItsUpdateSpeed) {
+    StepProbe_Reset();
+    ProbeGameSetup setup;
+    setup.gameSpeed = 50;
+    setup.editRoom = [](RoomInfo& room) { room.physicsWorld = true; };
+    auto harness = std::make_unique<E2EHarness>(ProbeGameOptions(StepProbe_Table(), setup));
+    ASSERT_TRUE(harness->Start());
+    ASSERT_TRUE(StepProbe_Run(*harness, [](CInstance* self) {
+        Call(self, "game_set_speed", {Val(30), Val(0)});
+    }));
+    harness->RunFrames(1);
+    ASSERT_TRUE(g_RunRoom && g_RunRoom->physics);
+    EXPECT_EQ(g_RunRoom->physics->updateSpeed, 50);
+    GameSpeed_SetFPS(60);
+    harness.reset();
+    StepProbe_Reset();
 }
 
 }  // namespace

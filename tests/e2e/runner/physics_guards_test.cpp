@@ -232,6 +232,35 @@ TEST(PhysicsRoomWorld, TakesTheDataFilesGameSpeedAsItsUpdateSpeed) {
     StepProbe_Reset();
 }
 
+// What a data file cannot give a world: a room scale of no size (every position is divided by it)
+// becomes 0.1, and a game speed past the update cap gives the world 60 updates a second.
+TEST(PhysicsRoomWorld, ADataFileScaleOfNoSizeAndASpeedPastTheCapAreReplaced) {
+    struct Case {
+        float scale, gameSpeed;
+        float worldScale;
+        int32_t updateSpeed;
+    };
+    for (const Case& c : {Case{0, 60, 0.1f, 60}, Case{-2, 60, 0.1f, 60}, Case{0.25f, 20000, 0.25f, 60}}) {
+        SCOPED_TRACE(c.scale);
+        StepProbe_Reset();
+        ProbeGameSetup setup;
+        setup.gameSpeed = c.gameSpeed;
+        setup.editRoom = [&c](RoomInfo& room) {
+            room.physicsWorld = true;
+            room.pixelsToMetres = c.scale;
+        };
+        auto harness = std::make_unique<E2EHarness>(ProbeGameOptions(StepProbe_Table(), setup));
+        ASSERT_TRUE(harness->Start());
+        EXPECT_EQ(harness->RunFrames(2), 2);
+        ASSERT_TRUE(g_RunRoom && g_RunRoom->physics);
+        EXPECT_FLOAT_EQ(g_RunRoom->physics->scale, c.worldScale);
+        EXPECT_EQ(g_RunRoom->physics->updateSpeed, c.updateSpeed);
+        GameSpeed_SetFPS(60);
+        harness.reset();
+    }
+    StepProbe_Reset();
+}
+
 }  // namespace
 
 }  // namespace e2e_physics_guards

@@ -178,6 +178,25 @@ TEST_F(PhysicsGuards, FixtureValuesTheLibraryCannotTakeRaiseAndBindNothing) {
     EXPECT_EQ(harness_->RunFrames(2), 2);
 }
 
+// A joint joins two bodies of the room's world: one instance given twice is refused by name.
+TEST_F(PhysicsGuards, AJointOfOneBodyWithItselfIsRefused) {
+    InStep([&](CInstance* self) {
+        const Val inst = Call(self, "instance_create_depth", {Val(100), Val(100), Val(0), Val(0)});
+        const Val f = Call(self, "physics_fixture_create");
+        Call(self, "physics_fixture_set_circle_shape", {f, Val(8)});
+        Call(self, "physics_fixture_set_density", {f, Val(1)});
+        Call(self, "physics_fixture_bind", {f, inst});
+        Call(self, "physics_fixture_delete", {f});
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "physics_joint_rope_create",
+                           {inst, inst, Val(100), Val(100), Val(100), Val(100), Val(50), Val(0)});
+                  }),
+                  "A joint needs the bodies of two different instances of the room's physics world");
+        EXPECT_EQ(g_RunRoom->physics->World()->GetJointCount(), 0);
+    });
+    EXPECT_EQ(harness_->RunFrames(2), 2);
+}
+
 // With no updates a second nothing is simulated, but the frame still writes every body back into
 // its instance: a body a script moves takes its instance along.
 TEST_F(PhysicsGuards, AWorldOfNoUpdatesStillWritesItsBodiesBack) {

@@ -197,7 +197,7 @@ bool CRoom::LoadFromData(const ByteView& file, uint32_t at) {
         physicsGravityX = static_cast<int32_t>(gx);
         physicsGravityY = static_cast<int32_t>(gy);
         physicsPixToMeters = ptm;
-        // The game speed is not known yet: 0 lets the world take it at its first update.
+        // 0: the world steps at the data file's game speed.
         if (physicsWorld) physics = Physics_CreateRoomWorld(ptm, 0, physicsGravityX, physicsGravityY);
     }
 

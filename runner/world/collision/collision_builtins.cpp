@@ -500,6 +500,7 @@ void F_DistanceToObject(RValue& result, CInstance* self, CInstance* other, int32
 }
 
 // ---- geometry ----------------------------------------------------------------------------------
+// The point, rectangle and circle tests take single-precision coordinates; the triangle tests reals.
 
 bool PointInTriangle(double px, double py, double x1, double y1, double x2, double y2, double x3, double y3) {
     const double e1x = x2 - x1, e1y = y2 - y1, e2x = x3 - x1, e2y = y3 - y1, wx = px - x1, wy = py - y1;
@@ -512,17 +513,17 @@ bool PointInTriangle(double px, double py, double x1, double y1, double x2, doub
 
 void F_PointInRectangle(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (!Arg_HasCount(argc, 6)) return;
-    const double px = Arg_GetReal(args, 0), py = Arg_GetReal(args, 1);
-    const bool in = Arg_GetReal(args, 2) <= px && px <= Arg_GetReal(args, 4) && Arg_GetReal(args, 3) <= py &&
-                    py <= Arg_GetReal(args, 5);
+    const float px = Arg_GetFloat(args, 0), py = Arg_GetFloat(args, 1);
+    const bool in = Arg_GetFloat(args, 2) <= px && px <= Arg_GetFloat(args, 4) && Arg_GetFloat(args, 3) <= py &&
+                    py <= Arg_GetFloat(args, 5);
     AssignReal(&result, in ? 1.0 : 0.0);
 }
 
 void F_PointInCircle(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (!Arg_HasCount(argc, 5)) return;
-    const double dx = Arg_GetReal(args, 0) - Arg_GetReal(args, 2),
-                 dy = Arg_GetReal(args, 1) - Arg_GetReal(args, 3);
-    AssignReal(&result, std::sqrt(dx * dx + dy * dy) <= Arg_GetReal(args, 4) ? 1.0 : 0.0);
+    const double dx = double{Arg_GetFloat(args, 0)} - Arg_GetFloat(args, 2),
+                 dy = double{Arg_GetFloat(args, 1)} - Arg_GetFloat(args, 3);
+    AssignReal(&result, std::sqrt(dx * dx + dy * dy) <= Arg_GetFloat(args, 4) ? 1.0 : 0.0);
 }
 
 void F_PointInTriangle(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -564,7 +565,7 @@ int32_t RectangleInRectangle(const Rect& s, const Rect& d) {
 void F_RectangleInRectangle(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (!Arg_HasCount(argc, 8)) return;
     double v[8];
-    for (int32_t i = 0; i < 8; ++i) v[i] = Arg_GetReal(args, i);
+    for (int32_t i = 0; i < 8; ++i) v[i] = Arg_GetFloat(args, i);
     AssignReal(&result,
                RectangleInRectangle(Ordered(v[0], v[1], v[2], v[3]), Ordered(v[4], v[5], v[6], v[7])));
 }
@@ -572,7 +573,7 @@ void F_RectangleInRectangle(RValue& result, CInstance*, CInstance*, int32_t argc
 void F_RectangleInCircle(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (!Arg_HasCount(argc, 7)) return;
     double v[7];
-    for (int32_t i = 0; i < 7; ++i) v[i] = Arg_GetReal(args, i);
+    for (int32_t i = 0; i < 7; ++i) v[i] = Arg_GetFloat(args, i);
     const double sx1 = v[0], sy1 = v[1], sx2 = v[2], sy2 = v[3], cx = v[4], cy = v[5], r2 = v[6] * v[6];
     const double nx = std::min(sx2, std::max(sx1, cx)) - cx, ny = std::min(sy2, std::max(sy1, cy)) - cy;
     if (nx * nx + ny * ny > r2) {

@@ -132,7 +132,6 @@ void F_PhysicsWorldUpdateSpeed(RValue&, CInstance*, CInstance*, int32_t argc, RV
     if (!w) return;
     // Each update is one step of the world: past the cap a frame would never end.
     const double speed = Arg_GetReal(args, 0);
-    w->speedFromGame = false;
     // Past the cap (or no number at all) the cap is used and said, and the script goes on.
     if (!(speed <= kPhysicsMaxUpdateSpeed)) {
         w->updateSpeed = kPhysicsMaxUpdateSpeed;

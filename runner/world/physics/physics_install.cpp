@@ -102,16 +102,14 @@ void Physics_CreateBodyFromObject(CInstance* inst) {
 }
 
 CPhysicsWorld* Physics_CreateRoomWorld(float pixToMeters, int32_t speed, int32_t gx, int32_t gy) {
-    // Rooms are read before the game speed is set: the data file's own speed stands in until the
-    // world's first update takes the game's.
-    const bool fromGame = speed <= 0;
-    if (fromGame) {
+    // A room's world steps at the data file's game speed; a speed the file cannot give (none, or past
+    // the cap) is 60.
+    if (speed <= 0) {
         const float fileSpeed = g_GameData.header.gameSpeed;
-        speed = fileSpeed > 0 && fileSpeed < kPhysicsMaxUpdateSpeed ? static_cast<int32_t>(fileSpeed) : 60;
+        speed = fileSpeed >= 1 && fileSpeed < kPhysicsMaxUpdateSpeed ? static_cast<int32_t>(fileSpeed) : 60;
     }
     // A damaged or unset scale would divide every position by zero.
     auto* w = new CPhysicsWorld(pixToMeters > 0 ? pixToMeters : 0.1f, speed);
-    w->speedFromGame = fromGame;
     w->SetGravity(static_cast<float>(gx), static_cast<float>(gy));
     return w;
 }

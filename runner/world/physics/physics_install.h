@@ -9,8 +9,8 @@ class CPhysicsWorld;
 
 // Instances get and lose bodies, the frame steps the world.
 void Physics_InstallHooks();
-// A room's world: its scale (pixels to metres), update speed (0 or less: the data file's game speed
-// until the world's first update takes the game's) and gravity.
+// A room's world: its scale (pixels to metres), update speed (0 or less: the data file's game speed)
+// and gravity.
 CPhysicsWorld* Physics_CreateRoomWorld(float pixToMeters, int32_t speed, int32_t gx, int32_t gy);
 // Gives the variable catalogue the phy_* accessors; start-up calls it before the table is made.
 void Physics_ProvideBuiltinVariables();

@@ -61,7 +61,6 @@ CPhysicsWorld::CPhysicsWorld(float worldScale, int32_t speed) : updateSpeed(spee
 
 CPhysicsWorld::CPhysicsWorld(const CPhysicsWorld& other)
     : updateSpeed(other.updateSpeed),
-      speedFromGame(other.speedFromGame),
       iterations(other.iterations),
       scale(other.scale) {
     contacts_.resize(10);
@@ -293,10 +292,6 @@ void CPhysicsWorld::Update(double gameSpeed, bool anyPath) {
     ProfileScope section(PROFILE_RUNNER, PROFILE_PHYSICS_WORLD_UPDATE);
     const double fps = Physics_FrameRate(gameSpeed);
     if (fps <= 0) return;
-    if (speedFromGame) {
-        updateSpeed = Physics_UpdateSpeedForGame(gameSpeed);
-        speedFromGame = false;
-    }
     if (anyPath && g_RunRoom) {
         for (CInstance* inst = g_RunRoom->active.first; inst;) {
             CInstance* next = inst->roomNext;
@@ -310,7 +305,8 @@ void CPhysicsWorld::Update(double gameSpeed, bool anyPath) {
             inst = next;
         }
     }
-    if (paused || updateSpeed <= 0) return;
+    // A world of no updates a second steps nothing, but still reclaims, writes back and reports.
+    if (paused) return;
 
     for (b2Body* body = world_->GetBodyList(); body;) {
         b2Body* next = body->GetNext();

@@ -161,9 +161,6 @@ class CPhysicsWorld {
     // The record whose Collision events are running, else null.
     PhysicsContactRecord* currentContact = nullptr;
     int32_t updateSpeed;
-    // A world read with its room takes the game's speed at its first update (the speed is not known
-    // while rooms are read), unless a script set one first.
-    bool speedFromGame = false;
     int32_t iterations = 10;
     float scale;
     bool paused = false;

@@ -215,6 +215,31 @@ TEST_F(Collide, AStructSelfSearchesTheTreeOfTheRunningInstance) {
     });
 }
 
+// The point and rectangle tests read their coordinates in single precision: a coordinate a hair past
+// an edge, which single precision rounds onto it, is on the edge. The triangle tests read reals.
+TEST_F(Collide, PointAndRectangleTestsReadSinglePrecisionCoordinates) {
+    const double past = 1.00000001;  // 1 in single precision
+    struct Case {
+        const char* name;
+        std::vector<double> args;
+        double expected;
+    };
+    const Case cases[] = {
+        {"point_in_rectangle", {past, 0, 0, 0, 1, 1}, 1},
+        {"point_in_circle", {past, 0, 0, 0, 1}, 1},
+        {"rectangle_in_rectangle", {0, 0, past, 1, 0, 0, 1, 1}, 1},
+        {"rectangle_in_circle", {0, 0, past, 0, 0, 0, 1}, 1},
+        {"point_in_triangle", {0, past, 0, 0, 10, 0, 0, 1}, 0},
+    };
+    InStep([&](CInstance* self) {
+        for (const Case& c : cases) {
+            std::vector<Val> args;
+            for (double d : c.args) args.push_back(Val(d));
+            EXPECT_EQ(Call(self, c.name, args).Real(), c.expected) << c.name;
+        }
+    });
+}
+
 // The falling game's square of the given collision kind, turned 45 degrees about its centre as the
 // ball at (40, 40): a diamond whose box spans cells 3 to 6 of an 8-pixel grid and leaves the box's
 // corner cells untouched.

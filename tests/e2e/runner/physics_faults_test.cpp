@@ -1,7 +1,6 @@
 // Physics settings a data file or a script can get wrong: a room gravity past the whole numbers a
 // room record keeps is refused with the room's name; an update speed past the cap is clamped with a
-// line and the frame still ends; a world read with its room steps at the game's own speed, whatever
-// speed a script sets.
+// line and the frame still ends; a world read with its room steps at the data file's game speed.
 #include <gtest/gtest.h>
 
 #include <box2d/b2_body.h>

@@ -286,3 +286,67 @@ TEST(Path, PointCountsPastTheLimitAreRefused) {
 }
 
 }  // namespace test_world_path
+
+namespace test_world_path {
+
+namespace {
+
+// A smooth closed record from a data file with a precision past 8 over points far apart.
+std::vector<uint8_t> DeepSmoothRecord(uint32_t precision, float reach) {
+    std::vector<uint8_t> bytes;
+    auto word = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto real = [&](float f) {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        word(v);
+    };
+    word(1);
+    word(1);
+    word(precision);
+    word(3);
+    for (const PathPoint& p : {PathPoint{0, 0, 100}, PathPoint{reach, 0, 100}, PathPoint{reach, reach, 100}}) {
+        real(p.x);
+        real(p.y);
+        real(p.speed);
+    }
+    return bytes;
+}
+
+std::vector<int32_t> g_drawnCounts;
+
+}  // namespace
+
+// The chunk keeps its precision as it stands; the polyline it makes stops at the computed points'
+// cap (4194304) rather than subdividing for ever, and the course still closes on its first point.
+TEST(Path, ADeepSmoothRecordStopsAtTheComputedPointsCap) {
+    const std::vector<uint8_t> bytes = DeepSmoothRecord(60, 1e12f);
+    CPath p;
+    ASSERT_TRUE(p.LoadFromChunk(ByteView{bytes.data(), bytes.size()}, 0));
+    EXPECT_EQ(p.GetPrecision(), 60);
+    EXPECT_EQ(p.GetComputedCount(), 1 << 22);
+    const std::vector<uint8_t> shallow = DeepSmoothRecord(12, 100.0f);
+    ASSERT_TRUE(p.LoadFromChunk(ByteView{shallow.data(), shallow.size()}, 0));
+    EXPECT_EQ(p.GetPrecision(), 12);
+    EXPECT_LT(p.GetComputedCount(), 1000);
+    EXPECT_EQ(p.GetComputed(p.GetComputedCount() - 1).x, p.GetComputed(0).x);
+}
+
+// A vertex every four pixels, at most 1048576 of them: a course a billion pixels long is drawn
+// coarser rather than asking for more vertices than a batch holds.
+TEST(Path, DrawingGivesAVertexEveryFourPixelsUpToTheCap) {
+    g_drawnCounts.clear();
+    g_PathDrawHooks.lineStrip = [](const float*, int32_t count) { g_drawnCounts.push_back(count); };
+    for (const float length : {2.0f, 6.0f, 1e9f}) {
+        CPath open = Make(0, false, 4, {{0, 0, 100}, {length, 0, 100}});
+        open.Draw(0, 0, true);
+        CPath closed = Make(0, false, 4, {{0, 0, 100}, {length / 2, 0, 100}});
+        closed.SetClosed(true);
+        closed.Draw(0, 0, true);
+    }
+    g_PathDrawHooks = PathDrawHooks{};
+    EXPECT_EQ(g_drawnCounts, (std::vector<int32_t>{2, 3, 1 << 20, (1 << 20) + 1}));
+}
+
+}  // namespace test_world_path

@@ -141,6 +141,24 @@ TEST_F(Contacts, CategoriesComeFromCollisionEventsAndChildrenShareTheirParentsSl
     EXPECT_EQ(World()->Category(floor).maskBits, 1u);
 }
 
+// Two objects each named as the other's parent (a damaged data file) with the same partners: the
+// climb for the slot's owner ends and each object gets a slot.
+TEST_F(Contacts, AParentCycleEndsTheClimbForTheSlotsOwner) {
+    CObject* a = PhysicsObject(0, "obj_a", 1);
+    CObject* b = PhysicsObject(1, "obj_b", 0);
+    PhysicsObject(2, "obj_wall");
+    AddHandler(a, EVENT_COLLISION, 2, [](CInstance*, CInstance*) {});
+    AddHandler(b, EVENT_COLLISION, 2, [](CInstance*, CInstance*) {});
+    Finish();
+    StartPhysicsRoom({});
+    const int32_t slot = World()->AssignCollisionCategory(0);
+    EXPECT_GE(slot, 0);
+    EXPECT_GE(World()->AssignCollisionCategory(1), 0);
+    const int32_t wall = World()->AssignCollisionCategory(2);
+    ASSERT_GE(wall, 0);
+    EXPECT_EQ(World()->Category(slot).maskBits, World()->Category(wall).categoryBits);
+}
+
 TEST_F(Contacts, PairsThatTouchRaiseOneCollisionEventEachPerFrameAndOthersPassThrough) {
     MakeObjects();
     auto placed = StartPhysicsRoom({{0, 100, 80}, {2, 300, 80}, {1, 100, 100}, {1, 300, 100}});

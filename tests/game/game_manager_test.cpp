@@ -1693,11 +1693,16 @@ TEST_F(ManagerGame, ARunFileOutOfShapeContinuesWithTheRest) {
         std::string parents = "[{\"obj\":\"Cherry\",\"x\":900.0,\"y\":500.0}";
         for (const char* parent : kFamilyParents)
             parents += ",{\"obj\":\""s + parent + "\",\"x\":700.0,\"y\":500.0}";
+        // A medal is no piece of the arena either.
+        parents += ",{\"obj\":\"TutoMedal\",\"x\":800.0,\"y\":500.0}";
         ASSERT_TRUE(h->WriteSavedFile("0saveddatagame.save", unstamped));
         ASSERT_TRUE(h->WriteSavedFile("0savedgame.save", parents + "]" + nul));
         before = h->ConsoleLines().size();
         ASSERT_NO_FATAL_FAILURE(continueRun("family parents"));
         EXPECT_EQ(h->InstanceCount("Cherry"), 1) << Console();
+        EXPECT_EQ(h->InstanceCount("TutoMedal"), 0) << Console();
+        EXPECT_TRUE(seen(before, "a record that is no piece at a place was skipped: {|\"obj\":\"TutoMedal\""))
+            << Console();
         for (const char* parent : kFamilyParents)
             EXPECT_TRUE(seen(
                 before, "a record that is no piece at a place was skipped: {|\"obj\":\""s + parent + "\""))
@@ -1720,6 +1725,58 @@ TEST_F(ManagerGame, ARunFileOutOfShapeContinuesWithTheRest) {
                   generators > 8)
             << Console();
         ASSERT_NO_FATAL_FAILURE(PlayToTheShop("generators " + std::to_string(generators)));
+    }
+    // A daily run (challenge 10) plays the numbers a run draws, 1 to 20 and the map 1 to 6, which
+    // its walls are made for: at each end they are taken as they are; 0 and past the ends, today's
+    // stand in with a line. Each run is played on past the load to the shop.
+    const struct {
+        const char* daily;
+        const char* map;
+        bool dailyDrawn, mapDrawn;
+    } dailies[] = {
+        {"1.0", "1.0", true, true},   {"20.0", "6.0", true, true}, {"0.0", "3.0", false, true},
+        {"21.0", "3.0", false, true}, {"5.0", "0.0", true, false}, {"5.0", "7.0", true, false},
+        {"2.0", "99.0", true, false},
+    };
+    for (const auto& d : dailies) {
+        const std::string what = "daily "s + d.daily + ", map " + d.map;
+        std::string text = withMember("_chalid", "10.0");
+        text = withMember("_daily", d.daily, text);
+        text = withMember("_mapdaily", d.map, text);
+        ASSERT_TRUE(h->WriteSavedFile("0saveddatagame.save", text));
+        ASSERT_TRUE(h->WriteSavedFile("0savedgame.save", savedPieces));
+        before = h->ConsoleLines().size();
+        ASSERT_NO_FATAL_FAILURE(continueRun(what));
+        EXPECT_EQ(Global(g_VAR_id_challenge).Real(), 10) << what;
+        const double daily = Global(g_VAR_dailychallengeid).Real(), map = Global(g_VAR_mapdaily).Real();
+        EXPECT_TRUE(daily >= 1 && daily <= 20 && daily == std::floor(daily)) << what << ": " << daily;
+        EXPECT_TRUE(map >= 1 && map <= 6 && map == std::floor(map)) << what << ": " << map;
+        if (d.dailyDrawn) {
+            EXPECT_EQ(daily, std::stod(d.daily)) << what;
+        }
+        if (d.mapDrawn) {
+            EXPECT_EQ(map, std::stod(d.map)) << what;
+        }
+        // Past the table's bounds the value keeps the one it had when that one is drawn; else, as at
+        // 0, today's stands in.
+        const std::string held[] = {std::to_string(std::stoi(d.daily)), std::to_string(std::stoi(d.map))};
+        EXPECT_EQ(seen(before, "Save error: 0saveddatagame.save: _daily holds " + held[0] + ", which "),
+                  !d.dailyDrawn)
+            << what << "\n" << Console();
+        EXPECT_EQ(seen(before, "Save error: 0saveddatagame.save: _mapdaily holds " + held[1] + ", which "),
+                  !d.mapDrawn)
+            << what << "\n" << Console();
+        if (std::string(d.daily) == "0.0") {
+            EXPECT_TRUE(seen(before, "Save error: 0saveddatagame.save: _daily holds 0, which no daily run draws "
+                                     "(1 to 20); it takes today's " + std::to_string(static_cast<int>(daily))))
+                << Console();
+        }
+        if (std::string(d.map) == "0.0") {
+            EXPECT_TRUE(seen(before, "Save error: 0saveddatagame.save: _mapdaily holds 0, which no daily run draws "
+                                     "(1 to 6); it takes today's " + std::to_string(static_cast<int>(map))))
+                << Console();
+        }
+        ASSERT_NO_FATAL_FAILURE(PlayToTheShop(what));
     }
 }
 
@@ -1797,6 +1854,45 @@ TEST_F(ManagerGame, AContinuedRunKeepsTheWhalesPrey) {
                 << prey << " " << drawn;
             EXPECT_EQ(whale->spriteIndex, prey == 7 ? game::spr_WhalePassive : game::spr_Whale) << prey;
         }
+    }
+}
+
+// The run's two files are read as one: one that is there but has no whole version (damaged, with
+// no safeguard) leaves the other unread, with a line, and the run starts afresh: never the pieces
+// under a fresh state (objective 0, 3 gold) nor a state over an empty arena.
+TEST_F(ManagerGame, ARunFileDamagedWithoutASafeguardLeavesThePairUnread) {
+    for (const auto& [damaged, other] : {std::pair{"0saveddatagame.save"s, "0savedgame.save"s},
+                                         std::pair{"0savedgame.save"s, "0saveddatagame.save"s}}) {
+        SCOPED_TRACE(damaged);
+        ASSERT_NO_FATAL_FAILURE(BeginInArena());
+        SaveRound(3, 33);
+        for (const std::string& name : {damaged, other})
+            ASSERT_EQ(Saved(manager::SaveFile_Sibling(name, "safeguard")), "<missing>") << name;
+        const std::string otherBytes = Saved(other);
+        ASSERT_TRUE(h->WriteSavedFile(damaged, "{\"_money\":"));
+        {
+            zv::Script scope("test", manager, manager);
+            zv::With(zv::AssetRef(REFTYPE_OBJECT, game::CirclesBehavior), [&] { zv::Call(f_instance_destroy); });
+            zv::global[g_VAR_Money] = 0;
+        }
+        const size_t before = h->ConsoleLines().size();
+        SetGlobal(g_VAR_loadgame, true);
+        StartRun();
+        h->RunFrames(3);
+        ASSERT_EQ(h->CurrentRoom(), game::Arena) << Console();
+        bool said = false;
+        for (size_t i = before; i < h->ConsoleLines().size(); ++i)
+            said = said || h->ConsoleLines()[i].find("Save error: " + damaged + " has no whole version; " + other +
+                                                     " is not read without it, and the run starts afresh") !=
+                               std::string::npos;
+        EXPECT_TRUE(said) << Console();
+        EXPECT_EQ(h->InstanceCount("Cherry"), 0) << Console();
+        EXPECT_NE(Global(g_VAR_Money).Real(), 33);
+        // The other file is left as it was, the damaged one kept aside.
+        EXPECT_EQ(Saved(other), otherBytes);
+        EXPECT_EQ(Saved(manager::SaveFile_Sibling(damaged, "damaged")), "{\"_money\":");
+        ASSERT_NO_FATAL_FAILURE(PlayToTheShop("a fresh run"));
+        h.reset();
     }
 }
 

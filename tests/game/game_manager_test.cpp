@@ -346,7 +346,7 @@ TEST_F(ManagerGame, ADamagedTableIsNamedInOneLineAndLabelsStayReadable) {
          "tr_next"},
         {"binary",
          std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR,tr_plain", 25),
-         {"load_csv: locale.csv holds a zero byte on line 3; the table ends there",
+         {"load_csv: locale.csv: line 3 holds a zero byte; that row is left out",
           "Translations: locale.csv is not a translation table (a \"key\" heading and rows of texts); texts "
           "show their keys"},
          "tr_plain",
@@ -371,7 +371,19 @@ TEST_F(ManagerGame, ADamagedTableIsNamedInOneLineAndLabelsStayReadable) {
          "Plain text",
          "Plain text",
          "tr_next"},
-        {"a row of empty texts", whole + "tr_blank,,,,,,,,\n", {}, "Plain text", "ru"},
+        // A text's key with no text at all shows itself; the close button's "?" shows nothing.
+        {"a row of empty texts",
+         whole + "tr_blank,,,,,,,,\n?,,,,,,,,\n",
+         {"Translations: locale.csv: 1 key has no text in any language and shows itself (the first: "
+          "\"tr_blank\")"},
+         "Plain text",
+         "ru"},
+        {"only the first language's text empty",
+         heading + "tr_plain,,fr,zh,ru,br,es,it,jp\ntr_next,Next,fr,zh,ru,br,es,it,jp\n",
+         {"Translations: locale.csv: 1 key has no text of the first language and shows itself (the first: "
+          "\"tr_plain\" in english)"},
+         "tr_plain",
+         "ru"},
         {"an empty cell",
          heading + "tr_plain,Plain text,fr,zh,,br,es,it,jp\n",
          {"Translations: locale.csv: 1 text is missing or empty and shows the first language's (the first: "
@@ -387,23 +399,29 @@ TEST_F(ManagerGame, ADamagedTableIsNamedInOneLineAndLabelsStayReadable) {
           "\"tr_alone\" in french)"},
          "Plain text",
          "ru"},
+        // A damaged row is left out alone, named at its own line; the rows after it are read.
         {"a quote never closed",
          heading + plain + "tr_open,\"never closed,fr\ntr_next,Next,fr,zh,ru\n",
-         {"load_csv: locale.csv: the quote opened on line 3 is never closed; the rest of the file is its "
-          "cell",
-          "Translations: locale.csv: 7 texts are missing or empty and show the first language's (the first: "
-          "\"tr_open\" in french)"},
+         {"load_csv: locale.csv: line 3 opens a quote that is never closed; that row is left out",
+          "Translations: locale.csv: 4 texts are missing or empty and show the first language's (the first: "
+          "\"tr_next\" in brazilian)"},
          "Plain text",
          "ru",
-         "tr_next"},
+         "ru"},
+        {"a quote never closed before a quoted cell",
+         heading + "tr_open,\"never closed,fr,zh,ru,br,es,it,jp\n" + plain +
+             "tr_next,\"Next\",fr,zh,\"r\"\"u\",br,es,it,jp\n",
+         {"load_csv: locale.csv: line 2 opens a quote that is never closed; that row is left out"},
+         "Plain text",
+         "ru",
+         "r\"u"},
         {"a zero byte in a cell",
-         heading + plain + std::string("tr_next,Ne\0xt,fr,zh,ru,br,es,it,jp\n", 36),
-         {"load_csv: locale.csv holds a zero byte on line 3; the table ends there",
-          "Translations: locale.csv: 7 texts are missing or empty and show the first language's (the first: "
-          "\"tr_next\" in french)"},
+         heading + std::string("tr_bad,Ba\0d,fr,zh,ru,br,es,it,jp\n", 33) + plain +
+             "tr_next,Next,fr,zh,ru,br,es,it,jp\n",
+         {"load_csv: locale.csv: line 2 holds a zero byte; that row is left out"},
          "Plain text",
          "ru",
-         "Ne"},
+         "ru"},
         {"a cell of 2 MiB",
          heading + "tr_plain,Plain text,fr,zh," + std::string(size_t{2} << 20, 'x') + ",br,es,it,jp\n",
          {"Translations: locale.csv: 1 text is longer than 4096 bytes and shows the first language's, or its "
@@ -422,6 +440,19 @@ TEST_F(ManagerGame, ADamagedTableIsNamedInOneLineAndLabelsStayReadable) {
          "tr_plain",
          "tr_next"},
     };
+    // More rows than the game has texts by far: refused by name at once, every label its key.
+    {
+        std::string rows = heading;
+        for (int i = 0; i <= 20000; ++i) rows += "tr_row" + std::to_string(i) + ",a,b,c,d,e,f,g,h\n";
+        ManagerGameOptions how;
+        how.files = {{"locale.csv", rows}};
+        ASSERT_NO_FATAL_FAILURE(Begin(how));
+        EXPECT_TRUE(h->ConsoleHas("Translations: locale.csv holds 20001 rows of texts, more than the 20000 a "
+                                  "translation table may hold; texts show their keys"))
+            << Console();
+        EXPECT_EQ(Run(zvl_Script_Text, "tr_row5").Text(), "tr_row5");
+        ASSERT_NO_FATAL_FAILURE(RunToHome());
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ManagerGameOptions how;
@@ -443,7 +474,9 @@ TEST_F(ManagerGame, ADamagedTableIsNamedInOneLineAndLabelsStayReadable) {
         EXPECT_EQ(Run(zvl_Script_Text, "tr_plain").Text(), c.russian);
         EXPECT_EQ(Run(zvl_Script_Text, "tr_next").Text(), c.nextRussian);
         EXPECT_EQ(Run(zvl_Script_Text, "tr_alone").Text(), "tr_alone");
+        EXPECT_EQ(Run(zvl_Script_Text, "tr_blank").Text(), "tr_blank");
         SetGlobal(g_VAR_locale, 0);
+        EXPECT_EQ(Run(zvl_Script_Text, "?").Text(), c.table.find("?,,,,,,,,") != std::string::npos ? "" : "?");
         // The labels are drawn: the home menu and its buttons.
         ASSERT_NO_FATAL_FAILURE(RunToHome());
         h->RunFrames(5);

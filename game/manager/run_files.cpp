@@ -275,18 +275,19 @@ void KeepDailyNumbersDrawn(const Value& run, const std::string& file, bool repor
     const Value seed = Call(f_random_get_seed);
     navigation::DailyNumbers(&todayDaily, &todayMap);
     Call(f_random_set_seed, seed);
-    const auto replace = [&](const CompiledNameEntry& name, const char* key, const Value& now, int32_t most,
-                             const Value& today) {
+    const auto replace = [&](const CompiledNameEntry& name, const ConstantText& key, const Value& now,
+                             int32_t most, const Value& today) {
         // What the file held, when it held the key: a value the table refused was kept as it stood.
-        const Value held = Has(run, Value(key)) ? Call(f_variable_struct_get, run, key) : now;
+        const Value held = Has(run, key) ? Call(f_variable_struct_get, run, key.value()) : now;
         global[name] = today;
         if (report)
-            Call(f_show_debug_message, "Save error: "_k + file + ": "_k + key + " holds "_k + Call(f_string, held) +
+            Call(f_show_debug_message, "Save error: "_k + file + ": "_k + key.value() + " holds "_k +
+                                           Call(f_string, held) +
                                            ", which no daily run draws (1 to "_k + std::to_string(most) +
                                            "); it takes today's "_k + Call(f_string, today));
     };
-    if (!dailyDrawn) replace(g_VAR_dailychallengeid, "_daily", daily, kDailyNumbers, todayDaily);
-    if (!mapDrawn) replace(g_VAR_mapdaily, "_mapdaily", map, kDailyMaps, todayMap);
+    if (!dailyDrawn) replace(g_VAR_dailychallengeid, "_daily"_kt, daily, kDailyNumbers, todayDaily);
+    if (!mapDrawn) replace(g_VAR_mapdaily, "_mapdaily"_kt, map, kDailyMaps, todayMap);
 }
 
 // The seed and every global the run state holds in its shape; report says the values out of shape.

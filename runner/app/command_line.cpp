@@ -383,22 +383,28 @@ bool CommandLine_CheckOutputs() {
 
 bool CommandLine_CheckRunOutputs() {
     const CommandLineSettings& s = g_CommandLine;
+    // A recording refused for any reason is refused here, before a frame runs; the console files and
+    // the screenshot only for being a file the run reads (the early check said the rest).
+    const bool recording = s.recording && !s.playback;
     const struct {
         const char* refused;
         std::string file;
+        bool anyReason;
     } outputs[] = {
-        {"Recording refused: ", s.recording && !s.playback ? s.recordFile : std::string()},
-        {"Recording refused: ", s.recording && !s.playback && !s.recordFile.empty() ? s.recordFile + ".run"
-                                                                                   : std::string()},
-        {"Console output refused: -output ", s.outputFile},
-        {"Console output refused: -debugoutput ", s.debugOutputFile},
-        {"Screenshot refused: ", s.screenshotFile},
+        {"Recording refused: ", recording ? (s.recordFile.empty() ? "-record" : s.recordFile) : "", true},
+        {"Recording refused: ", recording && !s.recordFile.empty() ? s.recordFile + ".run" : "", true},
+        {"Console output refused: -output ", s.outputFile, false},
+        {"Console output refused: -debugoutput ", s.debugOutputFile, false},
+        {"Screenshot refused: ", s.screenshotFile, false},
     };
     for (const auto& o : outputs) {
         if (o.file.empty()) continue;
-        const std::string input = File_InputRefusal(o.file.c_str());
-        if (input.empty()) continue;
-        g_CommandLineRefusal = o.refused + o.file + " " + input;
+        const bool unnamed = o.anyReason && s.recordFile.empty();
+        const std::string why = unnamed       ? std::string("names no file")
+                                : o.anyReason ? File_OutputRefusal(o.file.c_str())
+                                              : File_InputRefusal(o.file.c_str());
+        if (why.empty()) continue;
+        g_CommandLineRefusal = o.refused + o.file + " " + why;
         Console_ReleaseFileLines(false);
         return false;
     }

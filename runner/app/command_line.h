@@ -120,9 +120,10 @@ bool CommandLine_RestartFollows();
 bool CommandLine_CheckOutputs();
 extern std::string g_CommandLineRefusal;
 // Once the data file's header has named the save area, and before the game runs or any output is
-// opened: an output (-record with its companion, -output, -debugoutput, -screenshot) that is a file
-// the run reads or writes (the data file and the files beside it, any name in the save area) refuses
-// the start, false with g_CommandLineRefusal saying which and why. The console lines held until then
+// opened: a recording (or its companion) that cannot be written, and any output (-output,
+// -debugoutput, -screenshot) that is a file the run reads or writes (the data file and the files
+// beside it, any name in the save area) refuses the start, false with g_CommandLineRefusal saying
+// which and why. The console lines held until then
 // go to their files when the start goes on, and are dropped when it is refused.
 bool CommandLine_CheckRunOutputs();
 

@@ -197,6 +197,7 @@
     X(ds_grid_get) \
     X(ds_grid_set) \
     X(ds_grid_width) \
+    X(ds_grid_destroy) \
     X(ds_map_create) \
     X(ds_map_add) \
     X(ds_map_find_value) \

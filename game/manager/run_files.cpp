@@ -2,6 +2,7 @@
 // (the run's globals and the random seed), both per save slot, written and read back through the
 // shared save writer and checked reader.
 #include <iterator>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "game/game_variables.h"
 #include "game/manager/manager_functions.h"
 #include "game/manager/save_file.h"
+#include "game/menus/navigation/navigation.h"
 #include "game/support/script_toolkit.h"
 #include "runner/core/compiled/string_constant.h"
 #include "runner/shell/files/save_area.h"
@@ -42,6 +44,11 @@ constexpr int32_t kEndlessAhead = 5;
 constexpr double kDeathLineY = 1100;
 constexpr double kDeathLineCentre = 960;
 constexpr double kDeathLineHalfWidth = 20000;
+
+// The challenge number of a daily run, and the numbers a daily run draws.
+constexpr int32_t kDailyChallenge = 10;
+constexpr int32_t kDailyNumbers = 20;
+constexpr int32_t kDailyMaps = 6;
 
 // The run state's fingerprint of the pieces file written with it: a pair whose stamps differ was
 // cut apart by an interrupted save.
@@ -82,8 +89,10 @@ void RestorePiece(const Value& record, const std::string& file, int32_t* generat
     const Value object = isStruct && Has(record, "obj"_k)
                              ? Call(f_asset_get_index, Call(f_variable_struct_get, record, "obj"_k))
                              : Value(-1);
-    const bool isPiece =
-        object.Kind() == VALUE_REF && manager::SaveFile_IsPieceOrMedal(manager::SaveFile_ObjectNamed(object));
+    // A medal is no piece of the arena: made there, it would pass for one.
+    const int32_t objectIndex = object.Kind() == VALUE_REF ? manager::SaveFile_ObjectNamed(object) : -1;
+    const bool isPiece = objectIndex >= 0 && manager::SaveFile_IsPieceOrMedal(objectIndex) &&
+                         !manager::SaveFile_IsMedal(objectIndex);
     const Value x = isStruct && Has(record, "x"_k) ? Call(f_variable_struct_get, record, "x"_k) : Value();
     const Value y = isStruct && Has(record, "y"_k) ? Call(f_variable_struct_get, record, "y"_k) : Value();
     if (!isPiece || !Call(f_is_numeric, x) || !Call(f_is_numeric, y) || Call(f_is_bool, x) ||
@@ -254,6 +263,35 @@ bool PickPair(const std::vector<RunVersion>& states, const std::vector<RunVersio
     return false;
 }
 
+// A daily run plays numbers a run draws: walls exist only for those, and without them the arena is
+// empty and every piece falls. One that no run draws (0 among them) takes today's, the generator
+// left as the run's seed set it.
+void KeepDailyNumbersDrawn(const Value& run, const std::string& file, bool report) {
+    if (global[g_VAR_id_challenge] != kDailyChallenge) return;
+    const Value daily = global[g_VAR_dailychallengeid];
+    const Value map = global[g_VAR_mapdaily];
+    const bool dailyDrawn = daily >= 1 && daily <= kDailyNumbers;
+    const bool mapDrawn = map >= 1 && map <= kDailyMaps;
+    if (dailyDrawn && mapDrawn) return;
+    Value todayDaily, todayMap;
+    const Value seed = Call(f_random_get_seed);
+    navigation::DailyNumbers(&todayDaily, &todayMap);
+    Call(f_random_set_seed, seed);
+    const auto replace = [&](const CompiledNameEntry& name, const ConstantText& key, const Value& now,
+                             int32_t most, const Value& today) {
+        // What the file held, when it held the key: a value the table refused was kept as it stood.
+        const Value held = Has(run, key) ? Call(f_variable_struct_get, run, key.value()) : now;
+        global[name] = today;
+        if (report)
+            Call(f_show_debug_message, "Save error: "_k + file + ": "_k + key.value() + " holds "_k +
+                                           Call(f_string, held) +
+                                           ", which no daily run draws (1 to "_k + std::to_string(most) +
+                                           "); it takes today's "_k + Call(f_string, today));
+    };
+    if (!dailyDrawn) replace(g_VAR_dailychallengeid, "_daily"_kt, daily, kDailyNumbers, todayDaily);
+    if (!mapDrawn) replace(g_VAR_mapdaily, "_mapdaily"_kt, map, kDailyMaps, todayMap);
+}
+
 // The seed and every global the run state holds in its shape; report says the values out of shape.
 void RestoreState(const Value& run, const std::string& file, bool report) {
     const SaveKey& seed = kRunKeys.keys[0];
@@ -270,6 +308,7 @@ void RestoreState(const Value& run, const std::string& file, bool report) {
     }
     const Value round = global[g_VAR_scoreobjectiveid];
     manager::SaveFile_Apply(run, kRunKeys.keys, kRunKeys.count, file, report);
+    KeepDailyNumbersDrawn(run, file, report);
     // The round is read against its objectives: one the list does not reach is no round of this run.
     const Value id = global[g_VAR_scoreobjectiveid];
     const Value objectives = global[g_VAR_ScoreObjective];
@@ -320,6 +359,17 @@ RValue* zvl_Script_LoadGameStatus(CInstance* inSelf, CInstance* inOther, RValue*
             Call(
                 f_show_debug_message,
                 "Save error: the run's pieces and state were saved at different times; the pair is read from their safeguards"_k);
+    }
+    // The pair is one: a file that is there but has no whole version (damaged, its safeguard too)
+    // leaves the other unread, so that no run continues with pieces under a fresh state, nor a state
+    // over an empty arena.
+    for (const auto& [lost, other, kept] :
+         {std::tuple{&stateFile, &pieceFile, &piecesRead}, std::tuple{&pieceFile, &stateFile, &stateRead}}) {
+        if (!lost->found || !lost->versions.empty() || !*kept) continue;
+        Call(f_show_debug_message, "Save error: "_k + lost->main + " has no whole version; "_k + other->main +
+                                       " is not read without it, and the run starts afresh"_k);
+        piecesRead = nullptr;
+        stateRead = nullptr;
     }
     Line(5);  // the run state first: each piece made again sees the run's globals (the whale its prey)
     if (stateRead) RestoreState(stateRead->value, p + state, true);

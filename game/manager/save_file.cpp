@@ -29,6 +29,8 @@ namespace {
 // The most a save file may hold. Real saves hold a few kilobytes (a full arena's pieces some tens);
 // anything larger is no save of this game, and is refused before it is read.
 constexpr size_t kSaveFileMaxBytes = size_t{1} << 20;
+// The largest damaged file kept aside as a copy; a larger one is renamed aside.
+constexpr size_t kSetAsideCopyMaxBytes = size_t{64} << 20;
 // How much of a value or a file's text a line quotes.
 constexpr size_t kQuotedCharacters = 400;
 
@@ -449,13 +451,14 @@ SaveRead SaveFile_Read(const std::string& main, const std::string& guard, const 
     const SaveRead read = ReadOneAt(main, mainFile, family, parsed, json, &why);
     if (read != SaveRead::Damaged) return read;
     Report("Save error: "s + main + " is damaged ("s + why + "); reading "s + guard);
-    // The damaged file is kept under a second name, linked where it can be so that it stays in
-    // place until the safeguard replaces it: no moment leaves the slot without a main file.
+    // The damaged file is kept under a second name, a whole copy so that it stays in place until the
+    // safeguard replaces it (no moment leaves the slot without a main file) and the copy never changes
+    // with what is written to the main file; one too large to copy is renamed aside.
     KnownWhole().erase(main);
     const std::string aside = SaveFile_Sibling(main, "damaged"s);
     std::optional<SaveAreaPath> asideFile;
     if (!mainFile.path().empty()) asideFile.emplace(LoadSave_ResolveSaveFile(aside.c_str()));
-    bool kept = asideFile && LoadSave_KeepSaveFileAs(mainFile, *asideFile);
+    bool kept = asideFile && LoadSave_CopySaveFile(mainFile, *asideFile, kSetAsideCopyMaxBytes);
     if (kept)
         Report("Save error: the damaged "s + main + " is kept as "s + aside);
     else

@@ -109,8 +109,9 @@ const SaveKey kRunKeys[] = {
     // before a hundred.
     {"_nailamount"_kt, &g_VAR_NbMalusInfinitemode, SaveCheck::Whole, 0, 100},
     {"_bossdaily"_kt, &g_VAR_bossdailyid, SaveCheck::Whole, 0, 4},
-    {"_daily"_kt, &g_VAR_dailychallengeid, SaveCheck::Whole, 0, 99},
-    {"_mapdaily"_kt, &g_VAR_mapdaily, SaveCheck::Whole, 0, 99},
+    // The daily numbers a run draws (1 to 20, the map 1 to 6), 0 outside a daily run.
+    {"_daily"_kt, &g_VAR_dailychallengeid, SaveCheck::Whole, 0, 20},
+    {"_mapdaily"_kt, &g_VAR_mapdaily, SaveCheck::Whole, 0, 6},
     {"_datas"_kt, &g_VAR_Datas, SaveCheck::Counters, 0, kCount},
     {"_spentgoldgame"_kt, &g_VAR_DataGoldSpentGame, SaveCheck::Number, 0, kCount},
 };

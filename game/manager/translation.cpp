@@ -20,6 +20,8 @@ constexpr int32_t kLanguageCount = 8;
 // The longest text a label, a description or a tooltip draws is some hundreds of bytes; a longer
 // cell is no text of the game's, and drawing one takes the text library's grids past their bounds.
 constexpr size_t kTextMaxBytes = 4096;
+// The game has some hundreds of texts; a table of many thousands of rows is no table of its.
+constexpr int32_t kRowsMax = 20000;
 
 // One kind of damage the table's cells have: how many, and the first met.
 struct Damage {
@@ -32,10 +34,12 @@ struct Damage {
 
 // Every text of the table that cannot be shown as it stands takes what can: a language's text that is
 // missing (a short row), empty or too long shows the first language's; a key without a first text
-// (a row of only its key) or with one too long shows itself. A row whose texts are all empty is a
-// label that shows nothing, as the close button's. Each kind is said in one line with its first place.
+// (a row of only its key, an empty first text) or with one too long shows itself. A row whose texts
+// are all empty is a label that shows nothing when its key is no text's ("?", the close button's); a
+// text's key ("tr_...") with no text at all shows itself. Each kind is said in one line with its first
+// place.
 void RepairTexts(const Value& grid, int32_t height, int32_t width) {
-    Damage missing, tooLong, keyOnly;
+    Damage missing, tooLong, keyOnly, blankRows;
     const int32_t last = std::min(width - 1, kLanguageCount);
     const auto language = [&](int32_t column) {
         const Value name = Call(f_ds_grid_get, grid, column, 0);
@@ -49,22 +53,24 @@ void RepairTexts(const Value& grid, int32_t height, int32_t width) {
             const Value cell = Call(f_ds_grid_get, grid, column, row);
             blank = cell.Kind() == VALUE_STRING && cell.Text().empty();
         }
-        if (blank) continue;
         const std::string name = "\""s + key.Text() + "\""s;
+        if (blank && key.Text().compare(0, 3, "tr_") != 0) continue;
+        if (blank) blankRows.Add(name);
         Value first = Call(f_ds_grid_get, grid, 1, row);
-        if (first.Kind() != VALUE_STRING || first.Text().size() > kTextMaxBytes) {
-            (first.Kind() == VALUE_STRING ? tooLong : keyOnly).Add(name + " in "s + language(1));
+        if (first.Kind() != VALUE_STRING || first.Text().size() > kTextMaxBytes || first.Text().empty()) {
+            if (!blank)
+                (first.Kind() == VALUE_STRING && !first.Text().empty() ? tooLong : keyOnly)
+                    .Add(name + " in "s + language(1));
             first = key;
             Call(f_ds_grid_set, grid, 1, row, key);
-        } else if (first.Text().empty()) {
-            missing.Add(name + " in "s + language(1));
         }
         for (int32_t column = 2; column <= last; ++column) {
             const Value cell = Call(f_ds_grid_get, grid, column, row);
             if (cell.Kind() == VALUE_STRING && !cell.Text().empty() && cell.Text().size() <= kTextMaxBytes)
                 continue;
-            (cell.Kind() == VALUE_STRING && cell.Text().size() > kTextMaxBytes ? tooLong : missing)
-                .Add(name + " in "s + language(column));
+            if (!blank)
+                (cell.Kind() == VALUE_STRING && cell.Text().size() > kTextMaxBytes ? tooLong : missing)
+                    .Add(name + " in "s + language(column));
             Call(f_ds_grid_set, grid, column, row, first);
         }
     }
@@ -74,6 +80,8 @@ void RepairTexts(const Value& grid, int32_t height, int32_t width) {
                                          (d.count == 1 ? one : many) + " (the first: "s + d.first + ")"s));
     };
     const std::string bound = std::to_string(kTextMaxBytes);
+    say(blankRows, " key has no text in any language and shows itself"s,
+        " keys have no text in any language and show themselves"s);
     say(keyOnly, " key has no text of the first language and shows itself"s,
         " keys have no text of the first language and show themselves"s);
     say(missing, " text is missing or empty and shows the first language's"s,
@@ -115,6 +123,15 @@ RValue* zvl_Script_InitTranslations(CInstance* inSelf, CInstance* inOther, RValu
             Call(f_show_debug_message,
                  "Translations: locale.csv is not a translation table (a \"key\" heading and rows of texts); "
                  "texts show their keys"_k);
+            height = 0;
+        } else if (height - 1 > kRowsMax) {
+            // Far more rows than the game has texts: no table of its, and looking each up would cost
+            // the start in proportion.
+            Call(f_show_debug_message, "Translations: locale.csv holds "_k + Call(f_string, height - 1) +
+                                           " rows of texts, more than the "_k + std::to_string(kRowsMax) +
+                                           " a translation table may hold; texts show their keys"_k);
+            Call(f_ds_grid_destroy, global[g_VAR_locData]);
+            global[g_VAR_locData] = -1;
             height = 0;
         } else if (Call(f_ds_grid_get, global[g_VAR_locData], kLanguageCount, 0).IsUndefined()) {
             // The grid is as wide as its widest row: the last language's heading missing, its column is.

@@ -154,6 +154,7 @@ void CommandLine_Parse(const char* text) {
     s.playback = false;
     s.audio = true;
     s.inAWindow = false;
+    s.screenshotNamesNothing = false;
     g_parameters.clear();
     if (!text) return;
 
@@ -233,6 +234,7 @@ void CommandLine_Parse(const char* text) {
             s.debuggerWait = true;
         } else if (token == "-screenshot") {
             s.screenshotFile = NextValue(&at, text);
+            s.screenshotNamesNothing = s.screenshotFile.empty();
         } else if (token == "-screenshotframes") {
             const std::string value = NextValue(&at, text);
             char* end = nullptr;
@@ -275,6 +277,8 @@ void CommandLine_Apply() {
     g_ConsoleOutputFile = s.outputFile.empty() ? nullptr : s.outputFile.c_str();
     g_ConsoleDebugOutputFile = s.debugOutputFile.empty() ? nullptr : s.debugOutputFile.c_str();
     g_ConsoleOutputDebugString = s.outputDebugString;
+    // Until the outputs are checked against what the run reads, the console files take no line.
+    if (g_ConsoleOutputFile || g_ConsoleDebugOutputFile) Console_HoldFileLines();
     g_VMTrace = s.vmTrace;
     g_VMCallTrace = s.trace;
     g_NewExecution = s.executeCode;
@@ -339,7 +343,12 @@ bool CommandLine_CheckOutputs() {
         File_HoldInputFile(kHeldStream, s.playbackFile.c_str());
         File_HoldInputFile(kHeldCompanion, (s.playbackFile + ".run").c_str());
     }
-    // A console file that cannot take the lines is left out; the lines still reach standard output.
+    if (s.screenshotNamesNothing) {
+        g_CommandLineRefusal = "Screenshot refused: -screenshot names no file";
+        return false;
+    }
+    // A console file that is one the run reads refuses the start; one that cannot take the lines is
+    // left out, and the lines still reach standard output.
     const struct {
         const char* name;
         std::string& file;
@@ -348,6 +357,12 @@ bool CommandLine_CheckOutputs() {
                     {"-debugoutput", s.debugOutputFile, g_ConsoleDebugOutputFile}};
     for (const auto& c : consoles) {
         if (c.file.empty()) continue;
+        const std::string input = File_InputRefusal(c.file.c_str());
+        if (!input.empty()) {
+            g_CommandLineRefusal = "Console output refused: " + std::string(c.name) + " " + c.file + " " + input;
+            Console_ReleaseFileLines(false);
+            return false;
+        }
         const std::string refusal = File_OutputRefusal(c.file.c_str());
         if (refusal.empty()) continue;
         c.target = nullptr;
@@ -363,6 +378,37 @@ bool CommandLine_CheckOutputs() {
             return false;
         }
     }
+    return true;
+}
+
+bool CommandLine_CheckRunOutputs() {
+    const CommandLineSettings& s = g_CommandLine;
+    // A recording refused for any reason is refused here, before a frame runs; the console files and
+    // the screenshot only for being a file the run reads (the early check said the rest).
+    const bool recording = s.recording && !s.playback;
+    const struct {
+        const char* refused;
+        std::string file;
+        bool anyReason;
+    } outputs[] = {
+        {"Recording refused: ", recording ? (s.recordFile.empty() ? "-record" : s.recordFile) : "", true},
+        {"Recording refused: ", recording && !s.recordFile.empty() ? s.recordFile + ".run" : "", true},
+        {"Console output refused: -output ", s.outputFile, false},
+        {"Console output refused: -debugoutput ", s.debugOutputFile, false},
+        {"Screenshot refused: ", s.screenshotFile, false},
+    };
+    for (const auto& o : outputs) {
+        if (o.file.empty()) continue;
+        const bool unnamed = o.anyReason && s.recordFile.empty();
+        const std::string why = unnamed       ? std::string("names no file")
+                                : o.anyReason ? File_OutputRefusal(o.file.c_str())
+                                              : File_InputRefusal(o.file.c_str());
+        if (why.empty()) continue;
+        g_CommandLineRefusal = o.refused + o.file + " " + why;
+        Console_ReleaseFileLines(false);
+        return false;
+    }
+    Console_ReleaseFileLines(true);
     return true;
 }
 

@@ -70,6 +70,8 @@ struct CommandLineSettings {
     // -game naming nothing.
     std::string screenshotFramesRefused;
     bool gameNamesNothing = false;
+    // -screenshot given with no name ("" or the last token): no picture could end the run.
+    bool screenshotNamesNothing = false;
 };
 // The most frames -screenshotframes may ask for: over four hours at 60 frames a second.
 constexpr int32_t kScreenshotFramesMax = 1000000;
@@ -117,6 +119,13 @@ bool CommandLine_RestartFollows();
 // g_CommandLineRefusal saying why.
 bool CommandLine_CheckOutputs();
 extern std::string g_CommandLineRefusal;
+// Once the data file's header has named the save area, and before the game runs or any output is
+// opened: a recording (or its companion) that cannot be written, and any output (-output,
+// -debugoutput, -screenshot) that is a file the run reads or writes (the data file and the files
+// beside it, any name in the save area) refuses the start, false with g_CommandLineRefusal saying
+// which and why. The console lines held until then
+// go to their files when the start goes on, and are dropped when it is refused.
+bool CommandLine_CheckRunOutputs();
 
 // Applies the parsed switches to the subsystems that read them (consoles, error form, data-file
 // loader, pre-graphics settings).

@@ -99,6 +99,9 @@ void ReportStartFailure() {
     const std::string reason = !g_CommandLineRefusal.empty()            ? g_CommandLineRefusal
                                : error.failed && !error.message.empty() ? error.message
                                                                         : "Failed to load the game";
+    // The console lines held for their files go there, unless a switch was refused: the file it
+    // named may be one the run reads.
+    Console_ReleaseFileLines(g_CommandLineRefusal.empty());
     std::fprintf(stderr, "%s\n", reason.c_str());
     std::fflush(stderr);
     // A game that cannot be found or linked is told to the player too, not only to the error stream.

@@ -448,6 +448,9 @@ void Runner_StartUp() {
 
         Step("Get Resolution");
         if (!GameData_ReadHeaderChunks()) return;
+        // The header names the save area: no output may be a file the run reads or writes.
+        Startup_HoldSaveArea();
+        if (!CommandLine_CheckRunOutputs()) return;
 
         Step("Create Window");
         MainWindowConfig config;

@@ -15,6 +15,10 @@ void Runner_SetCompiledFunctions(const CompiledFunctionTable* table);
 // Installs every subsystem's chunk readers, preparation steps, built-in groups and hooks. Done by
 // Runner_Init; safe to call again.
 void Startup_InstallAll();
+// Names the save area from the data file's header (its game name, the roaming flag) and holds it as
+// the run's: no output may take a name in it. Done as soon as the header is read, before any output
+// is opened, and again by the general chunk's reader.
+void Startup_HoldSaveArea();
 
 // The run state of start-up that the frame and the built-ins read.
 struct StartupState {

@@ -208,16 +208,7 @@ bool ReadGeneral(const GameDataChunk& chunk) {
     if (h.displayName) s.displayName = h.displayName;
     if (h.projectName) s.projectName = h.projectName;
     LoadSave_SetGameFilePath(g_GameFileName.empty() ? g_GameData.fileName.c_str() : g_GameFileName.c_str());
-    SaveArea_SetRoaming((h.windowFlags & kGameFlagRoamingSaveArea) != 0);
-    const char* name = h.displayName && *h.displayName ? h.displayName : h.projectName;
-    if (name && *name) SaveArea_SetGameName(name);
-    // The saves are inputs of the run: no output replaces one (the folder may be made later).
-    char saved[kResolvedPathSize];
-    if (LoadSave_ResolveSavePath(saved, sizeof(saved), "x") == 0) {
-        std::string folder = saved;
-        folder.resize(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/'));
-        if (!folder.empty()) File_HoldFolder(kHeldSaveArea, folder.c_str());
-    }
+    Startup_HoldSaveArea();
     BuiltinVar_InitWorkingDirectory(g_GameFileName.c_str());
     return true;
 }
@@ -1122,6 +1113,21 @@ void InstallBytecodeMachine() {
 
 void Runner_SetCompiledFunctions(const CompiledFunctionTable* table) {
     g_functions = table;
+}
+
+void Startup_HoldSaveArea() {
+    const GameDataHeader& h = g_GameData.header;
+    SaveArea_SetRoaming((h.windowFlags & kGameFlagRoamingSaveArea) != 0);
+    const char* name = h.displayName && *h.displayName ? h.displayName : h.projectName;
+    if (name && *name) SaveArea_SetGameName(name);
+    // The saves are the run's, every name of the folder among them (the folder may be made later): no
+    // output replaces one, nor takes a name a save will have.
+    char saved[kResolvedPathSize];
+    if (LoadSave_ResolveSavePath(saved, sizeof(saved), "x") == 0) {
+        std::string folder = saved;
+        folder.resize(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/'));
+        if (!folder.empty()) File_HoldFolder(kHeldSaveArea, folder.c_str(), true);
+    }
 }
 
 void Startup_InstallAll() {

@@ -585,6 +585,10 @@ const std::string& E2EHarness::SaveFolder() const {
     return state_->saveFolder;
 }
 
+std::vector<std::string>& E2EHarness::Arguments() {
+    return state_->options.arguments;
+}
+
 bool E2EHarness::WriteSavedFile(const std::string& name, const std::string& content) const {
     return LoadSave_WriteSaveFile(name.c_str(), content.data(), content.size());
 }

@@ -130,6 +130,9 @@ class E2EHarness {
     // The folder the data file and its side files live in, and the save area (a temporary folder).
     const std::string& GameFolder() const;
     const std::string& SaveFolder() const;
+    // The further switches, which a test may change before Start: to name a file of the harness's own
+    // folders, known only once it is made.
+    std::vector<std::string>& Arguments();
     // A file the game saved (relative to the save area); false when missing.
     bool ReadSavedFile(const std::string& name, std::string* content) const;
     // Writes a file into the running game's save area (where LoadSave_WriteSaveFile puts its files).

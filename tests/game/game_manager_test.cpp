@@ -347,7 +347,7 @@ TEST_F(ManagerGame, ADamagedTableIsNamedInOneLineAndLabelsStayReadable) {
          "tr_next"},
         {"binary",
          std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR,tr_plain", 25),
-         {"load_csv: locale.csv holds a zero byte on line 3; the table ends there",
+         {"load_csv: locale.csv: line 3 holds a zero byte; that row is left out",
           "Translations: locale.csv is not a translation table (a \"key\" heading and rows of texts); texts "
           "show their keys"},
          "tr_plain",
@@ -372,7 +372,19 @@ TEST_F(ManagerGame, ADamagedTableIsNamedInOneLineAndLabelsStayReadable) {
          "Plain text",
          "Plain text",
          "tr_next"},
-        {"a row of empty texts", whole + "tr_blank,,,,,,,,\n", {}, "Plain text", "ru"},
+        // A text's key with no text at all shows itself; the close button's "?" shows nothing.
+        {"a row of empty texts",
+         whole + "tr_blank,,,,,,,,\n?,,,,,,,,\n",
+         {"Translations: locale.csv: 1 key has no text in any language and shows itself (the first: "
+          "\"tr_blank\")"},
+         "Plain text",
+         "ru"},
+        {"only the first language's text empty",
+         heading + "tr_plain,,fr,zh,ru,br,es,it,jp\ntr_next,Next,fr,zh,ru,br,es,it,jp\n",
+         {"Translations: locale.csv: 1 key has no text of the first language and shows itself (the first: "
+          "\"tr_plain\" in english)"},
+         "tr_plain",
+         "ru"},
         {"an empty cell",
          heading + "tr_plain,Plain text,fr,zh,,br,es,it,jp\n",
          {"Translations: locale.csv: 1 text is missing or empty and shows the first language's (the first: "
@@ -388,23 +400,29 @@ TEST_F(ManagerGame, ADamagedTableIsNamedInOneLineAndLabelsStayReadable) {
           "\"tr_alone\" in french)"},
          "Plain text",
          "ru"},
+        // A damaged row is left out alone, named at its own line; the rows after it are read.
         {"a quote never closed",
          heading + plain + "tr_open,\"never closed,fr\ntr_next,Next,fr,zh,ru\n",
-         {"load_csv: locale.csv: the quote opened on line 3 is never closed; the rest of the file is its "
-          "cell",
-          "Translations: locale.csv: 7 texts are missing or empty and show the first language's (the first: "
-          "\"tr_open\" in french)"},
+         {"load_csv: locale.csv: line 3 opens a quote that is never closed; that row is left out",
+          "Translations: locale.csv: 4 texts are missing or empty and show the first language's (the first: "
+          "\"tr_next\" in brazilian)"},
          "Plain text",
          "ru",
-         "tr_next"},
+         "ru"},
+        {"a quote never closed before a quoted cell",
+         heading + "tr_open,\"never closed,fr,zh,ru,br,es,it,jp\n" + plain +
+             "tr_next,\"Next\",fr,zh,\"r\"\"u\",br,es,it,jp\n",
+         {"load_csv: locale.csv: line 2 opens a quote that is never closed; that row is left out"},
+         "Plain text",
+         "ru",
+         "r\"u"},
         {"a zero byte in a cell",
-         heading + plain + std::string("tr_next,Ne\0xt,fr,zh,ru,br,es,it,jp\n", 36),
-         {"load_csv: locale.csv holds a zero byte on line 3; the table ends there",
-          "Translations: locale.csv: 7 texts are missing or empty and show the first language's (the first: "
-          "\"tr_next\" in french)"},
+         heading + std::string("tr_bad,Ba\0d,fr,zh,ru,br,es,it,jp\n", 33) + plain +
+             "tr_next,Next,fr,zh,ru,br,es,it,jp\n",
+         {"load_csv: locale.csv: line 2 holds a zero byte; that row is left out"},
          "Plain text",
          "ru",
-         "Ne"},
+         "ru"},
         {"a cell of 2 MiB",
          heading + "tr_plain,Plain text,fr,zh," + std::string(size_t{2} << 20, 'x') + ",br,es,it,jp\n",
          {"Translations: locale.csv: 1 text is longer than 4096 bytes and shows the first language's, or its "
@@ -423,6 +441,19 @@ TEST_F(ManagerGame, ADamagedTableIsNamedInOneLineAndLabelsStayReadable) {
          "tr_plain",
          "tr_next"},
     };
+    // More rows than the game has texts by far: refused by name at once, every label its key.
+    {
+        std::string rows = heading;
+        for (int i = 0; i <= 20000; ++i) rows += "tr_row" + std::to_string(i) + ",a,b,c,d,e,f,g,h\n";
+        ManagerGameOptions how;
+        how.files = {{"locale.csv", rows}};
+        ASSERT_NO_FATAL_FAILURE(Begin(how));
+        EXPECT_TRUE(h->ConsoleHas("Translations: locale.csv holds 20001 rows of texts, more than the 20000 a "
+                                  "translation table may hold; texts show their keys"))
+            << Console();
+        EXPECT_EQ(Run(zvl_Script_Text, "tr_row5").Text(), "tr_row5");
+        ASSERT_NO_FATAL_FAILURE(RunToHome());
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ManagerGameOptions how;
@@ -444,7 +475,9 @@ TEST_F(ManagerGame, ADamagedTableIsNamedInOneLineAndLabelsStayReadable) {
         EXPECT_EQ(Run(zvl_Script_Text, "tr_plain").Text(), c.russian);
         EXPECT_EQ(Run(zvl_Script_Text, "tr_next").Text(), c.nextRussian);
         EXPECT_EQ(Run(zvl_Script_Text, "tr_alone").Text(), "tr_alone");
+        EXPECT_EQ(Run(zvl_Script_Text, "tr_blank").Text(), "tr_blank");
         SetGlobal(g_VAR_locale, 0);
+        EXPECT_EQ(Run(zvl_Script_Text, "?").Text(), c.table.find("?,,,,,,,,") != std::string::npos ? "" : "?");
         // The labels are drawn: the home menu and its buttons.
         ASSERT_NO_FATAL_FAILURE(RunToHome());
         h->RunFrames(5);
@@ -1702,11 +1735,16 @@ TEST_F(ManagerGame, ARunFileOutOfShapeContinuesWithTheRest) {
         std::string parents = "[{\"obj\":\"Cherry\",\"x\":900.0,\"y\":500.0}";
         for (const char* parent : kFamilyParents)
             parents += ",{\"obj\":\""s + parent + "\",\"x\":700.0,\"y\":500.0}";
+        // A medal is no piece of the arena either.
+        parents += ",{\"obj\":\"TutoMedal\",\"x\":800.0,\"y\":500.0}";
         ASSERT_TRUE(h->WriteSavedFile("0saveddatagame.save", unstamped));
         ASSERT_TRUE(h->WriteSavedFile("0savedgame.save", parents + "]" + nul));
         before = h->ConsoleLines().size();
         ASSERT_NO_FATAL_FAILURE(continueRun("family parents"));
         EXPECT_EQ(h->InstanceCount("Cherry"), 1) << Console();
+        EXPECT_EQ(h->InstanceCount("TutoMedal"), 0) << Console();
+        EXPECT_TRUE(seen(before, "a record that is no piece at a place was skipped: {|\"obj\":\"TutoMedal\""))
+            << Console();
         for (const char* parent : kFamilyParents)
             EXPECT_TRUE(seen(
                 before, "a record that is no piece at a place was skipped: {|\"obj\":\""s + parent + "\""))
@@ -1729,6 +1767,58 @@ TEST_F(ManagerGame, ARunFileOutOfShapeContinuesWithTheRest) {
                   generators > 8)
             << Console();
         ASSERT_NO_FATAL_FAILURE(PlayToTheShop("generators " + std::to_string(generators)));
+    }
+    // A daily run (challenge 10) plays the numbers a run draws, 1 to 20 and the map 1 to 6, which
+    // its walls are made for: at each end they are taken as they are; 0 and past the ends, today's
+    // stand in with a line. Each run is played on past the load to the shop.
+    const struct {
+        const char* daily;
+        const char* map;
+        bool dailyDrawn, mapDrawn;
+    } dailies[] = {
+        {"1.0", "1.0", true, true},   {"20.0", "6.0", true, true}, {"0.0", "3.0", false, true},
+        {"21.0", "3.0", false, true}, {"5.0", "0.0", true, false}, {"5.0", "7.0", true, false},
+        {"2.0", "99.0", true, false},
+    };
+    for (const auto& d : dailies) {
+        const std::string what = "daily "s + d.daily + ", map " + d.map;
+        std::string text = withMember("_chalid", "10.0");
+        text = withMember("_daily", d.daily, text);
+        text = withMember("_mapdaily", d.map, text);
+        ASSERT_TRUE(h->WriteSavedFile("0saveddatagame.save", text));
+        ASSERT_TRUE(h->WriteSavedFile("0savedgame.save", savedPieces));
+        before = h->ConsoleLines().size();
+        ASSERT_NO_FATAL_FAILURE(continueRun(what));
+        EXPECT_EQ(Global(g_VAR_id_challenge).Real(), 10) << what;
+        const double daily = Global(g_VAR_dailychallengeid).Real(), map = Global(g_VAR_mapdaily).Real();
+        EXPECT_TRUE(daily >= 1 && daily <= 20 && daily == std::floor(daily)) << what << ": " << daily;
+        EXPECT_TRUE(map >= 1 && map <= 6 && map == std::floor(map)) << what << ": " << map;
+        if (d.dailyDrawn) {
+            EXPECT_EQ(daily, std::stod(d.daily)) << what;
+        }
+        if (d.mapDrawn) {
+            EXPECT_EQ(map, std::stod(d.map)) << what;
+        }
+        // Past the table's bounds the value keeps the one it had when that one is drawn; else, as at
+        // 0, today's stands in.
+        const std::string held[] = {std::to_string(std::stoi(d.daily)), std::to_string(std::stoi(d.map))};
+        EXPECT_EQ(seen(before, "Save error: 0saveddatagame.save: _daily holds " + held[0] + ", which "),
+                  !d.dailyDrawn)
+            << what << "\n" << Console();
+        EXPECT_EQ(seen(before, "Save error: 0saveddatagame.save: _mapdaily holds " + held[1] + ", which "),
+                  !d.mapDrawn)
+            << what << "\n" << Console();
+        if (std::string(d.daily) == "0.0") {
+            EXPECT_TRUE(seen(before, "Save error: 0saveddatagame.save: _daily holds 0, which no daily run draws "
+                                     "(1 to 20); it takes today's " + std::to_string(static_cast<int>(daily))))
+                << Console();
+        }
+        if (std::string(d.map) == "0.0") {
+            EXPECT_TRUE(seen(before, "Save error: 0saveddatagame.save: _mapdaily holds 0, which no daily run draws "
+                                     "(1 to 6); it takes today's " + std::to_string(static_cast<int>(map))))
+                << Console();
+        }
+        ASSERT_NO_FATAL_FAILURE(PlayToTheShop(what));
     }
 }
 
@@ -1806,6 +1896,45 @@ TEST_F(ManagerGame, AContinuedRunKeepsTheWhalesPrey) {
                 << prey << " " << drawn;
             EXPECT_EQ(whale->spriteIndex, prey == 7 ? game::spr_WhalePassive : game::spr_Whale) << prey;
         }
+    }
+}
+
+// The run's two files are read as one: one that is there but has no whole version (damaged, with
+// no safeguard) leaves the other unread, with a line, and the run starts afresh: never the pieces
+// under a fresh state (objective 0, 3 gold) nor a state over an empty arena.
+TEST_F(ManagerGame, ARunFileDamagedWithoutASafeguardLeavesThePairUnread) {
+    for (const auto& [damaged, other] : {std::pair{"0saveddatagame.save"s, "0savedgame.save"s},
+                                         std::pair{"0savedgame.save"s, "0saveddatagame.save"s}}) {
+        SCOPED_TRACE(damaged);
+        ASSERT_NO_FATAL_FAILURE(BeginInArena());
+        SaveRound(3, 33);
+        for (const std::string& name : {damaged, other})
+            ASSERT_EQ(Saved(manager::SaveFile_Sibling(name, "safeguard")), "<missing>") << name;
+        const std::string otherBytes = Saved(other);
+        ASSERT_TRUE(h->WriteSavedFile(damaged, "{\"_money\":"));
+        {
+            zv::Script scope("test", manager, manager);
+            zv::With(zv::AssetRef(REFTYPE_OBJECT, game::CirclesBehavior), [&] { zv::Call(f_instance_destroy); });
+            zv::global[g_VAR_Money] = 0;
+        }
+        const size_t before = h->ConsoleLines().size();
+        SetGlobal(g_VAR_loadgame, true);
+        StartRun();
+        h->RunFrames(3);
+        ASSERT_EQ(h->CurrentRoom(), game::Arena) << Console();
+        bool said = false;
+        for (size_t i = before; i < h->ConsoleLines().size(); ++i)
+            said = said || h->ConsoleLines()[i].find("Save error: " + damaged + " has no whole version; " + other +
+                                                     " is not read without it, and the run starts afresh") !=
+                               std::string::npos;
+        EXPECT_TRUE(said) << Console();
+        EXPECT_EQ(h->InstanceCount("Cherry"), 0) << Console();
+        EXPECT_NE(Global(g_VAR_Money).Real(), 33);
+        // The other file is left as it was, the damaged one kept aside.
+        EXPECT_EQ(Saved(other), otherBytes);
+        EXPECT_EQ(Saved(manager::SaveFile_Sibling(damaged, "damaged")), "{\"_money\":");
+        ASSERT_NO_FATAL_FAILURE(PlayToTheShop("a fresh run"));
+        h.reset();
     }
 }
 

@@ -304,6 +304,15 @@ TEST(ContentRefusals, FilesThatAreNotWhatTheyClaimAreRefusedNamingTheFileAndLine
          root + "/locale.csv: line 4: 2 fields, the first row has 3"},
         {"open quote", withTable, header + "a,\"b,c\n",
          root + "/locale.csv: line 2: a quoted field is never closed"},
+        {"open quote before a quoted cell", withTable, header + "a,\"b,c\nd,e,f\ng,\"h\",i\n",
+         root + "/locale.csv: line 2: a quoted field is never closed"},
+        {"more rows than any", withTable,
+         [&] {
+             std::string rows = header;
+             for (int i = 0; i <= 20000; ++i) rows += "r" + std::to_string(i) + ",b,c\n";
+             return rows;
+         }(),
+         root + "/locale.csv: holds 20001 rows of texts, more than the 20000 a translation table may hold"},
         {"table is a folder", withTable, "", "\"locale.csv\" is a folder, not a file"},
         {"only the names of the columns", withTable, header,
          root + "/locale.csv: holds no row under its first (the columns' names)"},
@@ -343,15 +352,18 @@ TEST(ContentRefusals, FilesThatAreNotWhatTheyClaimAreRefusedNamingTheFileAndLine
     ContentSideFiles sideFiles;
     EXPECT_TRUE(Zvpack_BuildContentFolder(root, names, &out, &error, &sideFiles)) << error;
     EXPECT_EQ(sideFiles["locale.csv"], header + "a,\"b,\nc\",d\r\n");
-    // Empty texts are built, and said; a row of nothing but empty texts is a label that shows nothing.
-    std::ofstream(folder / "locale.csv", std::ios::binary) << header + "a,b,\nc,,\nd,,x\n";
+    // Empty texts are built, and said; a row of nothing but empty texts is a label that shows nothing
+    // when its key is no text's, and is said when it is a text's ("tr_").
+    std::ofstream(folder / "locale.csv", std::ios::binary) << header + "a,b,\nc,,\nd,,x\ntr_e,,\n";
     ContentIds ids;
     EXPECT_TRUE(Zvpack_BuildContentFolder(root, names, &out, &error, &sideFiles, &ids)) << error;
-    ASSERT_EQ(ids.notes.size(), 1u);
+    ASSERT_EQ(ids.notes.size(), 2u);
     EXPECT_EQ(ids.notes[0],
               root +
                   "/locale.csv: 2 texts are empty (the first: line 2, the french text of \"a\"); "
                   "the game shows the first language's text in their places, or the key");
+    EXPECT_EQ(ids.notes[1], root + "/locale.csv: 1 row has no text in any language (the first: line 5, "
+                                   "\"tr_e\"); the game shows its key");
     std::filesystem::remove_all(folder);
 }
 

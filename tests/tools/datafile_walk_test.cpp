@@ -49,18 +49,24 @@ TEST_F(Walk, ChunksGoOutInWalkOrderAndEachKnownChunkReachesItsInstalledReader) {
     EXPECT_EQ(index, kGameDataChunkCount);
 }
 
-TEST_F(Walk, UnknownChunkIsReportedTheWalkGoesOnAndTheLoadFails) {
+// A chunk no reader knows is refused before any chunk is read, named with where it lies: a renamed
+// chunk would otherwise show only as the damage its absence does further on.
+TEST_F(Walk, UnknownChunkIsRefusedBeforeAnyIsReadNamingItAndItsOffset) {
     DataFileWriter w;
     Zvpack_WriteGEN8(w, General());
+    const size_t unknownAt = w.Build().size();
     w.Chunk("ZZZZ").U32(1);
     w.Chunk("QQQQ").U32(2);
     g_seen.clear();
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("GEN8"), RecordChunk);
-    bool header = false, process = true;
+    bool header = true, process = true;
     Load(w.Build(), &header, &process);
-    EXPECT_TRUE(header);
+    EXPECT_FALSE(header);
     EXPECT_FALSE(process);
-    EXPECT_EQ(g_seen.size(), 1u);
+    EXPECT_TRUE(g_seen.empty());
+    EXPECT_EQ(GameData_LastError().message,
+              "The game data file holds a chunk this runner does not know: ZZZZ at offset " +
+                  std::to_string(unknownAt));
     EXPECT_FALSE(GameData_LastError().fatal);
 }
 

@@ -188,6 +188,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         why = OutputRefusal(*path, contentReal, taken);
+        // The cache is a folder the build writes: no output goes into it, nor over it.
+        if (why.empty() && !output.empty() && Within(RealPath(*path), RealPath(cacheFolder)))
+            why = "it is in the cache folder " + cacheFolder + ", which the build writes";
         if (!why.empty()) {
             std::fprintf(stderr, "zvpack: cannot write %s: %s\n", path->c_str(), why.c_str());
             return 1;

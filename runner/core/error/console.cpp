@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "runner/core/error/console_lock.h"
 #include "runner/core/error/debug_output.h"
@@ -17,6 +18,12 @@ TConsole g_MainConsole(false);
 TConsole g_DebugConsole(true);
 TConsole g_TraceFileConsole(true);
 DummyConsole g_TraceDummyConsole;
+
+// The lines held for each console file (main, debug) until the outputs are checked; past the bound the
+// later ones wait no more (they still reach standard output).
+constexpr size_t kHeldFileLinesMax = 4u << 20;
+bool g_fileLinesHeld = false;
+std::string g_heldFileLines[2];
 
 void AppendToFile(const char* path, const char* line) {
     FILE* f = std::fopen(path, "a+");
@@ -57,6 +64,26 @@ void Console_EnableTrace() {
     TraceConsole = &g_TraceFileConsole;
 }
 
+void Console_HoldFileLines() {
+    std::lock_guard<std::recursive_mutex> lock(Console_OutputLock());
+    g_fileLinesHeld = true;
+    g_heldFileLines[0].clear();
+    g_heldFileLines[1].clear();
+}
+
+void Console_ReleaseFileLines(bool write) {
+    std::lock_guard<std::recursive_mutex> lock(Console_OutputLock());
+    if (!g_fileLinesHeld && write) return;
+    g_fileLinesHeld = false;
+    const char* files[] = {g_ConsoleOutputFile, g_ConsoleDebugOutputFile};
+    for (int i = 0; i < 2; ++i) {
+        if (write && files[i] && !g_heldFileLines[i].empty()) AppendToFile(files[i], g_heldFileLines[i].c_str());
+        g_heldFileLines[i].clear();
+    }
+    // Dropped, the files take no later line either.
+    if (!write) g_ConsoleOutputFile = g_ConsoleDebugOutputFile = nullptr;
+}
+
 void TConsole::Output(const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -78,7 +105,12 @@ void TConsole::OutputV(const char* format, va_list args) {
     if (g_DebugOutputHooks.consoleEcho) g_DebugOutputHooks.consoleEcho(line);
     if (g_ConsoleOutputDebugString && g_ConsoleHooks.debugString) g_ConsoleHooks.debugString(line);
     const char* file = debug_ ? g_ConsoleDebugOutputFile : g_ConsoleOutputFile;
-    if (file) AppendToFile(file, line);
+    if (file && g_fileLinesHeld) {
+        std::string& held = g_heldFileLines[debug_ ? 1 : 0];
+        if (held.size() < kHeldFileLinesMax) held += line;
+    } else if (file) {
+        AppendToFile(file, line);
+    }
     WriteStdout(line);
 }
 

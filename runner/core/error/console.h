@@ -56,6 +56,12 @@ extern const char* g_ConsoleDebugOutputFile;
 extern bool g_ConsoleOutputDebugString;
 // Makes TraceConsole write like a TConsole (the -debugoutput switch).
 void Console_EnableTrace();
+// While held, the lines for the console files wait in memory: until the run's outputs are checked it
+// is not known whether a file named is one the run reads. Released, the waiting lines are written
+// (write) and the lines after them go to the files as they come, or dropped with the files (no later
+// line goes to them).
+void Console_HoldFileLines();
+void Console_ReleaseFileLines(bool write);
 
 using ConsoleLogHookFunction = void (*)(const char* line);
 struct ConsoleHooks {

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "runner/core/code/code.h"
@@ -193,6 +194,10 @@ bool CheckAdopted() {
     std::string why;
     if (!GameData_CheckContainer(g_GameData.image.data(), g_GameData.image.size(), &why)) {
         g_GameData.image.clear();
+        // The file named after "The game data file" when it is known.
+        const std::string lead = "The game data file";
+        if (!g_GameData.fileName.empty() && why.compare(0, lead.size(), lead) == 0)
+            why.insert(lead.size(), " " + g_GameData.fileName);
         return GameData_Fail("%s", why.c_str());
     }
     return true;
@@ -333,6 +338,13 @@ bool GameData_CheckContainer(const uint8_t* image, size_t size, std::string* mes
         *message = text;
         return false;
     }
+    // The container's own mark: another file whose second word happens to be its length is no game.
+    if (std::memcmp(image, "FORM", 4) != 0) {
+        std::snprintf(text, sizeof(text), "The game data file does not start with FORM (it starts with %s)",
+                      GameData_ChunkName(GameData_ChunkId(reinterpret_cast<const char*>(image))).c_str());
+        *message = text;
+        return false;
+    }
     if (size_t{formLength} != size - 8) {
         std::snprintf(text, sizeof(text),
                       "Error attempting to load wad file with unexpected size %zu szFORM %u", size,
@@ -450,8 +462,11 @@ bool GameData_LoadFile(const char* path) {
     // The mapped file must stay as it is while the game runs: no output of the runner replaces it.
     File_HoldInput(kHeldDataFile, fd);
     close(fd);
-    if (!CheckAdopted()) return false;
     g_GameData.fileName = path;
+    if (!CheckAdopted()) {
+        g_GameData.fileName.clear();
+        return false;
+    }
     return true;
 }
 
@@ -464,6 +479,25 @@ bool GameData_ReadHeaderChunks() {
         if (MainConsole) MainConsole->Output("%s\n", why.c_str());
         return GameData_Fail("%s", why.c_str());
     }
+    // Every chunk with bytes is one a reader knows, before any is read: a renamed chunk is named as
+    // such, not as the damage its absence causes further on (a renamed header leaves the object
+    // records unreadable).
+    bool hasHeader = false;
+    std::string unknown;
+    GameData_ForEachChunk(image, size, [&](const GameDataChunk& chunk) {
+        const std::string name = GameData_ChunkName(chunk.id);
+        hasHeader = hasHeader || name == "GEN7" || name == "GEN8" || name == "GENL";
+        if (unknown.empty() && chunk.length > 0 && !g_processReaders.count(chunk.id) &&
+            !g_headerReaders.count(chunk.id))
+            unknown = name + " at offset " + std::to_string(chunk.payloadOffset - 8);
+        return true;
+    });
+    const std::string& file = g_GameData.fileName;
+    const std::string named = file.empty() ? std::string() : " " + file;
+    if (!unknown.empty())
+        return GameData_Fail("The game data file%s holds a chunk this runner does not know: %s%s", named.c_str(),
+                             unknown.c_str(), hasHeader ? "" : ", and no GEN8 chunk, which holds the game's header");
+    if (!hasHeader) return GameData_Fail("The game data file%s has no GEN8 chunk, which holds the game's header", named.c_str());
     g_functionsRegistered = false;
     return GameData_ForEachChunk(image, size, [](const GameDataChunk& chunk) {
         auto it = g_headerReaders.find(chunk.id);

@@ -546,6 +546,13 @@ bool LoadSave_KeepSaveFileAs(const SaveAreaPath& from, const SaveAreaPath& to) {
            File_WriteWholeAtomic(target.c_str(), bytes.data(), bytes.size());
 }
 
+bool LoadSave_CopySaveFile(const SaveAreaPath& from, const SaveAreaPath& to, size_t maxBytes) {
+    if (from.path().empty() || to.path().empty()) return false;
+    std::string bytes, why;
+    return File_ReadRegular(from.path().c_str(), maxBytes, &bytes, &why) == FileReadStatus::Read &&
+           File_WriteWholeAtomic(to.path().c_str(), bytes.data(), bytes.size());
+}
+
 bool LoadSave_SaveFileIdentity(const char* name, SaveFileIdentity* out) {
     return LoadSave_SaveFileIdentity(LoadSave_ResolveSaveFile(name), out);
 }

@@ -116,6 +116,10 @@ bool LoadSave_WriteSaveFileSyncLater(const SaveAreaPath& file, const void* data,
 // copy), replacing an older to whole; false when from cannot be read or to cannot be made.
 bool LoadSave_KeepSaveFileAs(const char* from, const char* to);
 bool LoadSave_KeepSaveFileAs(const SaveAreaPath& from, const SaveAreaPath& to);
+// Makes to a whole copy of from's content, never a link (a file set aside must not change with the
+// file it was taken from), written beside and renamed into place; false when from is no regular
+// file of at most maxBytes or to cannot be written.
+bool LoadSave_CopySaveFile(const SaveAreaPath& from, const SaveAreaPath& to, size_t maxBytes);
 bool LoadSave_RenameSaveFile(const char* from, const char* to);
 bool LoadSave_RenameSaveFile(const SaveAreaPath& from, const SaveAreaPath& to);
 // Removes the temporary files that interrupted writes of name left beside it; how many.

@@ -1,6 +1,5 @@
 #include "runner/shell/support/csv.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "runner/core/error/console.h"
@@ -20,6 +19,7 @@ CsvTable Csv_Parse(const char* text, size_t size) {
     bool inQuotes = false;
     bool lineHasContent = false;
     int32_t line = 1, rowLine = 1, quoteLine = 0;
+    size_t quoteAt = 0;
     auto endLine = [&]() {
         if (lineHasContent) {  // empty lines make no row
             row.push_back(std::move(field));
@@ -32,16 +32,48 @@ CsvTable Csv_Parse(const char* text, size_t size) {
         }
         rowLine = line;
     };
-    for (size_t i = 0; i < size && text[i] != 0; ++i) {
+    // The row being read is left out: the reading goes on after the line break that ends the line
+    // `from` lies on, which is line `fromLine`. Answers the index of the last byte skipped.
+    auto leaveOut = [&](size_t from, int32_t fromLine, int32_t damageLine, const char* what) {
+        table.damaged.push_back({damageLine, what});
+        row.clear();
+        field.clear();
+        inQuotes = false;
+        lineHasContent = false;
+        size_t j = from;
+        while (j < size && text[j] != '\n' && text[j] != '\r') ++j;
+        if (j + 1 < size && text[j] == '\r' && text[j + 1] == '\n') ++j;
+        line = fromLine + 1;
+        rowLine = line;
+        return j;
+    };
+    for (size_t i = 0; i <= size; ++i) {
+        if (i == size) {
+            // The end inside quotes: the quote never closed loses its row alone.
+            if (!inQuotes) break;
+            i = leaveOut(quoteAt, quoteLine, quoteLine, "opens a quote that is never closed");
+            continue;
+        }
         const char c = text[i];
+        if (c == 0) {
+            i = leaveOut(i, line, line, "holds a zero byte");
+            continue;
+        }
         if (c == '\n') ++line;
         if (inQuotes) {
             if (c == '"') {
                 if (i + 1 < size && text[i + 1] == '"') {
                     field += '"';
                     ++i;
-                } else {
+                    continue;
+                }
+                // A closing quote ends its field: anything but a comma or a line end after it means
+                // this quote opens another field, and the one that opened never closed.
+                const char next = i + 1 < size ? text[i + 1] : ',';
+                if (next == ',' || next == '\r' || next == '\n' || next == 0) {
                     inQuotes = false;
+                } else {
+                    i = leaveOut(quoteAt, quoteLine, quoteLine, "opens a quote that is never closed");
                 }
             } else {
                 field += c;
@@ -52,6 +84,7 @@ CsvTable Csv_Parse(const char* text, size_t size) {
             case '"':
                 inQuotes = true;
                 quoteLine = line;
+                quoteAt = i;
                 lineHasContent = true;
                 break;
             case ',':
@@ -73,7 +106,6 @@ CsvTable Csv_Parse(const char* text, size_t size) {
                 break;
         }
     }
-    if (inQuotes) table.openQuoteLine = quoteLine;
     endLine();
     if (!table.rows.empty()) {
         table.columns = static_cast<int32_t>(table.rows[0].size());
@@ -106,16 +138,14 @@ int32_t Csv_LoadToGrid(const char* name) {
     }
     if (!g_hooks.createGrid || !g_hooks.setCell) return -1;
     const CsvTable table = Csv_Parse(text.data(), text.size());
-    // What the table lost is said: the rest of a file after a zero byte, or after a quote never closed.
-    const size_t zero = text.find('\0');
-    if (zero != std::string::npos && MainConsole)
-        MainConsole->Output("load_csv: %s holds a zero byte on line %ld; the table ends there\n", name,
-                            1 + static_cast<long>(std::count(text.begin(), text.begin() + zero, '\n')));
-    if (table.openQuoteLine != 0 && MainConsole)
-        MainConsole->Output(
-            "load_csv: %s: the quote opened on line %d is never closed; the rest of the file is "
-            "its cell\n",
-            name, table.openQuoteLine);
+    // Each row left out is named by its line; past a few, how many more.
+    constexpr size_t kNamedDamages = 10;
+    for (size_t d = 0; d < table.damaged.size() && d < kNamedDamages && MainConsole; ++d)
+        MainConsole->Output("load_csv: %s: line %d %s; that row is left out\n", name, table.damaged[d].line,
+                            table.damaged[d].what);
+    if (table.damaged.size() > kNamedDamages && MainConsole)
+        MainConsole->Output("load_csv: %s: %zu more damaged rows are left out\n", name,
+                            table.damaged.size() - kNamedDamages);
     const int32_t grid = g_hooks.createGrid(table.columns, static_cast<int32_t>(table.rows.size()));
     if (grid < 0) return -1;
     for (size_t r = 0; r < table.rows.size(); ++r)

@@ -1,5 +1,7 @@
 // The CSV reader behind load_csv: rows end at CR, LF or CR LF outside quotes, empty lines are
 // skipped, fields are cut at commas outside quotes, and inside quotes two double quotes stand for one.
+// A damaged row (a zero byte in it, a quote that is never closed where its field ends) is left out
+// alone: the reading goes on at the line after the damage, and the row is named by its line.
 #pragma once
 
 #include <cstddef>
@@ -13,10 +15,16 @@ struct CsvTable {
     // Per row: the line it starts on (from 1) and its fields before the cut to `columns`, so that a
     // checker can say where a row is short or long.
     std::vector<int32_t> rowLines, rowWidths;
-    int32_t openQuoteLine = 0;  // the line of a quote still open at the end, or 0
+    // The rows left out, in file order: the line of the damage (the zero byte's, the quote's that
+    // opened) and what it was.
+    struct Damage {
+        int32_t line;
+        const char* what;  // "holds a zero byte", "opens a quote that is never closed"
+    };
+    std::vector<Damage> damaged;
 };
 
-// Parses text up to its end or its first 0 byte.
+// Parses the whole of text.
 CsvTable Csv_Parse(const char* text, size_t size);
 
 // What loading into a grid needs of the file and data-structure services; their owners install them
@@ -33,6 +41,6 @@ const CsvHooks& Csv_Hooks();
 // The largest file load_csv reads.
 constexpr size_t kCsvFileMaxBytes = size_t{16} << 20;
 // Reads a CSV file into a new ds_grid; its handle, or -1 when the file cannot be read (a file that is
-// there but no regular file or larger than the bound is named in a line). A zero byte or a quote
-// never closed is named in a line too.
+// there but no regular file or larger than the bound is named in a line). Each row left out for a
+// damage is named in a line too.
 int32_t Csv_LoadToGrid(const char* name);

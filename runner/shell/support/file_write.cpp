@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -81,35 +83,105 @@ std::string HeldRole(const struct stat& st) {
 }
 
 // The folders whose files the run reads (the game's own, the save area), by name: a save area is
-// made only at the first save. Compared by identity when a file is looked at.
-std::map<std::string, std::string> g_heldFolders;
+// made only at the first save. Compared by identity when a file is looked at. A folder the run writes
+// whole (the save area) holds its inputs under names not made yet too, and in its subfolders.
+struct HeldFolder {
+    std::string path;
+    bool everyName;
+};
+std::map<std::string, HeldFolder> g_heldFolders;
 
-// The role of the held folder that holds the file path names (through any link), or empty.
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The folder that holds the file path names, through any link, with the folders above it; empty when
+// that folder is not there.
+std::vector<struct stat> FoldersAbove(const char* path) {
+    std::vector<struct stat> folders;
+    std::string folder;
+    if (char* real = realpath(path, nullptr)) {
+        folder = real;
+        std::free(real);
+        const size_t slash = folder.rfind('/');
+        folder = slash == 0 || slash == std::string::npos ? "/" : folder.substr(0, slash);
+    } else {
+        // A name not made yet: its folder, as it is reached.
+        std::string named = path;
+        const size_t slash = named.rfind('/');
+        named = slash == std::string::npos ? "." : slash == 0 ? "/" : named.substr(0, slash);
+        char* realFolder = realpath(named.c_str(), nullptr);
+        if (!realFolder) return folders;
+        folder = realFolder;
+        std::free(realFolder);
+    }
+    for (;;) {
+        struct stat st;
+        if (stat(folder.c_str(), &st) == 0) folders.push_back(st);
+        if (folder == "/" || folder.empty()) break;
+        const size_t slash = folder.rfind('/');
+        folder = slash == 0 || slash == std::string::npos ? "/" : folder.substr(0, slash);
+    }
+    return folders;
+}
+
+// The role of the held folder that holds the file path names (through any link), or empty: the
+// folder itself for a file already there, it or any folder above for one the run writes whole.
 std::string FolderRole(const char* path) {
-    char* real = realpath(path, nullptr);
-    if (!real) return {};
-    std::string folder = real;
-    std::free(real);
-    const size_t slash = folder.rfind('/');
-    folder = slash == 0 || slash == std::string::npos ? "/" : folder.substr(0, slash);
-    struct stat st;
-    if (stat(folder.c_str(), &st) != 0) return {};
+    struct stat file;
+    const bool exists = stat(path, &file) == 0;
+    const std::vector<struct stat> above = FoldersAbove(path);
+    if (above.empty()) return {};
     std::lock_guard<std::mutex> guard(g_heldLock);
     for (const auto& [role, held] : g_heldFolders) {
         struct stat h;
-        if (stat(held.c_str(), &h) == 0 && h.st_dev == st.st_dev && h.st_ino == st.st_ino) return role;
+        if (stat(held.path.c_str(), &h) != 0) continue;
+        if (held.everyName) {
+            for (const struct stat& f : above)
+                if (SameFile(f, h)) return role;
+        } else if (exists && SameFile(above.front(), h)) {
+            return role;
+        }
     }
     return {};
 }
 
+// The role of the held folder one of whose files is this one under another name (a hard link), or
+// empty.
+std::string LinkedFolderRole(const struct stat& st) {
+    if (st.st_nlink < 2) return {};
+    std::lock_guard<std::mutex> guard(g_heldLock);
+    for (const auto& [role, held] : g_heldFolders) {
+        DIR* dir = opendir(held.path.c_str());
+        if (!dir) continue;
+        bool found = false;
+        while (!found) {
+            const dirent* entry = readdir(dir);
+            if (!entry) break;
+            struct stat other;
+            found = fstatat(dirfd(dir), entry->d_name, &other, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISREG(other.st_mode) && SameFile(other, st);
+        }
+        closedir(dir);
+        if (found) return role;
+    }
+    return {};
+}
+
+std::string FolderRefusal(const std::string& role) {
+    return "is a file of " + role + ", which the run reads";
+}
+
 // Why a file of this description cannot take an output; empty when it can. A file already in a
-// folder whose files the run reads is one of its inputs; a new name there is not.
+// folder whose files the run reads is one of its inputs; a new name there is not, unless the run
+// writes that folder whole.
 std::string RefusalOf(const struct stat& st, const char* path) {
     if (!S_ISREG(st.st_mode)) return std::string("is ") + NotAFile(st.st_mode);
     const std::string role = HeldRole(st);
     if (!role.empty()) return "is " + role;
-    const std::string folder = path ? FolderRole(path) : std::string();
-    return folder.empty() ? std::string() : "is a file of " + folder + ", which the run reads";
+    std::string folder = path ? FolderRole(path) : std::string();
+    if (folder.empty()) folder = LinkedFolderRole(st);
+    return folder.empty() ? std::string() : FolderRefusal(folder);
 }
 
 std::string CannotWrite(int error) {
@@ -135,10 +207,10 @@ void File_HoldInputFile(const char* role, const char* path) {
     close(fd);
 }
 
-void File_HoldFolder(const char* role, const char* path) {
+void File_HoldFolder(const char* role, const char* path, bool everyName) {
     if (!role || !path || !*path) return;
     std::lock_guard<std::mutex> guard(g_heldLock);
-    g_heldFolders[role] = path;
+    g_heldFolders[role] = HeldFolder{path, everyName};
 }
 
 void File_ReleaseInput(const char* role) {
@@ -147,11 +219,21 @@ void File_ReleaseInput(const char* role) {
     if (role) g_heldFolders.erase(role);
 }
 
+std::string File_InputRefusal(const char* path) {
+    if (!path || !*path) return {};
+    struct stat st;
+    if (stat(path, &st) == 0) return S_ISREG(st.st_mode) ? RefusalOf(st, path) : std::string();
+    const std::string folder = FolderRole(path);
+    return folder.empty() ? std::string() : FolderRefusal(folder);
+}
+
 std::string File_OutputRefusal(const char* path) {
     if (!path || !*path) return "names no file";
     struct stat st;
     if (stat(path, &st) == 0) return RefusalOf(st, path);
     if (errno != ENOENT) return CannotWrite(errno);
+    const std::string input = File_InputRefusal(path);
+    if (!input.empty()) return input;
     // A new file: its folder must be there to take it.
     std::string folder = path;
     const size_t slash = folder.rfind('/');
@@ -166,12 +248,10 @@ int File_OpenOutput(const char* path, std::string* why) {
         *why = "names no file";
         return -1;
     }
-    // A file already in a folder the run reads is refused before it is opened.
-    struct stat before;
-    if (stat(path, &before) == 0 && S_ISREG(before.st_mode)) {
-        *why = RefusalOf(before, path);
-        if (!why->empty()) return -1;
-    }
+    // A file already in a folder the run reads, or a name in one it writes whole, is refused before
+    // it is opened.
+    *why = File_InputRefusal(path);
+    if (!why->empty()) return -1;
     // Neither truncated nor waited on before it is looked at: a pipe without a reader fails at once.
     const int fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0) {

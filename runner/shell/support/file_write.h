@@ -38,8 +38,9 @@ constexpr const char* kHeldDataFile = "the game's data file";
 void File_HoldInputFile(const char* role, const char* path);
 // A folder whose files the run reads (the game's folder with its side files, the save area): a file
 // already in it is an input, refused as an output whatever name or link leads to it; a new name in
-// it is not. role names the folder in refusals ("the game's folder").
-void File_HoldFolder(const char* role, const char* path);
+// it is not, unless everyName: a folder the run writes whole (the save area) has every name in it and
+// in its subfolders as an input. role names the folder in refusals ("the game's folder").
+void File_HoldFolder(const char* role, const char* path, bool everyName = false);
 constexpr const char* kHeldGameFolder = "the game's folder";
 constexpr const char* kHeldSaveArea = "the save area";
 constexpr const char* kHeldCompanion = "the recording's companion";
@@ -49,6 +50,10 @@ void File_ReleaseInput(const char* role);
 // not a file", "is the game's data file", "cannot be written: No such file or directory"); empty
 // when it can. Nothing is created.
 std::string File_OutputRefusal(const char* path);
+// How path names a file the run reads or writes ("is the game's data file", "is a file of the save
+// area, which the run reads"), by any name or link: a held input, a file of a held folder, a hard
+// link to one, a name in a folder the run writes whole. Empty otherwise, missing folders included.
+std::string File_InputRefusal(const char* path);
 // Opens path for writing from its start without ever waiting (a named pipe is looked at before a
 // byte is written) and truncates it only once it is known to be a regular file that no held input
 // is. The descriptor, or -1 with why as File_OutputRefusal words it.

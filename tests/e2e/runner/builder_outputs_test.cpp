@@ -85,6 +85,12 @@ TEST(BuilderOutputs, EveryOutputRefusesTheContentAnotherOutputAndWhatIsNoFile) {
         {"the cache, the content folder",
          {"-o", o, "-content", c, "-cache", c},
          "cannot keep the cache in " + c + ": it is in the content folder"},
+        {"the data file, the cache",
+         {"-o", o, "-content", c, "-cache", o},
+         "cannot write " + o + ": it is in the cache folder " + o + ", which the build writes"},
+        {"the data file, in the cache",
+         {"-o", o, "-content", c, "-cache", out.string()},
+         "cannot write " + o + ": it is in the cache folder " + out.string() + ", which the build writes"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -110,6 +116,58 @@ TEST(BuilderOutputs, EveryOutputRefusesTheContentAnotherOutputAndWhatIsNoFile) {
         1);
     EXPECT_NE(said.find("spr_msdf_sans.json: it is a named pipe, not a file"), std::string::npos) << said;
     EXPECT_FALSE(fs::exists(side / "data.win"));
+    fs::remove_all(root);
+}
+
+// The game's own content with one file damaged as a hostile edit would: JSON with text after its
+// value (game.json, an included file, an outline table) and outline points whose coordinates are no
+// numbers. Each is refused, the file and what is wrong named, and nothing is written.
+TEST(BuilderOutputs, JsonWithTextAfterItsValueAndPointsOfOtherKindsAreRefused) {
+    const fs::path root = fs::temp_directory_path() / ("zv-builder-json-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    const fs::path content = root / "content", out = root / "out";
+    fs::create_directories(out);
+    fs::copy(fs::path(ContentGame_Folder("game")), content, fs::copy_options::recursive);
+    const std::string outline = "arenas/Arena1_N.json";
+    const std::string original[] = {Bytes(content / "game.json"), Bytes(content / "arenas.json"),
+                                    Bytes(content / outline)};
+    const std::string firstPoint = "[-392.13, 379.43]";
+    ASSERT_NE(original[2].find(firstPoint), std::string::npos);
+    const auto pointAs = [&](const std::string& point) {
+        std::string text = original[2];
+        return text.replace(text.find(firstPoint), firstPoint.size(), point);
+    };
+    const struct {
+        const char* what;
+        std::string file, bytes, line;
+    } cases[] = {
+        {"game.json followed by a word", "game.json", original[0] + " xx",
+         "game.json: holds text after its JSON value (at byte " + std::to_string(original[0].size() + 1) + ")"},
+        {"an included file followed by brackets", "arenas.json", original[1] + "]]]]",
+         "arenas.json: holds text after its JSON value (at byte " + std::to_string(original[1].size()) + ")"},
+        {"an outline table followed by a word", outline, original[2] + " xx",
+         "\"" + outline + "\" holds text after its JSON value"},
+        {"a coordinate of text", outline, pointAs("[100, \"x\"]"),
+         "\"" + outline + "\": polygon 0, point 0: y is a text, not a number"},
+        {"a coordinate of null", outline, pointAs("[null, 1]"),
+         "\"" + outline + "\": polygon 0, point 0: x is null, not a number"},
+        {"a coordinate of true", outline, pointAs("[true, 1]"),
+         "\"" + outline + "\": polygon 0, point 0: x is true or false, not a number"},
+        {"a coordinate that is an object", outline, pointAs("[100, {}]"),
+         "\"" + outline + "\": polygon 0, point 0: y is an object, not a number"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::ofstream(content / k.file, std::ios::binary) << k.bytes;
+        std::string said;
+        EXPECT_EQ(RunBuilder({"-o", (out / "data.win").string(), "-content", content.string()}, &said), 1)
+            << said;
+        EXPECT_NE(said.find(k.line), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists(out / "data.win"));
+        std::ofstream(content / "game.json", std::ios::binary) << original[0];
+        std::ofstream(content / "arenas.json", std::ios::binary) << original[1];
+        std::ofstream(content / outline, std::ios::binary) << original[2];
+    }
     fs::remove_all(root);
 }
 

@@ -158,11 +158,49 @@ TEST(DamagedChunks, TheRealGameWithAChunkTwiceEndsTheLoadNamingIt) {
         std::memcpy(bytes.data() + 4, &form, 4);
         E2EHarness h(options);
         EXPECT_FALSE(h.Start());
-        EXPECT_TRUE(h.ConsoleHas("The game data file is damaged: chunk " + std::string(id) +
+        EXPECT_TRUE(h.ConsoleHas("The game data file " + h.GameFolder() + "/data.win is damaged: chunk " +
+                                 std::string(id) +
                                  " appears twice (at " + std::to_string(at) + " and " +
                                  std::to_string(copyAt) + ")"))
             << h.ConsoleText();
         EXPECT_EQ(h.ExitCode(), 1);
+    }
+}
+
+// A chunk renamed (any chunk, the header among them) or a file whose mark is not the container's is
+// refused in one line that names the file, the chunk and where it lies, before any chunk is read.
+TEST(DamagedChunks, TheRealGameWithARenamedChunkOrMarkEndsTheLoadNamingIt) {
+    E2EOptions whole = ContentGame_RealGame();
+    ContentCommand_HoldDataFile(&whole);
+    ASSERT_FALSE(whole.dataFile.empty());
+    const struct {
+        const char* id;
+        const char* renamed;
+        const char* ending;
+    } cases[] = {
+        {"SPRT", "SPRX", ""},
+        {"OBJT", "TJBO", ""},
+        {"GEN8", "GEN9", ", and no GEN8 chunk, which holds the game's header"},
+        {"FORM", "MROF", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.renamed);
+        E2EOptions options = whole;
+        std::vector<uint8_t>& bytes = options.dataFile;
+        const bool mark = std::string(c.id) == "FORM";
+        const size_t at = mark ? 0 : PayloadOf(bytes, c.id) - 8;
+        std::memcpy(bytes.data() + at, c.renamed, 4);
+        E2EHarness h(options);
+        EXPECT_FALSE(h.Start());
+        EXPECT_EQ(h.ExitCode(), 1);
+        const std::string file = h.GameFolder() + "/data.win";
+        const std::string line =
+            mark ? "The game data file " + file + " does not start with FORM (it starts with MROF)"
+                 : "The game data file " + file + " holds a chunk this runner does not know: " + c.renamed +
+                       " at offset " + std::to_string(at) + c.ending;
+        EXPECT_TRUE(h.ConsoleHas(line)) << line << "\n" << h.ConsoleText();
+        EXPECT_FALSE(h.ConsoleHas("record 1 is damaged")) << h.ConsoleText();
+        EXPECT_FALSE(h.ConsoleHas("Entering main loop")) << h.ConsoleText();
     }
 }
 

@@ -722,7 +722,7 @@ TEST_F(RunCompanionE2E, ARecordingThatCannotBeWrittenIsRefusedSayingWhy) {
         options.dataFileFrom = game;
         options.arguments = c.arguments;
         auto harness = std::make_unique<E2EHarness>(std::move(options));
-        ASSERT_TRUE(harness->Start());
+        EXPECT_FALSE(harness->Start());
         harness->RunFrames(5);
         EXPECT_TRUE(harness->ConsoleHas("Recording refused: " + c.line)) << harness->ConsoleText();
         EXPECT_FALSE(harness->Running());

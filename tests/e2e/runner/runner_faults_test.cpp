@@ -166,6 +166,9 @@ TEST(RunnerFaults, AScreenshotThatCouldNotBeSavedIsRefusedWithAFailureCode) {
              {{"-screenshotframes"},
               "Screenshot refused: -screenshotframes (nothing) is no count of frames from 1 to 1000000"},
              {{"-game", ""}, "-game names no file"},
+             // With no picture to end it, an off-screen run would never end.
+             {{"-screenshot", ""}, "Screenshot refused: -screenshot names no file"},
+             {{"-screenshot"}, "Screenshot refused: -screenshot names no file"},
          }) {
         SCOPED_TRACE(arguments[0] + " " + (arguments.size() > 1 ? arguments[1] : ""));
         StepProbe_Reset();
@@ -181,7 +184,7 @@ TEST(RunnerFaults, AScreenshotThatCouldNotBeSavedIsRefusedWithAFailureCode) {
         EXPECT_FALSE(std::filesystem::exists(folder + "/frames.png"));
     }
     // The files beside the data file (the translation table, an audio group) and the saves are the
-    // run's as well, by any name or link; a new name beside them is no input.
+    // run's as well, by any name or link; a new name beside the data file is no input.
     {
         StepProbe_Reset();
         E2EOptions options = ProbeGameOptions(StepProbe_Table(), setup);
@@ -201,7 +204,8 @@ TEST(RunnerFaults, AScreenshotThatCouldNotBeSavedIsRefusedWithAFailureCode) {
             {folder + "/table.png", "is a file of the game's folder, which the run reads"},
             {saved, "is a file of the save area, which the run reads"},
             {harness->GameFolder() + "/shot.png", ""},
-            {std::string(saved) + ".png", ""},
+            // The save area is the run's whole: a name no save has made yet is one too.
+            {std::string(saved) + ".png", "is a file of the save area, which the run reads"},
         };
         for (const auto& [file, refusal] : inputs) {
             EXPECT_EQ(File_OutputRefusal(file.c_str()), refusal) << file;

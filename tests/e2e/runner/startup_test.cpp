@@ -304,8 +304,6 @@ TEST_F(Startup, SwitchesWithoutAUsableValueSayWhatTheyLeaveOut) {
              "written to it"},
         {{"-debugoutput", inFolder},
          "-debugoutput " + inFolder + " is a folder, not a file: the console's lines are not written to it"},
-        {{"-output", game},
-         "-output " + game + " is the game's data file: the console's lines are not written to it"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -321,6 +319,21 @@ TEST_F(Startup, SwitchesWithoutAUsableValueSayWhatTheyLeaveOut) {
         }
         EXPECT_EQ(std::filesystem::file_size(game), data.size());
         EXPECT_FALSE(std::filesystem::exists(missing));
+    }
+    // A console file that is one the run reads refuses the start: the data file, by another name.
+    for (const char* option : {"-output", "-debugoutput"}) {
+        E2EOptions o = Options({option, game});
+        o.dataFile.clear();
+        o.dataFileFrom = game;
+        {
+            E2EHarness h(std::move(o));
+            EXPECT_FALSE(h.Start());
+            EXPECT_EQ(h.ExitCode(), 1);
+            EXPECT_TRUE(h.ConsoleHas("Console output refused: " + std::string(option) + " " + game +
+                                     " is the game's data file"))
+                << h.ConsoleText();
+        }
+        EXPECT_EQ(std::filesystem::file_size(game), data.size());
     }
     std::filesystem::remove_all(folder);
 }

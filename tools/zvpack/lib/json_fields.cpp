@@ -49,6 +49,34 @@ std::string At(const std::string& where, size_t index) {
     return where + "[" + std::to_string(index) + "]";
 }
 
+json_object* ParseWhole(const std::string& text, std::string* why) {
+    json_tokener* tokener = json_tokener_new();
+    if (!tokener) {
+        *why = "cannot be read: out of memory";
+        return nullptr;
+    }
+    json_object* root = json_tokener_parse_ex(tokener, text.c_str(), static_cast<int>(text.size() + 1));
+    const json_tokener_error parseError = json_tokener_get_error(tokener);
+    size_t at = json_tokener_get_parse_end(tokener);
+    json_tokener_free(tokener);
+    if (parseError != json_tokener_success || !root) {
+        if (root) json_object_put(root);
+        char buffer[160];
+        std::snprintf(buffer, sizeof buffer, "is not JSON: %s (near byte %zu)", json_tokener_error_desc(parseError),
+                      at);
+        *why = buffer;
+        return nullptr;
+    }
+    // The value ends where its parse ended; past it only blanks (and the text's closing zero) may follow.
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
+    if (at < text.size()) {
+        json_object_put(root);
+        *why = "holds text after its JSON value (at byte " + std::to_string(at) + ")";
+        return nullptr;
+    }
+    return root;
+}
+
 const char* TypeName(json_object* v) {
     switch (json_object_get_type(v)) {
         case json_type_null:

@@ -33,6 +33,11 @@ struct FieldError {
 std::string At(const std::string& where, const char* key);
 std::string At(const std::string& where, size_t index);
 
+// The one JSON value text holds, whole: null, with why saying what is wrong ("is not JSON: ... (near
+// byte 12)", "holds text after its JSON value (at byte 40)"), when it is no JSON or has anything but
+// blanks after its value. The caller owns the value.
+json_object* ParseWhole(const std::string& text, std::string* why);
+
 // "a number", "a list", ...: what a value is, for a refusal.
 const char* TypeName(json_object* v);
 

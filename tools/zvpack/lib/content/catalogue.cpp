@@ -46,16 +46,9 @@ bool IsIdentifier(const std::string& name) {
 }
 
 json_object* ParseObject(const std::string& text, const std::string& file) {
-    json_tokener* tokener = json_tokener_new();
-    if (!tokener) Fail("out of memory");
-    json_object* root = json_tokener_parse_ex(tokener, text.c_str(), static_cast<int>(text.size() + 1));
-    const json_tokener_error parseError = json_tokener_get_error(tokener);
-    const size_t at = json_tokener_get_parse_end(tokener);
-    json_tokener_free(tokener);
-    if (parseError != json_tokener_success || !root) {
-        if (root) json_object_put(root);
-        Fail("%s: is not JSON: %s (near byte %zu)", file.c_str(), json_tokener_error_desc(parseError), at);
-    }
+    std::string why;
+    json_object* root = zvpack_json::ParseWhole(text, &why);
+    if (!root) Fail("%s: %s", file.c_str(), why.c_str());
     if (!json_object_is_type(root, json_type_object)) {
         json_object_put(root);
         Fail("%s: must be one JSON object", file.c_str());

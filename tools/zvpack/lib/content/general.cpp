@@ -26,6 +26,8 @@ constexpr OptionBit kOptionBits[] = {
 // of bytes; the runner reads no larger table, and draws no longer text.
 constexpr size_t kTableMaxBytes = size_t{16} << 20;
 constexpr size_t kTableCellMaxBytes = 4096;
+// The game has some hundreds of texts; a table of many thousands of rows is no table of its.
+constexpr size_t kTableRowsMax = 20000;
 
 bool IsTable(const std::string& file) {
     if (file.size() < 4) return false;
@@ -57,11 +59,17 @@ void CheckTable(const std::string& path, const std::string& text, std::vector<st
     std::string fields = text;
     for (size_t at; (at = fields.find("\xEF\xBB\xBF")) != std::string::npos;) fields.erase(at, 3);
     const CsvTable table = Csv_Parse(fields.data(), fields.size());
-    if (table.openQuoteLine != 0)
-        Fail("%s: line %d: a quoted field is never closed", path.c_str(), table.openQuoteLine);
+    for (const CsvTable::Damage& d : table.damaged)
+        if (std::string(d.what) != "holds a zero byte")  // zero bytes were refused above, by line
+            Fail("%s: line %d: a quoted field is never closed", path.c_str(), d.line);
     if (table.rows.empty()) Fail("%s: holds no row", path.c_str());
     // Its first row only names the columns: a table of nothing but that is as good as none.
     if (table.rows.size() < 2) Fail("%s: holds no row under its first (the columns' names)", path.c_str());
+    if (table.rows.size() - 1 > kTableRowsMax)
+        Fail("%s: holds %zu rows of texts, more than the %zu a translation table may hold", path.c_str(),
+             table.rows.size() - 1, kTableRowsMax);
+    size_t blank = 0;
+    std::string firstBlank;
     size_t empty = 0;
     std::string first;
     for (size_t r = 1; r < table.rows.size(); ++r) {
@@ -69,8 +77,13 @@ void CheckTable(const std::string& path, const std::string& text, std::vector<st
             Fail("%s: line %d: %d fields, the first row has %d", path.c_str(), table.rowLines[r],
                  table.rowWidths[r], table.columns);
         const std::vector<std::string>& row = table.rows[r];
-        // A row whose texts are all empty is a label that shows nothing.
-        if (std::all_of(row.begin() + 1, row.end(), [](const std::string& t) { return t.empty(); })) continue;
+        // A row whose texts are all empty is a label that shows nothing when its key is no text's
+        // ("?", the close button's); a text's key ("tr_...") shows itself, and is named.
+        if (std::all_of(row.begin() + 1, row.end(), [](const std::string& t) { return t.empty(); })) {
+            if (row[0].compare(0, 3, "tr_") == 0 && blank++ == 0)
+                firstBlank = "line " + std::to_string(table.rowLines[r]) + ", \"" + row[0] + "\"";
+            continue;
+        }
         for (size_t c = 1; c < row.size(); ++c) {
             if (row[c].size() > kTableCellMaxBytes)
                 Fail("%s: line %d: the %s text of \"%s\" holds %zu bytes, more than the %zu a text may hold",
@@ -87,6 +100,10 @@ void CheckTable(const std::string& path, const std::string& text, std::vector<st
         notes->push_back(path + ": " + std::to_string(empty) + (empty == 1 ? " text is" : " texts are") +
                          " empty (the first: " + first + "); the game shows the first language's text in " +
                          (empty == 1 ? "its place" : "their places") + ", or the key");
+    if (blank > 0)
+        notes->push_back(path + ": " + std::to_string(blank) + (blank == 1 ? " row has" : " rows have") +
+                         " no text in any language (the first: " + firstBlank + "); the game shows " +
+                         (blank == 1 ? "its key" : "their keys"));
 }
 
 }  // namespace

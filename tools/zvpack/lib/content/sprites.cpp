@@ -76,8 +76,8 @@ std::vector<uint8_t> DrawOutline(const Game& game, json_object* d, int32_t* widt
     if (!Zvpack_ReadContentFile(InFolder(game, file, At(where, "file")), &text, &why, kOutlineFileMax))
         FailAt(At(where, "file"), "%s", Zvpack_ReadFault("\"" + file + "\"", why).c_str());
     Document table;
-    table.root = json_tokener_parse(text.c_str());
-    if (!table.root) FailAt(At(where, "file"), "\"%s\" is not a readable JSON file", file.c_str());
+    table.root = zvpack_json::ParseWhole(text, &why);
+    if (!table.root) FailAt(At(where, "file"), "\"%s\" %s", file.c_str(), why.c_str());
     json_object* polygons = Member(table.root, "polygons");
     if (!polygons || !json_object_is_type(polygons, json_type_array) ||
         json_object_array_length(polygons) == 0)
@@ -98,6 +98,13 @@ std::vector<uint8_t> DrawOutline(const Game& game, json_object* d, int32_t* widt
             json_object* point = json_object_array_get_idx(polygon, i);
             if (!json_object_is_type(point, json_type_array) || json_object_array_length(point) != 2)
                 FailAt(At(where, "file"), "\"%s\": polygon %zu, point %zu is not [x, y]", file.c_str(), k, i);
+            // Each coordinate is a number: a text, null, a boolean or an object would read as 0.
+            for (size_t c = 0; c < 2; ++c) {
+                json_object* v = json_object_array_get_idx(point, c);
+                if (!json_object_is_type(v, json_type_double) && !json_object_is_type(v, json_type_int))
+                    FailAt(At(where, "file"), "\"%s\": polygon %zu, point %zu: %s is %s, not a number",
+                           file.c_str(), k, i, c == 0 ? "x" : "y", zvpack_json::TypeName(v));
+            }
             const double x = json_object_get_double(json_object_array_get_idx(point, 0));
             const double y = json_object_get_double(json_object_array_get_idx(point, 1));
             if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 2048 || std::fabs(y) > 2048)

@@ -1168,13 +1168,15 @@ bool WithOverStackValue(const VMState* state) {
 
 VM_HANDLER(DoPushEnv) {
     (void)operand;
+    // Undefined until a stack value moves in, so the guard never releases what it does not own.
     RValue target;
-    target.flags = 0;
+    VM_SetUndefined(&target);
     ValueReleaseGuard releaseTarget{&target};
     if (word & (1u << 23)) {
         VM_Need(state, sp, 16);
+        const RValue* top = VM_Value(sp);
+        if (RValue_Kind(top) != VALUE_OBJECT || !top->obj) VM_Raise(state, "FOo");
         std::memcpy(static_cast<void*>(&target), sp, sizeof(RValue));
-        if (RValue_Kind(&target) != VALUE_OBJECT || !target.obj) VM_Raise(state, "FOo");
         sp += 16;
     } else {
         VM_Need(state, sp, 4);

@@ -471,7 +471,9 @@ TEST_F(Variables, GlobalsKeepTheirFlagsTurnBuiltinNamesIntoMethodsAndSurviveASav
     EXPECT_EQ(RValue_Kind(&result), VALUE_OBJECT);  // a method value over built-in 1
     const bool method = RValue_Kind(&result) == VALUE_OBJECT && result.obj->objectKind == OBJECT_KIND_METHOD;
     EXPECT_TRUE(method);
-    if (method) EXPECT_EQ(Method_GetFunctionIndex(result.obj), 1);
+    if (method) {
+        EXPECT_EQ(Method_GetFunctionIndex(result.obj), 1);
+    }
     FreeValueIfCounted(&result);
     Function_FreeTable();
 

@@ -274,6 +274,7 @@ TEST_F(Collide, InstancesMovedBetweenWorldAndGuiLayersAreMetOnlyFromTheirNewLaye
     ASSERT_EQ(moved.size(), 4u);
     harness_->RunFrames(3);
     InStep([&](CInstance* self) { Call(self, "gc_collect"); });
+    harness_->RunFrames(3);  // the collection runs at a frame's end and frees on its own thread
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         InStep([&](CInstance* self) {

@@ -220,35 +220,43 @@ TEST_F(Collide, AStructSelfSearchesTheTreeOfTheRunningInstance) {
 // layer_element_move, then shifted: each is met only from its new layer's side. Once destroyed and
 // collected no tree holds them, and the ball put over their places meets nothing there.
 TEST_F(Collide, InstancesMovedBetweenWorldAndGuiLayersAreMetOnlyFromTheirNewLayer) {
+    // Layer kinds: 0 world, 1 GUI, 2 over the GUI.
     struct Case {
         const char* how;
         bool byElementMove;
-        bool toGui;
+        int from, to;
         double x;
     };
     const Case cases[] = {
-        {"world to GUI by a write of layer", false, true, 170},
-        {"world to GUI by layer_element_move", true, true, 200},
-        {"GUI to world by a write of layer", false, false, 230},
-        {"GUI to world by layer_element_move", true, false, 260},
+        {"world to GUI by a write of layer", false, 0, 1, 20},
+        {"world to GUI by layer_element_move", true, 0, 1, 60},
+        {"GUI to world by a write of layer", false, 1, 0, 100},
+        {"GUI to world by layer_element_move", true, 1, 0, 140},
+        {"world to over the GUI by a write of layer", false, 0, 2, 180},
+        {"over the GUI to GUI by layer_element_move", true, 2, 1, 220},
     };
     constexpr double kY = 150;
     std::vector<double> moved;
     InStep([&](CInstance* self) {
-        const Val hud = Call(self, "layer_create", {Val(-100), Val("hud_gui_layer")});
-        const Val world = Call(self, "layer_get_id", {Val("Instances")});
-        // The GUI side asks through a floor of its own, far from the others.
-        const Val guiAsker = Call(self, "instance_create_layer", {Val(290), Val(220), hud, Val(kFloor)});
-        CInstance* guiAskerInstance = Instance_Find(static_cast<int32_t>(guiAsker.Real()));
-        ASSERT_NE(guiAskerInstance, nullptr);
+        const Val layers[] = {Call(self, "layer_get_id", {Val("Instances")}),
+                              Call(self, "layer_create", {Val(-100), Val("hud_gui_layer")}),
+                              Call(self, "layer_create", {Val(-200), Val("top_gui_gui_layer")})};
+        // The world side asks through the ball, the others through floors of their own, far away.
+        CInstance* askers[] = {ball_, nullptr, nullptr};
+        for (int kind : {1, 2}) {
+            const Val asker = Call(self, "instance_create_layer",
+                                   {Val(250.0 + 40 * (kind - 1)), Val(220), layers[kind], Val(kFloor)});
+            askers[kind] = Instance_Find(static_cast<int32_t>(asker.Real()));
+            ASSERT_NE(askers[kind], nullptr);
+        }
         for (const Case& c : cases) {
             SCOPED_TRACE(c.how);
-            const Val from = c.toGui ? world : hud, to = c.toGui ? hud : world;
+            const Val& from = layers[c.from];
+            const Val& to = layers[c.to];
             const Val floor = Call(self, "instance_create_layer", {Val(c.x), Val(kY), from, Val(kFloor)});
             moved.push_back(floor.Real());
             // Asked for once, the floor is in the tree of the layer it was made on.
-            CInstance* fromSide = c.toGui ? ball_ : guiAskerInstance;
-            EXPECT_EQ(Call(fromSide, "place_meeting", {Val(c.x), Val(kY), Val(kFloor)}).Real(), 1);
+            EXPECT_EQ(Call(askers[c.from], "place_meeting", {Val(c.x), Val(kY), Val(kFloor)}).Real(), 1);
             if (c.byElementMove) {
                 double element = -1;
                 const Val elements = Call(self, "layer_get_all_elements", {from});
@@ -265,13 +273,14 @@ TEST_F(Collide, InstancesMovedBetweenWorldAndGuiLayersAreMetOnlyFromTheirNewLaye
             EXPECT_EQ(Call(self, "variable_instance_get", {floor, Val("layer")}).Real(), to.Real());
             // Moved on its new layer, the floor's entry is refreshed there.
             Call(self, "variable_instance_set", {floor, Val("x"), Val(c.x + 2)});
-            EXPECT_EQ(Call(ball_, "place_meeting", {Val(c.x + 2), Val(kY), Val(kFloor)}).Real(), c.toGui ? 0 : 1);
-            EXPECT_EQ(Call(guiAskerInstance, "place_meeting", {Val(c.x + 2), Val(kY), Val(kFloor)}).Real(),
-                      c.toGui ? 1 : 0);
+            for (int side = 0; side < 3; ++side)
+                EXPECT_EQ(Call(askers[side], "place_meeting", {Val(c.x + 2), Val(kY), Val(kFloor)}).Real(),
+                          side == c.to ? 1 : 0)
+                    << "asked from layer kind " << side;
         }
         for (double id : moved) Call(self, "instance_destroy", {Val(id)});
     });
-    ASSERT_EQ(moved.size(), 4u);
+    ASSERT_EQ(moved.size(), 6u);
     harness_->RunFrames(3);
     InStep([&](CInstance* self) { Call(self, "gc_collect"); });
     harness_->RunFrames(3);  // the collection runs at a frame's end and frees on its own thread

@@ -12,6 +12,7 @@
 #include "runner/objects/object/object.h"
 #include "runner/sequences/sequence.h"
 #include "runner/world/builtins/instance_ops.h"
+#include "runner/world/collision/trees.h"
 #include "runner/world/room.h"
 
 int32_t layerElementCounter = 0;
@@ -118,23 +119,12 @@ T* Fresh(Pool<T>& pool, uint32_t type) {
     return e;
 }
 
-void SetInstanceLayerFlags(CInstance* inst, const CLayer* layer) {
-    inst->instFlags |= InstanceFlags::OnLayer;
-    inst->layerId = layer->id;
-    if (layer->guiMode != 1)
-        inst->instFlags |= InstanceFlags::OnGuiLayer;
-    else
-        inst->instFlags &= ~InstanceFlags::OnGuiLayer;
-    if (layer->guiMode == 4)
-        inst->instFlags |= InstanceFlags::OnGuiOverGuiLayer;
-    else
-        inst->instFlags &= ~InstanceFlags::OnGuiOverGuiLayer;
-}
-
 void ClearInstanceLayerFlags(CInstance* inst) {
     inst->instFlags &=
         ~(InstanceFlags::OnLayer | InstanceFlags::OnGuiLayer | InstanceFlags::OnGuiOverGuiLayer);
     inst->layerId = -1;
+    // Off every layer the instance counts as a world one again.
+    Collision_FollowLayerKind(inst);
 }
 
 bool IsDeactivatedInstanceElement(const CLayerElementBase* e) {
@@ -497,6 +487,16 @@ void Layer_AddInstance(CRoom* room, CInstance* inst) {
     Layer_AddInstanceToLayer(room, layer, inst);
 }
 
+void Layer_SetInstanceLayerFlags(CInstance* inst, const CLayer* layer) {
+    inst->instFlags |= InstanceFlags::OnLayer;
+    inst->layerId = layer->id;
+    inst->instFlags &= ~(InstanceFlags::OnGuiLayer | InstanceFlags::OnGuiOverGuiLayer);
+    if (layer->guiMode != 1) inst->instFlags |= InstanceFlags::OnGuiLayer;
+    if (layer->guiMode == 4) inst->instFlags |= InstanceFlags::OnGuiOverGuiLayer;
+    // The collision tree follows the layer's kind: world, GUI or over the GUI.
+    Collision_FollowLayerKind(inst);
+}
+
 void Layer_AddInstanceToLayer(CRoom* room, CLayer* layer, CInstance* inst) {
     if (!room || !layer || !inst || (inst->instFlags & InstanceFlags::OnLayer)) return;
     auto* e = static_cast<CLayerInstanceElement*>(room->instanceElementMap.Find(inst->id));
@@ -511,7 +511,7 @@ void Layer_AddInstanceToLayer(CRoom* room, CLayer* layer, CInstance* inst) {
         e->inst_id = inst->id;
     }
     e->instance = inst;
-    SetInstanceLayerFlags(inst, reused && e->layer ? e->layer : layer);
+    Layer_SetInstanceLayerFlags(inst, reused && e->layer ? e->layer : layer);
     inst->depth = static_cast<float>((reused && e->layer ? e->layer : layer)->depth);
     e->started = true;
     if (!reused) {
@@ -540,7 +540,7 @@ void Layer_LinkInstanceElement(CRoom* room, CLayer* layer, CLayerInstanceElement
                 }
     }
     e->instance = inst;
-    SetInstanceLayerFlags(inst, layer);
+    Layer_SetInstanceLayerFlags(inst, layer);
     e->started = true;
     // The instance is found through this element from now on: an element the map held for the id
     // may just have gone back to the pool, and the instance would leave this one behind.

@@ -292,6 +292,8 @@ CLayer* Layer_FindByName(CRoom* room, const char* name);
 CLayerElementBase* Layer_FindElementById(CRoom* room, int32_t id, CLayer** layerOut);
 
 void Layer_AddInstance(CRoom* room, CInstance* inst);
+// Marks the instance as on the layer (its id, its GUI kind) and moves its collision entry with it.
+void Layer_SetInstanceLayerFlags(CInstance* inst, const CLayer* layer);
 void Layer_AddInstanceToLayer(CRoom* room, CLayer* layer, CInstance* inst);
 void Layer_LinkInstanceElement(CRoom* room, CLayer* layer, CLayerInstanceElement* element);
 void Layer_StartElement(CRoom* room, CLayer* layer, CLayerElementBase* element);

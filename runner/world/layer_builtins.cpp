@@ -53,14 +53,6 @@ CLayer* LayerOrLine(RValue& result, double initial, int32_t argc, int32_t count,
     return layer;
 }
 
-void SetInstanceLayerMarks(CInstance* inst, const CLayer* layer) {
-    inst->instFlags |= InstanceFlags::OnLayer;
-    inst->layerId = layer->id;
-    inst->instFlags &= ~(InstanceFlags::OnGuiLayer | InstanceFlags::OnGuiOverGuiLayer);
-    if (layer->guiMode != 1) inst->instFlags |= InstanceFlags::OnGuiLayer;
-    if (layer->guiMode == 4) inst->instFlags |= InstanceFlags::OnGuiOverGuiLayer;
-}
-
 }  // namespace
 
 void F_LayerCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -370,7 +362,7 @@ void F_LayerElementMove(RValue& result, CInstance*, CInstance*, int32_t argc, RV
     CInstance* inst = nullptr;
     if (e->type == eLayerElement_Instance) {
         inst = static_cast<CLayerInstanceElement*>(e)->instance;
-        if (inst) SetInstanceLayerMarks(inst, to);
+        if (inst) Layer_SetInstanceLayerFlags(inst, to);
     }
     // Re-inserting enters the maps again under the same keys: the entries are replaced.
     Layer_InsertElement(room, to, e, false);

@@ -68,6 +68,28 @@ bool TargetShapesStack(const VarRef& ref, bool deleting) {
     return deleting && (ref.target == TARGET_LOCAL || ref.target == TARGET_ARGUMENT);
 }
 
+// Why the running store failed, when the target said (null: no reason given).
+const char* g_SetFailure = nullptr;
+
+// The member name a container key gives; false for a key with no text form (unset, vectors,
+// accessors, null, iterators), which would otherwise name the member "".
+bool ContainerKeyText(const RValue* key, TextCursor* cursor) {
+    switch (RValue_Kind(key)) {
+        case VALUE_UNSET:
+        case VALUE_VEC3:
+        case VALUE_VEC4:
+        case VALUE_VEC44:
+        case VALUE_ACCESSOR:
+        case VALUE_NULL:
+        case VALUE_ITERATOR:
+            g_SetFailure = "could not convert array-style access key to a string";
+            return false;
+        default:
+            RValue_AppendText(cursor, key);
+            return true;
+    }
+}
+
 // Removes a member: through the object's delete protocol when it has one, else its cell is unset.
 void DeleteMember(KKObjectBase* object, int32_t id, const char* name) {
     if (!object) return;
@@ -350,8 +372,9 @@ bool WriteVariable(VMState* state, const VarRef& ref, RValue* value, uint8_t* ta
             if (KKObjectBase* object = ObjectOf(container)) {
                 TextCursor cursor;
                 TextCursor_Init(&cursor, 32);
-                RValue_AppendText(&cursor, k);
-                RValue* member = object->FindOrAddMemberByName(cursor.start ? cursor.start : "");
+                RValue* member = ContainerKeyText(k, &cursor)
+                                     ? object->FindOrAddMemberByName(cursor.start ? cursor.start : "")
+                                     : nullptr;
                 TextCursor_Free(&cursor);
                 if (!member) return false;
                 // An accessor member is written through its setter, never over.
@@ -873,9 +896,12 @@ uint8_t* DeleteVariable(VMState* state, const VarRef& ref, uint8_t* targetValue,
                 } else {
                     TextCursor cursor;
                     TextCursor_Init(&cursor, 32);
-                    RValue_AppendText(&cursor, VM_Value(key));
-                    DeleteMember(object, -1, cursor.start ? cursor.start : "");
+                    g_SetFailure = nullptr;
+                    const bool named = ContainerKeyText(VM_Value(key), &cursor);
+                    if (named) DeleteMember(object, -1, cursor.start ? cursor.start : "");
                     TextCursor_Free(&cursor);
+                    if (!named)
+                        VM_Raise(state, "Pop :: Execution Error - Variable set failed %s. %s", name, g_SetFailure);
                 }
             } else if (kind == VALUE_ARRAY && ref.target == TARGET_CONTAINER) {
                 // An element cannot be removed: it becomes undefined.
@@ -964,6 +990,7 @@ VM_HANDLER(DoPop) {
     ValueReleaseGuard releaseValue{&value};
     if (ref.word & kRefMakeArray) value.flags &= ~2u;
     g_ArrayIndexError.raised = 0;
+    g_SetFailure = nullptr;
     const bool ok = WriteVariable(state, ref, &value, targetValue, key);
     if (targetValue) {
         VM_Release(VM_Value(targetValue));
@@ -974,6 +1001,9 @@ VM_HANDLER(DoPop) {
             VM_Raise(state, "Pop :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)",
                      g_ArrayIndexError.index, g_ArrayIndexError.length, ref.target, Variable_GetName(ref.id),
                      ref.id, ref.index);
+        if (g_SetFailure)
+            VM_Raise(state, "Pop :: Execution Error - Variable set failed %s. %s", Variable_GetName(ref.id),
+                     g_SetFailure);
         VM_Raise(state, "Pop :: Execution Error - Variable set failed %s - read only variable?",
                  Variable_GetName(ref.id));
     }
@@ -1168,13 +1198,15 @@ bool WithOverStackValue(const VMState* state) {
 
 VM_HANDLER(DoPushEnv) {
     (void)operand;
+    // Undefined until a stack value moves in, so the guard never releases what it does not own.
     RValue target;
-    target.flags = 0;
+    VM_SetUndefined(&target);
     ValueReleaseGuard releaseTarget{&target};
     if (word & (1u << 23)) {
         VM_Need(state, sp, 16);
+        const RValue* top = VM_Value(sp);
+        if (RValue_Kind(top) != VALUE_OBJECT || !top->obj) VM_Raise(state, "FOo");
         std::memcpy(static_cast<void*>(&target), sp, sizeof(RValue));
-        if (RValue_Kind(&target) != VALUE_OBJECT || !target.obj) VM_Raise(state, "FOo");
         sp += 16;
     } else {
         VM_Need(state, sp, 4);

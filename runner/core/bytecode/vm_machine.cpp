@@ -389,16 +389,19 @@ void VM_Abort(VMState* state) {
 
 namespace {
 
-// Shows the machine's error, or notes it where errors are suppressed; answers the run to stop: the
-// given one, else the running one.
+// Throws the machine's error (one shown instead ends the process), or only notes it where errors are
+// suppressed; answers the run to stop: the given one, else the running one.
 VMState* ReportError(VMState* state, const char* format, va_list args) {
     char text[kErrorMessageSize];
     std::vsnprintf(text, sizeof(text), format, args);
     if (!state) state = g_CurrentVMState;
-    if (!SuppressErrors)
+    // Every machine error is noted, also one a script catches: event dispatch reads it.
+    SuppressedErrorRaised = true;
+    if (!SuppressErrors) {
         Error_Raise("%s", text);
-    else
-        SuppressedErrorRaised = true;
+        // Shown rather than thrown: nothing can catch it, and the process ends.
+        Error_EndProcess(-1);
+    }
     return state;
 }
 

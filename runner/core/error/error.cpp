@@ -77,12 +77,13 @@ void ReplaceLastErrorText(const char* text) {
     if (old) ReleaseStringRecord(old);
 }
 
-[[noreturn]] void EndProcess(int code) {
+
+}  // namespace
+
+void Error_EndProcess(int code) {
     if (g_ErrorHooks.exitProcess) g_ErrorHooks.exitProcess(code);
     std::exit(code);
 }
-
-}  // namespace
 
 void Error_Raise(const char* format, ...) {
     if (SuppressErrors) {
@@ -290,7 +291,7 @@ void Exception_ReportUnhandled(const RValue* thrown) {
         code = 1;
     }
     RunnerExitCode = code;
-    EndProcess(code);
+    Error_EndProcess(code);
 }
 
 void F_ExceptionUnhandledHandler(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {

@@ -70,6 +70,9 @@ extern ErrorHooks g_ErrorHooks;
 
 // ---- raising --------------------------------------------------------------------------
 
+// Ends the process with the code (through exitProcess when set).
+[[noreturn]] void Error_EndProcess(int code);
+
 // The runtime error of the whole runner. Once the game's variable tables exist it does not return:
 // it throws a KKZVLException.
 void Error_Raise(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -303,6 +303,9 @@ class CInstance : public KKObjectBase {
     float depth = 0.0f;
     float lastFrameCount = -1.0f;
     int32_t collisionPassStamp = -1;
+    // The collision tree that holds the instance's entry, -1 when none does: an instance that changed
+    // layer kind since it entered is still taken out of the right tree.
+    int8_t collisionTree = -1;
     // Whether the instance sits on its object's instance lists.
     bool onObjectLists = false;
     // The mouse stage's last cursor test: bit 0 inside, bit 1 outside, bits 2 and 3 those bits

@@ -106,10 +106,31 @@ void RemoveEntry(RTree* tree, const RTreeRect& rect, CInstance* inst) {
     if (tree->Remove(rect, inst)) tree->Remove(tree->NodeCover(tree->Root()), inst);
 }
 
+// The tree that holds the instance's entry; null when none does (or that tree was remade since).
+RTree* HoldingTree(const CInstance* inst) {
+    return inst->collisionTree >= 0 && inst->collisionTree < kTreeCount ? g_Trees[inst->collisionTree].get()
+                                                                         : nullptr;
+}
+
+// Takes the entry out of the tree that holds it, looked for under rect first.
+void Leave(CInstance* inst, const RTreeRect& rect) {
+    if (RTree* tree = HoldingTree(inst)) RemoveEntry(tree, rect, inst);
+    inst->collisionTree = -1;
+    inst->instFlags &= ~InstanceFlags::InCollisionTree;
+}
+
+// Enters the instance's current box into its own tree; an entry it has anywhere goes first, so an
+// instance is never in two trees.
+void Enter(CInstance* inst, int32_t index) {
+    if (inst->collisionTree >= 0) Leave(inst, CurrentRect(inst));
+    Collision_GetTree(index)->Insert(CurrentRect(inst), inst);
+    inst->collisionTree = static_cast<int8_t>(index);
+    inst->instFlags |= InstanceFlags::InCollisionTree;
+}
+
 void InsertPrepared(CInstance* inst) {
     if ((inst->instFlags & InstanceFlags::BBoxDirty)) Instance_ComputeBoundingBox(inst, false);
-    Collision_GetTree(Collision_TreeIndexOf(inst))->Insert(CurrentRect(inst), inst);
-    inst->instFlags |= InstanceFlags::InCollisionTree;
+    Enter(inst, Collision_TreeIndexOf(inst));
 }
 
 void MarkPrepared(CObject* object) {
@@ -218,32 +239,36 @@ void Collision_UpdateTreeEntry(CInstance* inst, const CollisionBox& old) {
     if (!object) return;
     const bool inTree = inst->instFlags & InstanceFlags::InCollisionTree;
     if (!inTree && (inst->instFlags & kAbsent)) return;
-    RTree* tree = Collision_GetTree(Collision_TreeIndexOf(inst));
-    if (tree->searching) return;
+    const int32_t index = Collision_TreeIndexOf(inst);
+    RTree* tree = Collision_GetTree(index);
+    RTree* holding = HoldingTree(inst);
+    if (tree->searching || (holding && holding->searching)) return;
     if (!(object->flags & OBJECT_MAY_ENTER_TREES)) return;
     if (!Collision_AllObjectsPrepared && !(object->flags & (OBJECT_IN_COLLISION_EVENT | OBJECT_IN_TREES)) &&
         !(inst->instFlags & InstanceFlags::Solid))
         return;
     if ((inst->instFlags & InstanceFlags::Managed) && RollbackInGame()) return;
-    if (inTree) RemoveEntry(tree, Normalised(old), inst);
-    tree->Insert(CurrentRect(inst), inst);
-    inst->instFlags |= InstanceFlags::InCollisionTree;
+    // The entry may sit in another tree when the instance changed layer kind since it entered.
+    if (inst->collisionTree >= 0) Leave(inst, Normalised(old));
+    Enter(inst, index);
+}
+
+void Collision_FollowLayerKind(CInstance* inst) {
+    if (inst->collisionTree < 0) return;
+    const int32_t index = Collision_TreeIndexOf(inst);
+    if (index == inst->collisionTree) return;
+    RTree* holding = HoldingTree(inst);
+    if (Collision_GetTree(index)->searching || (holding && holding->searching)) {
+        // Not while a search walks either tree: the entry moves at the instance's next refresh.
+        Collision_QueueUpdate(inst);
+        return;
+    }
+    Enter(inst, index);
 }
 
 void Collision_RemoveFromTree(CInstance* inst) {
-    if (inst->instFlags & InstanceFlags::InCollisionTree) {
-        // The entry may sit in any tree when the instance changed layers since it entered.
-        const RTreeRect rect = CurrentRect(inst);
-        bool removed = false;
-        const int32_t own = Collision_TreeIndexOf(inst);
-        for (int32_t k = 0; k < kTreeCount && !removed; ++k) {
-            const int32_t t = (own + k) % kTreeCount;
-            if (!g_Trees[t]) continue;
-            removed = !g_Trees[t]->Remove(rect, inst) ||
-                      !g_Trees[t]->Remove(g_Trees[t]->NodeCover(g_Trees[t]->Root()), inst);
-        }
-        inst->instFlags &= ~InstanceFlags::InCollisionTree;
-    }
+    // The entry is taken from whichever tree holds it, whatever layer the instance is on now.
+    Leave(inst, CurrentRect(inst));
     g_Moved.Unlink(inst);
     g_Candidates.Unlink(inst);
     if (g_HandlingPairs)
@@ -278,6 +303,7 @@ void CollisionTrees_Rebuild(bool clearObjectPreparation) {
     }
     for (CInstance* inst = room->active.first; inst; inst = inst->roomNext) {
         inst->instFlags &= ~InstanceFlags::InCollisionTree;
+        inst->collisionTree = -1;
         inst->instFlags |= InstanceFlags::BBoxDirty;
         if (TakesPart(inst)) {
             g_Moved.PushFront(inst);
@@ -290,8 +316,10 @@ void CollisionTrees_Rebuild(bool clearObjectPreparation) {
             continue;
         if (inst->instFlags & InstanceFlags::BBoxDirty) Instance_ComputeBoundingBox(inst, true);
     }
-    for (CInstance* inst = room->deactivated.first; inst; inst = inst->roomNext)
+    for (CInstance* inst = room->deactivated.first; inst; inst = inst->roomNext) {
         inst->instFlags &= ~InstanceFlags::InCollisionTree;
+        inst->collisionTree = -1;
+    }
 }
 
 bool Collision_QueryAborted() {

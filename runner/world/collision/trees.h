@@ -32,7 +32,10 @@ void Collision_QueueUpdate(CInstance* inst);
 void Collision_AddToCandidates(CInstance* inst);
 // Moves the instance's tree entry from the old box to its current box, under the admission rules.
 void Collision_UpdateTreeEntry(CInstance* inst, const CollisionBox& old);
-// Out of its tree and out of both lists.
+// Moves the entry of an instance whose layer kind (world, GUI, over the GUI) changed into the tree
+// of its new kind.
+void Collision_FollowLayerKind(CInstance* inst);
+// Out of the tree that holds it and out of both lists.
 void Collision_RemoveFromTree(CInstance* inst);
 // Recomputes the boxes of the moved instances (with tree updates) and empties the list.
 void Collision_FlushMovedInstances();

@@ -332,6 +332,34 @@ TEST_F(Machine, MisusedInstructionsRaiseTheirErrors) {
     EXPECT_EQ(Outcome(Code("push.i 31999\nbreak -1\nret.i")), "real 31999");
 }
 
+// A machine error is noted in every case; one that cannot be thrown (no variable tables yet) is
+// shown, and the process ends with -1.
+TEST_F(Machine, AMachineErrorShownRatherThanThrownEndsTheProcess) {
+    struct ProcessExit {
+        int code;
+    };
+    const ErrorHooks saved = g_ErrorHooks;
+    g_ErrorHooks.variableTablesExist = [] { return false; };
+    g_ErrorHooks.exitProcess = [](int code) { throw ProcessExit{code}; };
+    SuppressedErrorRaised = false;
+    int code = 0;
+    try {
+        Run(Code("push.i 1\npush.i 0\ndiv.i.i\nret.i"));
+    } catch (const ProcessExit& e) {
+        code = e.code;
+    }
+    g_ErrorHooks = saved;
+    ErrorAbortPending = false;
+    EXPECT_EQ(code, -1);
+    EXPECT_TRUE(SuppressedErrorRaised);
+    // Suppressed, the error only ends the running code.
+    SuppressedErrorRaised = false;
+    SuppressErrors = true;
+    EXPECT_EQ(Outcome(Code("push.i 1\npush.i 0\ndiv.i.i\nret.i")), "undefined");
+    SuppressErrors = false;
+    EXPECT_TRUE(SuppressedErrorRaised);
+}
+
 TEST_F(Machine, TheReaderRefusesDamagedBytecode) {
     auto words = [](std::initializer_list<uint32_t> list) { return std::vector<uint32_t>(list); };
     struct Case {

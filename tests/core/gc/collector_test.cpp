@@ -181,6 +181,10 @@ struct DisposeCase {
     const char* member;
     bool resurrect;
 };
+// Printed by its fields: the padding after the flag holds no value.
+void PrintTo(const DisposeCase& c, std::ostream* os) {
+    *os << c.member << (c.resurrect ? " resurrected" : "");
+}
 
 class DisposeMethods : public Collector, public ::testing::WithParamInterface<DisposeCase> {};
 

@@ -12,6 +12,7 @@
 #include "runner/core/compiled/script_scope.h"
 #include "runner/library/ds/ds_list.h"
 #include "runner/objects/instance/instance.h"
+#include "runner/objects/instance/registry.h"
 #include "runner/world/collision/geometry.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
@@ -238,6 +239,91 @@ TEST_F(Collide, PointAndRectangleTestsReadSinglePrecisionCoordinates) {
             EXPECT_EQ(Call(self, c.name, args).Real(), c.expected) << c.name;
         }
     });
+}
+
+// Floors moved between the room's world layer and a GUI layer, by a write of `layer` and by
+// layer_element_move, then shifted: each is met only from its new layer's side. Once destroyed and
+// collected no tree holds them, and the ball put over their places meets nothing there.
+TEST_F(Collide, InstancesMovedBetweenWorldAndGuiLayersAreMetOnlyFromTheirNewLayer) {
+    // Layer kinds: 0 world, 1 GUI, 2 over the GUI.
+    struct Case {
+        const char* how;
+        bool byElementMove;
+        int from, to;
+        double x;
+    };
+    const Case cases[] = {
+        {"world to GUI by a write of layer", false, 0, 1, 20},
+        {"world to GUI by layer_element_move", true, 0, 1, 60},
+        {"GUI to world by a write of layer", false, 1, 0, 100},
+        {"GUI to world by layer_element_move", true, 1, 0, 140},
+        {"world to over the GUI by a write of layer", false, 0, 2, 180},
+        {"over the GUI to GUI by layer_element_move", true, 2, 1, 220},
+    };
+    constexpr double kY = 150;
+    std::vector<double> moved;
+    InStep([&](CInstance* self) {
+        const Val layers[] = {Call(self, "layer_get_id", {Val("Instances")}),
+                              Call(self, "layer_create", {Val(-100), Val("hud_gui_layer")}),
+                              Call(self, "layer_create", {Val(-200), Val("top_gui_gui_layer")})};
+        // The world side asks through the ball, the others through floors of their own, far away.
+        CInstance* askers[] = {ball_, nullptr, nullptr};
+        for (int kind : {1, 2}) {
+            const Val asker = Call(self, "instance_create_layer",
+                                   {Val(250.0 + 40 * (kind - 1)), Val(220), layers[kind], Val(kFloor)});
+            askers[kind] = Instance_Find(static_cast<int32_t>(asker.Real()));
+            ASSERT_NE(askers[kind], nullptr);
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.how);
+            const Val& from = layers[c.from];
+            const Val& to = layers[c.to];
+            const Val floor = Call(self, "instance_create_layer", {Val(c.x), Val(kY), from, Val(kFloor)});
+            moved.push_back(floor.Real());
+            // Asked for once, the floor is in the tree of the layer it was made on.
+            EXPECT_EQ(Call(askers[c.from], "place_meeting", {Val(c.x), Val(kY), Val(kFloor)}).Real(), 1);
+            if (c.byElementMove) {
+                double element = -1;
+                const Val elements = Call(self, "layer_get_all_elements", {from});
+                ASSERT_EQ(elements.Kind(), VALUE_ARRAY);
+                for (int32_t i = 0; i < elements.v.arr->length; ++i) {
+                    const double e = RValue_ToReal(&elements.v.arr->items[i]);
+                    if (Call(self, "layer_instance_get_instance", {Val(e)}).Real() == floor.Real()) element = e;
+                }
+                ASSERT_GE(element, 0);
+                Call(self, "layer_element_move", {Val(element), to});
+            } else {
+                Call(self, "variable_instance_set", {floor, Val("layer"), to});
+            }
+            EXPECT_EQ(Call(self, "variable_instance_get", {floor, Val("layer")}).Real(), to.Real());
+            // Moved on its new layer, the floor's entry is refreshed there.
+            Call(self, "variable_instance_set", {floor, Val("x"), Val(c.x + 2)});
+            for (int side = 0; side < 3; ++side)
+                EXPECT_EQ(Call(askers[side], "place_meeting", {Val(c.x + 2), Val(kY), Val(kFloor)}).Real(),
+                          side == c.to ? 1 : 0)
+                    << "asked from layer kind " << side;
+        }
+        for (double id : moved) Call(self, "instance_destroy", {Val(id)});
+    });
+    ASSERT_EQ(moved.size(), 6u);
+    harness_->RunFrames(3);
+    InStep([&](CInstance* self) { Call(self, "gc_collect"); });
+    harness_->RunFrames(3);  // the collection runs at a frame's end and frees on its own thread
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        InStep([&](CInstance* self) {
+            Call(self, "variable_instance_set", {Val(static_cast<double>(ball_->id)), Val("vspeed"), Val(0)});
+            Call(self, "variable_instance_set", {Val(static_cast<double>(ball_->id)), Val("x"), Val(c.x + 2)});
+            Call(self, "variable_instance_set", {Val(static_cast<double>(ball_->id)), Val("y"), Val(kY)});
+            EXPECT_EQ(Call(ball_, "instance_place", {Val(c.x + 2), Val(kY), Val(kFloor)}).Real(), -4);
+        });
+        // The next collision stage searches from the ball over the destroyed floor's place.
+        const int before = g_world.frame;
+        harness_->RunFrames(1);
+        for (const Hit& h : g_world.hits)
+            if (h.frame > before && (h.self == ball_->id || h.other == ball_->id))
+                ADD_FAILURE() << h.who << " " << h.self << " met " << h.other;
+    }
 }
 
 // The falling game's square of the given collision kind, turned 45 degrees about its centre as the

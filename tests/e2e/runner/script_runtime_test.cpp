@@ -19,6 +19,7 @@
 #include "runner/objects/instance/instance.h"
 #include "runner/core/variable/variable.h"
 #include "runner/library/general/general.h"
+#include "runner/objects/object/object.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/dialog/dialog_builtins.h"
 #include "tests/e2e/build_paths.h"
@@ -715,6 +716,45 @@ std::string Catching(const std::string& body, const std::vector<std::pair<std::s
     return code + "done:\n" + after + "\nexit.i\n";
 }
 
+// A machine error still counts as raised after a script caught it, until the next event's code
+// starts: an instance destroyed right after the catch gets no Clean Up. After a value a script threw
+// the Clean Up runs.
+TEST_F(ScriptRuntime, ACaughtMachineErrorHoldsBackCleanUpUntilTheNextEventsCode) {
+    struct Case {
+        const char* what;
+        const char* body;
+        const char* message;
+        double cleaned;
+    };
+    const Case cases[] = {
+        {"machine error", "push.i 1\npush.i 0\ndiv.i.i\npopz.i\n", "DoDiv :: Divide by zero", 0},
+        {"thrown value", "push.d 3.5\nconv.d.v\ncall.i @@throw@@ 1\npopz.v\n", nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string create = std::string("push.i 0\nconv.i.v\npop.v.v global.cleaned\n") + kMakeItem +
+                                   "pop.v.v global.item\n" +
+                                   Catching(c.body,
+                                            c.message ? std::vector<std::pair<std::string, std::string>>{
+                                                            {"message", "caught_message"}}
+                                                      : std::vector<std::pair<std::string, std::string>>{},
+                                            "push.v global.item\ncall.i instance_destroy 1\npopz.v");
+        BytecodeGamePlan plan;
+        plan.entries = {{"create", create, 1, 0},
+                        {"cleanup", "push.i 1\nconv.i.v\npop.v.v global.cleaned\nexit.i", 0, 0}};
+        ObjectInfo item;
+        item.name = "obj_item";
+        item.events.resize(EVENT_CLEANUP + 1);
+        item.events[EVENT_CLEANUP] = {{0, static_cast<int32_t>(StepProbe_Table().count) + 1}};
+        plan.moreObjects = {item};
+        Play(std::move(plan));
+        if (c.message) {
+            EXPECT_EQ(harness_->InstanceString(probe_, "caught_message"), c.message) << harness_->ConsoleText();
+        }
+        EXPECT_EQ(harness_->GlobalReal("cleaned"), c.cleaned) << harness_->ConsoleText();
+    }
+}
+
 // An error that leaves a constructor from inside a with block gives the constructor's own self its
 // prototype back and leaves the with block's struct alone.
 TEST_F(ScriptRuntime, AConstructorLeftByAnErrorInAWithBlockGivesItsSelfItsPrototypeBack) {
@@ -810,7 +850,7 @@ TEST_F(ScriptRuntime, AnErrorNamesTheFunctionAndLineTheSideFileGives) {
 }
 
 // What a script catches when a variable's target or a called value is no value at all (a name
-// never assigned: a ReferenceError), or a value that names no function.
+// never assigned: a ReferenceError), a value that names no function, or a key that names no member.
 TEST_F(ScriptRuntime, UnsetTargetsAndCallTargetsAreReferenceErrors) {
     // What runs, the caught struct's "name" ("undefined" for a runtime error) and "message".
     // No script value is unset (a push of an unset variable stops at the push itself), but a native
@@ -843,6 +883,13 @@ TEST_F(ScriptRuntime, UnsetTargetsAndCallTargetsAreReferenceErrors) {
          "Cannot find variable to delete"},
         {"call of a sprite", "push.i -1\nconv.i.v\nbreak.i -11 0x01000003\ncall.v 0\npopz.v", "undefined",
          "Invalid callv target #2"},
+        // An unset key names no member of a struct: the store and the delete fail and say why.
+        {"store into a struct under an unset key",
+         "push.i 5\nconv.i.v\n" + unset + "call.i @@NewObject@@ 0\npop.v.v container.hp", "undefined",
+         "Pop :: Execution Error - Variable set failed hp. could not convert array-style access key to a string"},
+        {"delete from a struct under an unset key", unset + "call.i @@NewObject@@ 0\npop.v.x container.hp",
+         "undefined",
+         "Pop :: Execution Error - Variable set failed hp. could not convert array-style access key to a string"},
     };
     for (const auto& [what, body, name, message] : cases) {
         SCOPED_TRACE(what);

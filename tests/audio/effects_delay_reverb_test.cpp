@@ -44,6 +44,14 @@ TEST(EffectsDelay, MixBlendsDryAndWet) {
     EXPECT_FLOAT_EQ(out[1], 0.25f);
 }
 
+TEST(EffectsDelay, DryShareIsFormedInDoubleBeforeRounding) {
+    // The line is silent on the first frame, so the output is the dry share alone.
+    auto d = Delay(0, 0, 0.1);
+    std::vector<float> out = RunEffect(*d, {0.1f});
+    EXPECT_EQ(out[0], static_cast<float>((1.0 - static_cast<double>(0.1f)) * static_cast<double>(0.1f)));
+    EXPECT_NE(out[0], (1.0f - 0.1f) * 0.1f);
+}
+
 TEST(EffectsDelay, BypassedDelayPassesInputAndKeepsItsLine) {
     auto d = MakeAs<DelayEffect>(AudioEffectType_Delay, {{0, 1}, {1, 0}, {2, 0}, {3, 1}}, {48000, 1});
     std::vector<float> in{0.5f, 0.25f};

@@ -117,6 +117,14 @@ TEST(EffectsBitcrusher, MixRampsToZeroOver720Frames) {
     EXPECT_FLOAT_EQ(out[1], 0.4f);  // fully dry
 }
 
+TEST(EffectsBitcrusher, DryShareIsFormedInDoubleBeforeRounding) {
+    // 0.1 quantises to 0 at two bits, so the output is the dry share alone.
+    auto b = Crusher(1, 2, 0.1);
+    std::vector<float> out = RunEffect(*b, {0.1f});
+    EXPECT_EQ(out[0], static_cast<float>((1.0 - static_cast<double>(0.1f)) * static_cast<double>(0.1f)));
+    EXPECT_NE(out[0], (1.0f - 0.1f) * 0.1f);
+}
+
 TEST(EffectsBitcrusher, BypassCapturesWithoutQuantising) {
     auto b = MakeAs<BitcrusherEffect>(AudioEffectType_Bitcrusher, {{0, 1}, {2, 1}, {3, 2}, {4, 1}});
     std::vector<float> in{0.3f, -0.3f};

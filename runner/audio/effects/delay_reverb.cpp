@@ -87,8 +87,9 @@ void DelayEffect::ProcessBlock(float* samples, int32_t channels, int32_t frames)
         time_.Advance();
         feedback_.Advance();
         mix_.Advance();
-        const float wet = bypass_ ? 0.0f : mix_.current;
-        const float dry = 1.0f - wet;
+        // The shares are doubles; each product is rounded to float as it is stored.
+        const double wet = bypass_ ? 0.0 : static_cast<double>(mix_.current);
+        const double dry = 1.0 - wet;
         const double d = static_cast<double>(sampleRate_) * time_.current;
         const int32_t di = static_cast<int32_t>(d);
         for (int32_t j = 0; j < n; ++j) {
@@ -101,8 +102,9 @@ void DelayEffect::ProcessBlock(float* samples, int32_t channels, int32_t frames)
             const float s2 = line_.GetSample(j, r2);
             const float y = static_cast<float>(static_cast<float>(s2 - s1) * (d - di) + s1);
             positions[j] = (positions[j] + 1) % lineFrames;
-            line[j + static_cast<int64_t>(positions[j]) * lineChannels] = y * feedback_.current + x;
-            samples[j] = dry * x + y * wet;
+            line[j + static_cast<int64_t>(positions[j]) * lineChannels] =
+                static_cast<float>(static_cast<double>(y) * feedback_.current + x);
+            samples[j] = static_cast<float>(static_cast<float>(dry * x) + static_cast<double>(y) * wet);
         }
     }
 }

@@ -137,7 +137,7 @@ void BitcrusherEffect::ProcessBlock(float* samples, int32_t channels, int32_t fr
             const double h = held_[k];
             const double scale = h > 0.0 ? levels - 1.0 : levels;
             held_[k] = std::round(h * scale) / scale;
-            const float d = (1.0f - mix) * x;
+            const float d = static_cast<float>((1.0 - mix) * x);
             samples[k] = static_cast<float>(mix * held_[k] + d);
         }
         counter_ = (counter_ + 1) % factor_;

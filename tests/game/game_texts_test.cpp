@@ -21,6 +21,7 @@
 #include "game/game_builtins.h"
 #include "game/game_scripts.h"
 #include "game/game_variables.h"
+#include "game/manager/aside_style.h"
 #include "game/settings/settings.h"
 #include "game/support/script_toolkit.h"
 #include "platform/window/codes.h"
@@ -433,7 +434,7 @@ TEST(GameTextsTable, EachTextReadsAsItsLanguagesReadersWriteIt) {
         {"tr_codex_page2", "italian", "Palle sportive{n}e disco"},
         // Each animal eats one kind of fruit, not one fruit.
         {"tr_animals", "french",
-         "Deux animaux identiques fusionnent en un plus gros\u00A0; chacun mange une sorte de fruit."},
+         "Deux animaux identiques en donnent un plus gros\u00A0; chacun mange une sorte de fruit."},
         // Two pieces that merge are the same piece: "identiques", not "égaux" (equal in value).
         {"tr_fruits", "french",
          "Deux fruits identiques fusionnent en un plus gros\u00A0; les animaux les mangent."},
@@ -1228,9 +1229,14 @@ class GameTextsAtEverySize : public GameTexts {
             text("tr_hintmoney1") + "\n[c_gold]" + text("tr_hintmoney2", "3") + "\n[c_gold]" +
                 text("tr_hintmoney3", "5") + " \n" + text("tr_hintmoney4") + " \n" + text("tr_hintmoney5"),
             10, 5, 0);
+        // A card's records under its description, in the aside's style, as a player who has played
+        // it reads them.
+        const std::string aside = manager::AsideStyle().Text();
+        const std::string records =
+            "\n" + text("tr_highscorelvl") + "1508" + "\n" + text("tr_beatenlvl") + "3";
         for (int card = 1; card <= 9; ++card) {
             const std::string key = "tr_hintchal" + std::to_string(card);
-            lay(key, "[NB]" + text(key) + "[NB][slant][c_gray]", 10, 5, 350);
+            lay(key, "[NB]" + text(key) + "[NB]" + aside + records, 10, 5, 350);
         }
         for (int level = -1; level <= 6; ++level)
             lay("tr_hintchallengearena " + std::to_string(level),
@@ -1242,7 +1248,7 @@ class GameTextsAtEverySize : public GameTexts {
                 lay("tr_hintdaily" + std::to_string(daily) + " tr_hint_dailymap" + std::to_string(map),
                     "[NB]" + text("tr_hintchaldaily") + text("tr_hintdaily" + std::to_string(daily)) +
                         text("tr_hintchaldaily2") + text("tr_hint_dailymap" + std::to_string(map)) +
-                        "\n[NB][slant][c_gray]",
+                        "[NB]" + aside + records,
                     10, 5, 400);
 
         // The tooltips of the pieces (shop, inventory, codex, beside the dropper), 400 wide: each

@@ -246,11 +246,15 @@ class ScreenCheck : public GameTest {
         GameSteps_SetGlobalObjects("UnlockListItems", {game::Cherry, game::Strawberry});
         GameSteps_SetGlobalStruct("DataAllTime", {{"Reroll", 0}, {"Cherryplayed", 41}, {"Cherrylava", 3}});
         // Every level played and won before: the run set-up and the recap show the records under its
-        // description.
+        // description; every challenge and the daily one too, whose cards show theirs.
         std::map<std::string, double> records;
         for (int level = -1; level <= 6; ++level) {
             records["highscore" + std::to_string(level)] = 4321;
             records["victory" + std::to_string(level)] = 1;
+        }
+        for (int challenge = 1; challenge <= 10; ++challenge) {
+            records["highscore_chal" + std::to_string(challenge)] = 4321;
+            records["victory_chal" + std::to_string(challenge)] = challenge < 10 ? 2 : 0;
         }
         GameSteps_SetGlobalStruct("DatasRecord", records);
         h->RunFrames(2);

@@ -448,7 +448,7 @@ TEST(GameTextsTable, EachTextReadsAsItsLanguagesReadersWriteIt) {
         {"tr_medalunlocked", "russian", "Открыта"},
         {"tr_hintchal2", "russian", "Уровень 0. С\u00A0самого начала на арене тридцать три пассивных предмета."},
         // Passive items change the arena's rules, not the arena; the codex tab names both families.
-        {"tr_passive", "french", "Achetés en boutique de passifs, ils changent les règles de l'arène."},
+        {"tr_passive", "french", "Achetés en boutique de passifs, ils changent les règles."},
         {"tr_codex_page2", "french", "Balles de sport{n}et boules disco"},
         // A range is never cut in two; the wheel's objective is "not reached", as the other texts say.
         {"tr_chrismasball", "brazilian", "[B]Bola de Natal[NB]{n}Ao chegar: +2\u00A0a\u00A010\u00A0pontos"},

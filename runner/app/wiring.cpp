@@ -735,13 +735,15 @@ void ReplayWorld(RunReplayWorld* out) {
         out->instances.push_back({inst->id, inst->objectIndex, inst->x, inst->y});
 }
 
-// Input: mouse positions in room coordinates, the GUI transform and the device for window_device.
+// Input: mouse positions in room coordinates, the window's pixels onto the picture's, the GUI
+// transform and the device for window_device.
 // The client size and the cursor warp keep the main window, which is what their defaults use.
 void InstallInputServices() {
     InputHooks input;
     input.mouseRoomX = GR_Window_GetMouseRoomX;
     input.mouseRoomY = GR_Window_GetMouseRoomY;
     input.guiTransform = [] { return static_cast<const float*>(g_GRGui.inverseView); };
+    input.clientToPicture = GR_D3D_ClientToPictureScale;
     input.graphicsDevice = [] { return static_cast<void*>(DisplayDevice.device); };
     Input_SetHooks(input);
 

@@ -479,6 +479,17 @@ TEST_F(HudHelp, TheObjectiveListFollowsTheRound) {
     for (int i = 20; i < 25; ++i) t += row(i, 20);
     ASSERT_NO_FATAL_FAILURE(PointAt(icon));
     EXPECT_TRUE(WasDrawn(t + "[pin_center][B]...")) << AllDrawn();
+    // Each row's colon is its language's: spaced before in French, full-width in Chinese and Japanese.
+    const struct {
+        int locale;
+        const char* row;
+    } colons[] = {{1, "Objectif 20\u00A0: [B]2100"}, {2, "20\uFF1A[B]2100"}, {7, "20\uFF1A[B]2100"}};
+    for (const auto& c : colons) {
+        Global("locale", c.locale);
+        ASSERT_NO_FATAL_FAILURE(PointAt(icon));
+        EXPECT_NE(AllDrawn().find(c.row), std::string::npos) << c.locale << "\n" << AllDrawn();
+    }
+    Global("locale", 0);
 }
 
 TEST_F(HudHelp, HoveringTheObjectivesMovesTheTutorialFromStepElevenOnly) {
@@ -578,6 +589,16 @@ TEST_F(HudTooltip, ACodexMedalsCountComesUnderItsTitleAndCondition) {
                                  Text(h->InstanceString(medal, "descLocked").c_str()) + "\n[slant][c_gray]" +
                                  Text("tr_nbobjcreated", {Value("4")});
     EXPECT_TRUE(WasDrawn(expected)) << expected << "\n" << AllDrawn();
+    // Kana and kanji are not set oblique: in Chinese and Japanese the count stands upright.
+    for (int locale : {2, 7}) {
+        Global("locale", locale);
+        h->RunFrames(2);
+        const std::string upright = "[B]" + Text(h->InstanceString(medal, "desc").c_str()) + "[NB]\n" +
+                                    Text(h->InstanceString(medal, "descLocked").c_str()) + "\n[c_gray]" +
+                                    Text("tr_nbobjcreated", {Value("4")});
+        EXPECT_TRUE(WasDrawn(upright)) << locale << ": " << upright << "\n" << AllDrawn();
+    }
+    Global("locale", 0);
 }
 
 TEST_F(HudTooltip, TheCountGoesOnAcrossEmptySpaceAndTheNearestPieceIsShown) {

@@ -267,6 +267,83 @@ TEST_F(Level5Hud, TheFloorPassesClearOfTheRoundsEndButtonAndTheHelpMark) {
     }
 }
 
+// At level 5's right end the next piece's tooltip stands over "Inventory" and "Codex". With the pointer
+// on the piece beside the buttons, the tooltip's boxes hide what lies under them (no label reads
+// through its text) and neither button lights; with the pointer on the piece where "Inventory" stands
+// in front of it, the button lights and no tooltip covers it. At the three shapes.
+TEST_F(Level5Hud, TheNextPiecesTooltipHidesTheCornerButtonsUnderItAndLightsNone) {
+    const std::string hovered = "ref sprite " + std::to_string(game::ButtonHovered);
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(static_cast<int>(shape.height));
+        h.reset();
+        ASSERT_NO_FATAL_FAILURE(Begin(shape));
+        GameSteps_SetGlobal("visibility_tips", 1);
+        const std::string tag = "level5_tooltip_" + std::to_string(static_cast<int>(shape.height));
+        CInstance* inventory = h->FirstInstance("B_Inventory");
+        CInstance* codex = h->FirstInstance("B_Wiki");
+        ASSERT_NE(inventory, nullptr);
+        ASSERT_NE(codex, nullptr);
+        MouseAt(1870, 600);
+        ASSERT_EQ(h->InstanceReal(cloud, "x"), 1870);
+        const double pieceY =
+            h->InstanceReal(cloud, "y") + h->InstanceReal(cloud, "_variation_ui_object_secoupe") + 30;
+        // On the apple where "Inventory" covers it: the button's.
+        ASSERT_LT(h->InstanceReal(inventory, "bbox_top"), pieceY);
+        MouseAt(1870, pieceY);
+        EXPECT_EQ(GameSteps_InstanceText(inventory, "sprite_index"), hovered) << "Inventory in front of the piece";
+        const Picture onButton = Take((tag + "_onbutton.png").c_str());
+        // On the apple right of the buttons.
+        const double right = h->InstanceReal(inventory, "bbox_right");
+        MouseAt(right + 8, pieceY);
+        EXPECT_EQ(h->InstanceReal(cloud, "x"), 1870);
+        EXPECT_NE(GameSteps_InstanceText(inventory, "sprite_index"), hovered) << "Inventory lit under the tooltip";
+        EXPECT_NE(GameSteps_InstanceText(codex, "sprite_index"), hovered) << "Codex lit under the tooltip";
+        // The tooltip's pixels: what the tips add with the buttons hidden; the buttons' pixels there:
+        // what hiding them changes with the tooltip up.
+        const Picture shown = Take((tag + ".png").c_str());
+        GameSteps_SetInstanceReal(inventory, "visible", 0);
+        GameSteps_SetInstanceReal(codex, "visible", 0);
+        const Picture bare = Take((tag + "_nobuttons.png").c_str());
+        GameSteps_SetGlobal("visibility_tips", 0);
+        const Picture plain = Take((tag + "_notips.png").c_str());
+        GameSteps_SetGlobal("visibility_tips", 1);
+        GameSteps_SetInstanceReal(inventory, "visible", 1);
+        GameSteps_SetInstanceReal(codex, "visible", 1);
+        ASSERT_FALSE(shown.px.empty() || bare.px.empty() || plain.px.empty());
+        const auto differs = [](const Picture& a, const Picture& b, int x, int y) {
+            const size_t i = (static_cast<size_t>(y) * a.w + x) * 4;
+            int d = 0;
+            for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(a.px[i + c] - b.px[i + c]));
+            return d > 40;
+        };
+        // The tooltip's boxes: black for the piece, purple (63, 0, 77) for its family, where the frame
+        // without tips is neither.
+        const auto boxColour = [](const Picture& p, int x, int y) {
+            const uint8_t* c = &p.px[(static_cast<size_t>(y) * p.w + x) * 4];
+            const bool black = c[0] <= 8 && c[1] <= 8 && c[2] <= 8;
+            const bool purple = std::abs(c[0] - 63) <= 8 && c[1] <= 8 && std::abs(c[2] - 77) <= 8;
+            return black || purple;
+        };
+        int tooltip = 0, through = 0;
+        for (int y = 0; y < bare.h; ++y)
+            for (int x = 0; x < bare.w; ++x) {
+                if (!boxColour(bare, x, y) || boxColour(plain, x, y)) continue;
+                ++tooltip;
+                through += differs(shown, bare, x, y);
+            }
+        EXPECT_GT(tooltip, 5000) << "no tooltip drawn";
+        int tooltipOnButton = 0;
+        for (int y = 0; y < bare.h; ++y)
+            for (int x = 0; x < bare.w; ++x) tooltipOnButton += boxColour(bare, x, y) && boxColour(onButton, x, y) && !boxColour(plain, x, y);
+        EXPECT_LT(tooltipOnButton, tooltip / 20) << "the tooltip shown with the pointer on Inventory";
+        // A few pixels of the boxes' rounded edges, scaled down with the picture, blend with what is under.
+        EXPECT_LE(through, 20) << "pixels of the buttons showing through the tooltip";
+        // Off the piece, on the lower half of "Codex": the button lights.
+        MouseAt(h->InstanceReal(codex, "x"), h->InstanceReal(codex, "bbox_bottom") - 10);
+        EXPECT_EQ(GameSteps_InstanceText(codex, "sprite_index"), hovered);
+    }
+}
+
 }  // namespace
 
 }  // namespace e2e_game_level5_hud

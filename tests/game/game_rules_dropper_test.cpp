@@ -1003,8 +1003,9 @@ TEST_F(DropperPicture, DropperNextPieceCounterLivesAndTooltip) {
     Set(cloud, "_max_ship_pos", Val(1800));
     Set(h->FirstInstance("UIManager"), "tooltip_id", Val(kNoone));
     SetGlobal("deckTemporary", Pile({"Cherry", "Eyeball", "Cherry"}));
-    // The pointer on the next piece, the dropper near the right edge, under the corner buttons.
-    const int x = 1750;
+    // The pointer on the next piece, the dropper near the right edge, just left of the corner buttons
+    // (on one of them the pointer would be the button's, which stands in front of the piece).
+    const int x = 1520;
     const int y = kShipY + 45;
     MouseTo(x, y);
     ASSERT_EQ(Get(cloud, "x"), x);
@@ -1019,12 +1020,18 @@ TEST_F(DropperPicture, DropperNextPieceCounterLivesAndTooltip) {
     EXPECT_TRUE(Near(At(1920 - 400, kShipY + 10), 0, 0, 0, 12));
     EXPECT_TRUE(Near(At(1898, kShipY + 300), 0x38, 0x03, 0x45, 12)) << std::hex << At(1898, kShipY + 300);
     EXPECT_TRUE(Near(At(1905, kShipY + 300), 0x1A, 0x0F, 0x1F, 16)) << "the room's colour right of it";
-    // It lies over the Inventory button, which the dropper passes behind: the button's fill shows
-    // through the box at a fifth of its brightness.
-    const uint32_t fill = At(1880, 130), under = At(1850, 125);
-    EXPECT_TRUE(Near(fill, 0x5A, 0x3C, 0x6E, 16)) << std::hex << fill;
-    EXPECT_TRUE(Near(under, (fill & 0xFF) / 5, ((fill >> 8) & 0xFF) / 5, ((fill >> 16) & 0xFF) / 5, 8))
-        << std::hex << "the button over the tooltip: " << under;
+    // It lies over the Inventory button, which the dropper passes behind, and hides it: its box is
+    // opaque where the button's fill lies under it.
+    const uint32_t under = At(1850, 125);
+    EXPECT_TRUE(Near(under, 0, 0, 0, 8)) << std::hex << "the button under the tooltip: " << under;
+    // With the pointer on the piece where the Inventory button stands in front of it, the button is
+    // pointed at and no tooltip shows.
+    Set(cloud, "_max_ship_pos", Val(1750));
+    MouseTo(1750, y);
+    ASSERT_EQ(Get(cloud, "x"), 1750);
+    EXPECT_FALSE(Near(At(1920 - 400, kShipY + 10), 0, 0, 0, 12)) << "a tooltip over the Inventory button";
+    Set(cloud, "_max_ship_pos", Val(1800));
+    MouseTo(x, y);
 
     // The pointer exactly on the piece's edge shows no tooltip.
     const int hw = 32;

@@ -246,11 +246,15 @@ class ScreenCheck : public GameTest {
         GameSteps_SetGlobalObjects("UnlockListItems", {game::Cherry, game::Strawberry});
         GameSteps_SetGlobalStruct("DataAllTime", {{"Reroll", 0}, {"Cherryplayed", 41}, {"Cherrylava", 3}});
         // Every level played and won before: the run set-up and the recap show the records under its
-        // description.
+        // description; every challenge and the daily one too, whose cards show theirs.
         std::map<std::string, double> records;
         for (int level = -1; level <= 6; ++level) {
             records["highscore" + std::to_string(level)] = 4321;
             records["victory" + std::to_string(level)] = 1;
+        }
+        for (int challenge = 1; challenge <= 10; ++challenge) {
+            records["highscore_chal" + std::to_string(challenge)] = 4321;
+            records["victory_chal" + std::to_string(challenge)] = challenge < 10 ? 2 : 0;
         }
         GameSteps_SetGlobalStruct("DatasRecord", records);
         h->RunFrames(2);
@@ -770,7 +774,8 @@ class ScreenCheck : public GameTest {
         h->RunFrames(3);
         ASSERT_NO_FATAL_FAILURE(HoverOnceAtRest("Cherry"));
         // The tooltip lies beside the piece, over whatever is there (the page's buttons too).
-        ASSERT_NO_FATAL_FAILURE(Snap("codex, a piece's tooltip", true, "\n[slant][c_gray]"));
+        // (The counters' grey aside stands upright in Chinese and Japanese.)
+        ASSERT_NO_FATAL_FAILURE(Snap("codex, a piece's tooltip", true, "[c_gray]"));
         // The description, then the counters in grey: made 41 times, lost 3 times.
         const std::string english =
             "[B]Cherry[NB]\nMerge → Strawberry: +2\u00A0points\nA mouse eats it: "
@@ -778,7 +783,7 @@ class ScreenCheck : public GameTest {
             "made: 41\nLost at the red line: 3";
         EXPECT_TRUE(std::any_of(shots.back().texts.begin(), shots.back().texts.end(), [&](const Text& t) {
             if (language_ == 0) return t.text == english;
-            const size_t grey = t.text.find("\n[slant][c_gray]");
+            const size_t grey = t.text.find("[c_gray]");
             if (grey == std::string::npos) return false;
             const size_t made = t.text.find("41", grey), line = t.text.find('\n', made);
             return made != std::string::npos && line != std::string::npos &&
@@ -906,7 +911,7 @@ class ScreenCheck : public GameTest {
         const Text* name = nullptr;
         const double cy = CameraY();
         for (const Text& t : shot.texts) {
-            if (t.text.find("[slant][c_gray]") != std::string::npos &&
+            if (t.text.find("[c_gray]") != std::string::npos &&
                 std::fabs(t.box.top - (h->InstanceReal(desc, "y") - cy)) <= kSlack)
                 records = &t;
             if (!Blank(t.text) &&
@@ -917,7 +922,7 @@ class ScreenCheck : public GameTest {
         }
         ASSERT_NE(records, nullptr) << "no description with records";
         ASSERT_NE(name, nullptr) << "no objective setting";
-        EXPECT_NE(records->text.find('1', records->text.find("[slant][c_gray]")), std::string::npos)
+        EXPECT_NE(records->text.find('1', records->text.find("[c_gray]")), std::string::npos)
             << "no win count in \"" << records->text << "\"";
         EXPECT_LE(records->box.bottom + kGap, name->box.top)
             << "\"" << records->text << "\" at " << Show(records->box) << " on \"" << name->text << "\" at "

@@ -20,6 +20,8 @@
 #include "content_ids/game.h"
 #include "game/game_builtins.h"
 #include "game/game_scripts.h"
+#include "game/game_variables.h"
+#include "game/manager/aside_style.h"
 #include "game/settings/settings.h"
 #include "game/support/script_toolkit.h"
 #include "platform/window/codes.h"
@@ -283,6 +285,7 @@ TEST(GameTextsTable, NoTranslationLeavesAnEnglishWordItsLanguageDoesNotUse) {
         {"italian",
          {"arena", "backup", "boss",   "bowling", "club",   "codex", "crescendo", "disco",     "disk",  "dvd",
           "esc",   "finale", "floppy", "golf",    "in",     "logo",  "menu",      "meteorite", "mouse", "no",
+          "antialiasing",
           "per",   "round",  "rugby",  "sport",   "tennis", "tram",  "tutorial",  "usb",       "yoga"}},
         {"japanese", {"dvd", "esc", "usb"}},
     };
@@ -360,8 +363,8 @@ TEST(GameTextsTable, EachTextReadsAsItsLanguagesReadersWriteIt) {
          "难度 4。{n}开局负债{n}10 金币，{n}牌组只有{n}一枚硬币；{n}场上已有{n}一张钞票、{n}一个存钱罐"
          "{n}和几枚硬币。"},
         {"tr_hintchal3", "russian",
-         "Уровень 4. Старт с долгом 10\u00A0золота и колодой из одной "
-         "монеты; на арене ждут купюра, копилка и монеты."},
+         "Уровень 4. Старт с\u00A0долгом 10\u00A0золота и\u00A0колодой из одной "
+         "монеты; на арене ждут купюра, копилка и\u00A0монеты."},
         {"tr_hintchal3", "brazilian",
          "Nível 4. Comece devendo 10\u00A0de\u00A0ouro, com um deck de uma moeda; uma nota, um cofrinho e "
          "moedas "
@@ -422,7 +425,7 @@ TEST(GameTextsTable, EachTextReadsAsItsLanguagesReadersWriteIt) {
         // The codex tab names the penalties and the items as their families' headings do.
         {"tr_codex_page7", "french", "Malus{n}et objets"},
         {"tr_malus2", "french", "Malus"},
-        {"tr_codex_page7", "russian", "Штрафы{n}и предметы"},
+        {"tr_codex_page7", "russian", "Штрафы{n}и\u00A0предметы"},
         {"tr_other2", "russian", "Предметы"},
         {"tr_codex_page7", "spanish", "Penalizaciones{n}y objetos"},
         {"tr_malus2", "spanish", "Penalizaciones"},
@@ -431,7 +434,39 @@ TEST(GameTextsTable, EachTextReadsAsItsLanguagesReadersWriteIt) {
         {"tr_codex_page2", "italian", "Palle sportive{n}e disco"},
         // Each animal eats one kind of fruit, not one fruit.
         {"tr_animals", "french",
-         "Deux animaux égaux fusionnent en un plus gros\u00A0; chacun mange une sorte de fruit."},
+         "Deux animaux identiques en donnent un plus gros\u00A0; chacun mange une sorte de fruit."},
+        // Two pieces that merge are the same piece: "identiques", not "égaux" (equal in value).
+        {"tr_fruits", "french",
+         "Deux fruits identiques fusionnent en un plus gros\u00A0; les animaux les mangent."},
+        {"tr_tutostep1", "french", "Faites se toucher deux pièces identiques pour les fusionner."},
+        // Beside "Скорость курсора" the speeds are adjectives in its gender; a medal (медаль) is
+        // feminine.
+        {"tr_b_cspeedfast", "russian", "Быстрая"},
+        {"tr_b_cspeedmedium", "russian", "Средняя"},
+        {"tr_b_cspeedslow", "russian", "Медленная"},
+        {"tr_medallocked", "russian", "Закрыта"},
+        {"tr_medalunlocked", "russian", "Открыта"},
+        {"tr_hintchal2", "russian", "Уровень 0. С\u00A0самого начала на арене тридцать три пассивных предмета."},
+        // Passive items change the arena's rules, not the arena; the codex tab names both families.
+        {"tr_passive", "french", "Achetés en boutique de passifs, ils changent les règles."},
+        {"tr_codex_page2", "french", "Balles de sport{n}et boules disco"},
+        // A range is never cut in two; the wheel's objective is "not reached", as the other texts say.
+        {"tr_chrismasball", "brazilian", "[B]Bola de Natal[NB]{n}Ao chegar: +2\u00A0a\u00A010\u00A0pontos"},
+        {"tr_wheel", "brazilian",
+         "[B]Roda[NB]{n}A penalidade por um objetivo não alcançado. Uma roda de bicicleta a absorve."},
+        {"tr_whitediscoball", "italian",
+         "[B]Palla da discoteca bianca[NB]{n}Si fonde con qualsiasi palla da discoteca nel colore più alto: "
+         "+{a}\u00A0punto più i punti dell'altra"},
+        {"tr_ui_aa", "italian", "Antialiasing"},
+        // The fourth boss drops the pieces by itself, in a quick run of drops.
+        {"tr_ui_boss4", "schinese", "连发"},
+        {"tr_ui_bossdesc6", "schinese", "风、雨和连发。"},
+        {"tr_hint_dailymap7", "schinese", "{n}本规则专用。"},
+        // The arena's pieces are an item of the list, as the deck's are, not a sentence run into it;
+        // を stays with the phrase it ends.
+        {"tr_hintchal4", "japanese",
+         "レベル6。{n}アリーナ：{n}3個の{n}ブラックホール{n}デッキ：{n}レンガ、{n}パッシブ2個、{n}ブラックホール"},
+        {"tr_medalluck", "japanese", "幸運の{n}メダル（ときどき{n}ショップにある）を{n}アリーナに{n}落とす。"},
         {"tr_animals", "brazilian",
          "Dois animais iguais se fundem num maior; cada um come um tipo de fruta."},
         {"tr_tri3", "french",
@@ -473,6 +508,15 @@ TEST(GameTextsTable, EachTextReadsAsItsLanguagesReadersWriteIt) {
         ASSERT_LT(l, table.languages.size()) << c.language;
         ASSERT_TRUE(table.rows.count(c.key)) << c.key;
         EXPECT_EQ(table.rows.at(c.key)[l], c.text) << c.key << " in " << c.language;
+    }
+    // The daily card's arena line ends its sentence in every language.
+    for (int map = 1; map <= 9; ++map) {
+        const std::vector<std::string>& texts = table.rows.at("tr_hint_dailymap" + std::to_string(map));
+        for (size_t l = 0; l < texts.size(); ++l) {
+            const std::string stop = table.languages[l] == "schinese" || table.languages[l] == "japanese" ? "。" : ".";
+            EXPECT_TRUE(texts[l].size() >= stop.size() && texts[l].compare(texts[l].size() - stop.size(), stop.size(), stop) == 0)
+                << "tr_hint_dailymap" << map << " in " << table.languages[l] << ": " << texts[l];
+        }
     }
     // In every language the codex's last tab says the words of the two families' headings.
     const auto tail = [](const std::string& word) {  // the word past its first letter, so either case
@@ -891,7 +935,8 @@ TEST_F(GameTexts, TheChallengeHintsLeaveNoGlyphAloneWithItsMarksOnALine) {
             PointAt(("B_Challenge_" + std::to_string(card)).c_str());
             std::string hint, shown;
             for (const std::string& drawn : Drawn()) {
-                if (drawn.rfind("[NB]", 0) == 0 && drawn.find("[slant]") != std::string::npos) hint = drawn;
+                // The description, closed by the grey aside of its records.
+                if (drawn.rfind("[NB]", 0) == 0 && drawn.find("[c_gray]") != std::string::npos) hint = drawn;
                 shown += "\n  <<" + drawn + ">>";
             }
             ASSERT_FALSE(hint.empty()) << "card " << card << shown;
@@ -944,6 +989,30 @@ std::vector<std::string> JapaneseWordSplits(const std::vector<std::string>& line
             return (katakana(a) && katakana(b) && !placed) || kWords.count({a, b}) ||
                    (letter(a) && !kParticles.count(a) && hiragana(b) && !placed);
         });
+}
+
+// Where any break, placed or not, parts one of the compound katakana words of the game's texts
+// (ブラック / ホール, パッシブ / アイテム), or opens a line on を, which only ends a phrase.
+std::vector<std::string> JapaneseCompoundsParted(const std::vector<std::string>& lines) {
+    // The compound katakana words of the game's texts, which no break parts, placed or not.
+    static const std::vector<std::pair<std::vector<uint32_t>, std::vector<uint32_t>>> kCompounds = [] {
+        std::vector<std::pair<std::vector<uint32_t>, std::vector<uint32_t>>> words;
+        for (const auto& [first, second] : std::vector<std::pair<const char*, const char*>>{
+                 {"ブラック", "ホール"}, {"バスケット", "ボール"}, {"ビリヤード", "ボール"},
+                 {"クリスマス", "ボール"}, {"スポーツ", "ボール"}, {"パッシブ", "アイテム"},
+                 {"セーフティ", "ネット"}, {"ディスコ", "フィーバー"}, {"ボウリング", "ナイト"}})
+            words.emplace_back(CodesOf(first), CodesOf(second));
+        return words;
+    }();
+    constexpr uint32_t kWo = 0x3092;  // を, which only ends a phrase and never opens a line
+    return PartedPairs(lines, [&](const std::vector<uint32_t>& end, const std::vector<uint32_t>& start, bool) {
+        for (const auto& [first, second] : kCompounds)
+            if (end.size() >= first.size() && start.size() >= second.size() &&
+                std::equal(first.begin(), first.end(), end.end() - first.size()) &&
+                std::equal(second.begin(), second.end(), start.begin()))
+                return true;
+        return start.front() == kWo;
+    });
 }
 
 // Where the wrap parts one of the words the game's Chinese texts use often (物 / 件, 金 / 币, 竞 / 技场).
@@ -1020,6 +1089,33 @@ std::vector<std::string> KeysPartedFromTheirWords(const std::vector<std::string>
     return found;
 }
 
+// Where the wrap leaves a number alone on its line, parted from the label before it ("ハイスコア： /
+// 1508"). A line break placed in the text may put a number on a line of its own.
+std::vector<std::string> NumbersPartedFromTheirLabels(const std::vector<std::string>& lines) {
+    static const std::regex number("^[0-9][0-9 \u00A0.,]*$");
+    std::vector<std::string> found;
+    for (size_t l = 0; l + 1 < lines.size(); ++l) {
+        const bool placed = !lines[l].empty() && lines[l].back() == '\n';
+        std::string next = lines[l + 1];
+        while (!next.empty() && (next.back() == ' ' || next.back() == '\n')) next.pop_back();
+        next.erase(0, next.find_first_not_of(' '));
+        if (!placed && std::regex_match(next, number)) found.push_back(lines[l] + "|" + lines[l + 1]);
+    }
+    return found;
+}
+
+// Where the wrap ends a Russian line on a one-letter preposition or conjunction ("В / колоде"), which
+// stays with the word after it.
+std::vector<std::string> RussianShortWordsEndingLines(const std::vector<std::string>& lines) {
+    static const std::regex endsOnOne("(^|[\\s(«])(в|к|с|о|у|и|а|В|К|С|О|У|И|А)\\s*$");
+    std::vector<std::string> found;
+    for (size_t l = 0; l + 1 < lines.size(); ++l) {
+        const bool placed = !lines[l].empty() && lines[l].back() == '\n';
+        if (!placed && std::regex_search(lines[l], endsOnOne)) found.push_back(lines[l] + "|" + lines[l + 1]);
+    }
+    return found;
+}
+
 // The checks on lines given by hand (a line ending in "\n" ends where the text places a break): a wrap
 // inside a word or between a letter and its word is found, a break placed between two items of a
 // description or a sentence ended before a one-letter word is not.
@@ -1033,6 +1129,13 @@ TEST(GameTextsLines, AWrapInsideAWordIsFoundAndABreakBetweenItemsIsNot) {
         {JapaneseWordSplits, {"ポイント\n", "ねずみが食べる"}, 0},
         {JapaneseWordSplits, {"ピース", "が落ちる"}, 1},
         {JapaneseWordSplits, {"ブラック\n", "ホールが"}, 0},
+        {JapaneseCompoundsParted, {"ブラック\n", "ホールが"}, 1},
+        {JapaneseCompoundsParted, {"ポイント\n", "メロンを食べる"}, 0},
+        {JapaneseCompoundsParted, {"メダル（ショップにある）\n", "をアリーナに"}, 1},
+        {NumbersPartedFromTheirLabels, {"ハイスコア：", "1508"}, 1},
+        {NumbersPartedFromTheirLabels, {"目玉\n", "15"}, 0},
+        {RussianShortWordsEndingLines, {"Уровень 6. В", "колоде кирпич"}, 1},
+        {RussianShortWordsEndingLines, {"Уровень 6. В\u00A0колоде", "кирпич"}, 0},
         {JapaneseWordSplits, {"ブラック", "ホールが"}, 1},
         {JapaneseWordSplits, {"ラウンド終\n", "了ごとに"}, 1},
         {ChineseWordSplits, {"放下一个物", "件。"}, 1},
@@ -1124,9 +1227,14 @@ class GameTextsAtEverySize : public GameTexts {
             text("tr_hintmoney1") + "\n[c_gold]" + text("tr_hintmoney2", "3") + "\n[c_gold]" +
                 text("tr_hintmoney3", "5") + " \n" + text("tr_hintmoney4") + " \n" + text("tr_hintmoney5"),
             10, 5, 0);
+        // A card's records under its description, in the aside's style, as a player who has played
+        // it reads them.
+        const std::string aside = manager::AsideStyle().Text();
+        const std::string records =
+            "\n" + text("tr_highscorelvl") + "1508" + "\n" + text("tr_beatenlvl") + "3";
         for (int card = 1; card <= 9; ++card) {
             const std::string key = "tr_hintchal" + std::to_string(card);
-            lay(key, "[NB]" + text(key) + "[NB][slant][c_gray]", 10, 5, 350);
+            lay(key, "[NB]" + text(key) + "[NB]" + aside + records, 10, 5, 350);
         }
         for (int level = -1; level <= 6; ++level)
             lay("tr_hintchallengearena " + std::to_string(level),
@@ -1138,7 +1246,7 @@ class GameTextsAtEverySize : public GameTexts {
                 lay("tr_hintdaily" + std::to_string(daily) + " tr_hint_dailymap" + std::to_string(map),
                     "[NB]" + text("tr_hintchaldaily") + text("tr_hintdaily" + std::to_string(daily)) +
                         text("tr_hintchaldaily2") + text("tr_hint_dailymap" + std::to_string(map)) +
-                        "\n[NB][slant][c_gray]",
+                        "[NB]" + aside + records,
                     10, 5, 400);
 
         // The tooltips of the pieces (shop, inventory, codex, beside the dropper), 400 wide: each
@@ -1225,9 +1333,90 @@ TEST_F(GameTextsAtEverySize, NoChineseOrJapaneseLineHoldsOneGlyphAndItsMarks) {
     ExpectNone({2, 7}, LonelyGlyphLines);
 }
 
+// No Russian line ends on a one-letter preposition or conjunction ("В / колоде" once): each is bound to
+// the word after it.
+TEST_F(GameTextsAtEverySize, NoRussianLineEndsOnAOneLetterWord) {
+    ExpectNone({3}, RussianShortWordsEndingLines);
+}
+
 // A key (a letter, Esc, a key's picture) never opens a line apart from its word ("touche / D)." once).
 TEST_F(GameTextsAtEverySize, AKeyStaysOnTheLineOfItsWord) {
     ExpectNone({0, 1, 2, 3, 4, 5, 6, 7}, KeysPartedFromTheirWords);
+}
+
+// A hovered challenge card and the daily card show their records right under their description, with
+// no empty line before them, in grey: oblique in English, upright in Chinese and Japanese, whose kana
+// and kanji are not set oblique.
+TEST_F(GameTexts, TheCardsRecordsFollowTheirDescriptionUprightInChineseAndJapanese) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    GameSteps_SetGlobalObjects("UnlockListMedals", {double(game::CompletionMedal)});
+    GameSteps_SetGlobal("difficultyunlocked", 6);
+    {
+        zv::Script scope("test", manager, manager);
+        for (auto [member, value] : {std::pair{"highscore_chal1", 1508}, std::pair{"victory_chal1", 3},
+                                     std::pair{"highscore_chal10", 1508}, std::pair{"victory_chal10", 3}})
+            zv::Call(f_variable_struct_set, zv::global[g_VAR_DatasRecord], member, value);
+    }
+    ASSERT_NO_FATAL_FAILURE(Goto(game::Home));
+    {
+        zv::Value zero(0.0);
+        ASSERT_TRUE(h->RunScript("event_user", h->FirstInstance("B_Challenges"), {*zero.raw()}));
+    }
+    h->RunFrames(1);
+    const struct {
+        int locale;
+        const char* best;  // the best score's line as it reads
+        bool slanted;
+    } languages[] = {{0, "Best score:\u00A01508", true},
+                     {2, "\u6700\u9AD8\u5206\uFF1A1508", false},
+                     {7, "\u30CF\u30A4\u30B9\u30B3\u30A2\uFF1A1508", false}};
+    for (const auto& language : languages) {
+        Global("locale", language.locale);
+        for (const char* card : {"B_Challenge_1", "B_DailyChallenge"}) {
+            SCOPED_TRACE(std::string(card) + ", language " + std::to_string(language.locale));
+            PointAt(card);
+            h->RunFrames(1);
+            std::string hint;
+            for (const std::string& text : Drawn())
+                if (text.find("1508") != std::string::npos) hint = text;
+            ASSERT_NE(hint, "") << "no records drawn";
+            const std::string plain = Plain(hint);
+            EXPECT_NE(plain.find(language.best), std::string::npos) << plain;
+            EXPECT_EQ(plain.find("\n\n"), std::string::npos) << "an empty line: " << plain;
+            EXPECT_EQ(hint.find("[slant]") != std::string::npos, language.slanted) << hint;
+        }
+    }
+    Global("locale", 0);
+}
+
+// The codex's family cards, each fitted to its 608 x 250 box, come out at about one size: none shrinks
+// to fit a text longer than its neighbours' (the Russian vehicles' card once at seven tenths of their
+// size). At each text size.
+TEST_F(GameTexts, TheCodexFamilyCardsLayTheirTextOutForTheirOwnWidth) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    for (int language : {3}) {
+        for (int size = 0; size < 3; ++size) {
+            ASSERT_NO_FATAL_FAILURE(ChooseSetting("B_Language", "locale", language, 8));
+            ASSERT_NO_FATAL_FAILURE(ChooseSetting("B_FontSize", "fontsize", size, 3));
+            zv::Script scope("test", manager, manager);
+            double smallest = 1e9, largest = 0;
+            std::string smallestCard;
+            for (const char* family : kFamilyCards) {
+                const Value element = zv::Call(zvl_Script_vevizuri,
+                                               settings::CardText(Value(std::string(family) + "2"), Value(family), false),
+                                               Value());
+                zv::textlib::Invoke(element, zv::textlib::v_padding, 20, 10, 10, 10);
+                zv::textlib::Invoke(element, zv::textlib::v_fit_to_box, 608, 250);
+                Value model = zv::textlib::Invoke(element, zv::textlib::v___get_model, true);
+                const double scale = model[zv::textlib::v___fit_scale].Real();
+                if (scale < smallest) smallestCard = family;
+                smallest = std::min(smallest, scale);
+                largest = std::max(largest, scale);
+            }
+            EXPECT_GE(smallest, 0.75 * largest) << "language " << language << ", text size " << size << ": "
+                                                << smallestCard << " at " << smallest << ", the largest at " << largest;
+        }
+    }
 }
 
 TEST_F(GameTexts, TheGoldRecapShowsEachAmountAfterItsLabelAndThePenaltyPieces) {

@@ -57,8 +57,9 @@ Value ObjectiveRow(const Value& i) {
         current ? (special ? "[B][rainbow]"_k : "[rainbow]"_k) : (special ? "[c_gold][B]"_k : ""_k);
     const Value& suffix = current ? (special ? "[/rainbow][NB]\n"_k : "[/rainbow][NB] \n"_k)
                                   : (special ? "[NB][c_white]\n"_k : "[NB] \n"_k);
-    Value row = prefix + Call(zvl_Script_Text, "tr_ui_objective"_k) + Call(f_string, i) + ": [B]"_k +
-                Call(f_string, ObjectiveAt(i));
+    // The language's own colon: a full-width one in Chinese and Japanese, a spaced one in French.
+    Value row = prefix + Call(zvl_Script_Text, "tr_ui_objective"_k) + Call(f_string, i) +
+                Call(zvl_Script_Text, "tr_doubledot"_k) + "[B]"_k + Call(f_string, ObjectiveAt(i));
     if (special) row = row + " "_k + Call(zvl_Script_Text, "tr_ui_special_shop"_k);
     return row + suffix;
 }

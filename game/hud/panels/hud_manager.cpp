@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "game/manager/aside_style.h"
 #include "game/hud/panels/panels.h"
 #include "game/rules/dropper/dropper.h"
 
@@ -103,7 +104,7 @@ void DrawTooltip() {
         const Value all = global[g_VAR_DataAllTime];
         if (Call(f_variable_struct_exists, all, name + "played"_k)) {
             // Under the description as drawn above: a medal's keeps its title, face and condition.
-            t = t + "\n[slant][c_gray]"_k +
+            t = t + "\n"_k + manager::AsideStyle() +
                 Call(zvl_Script_Text, "tr_nbobjcreated"_k,
                      Call(f_string, Call(f_variable_struct_get, all, name + "played"_k)));
             if (Call(f_variable_struct_exists, all, name + "lava"_k))

@@ -1,6 +1,7 @@
 // The challenge page: its entry on the main menu, the nine challenge cards and the daily challenge.
 #include <string>
 
+#include "game/manager/aside_style.h"
 #include "game/manager/menu_show.h"
 #include "game/menus/navigation/navigation.h"
 
@@ -96,7 +97,7 @@ void CardDrawGui(const Card& card) {
         // The level that opens the card, named.
         text = Call(zvl_Script_Text, "tr_hintchallengearena"_k, card.level);
     } else {
-        text = "[NB]"_k + Call(zvl_Script_Text, card.hint.value()) + "[NB][slant][c_gray]"_k;
+        text = "[NB]"_k + Call(zvl_Script_Text, card.hint.value()) + "[NB]"_k + manager::AsideStyle();
         AppendRecordLines(text, RecordMember(Member("highscore_chal"s, card.number)),
                           RecordMember(Member("victory_chal"s, card.number)));
     }
@@ -257,8 +258,8 @@ void zvl_Object_B_DailyChallenge_Draw_64(CInstance* inSelf, CInstance* inOther, 
         Value text = "[NB]"_k + Call(zvl_Script_Text, "tr_hintchaldaily"_k) +
                      Call(zvl_Script_Text, "tr_hintdaily"_k + Call(f_string, daily)) +
                      Call(zvl_Script_Text, "tr_hintchaldaily2"_k) + Call(zvl_Script_Text, map);
-        Line(5);  // text += "\n[NB][slant][c_gray]";
-        text = text + "\n[NB][slant][c_gray]"_k;
+        Line(5);  // the records in the aside's style, each on its line (AppendRecordLines opens them)
+        text = text + "[NB]"_k + manager::AsideStyle();
         AppendRecordLines(text, RecordMember(Member("highscore_chal"s, kDaily)),
                           RecordMember(Member("victory_chal"s, kDaily)));
         DrawHint(text, kDailyHintWrap, self.x() + 220, self.y() - 40 - global[g_VAR_correctheightUI]);

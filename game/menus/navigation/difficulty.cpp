@@ -1,6 +1,7 @@
 // The run set-up's selectors: the difficulty level and the objective setting, each with a lowering
 // and a raising arrow and its name, the selector's caption and the level's description with the
 // player's records at it.
+#include "game/manager/aside_style.h"
 #include "game/menus/navigation/navigation.h"
 
 using namespace zv;
@@ -187,7 +188,7 @@ void zvl_Object_UI_DifficultyDesc_Draw_64(CInstance* inSelf, CInstance* inOther,
     else
         s = Call(zvl_Script_Text, "tr_diffdesctuto"_k);
     Line(2);  // s += "\n[NB][slant][c_gray]";
-    s = s + "\n[NB][slant][c_gray]"_k;
+    s = s + "\n[NB]"_k + manager::AsideStyle();
     Line(3);  // the level's best score and wins, each when above 0
     AppendRecordLines(s, RecordMember("highscore"s + number.Text()), RecordMember("victory"s + number.Text()));
     Line(4);  // vevizuri(s).align(1, 0).draw(x, y - cUI);

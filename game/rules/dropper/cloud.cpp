@@ -30,6 +30,11 @@ Value PointerY() {
                                           : Value(builtin.mouse_y());
 }
 
+bool PointerOnCornerButton(const Value& px, const Value& py) {
+    return Call(f_position_meeting, px, py, game::B_PauseButton) ||
+           Call(f_position_meeting, px, py, game::B_Inventory) || Call(f_position_meeting, px, py, game::B_Wiki);
+}
+
 }  // namespace dropper
 
 namespace {
@@ -169,9 +174,7 @@ void zvl_Object_Cloud_Mouse_53(CInstance* inSelf, CInstance* inOther, CCode*, RV
     const Value px = PointerX();
     const Value py = PointerY();
     Line(2);  // if (position_meeting(px, py, B_PauseButton) || ... B_Inventory || ... B_Wiki) exit;
-    if (Call(f_position_meeting, px, py, game::B_PauseButton) ||
-        Call(f_position_meeting, px, py, game::B_Inventory) || Call(f_position_meeting, px, py, game::B_Wiki))
-        return;
+    if (PointerOnCornerButton(px, py)) return;
     Line(3);  // if (!(global.Lives > 0)) exit;
     if (!(global[g_VAR_Lives] > 0)) return;
     Line(4);  // if (!(is_array(deckTemporary) && array_length(deckTemporary) > 0) && scoreobjectiveid == 13)

@@ -189,15 +189,17 @@ void zvl_Object_Cloud_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RVa
     self.depth() = -1500;
 }
 
-// The next piece's tooltip comes after every other drawing of the interface: the corner buttons draw
-// over the dropper (so that it passes behind them on the room-wide arena), never over its tooltip.
-void zvl_Object_Cloud_Draw_75(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
-    Script script(__func__, inSelf, inOther);
+namespace {
+
+// Whether self (the dropper) shows its next piece's tooltip now: the pointer on the piece it holds,
+// with tips shown and no other tooltip up. The corner buttons stand in front of the dropper (on the
+// room-wide arena it passes under them): the pointer on one of them is on the button, not the piece.
+bool TooltipShownHere(Value* next) {
     Line(1);  // if (pile has pieces && global.visibility_tips)
-    if (!PileHasPieces() || !global[g_VAR_visibility_tips]) return;
+    if (!PileHasPieces() || !global[g_VAR_visibility_tips]) return false;
     Line(2);  // var next = array_last(global.deckTemporary); var s = object_get_sprite(next);
-    const Value next = Call(f_array_last, global[g_VAR_deckTemporary]);
-    const Value s = Call(f_object_get_sprite, next);
+    *next = Call(f_array_last, global[g_VAR_deckTemporary]);
+    const Value s = Call(f_object_get_sprite, *next);
     const Value V = self[g_VAR__variation_ui_object_secoupe];
     Line(3);  // var hw = sprite_get_width(s) / 2; var hh = sprite_get_height(s) / 2;
     const Value hw = Call(f_sprite_get_width, s) / 2;
@@ -206,12 +208,23 @@ void zvl_Object_Cloud_Draw_75(CInstance* inSelf, CInstance* inOther, CCode*, RVa
     const Value py = PointerY();
     Line(4);  // if (x - hw < px && px < x + hw && y + V - hh + 30 < py && py < y + V + hh + 30 &&
               // UIManager.tooltip_id == noone)
-    if (!(self.x() - hw < px && px < self.x() + hw && self.y() + V - hh + 30 < py &&
-          py < self.y() + V + hh + 30 && Of(Value(game::UIManager))[g_VAR_tooltip_id] == noone))
-        return;
-    Line(5);  // draw_set_alpha(0.8); the tooltip; draw_set_alpha(1); draw_set_colour(c_white);
-    Call(f_draw_set_alpha, 0.8);
-    DrawTooltip(next);
+    return self.x() - hw < px && px < self.x() + hw && self.y() + V - hh + 30 < py &&
+           py < self.y() + V + hh + 30 && Of(Value(game::UIManager))[g_VAR_tooltip_id] == noone &&
+           !PointerOnCornerButton(px, py);
+}
+
+}  // namespace
+
+// The next piece's tooltip comes after every other drawing of the interface: the corner buttons draw
+// over the dropper (so that it passes behind them on the room-wide arena), never over its tooltip.
+// Its boxes are opaque: at the wide arena's right end it stands over "Inventory" and "Codex", whose
+// labels would read through its text.
+void zvl_Object_Cloud_Draw_75(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Value next;
+    if (!TooltipShownHere(&next)) return;
+    Line(5);  // draw_set_alpha(1); the tooltip; draw_set_colour(c_white);
     Call(f_draw_set_alpha, 1);
+    DrawTooltip(next);
     Call(f_draw_set_colour, c_white);
 }

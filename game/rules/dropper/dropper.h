@@ -39,4 +39,8 @@ FamilyKeys FamilyOf(const zv::Value& parent);
 // The pointer of the moment: the gamepad cursor's while it is active, else the mouse's.
 zv::Value PointerX();
 zv::Value PointerY();
+
+// Whether the point lies on the pause button, "Inventory" or "Codex", which stand in front of the
+// dropper: a press there is theirs, and the piece under them shows no tooltip.
+bool PointerOnCornerButton(const zv::Value& px, const zv::Value& py);
 }  // namespace dropper

@@ -641,6 +641,18 @@ void GR_D3D_RestoreWindowSize() {
     GR_SetRenderSize(g_GRWindow.requestedWidth, g_GRWindow.requestedHeight);
 }
 
+void GR_D3D_ClientToPictureScale(float* sx, float* sy) {
+    *sx = *sy = 1.0f;
+    OsDisplayInfo display;
+    if (OsWindow_GetDisplayInfo(&display) && display.offscreen) return;
+    const int32_t bw = DisplayDevice.backBufferWidth, bh = DisplayDevice.backBufferHeight;
+    int cw = 0, ch = 0;
+    if (OsWindow* win = PlatformWindow()) OsWindow_GetClientSize(win, &cw, &ch);
+    if (bw <= 0 || bh <= 0 || cw <= 0 || ch <= 0) return;
+    *sx = static_cast<float>(bw) / static_cast<float>(cw);
+    *sy = static_cast<float>(bh) / static_cast<float>(ch);
+}
+
 bool GR_ApplyWindowResize() {
     GR_Surface_FreeAll();
     GR_D3D_ResizeWindow();

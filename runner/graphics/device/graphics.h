@@ -76,6 +76,11 @@ int64_t GR_PacerNow();
 // Applies a pending window-size change (requested size) to the swap chain and the renderer.
 void GR_D3D_ResizeWindow();
 void GR_D3D_RestoreWindowSize();
+// How many of the picture's pixels one pixel of the window's client area covers, across and down: the
+// device stretches the picture over a window the system sized otherwise (a window manager fitting it
+// to the screen), until the picture is drawn again at the window's size. 1, 1 on an off-screen
+// display, whose stand-in screen holds, and before there is a picture or a window to show it.
+void GR_D3D_ClientToPictureScale(float* sx, float* sy);
 bool GR_ApplyWindowResize();
 
 // Other owners of device objects (user shaders, vertex buffers) are told when the device's objects

@@ -16,6 +16,9 @@ struct InputHooks {
     // Device 0-9 in room coordinates (the raw device position when null).
     int32_t (*mouseRoomX)(int32_t device) = nullptr;
     int32_t (*mouseRoomY)(int32_t device) = nullptr;
+    // How many pixels of the picture one pixel of the window's client area shows, across and down
+    // (1, 1 when null): the pointer's window point is taken through it onto the picture.
+    void (*clientToPicture)(float* sx, float* sy) = nullptr;
     // The graphics device handed out by window_device (null when null).
     void* (*graphicsDevice)() = nullptr;
 };

@@ -1,8 +1,41 @@
 #include "runner/shell/input/io_messages.h"
 
+#include <cmath>
+
+#include "runner/shell/input/io_hooks.h"
 #include "runner/shell/input/io_state.h"
 
 namespace {
+
+// The picture's pixel under a pixel of the window's client area: the window may show the picture
+// stretched (a window manager gave the window another size than the picture's), and the pointer
+// must answer where the picture shows things. The window pixel's middle is taken.
+void OntoPicture(int32_t* x, int32_t* y) {
+    const InputHooks& hooks = Input_Hooks();
+    if (!hooks.clientToPicture) return;
+    float sx = 1.0f, sy = 1.0f;
+    hooks.clientToPicture(&sx, &sy);
+    if (sx != 1.0f) *x = static_cast<int32_t>(std::floor((static_cast<float>(*x) + 0.5f) * sx));
+    if (sy != 1.0f) *y = static_cast<int32_t>(std::floor((static_cast<float>(*y) + 0.5f) * sy));
+}
+
+bool PointerMessage(uint32_t message) {
+    switch (message) {
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_XBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_NCLBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP:
+        case WM_XBUTTONUP:
+        case WM_MOUSEMOVE:
+            return true;
+        default:
+            return false;
+    }
+}
 
 int32_t Modifiers() {
     int32_t m = 0;
@@ -42,7 +75,8 @@ int FindPointerSlot(int32_t pointerId) {
 
 bool Pointer(const OsMessage& msg) {
     const int32_t id = static_cast<int32_t>(OsLoWord(msg.wParam));
-    const int32_t x = OsLoWordSigned(msg.lParam), y = OsHiWordSigned(msg.lParam);
+    int32_t x = OsLoWordSigned(msg.lParam), y = OsHiWordSigned(msg.lParam);
+    OntoPicture(&x, &y);
     int slot = -1;
     if (msg.message == WM_POINTERDOWN) {
         for (int i = 0; i < kTouchSlotCount && slot < 0; ++i)
@@ -72,7 +106,8 @@ bool Pointer(const OsMessage& msg) {
 }  // namespace
 
 bool IO_HandleWindowMessage(const OsMessage& msg) {
-    const int32_t x = OsLoWordSigned(msg.lParam), y = OsHiWordSigned(msg.lParam);
+    int32_t x = OsLoWordSigned(msg.lParam), y = OsHiWordSigned(msg.lParam);
+    if (PointerMessage(msg.message)) OntoPicture(&x, &y);
     switch (msg.message) {
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:

@@ -72,7 +72,12 @@ void SetMousePosition(int32_t x, int32_t y) {
         return;
     }
     OsWindow* w = OsWindow_Main();
-    if (w && OsWindow_HasFocus(w)) OsCursor_Warp(w, x, y);
+    if (!w || !OsWindow_HasFocus(w)) return;
+    // The point is the picture's: the window's under it, where the picture is stretched over it.
+    float sx = 1.0f, sy = 1.0f;
+    if (g_hooks.clientToPicture) g_hooks.clientToPicture(&sx, &sy);
+    OsCursor_Warp(w, sx > 0 ? static_cast<int32_t>(static_cast<float>(x) / sx) : x,
+                  sy > 0 ? static_cast<int32_t>(static_cast<float>(y) / sy) : y);
 }
 
 }  // namespace

@@ -151,6 +151,19 @@ std::string PayloadText(const RollbackEvent& event, size_t from) {
     return std::string(text, strnlen(text, sizeof event.payload - from));
 }
 
+// The texts of the protocol and game-ended events begin inside the record's own fields (byte 4 is
+// where a starts), not at its payload; read up to the record's end at most.
+std::string RecordText(const RollbackEvent& event, size_t from) {
+    uint8_t record[3 * sizeof(int32_t) + sizeof event.payload];
+    std::memcpy(record, &event.code, sizeof(int32_t));
+    std::memcpy(record + 4, &event.a, sizeof(int32_t));
+    std::memcpy(record + 8, &event.b, sizeof(int32_t));
+    std::memcpy(record + 12, event.payload, sizeof event.payload);
+    if (from >= sizeof record) return {};
+    const char* text = reinterpret_cast<const char*>(record) + from;
+    return std::string(text, strnlen(text, sizeof record - from));
+}
+
 void Console(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Console(const char* format, ...) {
     if (!MainConsole) return;
@@ -269,14 +282,16 @@ bool ZVSessionListener::OnEvent(const RollbackEvent& event) {
             EndWithoutRunning();
             break;
         case 1011: {
-            const std::string text = PayloadText(event, 0);
+            const std::string text = RecordText(event, 5);
             Console("Unsupported protocol version. Error: %s\n", text.c_str());
+            Rollback_DisplayEvent("%s", text.c_str());
             EndWithoutRunning();
             break;
         }
         case 1012: {
-            const std::string text = PayloadText(event, 0);
+            const std::string text = RecordText(event, 4);
             Console("The game has ended. Error: %s\n", text.c_str());
+            Rollback_DisplayEvent("%s", text.c_str());
             Rollback_SetSessionActive(false);
             EndWithoutRunning();
             break;
@@ -286,11 +301,18 @@ bool ZVSessionListener::OnEvent(const RollbackEvent& event) {
             param->AddString("message", text.c_str(), flags);
             param->AddInteger("from", event.a, flags);
             param->AddInteger("to", event.b, flags);
-            if (event.b == -1)
+            if (event.b == -1) {
                 Console("Received chat message from player %d to everyone: \"%s\".\n", event.a, text.c_str());
-            else
+                if (c.displayEvents)
+                    Rollback_DisplayEvent("Received chat message from player %d to everyone: \"%s\".", event.a,
+                                          text.c_str());
+            } else {
                 Console("Received chat message from player %d to %d: \"%s\".\n", event.a, event.b,
                         text.c_str());
+                if (c.displayEvents)
+                    Rollback_DisplayEvent("Received chat message from player %d to %d: \"%s\".", event.a,
+                                          event.b, text.c_str());
+            }
             break;
         }
         case 1014: {

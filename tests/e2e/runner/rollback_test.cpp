@@ -393,6 +393,30 @@ TEST_F(Rollback, PlayerPreferencesReachBothPlayersAndLongValuesAreRefused) {
     EXPECT_TRUE(harness_->ConsoleHas("Preferences set for player 1."));
 }
 
+
+// A network backend packs the texts of these two events into the record from byte 5 (protocol
+// refused) and byte 4 (game ended), over the a and b fields and into the payload.
+TEST_F(Rollback, ProtocolAndGameEndedTextsStartInsideTheRecordFields) {
+    auto record = [](int32_t code, size_t at, const char* text) {
+        uint8_t bytes[sizeof(RollbackEvent)] = {};
+        std::memcpy(bytes + at, text, std::strlen(text) + 1);
+        RollbackEvent event;
+        std::memcpy(&event.code, bytes, 4);
+        std::memcpy(&event.a, bytes + 4, 4);
+        std::memcpy(&event.b, bytes + 8, 4);
+        std::memcpy(event.payload, bytes + 12, sizeof event.payload);
+        event.code = code;
+        return event;
+    };
+    InStep([&](CInstance*) {
+        Rollback_GetListener()->OnEvent(record(1011, 4, "xold protocol"));
+        Rollback_GetListener()->OnEvent(record(1012, 4, "server closed"));
+    });
+    EXPECT_TRUE(harness_->ConsoleHas("Unsupported protocol version. Error: old protocol"))
+        << harness_->ConsoleText();
+    EXPECT_TRUE(harness_->ConsoleHas("The game has ended. Error: server closed")) << harness_->ConsoleText();
+    EXPECT_EQ(g_game.events, (std::vector<int64_t>{1011, 1012}));
+}
 // ---- the state stream -------------------------------------------------------------------------
 
 std::vector<uint8_t> Write(const RValue* value, CInstance* owner = nullptr) {

@@ -433,8 +433,8 @@ void KKZipFile::FreeToCollector(bool keepTable, GCReleaseList* list) {
 
 void Zip_RegisterBuiltins() {
     Function_Register("zip_create", F_ZipCreate, -1);
-    Function_Register("zip_add_file", F_ZipAddFile, -1);
-    Function_Register("zip_save", F_ZipSave, -1);
+    Function_Register("zip_add_file", F_ZipAddFile, 3);
+    Function_Register("zip_save", F_ZipSave, 2);
     Function_Register("zip_unzip", F_ZipUnzip, 2);
     Function_Register("zip_unzip_async", F_ZipUnzipAsync, 2);
 }

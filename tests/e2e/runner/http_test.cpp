@@ -12,6 +12,7 @@
 
 #include "runner/core/variable/builtin_catalogue.h"
 #include "runner/shell/files/save_area.h"
+#include "tests/e2e/builtin_order.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -229,6 +230,28 @@ TEST_F(HttpZip, ArchivesAreSavedAndUnpackedInTheBackground) {
     EXPECT_EQ(content, "first file");
     EXPECT_TRUE(harness_->ReadSavedFile("unpacked/two.txt", &content));
     EXPECT_EQ(content.size(), 100000u);
+}
+
+// The archive built-ins are declared with their own counts; a short call still meets the built-in's
+// own count error (the missing slots arrive undefined), and a fourth value is taken.
+TEST_F(HttpZip, ArchiveBuiltinsTakeTheirDeclaredArguments) {
+    const struct {
+        const char* name;
+        int32_t count;
+    } rows[] = {{"zip_create", -1}, {"zip_add_file", 3}, {"zip_save", 2}, {"zip_unzip", 2}, {"zip_unzip_async", 2}};
+    for (const auto& r : rows) EXPECT_EQ(BuiltinDeclaredCount(r.name), r.count) << r.name;
+    InStep([&](CInstance* self) {
+        Val zip = Call(self, "zip_create");
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "zip_add_file", {zip, Val("one.txt")});
+                  }),
+                  "zip_add_file() - wrong number of arguments passed to function");
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "zip_save", {zip});
+                  }),
+                  "zip_save() - wrong number of arguments passed to function");
+        EXPECT_EQ(Call(self, "zip_add_file", {zip, Val("one.txt"), Val("src/one.txt"), Val(7)}).Real(), 0);
+    });
 }
 
 TEST_F(HttpZip, FastBuffersTakeUnsignedBytesOnly) {

@@ -281,6 +281,17 @@ TEST_F(BatchTest, FreedTextureIsNotRestoredByAPop) {
     EXPECT_EQ(GR_D3D_GetStageTexture(1), nullptr);
 }
 
+TEST_F(BatchTest, FreedTextureIsNotRestoredByAPopOfTheEmptyStack) {
+    RenderStateManager::state.depth = 0;
+    GR_D3D_SetTexture(1, other_);
+    RenderStateManager::PushState();
+    RenderStateManager::PopState(false);  // entry 0 still holds the texture
+    GR_D3D_FreeTexture(other_);
+    other_ = nullptr;
+    RenderStateManager::PopState(true);  // below the bottom: entry 0 is applied again
+    EXPECT_EQ(GR_D3D_GetStageTexture(1), nullptr);
+}
+
 TEST_F(BatchTest, TextureInterpolationAndBlendModes) {
     RenderStateManager::SetTextureInterpolation(false);
     EXPECT_FALSE(GR_GetTextureInterpolation());

@@ -2,6 +2,7 @@
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/view/view_setup.h"
 #include "runner/graphics/window/game_window.h"
+#include "runner/shell/window/main_window.h"
 
 #include <cmath>
 
@@ -281,6 +282,17 @@ TEST_F(BatchTest, FreedTextureIsNotRestoredByAPop) {
     EXPECT_EQ(GR_D3D_GetStageTexture(1), nullptr);
 }
 
+TEST_F(BatchTest, FreedTextureIsNotRestoredByAPopOfTheEmptyStack) {
+    RenderStateManager::state.depth = 0;
+    GR_D3D_SetTexture(1, other_);
+    RenderStateManager::PushState();
+    RenderStateManager::PopState(false);  // entry 0 still holds the texture
+    GR_D3D_FreeTexture(other_);
+    other_ = nullptr;
+    RenderStateManager::PopState(true);  // below the bottom: entry 0 is applied again
+    EXPECT_EQ(GR_D3D_GetStageTexture(1), nullptr);
+}
+
 TEST_F(BatchTest, TextureInterpolationAndBlendModes) {
     RenderStateManager::SetTextureInterpolation(false);
     EXPECT_FALSE(GR_GetTextureInterpolation());
@@ -544,6 +556,23 @@ TEST_F(PresentTimeTest, ThePresentTimeLeavesOutThePacersWait) {
     EXPECT_EQ(g_GRPacer.lastWaitDuration, 16666 - 1500 - 5700);
     EXPECT_EQ(GR_GetPresentTime(), 700);
     ASSERT_TRUE(Start_Frame());
+}
+
+TEST_F(PresentTimeTest, ARefusedPresentRebuildsTheSwapChainOnlyForTheActiveWindow) {
+    SharedRunnerBlock* block = Window_Block();
+    const uint8_t focused = block->focused;
+    for (const bool active : {false, true}) {
+        block->focused = active ? 1 : 0;
+        Rec()->ClearLog();
+        const int64_t before = TimedPresentDevice::clock;
+        Rec()->FailNext(GpuOp::SwapChainPresent, kGpu_InvalidCall);
+        ASSERT_TRUE(End_Frame(true));
+        EXPECT_EQ(Rec()->CountOf(GpuOp::SwapChainResizeBuffers), active ? 1u : 0u) << active;
+        // The active window's rebuild pauses for one second of the pacer's clock.
+        EXPECT_EQ(TimedPresentDevice::clock - before >= 1000000, active) << active;
+        ASSERT_TRUE(Start_Frame());
+    }
+    block->focused = focused;
 }
 
 }  // namespace

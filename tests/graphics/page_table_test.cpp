@@ -163,10 +163,10 @@ TEST_F(PageTest, ExplicitModeLoadsOnlyInternalPages) {
     m->implicitLoading = false;
     EXPECT_FALSE(GR_Texture_EnsureLoaded(id, false, false, false, true));
     EXPECT_TRUE(GR_Texture_EnsureLoaded(id, true, false, false, true));
-    EXPECT_FALSE(m->PageLoadListed(id));
+    EXPECT_FALSE(m->PrefetchingPageLoadListed(id));
     GR_Texture_Find(id)->internal = 1;
     EXPECT_FALSE(GR_Texture_EnsureLoaded(id, false, false, false, true));
-    EXPECT_TRUE(m->PageLoadListed(id));
+    EXPECT_TRUE(m->PrefetchingPageLoadListed(id));
     EXPECT_EQ(m->PageLoadCount(), 1u);
     m->Clear();
     m->implicitLoading = savedImplicit;

@@ -195,6 +195,25 @@ TEST_F(TextureGroups, AsynchronousLoadAdvancesAFrameAtATime) {
     g_JobManager = nullptr;
 }
 
+TEST_F(TextureGroups, DrawingStartsAPrefetchBesideAPlainLoad) {
+    JobManager jobs;
+    ASSERT_NO_FATAL_FAILURE(LoadWithWorkers(jobs));
+    const int32_t page = TextureGroup_Get(1)->textures[0];
+    ASSERT_TRUE(m->LoadGroup(1, false, true));
+    ASSERT_EQ(m->GroupJobCount(), 1u);
+    // A draw of the page does not wait on the plain load: it lists a prefetching job of its own,
+    // and a second draw waits on that one.
+    EXPECT_FALSE(GR_Texture_EnsureLoaded(page, false, false, false, true));
+    EXPECT_EQ(m->GroupJobCount(), 2u);
+    EXPECT_NE(m->FindGroupJob(1, true), -1);
+    EXPECT_FALSE(GR_Texture_EnsureLoaded(page, false, false, false, true));
+    EXPECT_EQ(m->GroupJobCount(), 2u);
+    Frames();
+    EXPECT_TRUE(Resident(page));
+    EXPECT_EQ(TextureGroup_GetStatus(1), 3);
+    g_JobManager = nullptr;
+}
+
 TEST_F(TextureGroups, UnloadingWhileLoadingCancelsWithoutTextures) {
     JobManager jobs;
     ASSERT_NO_FATAL_FAILURE(LoadWithWorkers(jobs));

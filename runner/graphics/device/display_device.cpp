@@ -504,9 +504,17 @@ bool GR_D3D_Present() {
     if (r == kGpu_DeviceRemoved || r == kGpu_DeviceReset) {
         GR_D3D_RecoverLostDevice();
     } else if (r == kGpu_InvalidCall) {
-        GR_D3D_CreateSwapChain(DisplayDevice.window, DisplayDevice.backBufferWidth,
-                               DisplayDevice.backBufferHeight, DisplayDevice.displayFlags);
-        GR_D3D_RecreateScreenTexture();
+        // Only the window the player is using gets its swap chain back; the pause gives the desktop
+        // time to settle before the next present.
+        if (__atomic_load_n(&Window_Block()->focused, __ATOMIC_SEQ_CST)) {
+            GR_D3D_CreateSwapChain(DisplayDevice.window, DisplayDevice.backBufferWidth,
+                                   DisplayDevice.backBufferHeight, DisplayDevice.displayFlags);
+            GR_D3D_RecreateScreenTexture();
+            if (g_GRPacer.sleep)
+                g_GRPacer.sleep(1000000);
+            else
+                DefaultSleep(1000000);
+        }
     } else {
         GR_D3D_CheckResult(r, "", __FILE__, __LINE__);
     }

@@ -282,11 +282,13 @@ bool GR_Texture_EnsureLoaded(int32_t id, bool any, bool ignoreExplicit, bool syn
     const bool dynamicGroup = viaGroup && GroupValid(p->group) && GroupIsDynamic(p->group);
     if (dynamicGroup) {
         if (GroupLoaded(p->group)) return true;
-        if (loader && loader->FindGroupJob(p->group, false) != -1) return any || Resident(p);
+        // Drawing waits only on a prefetching job; a plain texturegroup_load job does not set the
+        // textures up on the device, so a prefetching one is started beside it.
+        if (loader && loader->FindGroupJob(p->group, true) != -1) return any || Resident(p);
         if (loader) loader->LoadGroup(p->group, true, Asynchronous(synchronous));
     } else {
         if (Resident(p)) return true;
-        if (loader && loader->PageLoadListed(id)) return any || Resident(p);
+        if (loader && loader->PrefetchingPageLoadListed(id)) return any || Resident(p);
         if (loader) loader->FetchPage(id, true, Asynchronous(synchronous));
     }
     // The loader may have grown the table: look the record up again.

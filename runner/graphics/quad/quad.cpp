@@ -13,9 +13,6 @@
 
 namespace {
 
-// Vertices reserved at once by tiling.
-constexpr int32_t kTileChunkVerts = 6 * 2048;
-
 uint32_t AlphaByteRounded(float alpha) {
     float a = std::round(alpha * 255.0f);
     return static_cast<uint32_t>(std::clamp(a, 0.0f, 255.0f));
@@ -272,7 +269,7 @@ bool GR_TPE_DrawTiled(TPageEntry* entry, float xorig, float yorig, float x, floa
         float ty = startY + r * H;
         for (int64_t k = 0; k < cols; ++k) {
             if (left == 0) {
-                int64_t n = std::min<int64_t>(remaining, kTileChunkVerts);
+                int64_t n = std::min<int64_t>(remaining, VertexBuilder_MaxVerts);
                 if (n > 6) n -= n % 6;
                 v = static_cast<VertexTextured*>(VertexBuilder_AllocVerts(
                     kPrimTriangleList, p->texture, kVertexFormatTextured, static_cast<int32_t>(n)));

@@ -211,8 +211,10 @@ void RenderStateManager::ForgetTexture(GPUTexture* texture) {
     if (!texture) return;
     for (auto& t : state.textures)
         if (t == texture) t = nullptr;
-    for (int d = 0; d < state.depth; ++d)
-        for (auto& t : state.stack[d].textures)
+    // Every entry, not only those in use: a pop of an empty stack applies entry 0 again, and the
+    // spare top entry is written by an overflowing push.
+    for (auto& e : state.stack)
+        for (auto& t : e.textures)
             if (t == texture) t = nullptr;
 }
 

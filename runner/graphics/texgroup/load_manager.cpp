@@ -503,10 +503,10 @@ bool TextureLoadManager::GroupJobListed(int32_t jobId) {
     return false;
 }
 
-bool TextureLoadManager::PageLoadListed(int32_t page) {
+bool TextureLoadManager::PrefetchingPageLoadListed(int32_t page) {
     LeaveLock lock(this);
     for (TexturePageLoad* l : loads_)
-        if (l->page == page && l->state != kRemove) return true;
+        if (l->page == page && l->prefetch && l->state != kRemove) return true;
     return false;
 }
 

@@ -118,7 +118,8 @@ class TextureLoadManager {
     TexturePageLoad* FindPageLoad(int32_t id);
     int32_t FindGroupJob(int32_t group, bool prefetch);
     bool GroupJobListed(int32_t jobId);
-    bool PageLoadListed(int32_t page);
+    // A listed load of the page that sets its texture up on the device as soon as it is read.
+    bool PrefetchingPageLoadListed(int32_t page);
     void CancelGroup(int32_t group, bool withPages);
     void CancelPage(int32_t textureId, bool withGroup);
     // Starts (or, synchronously, runs) the load of one page's file.

@@ -277,6 +277,21 @@ TEST_F(Textures, PrefetchOfADynamicGroupsPageStartsTheGroupsLoad) {
     }
 }
 
+TEST_F(Textures, ALookUpOfAPageStartsAPrefetchBesideAPlainLoad) {
+    InStep([&](CInstance* self) {
+        const std::vector<double> pages = Numbers(Call(self, "texturegroup_get_textures", {Val("Level")}));
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(Call(self, "texturegroup_load", {Val("Level"), Val(0)}).Real(), 0);
+        // The page is looked up as drawing looks it up: the plain load does not set it up on the
+        // device, so a prefetching load is listed beside it and a second one is refused.
+        Call(self, "texture_get_width", {Val(pages[0])});
+        EXPECT_EQ(Call(self, "texturegroup_load", {Val("Level"), Val(1)}).Real(), -1);
+        EXPECT_EQ(Call(self, "texturegroup_load", {Val("Level"), Val(0)}).Real(), -1);
+    });
+    ASSERT_TRUE(LevelFetched());
+    InStep([&](CInstance* self) { EXPECT_EQ(Call(self, "texturegroup_unload", {Val("Level")}).Real(), 0); });
+}
+
 TEST_F(Textures, DynamicGroupLoadsFromItsPageFileAndUnloads) {
     double levelPage = -1;
     InStep([&](CInstance* self) {

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -175,18 +176,21 @@ void PageTable_Insert(uintptr_t first, uintptr_t last) {
     ++t.count;
 }
 
+// Set once the table is made (it is never taken down): every allocation asks, and needs no lock.
+std::atomic<bool> g_PageTableMade{false};
+
 void EnsurePageTable() {
     SlimLockGuard guard(&g_PageTable.lock);
     if (!g_PageTable.bounds) {
         g_PageTable.bounds = static_cast<uintptr_t*>(std::malloc(sizeof(uintptr_t) * 2 * 16));
         if (!g_PageTable.bounds) std::abort();
         g_PageTable.capacity = 16;
+        g_PageTableMade.store(true, std::memory_order_release);
     }
 }
 
 bool PageTableExists() {
-    SlimLockGuard guard(&g_PageTable.lock);
-    return g_PageTable.bounds != nullptr;
+    return g_PageTableMade.load(std::memory_order_acquire);
 }
 
 }  // namespace

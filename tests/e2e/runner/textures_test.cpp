@@ -13,6 +13,7 @@
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/job_wait.h"
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
@@ -272,8 +273,10 @@ TEST_F(Textures, DynamicGroupLoadsFromItsPageFileAndUnloads) {
     EXPECT_TRUE(harness_->ConsoleHas("\"Default\" is of type Default"));
     EXPECT_TRUE(harness_->ConsoleHas("Texture group Default is in WAD and can't be unloaded"));
     EXPECT_TRUE(harness_->ConsoleHas("texturegroup_load(): Texture group \"Nope\" not found"));
+    // The page file is read and decoded on the job workers; each frame finds what they made before it.
     double status = -1;
-    ASSERT_TRUE(harness_->RunUntil(
+    ASSERT_TRUE(e2e::RunUntilWithWorkers(
+        *harness_,
         [&] {
             InStep([&](CInstance* self) {
                 status = Call(self, "texturegroup_get_status", {Val("Level")}).Real();

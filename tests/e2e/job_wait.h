@@ -1,6 +1,7 @@
-// Waiting for the job workers between frames: what a worker thread makes (a page file read, a
-// decode, a sound group loaded) is then there in the same frames however busy the machine is, where
-// a count of frames alone would race the thread.
+// Waiting for the runner's own threads between frames: what a worker thread makes (a page file read,
+// a decode) is then there in the same frames however busy the machine is, where a count of frames
+// alone would race the thread; what another thread makes (a sound group's loader) is waited for with
+// a bound in time, not in frames.
 #pragma once
 
 #include <chrono>
@@ -35,6 +36,19 @@ bool RunUntilWithWorkers(E2EHarness& h, Pred pred, int maxFrames = 600) {
         if (h.RunFrames(1) == 0) return pred();
     }
     return WaitForJobWorkers() && pred();
+}
+
+// Runs frames until pred answers true, giving the other threads the processor between frames, for at
+// most bound of real time: for a thread of the runner's own (a sound group's loader) whose end the
+// frames only report.
+template <typename Pred>
+bool RunUntilWithin(E2EHarness& h, Pred pred, std::chrono::milliseconds bound = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline || h.RunFrames(1) == 0) return pred();
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 }  // namespace e2e

@@ -42,6 +42,7 @@
 #include "tests/e2e/content_game.h"
 #include "tests/game/game_steps.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/job_wait.h"
 #include "tools/zvpack/lib/font.h"
 
 namespace e2e_game_content {
@@ -219,6 +220,12 @@ TEST_F(GameContent, EveryRoomStartsAndRunsWithoutFaults) {
     ASSERT_EQ(h.CurrentRoom(), game::Loading);
     EXPECT_TRUE(std::filesystem::exists(h.GameFolder() + "/locale.csv"))
         << "the translation table is read from beside the data file";
+    // The sound groups load on their own thread while the loading room waits for them: the walk
+    // starts once they are there, so that no room's music starts before its group however busy the
+    // machine is.
+    ASSERT_TRUE(e2e::RunUntilWithin(h, [] {
+        return Audio_GroupIsLoaded(game::audiogroup_music) && Audio_GroupIsLoaded(game::audiogroup_sfx);
+    })) << "the sound groups did not load";
     ASSERT_NO_FATAL_FAILURE(StartARun(h));
     const int32_t noPhysics[] = {game::TitleCard, game::Empty, game::Credits};
     for (int32_t room = game::Loading; room <= game::Unlocks_Child_5; ++room) {

@@ -27,6 +27,7 @@
 #include "tests/e2e/content_game.h"
 #include "tests/game/game_steps.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/job_wait.h"
 #include "game/support/script_toolkit.h"
 
 namespace e2e_game_frame_pixels {
@@ -169,7 +170,8 @@ TEST_F(FramePixels, EveryRoomDrawsItsPictureInFewPixels) {
         return static_cast<bool>(zv::Call(ScriptBuiltin("audio_group_is_loaded"), game::audiogroup_music)) &&
                static_cast<bool>(zv::Call(ScriptBuiltin("audio_group_is_loaded"), game::audiogroup_sfx));
     };
-    ASSERT_TRUE(h->RunUntil(loaded, 600)) << Console();
+    // They load on their own thread: waited for in time, not in a count of frames the load moves.
+    ASSERT_TRUE(e2e::RunUntilWithin(*h, loaded)) << Console();
     ASSERT_NO_FATAL_FAILURE(Visit(game::Home, "home", 30, 3.3));
     GameSteps_SetGlobal("difficulty", 0);
     GameSteps_SetGlobal("tutorialstep", 14);

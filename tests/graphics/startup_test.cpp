@@ -272,38 +272,64 @@ TEST_F(StartupHooks, ADrawTakesBackAPageDecodeNotYetBegun) {
     g_JobManager = before;
 }
 
-// A page's texture made by its decode job is the one the page gets when the plan it was made to
-// still holds; a page that now wants another (mips) lets it go and makes its own from the pixels.
+// The pages decoded for the first frame are made into textures by the drawing thread: start-up opens
+// no second context for them. From the second frame on the decode jobs make the textures too, and a
+// page's texture made by its job is the one the page gets when the plan it was made to still holds;
+// a page that now wants another (mips) lets it go and makes its own from the pixels.
 TEST_F(StartupHooks, ATextureMadeByTheDecodeJobIsTakenOnlyWhileItsPlanHolds) {
     JobManager jobs;
     jobs.CreateWorkers(3);  // one worker
     JobManager* const before = g_JobManager;
     g_JobManager = &jobs;
-    const std::vector<uint32_t> a = Pattern(5, 3, 7), b = Pattern(6, 4, 3);
-    std::vector<TexturePageInfo> pages(2);
-    pages[0].data = Zvpack_EncodeQoif(a.data(), 5, 3, false);
-    pages[1].data = Zvpack_EncodeQoif(b.data(), 6, 4, false);
+    const std::vector<uint32_t> a = Pattern(5, 3, 7), b = Pattern(6, 4, 3), first = Pattern(4, 2, 5),
+                                second = Pattern(3, 3, 9);
+    std::vector<TexturePageInfo> pages(4);
+    pages[0].data = Zvpack_EncodeQoif(first.data(), 4, 2, false);
+    pages[1].data = Zvpack_EncodeQoif(second.data(), 3, 3, false);
+    pages[2].data = Zvpack_EncodeQoif(a.data(), 5, 3, false);
+    pages[3].data = Zvpack_EncodeQoif(b.data(), 6, 4, false);
     DataFileWriter w;
     Zvpack_WriteGEN8(w, GeneralInfo{});
     Zvpack_WriteTXTR(w, pages);
     ASSERT_TRUE(Load(w.Build())) << GameData_LastError().message;
-    ASSERT_TRUE(Graphics_InitTextures());  // both pages go to the worker
-    std::promise<void> drained;
-    ASSERT_GE(jobs.SubmitJob([](void* p) { static_cast<std::promise<void>*>(p)->set_value(); }, &drained, -1,
-                             nullptr, 0, false),
-              0);
-    drained.get_future().wait();
-    std::vector<TexturePage*> page(2, nullptr);
+    const auto drain = [&jobs] {
+        std::promise<void> drained;
+        ASSERT_GE(jobs.SubmitJob([](void* p) { static_cast<std::promise<void>*>(p)->set_value(); }, &drained,
+                                 -1, nullptr, 0, false),
+                  0);
+        drained.get_future().wait();
+    };
+    ASSERT_TRUE(Graphics_InitTextures());  // the first two pages go to the worker
+    drain();
+    std::vector<TexturePage*> page(4, nullptr);
     for (int32_t id = 0; id < GR_Texture_Count(); ++id)
         if (TexturePage* p = GR_Texture_Find(id); p && p->fileIndex >= 0)
             page[static_cast<size_t>(p->fileIndex)] = p;
-    ASSERT_TRUE(page[0] && page[0]->texture && page[1] && page[1]->texture);
+    ASSERT_TRUE(page[0] && page[0]->texture && page[1] && page[1]->texture && page[2] && page[2]->texture &&
+                page[3] && page[3]->texture);
     const auto pixelsOf = [](TexturePage* p, const std::vector<uint32_t>& want) {
         uint8_t* back = GR_D3D_ReadTexturePixels(p->texture, 0, 0, p->width, p->height);
         const bool same = back && std::memcmp(back, want.data(), want.size() * 4) == 0;
         MemoryManager_Free(back, false);
         return same;
     };
+    DecodedPage early;
+    ASSERT_TRUE(GR_TakePendingPixels(page[0]->texture, &early));
+    EXPECT_EQ(early.made, nullptr);  // pixels only: the drawing thread makes the texture
+    GR_D3D_PrefetchTextureWithPixels(page[0]->texture, &early);
+    EXPECT_TRUE(pixelsOf(page[0], first));
+    // The first frame start makes nothing; the second takes the second page and hands the next two
+    // to the worker, which makes their textures.
+    FrameDriverHooks hooks;
+    GR_FillFrameDriverHooks(&hooks);
+    for (int frame = 0; frame < 2; ++frame) {
+        hooks.present(false);
+        hooks.startFrame();
+    }
+    drain();
+    EXPECT_TRUE(pixelsOf(page[1], second));
+    page[0] = page[2];
+    page[1] = page[3];
 
     DecodedPage taken;
     ASSERT_TRUE(GR_TakePendingPixels(page[0]->texture, &taken));
@@ -345,41 +371,64 @@ class StartupHooksCounted : public StartupHooks {
 };
 
 // A decode let go while its job runs (the data file left) still has its texture made by the job; the
-// texture waits for the drawing thread, which releases it at the next frame start.
+// texture waits for the drawing thread, which releases it at the next frame start. The jobs make
+// textures from the second frame on: the third page's decode is the one held.
 TEST_F(StartupHooksCounted, ADecodeLetGoWhileItsJobRunsHasItsTextureReleasedAtTheNextFrameStart) {
     JobManager jobs;
     jobs.CreateWorkers(3);  // one worker
     JobManager* const before = g_JobManager;
     g_JobManager = &jobs;
-    // The job is held in its decode until the test has let the decode go.
+    // The third decode's job is held in it until the test has let the decode go.
     static std::promise<void>* entered;
     static std::shared_future<void>* letGo;
-    std::promise<void> enteredPromise, letGoPromise, drained;
+    static int decodes;
+    decodes = 0;
+    std::promise<void> enteredPromise, letGoPromise;
     std::shared_future<void> letGoFuture = letGoPromise.get_future().share();
     entered = &enteredPromise;
     letGo = &letGoFuture;
     QoifDecodeMemo hold;
     hold.find = [](const void*, size_t, bool, int32_t*, int32_t*, bool*) -> void* {
-        entered->set_value();
-        letGo->wait();
+        if (++decodes == 3) {
+            entered->set_value();
+            letGo->wait();
+        }
         return nullptr;
     };
     hold.keep = [](const void*, size_t, bool, const void*, int32_t, int32_t, bool) {};
     QoifImage_SetMemo(&hold);
-    const std::vector<uint32_t> px = Pattern(5, 3, 7);
-    ASSERT_TRUE(LoadOnePage(px, 5, 3)) << GameData_LastError().message;
+    std::vector<TexturePageInfo> pages(3);
+    std::vector<std::vector<uint32_t>> pixels;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        pixels.push_back(Pattern(5 + static_cast<int32_t>(i), 3, 7));
+        pages[i].data = Zvpack_EncodeQoif(pixels.back().data(), 5 + static_cast<int32_t>(i), 3, false);
+    }
+    DataFileWriter w;
+    Zvpack_WriteGEN8(w, GeneralInfo{});
+    Zvpack_WriteTXTR(w, pages);
+    ASSERT_TRUE(Load(w.Build())) << GameData_LastError().message;
+    const auto drain = [&jobs] {
+        std::promise<void> drained;
+        ASSERT_GE(jobs.SubmitJob([](void* p) { static_cast<std::promise<void>*>(p)->set_value(); }, &drained,
+                                 -1, nullptr, 0, false),
+                  0);
+        drained.get_future().wait();
+    };
     ASSERT_TRUE(Graphics_InitTextures());
+    drain();
+    FrameDriverHooks hooks;
+    GR_FillFrameDriverHooks(&hooks);
+    for (int frame = 0; frame < 2; ++frame) {
+        hooks.present(false);
+        hooks.startFrame();
+    }
+    EXPECT_EQ(Rec()->AwayTexturesLive(), 0);  // the first two were made by the drawing thread
     enteredPromise.get_future().wait();
     GR_ForgetFileEntries();
     letGoPromise.set_value();
-    ASSERT_GE(jobs.SubmitJob([](void* p) { static_cast<std::promise<void>*>(p)->set_value(); }, &drained, -1,
-                             nullptr, 0, false),
-              0);
-    drained.get_future().wait();
+    drain();
     QoifImage_SetMemo(nullptr);
     EXPECT_EQ(Rec()->AwayTexturesLive(), 1);
-    FrameDriverHooks hooks;
-    GR_FillFrameDriverHooks(&hooks);
     hooks.present(false);
     hooks.startFrame();
     EXPECT_EQ(Rec()->AwayTexturesLive(), 0);

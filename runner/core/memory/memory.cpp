@@ -2,8 +2,10 @@
 
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -174,18 +176,21 @@ void PageTable_Insert(uintptr_t first, uintptr_t last) {
     ++t.count;
 }
 
+// Set once the table is made (it is never taken down): every allocation asks, and needs no lock.
+std::atomic<bool> g_PageTableMade{false};
+
 void EnsurePageTable() {
     SlimLockGuard guard(&g_PageTable.lock);
     if (!g_PageTable.bounds) {
         g_PageTable.bounds = static_cast<uintptr_t*>(std::malloc(sizeof(uintptr_t) * 2 * 16));
         if (!g_PageTable.bounds) std::abort();
         g_PageTable.capacity = 16;
+        g_PageTableMade.store(true, std::memory_order_release);
     }
 }
 
 bool PageTableExists() {
-    SlimLockGuard guard(&g_PageTable.lock);
-    return g_PageTable.bounds != nullptr;
+    return g_PageTableMade.load(std::memory_order_acquire);
 }
 
 }  // namespace
@@ -389,23 +394,54 @@ void* MemoryManager_AllocPooled(uint64_t size, bool zero) {
     return nullptr;
 }
 
+namespace {
+
+// Zeroed blocks of this size and more are mapped from the system on their own: fresh pages read as
+// zeros and take memory only once written, so a large table or node block that is never filled costs
+// nothing, and nothing is cleared first. The header then sits one header further in, so that the
+// block never starts a page, and its last word marks the mapping.
+constexpr uint64_t kZeroMappedFrom = 128 << 10;
+constexpr uint64_t kZeroMappedUpTo = 1ull << 31;
+constexpr uint32_t kMappedMark = 0x4D617070u;
+constexpr size_t kMappedLead = 32;
+
+char* MapZeroed(uint64_t size) {
+    void* base = mmap(nullptr, size + kMappedLead + 32, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                      -1, 0);
+    return base == MAP_FAILED ? nullptr : static_cast<char*>(base) + kMappedLead;
+}
+
+void FreeHeaderBlock(MemoryBlockHeader* h) {
+    if (h->words[7] == kMappedMark)
+        munmap(reinterpret_cast<char*>(h) - kMappedLead, uint64_t{h->words[2]} + kMappedLead + 32);
+    else
+        std::free(h);
+}
+
+}  // namespace
+
 void* MemoryManager_AllocRaw(uint64_t size, bool zero) {
     if (void* p = MemoryManager_AllocPooled(size, zero)) return p;
     if (size > UINT64_MAX - 32) return nullptr;
+    const bool mapped = zero && !ZV_MEMORY_SANITIZED && size >= kZeroMappedFrom && size < kZeroMappedUpTo;
+    char* block = mapped ? MapZeroed(size) : nullptr;
+    if (mapped && !block) return nullptr;
     SlimLockGuard guard(&g_GlobalLock);
-    auto* block = static_cast<char*>(std::malloc(size + 32));
+    // The C library's zeroed blocks cost nothing where the memory is fresh from the system (its own
+    // mapped blocks, a heap top just grown); clearing them again would touch pages nothing uses yet.
+    if (!mapped) block = static_cast<char*>(zero ? std::calloc(1, size + 32) : std::malloc(size + 32));
     if (!block) return nullptr;
     MemoryBlockHeader h;
-    std::memset(&h, 0, 28);
+    std::memset(&h, 0, sizeof h);
     h.words[2] = static_cast<uint32_t>(size);
     h.words[3] = kMemoryHeaderMagic1;
     h.words[4] = kMemoryHeaderMagic2;
-    std::memcpy(block, &h, 28);
+    h.words[7] = mapped ? kMappedMark : 0;
+    std::memcpy(block, &h, sizeof h);
     g_HeldBytes += static_cast<int32_t>(h.words[2]);
     if (g_HeldBytes > g_PeakBytes) g_PeakBytes = g_HeldBytes;
     char* user = block + 32;
     if (NearPageStart(user)) NearStart_Add(user);
-    if (zero) std::memset(user, 0, size);
     return user;
 }
 
@@ -456,7 +492,7 @@ void MemoryManager_Free(void* p, bool noStripe) {
             g_HeldBytes -= static_cast<int32_t>(h->words[2]);
             if (NearPageStart(p)) NearStart_Remove(p);
             if (NearPageStart(h + 1)) NearStart_Remove(h + 1);
-            std::free(h);
+            FreeHeaderBlock(h);
         } else {
             std::free(p);
         }
@@ -601,7 +637,8 @@ void* AllocRegisteredPage(uint64_t request, CBucketBase* owner) {
 }
 
 void* AllocUnregisteredPage(uint64_t request) {
-    return ::operator new(request, std::nothrow);
+    // Not zeroed either: the page's blocks are filled as they are first handed out.
+    return MemoryManager_AllocRaw(request, false);
 }
 
 void CorruptedFreeList() {

@@ -65,7 +65,7 @@ constexpr uint32_t kMemoryAlignedMarker = 0x1234ABCDu;
 // header's address + 32. Words 5 and 6 stay zero so an unaligned header never reads as an aligned
 // marker; word 7 is not written.
 struct MemoryBlockHeader {
-    uint32_t words[8];  // 0-1 zero, 2 size, 3 magic 1, 4 magic 2, 5-6 zero, 7 unused
+    uint32_t words[8];  // 0-1 zero, 2 size, 3 magic 1, 4 magic 2, 5-6 zero, 7 marks a block mapped on its own
 };
 static_assert(sizeof(MemoryBlockHeader) == 32, "header is 32 bytes");
 
@@ -181,7 +181,8 @@ class CBucket final : public CBucketBase {
             freeList = *static_cast<void**>(b);
         } else {
             if (carveLeft == 0 && !AddPage()) return nullptr;
-            b = Carve();
+            b = Carve(zero ? 0 : 0x78);
+            zero = false;
         }
         --freeCount;
         ++inUse;
@@ -206,8 +207,8 @@ class CBucket final : public CBucketBase {
         ++freeCount;
     }
     // A new page's blocks are handed out from the top down, as if all had been pushed on the free
-    // list lowest first; each is carved, and filled with 0x78, only when first handed out, so a
-    // page's memory is touched only as far as it is used.
+    // list lowest first; each is carved, and filled with 0x78 (or the zeros asked for), only when
+    // first handed out, so a page's memory is touched only as far as it is used.
     bool AddPage() {
         void* page;
         if constexpr (Registered) {
@@ -226,11 +227,11 @@ class CBucket final : public CBucketBase {
         freeCount += carveLeft;
         return true;
     }
-    void* Carve() {
+    void* Carve(int fill) {
         auto* b = reinterpret_cast<void*>(carveNext);
         carveNext -= BlockSize;
         --carveLeft;
-        std::memset(b, 0x78, BlockSize);
+        std::memset(b, fill, BlockSize);
         return b;
     }
 

@@ -394,7 +394,10 @@ void MakeOnePage() {
 // Hands the next pages to the job workers, a few at a time.
 void SubmitDecodes() {
     PageMaker& m = g_pageMaker;
-    if (!m.gate && DisplayDevice.device && DisplayDevice.device->MakesTexturesAway()) {
+    // The device's second context, which makes textures away from the drawing thread, is asked for
+    // once the first frame is shown: the first frame's few pages are made by the drawing thread, and
+    // start-up spends neither the time nor the memory of another context on them.
+    if (!m.gate && m.frames > 0 && DisplayDevice.device && DisplayDevice.device->MakesTexturesAway()) {
         m.gate = std::make_shared<TextureGate>();
         m.gate->device = DisplayDevice.device;
     }

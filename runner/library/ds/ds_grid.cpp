@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "runner/core/error/console.h"
 #include "runner/core/function/args.h"
 #include "runner/core/gc/collector.h"
@@ -21,12 +23,36 @@ int64_t DsGrid_CellCount(int32_t width, int32_t height) {
 
 namespace {
 
+// Cells of this many bytes and more are mapped from the system: fresh pages read as zeros and take
+// memory only once written, so a grid made wide for its worst case (the text layout's scratch grids)
+// costs what it uses, and nothing is cleared first.
+constexpr size_t kMappedCellBytes = 64 * 1024;
+
+size_t CellBytes(int64_t n) {
+    return static_cast<size_t>(n) * sizeof(RValue);
+}
+
 // Zeroed cells: every one the real 0. Null for no cells.
 RValue* NewCells(int64_t n) {
     if (n <= 0) return nullptr;
-    auto* cells = static_cast<RValue*>(std::calloc(static_cast<size_t>(n), sizeof(RValue)));
+    void* cells = nullptr;
+    if (CellBytes(n) >= kMappedCellBytes) {
+        cells = mmap(nullptr, CellBytes(n), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (cells == MAP_FAILED) cells = nullptr;
+    } else {
+        cells = std::calloc(static_cast<size_t>(n), sizeof(RValue));
+    }
     if (!cells) std::abort();
-    return cells;
+    return static_cast<RValue*>(cells);
+}
+
+// Frees what NewCells(n) made.
+void FreeCells(RValue* cells, int64_t n) {
+    if (!cells) return;
+    if (CellBytes(n) >= kMappedCellBytes)
+        munmap(cells, CellBytes(n));
+    else
+        std::free(cells);
 }
 
 struct Span {
@@ -123,7 +149,7 @@ CDS_Grid::~CDS_Grid() {
 void CDS_Grid::Release() {
     const int64_t n = cells ? DsGrid_CellCount(width, height) : 0;
     for (int64_t i = 0; i < n; ++i) FreeValueIfCounted(&cells[i]);
-    std::free(cells);
+    FreeCells(cells, n);
     cells = nullptr;
 }
 
@@ -144,7 +170,7 @@ void CDS_Grid::Resize(int32_t newWidth, int32_t newHeight) {
             else
                 FreeValueIfCounted(old);
         }
-    std::free(cells);
+    FreeCells(cells, cells ? DsGrid_CellCount(width, height) : 0);
     cells = grown;
     width = newWidth;
     height = newHeight;
@@ -333,7 +359,7 @@ void CDS_Grid::Sort(int32_t column, int32_t direction) {
     const size_t rowBytes = sizeof(RValue) * static_cast<size_t>(width);
     for (int32_t j = 0; j < height; ++j)
         std::memcpy(&sorted[static_cast<int64_t>(j) * width], Cell(0, rows[j]), rowBytes);
-    std::free(cells);
+    FreeCells(cells, DsGrid_CellCount(width, height));
     cells = sorted;
     GC_NoteMovedValues(proxy.proxy, cells, DsGrid_CellCount(width, height));
 }

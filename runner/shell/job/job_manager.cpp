@@ -190,10 +190,11 @@ bool JobWorker::RunOneJob() {
     ring[slot] = ring[head];
     ring[head] = nullptr;
     head = (head + 1) % capacity;
+    // Running before it leaves the queue: whoever watches the worker never sees it idle in between.
+    currentJob.store(job->id);
     count.fetch_sub(1);
     lock.Unlock();
 
-    currentJob.store(job->id);
     job->function(job->userData);
     if (job->token >= 0) manager->ReleaseTaskToken(job->token);
     currentJob.store(-1);

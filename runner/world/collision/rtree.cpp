@@ -36,7 +36,9 @@ RTreeNode* RTreeNodePool::Allocate() {
         free_.pop_back();
     } else {
         if (usedInNewest_ == nodesPerBlock_) {
-            blocks_.push_back(new RTreeNode[static_cast<size_t>(nodesPerBlock_)]());
+            // Not cleared here: each node is cleared as it is handed out, and a block's pages are
+            // touched only as far as nodes are used.
+            blocks_.push_back(new RTreeNode[static_cast<size_t>(nodesPerBlock_)]);
             usedInNewest_ = 0;
         }
         node = &blocks_.back()[usedInNewest_++];

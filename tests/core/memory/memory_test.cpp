@@ -315,9 +315,10 @@ TEST_F(MemoryTest, ThreadsAllocateAndFreeConcurrently) {
     }
 }
 
-// C++ objects are blocks of the manager, zero-filled, and the large ones count in the held bytes.
+// C++ objects are blocks of the manager, zero-filled, and the large ones count in the held bytes
+// (the largest are mapped on their own, and read as zeros after a dirty block of their size went).
 TEST_F(MemoryTest, ObjectsAreZeroFilledManagerBlocks) {
-    for (size_t size : {24u, 700u, 16384u, 100000u}) {
+    for (size_t size : {24u, 700u, 16384u, 100000u, 300000u, 2000000u}) {
         auto* dirty = static_cast<unsigned char*>(::operator new(size));
         std::memset(dirty, 0xAB, size);
         asm volatile("" : : "r"(dirty) : "memory");

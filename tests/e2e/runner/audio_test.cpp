@@ -1,7 +1,9 @@
 // The runner's audio services: the library starts while the game is prepared, is ticked by every
 // frame and is shut down with the runner; -noaudio keeps it from ever starting.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 
 #include <atomic>
 #include <fstream>
@@ -91,6 +93,12 @@ struct Sleeper {
     SyscallCounts calls;
     static void Run(void* arg) {
         auto* s = static_cast<Sleeper*>(arg);
+        // A signal for the process (a child's end, say) may be handed to any thread that takes it; a
+        // traced thread stops for it even when it would be ignored, and its wait is then entered again:
+        // a second call the sleep never made. The counted thread takes none, so other threads get them.
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
         s->calls = SyscallCount_Self(
             [s] {
                 s->tid.store(static_cast<pid_t>(syscall(SYS_gettid)));

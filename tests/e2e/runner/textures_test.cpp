@@ -13,6 +13,7 @@
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/job_wait.h"
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
@@ -154,16 +155,18 @@ class Textures : public StepProbeTest {
     // Runs frames until the level's group is on the device ("Fetched"); false when it never comes. The
     // page is read on a worker thread while the frames run on the test's clock, so a busy machine may
     // take many frames: the bound is generous, each frame costs little.
+    // The page file is read and decoded on the job workers; each frame finds what they made before it.
     bool LevelFetched() {
         double status = -1;
-        return harness_->RunUntil(
+        return e2e::RunUntilWithWorkers(
+            *harness_,
             [&] {
                 InStep([&](CInstance* self) {
                     status = Call(self, "texturegroup_get_status", {Val("Level")}).Real();
                 });
                 return status == 3;
             },
-            3000);
+            120);
     }
 };
 

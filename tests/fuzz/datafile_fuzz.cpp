@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameData_ClearError();
     if (GameData_LoadImage(data, size) && GameData_ReadHeaderChunks()) GameData_ProcessChunks();
     DebugFile_Load(data, size);
-    for (int32_t i = 0; i < 4; ++i) DebugInfo_RecordForCode(i);
+    for (int32_t i = 0; i < 4; ++i) DebugInfo_FindForCode(i);
     GameData_Release();
     Variable_FreeNameTables();
     return 0;

@@ -214,6 +214,32 @@ TEST_F(EventStages, UpdateRunsTheStagesInOrderAndStopsAtARoomChange) {
     };
     Event_RunUpdateStages(hooks);
     EXPECT_EQ(g_Trace.back(), "keyboard");
+
+    // A room asked for in a stage without its own check lets the next stages run up to the next
+    // check: the layer upkeep after the animation advance, motion after the sprite messages. (The
+    // instance events of those stages do not run while the room change is pending.)
+    struct Case {
+        const char* asking;
+        const char* last;
+    };
+    const Case cases[] = {{"previous", "upkeep"}, {"sprite messages", "motion"}};
+    for (const Case& c : cases) {
+        UpdateStageHooks asking = hooks;
+        asking.keyboardEvents = [] { g_Trace.push_back("keyboard"); };
+        static std::string s_asking;
+        s_asking = c.asking;
+        static void (*s_ask)() = nullptr;
+        s_ask = [] {
+            if (!g_Trace.empty() && g_Trace.back() == s_asking) PendingRoomCode = 1;
+        };
+        asking.previousPositions = [] { return g_Trace.push_back("previous"), s_ask(), false; };
+        asking.spriteMessages = [] { g_Trace.push_back("sprite messages"), s_ask(); };
+        PendingRoomCode = kPendingRoomNone;
+        g_Trace.clear();
+        Event_RunUpdateStages(asking);
+        EXPECT_EQ(g_Trace.back(), c.last) << c.asking;
+        PendingRoomCode = kPendingRoomNone;
+    }
 }
 
 }  // namespace

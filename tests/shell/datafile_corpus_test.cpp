@@ -34,7 +34,7 @@ TEST(DataFileCorpus, EveryFileLoadsOrIsRefusedWithAMessage) {
             EXPECT_FALSE(GameData_LastError().message.empty()) << entry.path();
         }
         DebugFile_Load(bytes.data(), bytes.size());
-        for (int32_t i = -1; i < 4; ++i) DebugInfo_RecordForCode(i);
+        for (int32_t i = -1; i < 4; ++i) DebugInfo_FindForCode(i);
         GameData_Release();
         Variable_FreeNameTables();
         ++files;

@@ -494,39 +494,50 @@ void Event_RunUpdateStages(const UpdateStageHooks& hooks) {
             if (stage) stage();
         };
     };
-    const std::function<void()> order[] = {
-        previous,
-        hook(hooks.listUpkeepAndSequenceBeginStep),
-        [] { HandleStep(kStepBegin); },
-        hook(hooks.networkEvents),
-        timelines,
-        HandleTimeSources,
-        HandleAlarm,
-        hook(hooks.keyboardEvents),
-        HandleJoystick,
-        [&hooks] {
-            ProfileScope section(PROFILE_RUNNER, PROFILE_HANDLE_MOUSE);
-            if (hooks.mouseEvents) hooks.mouseEvents();
-        },
-        hook(hooks.effectAndSequenceSteps),
-        [] { HandleStep(kStepNormal); },
-        hook(hooks.spriteMessages),
-        hook(hooks.motionPathsPhysics),
-        HandleOther,
-        [&hooks] {
-            // The request queue runs the deferred calls itself, under its locks.
-            if (hooks.asyncRequests)
-                hooks.asyncRequests();
-            else
-                Async_RunDeferredCalls();
-        },
-        hook(hooks.collisionEvents),
-        hook(hooks.sequenceEndStep),
-        [] { HandleStep(kStepEnd); },
-        hook(hooks.particles),
+    // A stage that ends with a check applies the pending changes and stops the update when a room
+    // change is pending. The stages that lead into one of the instance events (animation, layers and
+    // the sequences' events before Begin Step, Step and End Step, the sprite messages before motion)
+    // and the particles have none: a room asked for there still lets that event run.
+    struct Stage {
+        std::function<void()> run;
+        bool check;
     };
-    for (const auto& stage : order) {
-        stage();
+    const Stage order[] = {
+        {previous, false},
+        {hook(hooks.listUpkeepAndSequenceBeginStep), false},
+        {[] { HandleStep(kStepBegin); }, true},
+        {hook(hooks.networkEvents), true},
+        {timelines, true},
+        {HandleTimeSources, true},
+        {HandleAlarm, true},
+        {hook(hooks.keyboardEvents), true},
+        {HandleJoystick, true},
+        {[&hooks] {
+             ProfileScope section(PROFILE_RUNNER, PROFILE_HANDLE_MOUSE);
+             if (hooks.mouseEvents) hooks.mouseEvents();
+         },
+         true},
+        {hook(hooks.effectAndSequenceSteps), false},
+        {[] { HandleStep(kStepNormal); }, true},
+        {hook(hooks.spriteMessages), false},
+        {hook(hooks.motionPathsPhysics), true},
+        {HandleOther, true},
+        {[&hooks] {
+             // The request queue runs the deferred calls itself, under its locks.
+             if (hooks.asyncRequests)
+                 hooks.asyncRequests();
+             else
+                 Async_RunDeferredCalls();
+         },
+         true},
+        {hook(hooks.collisionEvents), true},
+        {hook(hooks.sequenceEndStep), false},
+        {[] { HandleStep(kStepEnd); }, true},
+        {hook(hooks.particles), false},
+    };
+    for (const Stage& stage : order) {
+        stage.run();
+        if (!stage.check) continue;
         if (hooks.processPendingChanges) hooks.processPendingChanges();
         if (PendingRoomCode != kPendingRoomNone) return;
     }

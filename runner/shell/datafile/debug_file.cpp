@@ -11,7 +11,7 @@ GameDebugFile g_GameDebugFile;
 namespace {
 
 const uint8_t* FindForCodeHook(int32_t codeIndex) {
-    return DebugInfo_RecordForCode(codeIndex);
+    return DebugInfo_FindForCode(codeIndex);
 }
 
 const char* SourceForCodeHook(int32_t codeIndex) {
@@ -94,7 +94,7 @@ void DebugFile_Release() {
     g_GameDebugFile = GameDebugFile{};
 }
 
-const uint8_t* DebugInfo_RecordForCode(int32_t codeIndex) {
+const uint8_t* DebugInfo_FindForCode(int32_t codeIndex) {
     const GameDebugFile& f = g_GameDebugFile;
     if (codeIndex < 0 || static_cast<uint32_t>(codeIndex) >= f.dbgiCount) return nullptr;
     ByteView file(f.image.data(), f.image.size());

@@ -35,4 +35,4 @@ const char* DebugFile_ListText(const uint8_t* entries, uint32_t count, uint32_t 
 const char* DebugInfo_SourceForCode(int32_t codeIndex);
 // The debug record of a code entry, or null: outside the DBGI table, a mapped index outside the
 // offset table, offset 0, or a record that does not fit the side file.
-const uint8_t* DebugInfo_RecordForCode(int32_t codeIndex);
+const uint8_t* DebugInfo_FindForCode(int32_t codeIndex);

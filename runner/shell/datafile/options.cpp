@@ -215,7 +215,7 @@ void Options_ReadWindowsIni(IniFile* ini) {
         auto arg = section.keys.find("PreGraphicsInitArg");
         const char* argument = arg == section.keys.end() ? "" : arg->second.value.c_str();
         const char* files = file->second.value.c_str();
-        if (!Extension_CallPreGraphicsInit(files, "PreGraphicsInitialisation", argument)) {
+        if (!Extension_CallFromFileList(files, "PreGraphicsInitialisation", argument)) {
             if (MainConsole)
                 MainConsole->Output("Failed to initialized extension, tried files: %s.\n", files);
         }

@@ -651,7 +651,7 @@ bool Extension_Finalize() {
     return RunPackageFunctions(false);
 }
 
-bool Extension_CallPreGraphicsInit(const char* fileList, const char* function, const char* argument) {
+bool Extension_CallFromFileList(const char* fileList, const char* function, const char* argument) {
     if (!fileList || !function) return false;
     std::string list = fileList;
     size_t start = 0;

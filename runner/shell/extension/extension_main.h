@@ -98,7 +98,7 @@ inline void External_Free(const char* library) {
 }
 bool Extension_Initialize();
 bool Extension_Finalize();
-bool Extension_CallPreGraphicsInit(const char* fileList, const char* function, const char* argument);
+bool Extension_CallFromFileList(const char* fileList, const char* function, const char* argument);
 // Explains why a file could not be loaded as a library; empty when nothing wrong was found.
 std::string Extension_InspectLibraryFile(const char* path);
 const char* Extension_MachineTypeName(uint32_t machine);

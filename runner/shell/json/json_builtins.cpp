@@ -74,7 +74,7 @@ void F_JsonDecode(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* 
 
 void Json_RegisterBuiltins() {
     Function_Register("json_stringify", F_JsonStringify, -1);
-    Function_Register("json_parse", F_JsonParse, -1);
-    Function_Register("json_encode", F_JsonEncode, -1);
+    Function_Register("json_parse", F_JsonParse, 1);
+    Function_Register("json_encode", F_JsonEncode, 1);
     Function_Register("json_decode", F_JsonDecode, 1);
 }

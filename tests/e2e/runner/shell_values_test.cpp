@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "runner/core/variable/variable.h"
+#include "tests/e2e/builtin_order.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/step_probe.h"
@@ -37,6 +39,19 @@ TEST_F(ShellValues, WideIntegersTakeTheDoubleFormWhenADoubleHoldsThem) {
         const Val wide = Call(self, "json_parse", {Val("\"@i64@100000000000001$i64$\"")});
         EXPECT_EQ(wide.Kind(), VALUE_INT64);
         EXPECT_EQ(wide.v.i64, (int64_t{1} << 56) + 1);
+    });
+}
+
+// json_parse and json_encode declare their one needed argument and still take the optional ones.
+TEST_F(ShellValues, JsonBuiltinsDeclareTheirCountsAndTakeTheirOptionalArguments) {
+    const std::pair<const char*, int32_t> declared[] = {
+        {"json_stringify", -1}, {"json_parse", 1}, {"json_encode", 1}, {"json_decode", 1}};
+    for (const auto& [name, want] : declared) EXPECT_EQ(BuiltinDeclaredCount(name), want) << name;
+    InStep([](CInstance* self) {
+        // The third argument keeps strings that begin with @.
+        EXPECT_EQ(Call(self, "json_parse", {Val("\"@@nan$$\""), Val(), Val(1.0)}).Text(), "@@nan$$");
+        const Val map = Call(self, "json_decode", {Val("{\"a\":1}")});
+        EXPECT_EQ(Call(self, "json_encode", {map, Val(0.0)}).Text(), "{\"a\":1.0}");
     });
 }
 

@@ -115,6 +115,10 @@ TEST_F(PrimGlTest, UserPrimitiveDrawsAStripWithItsVertexColours) {
 TEST_F(PrimGlTest, ClearsSetColourWithAlpha) {
     Draw([] { GR_Draw_ClearAlpha(0x00FF00, 0.5f); });
     EXPECT_TRUE(Near(At(30, 30), 0x7F00FF00u));
+    // A colour that brings its own top byte keeps it: the alpha is added to it, not put in its place.
+    Draw([] { GR_Draw_ClearAlpha(0xFF00FF00u, 0.0f); });
+    EXPECT_TRUE(Near(At(30, 30), 0xFF00FF00u)) << std::hex << At(30, 30);
+    Draw([] { GR_Draw_ClearAlpha(0x00FF00, 0.5f); });
     Draw([] { GR_Draw_ClearExt(false, 0, true, 0.5f, false, 0); });
     EXPECT_TRUE(Near(At(30, 30), 0x7F00FF00u)) << "only the depth was cleared";
 }

@@ -580,7 +580,8 @@ void GR_Draw_Clear(uint32_t colour) {
 
 void GR_Draw_ClearAlpha(uint32_t colour, float alpha) {
     VertexBuilder_Flush();
-    GR_D3D_Clear(Colour_SetAlphaByte(colour, Colour_AlphaToByte(alpha)), 1.0f, 0, 7);
+    // The alpha joins whatever top byte the colour already carries.
+    GR_D3D_Clear(colour | (Colour_AlphaToByte(alpha) << 24), 1.0f, 0, 7);
 }
 
 void GR_Draw_ClearDepth(float depth) {

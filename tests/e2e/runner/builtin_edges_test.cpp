@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runner/core/bytecode/vm.h"
 #include "runner/core/call/call.h"
@@ -601,6 +602,29 @@ TEST(BuiltinEdgesE2E, SpriteInfoGivesTheNineSliceAndTheSkeleton) {
         const Val framed = Call(self, "sprite_get_info", {Val(1)});
         ASSERT_EQ(KindOfMember(framed.v, "nineslice"), VALUE_OBJECT);
         EXPECT_EQ(Member(framed.v, "num_atlas"), nullptr);
+    }));
+}
+
+// The draws that cut, stretch or tile a frame refuse a skeleton sprite by name and draw nothing.
+TEST(BuiltinEdgesE2E, FrameCuttingDrawsRefuseASkeletonSpriteByName) {
+    StepProbe_Reset();
+    ProbeGameSetup setup;
+    setup.moreChunks = [](DataFileWriter& w) { WriteHeroSprites(w, {}); };
+    E2EHarness h(ProbeGameOptions(StepProbe_Table(), setup));
+    ASSERT_TRUE(h.Start()) << GameData_LastError().message;
+    ASSERT_TRUE(StepProbe_Run(h, [](CInstance* self) {
+        const struct {
+            const char* name;
+            int arguments;
+        } draws[] = {{"draw_sprite_part", 8},      {"draw_sprite_part_ext", 12},     {"draw_sprite_general", 16},
+                     {"draw_sprite_pos", 11},      {"draw_sprite_stretched", 6},     {"draw_sprite_stretched_ext", 8},
+                     {"draw_sprite_tiled", 4},     {"draw_sprite_tiled_ext", 8}};
+        for (const auto& d : draws) {
+            std::vector<Val> args(static_cast<size_t>(d.arguments), Val(1));
+            args[0] = Val(0);  // the hero skeleton
+            EXPECT_EQ(ErrorOf([&] { Call(self, d.name, args); }),
+                      std::string(d.name) + ": not supported for skeleton based sprites");
+        }
     }));
 }
 

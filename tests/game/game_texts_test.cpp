@@ -757,7 +757,7 @@ TEST_F(GameTexts, TheRecapNamesEachNumberItShowsAndSetsTheRecordApart) {
     } bossLines[] = {
         {0, "Round reached: Boss round \xE2\x98\x85"},
         {1, "Manche atteinte\xC2\xA0: Manche de boss \xE2\x98\x85"},
-        {3, "Достигнут раунд: Раунд с боссом \xE2\x98\x85"},
+        {3, "Достигнут раунд: Раунд с\u00A0боссом \xE2\x98\x85"},
         {5, "Ronda alcanzada: Ronda del jefe \xE2\x98\x85"},
     };
     for (const auto& boss : bossLines) {

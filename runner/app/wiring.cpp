@@ -139,7 +139,6 @@
 #include "runner/app/savestate/game_save_state.h"
 #include "runner/app/command_line.h"
 #include "runner/app/debug_wiring.h"
-#include "runner/debug/profiler.h"
 #include "runner/app/entry.h"
 #include "runner/app/extension_wiring.h"
 #include "runner/app/startup.h"
@@ -370,11 +369,6 @@ void AfterWalk() {
 }
 
 // ---- preparation --------------------------------------------------------------------------
-
-int ShowPrepareMessage(const char* text) {
-    if (MainConsole) MainConsole->Output("%s\n", text);
-    return 0;
-}
 
 // ---- built-in groups ----------------------------------------------------------------------
 
@@ -672,9 +666,6 @@ void InstallInputEventWorld() {
     world.collidesWithPoint = [](CInstance* inst, float x, float y, bool precise) {
         return Instance_CollidesWithPoint(inst, x, y, precise);
     };
-    world.profilerOn = [] { return g_profiler_active; };
-    world.profilerBegin = Profiler::BeginSection;
-    world.profilerEnd = Profiler::EndSection;
     Input_SetEventWorld(world);
     InstallGestureServices();
 }
@@ -1195,7 +1186,6 @@ void Startup_InstallAll() {
     steps.timeLinePrepare = TimeLine_Prepare;
     steps.objectPrepare = Object_Prepare;
     steps.roomPrepare = Room_Prepare;
-    steps.showMessage = ShowPrepareMessage;
     GameData_SetPrepareSteps(steps);
 
     // Built-in groups with something registered today; the others print their label only.
@@ -1287,9 +1277,7 @@ void Startup_InstallAll() {
     frame.audioUpdate = Audio_Update;
     // A game change asked for ends the game at the frame's room-change handling.
     frame.gameChangePending = CommandLine_GameChangePending;
-    // Spare time before a frame (and before the vertical-blank wait) frees recycled objects.
     frame.drawVirtualKeys = IO_DrawVirtualKeys;
-    g_GRPacer.idleWork = Run_TrimFreeLists;
     GR_FillFrameDriverHooks(&frame);
     Run_FillFrameDriverHooks(&frame);
     Startup_WireDebug(&frame);

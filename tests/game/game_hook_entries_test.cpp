@@ -24,9 +24,9 @@ struct EmptyEntry {
 // Entries no product code fills yet, which only tests fill: the behaviour behind them is not the
 // runner's today.
 const EmptyEntry kWaitingForSubsystems[] = {
-    {"ViewSetupHooks.maxDisplaySize", "no Part gives a largest display size to clamp to: the room's size is taken whole"},
+    {"ViewSetupHooks.maxDisplaySize", "nothing gives a largest display size to clamp to: the room's size is taken whole"},
     {"RunHooks.loadSavedGame", "game_load goes through the save-state hooks (applyQueuedLoad): nothing asks for this room change"},
-    {"RunHooks.runEndOfGameCode", "no Part fills the list of end-of-game code, so nothing is ever queued"},
+    {"RunHooks.runEndOfGameCode", "nothing fills the list of end-of-game code, so nothing is ever queued"},
     {"PrepareGameSteps.sequencePrepare", "the preparation names the sequences' step and its failure text only; a sequence needs "
                                          "nothing after its chunk is read"},
 };

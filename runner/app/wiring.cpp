@@ -617,10 +617,6 @@ void InstallAssetKinds() {
                        {[](int32_t i) { return Shader_Peek(i) != nullptr; },
                         [](int32_t i) { return Shader_Peek(i) ? Shader_Peek(i)->name : nullptr; },
                         Shader_FindByName, Shader_Count});
-    Asset_SetKindHooks(ASSET_SEQUENCE,
-                       {Sequence_Exists, Sequence_GetName, Sequence_FindByName, SequenceManager::Capacity});
-    Asset_SetKindHooks(ASSET_ANIMCURVE, {AnimCurve_Exists, AnimCurve_GetName, AnimCurve_FindByName,
-                                         AnimCurveManager::Capacity});
 }
 
 // ---- input events -------------------------------------------------------------------------

@@ -589,6 +589,57 @@ def fills(text, table, holders, fields):
     return found
 
 
+def braced_items(text, brace):
+    """The items of the list whose bracket opens at brace, split at its top-level commas."""
+    close = closing(text, brace)
+    items, depth, start = [], 0, brace + 1
+    for i in range(brace + 1, close):
+        c = text[i]
+        if c in '([{':
+            depth += 1
+        elif c in ')]}':
+            depth -= 1
+        elif c == ',' and depth == 0:
+            items.append(text[start:i])
+            start = i + 1
+    items.append(text[start:close])
+    return [item.strip() for item in items if item.strip()]
+
+
+def brace_fills(text, table, installer, fields):
+    """(field, right side, line) of each fill of the table written as a braced list: a variable of
+    the table's type initialised by one and handed to its installer, a braced list handed to the
+    installer itself, or the global assigned one. Items fill the fields in order, or by name
+    (`.field = value`). The file that defines the installer keeps the table's defaults: it is the
+    table's home."""
+    bare = re.escape(installer.split('::')[-1])
+    if re.search(r'^\w[\w:<>*& ]*\b%s\s*\([^;{]*\)\s*\{' % bare, text, re.M):
+        return []
+    lists = []
+    for m in re.finditer(r'\b%s\s+(\w+)\s*=?\s*\{' % re.escape(table), text):
+        if re.search(r'\b%s\s*\([^;]*\b%s\b' % (bare, re.escape(m.group(1))), text):
+            lists.append(m.end() - 1)
+    for m in re.finditer(r'\b%s\s*(\(|=\s*\{)' % bare, text):
+        if m.group(1) != '(':
+            lists.append(m.end() - 1)
+            continue
+        # A call: its arguments at the top level, the braced one among them.
+        for arg in braced_items(text, m.end() - 1):
+            if arg.startswith('{'):
+                lists.append(text.index(arg, m.end()))
+    found = []
+    for brace in lists:
+        line = text.count('\n', 0, brace) + 1
+        for k, item in enumerate(braced_items(text, brace)):
+            named = re.match(r'\.(\w+)\s*=\s*(.*)$', item, re.S)
+            if named:
+                if named.group(1) in fields:
+                    found.append((named.group(1), named.group(2).strip(), line))
+            elif k < len(fields):
+                found.append((fields[k], item, line))
+    return found
+
+
 def forward_declared(text, name):
     """Whether the file declares the type without defining it (`class X;`)."""
     last = re.escape(name.split('::')[-1])
@@ -707,7 +758,7 @@ def check_upward_reach(root, page, problems):
             holders = set(re.findall(r'(?<!const )\b%s\s*[&*]?\s*(\w+)\s*[;,)={]' % re.escape(name), text))
             if global_install:
                 holders.add(installer)
-            for field, rhs, line in fills(text, name, holders, fields):
+            for field, rhs, line in fills(text, name, holders, fields) + brace_fills(text, name, installer, fields):
                 refuse_downward('%s:%d: %s.%s' % (path, line, name, field), rhs, lib, reachable,
                                 (path, owner(path, folders), text), index, waiting, problems)
     check_mixed_structs(code, set(hook_rows(page, [])), folders, below, index, waiting, problems)
@@ -923,21 +974,9 @@ def check_single_hooks(code, page, folders, below, index, waiting, problems):
             if other == path or not other.endswith(('.cpp', '.c')) or setter not in text:
                 continue
             for m in re.finditer(r'\b%s\s*\(' % re.escape(setter), text):
-                close = closing(text, m.end() - 1)
-                args, depth, start = [], 0, m.end()
-                for i in range(m.end(), close):
-                    c = text[i]
-                    if c in '([{':
-                        depth += 1
-                    elif c in ')]}':
-                        depth -= 1
-                    elif c == ',' and depth == 0:
-                        args.append(text[start:i])
-                        start = i + 1
-                args.append(text[start:close])
                 line = text.count('\n', 0, m.start()) + 1
-                for arg in args:
-                    refuse_downward('%s:%d: %s (through %s)' % (other, line, name, setter), arg.strip(), lib,
+                for arg in braced_items(text, m.end() - 1):
+                    refuse_downward('%s:%d: %s (through %s)' % (other, line, name, setter), arg, lib,
                                     reachable, (other, owner(other, folders), text), index, waiting, problems)
 
 

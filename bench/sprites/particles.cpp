@@ -15,17 +15,18 @@
 #include "runner/graphics/device/graphics.h"
 #include "runner/shell/platform/random.h"
 #include "runner/sprites/particles/particle.h"
+#include "runner/world/room.h"
+#include "runner/world/run/run.h"
 
 namespace {
 
-int32_t g_element = 0;
 bool g_gl = false;
 
 // A system holding `count` particles that live for the whole run, spread over the screen.
 int32_t MakeSystem(int32_t count) {
-    ParticleWorldHooks hooks;
-    hooks.addAtDepth = [](int32_t, int32_t) { return ++g_element; };
-    Particle_SetWorldHooks(hooks);
+    // The systems live on a layer of a running room, as in the runner.
+    static CRoom room;
+    g_RunRoom = &room;
     Random_SetSeed(1);
     const int32_t system = ParticleSystem_Create(-1, true);
     const int32_t type = ParticleType_Create();

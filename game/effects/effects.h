@@ -42,8 +42,6 @@ inline zv::Value Item(const zv::Value& array, const zv::Value& i) {
     return array[i.Int()];
 }
 
-constexpr int32_t gamespeed_fps = 0;
-
 // A sprite's reference value from its index in the game's sprites.
 zv::Value SpriteRef(int32_t sprite);
 

@@ -29,4 +29,6 @@ constexpr int32_t ev_keypress = 9;
 
 constexpr int32_t ef_spark = 7;
 
+constexpr int32_t gamespeed_fps = 0;
+
 }  // namespace zv

@@ -96,6 +96,7 @@ struct SteamDriver {
 // records forgotten until the next init reads the file).
 const SteamDriver* Steam_LocalDriver();
 void Steam_ConfigureLocal(const SteamSettings& settings, const SteamStore& store);
+const SteamStore& Steam_LocalStore();
 // Test hooks of the local driver: a screenshot request answered by the next query, and the
 // screenshots handed over so far ("file width height").
 void Steam_RequestScreenshot();

@@ -210,6 +210,10 @@ void Steam_ConfigureLocal(const SteamSettings& settings, const SteamStore& store
     s.store = store;
 }
 
+const SteamStore& Steam_LocalStore() {
+    return State().store;
+}
+
 void Steam_RequestScreenshot() {
     State().screenshotPending = true;
 }

@@ -74,10 +74,9 @@ void WireTextureGroupInfo() {
     TextureGroup_SetInfoHooks(info);
 }
 
-// What the audio area's debug displays draw with, and the display flags the audio built-ins write.
+// What the audio area's debug displays draw with.
 void WireAudioDebug() {
     AudioDebugHooks audio;
-    audio.setDisplayFlags = [](uint32_t flags) { g_DebugOverlay.openMask = flags; };
     audio.drawOutlinedText = [](float x, float y, uint32_t outline, uint32_t fill, const char* text) {
         DebugOverlay_DrawOutlinedText(x, y, outline, fill, "%s", text);
     };
@@ -98,7 +97,6 @@ void Startup_WireOverlay() {
         g_nextMarker = g_RunHooks.profilerMarker;
         g_RunHooks.profilerMarker = Marker;
     }
-    DebugOverlay_SetFrameDeltaSource([] { return g_Run.frameDelta; });
     InputEventWorld world = Input_EventWorld();
     world.overlayWantsKeyboard = DebugOverlay_WantsKeyboard;
     world.overlayWantsMouse = DebugOverlay_WantsMouse;

@@ -19,9 +19,7 @@
 #include "runner/shell/async/async_queue.h"
 #include "runner/shell/datafile/options.h"
 #include "runner/shell/input/io_dispatch.h"
-#include "runner/shell/input/io_state.h"
 #include "runner/shell/input/run_replay.h"
-#include "runner/shell/window/main_window.h"
 #include "runner/sprites/sprite.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
@@ -119,21 +117,9 @@ bool RoomViewVisibleOnScreen(int32_t view, int32_t* surfaceId) {
     return RoomViewVisible(view);
 }
 
-void MouseWindowPosition(int32_t device, int32_t* x, int32_t* y) {
-    *x = Input_DeviceMouseRawX(device);
-    *y = Input_DeviceMouseRawY(device);
-}
-
 // The room size a perspective view covers; the caller keeps 1 x 1 without a room.
 void RoomSizeForPerspective(int32_t* width, int32_t* height) {
     CurrentRoomSize(width, height);
-}
-
-// The shared block's focus flag is the one the window's focus messages keep (set until the window
-// loses the focus).
-bool PausedInBackground() {
-    return g_Options.skipFrameWhenInBackground &&
-           !__atomic_load_n(&Window_Block()->focused, __ATOMIC_SEQ_CST);
 }
 
 // A game starts from the render state its start left on the stack's bottom entry (a restart
@@ -148,10 +134,9 @@ void StartGameRenderState() {
 
 void Startup_WireRun() {
     RunHooks& h = g_RunHooks;
-    // Frame body: the render state, the background pause and drawing.
+    // Frame body: the render state and drawing.
     Fill(
         h.flushRenderState, +[] { RenderStateManager::Flush(); });
-    Fill(h.pauseWhileInactive, PausedInBackground);
     Fill(h.pauseEventUpkeep, Pause_Step);
     Fill(h.drawRoom, Room_Draw);
     Fill(h.spritePlayback, SpritePlayback);
@@ -182,7 +167,6 @@ void Startup_WireRun() {
     WindowViewHooks windowViews;
     windowViews.currentRoom = CurrentRoomSize;
     windowViews.roomViewVisible = RoomViewVisibleOnScreen;
-    windowViews.mouseWindowPosition = MouseWindowPosition;
     GR_Window_SetViewHooks(windowViews);
     GR_SetRoomSizeHook(RoomSizeForPerspective);
     Fill(g_EventStageHooks.viewsEnabled, RoomViewsEnabled);

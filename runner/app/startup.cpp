@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/gpu/recording.h"
 #include "platform/window/window.h"
 #include "platform/window/gamepad.h"
 #include "runner/core/bytecode/vm.h"
@@ -165,19 +164,12 @@ void ShowSplash() {
     Splash_Draw(-1);
 }
 
-// Nobody reads a headless run's log of calls: only the latest are kept.
-GpuDevice* NewHeadlessDevice(void*, std::string*) {
-    auto* device = new GpuRecordingDevice;
-    device->SetLogLimit(1 << 12);
-    return device;
-}
-
 // The window layer: headless runs keep every window in memory and draw with a device that accepts
 // every call; without a display the runner falls back to the same and says so.
 void StartWindowLayer() {
     if (g_CommandLine.headless) {
         if (OsWindow_Driver() != OsWindow_HeadlessDriver()) OsWindow_Init(OsWindow_HeadlessDriver());
-        GR_D3D_SetDeviceFactory(NewHeadlessDevice);
+        GR_D3D_UseHeadlessDevice();
         return;
     }
     if (OsWindow_Driver()) return;
@@ -185,7 +177,7 @@ void StartWindowLayer() {
     if (OsWindow_Init(nullptr, &error)) return;
     if (MainConsole) MainConsole->Output("No display (%s): running off-screen\n", error.c_str());
     OsWindow_Init(OsWindow_HeadlessDriver());
-    GR_D3D_SetDeviceFactory(NewHeadlessDevice);
+    GR_D3D_UseHeadlessDevice();
 }
 
 // The options whose effect lies outside the data file's readers, once options.ini and the options

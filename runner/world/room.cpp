@@ -257,7 +257,7 @@ bool CRoom::LoadFromData(const ByteView& file, uint32_t at) {
     if (roomFormatVersion >= 3) {
         uint32_t sequenceList = 0;
         if (!file.Read(size_t{at} + 92, &sequenceList)) goto damaged;
-        if (g_RoomWorldHooks.loadSequences) g_RoomWorldHooks.loadSequences(this, file, sequenceList);
+        // Only the list's place is checked: a room's sequences are its layers' sequence elements.
     }
     return true;
 damaged:

@@ -72,8 +72,6 @@ struct RoomWorldHooks {
     // Whether the game data holds bytecode (creation code objects are made).
     bool (*hasBytecode)() = nullptr;
     int32_t (*spriteFrameCount)(int32_t sprite) = nullptr;
-    // The sequence list of a room record (format 3 and later).
-    void (*loadSequences)(CRoom* room, const ByteView& file, uint32_t listOffset) = nullptr;
 
     // Sprites: playback speed and its kind (1 frames per game frame, else per second); false when
     // the sprite does not exist.

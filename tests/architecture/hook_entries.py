@@ -52,8 +52,37 @@ def enclosing(text, opening, at):
     return [m.group(1) for m in re.finditer(opening, text[:at]) if w.closing(text, m.end() - 1) > at]
 
 
+def getter_of(text, name):
+    """The function of the header that answers the table: (its name, whether it answers a pointer,
+    whether it takes the kind of the table it answers), or None."""
+    m = re.search(r'%s\s*([&*])\s*(\w+)\s*\(\s*(?:void)?\s*\)' % re.escape(name), text)
+    if m:
+        return m.group(2), m.group(1) == '*', False
+    m = re.search(r'%s\s*&\s*(\w+)\s*\(\s*int32_t\s+\w+\s*\)' % re.escape(name), text)
+    if m:
+        return m.group(1), False, True
+    return None
+
+
+ROOT = None
+
+
+def ticked_after_from(cell):
+    """For a table passed to each call, `made by` names the function that makes it: (that function,
+    the header declaring it)."""
+    m = re.search(r'made by `(\w+)`', cell)
+    if not m:
+        return None
+    for path in w.project_sources(ROOT):
+        if path.endswith(('.h', '.hpp')) and re.search(r'\b%s\s*\(' % m.group(1), w.read(os.path.join(ROOT, path))):
+            return m.group(1), path
+    return None
+
+
 def main():
+    global ROOT
     root, output = sys.argv[1], sys.argv[2]
+    ROOT = root
     page = w.read(os.path.join(root, 'docs', 'architecture.md'))
     headers, entries, skipped = set(), [], []
     aliases = pointer_aliases(root)
@@ -61,24 +90,43 @@ def main():
         text = w.strip_comments(w.read(os.path.join(root, header)))
         struct = re.search(r'\bstruct\s+%s\s*\{' % re.escape(name), text)
         prefix = ''.join(n + '::' for n in enclosing(text, r'namespace\s+(\w+)\s*\{', struct.start()))
+        getters = ticked_after_from(cell)
         if '(global)' in cell:
-            table = prefix + installer
+            read_table = lambda field: '%s%s.%s' % (prefix, installer, field)
+        elif getters:
+            # A table handed to each call, made by a function of the caller's: read from what it makes.
+            maker, maker_header = getters
+            headers.add(maker_header)
+            read_table = lambda field, maker=maker: '%s().%s' % (maker, field)
         else:
-            getter = re.search(r'%s\s*[&*]\s*(\w+)\s*\(\s*(?:void)?\s*\)' % re.escape(name), text)
-            if not getter:
+            found = getter_of(text, name)
+            if not found:
                 skipped.append('%s: %s' % (name, re.sub(r'`', '', cell)))
                 continue
-            star = '*' if re.search(r'%s\s*\*\s*%s' % (re.escape(name), getter.group(1)), text) else ''
+            getter, star, indexed = found
             # A static member of a class answers through the class.
-            owner = enclosing(text, r'\b(?:class|struct)\s+(\w+)[^;{()]*\{', getter.start())
-            table = '(%s%s%s%s())' % (star, prefix, owner[-1] + '::' if owner else '', getter.group(1))
+            owner = enclosing(text, r'\b(?:class|struct)\s+(\w+)[^;{()]*\{', text.index(getter))
+            call = prefix + (owner[-1] + '::' if owner else '') + getter
+            if indexed:
+                # One table per kind: an entry is filled when some kind's table holds it.
+                read_table = lambda field, call=call: (
+                    'std::any_of(kKinds, kKinds + 256, [](int32_t k) { return static_cast<bool>(%s(k).%s); })'
+                    % (call, field))
+            elif star:
+                # A pointer to the table, null while none is installed.
+                read_table = lambda field, call=call: '%s() && %s()->%s' % (call, call, field)
+            else:
+                read_table = lambda field, call=call: '%s().%s' % (call, field)
         headers.add(header)
         for field in members(text, name, aliases):
-            entries.append('    {"%s", "%s", [] { return static_cast<bool>(%s.%s); }},' % (name, field, table, field))
+            entries.append('    {"%s", "%s", [] { return static_cast<bool>(%s); }},' % (name, field, read_table(field)))
     lines = ['// Written by tests/architecture/hook_entries.py from docs/architecture.md; do not edit.']
     lines += ['// Tables read from nowhere (no copy kept, or no getter): ' + s for s in skipped]
-    lines += ['#include "tests/architecture/hook_entries.h"', '']
+    lines += ['#include "tests/architecture/hook_entries.h"', '', '#include <algorithm>', '#include <cstdint>', '']
     lines += ['#include "%s"' % h for h in sorted(headers)]
+    lines += ['', 'namespace {', '', '// The kinds a table kept per kind is read for.',
+              'const int32_t kKinds[256] = {' + ', '.join(str(i) for i in range(256)) + '};', '',
+              '}  // namespace']
     lines += ['', 'const std::vector<HookEntry>& HookEntries() {',
               '    static const std::vector<HookEntry> entries = {'] + entries + ['    };', '    return entries;', '}', '']
     text = '\n'.join(lines)

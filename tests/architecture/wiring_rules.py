@@ -24,10 +24,16 @@
 - no stray hook pointers: a function pointer that a header declares as a global of its own (not a
   field of a table) is refused unless the page's list of such pointers names it, with its header.
 
-usage: wiring_rules.py PROJECT_ROOT
+- declared reach: a source that declares a function itself (no header) which only a library not
+  below it defines is refused.
+- the built libraries (when a build folder is given): a symbol a library's archive uses undefined
+  that only libraries not below it define is an upward reach, whatever the sources look like.
+
+usage: wiring_rules.py PROJECT_ROOT [BUILD_DIR]
 Exits 1 and prints one line per disagreement."""
 import os
 import re
+import subprocess
 import sys
 
 SOURCE_FOLDERS = ('runner', 'platform', 'textlib', 'game')
@@ -163,14 +169,23 @@ def check_includes(root, page, problems):
             problems.append('layer table: %s depends on %s; its CMakeLists links %s' % (
                 name, ', '.join(sorted(deps)) or 'nothing', ', '.join(sorted(linked[name])) or 'nothing'))
     below = closure(table)
-    include = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]', re.M)
-    for path in project_sources(root):
+    include = re.compile(r'^\s*#\s*include\s*(?:[<"]([^">]+)[">]|([A-Za-z_]\w*))', re.M)
+    texts = {path: read(os.path.join(root, path)) for path in project_sources(root)}
+    # A header named through a macro (`#define H "x.h"`, `#include H`) is the header the macro names.
+    defines = {}
+    for text in texts.values():
+        for d in re.finditer(r'^\s*#\s*define\s+(\w+)\s+[<"]([^">]+)[">]', text, re.M):
+            defines.setdefault(d.group(1), d.group(2))
+    for path, text in sorted(texts.items()):
         mine = owner(path, folders)
         if mine is None:
             continue
-        text = read(os.path.join(root, path))
         for m in include.finditer(text):
             target = m.group(1)
+            if target is None:
+                target = defines.get(m.group(2))
+                if target is None:
+                    continue  # a macro of a system library's headers
             beside = os.path.normpath(os.path.join(os.path.dirname(path), target))
             if os.path.isfile(os.path.join(root, beside)):
                 target = beside
@@ -220,24 +235,64 @@ def hook_rows(page, problems):
     return rows
 
 
-def code_tables(sources):
+def pointer_aliases(sources):
+    """Names the headers give function-pointer types (`using F = R (*)(...)`, `typedef R (*F)(...)`)
+    and std::function types."""
+    aliases = set()
+    for path, text in sources.items():
+        if path.endswith(('.h', '.hpp')):
+            aliases.update(re.findall(r'\busing\s+(\w+)\s*=[^;]*\(\s*\*\s*\)', text))
+            aliases.update(re.findall(r'\busing\s+(\w+)\s*=\s*std::function\s*<', text))
+            aliases.update(re.findall(r'\btypedef\b[^;]*\(\s*\*\s*(\w+)\s*\)', text))
+    return aliases
+
+
+STRUCT = r'\b(?:struct|class)\s+(\w+)\s*(?:final\s*)?(?::[^;{()]*)?\{'
+
+
+def code_tables(sources, aliases=frozenset()):
     """Every struct named *Hooks defined (not only declared) in a header of the project, and every
-    other struct of a header whose members are all function pointers: a hook table by its shape."""
+    other struct or class of a header whose members are all function pointers (plain, std::function
+    or of a function-pointer alias): a hook table by its shape."""
     found = {}
     for path, text in sources.items():
         if path.endswith(('.h', '.hpp')):
-            for m in re.finditer(r'\bstruct\s+(\w+)\s*\{', text):
-                if m.group(1).endswith('Hooks') or only_function_pointers(text, m.end() - 1):
+            for m in re.finditer(STRUCT, text):
+                if m.group(1).endswith('Hooks') or only_function_pointers(text, m.end() - 1, aliases):
                     found.setdefault(m.group(1), []).append(path)
     return found
 
 
-def only_function_pointers(text, brace):
+def members_of(text, brace, aliases=frozenset()):
+    """(declaration, name of the function pointer or None) of each data member of the body opening
+    at brace; member functions, nested bodies, access labels and aliases are left out."""
+    body = re.sub(r'\b(?:public|private|protected)\s*:', '', text[brace + 1:closing(text, brace)])
+    while True:
+        stripped = re.sub(r'\{[^{}]*\}', ';', body)
+        if stripped == body:
+            break
+        body = stripped
+    found = []
+    for d in body.split(';'):
+        d = d.split('=')[0].strip()
+        if not d or re.match(r'(using|typedef|static|friend|enum|struct|class|template)\b', d):
+            continue
+        pointer = re.search(r'\(\s*\*\s*(\w+)\s*\)\s*\(', d)
+        if pointer:
+            found.append((d, pointer.group(1)))
+        elif '(' in d:
+            continue  # a member function
+        elif re.match(r'(?:const\s+)?std::function\s*<', d) or d.split()[0] in aliases:
+            found.append((d, re.findall(r'(\w+)\s*(?:\[[^\]]*\])?\s*$', d)[0]))
+        else:
+            found.append((d, None))
+    return found
+
+
+def only_function_pointers(text, brace, aliases=frozenset()):
     """Whether the struct body opening at brace declares members, each of them a function pointer."""
-    body = re.sub(r'\{[^{}]*\}', '', text[brace + 1:closing(text, brace)])
-    members = [d.strip() for d in body.split(';') if d.strip()]
-    pointer = re.compile(r'\(\s*\*\s*\w+\s*\)\s*\(|std::function\s*<')
-    return bool(members) and all(pointer.search(d) for d in members)
+    members = members_of(text, brace, aliases)
+    return bool(members) and all(name for _, name in members)
 
 
 def fillers(name, installer, global_install, sources):
@@ -277,7 +332,7 @@ def check_hooks(root, page, problems):
     for path in project_sources(root):
         sources[path] = strip_comments(read(os.path.join(root, path)))
     rows = hook_rows(page, problems)
-    tables = code_tables(sources)
+    tables = code_tables(sources, pointer_aliases(sources))
     for name in sorted(set(tables) - set(rows)):
         problems.append('hook table: %s (%s) is not on the page' % (name, ', '.join(tables[name])))
     for name, (header, installer, installer_cell, listed) in sorted(rows.items()):
@@ -316,6 +371,8 @@ def function_pointer_globals(sources):
         if not path.endswith(('.h', '.hpp')):
             continue
         for m in re.finditer(r'^\s*extern\b[^;{]*?\(\s*\*\s*(\w+)\s*\)\s*\(', text, re.M):
+            found.setdefault(m.group(1), path)
+        for m in re.finditer(r'^\s*extern\s+std::function\s*<[^;]*>\s*(\w+)\s*;', text, re.M):
             found.setdefault(m.group(1), path)
         for m in re.finditer(r'^\s*extern\s+(?:const\s+)?(\w+)\s+(\w+)\s*;', text, re.M):
             if m.group(1) in aliases:
@@ -385,6 +442,12 @@ AFTER_PARAMETERS = re.compile(r'\s*(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?
 
 def definitions(text):
     """(name, body start, body end) of each function defined at a line's start (namespace scope)."""
+    for name, start, end, _ in definitions_with_parameters(text):
+        yield name, start, end
+
+
+def definitions_with_parameters(text):
+    """(name, body start, body end, parameter list) of each function defined at a line's start."""
     for m in DEFINITION.finditer(text):
         name = m.group(2)
         if name.split('::')[-1] in KEYWORDS or (not m.group(1) and '::' not in name):
@@ -395,7 +458,7 @@ def definitions(text):
         after = AFTER_PARAMETERS.match(text, close + 1)
         if close < len(text) and after:
             body = after.end() - 1
-            yield name, body, closing(text, body)
+            yield name, body, closing(text, body), text[m.end():close]
 
 
 class Index:
@@ -406,21 +469,25 @@ class Index:
         self.functions = {}   # name -> set of libraries
         self.names = {}       # functions, globals and types -> set of libraries
         self.bodies = {}      # (path, name) -> body text
+        self.parameters = {}  # (path, name) -> parameter list
         for path, text in code.items():
             lib = owner(path, folders)
             if lib is None or not path.startswith(('runner/', 'platform/')):
                 continue
             if path.endswith(('.cpp', '.c', '.h', '.hpp')):
-                for name, start, end in definitions(text):
+                for name, start, end, params in definitions_with_parameters(text):
                     for key in {name, name.split('::')[-1]}:
                         self.functions.setdefault(key, set()).add(lib)
                         self.names.setdefault(key, set()).add(lib)
                     self.bodies.setdefault((path, name.split('::')[-1]), text[start:end + 1])
+                    self.parameters.setdefault((path, name.split('::')[-1]), params)
             for m in re.finditer(r'^(?:(?:static|const|constexpr|thread_local|inline)\s+)*[\w:<>,\*&]+'
                                  r'[\s\*&]+(\w+)\s*(?:\[[^\]]*\]\s*)*(?:=|\{|;)', text, re.M):
                 if m.group(1) not in KEYWORDS and not re.match(r'(using|typedef|return|extern|namespace)\b',
                                                                m.group(0)):
                     self.names.setdefault(m.group(1), set()).add(lib)
+            for m in re.finditer(r'^\}\s*(\w+)\s*(?:\[[^\]]*\]\s*)*;', text, re.M):  # struct {...} g_name;
+                self.names.setdefault(m.group(1), set()).add(lib)
             if path.endswith(('.h', '.hpp')):
                 for m in re.finditer(r'\b(?:struct|class)\s+(\w+)\s*(?:final\s*)?(?::[^;{]*)?\{', text):
                     self.names.setdefault(m.group(1), set()).add(lib)
@@ -455,15 +522,27 @@ class Index:
                 used.add(name)
         return calls, used
 
+    def resolved(self, name, here, depth=0):
+        """The libraries a name used by a filler lies in; a function the filling file defines is
+        looked through: what its body reaches (a wrapper of a lower call is that call)."""
+        last = name.split('::')[-1]
+        if here and (here[0], last) in self.bodies:
+            if depth >= 4:
+                return {here[1]}
+            calls, used = self.reached(self.bodies[(here[0], last)], self.parameters.get((here[0], last), ''))
+            libs = set()
+            for n in used:
+                if n.split('::')[-1] != last:
+                    libs |= self.resolved(n, here, depth + 1)
+            return libs or {here[1]}
+        return self.libraries(name, here)
 
-def table_fields(text, name):
-    m = re.search(r'\bstruct\s+%s\s*\{' % re.escape(name), text)
+
+def table_fields(text, name, aliases=frozenset()):
+    m = re.search(r'\b(?:struct|class)\s+%s\s*(?:final\s*)?(?::[^;{()]*)?\{' % re.escape(name), text)
     if not m:
         return []
-    body = text[m.end():closing(text, m.end() - 1)]
-    fields = re.findall(r'\(\s*\*\s*(\w+)\s*\)\s*\(', body)
-    fields += re.findall(r'std::function\s*<.*?>\s+(\w+)\s*[;={]', body)
-    return fields
+    return [field for _, field in members_of(text, m.end() - 1, aliases) if field]
 
 
 def right_side(text, start, until):
@@ -510,14 +589,81 @@ def fills(text, table, holders, fields):
     return found
 
 
-def filler_reach(rhs, index, here=None):
+def braced_items(text, brace):
+    """The items of the list whose bracket opens at brace, split at its top-level commas."""
+    close = closing(text, brace)
+    items, depth, start = [], 0, brace + 1
+    for i in range(brace + 1, close):
+        c = text[i]
+        if c in '([{':
+            depth += 1
+        elif c in ')]}':
+            depth -= 1
+        elif c == ',' and depth == 0:
+            items.append(text[start:i])
+            start = i + 1
+    items.append(text[start:close])
+    return [item.strip() for item in items if item.strip()]
+
+
+def brace_fills(text, table, installer, fields):
+    """(field, right side, line) of each fill of the table written as a braced list: a variable of
+    the table's type initialised by one and handed to its installer, a braced list handed to the
+    installer itself, or the global assigned one. Items fill the fields in order, or by name
+    (`.field = value`). The file that defines the installer keeps the table's defaults: it is the
+    table's home."""
+    bare = re.escape(installer.split('::')[-1])
+    if re.search(r'^\w[\w:<>*& ]*\b%s\s*\([^;{]*\)\s*\{' % bare, text, re.M):
+        return []
+    lists = []
+    for m in re.finditer(r'\b%s\s+(\w+)\s*=?\s*\{' % re.escape(table), text):
+        if re.search(r'\b%s\s*\([^;]*\b%s\b' % (bare, re.escape(m.group(1))), text):
+            lists.append(m.end() - 1)
+    for m in re.finditer(r'\b%s\s*(\(|=\s*\{)' % bare, text):
+        if m.group(1) != '(':
+            lists.append(m.end() - 1)
+            continue
+        # A call: its arguments at the top level, the braced one among them.
+        for arg in braced_items(text, m.end() - 1):
+            if arg.startswith('{'):
+                lists.append(text.index(arg, m.end()))
+    found = []
+    for brace in lists:
+        line = text.count('\n', 0, brace) + 1
+        for k, item in enumerate(braced_items(text, brace)):
+            named = re.match(r'\.(\w+)\s*=\s*(.*)$', item, re.S)
+            if named:
+                if named.group(1) in fields:
+                    found.append((named.group(1), named.group(2).strip(), line))
+            elif k < len(fields):
+                found.append((fields[k], item, line))
+    return found
+
+
+def forward_declared(text, name):
+    """Whether the file declares the type without defining it (`class X;`)."""
+    last = re.escape(name.split('::')[-1])
+    return (re.search(r'\b(?:class|struct)\s+%s\s*;' % last, text) is not None and
+            re.search(r'\b(?:class|struct)\s+%s\s*(?:final\s*)?(?::[^;{()]*)?\{' % last, text) is None)
+
+
+def filler_reach(rhs, index, here=None, depth=0):
     """What a fill's right side runs: ('named', name, its libraries), ('lambda', callees, the
-    libraries of every name it uses) or None for anything else."""
+    libraries of every name it uses) or None for anything else. A function of the filling file is
+    looked through to what it reaches, and a local variable to what it was given."""
     rhs = rhs.lstrip('+&* \n').strip()
     if re.fullmatch(r'(?:\w+::)*\w+', rhs):
         if rhs in ('nullptr', 'NULL'):
             return None
-        return ('named', [rhs], index.function(rhs, here))
+        if here and (here[0], rhs.split('::')[-1]) in index.bodies:
+            return ('named', [rhs], index.resolved(rhs, here))
+        libs = index.function(rhs, here)
+        if not libs and here and len(here) > 2 and depth < 4:
+            given = re.search(r'\b(?:auto|const\s+auto|[\w:]+\s*[*&]?)\s*[*&]?\s*%s\s*=\s*([^;]+);' % re.escape(rhs),
+                              here[2])
+            if given and given.group(1).strip() != rhs:
+                return filler_reach(given.group(1), index, here, depth + 1)
+        return ('named', [rhs], libs)
     if rhs.startswith('['):
         close = closing(rhs, 0)
         rest = rhs[close + 1:]
@@ -533,7 +679,9 @@ def filler_reach(rhs, index, here=None):
         calls, used = index.reached(body, params)
         libs = set()
         for name in used:
-            libs |= index.libraries(name, here)
+            if here and len(here) > 2 and forward_declared(here[2], name):
+                continue  # a type the file only declares: a pointer to it reaches nothing of its library
+            libs |= index.resolved(name, here)
         return ('lambda', sorted(calls), libs)
     return None
 
@@ -542,8 +690,10 @@ WAITS = '### Hooks that wait on the system'
 
 
 def waiting_fillers(page, sources, index, problems):
-    """The page's category of fillers that wait on the wall clock or the window system: each is
-    defined in the file it names and reaches the named wait, itself or through functions of its file."""
+    """The page's category of fillers behind which a wait on the wall clock lies: each is defined in
+    the file it names and either reaches the named wait, itself or through functions of its file, or
+    (a row whose wait reads "spun by") is the step of a loop of the named function: that function
+    calls a hook entry inside a loop of its body."""
     waiting = set()
     if WAITS not in page.split('\n'):
         problems.append('upward reach: the page has no section %r' % WAITS)
@@ -554,6 +704,18 @@ def waiting_fillers(page, sources, index, problems):
             problems.append('waiting fillers: a row names one function, its file and its wait: %s' % cells)
             continue
         name, path, wait = names[0], ticked(cells[1])[0], ticked(cells[2])[0]
+        waiting.add(name)
+        if (path, name) not in index.bodies:
+            problems.append('waiting fillers: %s is not defined in %s' % (name, path))
+            continue
+        if cells[2].startswith('spun by'):
+            spinner_file = ticked(cells[2])[1] if len(ticked(cells[2])) > 1 else path
+            body = index.bodies.get((spinner_file, wait))
+            loop = re.search(r'\b(?:for|while)\s*\((.*?)\)\s*\{(.*?)\}', body or '', re.S)
+            if body is None or not loop or not re.search(r'\b\w+\.\w+\s*\(|\b\w+->\w+\s*\(', loop.group(2)):
+                problems.append('waiting fillers: %s (%s) is no loop calling a hook entry, which %s is said '
+                                'to be the step of' % (wait, spinner_file, name))
+            continue
         seen, todo, reaches = set(), [name], False
         while todo and not reaches:
             current = todo.pop()
@@ -562,14 +724,11 @@ def waiting_fillers(page, sources, index, problems):
             seen.add(current)
             body = index.bodies.get((path, current))
             if body is None:
-                if current == name:
-                    problems.append('waiting fillers: %s is not defined in %s' % (name, path))
                 continue
             reaches = re.search(r'\b%s\s*\(' % re.escape(wait), body) is not None
             todo.extend(re.findall(r'\b(\w+)\b', body))
-        if not reaches and (path, name) in index.bodies:
+        if not reaches:
             problems.append('waiting fillers: %s (%s) does not reach %s' % (name, path, wait))
-        waiting.add(name)
     return waiting
 
 
@@ -599,10 +758,138 @@ def check_upward_reach(root, page, problems):
             holders = set(re.findall(r'(?<!const )\b%s\s*[&*]?\s*(\w+)\s*[;,)={]' % re.escape(name), text))
             if global_install:
                 holders.add(installer)
-            for field, rhs, line in fills(text, name, holders, fields):
+            for field, rhs, line in fills(text, name, holders, fields) + brace_fills(text, name, installer, fields):
                 refuse_downward('%s:%d: %s.%s' % (path, line, name, field), rhs, lib, reachable,
-                                (path, owner(path, folders)), index, waiting, problems)
+                                (path, owner(path, folders), text), index, waiting, problems)
+    check_mixed_structs(code, set(hook_rows(page, [])), folders, below, index, waiting, problems)
     check_single_hooks(code, page, folders, below, index, waiting, problems)
+    check_declared_reach(code, folders, below, index, problems)
+
+
+def runner_sources(code, folders, suffixes):
+    """(path, text, library) of the sources of runner/ and platform/ with one of the suffixes."""
+    for path, text in sorted(code.items()):
+        lib = owner(path, folders)
+        if path.endswith(suffixes) and path.startswith(('runner/', 'platform/')) and lib is not None:
+            yield path, text, lib
+
+
+def check_mixed_structs(code, tables, folders, below, index, waiting, problems):
+    """A struct that keeps state beside its function pointers is no table, but when a header makes
+    it a global its pointers are hooks all the same: every fill of one through that global is held
+    to the upward rule. (A pointer each object holds for its own kind, or a table handed out to
+    native code, is no hook: such structs have no global.)"""
+    aliases = pointer_aliases(code)
+    globals_of = {}
+    for path, text in code.items():
+        if path.endswith(('.h', '.hpp')):
+            for m in re.finditer(r'^\s*extern\s+(\w+)\s+(\w+)\s*;', text, re.M):
+                globals_of.setdefault(m.group(1), set()).add(m.group(2))
+    for header, text, lib in runner_sources(code, folders, ('.h', '.hpp')):
+        for m in re.finditer(STRUCT, text):
+            name = m.group(1)
+            if name in tables:
+                continue
+            members = members_of(text, m.end() - 1, aliases)
+            fields = [f for _, f in members if f]
+            if not fields or all(f for _, f in members):
+                continue  # no pointer, or a table by its shape (which the hook map holds)
+            reachable = {lib} | below[lib]
+            named = globals_of.get(name, set())
+            for path, ctext in sorted(code.items()):
+                if not path.endswith(('.cpp', '.c')) or not any(g in ctext for g in named):
+                    continue
+                holders = {g for g in named if g in ctext}
+                for field, rhs, line in fills(ctext, name, holders, fields):
+                    refuse_downward('%s:%d: %s.%s' % (path, line, name, field), rhs, lib, reachable,
+                                    (path, owner(path, folders), ctext), index, waiting, problems)
+
+
+PROTOTYPE = re.compile(r'^((?:extern\s+)?[A-Za-z_][\w:<>,]*(?:\s+[A-Za-z_][\w:<>,]*)*[\s\*&]+)'
+                       r'((?:\w+::)*\w+)\s*\(([^;{}()]*)\)\s*(?:noexcept\s*)?;', re.M)
+
+
+def check_declared_reach(code, folders, below, index, problems):
+    """A source that declares a function itself, without the header of the library defining it, and
+    calls it reaches that library all the same: a function only a library not below the source's
+    defines is refused."""
+    for path, text, lib in runner_sources(code, folders, ('.cpp', '.c')):
+        mine = {lib} | below[lib]
+        for m in PROTOTYPE.finditer(text):
+            if re.search(r'\b(return|else|new|delete|using|typedef|friend|goto|case)\b|=', m.group(1)):
+                continue
+            name = m.group(2)
+            definers = index.functions.get(name, set())
+            if definers and not definers & mine:
+                line = text.count('\n', 0, m.start()) + 1
+                problems.append('%s:%d: %s declares %s, which only %s defines, not below it' % (
+                    path, line, lib, name, ', '.join(sorted(definers))))
+
+
+# --- the built libraries' symbols ---------------------------------------------------------------
+
+def check_symbols(build, page, problems):
+    """Over the built libraries: a symbol a library uses that only libraries not below it define is
+    an upward reach, whatever its sources look like."""
+    table = layers(page, [])
+    below = closure(table)
+    archives = {}
+    for folder, _, files in os.walk(build):
+        for f in files:
+            m = re.fullmatch(r'lib(\w+)\.a', f)
+            if m and m.group(1) in table:
+                archives.setdefault(m.group(1), os.path.join(folder, f))
+    if not archives:
+        problems.append('symbols: no library of the layer table is built under %s' % build)
+        return
+    defined, undefined = {}, {}
+    for name, path in sorted(archives.items()):
+        out = subprocess.run(['nm', '-g', '--format=posix', path], capture_output=True, text=True).stdout
+        defined[name], undefined[name] = set(), set()
+        for line in out.split('\n'):
+            parts = line.split()
+            if len(parts) < 2 or line.endswith(':'):
+                continue
+            if parts[1] == 'U':
+                undefined[name].add(parts[0])
+            elif parts[1] in ('T', 'D', 'B', 'R', 'G', 'S'):
+                defined[name].add(parts[0])  # weak definitions (inline functions, templates) are everyone's
+    symbol_reach(defined, undefined, below, problems)
+
+
+def demangle(symbols):
+    try:
+        out = subprocess.run(['c++filt'], input='\n'.join(symbols), capture_output=True, text=True).stdout
+        names = out.split('\n')
+        return dict(zip(symbols, names)) if len(names) >= len(symbols) else {s: s for s in symbols}
+    except OSError:
+        return {s: s for s in symbols}
+
+
+# The allocation operators a program may replace: the memory manager's stand in for the runtime's
+# in every library, so the libraries that call them reach the runtime's.
+REPLACEABLE = ('_Znwm', '_Znam', '_ZdlPv', '_ZdaPv')
+
+
+def symbol_reach(defined, undefined, below, problems):
+    """defined, undefined: library -> the symbols it defines (strongly) and uses undefined."""
+    definers = {}
+    for lib, symbols in defined.items():
+        for s in symbols:
+            definers.setdefault(s, set()).add(lib)
+    found = []
+    for lib in sorted(undefined):
+        mine = {lib} | below.get(lib, set())
+        for s in sorted(undefined[lib] - defined.get(lib, set())):
+            if s.startswith(REPLACEABLE):
+                continue
+            by = definers.get(s)
+            if by and not by & mine:
+                found.append((lib, s, by))
+    names = demangle([s for _, s, _ in found])
+    for lib, s, by in found:
+        problems.append('symbols: %s uses %s, which only %s defines, not below it' % (
+            lib, names.get(s, s), ', '.join(sorted(by))))
 
 
 def refuse_downward(where, rhs, lib, reachable, here, index, waiting, problems):
@@ -620,6 +907,9 @@ def refuse_downward(where, rhs, lib, reachable, here, index, waiting, problems):
     elif called:
         problems.append('%s is filled with a lambda calling %s, all of %s, which %s reaches directly: '
                         'call it, no hook' % (where, ', '.join(called), ', '.join(sorted(libs)), lib))
+    else:
+        problems.append('%s is filled with a lambda reading only names of %s, which %s reaches directly: '
+                        'read them, no hook' % (where, ', '.join(sorted(libs)), lib))
 
 
 SINGLE = '### Single hooks kept behind a setter'
@@ -643,6 +933,8 @@ def static_pointers(code):
         for m in re.finditer(r'^(?:static\s+)?(?:const\s+)?(\w+)\s+(\w+)\s*(?:=[^;]*)?;', text, re.M):
             if m.group(1) in aliases:
                 found.add((path, m.group(2)))
+        for m in re.finditer(r'^(?:static\s+)?std::function\s*<[^;]*?>\s*(\w+)\s*(?:=[^;]*|\{[^;]*\})?;', text, re.M):
+            found.add((path, m.group(1)))
     return found
 
 
@@ -682,29 +974,14 @@ def check_single_hooks(code, page, folders, below, index, waiting, problems):
             if other == path or not other.endswith(('.cpp', '.c')) or setter not in text:
                 continue
             for m in re.finditer(r'\b%s\s*\(' % re.escape(setter), text):
-                close = closing(text, m.end() - 1)
-                args, depth, start = [], 0, m.end()
-                for i in range(m.end(), close):
-                    c = text[i]
-                    if c in '([{':
-                        depth += 1
-                    elif c in ')]}':
-                        depth -= 1
-                    elif c == ',' and depth == 0:
-                        args.append(text[start:i])
-                        start = i + 1
-                args.append(text[start:close])
                 line = text.count('\n', 0, m.start()) + 1
-                for arg in args:
-                    refuse_downward('%s:%d: %s (through %s)' % (other, line, name, setter), arg.strip(), lib,
-                                    reachable, (other, owner(other, folders)), index, waiting, problems)
+                for arg in braced_items(text, m.end() - 1):
+                    refuse_downward('%s:%d: %s (through %s)' % (other, line, name, setter), arg, lib,
+                                    reachable, (other, owner(other, folders), text), index, waiting, problems)
 
 
-def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    root = sys.argv[1]
+def check(root, build=None):
+    """Every disagreement between the page and the tree at root (and its build, when given)."""
     page = read(os.path.join(root, 'docs', 'architecture.md'))
     problems = []
     check_includes(root, page, problems)
@@ -712,6 +989,16 @@ def main():
     check_hooks(root, page, problems)
     check_stray_pointers(root, page, problems)
     check_upward_reach(root, page, problems)
+    if build:
+        check_symbols(build, page, problems)
+    return problems
+
+
+def main():
+    if len(sys.argv) not in (2, 3):
+        print(__doc__)
+        return 2
+    problems = check(sys.argv[1], sys.argv[2] if len(sys.argv) == 3 else None)
     for p in problems:
         print(p)
     return 1 if problems else 0

@@ -291,21 +291,29 @@ E2EHarness::~E2EHarness() {
 
 bool E2EHarness::Start() {
     State& s = *state_;
-    if (s.root.empty()) return false;
+    // A start that cannot set the game up says why among the console lines a failing test prints.
+    const auto refuse = [&s](const std::string& why) {
+        s.lines.push_back("harness: " + why);
+        return false;
+    };
+    if (s.root.empty()) return refuse("no temporary folder for the game could be made");
     const E2EOptions& o = s.options;
     if (!o.dataFile.empty()) {
-        if (!WriteFile(s.dataPath, o.dataFile.data(), o.dataFile.size())) return false;
+        if (!WriteFile(s.dataPath, o.dataFile.data(), o.dataFile.size()))
+            return refuse("the data file could not be written to " + s.dataPath);
     } else if (!o.dataFileFrom.empty() && ::link(o.dataFileFrom.c_str(), s.dataPath.c_str()) != 0) {
         // Another file system: a copy the kernel makes.
         std::error_code failed;
-        if (!std::filesystem::copy_file(o.dataFileFrom, s.dataPath, failed)) return false;
+        if (!std::filesystem::copy_file(o.dataFileFrom, s.dataPath, failed))
+            return refuse("the data file " + o.dataFileFrom + " could not be copied: " + failed.message());
     }
     for (const auto& [name, bytes] : o.files) {
         // The data file may be a link to the run's kept build: a file written over it gets its own
         // copy rather than writing into the build every other test reads.
         std::error_code ignored;
         std::filesystem::remove(s.gameFolder + "/" + name, ignored);
-        if (!WriteFile(s.gameFolder + "/" + name, bytes.data(), bytes.size())) return false;
+        if (!WriteFile(s.gameFolder + "/" + name, bytes.data(), bytes.size()))
+            return refuse("the game file " + name + " could not be written");
     }
 
     if (const char* v = std::getenv("XDG_DATA_HOME")) s.hadXdgData = true, s.savedXdgData = v;

@@ -8,16 +8,14 @@
 
 #include "runner/core/containers/byte_view.h"
 #include "runner/sprites/particles/particle_assets.h"
+#include "tests/sprites/particle_room.h"
 
 inline void ParticleFuzz_OneInput(const uint8_t* data, size_t size) {
     if (size < 16) return;
     uint32_t at[4];
     std::memcpy(at, data + size - 16, 16);
     const ByteView image{data, size - 16};
-    static int32_t element = 0;
-    ParticleWorldHooks hooks;
-    hooks.addAtDepth = [](int32_t, int32_t) { return ++element; };
-    Particle_SetWorldHooks(hooks);
+    ParticleRoom room;
     if (image.Has(at[0], at[1])) ParticleEmitter_LoadChunk(image, at[0], at[1]);
     if (image.Has(at[2], at[3])) ParticleSystem_LoadChunk(image, at[2], at[3]);
     for (int32_t a = 0; a < ParticleSystemAsset_Count() && a < 8; ++a) {
@@ -27,5 +25,4 @@ inline void ParticleFuzz_OneInput(const uint8_t* data, size_t size) {
     }
     ParticleSystem_FreeAllWithTypes();
     ParticleAssets_FreeAll();
-    Particle_SetWorldHooks(ParticleWorldHooks{});
 }

@@ -21,48 +21,35 @@ struct EmptyEntry {
     const char* why;
 };
 // clang-format off
-// Entries no product code fills yet: the behaviour behind them is not the runner's today.
+// Entries no product code fills yet, which only tests fill: the behaviour behind them is not the
+// runner's today.
 const EmptyEntry kWaitingForSubsystems[] = {
-    {"ViewSetupHooks.maxDisplaySize", "no Part gives a largest display size to clamp to: the room's size is taken whole"},
-    {"InstanceWorldHooks.defaultDrawDepth", "no Part sets the layer system's default depth: its unset value 0 is the answer"},
-    {"MainWindowHooks.createGamepadPool", "the gamepad layer makes its devices when input starts, not with the window"},
-    {"MainWindowHooks.dialogMessage", "dialogs are modal on this platform: no modeless dialog takes window messages"},
-    {"RoomWorldHooks.loadSequences", "no Part gives the layout of a room record's own sequence records or what reading them does "
-                                     "(the room reader only hands their offset on): a room's sequences are its layers' sequence "
-                                     "elements, and zvpack writes the list empty"},
+    {"ViewSetupHooks.maxDisplaySize", "nothing gives a largest display size to clamp to: the room's size is taken whole"},
     {"RunHooks.loadSavedGame", "game_load goes through the save-state hooks (applyQueuedLoad): nothing asks for this room change"},
-    {"RunHooks.runEndOfGameCode", "no Part fills the list of end-of-game code, so nothing is ever queued"},
+    {"RunHooks.runEndOfGameCode", "nothing fills the list of end-of-game code, so nothing is ever queued"},
     {"PrepareGameSteps.sequencePrepare", "the preparation names the sequences' step and its failure text only; a sequence needs "
                                          "nothing after its chunk is read"},
-    {"GCHooks.extraRoots", "no owner installs it yet: unset, the collector adds no roots beyond the game's root set"},
-    {"GCHooks.instanceRemoveRoot", "no owner installs it yet: unset, no physics body goes with an instance that stops being a root"},
 };
-// Entries whose empty answer is the behaviour their header names: the layer's own implementation
-// answers, and the entry is there for the one case named.
+// Entries whose empty answer is the behaviour their header names: filled only while the one case
+// named lasts, or kept for a test because the layer's own answer ends the process or the game.
 const EmptyEntry kEmptyByDesign[] = {
     {"CodeDebugInfoHooks.findForCode", "filled only while a debug side file is loaded"},
     {"CodeDebugInfoHooks.sourceForCode", "filled only while a debug side file is loaded"},
     {"ConsoleHooks.debugString", "no debug-output channel on this platform"},
-    {"ErrorHooks.variableTablesExist", "the core's variable tables answer"},
-    {"EventStageHooks.objectList", "the stages compute their event lists from the object table"},
-    {"FrameDriverHooks.reportUnhandled", "the runtime's own report of an uncaught exception"},
-    {"InputHooks.clientSize", "the main window's size"},
-    {"InputHooks.setMousePosition", "the main window moves the pointer"},
-    {"GestureHooks.deviceDown", "the input module's pointer state"},
-    {"GestureHooks.deviceRawX", "the input module's pointer state"},
-    {"GestureHooks.deviceRawY", "the input module's pointer state"},
-    {"MainWindowHooks.runFrame", "the frame driver runs the frame"},
-    {"PlatformHooks.spawn", "the platform layer starts the process itself"},
-    {"RunHooks.runCode", "the core's code runner"},
+    {"ErrorHooks.variableTablesExist", "the core's variable tables answer; tests before a game's load stand in"},
+    {"FrameDriverHooks.reportUnhandled", "the runtime's own report of an uncaught exception, which ends the process"},
+    {"PlatformHooks.spawn", "the platform starts the program itself; tests catch what it would start"},
     {"ScriptHooks.waitForDebugger", "filled only while a debugger is waited for"},
     {"VMHooks.debugString", "filled only while the debugger evaluates an expression"},
 };
-// Entries the end-to-end harness fills for itself before start-up (its console and its clock's
-// waits), which this process therefore cannot judge.
+// Entries the end-to-end harness fills for itself before start-up (its console, its clock's waits
+// and its memo of decoded images), which this process therefore cannot judge.
 const char* const kFilledByTheHarness[] = {
     "ConsoleHooks.logLine",
     "TimingSleepHooks.wait",
     "TimingSleepHooks.pumpMessages",
+    "QoifDecodeMemo.find",
+    "QoifDecodeMemo.keep",
 };
 // clang-format on
 

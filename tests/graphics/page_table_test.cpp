@@ -6,6 +6,7 @@
 #include "tools/zvpack/lib/images.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/texgroup/load_manager.h"
+#include "runner/shell/datafile/game_data.h"
 
 namespace test_graphics_page_table {
 
@@ -128,7 +129,7 @@ TEST_F(PageTest, PagesWithoutTexturesBorrowTheFallbackButNeverHandItOut) {
     u32(chunk, 12, 64);
     u32(chunk, 16, 40);
     u32(chunk, 20, 64);
-    EmbeddedImage_LoadChunk(chunk.data(), chunk.size(), data.data(), data.size());
+    ASSERT_TRUE(EmbeddedImage_LoadChunk(chunk.data(), chunk.size(), data.data(), data.size()));
     EXPECT_EQ(EmbeddedImage_Count(), 2);
     EXPECT_NE(EmbeddedImage_Find("pt_shape_disk", true), nullptr);
     EXPECT_EQ(EmbeddedImage_Find("pt_shape_disk", false), nullptr);
@@ -143,15 +144,29 @@ TEST_F(PageTest, PagesWithoutTexturesBorrowTheFallbackButNeverHandItOut) {
     GR_Texture_Free(external);  // the borrowed texture is not freed with it
     EXPECT_NE(GR_Texture_GetD3DTexture(real), nullptr);
 
-    // Another version, and offsets outside the data, give an empty table.
-    u32(chunk, 0, 2);
-    EmbeddedImage_LoadChunk(chunk.data(), chunk.size(), data.data(), data.size());
+    // Another version is not read: the table stays empty.
+    std::vector<uint8_t> other = chunk;
+    u32(other, 0, 2);
+    EXPECT_TRUE(EmbeddedImage_LoadChunk(other.data(), other.size(), data.data(), data.size()));
     EXPECT_EQ(EmbeddedImage_Count(), 0);
-    u32(chunk, 0, 1);
-    u32(chunk, 4, 1000);
-    u32(chunk, 12, 90);
-    EmbeddedImage_LoadChunk(chunk.data(), chunk.size(), data.data(), data.size());
-    EXPECT_EQ(EmbeddedImage_Count(), 1);
+    // A damaged chunk is refused, naming the image, and leaves the table empty.
+    struct Damage {
+        size_t at;
+        uint32_t value;
+        const char* message;
+    };
+    for (const Damage& d : {Damage{4, 1000, "Damaged EMBI chunk: 1000 images do not fit"},
+                            Damage{16, 200, "Damaged EMBI chunk: image 1 has no name inside the file"},
+                            Damage{20, 90, "Damaged EMBI chunk: image 1 (pt_shape_disk_big) has its page entry "
+                                           "outside the file"}}) {
+        std::vector<uint8_t> damaged = chunk;
+        u32(damaged, d.at, d.value);
+        GameData_ClearError();
+        EXPECT_FALSE(EmbeddedImage_LoadChunk(damaged.data(), damaged.size(), data.data(), data.size())) << d.message;
+        EXPECT_EQ(EmbeddedImage_Count(), 0) << d.message;
+        EXPECT_EQ(GameData_LastError().message, d.message);
+    }
+    GameData_ClearError();
 }
 
 TEST_F(PageTest, ExplicitModeLoadsOnlyInternalPages) {

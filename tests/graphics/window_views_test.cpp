@@ -5,6 +5,7 @@
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/window/window_views.h"
+#include "runner/shell/input/io_state.h"
 
 namespace test_graphics_window_views {
 
@@ -14,7 +15,6 @@ struct Cam {
     float cx, cy, w, h;
 };
 int32_t g_viewSurface[8];
-int32_t g_mouseX = 0, g_mouseY = 0;
 
 class WindowViewsTest : public ::testing::Test {
   protected:
@@ -36,10 +36,6 @@ class WindowViewsTest : public ::testing::Test {
         hooks.roomViewVisible = [](int32_t n, int32_t* surface) {
             *surface = n < 8 ? g_viewSurface[n] : -1;
             return n < 8;
-        };
-        hooks.mouseWindowPosition = [](int32_t, int32_t* x, int32_t* y) {
-            *x = g_mouseX;
-            *y = g_mouseY;
         };
         GR_Window_SetViewHooks(hooks);
     }
@@ -159,8 +155,9 @@ TEST_F(WindowViewsTest, HigherViewsWinAndSurfaceViewsAreSkipped) {
     GR_Window_ToRoomCoords(600, 10, &rx, &ry);
     EXPECT_NE(GR_Window_FindViewAtPoint(600, 10), 0);
 
-    g_mouseX = 160;
-    g_mouseY = 120;
+    // The input module's pointer position of the frame, as the window's messages leave it.
+    g_InputFrame.deviceX[0] = 160;
+    g_InputFrame.deviceY[0] = 120;
     EXPECT_EQ(GR_Window_GetMouseRoomX(10), 0);
     EXPECT_EQ(GR_Window_GetMouseRoomX(-1), 0);
     EXPECT_EQ(GR_Window_GetViewMouseX(5), 160);  // an inactive view gives the window coordinate

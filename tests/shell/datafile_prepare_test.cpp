@@ -6,13 +6,13 @@
 
 #include "runner/core/script/script.h"
 #include "runner/shell/datafile/game_data.h"
+#include "tests/core/console_lines.h"
 
 namespace test_shell_datafile_prepare {
 
 namespace {
 
 std::vector<std::string> g_order;
-std::vector<std::string> g_shown;
 bool g_objectsFail = false;
 
 PrepareGameSteps RecordingSteps() {
@@ -28,28 +28,27 @@ PrepareGameSteps RecordingSteps() {
     s.objectPrepare = [] { return g_order.push_back("objects"), !g_objectsFail; };
     s.roomPrepare = [] { return g_order.push_back("rooms"), false; };  // its answer is not checked
     s.sequencePrepare = [] { return g_order.push_back("sequences"), true; };
-    s.showMessage = [](const char* text) { return g_shown.push_back(text), 0; };
     return s;
 }
 
 TEST(PrepareGame, StepsRunInOrderAndAFailureStopsWithItsMessage) {
+    ConsoleCapture console;
     GameData_SetPrepareSteps(RecordingSteps());
     Script_Free();
     g_order.clear();
-    g_shown.clear();
     g_objectsFail = false;
     GameData_ClearError();
     EXPECT_TRUE(PrepareGame());
     EXPECT_EQ(g_order, (std::vector<std::string>{"audio", "gamepad", "game", "scripts", "timelines",
                                                  "objects", "rooms", "sequences"}));
-    EXPECT_TRUE(g_shown.empty());
+    EXPECT_FALSE(console.Has("Failed"));
 
     g_order.clear();
     Script_Free();
     g_objectsFail = true;
     EXPECT_FALSE(PrepareGame());
     EXPECT_EQ(g_order.back(), "objects");
-    EXPECT_EQ(g_shown, std::vector<std::string>{"Failed to compile the actions in the objects."});
+    EXPECT_EQ(console.lines.back(), "Failed to compile the actions in the objects.\n");
     GameData_SetPrepareSteps({});
     GameData_ClearError();
     Script_Free();

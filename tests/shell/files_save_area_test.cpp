@@ -162,6 +162,22 @@ TEST_F(SaveAreaTest, SymbolicLinksOutOfTheAreaAreRefused) {
     EXPECT_FALSE(File_ExistsUtf8(root.Sub("outside/f.txt").c_str()));
 }
 
+// The area's place is measured again when the folder its path names changes between resolutions:
+// here the data folder is a link that comes to name another folder.
+TEST_F(SaveAreaTest, AnAreaThatComesToNameAnotherFolderIsMeasuredAgain) {
+    ASSERT_TRUE(Directory_Create(root.Sub("first/Game/inner").c_str()));
+    ASSERT_TRUE(Directory_Create(root.Sub("second/Game/inner").c_str()));
+    ASSERT_EQ(symlink(root.Sub("first").c_str(), root.Sub("data").c_str()), 0);
+    // In the second folder's area a link leads back into the first folder's.
+    ASSERT_EQ(symlink(root.Sub("first/Game/inner").c_str(), root.Sub("second/Game/back").c_str()), 0);
+    EXPECT_EQ(Save("inner/f.txt"), Area() + "inner/f.txt");
+    ASSERT_EQ(unlink(root.Sub("data").c_str()), 0);
+    ASSERT_EQ(symlink(root.Sub("second").c_str(), root.Sub("data").c_str()), 0);
+    EXPECT_EQ(Save("inner/g.txt"), Area() + "inner/g.txt");
+    EXPECT_EQ(Save("back/f.txt"), "");  // the first folder's area lies outside the area now
+    EXPECT_EQ(Save("inner/h.txt"), Area() + "inner/h.txt");
+}
+
 TEST_F(SaveAreaTest, BundleNamesMapIntoTheGameFolder) {
     const std::string cwd = Cwd();
     const std::string bundle = root.Sub("bundle/");

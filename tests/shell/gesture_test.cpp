@@ -11,6 +11,7 @@
 #include "runner/shell/input/gesture.h"
 #include "runner/shell/input/gesture_internal.h"
 #include "runner/shell/input/io_dispatch.h"
+#include "runner/shell/input/io_state.h"
 #include "runner/shell/support/timing.h"
 
 namespace test_shell_gesture {
@@ -121,14 +122,13 @@ class Gestures : public ::testing::Test {
 
         GestureHooks h;
         h.objectsWithEvent = [](int32_t, int32_t subtype) { return subtype >= 64 ? 1 : 0; };
-        h.deviceDown = [](int32_t d) { return (d == 0 && g_device.down) || (d == 1 && g_second.down); };
-        h.deviceRawX = [](int32_t d) { return d == 0 ? g_device.x : d == 1 ? g_second.x : 0; };
-        h.deviceRawY = [](int32_t d) { return d == 0 ? g_device.y : d == 1 ? g_second.y : 0; };
         Gesture_SetHooks(h);
     }
     void TearDown() override {
         Gesture_FreeAll();
         Gesture_SetHooks(GestureHooks{});
+        IO_ClearDeviceMouse(0);
+        IO_ClearDeviceMouse(1);
         Input_SetEventWorld(InputEventWorld{});
         Async_SetHooks(AsyncHooks{});
         Timing_SetClockSource(nullptr);
@@ -148,8 +148,16 @@ class Gestures : public ::testing::Test {
             Step();
         }
     }
+    // A finger as the input module's frame holds it: the left button of its device and its position.
+    static void Touch(int32_t device, const Frame& f) {
+        g_InputFrame.mouseHeld[device * kIOButtonCount] = f.down;
+        g_InputFrame.deviceX[device] = f.x;
+        g_InputFrame.deviceY[device] = f.y;
+    }
     // One gesture step per frame, the clock a 60th of a second further each time.
     void Step() {
+        Touch(0, g_device);
+        Touch(1, g_second);
         Gesture_Step();
         ++g_frame;
         g_now += 16'667;

@@ -42,7 +42,6 @@ std::vector<Ran> g_ran;
 int64_t g_counter = 0;
 int32_t g_roomX = 0, g_roomY = 0;
 bool g_overlayKeys = false, g_overlayMouse = false;
-bool g_fingerDown = false;  // the gesture recogniser's pointer device
 std::function<void(FakeInstance*, int, int)> g_onEvent;
 
 FakeInstance* F(CInstance* i) {
@@ -92,7 +91,6 @@ class InputDispatch : public ::testing::Test {
         g_counter = 100;
         g_roomX = g_roomY = 0;
         g_overlayKeys = g_overlayMouse = false;
-        g_fingerDown = false;
         g_onEvent = nullptr;
         InputHooks hooks;
         hooks.mouseRoomX = [](int32_t) { return g_roomX; };
@@ -102,9 +100,6 @@ class InputDispatch : public ::testing::Test {
         // One object has gesture events, so each gesture step starts a gesture for a held finger.
         GestureHooks gestures;
         gestures.objectsWithEvent = [](int32_t, int32_t) { return 1; };
-        gestures.deviceDown = [](int32_t d) { return d == 0 && g_fingerDown; };
-        gestures.deviceRawX = [](int32_t) { return 5; };
-        gestures.deviceRawY = [](int32_t) { return 5; };
         Gesture_SetHooks(gestures);
         ASSERT_TRUE(OsWindow_Init(OsWindow_HeadlessDriver()));
         g_MainWindow.window = OsWindow_Create(OsWindowDesc{});
@@ -210,7 +205,7 @@ TEST_F(InputDispatch, LeftButtonOverAnInstanceAndItsGlobalForms) {
 }
 
 TEST_F(InputDispatch, EachMouseStageStepsTheGestures) {
-    g_fingerDown = true;
+    IO_OnMouseDown(1, 5, 5);  // the finger on the input module's pointer device
     MouseStage(5, 5);
     ASSERT_EQ(Gesture_List().size(), 1u);  // the held finger's gesture, not yet known
     EXPECT_EQ(Gesture_List().front()->state, 0);
@@ -252,7 +247,7 @@ TEST_F(InputDispatch, GuiOverGuiInstancesMeetTheTransformedRawPoint) {
 
 TEST_F(InputDispatch, HiddenWindowOrOverlayRunsNoMouseEventsNorGestures) {
     Add(1, kMouseEvents, 0, 0, 10, 10);
-    g_fingerDown = true;
+    IO_OnMouseDown(1, 5, 5);  // the finger on the input module's pointer device
     SetWindowVisible(false);
     ASSERT_FALSE(OsWindow_IsVisible(g_MainWindow.window));
     EXPECT_TRUE(MouseStage(5, 5).empty());
@@ -260,8 +255,8 @@ TEST_F(InputDispatch, HiddenWindowOrOverlayRunsNoMouseEventsNorGestures) {
     g_overlayMouse = true;
     EXPECT_TRUE(MouseStage(5, 5).empty());
     EXPECT_TRUE(Gesture_List().empty());
-    g_overlayMouse = false;  // shown again, no overlay: the stage runs
-    EXPECT_EQ(MouseStage(5, 5), (std::vector<Ran>{{1, 6, 3}}));
+    g_overlayMouse = false;  // shown again, no overlay: the stage runs, the finger held down
+    EXPECT_EQ(MouseStage(5, 5), (std::vector<Ran>{{1, 6, 0}, {1, 6, 50}}));
     EXPECT_EQ(Gesture_List().size(), 1u);
 }
 

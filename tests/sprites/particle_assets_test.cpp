@@ -7,13 +7,12 @@
 #include "runner/core/containers/byte_view.h"
 #include "runner/shell/platform/random.h"
 #include "runner/sprites/particles/particle_assets.h"
+#include "tests/sprites/particle_room.h"
 #include "tools/zvpack/lib/psys.h"
 
 namespace test_sprites_particle_assets {
 
 namespace {
-
-int32_t g_element = 0;
 
 struct Built {
     std::vector<uint8_t> bytes;
@@ -48,16 +47,11 @@ Built Build(const std::vector<std::optional<ParticleEmitterInfo>>& emitters,
 
 class ParticleAssets : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ParticleWorldHooks hooks;
-        hooks.addAtDepth = [](int32_t, int32_t) { return ++g_element; };
-        Particle_SetWorldHooks(hooks);
-    }
     void TearDown() override {
         ParticleSystem_FreeAllWithTypes();
         ParticleAssets_FreeAll();
-        Particle_SetWorldHooks(ParticleWorldHooks{});
     }
+    ParticleRoom room_;
 };
 
 TEST_F(ParticleAssets, EmittersAndSystemsSurviveTheRoundTrip) {

@@ -6,6 +6,7 @@
 #include "runner/graphics/image/builtin_image.h"
 #include "runner/sprites/particles/particle.h"
 #include "tests/sprites/gl_environment.h"
+#include "tests/sprites/particle_room.h"
 
 namespace test_sprites_particles_gl {
 
@@ -13,17 +14,12 @@ namespace {
 
 const bool kVideo = SpriteGl_EnsureVideo();
 
-int32_t g_element = 0;
-
 class ParticlesGl : public SpriteGlTest {
   protected:
     void SetUp() override {
         BringGl();
         BuiltinImage_Init(BuiltinImage_Block());
         Particle_CreateShapeTextures();
-        ParticleWorldHooks hooks;
-        hooks.addAtDepth = [](int32_t, int32_t) { return ++g_element; };
-        Particle_SetWorldHooks(hooks);
         system_ = ParticleSystem_Create(-1, true);
         type_ = ParticleType_Create();
         GR_D3D_Clear(0xFF000000u, 1, 0, 1);
@@ -31,9 +27,9 @@ class ParticlesGl : public SpriteGlTest {
     void TearDown() override {
         ParticleSystem_FreeAllWithTypes();
         Particle_FreeShapeTextures();
-        Particle_SetWorldHooks(ParticleWorldHooks{});
         SpriteGlTest::TearDown();
     }
+    ParticleRoom room_;
     void Expect(int x, int y, uint32_t want, const char* what) {
         const uint32_t got = At(x, y);
         for (int c = 0; c < 3; ++c)

@@ -9,20 +9,15 @@
 
 #include "runner/shell/platform/random.h"
 #include "runner/sprites/particles/particle.h"
+#include "tests/sprites/particle_room.h"
 
 namespace test_sprites_particles {
 
 namespace {
 
-int32_t g_nextElement = 0;
-
 class Particles : public ::testing::Test {
   protected:
     void SetUp() override {
-        ParticleWorldHooks hooks;
-        hooks.addAtDepth = [](int32_t, int32_t) { return ++g_nextElement; };
-        hooks.deltaMicroseconds = [] { return int64_t{16667}; };
-        Particle_SetWorldHooks(hooks);
         Random_SetSeed(1234);
         system_ = ParticleSystem_Create(-1, true);
         ASSERT_GE(system_, 0);
@@ -31,9 +26,9 @@ class Particles : public ::testing::Test {
     }
     void TearDown() override {
         ParticleSystem_FreeAllWithTypes();
-        Particle_SetWorldHooks(ParticleWorldHooks{});
     }
     ParticleSystem* System() { return ParticleSystem_Get(system_); }
+    ParticleRoom room_;  // made before SetUp, gone after TearDown
     ParticleEmitter* Emitter(int32_t e = 0) { return System()->emitters[static_cast<size_t>(e)]; }
     // One particle of the type at (x, y), in the system's first emitter.
     Particle& One(float x = 0, float y = 0) {
@@ -419,8 +414,9 @@ TEST_F(Particles, ASeedRepeatsTheSameParticles) {
 
 TEST_F(Particles, SystemsAndEffectsByIndex) {
     // Effects made without a room have no layer to live on: no system, nothing made.
-    Particle_SetWorldHooks(ParticleWorldHooks{});
+    g_RunRoom = nullptr;
     EXPECT_EQ(ParticleSystem_Create(-1, true), -1);
+    g_RunRoom = &room_.room;
     EXPECT_EQ(ParticleSystem_CountLive(nullptr, nullptr), 1);
     ParticleSystem_Destroy(system_);
     EXPECT_FALSE(ParticleSystem_Exists(system_));
@@ -448,59 +444,41 @@ TEST_F(Particles, EffectSizeFactorLivesAndSpeeds) {
 
 // The room change: a non-persistent system goes with the room; a persistent one leaves its layer and
 // comes back on the next room's layer of the same name, or at its depth when its layer had no name.
-struct RoomLog {
-    std::vector<int32_t> removed;
-    std::vector<std::string> named;
-    int32_t atDepth = 0;
-};
-RoomLog g_room;
-
 TEST_F(Particles, PersistentSystemsFollowTheRoomChange) {
-    g_room = RoomLog{};
-    ParticleWorldHooks hooks;
-    hooks.addAtDepth = [](int32_t, int32_t) {
-        ++g_room.atDepth;
-        return ++g_nextElement;
-    };
-    hooks.addToNamedLayer = [](const char* name, int32_t, int32_t) {
-        g_room.named.push_back(name);
-        return ++g_nextElement;
-    };
-    hooks.removeElement = [](int32_t id) { g_room.removed.push_back(id); };
-    // Elements of even ids lie on the named layer "Effects", odd ones on a dynamic layer.
-    hooks.elementLayer = [](int32_t id, ParticleLayerInfo* out) {
-        out->id = 1;
-        out->name = id % 2 == 0 ? "Effects" : "dynamic";
-        out->dynamic = id % 2 != 0;
-        return true;
-    };
-    Particle_SetWorldHooks(hooks);
     ParticleSystem_Destroy(system_);
-    const int32_t named = ParticleSystem_Create(-1, true);
+    CLayer* effects = Layer_CreateLayer(g_RunRoom, 10, "Effects");
+    ASSERT_NE(effects, nullptr);
+    const int32_t named = ParticleSystem_Create(effects->id, true);
     const int32_t gone = ParticleSystem_Create(-1, false);
-    const int32_t dynamicOne = ParticleSystem_Create(-1, true);
-    // Make the first sit on an even element, the third on an odd one.
-    ParticleSystem_Get(named)->elementId = 10;
-    ParticleSystem_Get(dynamicOne)->elementId = 11;
+    const int32_t dynamicOne = ParticleSystem_Create(-1, true);  // a dynamic layer at depth 0
     ParticleSystem_SetDepth(dynamicOne, 40);
-    g_room.removed.clear();
+    EXPECT_EQ(room_.Elements(), 3);
     ParticleSystem_RoomEnd();
     EXPECT_FALSE(ParticleSystem_Exists(gone));
     EXPECT_EQ(ParticleSystem_Get(named)->elementId, -1);
     EXPECT_EQ(ParticleSystem_Get(dynamicOne)->elementId, -1);
-    EXPECT_EQ(g_room.removed.size(), 3u);
-    g_room.atDepth = 0;
+    EXPECT_EQ(room_.Elements(), 0);
+
+    ParticleRoom next;
+    CLayer* nextEffects = Layer_CreateLayer(g_RunRoom, 30, "Effects");
+    ASSERT_NE(nextEffects, nullptr);
     ParticleSystem_RoomStart();
-    EXPECT_EQ(g_room.named, std::vector<std::string>{"Effects"});
-    EXPECT_EQ(g_room.atDepth, 1);
-    EXPECT_NE(ParticleSystem_Get(named)->elementId, -1);
-    EXPECT_NE(ParticleSystem_Get(dynamicOne)->elementId, -1);
+    EXPECT_EQ(ParticleSystem_GetLayer(named), nextEffects->id);
+    CLayer* atDepth = Layer_FindById(g_RunRoom, ParticleSystem_GetLayer(dynamicOne));
+    ASSERT_NE(atDepth, nullptr);
+    EXPECT_EQ(atDepth->depth, 40);
+    EXPECT_TRUE(atDepth->dynamic);
+    EXPECT_EQ(next.Elements(), 2);
     // A depth change waits for the pending step, then moves the element once.
     ParticleSystem_SetDepth(named, 5);
     ParticleSystem_SetDepth(named, 6);
-    const size_t removedBefore = g_room.removed.size();
+    EXPECT_EQ(ParticleSystem_GetLayer(named), nextEffects->id);
     ParticleSystem_ApplyPendingDepths();
-    EXPECT_EQ(g_room.removed.size(), removedBefore + 2);  // both queued systems, each once
+    CLayer* moved = Layer_FindById(g_RunRoom, ParticleSystem_GetLayer(named));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->depth, 6);
+    EXPECT_EQ(next.Elements(), 2);
+    EXPECT_EQ(nextEffects->elementCount, 0);
 }
 
 }  // namespace

@@ -52,11 +52,11 @@ TEST_F(Embedded, NamesAndEntriesRoundTrip) {
     EXPECT_EQ(EmbeddedImage_Fallback()->cropHeight, 18);
 }
 
-TEST_F(Embedded, AnotherVersionOrACutChunkLoadsNothingWrong) {
+TEST_F(Embedded, AnotherVersionLoadsNothingAndADamagedChunkIsRefused) {
     ASSERT_TRUE(Load(Build(2)));
     EXPECT_EQ(EmbeddedImage_Count(), 0);
 
-    // A count larger than the chunk holds is cut to what it holds.
+    // A count larger than the chunk holds stops the load with the chunk named.
     Reset();
     GR_InstallStartupHooks();
     DataFileWriter w;
@@ -66,9 +66,9 @@ TEST_F(Embedded, AnotherVersionOrACutChunkLoadsNothingWrong) {
     std::vector<uint8_t> bytes = w.Build();
     const uint32_t many = 1000000;
     std::memcpy(bytes.data() + w.PayloadOffset("EMBI") + 4, &many, 4);
-    ASSERT_TRUE(Load(bytes));
-    EXPECT_EQ(EmbeddedImage_Count(), 1);
-    EXPECT_NE(EmbeddedImage_Find("star", true), nullptr);
+    EXPECT_FALSE(Load(bytes));
+    EXPECT_EQ(GameData_LastError().message, "Damaged EMBI chunk: 1000000 images do not fit");
+    EXPECT_EQ(EmbeddedImage_Count(), 0);
 }
 
 }  // namespace

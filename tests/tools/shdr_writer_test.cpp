@@ -1,7 +1,10 @@
 // The shader table as zvpack writes it, read back by the runner's own SHDR reader.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "runner/graphics/shader/shader.h"
+#include "runner/shell/datafile/game_data.h"
 #include "tools/zvpack/lib/shdr.h"
 
 namespace test_tools_shdr_writer {
@@ -86,6 +89,44 @@ TEST(ShdrWriter, TableAndBlobsReadBackThroughTheRunner) {
     EXPECT_EQ(failed->texts[7], nullptr);
     ASSERT_NE(failed->errorText, nullptr);
     EXPECT_NE(std::string(failed->errorText).find("bad"), std::string::npos);
+    Shader_FreeAll();
+}
+
+// A damaged entry refuses the whole chunk, naming the shader: nothing of it reaches the table.
+TEST(ShdrWriter, ADamagedEntryIsRefusedByName) {
+    DataFileWriter w;
+    Zvpack_WriteSHDR(w, {{"sh_full", 1, Zvpack_MakeShaderBlob(FullBlob()), Zvpack_MakeShaderBlob(FullBlob()),
+                          {"in_Position", "in_TextureCoord"}}});
+    const std::vector<uint8_t> good = w.Build();
+    const size_t chunk = w.PayloadOffset("SHDR");
+    const size_t length = w.Chunk("SHDR").Size();
+    uint32_t entry = 0;
+    std::memcpy(&entry, good.data() + chunk + 4, 4);
+    const auto outside = static_cast<uint32_t>(good.size() + 8);
+    struct Damage {
+        size_t at;
+        uint32_t value;
+        const char* message;
+    };
+    for (const Damage& d : {
+             Damage{chunk, 1000, "Damaged SHDR chunk: 1000 shaders do not fit"},
+             Damage{chunk + 4, outside, "Damaged SHDR chunk: shader 0 (without a name) lies outside the file"},
+             Damage{entry, outside, "Damaged SHDR chunk: shader 0 (without a name) has a name outside the file"},
+             Damage{entry + 32, outside, "Damaged SHDR chunk: shader 0 (sh_full) has a shader text outside the file"},
+             Damage{entry + 40, 1u << 30, "Damaged SHDR chunk: shader 0 (sh_full) has more attributes than the file holds"},
+             Damage{entry + 44, outside, "Damaged SHDR chunk: shader 0 (sh_full) has an attribute name outside the file"},
+         }) {
+        std::vector<uint8_t> file = good;
+        std::memcpy(file.data() + d.at, &d.value, 4);
+        GameData_ClearError();
+        EXPECT_FALSE(Shader_LoadChunk(file.data() + chunk, length, file.data(), file.size())) << d.message;
+        EXPECT_EQ(GameData_LastError().message, d.message);
+        EXPECT_EQ(Shader_Count(), 0) << d.message;
+    }
+    GameData_ClearError();
+    // The same bytes undamaged read whole.
+    ASSERT_TRUE(Shader_LoadChunk(good.data() + chunk, length, good.data(), good.size()));
+    EXPECT_EQ(Shader_Count(), 1);
     Shader_FreeAll();
 }
 

@@ -108,10 +108,8 @@ bool ParseInt(const char* text, int32_t low, int32_t high, int32_t* out) {
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Zvpack_SetOggEncoder(Zvpack_EncodeOggVorbis);
+// What the command line asks for.
+struct Arguments {
     std::string output;
     std::string content;
     std::string idsHeader, manifest, codeNamespace;
@@ -120,6 +118,20 @@ int main(int argc, char** argv) {
     bool developer = false;
     GeneralInfo general;
     int32_t rooms = 1;
+};
+
+// Reads the command line into a; 0, or the exit code for a command line that is not understood.
+int ParseArguments(int argc, char** argv, Arguments* parsed) {
+    std::string& output = parsed->output;
+    std::string& content = parsed->content;
+    std::string& idsHeader = parsed->idsHeader;
+    std::string& manifest = parsed->manifest;
+    std::string& codeNamespace = parsed->codeNamespace;
+    std::string& cacheFolder = parsed->cacheFolder;
+    bool& debugger = parsed->debugger;
+    bool& developer = parsed->developer;
+    GeneralInfo& general = parsed->general;
+    int32_t& rooms = parsed->rooms;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -176,10 +188,21 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
+    return 0;
+}
 
+// Whether each output can be written before anything is built; 0, or the exit code. contentReal and
+// taken are what the build checks its side files against.
+int CheckOutputs(const Arguments& parsed, std::string* contentRealOut, std::vector<std::string>* takenOut) {
+    const std::string& output = parsed.output;
+    const std::string& content = parsed.content;
+    const std::string& idsHeader = parsed.idsHeader;
+    const std::string& manifest = parsed.manifest;
+    const std::string& cacheFolder = parsed.cacheFolder;
     // The content is what the build reads: no output goes over it, nor the cache into it.
-    const std::string contentReal = content.empty() ? std::string() : RealPath(content);
-    std::vector<std::string> taken;
+    std::string& contentReal = *contentRealOut;
+    contentReal = content.empty() ? std::string() : RealPath(content);
+    std::vector<std::string>& taken = *takenOut;
     for (const std::string* path : {&output, &idsHeader, &manifest}) {
         std::string why;
         if (path->empty()) continue;
@@ -204,67 +227,83 @@ int main(int argc, char** argv) {
             cacheFolder.c_str());
         return 1;
     }
+    return 0;
+}
 
-    if (!idsHeader.empty()) {
-        ContentIds ids;
-        std::string error;
-        if (!Zvpack_ContentIdsFolder(content, Zvpack_GameContentNames(), codeNamespace, &ids, &error)) {
-            std::fprintf(stderr, "zvpack: %s\n", error.c_str());
-            return 1;
-        }
-        if (!SaveIfChanged(idsHeader, ids.header) ||
-            (!manifest.empty() && !SaveIfChanged(manifest, ids.manifest))) {
-            std::fprintf(stderr, "zvpack: cannot write %s\n",
-                         manifest.empty() ? idsHeader.c_str() : manifest.c_str());
-            return 1;
-        }
-        if (output.empty()) return 0;
+// The header of asset ids and the manifest; 0, or the exit code.
+int WriteIds(const Arguments& parsed) {
+    const std::string& content = parsed.content;
+    const std::string& idsHeader = parsed.idsHeader;
+    const std::string& manifest = parsed.manifest;
+    const std::string& codeNamespace = parsed.codeNamespace;
+    ContentIds ids;
+    std::string error;
+    if (!Zvpack_ContentIdsFolder(content, Zvpack_GameContentNames(), codeNamespace, &ids, &error)) {
+        std::fprintf(stderr, "zvpack: %s\n", error.c_str());
+        return 1;
     }
-
-    // One build a process: nothing is built twice, so results are not kept for a second time.
-    Zvpack_MemoKeeps() = false;
-    // Drawn frames, encodings and shader reflections kept between builds.
-    ContentCache cache(cacheFolder);
-    Zvpack_SetContentCache(&cache);
-    if (!content.empty()) {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ContentSideFiles sideFiles;
-        ContentIds ids;
-        if (!Zvpack_BuildContentFolder(content, Zvpack_GameContentNames(), &bytes, &error, &sideFiles, &ids,
-                                       debugger, developer)) {
-            std::fprintf(stderr, "zvpack: %s\n", error.c_str());
-            return 1;
-        }
-        // The side files go where the runner looks for included files: beside the data file. Each
-        // is looked at before anything is written.
-        const size_t slash = output.rfind('/');
-        const std::string folder = slash == std::string::npos ? "" : output.substr(0, slash + 1);
-        for (const auto& [name, text] : sideFiles) {
-            const std::string why = OutputRefusal(folder + name, contentReal, taken);
-            if (!why.empty()) {
-                std::fprintf(stderr, "zvpack: cannot write %s: %s\n", (folder + name).c_str(), why.c_str());
-                return 1;
-            }
-        }
-        if (!Zvpack_SaveFile(output, bytes)) {
-            std::fprintf(stderr, "zvpack: cannot write %s\n", output.c_str());
-            return 1;
-        }
-        for (const auto& [name, text] : sideFiles)
-            if (!Zvpack_SaveFile(folder + name, std::vector<uint8_t>(text.begin(), text.end()))) {
-                std::fprintf(stderr, "zvpack: cannot write %s\n", (folder + name).c_str());
-                return 1;
-            }
-        if (!manifest.empty() && !SaveIfChanged(manifest, ids.manifest)) {
-            std::fprintf(stderr, "zvpack: cannot write %s\n", manifest.c_str());
-            return 1;
-        }
-        for (const std::string& note : ids.notes) std::fprintf(stderr, "zvpack: %s\n", note.c_str());
-        std::printf("zvpack: wrote %s (%zu bytes) from %s\n", output.c_str(), bytes.size(), content.c_str());
-        return 0;
+    if (!SaveIfChanged(idsHeader, ids.header) ||
+        (!manifest.empty() && !SaveIfChanged(manifest, ids.manifest))) {
+        std::fprintf(stderr, "zvpack: cannot write %s\n",
+                     manifest.empty() ? idsHeader.c_str() : manifest.c_str());
+        return 1;
     }
+    return 0;
+}
 
+// The game of the content folder, its side files beside it and the manifest; the exit code.
+int BuildContent(const Arguments& parsed, const std::string& contentReal,
+                 const std::vector<std::string>& taken) {
+    const std::string& output = parsed.output;
+    const std::string& content = parsed.content;
+    const std::string& manifest = parsed.manifest;
+    const bool& debugger = parsed.debugger;
+    const bool& developer = parsed.developer;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ContentSideFiles sideFiles;
+    ContentIds ids;
+    if (!Zvpack_BuildContentFolder(content, Zvpack_GameContentNames(), &bytes, &error, &sideFiles, &ids,
+                                   debugger, developer)) {
+        std::fprintf(stderr, "zvpack: %s\n", error.c_str());
+        return 1;
+    }
+    // The side files go where the runner looks for included files: beside the data file. Each
+    // is looked at before anything is written.
+    const size_t slash = output.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : output.substr(0, slash + 1);
+    for (const auto& [name, text] : sideFiles) {
+        const std::string why = OutputRefusal(folder + name, contentReal, taken);
+        if (!why.empty()) {
+            std::fprintf(stderr, "zvpack: cannot write %s: %s\n", (folder + name).c_str(), why.c_str());
+            return 1;
+        }
+    }
+    if (!Zvpack_SaveFile(output, bytes)) {
+        std::fprintf(stderr, "zvpack: cannot write %s\n", output.c_str());
+        return 1;
+    }
+    for (const auto& [name, text] : sideFiles)
+        if (!Zvpack_SaveFile(folder + name, std::vector<uint8_t>(text.begin(), text.end()))) {
+            std::fprintf(stderr, "zvpack: cannot write %s\n", (folder + name).c_str());
+            return 1;
+        }
+    if (!manifest.empty() && !SaveIfChanged(manifest, ids.manifest)) {
+        std::fprintf(stderr, "zvpack: cannot write %s\n", manifest.c_str());
+        return 1;
+    }
+    for (const std::string& note : ids.notes) std::fprintf(stderr, "zvpack: %s\n", note.c_str());
+    std::printf("zvpack: wrote %s (%zu bytes) from %s\n", output.c_str(), bytes.size(), content.c_str());
+    return 0;
+}
+
+// The smallest complete game: the general and options chunks, empty rooms in order, and every other
+// chunk the runner walks, empty; the exit code.
+int WriteSmallestGame(Arguments* parsed) {
+    std::string& output = parsed->output;
+    bool& debugger = parsed->debugger;
+    GeneralInfo& general = parsed->general;
+    int32_t& rooms = parsed->rooms;
     DataFileWriter writer;
     if (debugger) general.releaseFlag = 0;
     if (!general.displayName) general.displayName = general.projectName;
@@ -294,4 +333,26 @@ int main(int argc, char** argv) {
     std::printf("zvpack: wrote %s (%zu bytes, %d room%s)\n", output.c_str(), bytes.size(), rooms,
                 rooms == 1 ? "" : "s");
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Zvpack_SetOggEncoder(Zvpack_EncodeOggVorbis);
+    Arguments parsed;
+    if (const int rc = ParseArguments(argc, argv, &parsed)) return rc;
+    std::string contentReal;
+    std::vector<std::string> taken;
+    if (const int rc = CheckOutputs(parsed, &contentReal, &taken)) return rc;
+    if (!parsed.idsHeader.empty()) {
+        if (const int rc = WriteIds(parsed)) return rc;
+        if (parsed.output.empty()) return 0;
+    }
+    // One build a process: nothing is built twice, so results are not kept for a second time.
+    Zvpack_MemoKeeps() = false;
+    // Drawn frames, encodings and shader reflections kept between builds.
+    ContentCache cache(parsed.cacheFolder);
+    Zvpack_SetContentCache(&cache);
+    if (!parsed.content.empty()) return BuildContent(parsed, contentReal, taken);
+    return WriteSmallestGame(&parsed);
 }

@@ -22,7 +22,6 @@ using zv::Value;
 
 constexpr int32_t kPad = 0;
 constexpr int32_t kLeftMouse = 1;
-constexpr int32_t gamespeed_fps = 0;
 // The label's box leaves this much of the button's width free.
 constexpr int32_t kLabelMargin = 20;
 // The last fight's objective index: the round-end button sits it out.

@@ -9,7 +9,6 @@
 using namespace zv;
 
 namespace {
-constexpr int32_t gamespeed_fps = 0;
 constexpr int32_t kBurstShape = 8;
 constexpr int32_t kBurstCount = 1000;
 constexpr int32_t kLongestLife = 80;  // steps, the particles' longest life

@@ -19,6 +19,7 @@
 #include "runner/core/error/error.h"
 #include "runner/core/memory/memory.h"
 #include "runner/library/buffer/buffer.h"
+#include "runner/library/general/general.h"
 #include "runner/shell/async/async_queue.h"
 #include "runner/shell/files/save_area.h"
 #include "runner/shell/thread/thread.h"
@@ -379,7 +380,7 @@ const AudioDebugHooks& Audio_DebugHooks() {
 }
 
 void Audio_SetDebug(bool enabled) {
-    if (g_enabled && g_debugHooks.setDisplayFlags) g_debugHooks.setDisplayFlags(enabled ? 0x40000010u : 0u);
+    if (g_enabled) g_DebugOverlay.openMask = enabled ? 0x40000010u : 0u;
 }
 
 // ---- sounds and sound instances ---------------------------------------------------------------
@@ -874,7 +875,7 @@ float Audio_SyncGroupGetTrackPos(int32_t group) {
 }
 void Audio_SyncGroupDebug(int32_t group) {
     if (!g_enabled) return;
-    if (g_debugHooks.setDisplayFlags) g_debugHooks.setDisplayFlags(group == -1 ? 0u : 0x40000020u);
+    g_DebugOverlay.openMask = group == -1 ? 0u : 0x40000020u;
     Audio_ReportError(KKAL_SyncGroupSetDebug(group));
 }
 

@@ -43,10 +43,10 @@ void Audio_SyncGroupUpkeep();
 void Audio_PostSystemStatusEvent();
 void Audio_PostSystemStatus();
 void Audio_PostQueueBufferEvents();
-// What audio needs of the debug overlay, a higher layer that installs it at start-up: the overlay's
-// display flags (audio_debug and audio_sync_group_debug overwrite the whole word) and its text drawing.
+// What audio needs of the debug overlay, a higher layer that installs it at start-up: its text
+// drawing. The overlay's display flags are the library's (audio_debug and audio_sync_group_debug
+// overwrite the whole word of g_DebugOverlay).
 struct AudioDebugHooks {
-    void (*setDisplayFlags)(uint32_t flags) = nullptr;
     // Text with a one-pixel outline at (x, y).
     void (*drawOutlinedText)(float x, float y, uint32_t outline, uint32_t fill, const char* text) = nullptr;
     void (*fillRect)(float x, float y, float w, float h, uint32_t colour) = nullptr;

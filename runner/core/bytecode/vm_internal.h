@@ -48,6 +48,14 @@ VM_HANDLER(DoBreak);
 
 extern const VMHandler g_VMOpcodeHandlers[kVMOpcodeCount];
 
+// Shared by the instruction files (vm_variables.cpp).
+// Whether a value kind is a number (real, int32, int64, bool or reference).
+bool IsNumberKind(uint32_t kind);
+// The value of a typed slot as a variable value; the slot's string record moves into it.
+void SlotToValue(uint32_t type, uint8_t* p, bool keepInt64, RValue* out);
+// A name that was never assigned, as a script can catch it (a ReferenceError).
+[[noreturn]] void ReferenceError(VMState* state, const char* text);
+
 // ---- typed slots --------------------------------------------------------------------------
 
 template <typename T>

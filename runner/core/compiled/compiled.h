@@ -13,18 +13,9 @@ class KKObjectBase;
 // ---- conversions ----------------------------------------------------------------------
 
 bool ValueToBool(const RValue* v);
-inline bool ValueToBool_2(const RValue* v) {
-    return ValueToBool(v);
-}
 int32_t ValueToInt32(const RValue* v);
 int64_t ValueToInt64(const RValue* v);
-inline int64_t ValueToInt64_2(const RValue* v) {
-    return ValueToInt64(v);
-}
 double ValueAsReal(const RValue* v);
-inline double ValueAsReal_2(const RValue* v) {
-    return ValueAsReal(v);
-}
 
 // ---- operators: modify the left value in place and return it ---------------------------
 

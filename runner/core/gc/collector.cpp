@@ -385,7 +385,6 @@ void ShrinkRememberedSet(GCGeneration& gen) {
 
 void ResetGeneration(GCGeneration& gen, int32_t index) {
     if (gen.rememberedSet) gen.rememberedSet->Clear();
-    gen.rootCount = 0;
     gen.index = index;
     gen.minSlot = INT32_MAX;
     gen.maxSlot = -1;
@@ -396,20 +395,6 @@ void ResetGeneration(GCGeneration& gen, int32_t index) {
     gen.maxAgeBaseline = gen.maxAge = 0;
     gen.baselineGeneration = 0;
     gen.traversalTime = 0;
-}
-
-void AddPassRoot(GCGeneration& gen, KKObjectBase* obj) {
-    if (!obj) return;
-    if (gen.rootCount == gen.rootCapacity) {
-        int32_t cap = std::max(1, gen.rootCapacity * 2);
-        auto* grown = static_cast<KKObjectBase**>(MemoryManager_Realloc(
-            gen.roots, sizeof(KKObjectBase*) * static_cast<uint64_t>(cap), __FILE__, __LINE__));
-        if (!grown) return;
-        gen.roots = grown;
-        gen.rootCapacity = cap;
-    }
-    gen.roots[gen.rootCount++] = obj;
-    GC_PushOnMarkStack(obj, true);
 }
 
 // The largest age among the collected generation's remembered objects when the pass began.
@@ -852,8 +837,6 @@ void GC_AddRoot(KKObjectBase* obj) {
 void GC_RemoveRoot(KKObjectBase* obj) {
     if (!obj) return;
     ForgetEarlyRoot(obj);
-    if (obj->objectKind == OBJECT_KIND_INSTANCE && g_GCHooks.instanceRemoveRoot)
-        g_GCHooks.instanceRemoveRoot(obj);
     if (!g_GCRootContainer) return;
     g_GCRootContainer->Remove(obj);
 }
@@ -1073,10 +1056,6 @@ void BeginPass(GCState& s, int32_t g) {
     // The global scope and the root container are roots whoever made them.
     GC_PushOnMarkStack(g_GlobalObject, true);
     GC_PushOnMarkStack(g_GCRootContainer, true);
-    GCGeneration& gen = g_GCGenerations[g];
-    gen.rootCount = 0;
-    if (g_GCHooks.extraRoots)
-        for (int32_t which = 0; which < 3; ++which) AddPassRoot(gen, g_GCHooks.extraRoots(which));
 }
 
 // Works the mark stack; false (the time charged) when the step ends first. *items counts the

@@ -28,9 +28,6 @@ struct GCObjectTable {
 
 struct GCGeneration {
     PtrHashMap* rememberedSet = nullptr;
-    KKObjectBase** roots = nullptr;
-    int32_t rootCount = 0;
-    int32_t rootCapacity = 0;
     int32_t index = 0;
     int32_t minSlot = INT32_MAX;
     int32_t maxSlot = -1;
@@ -226,15 +223,10 @@ void GC_ScanMap(KKObjectBase* owner, int32_t part, const Map* map, GCScanCursor*
 
 // What the collector needs of the areas around it.
 struct GCHooks {
-    // Runner-held objects that are roots while a room exists (room-layer placeholder, graphics
-    // state object, debugger watch instance); installed by their owners.
-    KKObjectBase* (*extraRoots)(int32_t which) = nullptr;
     // Whether a game is running (dispose methods are looked for only then); unset: running.
     bool (*gameRunning)() = nullptr;
     // Frame rate used to pace the freeing thread; unset: 60.
     int32_t (*frameRate)() = nullptr;
-    // Deletes an instance's physics body when the instance stops being a root (world subsystem).
-    void (*instanceRemoveRoot)(KKObjectBase* instance) = nullptr;
 };
 extern GCHooks g_GCHooks;
 // Microsecond clock; tests inject their own.

@@ -265,11 +265,6 @@ inline uint32_t RValue_GetKind(const RValue* v) {
     return v->kind & VALUE_KIND_MASK;
 }
 
-// The counted copy of a value's payload (with the write barrier of the current write owner).
-inline void RValue_CopyRefPayload_4(RValue* dst, const RValue* src) {
-    CopyValue(dst, src);
-}
-
 // A method value, or a number / script reference naming a built-in or an existing script.
 bool Value_IsCallable(const RValue* v);
 

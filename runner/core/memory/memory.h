@@ -78,9 +78,6 @@ void* MemoryManager_AllocPooled(uint64_t size, bool zero);
 void* MemoryManager_AllocAligned(uint64_t size, uint64_t alignment, const char* file, int line);
 void MemoryManager_Free(void* p, bool noStripe);
 void MemoryManager_FreeDefault(void* p);
-inline void MemoryManager_FreeDefault_2(void* p) {
-    MemoryManager_FreeDefault(p);
-}
 void* MemoryManager_Realloc(void* p, uint64_t size, const char* file, int line);
 void* MemoryManager_SetLength(void** holder, uint64_t size, const char* file, int line);
 bool MemoryManager_IsOwnBlock(const void* p);

@@ -172,11 +172,7 @@ struct ValueReleaseGuard {
 };
 
 // Copies the payload of a counted source; the caller has set the destination's kind and flags.
-// RValue_CopyRefPayload is the same operation under the name its callers use.
 void CopyValue(RValue* dst, const RValue* src);
-inline void RValue_CopyRefPayload(RValue* dst, const RValue* src) {
-    CopyValue(dst, src);
-}
 
 inline void ConstructValueCopy(RValue* dst, const RValue* src) {
     dst->kind = src->kind;

@@ -14,11 +14,11 @@
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/library/general/general.h"
 #include "runner/shell/input/io_state.h"
+#include "runner/world/run/run.h"
 
 namespace {
 
 GPUTexture* g_fontTexture = nullptr;
-int64_t (*g_frameDelta)() = nullptr;
 
 // The most indices one reservation takes: whole triangles within the batcher's limit.
 constexpr int32_t kMaxIndicesPerReservation = VertexBuilder_MaxVerts - VertexBuilder_MaxVerts % 3;
@@ -58,10 +58,6 @@ void ScreenSpace_End(const ScreenSpaceState& s) {
     RenderStateManager::SetRenderState(kRS_AlphaBlendEnable, 1);
     GR_SetViewProjMatrices(nullptr, s.view, s.projection);
     RenderStateManager::PopState(true);
-}
-
-void DebugOverlay_SetFrameDeltaSource(int64_t (*frameDelta)()) {
-    g_frameDelta = frameDelta;
 }
 
 int32_t DebugOverlay_VirtualKeyToImGuiKey(int32_t vk) {
@@ -162,7 +158,8 @@ void DebugOverlay_FeedInput() {
     const float scale = g_DebugOverlay.scale > 0 ? g_DebugOverlay.scale : 1.0f;
     io.DisplaySize = ImVec2(static_cast<float>(GR_D3D_GetWindowWidth()) / scale,
                             static_cast<float>(GR_D3D_GetWindowHeight()) / scale);
-    const int64_t delta = g_frameDelta ? g_frameDelta() : 0;
+    // The time between the starts of the last two frames.
+    const int64_t delta = g_Run.frameDelta;
     // The library refuses a zero step; the first frame has no previous one to measure from.
     io.DeltaTime = delta > 0 ? static_cast<float>(delta) / 1000000.0f : 1.0f / 60.0f;
     ImGuiCompat_AddMousePosEvent(static_cast<float>(Input_DeviceMouseRawX(0)) / scale,

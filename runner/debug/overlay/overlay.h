@@ -98,8 +98,6 @@ void DebugOverlay_SetSettingsFile(const char* file);
 
 // ---- backends and debug text -----------------------------------------------------------------
 
-// The time between the starts of the last two frames (microseconds), read by the input feed.
-void DebugOverlay_SetFrameDeltaSource(int64_t (*frameDelta)());
 void DebugOverlay_FeedInput();
 int32_t DebugOverlay_VirtualKeyToImGuiKey(int32_t virtualKey);
 void DebugOverlay_AddInputCharacter(int32_t code);

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gpu/recording.h"
 #include "platform/window/window.h"
 #include "runner/core/error/console.h"
 #include "runner/graphics/batch/vertex_builder.h"
@@ -22,6 +23,13 @@ namespace {
 
 GpuDevice* DefaultFactory(void* window, std::string* error) {
     return GpuDevice_CreateGL(window, error);
+}
+
+// Nobody reads a headless run's log of calls: only the latest are kept.
+GpuDevice* HeadlessFactory(void*, std::string*) {
+    auto* device = new GpuRecordingDevice;
+    device->SetLogLimit(1 << 12);
+    return device;
 }
 
 GR_DeviceFactory g_factory = DefaultFactory;
@@ -167,6 +175,10 @@ void GR_D3D_AddDeviceObjectsHook(GR_DeviceObjectsHook hook) {
 
 void GR_D3D_SetDeviceFactory(GR_DeviceFactory factory) {
     g_factory = factory ? factory : DefaultFactory;
+}
+
+void GR_D3D_UseHeadlessDevice() {
+    g_factory = HeadlessFactory;
 }
 
 const std::string& GR_D3D_StartupError() {
@@ -445,7 +457,7 @@ bool GR_D3D_WaitForVsync() {
         int64_t budget =
             static_cast<int64_t>(static_cast<float>(framePeriod - 1500 - (now - p.lastTime) + p.drift));
         budget = budget < 0 ? 0 : (budget > 1000000 ? 1000000 : budget);
-        if (p.idleWork) budget = p.idleWork(budget);
+        budget = Run_TrimFreeLists(budget);
         if (p.sleep)
             p.sleep(budget);
         else

@@ -19,6 +19,8 @@ constexpr uint32_t kDisplayBorderless = 0x4000;
 // the recording device or a failing factory.
 using GR_DeviceFactory = GpuDevice* (*)(void* window, std::string* error);
 void GR_D3D_SetDeviceFactory(GR_DeviceFactory factory);
+// A device that accepts every call, for a run without a display.
+void GR_D3D_UseHeadlessDevice();
 
 bool GR_D3D_InitDisplay(void* window, int32_t width, int32_t height, uint32_t displayFlags);
 bool GR_D3D_CreateDevice();
@@ -67,7 +69,6 @@ struct GR_FramePacer {
     int32_t windowChangeCountdown = 0;
     int64_t (*now)() = nullptr;  // microseconds
     void (*sleep)(int64_t microseconds) = nullptr;
-    int64_t (*idleWork)(int64_t budget) = nullptr;  // answers what is left of the budget
 };
 extern GR_FramePacer g_GRPacer;
 // The pacer's clock in microseconds: the installed one, else the system's steady clock.

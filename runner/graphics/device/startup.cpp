@@ -39,8 +39,9 @@ bool ReadShaders(const GameDataChunk& chunk) {
 
 bool ReadEmbeddedImages(const GameDataChunk& chunk) {
     // The entries point into the loaded image, which the loader keeps for the whole run.
-    EmbeddedImage_LoadChunk(chunk.payload, chunk.length, const_cast<uint8_t*>(chunk.file.Image()),
-                            chunk.file.Size());
+    if (!EmbeddedImage_LoadChunk(chunk.payload, chunk.length, const_cast<uint8_t*>(chunk.file.Image()),
+                                 chunk.file.Size()))
+        return false;
     // Nothing else fills the table, so the fallback found now is the one the end of the walk would find.
     EmbeddedImage_FindFallback();
     return true;

@@ -23,6 +23,7 @@
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/graphics/tileset/tilemap_draw.h"
 #include "runner/graphics/view/view_setup.h"
+#include "runner/shell/input/io_state.h"
 #include "runner/graphics/window/game_window.h"
 #include "runner/graphics/window/window_views.h"
 #include "runner/objects/event/dispatch.h"
@@ -473,8 +474,7 @@ void DrawCursorSprite() {
     view[13] = -static_cast<float>(g_GRWindow.windowHeight) / 2;
     view[14] = 16000;
     GR_SetMatrix(kMatrixView, view);
-    int32_t mx = 0, my = 0;
-    if (GR_Window_ViewHooks().mouseWindowPosition) GR_Window_ViewHooks().mouseWindowPosition(0, &mx, &my);
+    const int32_t mx = Input_DeviceMouseRawX(0), my = Input_DeviceMouseRawY(0);
     const ViewSetupHooks& hooks = View_Hooks();
     const int64_t frame = hooks.frameNumber ? hooks.frameNumber() : 0;
     const bool cullingOff = GR_GetSpriteCullingOff();

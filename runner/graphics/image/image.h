@@ -57,6 +57,7 @@ struct QoifDecodeMemo {
                  int32_t height, bool whiteAlpha) = nullptr;
 };
 void QoifImage_SetMemo(const QoifDecodeMemo* memo);
+const QoifDecodeMemo* QoifImage_Memo();
 
 // ---- GIF ----
 // The first image of the file as pixels of the logical screen size, or null ("ReadGIF :: a GIF error

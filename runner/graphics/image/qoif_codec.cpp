@@ -267,6 +267,10 @@ void QoifImage_SetMemo(const QoifDecodeMemo* memo) {
     g_memo.store(memo);
 }
 
+const QoifDecodeMemo* QoifImage_Memo() {
+    return g_memo.load();
+}
+
 void* QoifImage_Decode(const void* blob, size_t size, int32_t* width, int32_t* height) {
     return DecodeOrRecall(blob, size, width, height, nullptr);
 }

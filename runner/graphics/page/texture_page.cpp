@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_set>
+#include <vector>
 
+#include "runner/core/containers/byte_view.h"
 #include "runner/core/error/console.h"
 #include "runner/core/memory/memory.h"
 #include "runner/graphics/surface/surface.h"
@@ -369,13 +371,6 @@ void GR_Texture_ForgetAll() {
 
 // ---- embedded images ----
 
-namespace {
-uint32_t ReadU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-}  // namespace
-
 void EmbeddedImage_Clear() {
     for (int32_t i = 0; i < g_embeddedCount; ++i) GR_TPE_Unregister(g_embedded[i].entry);
     MemoryManager_Free(g_embedded, false);
@@ -384,27 +379,36 @@ void EmbeddedImage_Clear() {
     g_fallback = nullptr;
 }
 
-void EmbeddedImage_LoadChunk(const uint8_t* chunk, size_t chunkLength, uint8_t* base, size_t length) {
+bool EmbeddedImage_LoadChunk(const uint8_t* chunk, size_t chunkLength, uint8_t* base, size_t length) {
     EmbeddedImage_Clear();
-    if (chunk == nullptr || chunkLength < 8 || ReadU32(chunk) != 1) return;
-    uint64_t count = ReadU32(chunk + 4);
-    // A count the chunk cannot hold is cut to what it holds.
-    uint64_t fits = (chunkLength - 8) / 8;
-    if (count > fits) count = fits;
-    if (count == 0) return;
-    g_embedded = static_cast<EmbeddedImage*>(
-        MemoryManager_Alloc(count * sizeof(EmbeddedImage), __FILE__, __LINE__, true));
-    for (uint64_t i = 0; i < count; ++i) {
-        uint32_t nameAt = ReadU32(chunk + 8 + 8 * i);
-        uint32_t entryAt = ReadU32(chunk + 12 + 8 * i);
-        if (nameAt == 0 || nameAt >= length || entryAt == 0 || entryAt + sizeof(TPageEntry) > length)
-            continue;
-        if (std::memchr(base + nameAt, 0, length - nameAt) == nullptr) continue;
-        g_embedded[g_embeddedCount].name = reinterpret_cast<const char*>(base + nameAt);
-        g_embedded[g_embeddedCount].entry = reinterpret_cast<TPageEntry*>(base + entryAt);
-        GR_TPE_Register(g_embedded[g_embeddedCount].entry);
-        ++g_embeddedCount;
+    if (chunk == nullptr) return true;
+    const ByteView file{base, length};
+    ByteCursor table(ByteView{chunk, chunkLength}, 0);
+    const uint32_t version = table.U32();
+    const uint32_t count = table.U32();
+    // Another version is not this runner's: the table stays empty.
+    if (!table.ok || version != 1) return true;
+    if (count > (chunkLength - 8) / 8) return GameData_Fail("Damaged EMBI chunk: %u images do not fit", count);
+    // Every entry is checked before the table takes one, so a damaged chunk leaves it empty.
+    std::vector<EmbeddedImage> read;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t nameAt = table.U32();
+        const uint32_t entryAt = table.U32();
+        const char* name = file.Text(nameAt);
+        if (!name) return GameData_Fail("Damaged EMBI chunk: image %u has no name inside the file", i);
+        if (entryAt == 0) continue;  // an image without a place on a page
+        if (!file.Has(entryAt, sizeof(TPageEntry)))
+            return GameData_Fail("Damaged EMBI chunk: image %u (%s) has its page entry outside the file", i, name);
+        read.push_back({name, reinterpret_cast<TPageEntry*>(base + entryAt)});
     }
+    if (read.empty()) return true;
+    g_embedded = static_cast<EmbeddedImage*>(
+        MemoryManager_Alloc(read.size() * sizeof(EmbeddedImage), __FILE__, __LINE__, true));
+    for (const EmbeddedImage& image : read) {
+        g_embedded[g_embeddedCount++] = image;
+        GR_TPE_Register(image.entry);
+    }
+    return true;
 }
 
 TPageEntry* EmbeddedImage_Find(const char* name, bool substring) {

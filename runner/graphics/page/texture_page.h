@@ -99,9 +99,10 @@ struct EmbeddedImage {
     const char* name;
     TPageEntry* entry;
 };
-// Reads the EMBI chunk; offsets in it are from the start of the game data (base, length bytes).
-// Offsets outside the data leave that entry out.
-void EmbeddedImage_LoadChunk(const uint8_t* chunk, size_t chunkLength, uint8_t* base, size_t length);
+// Reads the EMBI chunk; offsets in it are from the start of the game data (base, length bytes). An
+// entry with no page entry (offset 0) is left out; a damaged one refuses the chunk, naming it, and
+// leaves the table empty.
+bool EmbeddedImage_LoadChunk(const uint8_t* chunk, size_t chunkLength, uint8_t* base, size_t length);
 TPageEntry* EmbeddedImage_Find(const char* name, bool substring);
 void EmbeddedImage_FindFallback();
 TPageEntry* EmbeddedImage_Fallback();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "runner/core/containers/byte_view.h"
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
 #include "runner/core/memory/memory.h"
@@ -12,6 +13,7 @@
 #include "runner/graphics/shader/current_shader.h"
 #include "runner/graphics/vertex/vertex_format.h"
 #include "runner/objects/event/dispatch.h"
+#include "runner/shell/datafile/game_data.h"
 
 namespace {
 
@@ -109,6 +111,13 @@ CompiledShader* AppliedCompiled(int32_t handle, ShaderUniform** uniform) {
     if (s == nullptr || handle < 0 || handle >= static_cast<int32_t>(s->uniforms.size())) return nullptr;
     *uniform = &s->uniforms[handle];
     return s;
+}
+
+void FreeRecord(ShaderRecord* r) {
+    if (!r) return;
+    MemoryManager_Free(r->errorText, false);
+    delete[] r->attributes;
+    delete r;
 }
 
 }  // namespace
@@ -248,12 +257,7 @@ bool Shader_Prepare(ShaderRecord* record) {
 }
 
 void Shader_FreeAll() {
-    for (ShaderRecord* r : g_shaders) {
-        if (r == nullptr) continue;
-        MemoryManager_Free(r->errorText, false);
-        delete[] r->attributes;
-        delete r;
-    }
+    for (ShaderRecord* r : g_shaders) FreeRecord(r);
     g_shaders.clear();
     Shader_ForgetCurrent();
     // The records referring to compiled shaders are gone, so are the shaders.
@@ -264,50 +268,82 @@ void Shader_FreeAll() {
     g_compiled.clear();
 }
 
+namespace {
+
+// One shader entry at `at`: its fields, texts and blobs inside the file; false, with why, when any
+// of them is not.
+bool ReadShader(const ByteView& file, uint32_t at, ShaderRecord* r, const char** why) {
+    ByteCursor e(file, at);
+    const auto refuse = [&e, why](const char* reason) {
+        e.Fail(reason);
+        *why = e.failure;
+        return false;
+    };
+    const uint32_t nameAt = e.U32();
+    const uint32_t kindWord = e.U32();
+    uint32_t textAt[8];
+    for (uint32_t& off : textAt) off = e.U32();
+    const int32_t attributes = e.I32();
+    if (!e.ok) return refuse("lies outside the file");
+    r->name = nameAt ? file.Text(nameAt) : "";
+    if (!r->name) return refuse("has a name outside the file");
+    r->kind = static_cast<int32_t>(kindWord & 0x7FFFFFFFu);
+    for (int k = 0; k < 8; ++k) {
+        if (textAt[k] != 0 && textAt[k] >= file.Size()) return refuse("has a shader text outside the file");
+        r->texts[k] = textAt[k] ? file.Image() + textAt[k] : nullptr;
+    }
+    r->vertexAvailable = r->texts[6] ? file.Size() - textAt[6] : 0;
+    r->pixelAvailable = r->texts[7] ? file.Size() - textAt[7] : 0;
+    if (attributes < 0 || static_cast<uint64_t>(attributes) > (file.Size() - e.at) / 4)
+        return refuse("has more attributes than the file holds");
+    r->attributeCount = attributes;
+    r->attributes = new const char*[attributes > 0 ? attributes : 1];
+    for (int32_t k = 0; k < attributes; ++k) {
+        r->attributes[k] = e.Text();
+        if (!r->attributes[k]) return refuse("has an attribute name outside the file");
+    }
+    if (kindWord & 0x80000000u) {
+        const int32_t version = e.I32();
+        if (version >= 1)
+            for (int k = 0; k < 4; ++k) {
+                const uint32_t off = e.U32();
+                r->extraLength[k] = e.I32();
+                if (off != 0 && off >= file.Size()) return refuse("has a further blob outside the file");
+                r->extra[k] = off ? file.Image() + off : nullptr;
+            }
+        if (!e.ok) return refuse("has its further blobs outside the file");
+    }
+    return true;
+}
+
+}  // namespace
+
 bool Shader_LoadChunk(const uint8_t* chunk, size_t length, const uint8_t* base, size_t dataLength) {
     Shader_FreeAll();
     if (chunk == nullptr || length < 4) return true;
-    uint64_t count = std::min<uint64_t>(U32(chunk), (length - 4) / 4);
-    g_shaders.assign(static_cast<size_t>(count), nullptr);
-    auto text = [&](uint32_t off) -> const char* {
-        if (off == 0 || off >= dataLength || !std::memchr(base + off, 0, dataLength - off)) return nullptr;
-        return reinterpret_cast<const char*>(base + off);
-    };
-    for (uint64_t i = 0; i < count; ++i) {
-        uint32_t at = U32(chunk + 4 + 4 * i);
-        if (at == 0 || static_cast<uint64_t>(at) + 44 > dataLength) continue;
-        const uint8_t* e = base + at;
+    const ByteView file{base, dataLength};
+    ByteCursor table(ByteView{chunk, length}, 0);
+    const uint32_t count = table.U32();
+    if (!table.ok || count > (length - 4) / 4)
+        return GameData_Fail("Damaged SHDR chunk: %u shaders do not fit", count);
+    // Every entry is read before the table takes one, so a damaged chunk leaves the table empty.
+    std::vector<ShaderRecord*> read(count, nullptr);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t at = table.U32();
+        if (at == 0) continue;  // an empty slot
         auto* r = new ShaderRecord();
+        read[i] = r;
         r->index = static_cast<int32_t>(i);
         for (int32_t& h : r->handles) h = -1;
-        r->name = text(U32(e));
-        if (r->name == nullptr) r->name = "";
-        uint32_t kindWord = U32(e + 4);
-        r->kind = static_cast<int32_t>(kindWord & 0x7FFFFFFFu);
-        for (int k = 0; k < 8; ++k) {
-            uint32_t off = U32(e + 8 + 4 * k);
-            r->texts[k] = off != 0 && off < dataLength ? base + off : nullptr;
-        }
-        r->vertexAvailable = r->texts[6] ? dataLength - (r->texts[6] - base) : 0;
-        r->pixelAvailable = r->texts[7] ? dataLength - (r->texts[7] - base) : 0;
-        uint64_t n = U32(e + 40);
-        uint64_t after = static_cast<uint64_t>(at) + 44;
-        if (n > (dataLength - after) / 4) n = 0;  // a count the data cannot hold is damage
-        r->attributeCount = static_cast<int32_t>(n);
-        r->attributes = new const char*[n > 0 ? n : 1];
-        for (uint64_t k = 0; k < n; ++k) r->attributes[k] = text(U32(e + 44 + 4 * k));
-        after += 4 * n;
-        if ((kindWord & 0x80000000u) && after + 4 <= dataLength &&
-            static_cast<int32_t>(U32(base + after)) >= 1 && after + 4 + 32 <= dataLength) {
-            for (int k = 0; k < 4; ++k) {
-                uint32_t off = U32(base + after + 4 + 8 * k);
-                r->extra[k] = off != 0 && off < dataLength ? base + off : nullptr;
-                r->extraLength[k] = static_cast<int32_t>(U32(base + after + 8 + 8 * k));
-            }
+        const char* why = nullptr;
+        if (!ReadShader(file, at, r, &why)) {
+            const std::string name = r->name && *r->name ? r->name : "without a name";
+            for (ShaderRecord* made : read) FreeRecord(made);
+            return GameData_Fail("Damaged SHDR chunk: shader %u (%s) %s", i, name.c_str(), why);
         }
         r->pending = true;
-        g_shaders[i] = r;
     }
+    g_shaders = std::move(read);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "runner/graphics/d3d/display.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/surface/surface.h"
+#include "runner/shell/input/io_state.h"
 
 float g_GRWindowPortScaleX = 1.0f;
 float g_GRWindowPortScaleY = 1.0f;
@@ -65,8 +66,8 @@ bool InPort(const WindowView& v, int32_t px, int32_t py) {
 }
 
 void MousePosition(int32_t device, int32_t* x, int32_t* y) {
-    *x = *y = 0;
-    if (g_hooks.mouseWindowPosition) g_hooks.mouseWindowPosition(device, x, y);
+    *x = Input_DeviceMouseRawX(device);
+    *y = Input_DeviceMouseRawY(device);
 }
 
 }  // namespace

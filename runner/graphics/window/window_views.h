@@ -14,14 +14,13 @@ struct WindowView {
 };
 constexpr int32_t kWindowViewCount = 32;
 
-// What the mappings read of cameras, the room and the mouse; installed by those subsystems.
+// What the mappings read of cameras and the room; installed by those subsystems (the mouse is the
+// input module's, read directly).
 struct WindowViewHooks {
     // The current room's size; false when there is no current room.
     bool (*currentRoom)(int32_t* width, int32_t* height) = nullptr;
     // Room view n: visible, and the surface it draws into (-1 the screen).
     bool (*roomViewVisible)(int32_t view, int32_t* surfaceId) = nullptr;
-    // A mouse device's position in window coordinates.
-    void (*mouseWindowPosition)(int32_t device, int32_t* x, int32_t* y) = nullptr;
 };
 void GR_Window_SetViewHooks(const WindowViewHooks& hooks);
 const WindowViewHooks& GR_Window_ViewHooks();

@@ -1,5 +1,6 @@
 #include "runner/library/resource/asset_lookup.h"
 
+#include <array>
 #include <cstring>
 
 #include "runner/core/error/console.h"
@@ -8,20 +9,25 @@
 #include "runner/objects/object/object_table.h"
 #include "runner/objects/room/room_table.h"
 #include "runner/objects/timeline/timeline.h"
+#include "runner/sequences/animcurve.h"
+#include "runner/sequences/sequence.h"
 
 namespace {
 
-// The kinds this area reaches itself; the others come from the app.
-AssetKindHooks g_kinds[kAssetTypeCount] = {
-    {Object_Exists, Object_GetName, Object_FindByName, [] { return g_ObjectCount; }},
-    {},
-    {},
-    {Room_Exists, Room_GetName, Room_FindByName, Room_GetCount},
-    {},
-    {Script_IsValidId, Script_GetName, Script_FindIndexByName, Script_GetCount},
-    {},
-    {TimeLine_Exists, TimeLine_GetName, TimeLine_FindByName, TimeLine_GetCount},
-};
+// The kinds this area reaches itself (the libraries below it hold their tables); the others come
+// from the app.
+std::array<AssetKindHooks, kAssetTypeCount> OwnKinds() {
+    std::array<AssetKindHooks, kAssetTypeCount> kinds{};
+    kinds[ASSET_OBJECT] = {Object_Exists, Object_GetName, Object_FindByName, [] { return g_ObjectCount; }};
+    kinds[ASSET_ROOM] = {Room_Exists, Room_GetName, Room_FindByName, Room_GetCount};
+    kinds[ASSET_SCRIPT] = {Script_IsValidId, Script_GetName, Script_FindIndexByName, Script_GetCount};
+    kinds[ASSET_TIMELINE] = {TimeLine_Exists, TimeLine_GetName, TimeLine_FindByName, TimeLine_GetCount};
+    kinds[ASSET_SEQUENCE] = {Sequence_Exists, Sequence_GetName, Sequence_FindByName, SequenceManager::Capacity};
+    kinds[ASSET_ANIMCURVE] = {AnimCurve_Exists, AnimCurve_GetName, AnimCurve_FindByName, AnimCurveManager::Capacity};
+    return kinds;
+}
+
+std::array<AssetKindHooks, kAssetTypeCount> g_kinds = OwnKinds();
 
 const AssetKindHooks kNone{};
 

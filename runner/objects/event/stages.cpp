@@ -28,7 +28,6 @@ std::map<uint64_t, std::vector<int32_t>> g_ComputedLists;
 int32_t g_HasJoystickEvents = -1;  // -1: not computed yet; read from the lists above
 
 void ObjectList(int32_t type, int32_t subtype, const int32_t** items, int32_t* count) {
-    if (g_EventStageHooks.objectList && g_EventStageHooks.objectList(type, subtype, items, count)) return;
     const uint64_t key = Event_MakeKey(type, subtype);
     auto it = g_ComputedLists.find(key);
     if (it == g_ComputedLists.end()) {

@@ -16,10 +16,6 @@ constexpr uint32_t kStageAbsentOrGuiMask = 0x2100003;
 // Services of higher layers the stages read; null entries answer "none" (no box, no views, no
 // joystick, no HTTP work).
 struct EventStageHooks {
-    // The ascending object indices whose map holds a handler with code for (type, subtype) (alarm
-    // handlers without code too); false when the lists are not built, in which case the stages
-    // compute them from the object table.
-    bool (*objectList)(int32_t type, int32_t subtype, const int32_t** items, int32_t* count) = nullptr;
     // The current room's width and height; false without a room.
     bool (*roomSize)(int32_t* width, int32_t* height) = nullptr;
     // Whether the instance's sprite or mask exists (it then has a bounding box).

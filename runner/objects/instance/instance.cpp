@@ -259,7 +259,7 @@ void CInstance::RecreatePhysicsBody(CRoom* room) {
 
 float CInstance::GetDrawDepth(KKObjectBase* obj) {
     if (obj && obj->objectKind == OBJECT_KIND_INSTANCE) return static_cast<CInstance*>(obj)->depth;
-    return g_InstanceWorldHooks.defaultDrawDepth ? g_InstanceWorldHooks.defaultDrawDepth() : 0.0f;
+    return 0.0f;  // the layer system's default depth: nothing here sets another
 }
 
 // ---- setters -----------------------------------------------------------------------------

@@ -108,8 +108,6 @@ struct InstanceWorldHooks {
     // Physics bodies.
     void (*physicsDestroy)(CInstance* inst, CRoom* room) = nullptr;
     void (*physicsCreate)(CInstance* inst) = nullptr;
-    // Default depth of the layer system, for objects that are not instances.
-    float (*defaultDrawDepth)() = nullptr;
     // The current room's first active and first deactivated instances (successors through
     // roomNext); false when there is no current room.
     bool (*currentRoomLists)(CInstance** firstActive, CInstance** firstDeactivated) = nullptr;

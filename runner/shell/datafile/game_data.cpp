@@ -629,12 +629,9 @@ const PrepareGameSteps& GameData_PrepareSteps() {
 
 bool PrepareGame() {
     const PrepareGameSteps& s = g_prepare;
-    auto fail = [&s](const char* message) {
+    auto fail = [](const char* message) {
         GameData_Fail("%s", message);
-        if (s.showMessage)
-            s.showMessage(message);
-        else
-            Platform_ShowMessage(message);
+        if (MainConsole) MainConsole->Output("%s\n", message);
         return false;
     };
     auto step = [](const char* line) {

@@ -235,7 +235,8 @@ void GameData_Release();
 
 // The steps of game preparation above the shell, each installed by the subsystem that owns it (null:
 // nothing to do, success); the scripts' step is the shell's own call. The render state the game
-// starts from is pushed by the game's start itself (a restart pops and pushes it again). A failing step's message is shown with showMessage (null: the platform message box).
+// starts from is pushed by the game's start itself (a restart pops and pushes it again). A failing
+// step's message goes to the main console.
 struct PrepareGameSteps {
     bool (*audioInit)() = nullptr;
     void (*gamepadInit)() = nullptr;
@@ -244,7 +245,6 @@ struct PrepareGameSteps {
     bool (*objectPrepare)() = nullptr;
     bool (*roomPrepare)() = nullptr;
     bool (*sequencePrepare)() = nullptr;
-    int (*showMessage)(const char* text) = nullptr;
 };
 void GameData_SetPrepareSteps(const PrepareGameSteps& steps);
 const PrepareGameSteps& GameData_PrepareSteps();

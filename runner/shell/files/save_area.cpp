@@ -111,17 +111,47 @@ std::string DataFolder(bool roaming) {
     return Normalise(std::string(home) + (roaming ? "/.config" : "/.local/share"));
 }
 
+// The area's resolved path as last measured, with the folder it named then.
+struct ResolvedArea {
+    std::string root, real;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+std::mutex g_resolvedAreaLock;
+ResolvedArea g_resolvedArea;
+
+// Whether a resolved path lies under the folder root names now (area: what root names, followed).
+// The root's resolved path is kept between resolutions: while it still names that same folder, a
+// resolved path under it is under root (a resolved path has no links on it). Anything else, a
+// refusal included, is measured again from root, so the answer is the one a fresh measure gives.
+bool UnderArea(const char* real, const std::string& root, const struct stat& area) {
+    {
+        std::lock_guard<std::mutex> guard(g_resolvedAreaLock);
+        const ResolvedArea& kept = g_resolvedArea;
+        struct stat now;
+        if (kept.root == root && kept.device == area.st_dev && kept.inode == area.st_ino &&
+            IsUnder(real, kept.real, nullptr) && stat(kept.real.c_str(), &now) == 0 &&
+            now.st_dev == area.st_dev && now.st_ino == area.st_ino)
+            return true;
+    }
+    char realRoot[PATH_MAX];
+    if (!realpath(root.c_str(), realRoot)) return true;  // the area went away meanwhile: nothing links out
+    std::lock_guard<std::mutex> guard(g_resolvedAreaLock);
+    g_resolvedArea = ResolvedArea{root, realRoot, area.st_dev, area.st_ino};
+    return IsUnder(real, realRoot, nullptr);
+}
+
 // Nothing that already exists on the way to path may lead outside root through a symbolic link.
 bool StaysInside(const std::string& path, const std::string& root) {
-    char realRoot[PATH_MAX];
-    if (!realpath(root.c_str(), realRoot)) return true;  // the area does not exist yet: nothing links out
+    struct stat area;
+    if (stat(root.c_str(), &area) != 0) return true;  // the area does not exist yet: nothing links out
     std::string probe = path;
     for (;;) {
         struct stat st;
         if (lstat(probe.c_str(), &st) == 0) {
             char real[PATH_MAX];
             if (!realpath(probe.c_str(), real)) return false;  // a link to nowhere would be created outside
-            return IsUnder(real, realRoot, nullptr);
+            return UnderArea(real, root, area);
         }
         if (probe == root || probe == "/") return true;
         const size_t cut = probe.find_last_of('/');

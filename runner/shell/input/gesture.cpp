@@ -19,14 +19,15 @@ int32_t g_nextTrackId = 0;
 int32_t g_nextGestureId = 0;
 int32_t g_objectCount = -1;
 
+// The pointer devices are the input module's.
 bool Down(int32_t device) {
-    return g_hooks.deviceDown ? g_hooks.deviceDown(device) : IO_GetMouseButtonDown(1, device);
+    return IO_GetMouseButtonDown(1, device);
 }
 int32_t RawX(int32_t device) {
-    return g_hooks.deviceRawX ? g_hooks.deviceRawX(device) : Input_DeviceMouseRawX(device);
+    return Input_DeviceMouseRawX(device);
 }
 int32_t RawY(int32_t device) {
-    return g_hooks.deviceRawY ? g_hooks.deviceRawY(device) : Input_DeviceMouseRawY(device);
+    return Input_DeviceMouseRawY(device);
 }
 
 void ScreenDpi(float* dpiX, float* dpiY) {

@@ -23,10 +23,6 @@ struct GestureHooks {
     void (*windowToRoom)(int32_t x, int32_t y, int32_t* roomX, int32_t* roomY) = nullptr;
     void (*windowToView)(int32_t view, int32_t x, int32_t y, int32_t* roomX, int32_t* roomY) = nullptr;
     int32_t (*viewAtPoint)(int32_t x, int32_t y) = nullptr;  // -1 when null
-    // The pointer devices (the input module's state when null).
-    bool (*deviceDown)(int32_t device) = nullptr;
-    int32_t (*deviceRawX)(int32_t device) = nullptr;
-    int32_t (*deviceRawY)(int32_t device) = nullptr;
 };
 void Gesture_SetHooks(const GestureHooks& hooks);
 const GestureHooks& Gesture_Hooks();

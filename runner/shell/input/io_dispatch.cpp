@@ -1,5 +1,6 @@
 #include "runner/shell/input/io_dispatch.h"
 
+#include "runner/core/code/profile_sections.h"
 #include "runner/shell/input/gesture.h"
 #include "runner/shell/input/io_hooks.h"
 #include "runner/shell/input/io_state.h"
@@ -157,8 +158,7 @@ void IO_DispatchKeyboardEvents() {
 void IO_DispatchMouseEvents() {
     if (g_MainWindow.window && !OsWindow_IsVisible(g_MainWindow.window)) return;
     if (g_world.overlayWantsMouse && g_world.overlayWantsMouse()) return;
-    const bool profiling = g_world.profilerOn && g_world.profilerOn() && g_world.profilerBegin;
-    if (profiling) g_world.profilerBegin(6, 9);
+    const ProfileScope section(6, 9);
 
     Gesture_Step();
 
@@ -189,6 +189,4 @@ void IO_DispatchMouseEvents() {
     IO_MouseEnterLeave();
     if (IO_MouseWheelUp(0)) IO_PerformMouseEventForAll(kMouseWheelUp);
     if (IO_MouseWheelDown(0)) IO_PerformMouseEventForAll(kMouseWheelDown);
-
-    if (profiling && g_world.profilerEnd) g_world.profilerEnd();
 }

@@ -44,9 +44,6 @@ struct InputEventWorld {
     // Null entries answer false.
     bool (*overlayWantsKeyboard)() = nullptr;
     bool (*overlayWantsMouse)() = nullptr;
-    bool (*profilerOn)() = nullptr;
-    void (*profilerBegin)(int32_t group, int32_t id) = nullptr;
-    void (*profilerEnd)() = nullptr;
 };
 void Input_SetEventWorld(const InputEventWorld& world);
 const InputEventWorld& Input_EventWorld();

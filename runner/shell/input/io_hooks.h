@@ -7,10 +7,6 @@
 
 struct InputHooks {
     void (*debugOverlayAddCharacter)(int32_t code) = nullptr;
-    // Client area of the game window (the main window's size when null).
-    void (*clientSize)(int32_t* width, int32_t* height) = nullptr;
-    // Moves the cursor to a client point when the window has the focus (the main window when null).
-    void (*setMousePosition)(int32_t x, int32_t y) = nullptr;
     // The device-to-GUI transform, 16 floats in row-vector order (identity when null).
     const float* (*guiTransform)() = nullptr;
     // Device 0-9 in room coordinates (the raw device position when null).

@@ -56,10 +56,6 @@ void ClearKeysOfBothCopies() {
 }
 
 void ClientSize(int32_t* width, int32_t* height) {
-    if (g_hooks.clientSize) {
-        g_hooks.clientSize(width, height);
-        return;
-    }
     int w = 0, h = 0;
     OsWindow_GetClientSize(OsWindow_Main(), &w, &h);
     *width = w;
@@ -67,10 +63,6 @@ void ClientSize(int32_t* width, int32_t* height) {
 }
 
 void SetMousePosition(int32_t x, int32_t y) {
-    if (g_hooks.setMousePosition) {
-        g_hooks.setMousePosition(x, y);
-        return;
-    }
     OsWindow* w = OsWindow_Main();
     if (!w || !OsWindow_HasFocus(w)) return;
     // The point is the picture's: the window's under it, where the picture is stretched over it.

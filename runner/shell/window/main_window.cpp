@@ -404,8 +404,6 @@ bool Window_Create(int32_t width, int32_t height, const MainWindowConfig& config
     const bool wallpaper = config.wallpaperMode;
     const bool borderless = (flags & kWindowHeaderBorderless) != 0;
 
-    if (g_hooks.createGamepadPool) g_hooks.createGamepadPool();
-
     OsDisplayInfo screen;
     OsWindow_GetDisplayInfo(&screen);
 
@@ -714,7 +712,6 @@ void Win32_ProcessMessages() {
             g_MainWindow.quitReceived = true;
             return;
         }
-        if (g_hooks.dialogMessage && g_hooks.dialogMessage(msg)) continue;
         if (msg.window == nullptr)
             Window_HandleThreadMessage(msg.message, msg.wParam, msg.lParam);
         else
@@ -759,10 +756,7 @@ void Window_ArmFrameTimer() {
 }
 
 void Window_FrameTimerRoutine() {
-    if (g_hooks.runFrame)
-        g_hooks.runFrame();
-    else
-        Run_FrameDriver();
+    Run_FrameDriver();
     Window_ArmFrameTimer();
 }
 

@@ -55,12 +55,9 @@ struct MainWindowConfig {
 
 // Calls into higher areas. Null entries do nothing (or answer false).
 struct MainWindowHooks {
-    void (*createGamepadPool)() = nullptr;
     void (*setFullscreen)(bool on) = nullptr;  // asks the display code to switch
     void (*registerPauseEvent)() = nullptr;    // the game lost activation
     void (*refreshJoysticks)() = nullptr;      // WM_DEVICECHANGE
-    bool (*dialogMessage)(const OsMessage& msg) = nullptr;  // true when the modeless dialog took it
-    void (*runFrame)() = nullptr;  // one frame for the frame timer (null: the frame driver)
     // Decodes an image file into 32-bit RGBA pixels (rows top down); false when it cannot.
     bool (*loadImage)(const std::string& path, std::vector<uint8_t>* rgba, int* width, int* height) = nullptr;
 };

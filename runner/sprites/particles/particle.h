@@ -132,38 +132,35 @@ struct ParticleSystem {
     bool destroyAtRoomEnd = false;
 };
 
-// What the particle code needs of the room's layers; the composition root installs it.
+// A layer of a room, as the particle code reads it.
 struct ParticleLayerInfo {
     int32_t id = -1;
     int32_t depth = 0;
     bool dynamic = false;
     const char* name = nullptr;
 };
-struct ParticleWorldHooks {
-    // Each add makes a particle-system element bound to the system and answers its id, or -1 when
-    // it could not be placed. At depth: in the current room on the first layer of that depth (made
-    // when missing). To a layer: a layer of the room the layer built-ins work on; when that room is
-    // not the current room the element goes to the current room at depth 0.
-    int32_t (*addAtDepth)(int32_t depth, int32_t system) = nullptr;
-    int32_t (*addToLayer)(int32_t layerId, int32_t system) = nullptr;
-    // The named layer of the current room, made at the depth when missing.
-    int32_t (*addToNamedLayer)(const char* name, int32_t depth, int32_t system) = nullptr;
-    // Removes the element from the current room; `unbind` first detaches it from its system.
-    void (*removeElement)(int32_t elementId) = nullptr;
-    // The layer holding an element of the current room; false when none.
-    bool (*elementLayer)(int32_t elementId, ParticleLayerInfo* out) = nullptr;
-    // A layer of the room the layer built-ins work on, by id or name; false when none.
-    bool (*layerById)(int32_t layerId, ParticleLayerInfo* out) = nullptr;
-    bool (*layerByName)(const char* name, ParticleLayerInfo* out) = nullptr;
-    // The first dynamic layer at the depth in that room, made when missing; -1 without a room.
-    int32_t (*dynamicLayerAtDepth)(int32_t depth) = nullptr;
-    // The current room's size; false without a current room.
-    bool (*roomSize)(int32_t* width, int32_t* height) = nullptr;
-    // The frame's delta time in microseconds.
-    int64_t (*deltaMicroseconds)() = nullptr;
-};
-void Particle_SetWorldHooks(const ParticleWorldHooks& hooks);
-const ParticleWorldHooks& Particle_WorldHooks();
+// The room's layers the systems live on (particle_layers.cpp). Each add makes a particle-system
+// element bound to the system and answers its id, or -1 when it could not be placed. At depth: in
+// the current room on the first layer of that depth (made when missing). To a layer: a layer of
+// the room the layer built-ins work on; when that room is not the current room the element goes to
+// the current room at depth 0.
+int32_t ParticleLayer_AddAtDepth(int32_t depth, int32_t system);
+int32_t ParticleLayer_AddToLayer(int32_t layerId, int32_t system);
+// The named layer of the current room, made at the depth when missing.
+int32_t ParticleLayer_AddToNamedLayer(const char* name, int32_t depth, int32_t system);
+// Removes the element from the current room, first detaching it from its system.
+void ParticleLayer_RemoveElement(int32_t elementId);
+// The layer holding an element of the current room; false when none.
+bool ParticleLayer_OfElement(int32_t elementId, ParticleLayerInfo* out);
+// A layer of the room the layer built-ins work on, by id or name; false when none.
+bool ParticleLayer_ById(int32_t layerId, ParticleLayerInfo* out);
+bool ParticleLayer_ByName(const char* name, ParticleLayerInfo* out);
+// The first dynamic layer at the depth in that room, made when missing; -1 without a room.
+int32_t ParticleLayer_DynamicAtDepth(int32_t depth);
+// The current room's size; false without a current room.
+bool ParticleLayer_RoomSize(int32_t* width, int32_t* height);
+// The frame's delta time in microseconds.
+int64_t ParticleLayer_FrameDelta();
 
 int32_t ParticleSystem_Create(int32_t layerId, bool persistent);
 int32_t ParticleSystem_CreateOnElement(int32_t layerId, bool persistent, int32_t elementId);

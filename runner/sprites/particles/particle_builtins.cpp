@@ -66,16 +66,15 @@ int32_t AssetArg(RValue* args, int32_t i, bool quiet = false) {
 // Arg_GetLayer: a layer name or a layer handle of the room the layer built-ins work on; -1 (after the
 // error) when there is none.
 int32_t LayerArg(RValue* args, int32_t i, const char* builtin) {
-    const ParticleWorldHooks& hooks = Particle_WorldHooks();
     ParticleLayerInfo layer;
     if (RValue_Kind(&args[i]) == VALUE_STRING) {
         const char* name = Arg_GetString(args, i);
-        if (hooks.layerByName && hooks.layerByName(name, &layer)) return layer.id;
+        if (ParticleLayer_ByName(name, &layer)) return layer.id;
         Error_Raise("%s invalid argument %d layer name (%s) does not exist", builtin, i + 1, name);
         return -1;
     }
     const int32_t id = static_cast<int32_t>(Arg_GetRefIndex(args, i, REFTYPE_LAYER, true));
-    if (hooks.layerById && hooks.layerById(id, &layer)) return layer.id;
+    if (ParticleLayer_ById(id, &layer)) return layer.id;
     Error_Raise("%s invalid argument %d layer ID (%d) does not exist", builtin, i + 1, id);
     return -1;
 }
@@ -387,8 +386,7 @@ BUILTIN(F_EffectCreateLayer) {
 }
 BUILTIN(F_EffectCreateDepth) {
     NEED(6);
-    const ParticleWorldHooks& hooks = Particle_WorldHooks();
-    const int32_t layer = hooks.dynamicLayerAtDepth ? hooks.dynamicLayerAtDepth(Arg_GetInt32(args, 0)) : -1;
+    const int32_t layer = ParticleLayer_DynamicAtDepth(Arg_GetInt32(args, 0));
     if (layer < 0) return;
     const int32_t s = LayerEffectSystem(layer);
     if (s >= 0) EffectInto(s, args, 1);

@@ -137,8 +137,7 @@ void Cloud(int32_t system, float x, float y, int32_t size, uint32_t colour, floa
 
 void Weather(int32_t system, int32_t size, uint32_t colour, float e, bool snow) {
     int32_t width = 0, height = 0;
-    const ParticleWorldHooks& hooks = Particle_WorldHooks();
-    if (!hooks.roomSize || !hooks.roomSize(&width, &height)) return;
+    if (!ParticleLayer_RoomSize(&width, &height)) return;
     const int32_t t = snow ? g_snow : g_rain;
     static const int32_t kRain[3] = {2, 5, 9}, kSnow[3] = {1, 3, 7};
     if (snow) {

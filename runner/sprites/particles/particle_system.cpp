@@ -17,7 +17,6 @@ std::vector<std::string> g_rememberedLayers;
 std::vector<bool> g_hasRememberedLayer;
 std::map<int32_t, int32_t> g_layerEffectSystems;
 int32_t g_liveEmitters = 0;
-ParticleWorldHooks g_hooks;
 
 void FreeEmitters(ParticleSystem* ps) {
     for (ParticleEmitter* em : ps->emitters) {
@@ -35,18 +34,14 @@ void ResetSettings(ParticleSystem* ps) {
     ps->destroyAtRoomEnd = destroy;
 }
 
-int32_t AddAtDepth(int32_t depth, int32_t system) {
-    return g_hooks.addAtDepth ? g_hooks.addAtDepth(depth, system) : -1;
-}
-
 void RemoveElement(ParticleSystem* ps) {
-    if (ps->elementId != -1 && g_hooks.removeElement) g_hooks.removeElement(ps->elementId);
+    if (ps->elementId != -1) ParticleLayer_RemoveElement(ps->elementId);
     ps->elementId = -1;
 }
 
 double TimeStep(int32_t unit) {
     if (unit == 1) return 1.0;
-    const int64_t delta = g_hooks.deltaMicroseconds ? g_hooks.deltaMicroseconds() : 0;
+    const int64_t delta = ParticleLayer_FrameDelta();
     return static_cast<float>(static_cast<double>(delta) * 0.000001);
 }
 
@@ -88,12 +83,6 @@ void BurstEmitter(ParticleSystem* ps, ParticleEmitter* em, int32_t type, float n
 
 }  // namespace
 
-void Particle_SetWorldHooks(const ParticleWorldHooks& hooks) {
-    g_hooks = hooks;
-}
-const ParticleWorldHooks& Particle_WorldHooks() {
-    return g_hooks;
-}
 
 // ---- the table ----------------------------------------------------------------------------------
 
@@ -136,7 +125,7 @@ int32_t ParticleSystem_CreateOnElement(int32_t layerId, bool persistent, int32_t
     ps->elementId = elementId;
     ps->destroyAtRoomEnd = !persistent;
     ParticleLayerInfo layer;
-    if (layerId != -1 && g_hooks.layerById && g_hooks.layerById(layerId, &layer))
+    if (layerId != -1 && ParticleLayer_ById(layerId, &layer))
         ps->depth = static_cast<float>(layer.depth);
     return static_cast<int32_t>(slot);
 }
@@ -144,8 +133,8 @@ int32_t ParticleSystem_CreateOnElement(int32_t layerId, bool persistent, int32_t
 int32_t ParticleSystem_Create(int32_t layerId, bool persistent) {
     // The element names its system, so the slot is taken first and given back when placing fails.
     const int32_t system = ParticleSystem_CreateOnElement(layerId, persistent, -1);
-    const int32_t element = layerId == -1 ? AddAtDepth(0, system)
-                                          : (g_hooks.addToLayer ? g_hooks.addToLayer(layerId, system) : -1);
+    const int32_t element = layerId == -1 ? ParticleLayer_AddAtDepth(0, system)
+                                          : ParticleLayer_AddToLayer(layerId, system);
     if (element == -1) {
         delete g_systems[static_cast<size_t>(system)];
         g_systems[static_cast<size_t>(system)] = nullptr;
@@ -163,10 +152,10 @@ void ParticleSystem_Clear(int32_t system, bool moveToDepth0) {
     if (!moveToDepth0) return;
     ParticleLayerInfo layer;
     const bool onLayer =
-        ps->elementId != -1 && g_hooks.elementLayer && g_hooks.elementLayer(ps->elementId, &layer);
+        ps->elementId != -1 && ParticleLayer_OfElement(ps->elementId, &layer);
     if (onLayer && layer.depth == 0) return;
     RemoveElement(ps);
-    ps->elementId = AddAtDepth(0, system);
+    ps->elementId = ParticleLayer_AddAtDepth(0, system);
 }
 
 void ParticleSystem_Destroy(int32_t system) {
@@ -253,7 +242,7 @@ void ParticleSystem_SetDepth(int32_t system, float depth) {
 void ParticleSystem_ApplyDepth(int32_t system) {
     WITH_SYSTEM(system);
     RemoveElement(ps);
-    ps->elementId = AddAtDepth(static_cast<int32_t>(ps->depth), system);
+    ps->elementId = ParticleLayer_AddAtDepth(static_cast<int32_t>(ps->depth), system);
 }
 
 void ParticleSystem_ApplyPendingDepths() {
@@ -266,17 +255,17 @@ void ParticleSystem_MoveToLayer(int32_t system, int32_t layerId) {
     WITH_SYSTEM(system);
     RemoveElement(ps);
     ParticleLayerInfo layer;
-    if (g_hooks.layerById && g_hooks.layerById(layerId, &layer) && g_hooks.addToLayer) {
-        ps->elementId = g_hooks.addToLayer(layerId, system);
+    if (ParticleLayer_ById(layerId, &layer)) {
+        ps->elementId = ParticleLayer_AddToLayer(layerId, system);
         if (ps->elementId != -1) ps->depth = static_cast<float>(layer.depth);
     }
-    if (ps->elementId == -1) ps->elementId = AddAtDepth(static_cast<int32_t>(ps->depth), system);
+    if (ps->elementId == -1) ps->elementId = ParticleLayer_AddAtDepth(static_cast<int32_t>(ps->depth), system);
 }
 
 int32_t ParticleSystem_GetLayer(int32_t system) {
     ParticleSystem* ps = ParticleSystem_Get(system);
     ParticleLayerInfo layer;
-    if (!ps || ps->elementId == -1 || !g_hooks.elementLayer || !g_hooks.elementLayer(ps->elementId, &layer))
+    if (!ps || ps->elementId == -1 || !ParticleLayer_OfElement(ps->elementId, &layer))
         return -1;
     return layer.id;
 }
@@ -541,7 +530,7 @@ void ParticleSystem_RoomEnd() {
             continue;
         }
         ParticleLayerInfo layer;
-        if (ps->elementId != -1 && g_hooks.elementLayer && g_hooks.elementLayer(ps->elementId, &layer) &&
+        if (ps->elementId != -1 && ParticleLayer_OfElement(ps->elementId, &layer) &&
             layer.name && !layer.dynamic) {
             g_rememberedLayers[i] = layer.name;
             g_hasRememberedLayer[i] = true;
@@ -557,10 +546,10 @@ void ParticleSystem_RoomStart() {
         ParticleSystem* ps = g_systems[i];
         if (!ps || ps->elementId != -1) continue;
         const auto system = static_cast<int32_t>(i);
-        if (i < g_hasRememberedLayer.size() && g_hasRememberedLayer[i] && g_hooks.addToNamedLayer)
-            ps->elementId = g_hooks.addToNamedLayer(g_rememberedLayers[i].c_str(),
-                                                    static_cast<int32_t>(ps->depth), system);
-        if (ps->elementId == -1) ps->elementId = AddAtDepth(static_cast<int32_t>(ps->depth), system);
+        if (i < g_hasRememberedLayer.size() && g_hasRememberedLayer[i])
+            ps->elementId = ParticleLayer_AddToNamedLayer(g_rememberedLayers[i].c_str(),
+                                                          static_cast<int32_t>(ps->depth), system);
+        if (ps->elementId == -1) ps->elementId = ParticleLayer_AddAtDepth(static_cast<int32_t>(ps->depth), system);
     }
     g_rememberedLayers.clear();
     g_hasRememberedLayer.clear();

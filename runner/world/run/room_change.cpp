@@ -128,10 +128,6 @@ void ArriveCarried(CRoom* room, const CarriedInstance& c) {
 
 void RunCode(CInstance* self, CInstance* other, CCode* code) {
     if (!code) return;
-    if (g_RunHooks.runCode) {
-        g_RunHooks.runCode(self, other, code);
-        return;
-    }
     RValue result = MakeUnset();
     Code_RunOrError(self, other, code, &result, 1);
     FreeValueIfCounted(&result);

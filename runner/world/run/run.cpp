@@ -16,11 +16,13 @@
 #include "runner/objects/object/object.h"
 #include "runner/objects/room/room_table.h"
 #include "runner/shell/async/async_queue.h"
+#include "runner/shell/datafile/options.h"
 #include "runner/shell/frame/game_speed.h"
 #include "runner/shell/input/io_dispatch.h"
 #include "runner/shell/input/io_state.h"
 #include "runner/shell/input/run_replay.h"
 #include "runner/shell/video/video_player.h"
+#include "runner/shell/window/main_window.h"
 #include "runner/world/collision/trees.h"
 #include "runner/world/layer.h"
 #include "runner/world/layer_builtins.h"
@@ -149,6 +151,16 @@ void CollisionEvents() {
 
 // ---- frame body --------------------------------------------------------------------------------
 
+namespace {
+
+// The shared block's focus flag is the one the window's focus messages keep (set until the window
+// loses the focus).
+bool PausedInBackground() {
+    return g_Options.skipFrameWhenInBackground && !__atomic_load_n(&Window_Block()->focused, __ATOMIC_SEQ_CST);
+}
+
+}  // namespace
+
 void Run_FrameBody() {
     if (g_FrameCallback) {
         g_FrameCallback(&g_FrameContext);
@@ -158,7 +170,7 @@ void Run_FrameBody() {
     Run_FrameBegin();
     Call(g_RunHooks.applyQueuedLoad);
     Run_InputStep();
-    if (g_RunHooks.pauseWhileInactive && g_RunHooks.pauseWhileInactive()) return;
+    if (PausedInBackground()) return;
     Run_Update();
     if (RoomChangeCode != kRoomChangeNone) return;
     Run_Draw();
@@ -180,10 +192,8 @@ void Run_InputStep() {
     Call(g_RunHooks.pauseEventUpkeep);
 }
 
-void Run_Update() {
-    Marker marker("Update", 0xFF0000FFu);
-    ProfileStepScope step;
-    UpdateStageHooks stages;
+const UpdateStageHooks& Run_UpdateStages() {
+    static UpdateStageHooks stages;
     stages.previousPositions = PreviousPositions;
     stages.listUpkeepAndSequenceBeginStep = LayersAndBeginStepSequences;
     stages.networkEvents = g_RunHooks.networkEvents;
@@ -197,7 +207,13 @@ void Run_Update() {
     stages.sequenceEndStep = Layer_SequenceEndStep;
     stages.particles = g_RunHooks.particles;
     stages.processPendingChanges = Run_ProcessPendingChanges;
-    Event_RunUpdateStages(stages);
+    return stages;
+}
+
+void Run_Update() {
+    Marker marker("Update", 0xFF0000FFu);
+    ProfileStepScope step;
+    Event_RunUpdateStages(Run_UpdateStages());
     if (RoomChangeCode == kRoomChangeNone) Call(g_RunHooks.wallpaperMessages);
 }
 

@@ -12,6 +12,7 @@
 class CInstance;
 class CRoom;
 class CCode;
+struct UpdateStageHooks;
 
 // The pending room change. Built-ins only set it; the frame acts on it. It is the core's pending
 // room code under this name, so the event gates of the lower layers see the same word.
@@ -52,7 +53,6 @@ extern RunState g_Run;
 struct RunHooks {
     void (*flushRenderState)() = nullptr;
     void (*applyQueuedLoad)() = nullptr;     // game_load / game_load_buffer queued this frame
-    bool (*pauseWhileInactive)() = nullptr;  // true: skip the update while the window is inactive
     void (*textureManagerFrame)() = nullptr;
     void (*drawRoom)() = nullptr;        // views, layers, Draw and Draw GUI events
     bool (*loadSavedGame)(const char* fileName) = nullptr;
@@ -95,9 +95,6 @@ struct RunHooks {
     void (*runEndOfGameCode)() = nullptr;
     bool (*debuggerStopped)() = nullptr;  // the debugger holds the game: game_end does nothing
     void (*debugRestartNotice)() = nullptr;  // tells an attached debugger that the game restarts
-    // Runs a code object (instance pre-create and creation code, room creation code); null: the
-    // core's Code_RunOrError.
-    void (*runCode)(CInstance* self, CInstance* other, CCode* code) = nullptr;
     // Sprites: playback speed and its kind (1 frames per game frame, else per second); false when
     // the sprite does not exist.
     bool (*spritePlayback)(int32_t sprite, float* speed, int32_t* speedType) = nullptr;
@@ -117,6 +114,8 @@ void Run_FrameBody();
 void Run_FrameBegin();
 void Run_InputStep();
 void Run_Update();
+// The stages of one frame's update as the run hands them to the event stages, its hooks read now.
+const UpdateStageHooks& Run_UpdateStages();
 void Run_Draw();
 void Run_CollectGarbage();
 

@@ -14,6 +14,7 @@
 #include "runner/core/function/function.h"
 #include "runner/core/variable/variable.h"
 #include "runner/core/variable/varnames.h"
+#include "tests/core/bytecode/bytecode_text.h"
 #include "tests/core/call/call_fixture.h"
 #include "tools/zvpack/lib/bytecode_asm.h"
 

@@ -63,26 +63,13 @@ TEST_F(Machine, ConstantsConversionsAndStackInstructions) {
 
 TEST_F(Machine, BranchesLoopAndTheEpsilonComparison) {
     // sum = 0; i = 0; while (i < 10) { sum += i; i += 1 } return sum
-    CCode* loop = Code(R"(
-        push.i 0
-        conv.i.v
-        pop.v.v local.sum
-        push.i 0
-        conv.i.v
-        pop.v.v local.i
+    CCode* loop = Code(Bc_Store("local.sum", 0) + Bc_Store("local.i", 0) + R"(
     top:
         push.v local.i
         push.i 10
         cmp.i.v lt
         bf done
-        push.v local.sum
-        push.v local.i
-        add.v.v
-        pop.v.v local.sum
-        push.v local.i
-        push.i 1
-        add.i.v
-        pop.v.v local.i
+    )" + Bc_AddTo("local.sum", "local.i") + Bc_Increment("local.i") + R"(
         b top
     done:
         push.v local.sum
@@ -266,33 +253,13 @@ TEST_F(Machine, ExceptionsUnwindToTheTryTwoCallsUpAndCrossBuiltins) {
         {"middle", {"call.i thrower 0\npopz.v\npush.i 2\nret.i", 0}},
         {"failing", {"call.i fail_now 0\npopz.v\npush.i 3\nret.i", 0}},
     });
-    const char* tryAround = R"(
-        push.i -1
-        conv.i.v
-        push.i @caught
-        conv.i.v
-        call.i @@try_hook@@ 2
-        popz.v
-        call.i %s 0
-        popz.v
-        call.i @@try_unhook@@ 0
-        popz.v
-        push.s "not caught"
-        conv.s.v
-        ret.v
-    caught:
-        pop.v.v local.e
-        call.i @@finish_catch@@ 0
-        popz.v
-        push.v local.e
-        ret.v
-    )";
-    char text[1024];
-    std::snprintf(text, sizeof(text), tryAround, "middle");
-    EXPECT_EQ(Outcome(Code(text)), "string thrown");
-    std::snprintf(text, sizeof(text), tryAround, "failing");
+    const auto tryAround = [](const std::string& callee) {
+        return Bc_Try() + "call.i " + callee + " 0\npopz.v\n" + Bc_EndTry() +
+               "push.s \"not caught\"\nconv.s.v\nret.v\n" + Bc_Caught() + "push.v local.e\nret.v\n";
+    };
+    EXPECT_EQ(Outcome(Code(tryAround("middle"))), "string thrown");
     // A runtime error raised in a built-in two calls down is caught as its exception struct.
-    RValue caught = Run(Code(text));
+    RValue caught = Run(Code(tryAround("failing")));
     ASSERT_TRUE(Exception_IsExceptionStruct(&caught));
     EXPECT_EQ(StringMember(caught.obj, "message"), "raised by a built-in");
     FreeValueIfCounted(&caught);

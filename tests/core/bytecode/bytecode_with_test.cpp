@@ -114,13 +114,7 @@ TEST_F(With, LeavingABlockEarlyRestoresSelf) {
 
 TEST_F(With, BreakAndContinueInALoop) {
     // for (i = 0; ; i++) { if (i == 8) break; if (i == 5) continue; sum += i }  -> 0+1+2+3+4+6+7 = 23
-    CCode* code = Code(R"(
-        push.i 0
-        conv.i.v
-        pop.v.v local.sum
-        push.i 0
-        conv.i.v
-        pop.v.v local.i
+    CCode* code = Code(Bc_Store("local.sum", 0) + Bc_Store("local.i", 0) + R"(
     top:
         push.v local.i
         push.i 8
@@ -130,15 +124,7 @@ TEST_F(With, BreakAndContinueInALoop) {
         push.i 5
         cmp.i.v eq
         bt next
-        push.v local.sum
-        push.v local.i
-        add.v.v
-        pop.v.v local.sum
-    next:
-        push.v local.i
-        push.i 1
-        add.i.v
-        pop.v.v local.i
+    )" + Bc_AddTo("local.sum", "local.i") + "next:\n" + Bc_Increment("local.i") + R"(
         b top
     out:
         push.v local.sum

@@ -11,8 +11,7 @@
 class GCTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        saved_ = Hooks{g_GCHooks.extraRoots, g_GCHooks.gameRunning};
-        g_GCHooks.extraRoots = nullptr;
+        savedGameRunning_ = g_GCHooks.gameRunning;
         g_GCHooks.gameRunning = nullptr;
         GC_FreeAllObjects();
         KKObjectBase_FreeRecycledObjects();
@@ -33,8 +32,7 @@ class GCTest : public ::testing::Test {
         GC_FreeAllObjects();
         KKObjectBase_FreeRecycledObjects();
         GC_SetClock(nullptr);
-        g_GCHooks.extraRoots = saved_.extraRoots;
-        g_GCHooks.gameRunning = saved_.gameRunning;
+        g_GCHooks.gameRunning = savedGameRunning_;
         g_GCSettings = GCSettings{};
         GC_Reset();
         Variable_FreeNameTables();
@@ -57,11 +55,7 @@ class GCTest : public ::testing::Test {
         return m;
     }
 
-    struct Hooks {
-        KKObjectBase* (*extraRoots)(int32_t);
-        bool (*gameRunning)();
-    };
-    Hooks saved_{};
+    bool (*savedGameRunning_)() = nullptr;
     static inline int64_t clockNow_ = 0;
     static inline int64_t clockStep_ = 0;
     GCObjectContainer* root_ = nullptr;

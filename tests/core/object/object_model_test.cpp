@@ -336,14 +336,12 @@ TEST_F(ObjectModel, InternalsRegisterInTheirOrder) {
 
 namespace {
 
-using ObjectModelMore = ObjectModelTest;
-
 std::vector<std::pair<std::string, double>> g_json;
 void CollectJson(void*, const char* name, const RValue* value) {
     g_json.emplace_back(name, RValue_ToReal(value));
 }
 
-TEST_F(ObjectModelMore, JsonMembersTakeNearerNamesAndSkipFunctions) {
+TEST_F(ObjectModelTest, JsonMembersTakeNearerNamesAndSkipFunctions) {
     RValue base = NewStruct(), derived = NewStruct();
     base.obj->AddNumber("a", 1, 7);
     base.obj->AddNumber("b", 2, 7);
@@ -369,7 +367,7 @@ KKObjectBase* FirstOf(CInstance*, CInstance*, int32_t target) {
     return g_firstOfTarget;
 }
 
-TEST_F(ObjectModelMore, GetInstanceAsksTheInstanceIteration) {
+TEST_F(ObjectModelTest, GetInstanceAsksTheInstanceIteration) {
     RValue found = NewStruct();
     g_firstOfTarget = found.obj;
     VariableWorld world;

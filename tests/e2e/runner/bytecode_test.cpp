@@ -14,7 +14,9 @@
 #include "runner/core/script/script.h"
 #include "runner/core/value/convert.h"
 #include "runner/shell/datafile/game_data.h"
+#include "tests/core/bytecode/bytecode_text.h"
 #include "tests/core/exception/exception_message.h"
+#include "tests/e2e/bytecode_game.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
@@ -71,7 +73,7 @@ const CompiledFunctionTable kTable{kDefs, 3, kFunctionNames, kVariableNames, 8, 
 //         frames = array_length(debug_get_callstack());
 //         visits = 0; with (obj_probe) visits += 1;
 //         try { fails() } catch (e) { recovered = 1 }
-const char* kCreate = R"(
+const std::string kCreate = R"(
     push.i 10
     conv.i.v
     pop.v.v self.hp
@@ -91,61 +93,24 @@ const char* kCreate = R"(
     call.i debug_get_callstack 0
     call.i array_length 1
     pop.v.v self.frames
-    push.i 0
-    conv.i.v
-    pop.v.v self.visits
+)" + Bc_Store("self.visits", 0) + R"(
     push.i 0
     pushenv wend
 wbody:
-    push.v self.visits
-    push.i 1
-    add.i.v
-    pop.v.v self.visits
+)" + Bc_Increment("self.visits") + R"(
 wend:
     popenv wbody
-    push.i -1
-    conv.i.v
-    push.i @caught
-    conv.i.v
-    call.i @@try_hook@@ 2
-    popz.v
-    call.i fails 0
-    popz.v
-    call.i @@try_unhook@@ 0
-    popz.v
-    b done
-caught:
-    pop.v.v local.e
-    call.i @@finish_catch@@ 0
-    popz.v
-    push.i 1
-    conv.i.v
-    pop.v.v self.recovered
-done:
-    exit.i
-)";
+)" + Bc_Try() + "call.i fails 0\npopz.v\n" + Bc_EndTry() + "b done\n" + Bc_CatchSetting("self.recovered") +
+                          "exit.i\n";
 
 // bc_sum(n): the sum of 1 .. n in a loop.
-const char* kSum = R"(
-    push.i 0
-    conv.i.v
-    pop.v.v local.total
-    push.i 1
-    conv.i.v
-    pop.v.v local.i
+const std::string kSum = Bc_Store("local.total", 0) + Bc_Store("local.i", 1) + R"(
 top:
     push.v local.i
     push.v arg.0
     cmp.v.v le
     bf out
-    push.v local.total
-    push.v local.i
-    add.v.v
-    pop.v.v local.total
-    push.v local.i
-    push.i 1
-    add.i.v
-    pop.v.v local.i
+)" + Bc_AddTo("local.total", "local.i") + Bc_Increment("local.i") + R"(
     b top
 out:
     push.v local.total
@@ -156,17 +121,12 @@ out:
 const char* kDiv = "push.i 1\npush.i 0\ndiv.i.i\nconv.i.v\nret.v";
 
 E2EOptions BytecodeGame(std::vector<BytecodeEntryInfo> entries) {
-    ProbeGameSetup setup;
-    setup.displayName = "e2e bytecode";
-    setup.lastInstanceId = 100000;
-    setup.scripts = {ScriptInfo{"double_it", 1}, ScriptInfo{"fails", 2}};
-    for (size_t i = 1; i < entries.size(); ++i)
-        setup.scripts.push_back(ScriptInfo{entries[i].name, static_cast<int32_t>(3 + i)});
-    setup.bytecode = std::move(entries);
-    setup.probeEvents.resize(4);
-    setup.probeEvents[0] = {{0, 3}};  // Create: the first bytecode entry
-    setup.probeEvents[3] = {{0, 0}};  // Step: compiled
-    return ProbeGameOptions(kTable, setup);
+    BytecodeGamePlan plan;
+    plan.entries = std::move(entries);
+    plan.table = &kTable;
+    plan.compiledScripts = {ScriptInfo{"double_it", 1}, ScriptInfo{"fails", 2}};
+    plan.displayName = "e2e bytecode";
+    return BytecodeGame(std::move(plan));
 }
 
 TEST(BytecodeE2E, BytecodeAndCompiledCodeCallEachOtherInARunningGame) {

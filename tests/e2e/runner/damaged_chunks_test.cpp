@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runner/audio/assets/audio_asset.h"
+#include "runner/graphics/shader/shader.h"
 #include "tests/e2e/content_game.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -202,6 +203,25 @@ TEST(DamagedChunks, TheRealGameWithARenamedChunkOrMarkEndsTheLoadNamingIt) {
         EXPECT_FALSE(h.ConsoleHas("record 1 is damaged")) << h.ConsoleText();
         EXPECT_FALSE(h.ConsoleHas("Entering main loop")) << h.ConsoleText();
     }
+}
+
+// The real game's first shader entry with its vertex blob past the end of the file: the load ends
+// naming the shader, and no shader of the chunk is kept.
+TEST(DamagedChunks, TheRealGameWithAShaderBlobPastTheEndEndsTheLoadNamingTheShader) {
+    E2EOptions options = ContentGame_RealGame();
+    ContentCommand_HoldDataFile(&options);
+    std::vector<uint8_t>& bytes = options.dataFile;
+    const size_t shdr = PayloadOf(bytes, "SHDR");
+    ASSERT_GT(U32At(bytes, shdr), 0u);
+    const uint32_t entry = U32At(bytes, shdr + 4);
+    const std::string name(reinterpret_cast<const char*>(bytes.data() + U32At(bytes, entry)));
+    const uint32_t far = static_cast<uint32_t>(bytes.size()) + 64;
+    std::memcpy(bytes.data() + entry + 32, &far, 4);  // the vertex blob's offset
+    E2EHarness h(options);
+    EXPECT_FALSE(h.Start());
+    EXPECT_TRUE(h.ConsoleHas("Damaged SHDR chunk: shader 0 (" + name + ") has a shader text outside the file"))
+        << h.ConsoleText();
+    EXPECT_EQ(Shader_Count(), 0);
 }
 
 }  // namespace

@@ -22,8 +22,10 @@
 #include "runner/objects/object/object.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/dialog/dialog_builtins.h"
+#include "tests/core/bytecode/bytecode_text.h"
 #include "tests/e2e/build_paths.h"
 #include "tests/e2e/builtin_order.h"
+#include "tests/e2e/bytecode_game.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
@@ -33,50 +35,6 @@
 namespace e2e_script_runtime {
 
 namespace {
-
-// A bytecode game: the probe runs entry 0 as its Create event (its Step is the compiled probe's);
-// entries named "bc_*" after it are scripts 0, 1, ... (ids 100000, 100001, ...) in order, and
-// further events run the entries given.
-struct BytecodeGamePlan {
-    std::vector<BytecodeEntryInfo> entries;
-    // (event type, subtype, entry index) beyond Create.
-    std::vector<std::tuple<int, int, int>> events;
-    OptionsInfo options;
-    std::vector<std::string> arguments;
-    // Objects after the probe (indices 1, 2, ...).
-    std::vector<ObjectInfo> moreObjects;
-    // Files beside the data file.
-    std::map<std::string, std::string> files;
-    // The "bc_*" entries whose scripts are constructors.
-    std::vector<std::string> constructors;
-};
-
-E2EOptions BytecodeGame(BytecodeGamePlan plan) {
-    ProbeGameSetup setup;
-    setup.displayName = "e2e script runtime";
-    setup.lastInstanceId = 100000;
-    setup.options = plan.options;
-    setup.moreObjects = plan.moreObjects;
-    const int32_t first = static_cast<int32_t>(StepProbe_Table().count);
-    for (size_t i = 1; i < plan.entries.size(); ++i)
-        if (plan.entries[i].name.rfind("bc_", 0) == 0)
-            setup.scripts.push_back(ScriptInfo{
-                plan.entries[i].name, first + static_cast<int32_t>(i),
-                std::count(plan.constructors.begin(), plan.constructors.end(), plan.entries[i].name) > 0});
-    setup.bytecode = std::move(plan.entries);
-    size_t types = 4;
-    for (const auto& event : plan.events)
-        types = std::max(types, static_cast<size_t>(std::get<0>(event)) + 1);
-    setup.probeEvents.resize(types);
-    setup.probeEvents[0] = {{0, first}};
-    setup.probeEvents[3] = {{0, 0}};
-    for (const auto& [type, subtype, entry] : plan.events)
-        setup.probeEvents[static_cast<size_t>(type)].push_back({subtype, first + entry});
-    E2EOptions options = ProbeGameOptions(StepProbe_Table(), setup);
-    options.arguments = std::move(plan.arguments);
-    options.files = std::move(plan.files);
-    return options;
-}
 
 E2EOptions BytecodeGame(std::vector<BytecodeEntryInfo> entries, std::vector<std::string> arguments = {}) {
     BytecodeGamePlan plan;
@@ -248,20 +206,9 @@ TEST_F(ScriptRuntime, AnEventFiredFromAScriptSeesTheScriptsArguments) {
 // with over an object's instances: two are visited in the order they were made, three or more from
 // the last made backwards. Each visit appends the instance's place (1, 2, 3) to the probe's log.
 TEST_F(ScriptRuntime, WithVisitsTwoInstancesInOrderAndMoreFromTheLast) {
-    const std::string create = R"(
-        push.i 0
-        conv.i.v
-        pop.v.v self.log
-        push.i 0
-        conv.i.v
-        pop.v.v self.made
-    more:
-)" + std::string(kMakeItem) + R"(
+    const std::string create = Bc_Store("self.log", 0) + Bc_Store("self.made", 0) + "more:\n" + kMakeItem + R"(
         pop.v.v local.made
-        push.v self.made
-        push.i 1
-        add.i.v
-        pop.v.v self.made
+)" + Bc_Increment("self.made") + R"(
         push.v self.made
         push.v local.made
         pop.v.v stack.place
@@ -493,40 +440,17 @@ TEST_F(ScriptRuntime, AFunctionCalledAsAMethodGetsItsArgumentsObject) {
 
 // A view draws into a live surface or none: another number is refused as a reference.
 TEST_F(ScriptRuntime, AViewTakesOnlyALiveSurface) {
-    const char* create = R"(
-        push.i -1
-        conv.i.v
-        pop.v.v self.refused
+    const std::string create = Bc_Store("self.refused", -1) + R"(
         push.i -1
         conv.i.v
         push.i 0
         pop.v.v builtin.view_surface_id[]
-        push.i -1
-        conv.i.v
-        push.i @caught
-        conv.i.v
-        call.i @@try_hook@@ 2
-        popz.v
+    )" + Bc_Try() + R"(
         push.i 4242
         conv.i.v
         push.i 0
         pop.v.v builtin.view_surface_id[]
-        call.i @@try_unhook@@ 0
-        popz.v
-        push.i 0
-        conv.i.v
-        pop.v.v self.refused
-        b done
-    caught:
-        pop.v.v local.e
-        call.i @@finish_catch@@ 0
-        popz.v
-        push.i 1
-        conv.i.v
-        pop.v.v self.refused
-    done:
-        exit.i
-    )";
+    )" + Bc_EndTry() + Bc_Store("self.refused", 0) + "b done\n" + Bc_CatchSetting("self.refused") + "exit.i\n";
     BytecodeGamePlan plan;
     plan.entries = {{"create", create, 1, 0}};
     Play(std::move(plan));
@@ -693,22 +617,7 @@ TEST_F(ScriptRuntime, AConstructorRunsWithItsStaticsAsItsSelfsPrototype) {
 // text in the self variable given with it. Then after runs.
 std::string Catching(const std::string& body, const std::vector<std::pair<std::string, std::string>>& kept,
                      const std::string& after = "") {
-    std::string code = R"(
-        push.i -1
-        conv.i.v
-        push.i @caught
-        conv.i.v
-        call.i @@try_hook@@ 2
-        popz.v
-)" + body + R"(
-        call.i @@try_unhook@@ 0
-        popz.v
-        b done
-    caught:
-        pop.v.v local.e
-        call.i @@finish_catch@@ 0
-        popz.v
-)";
+    std::string code = Bc_Try() + body + "\n" + Bc_EndTry() + "b done\n" + Bc_Caught();
     for (const auto& [member, variable] : kept)
         code += "push.s \"" + member +
                 "\"\nconv.s.v\npush.v local.e\ncall.i variable_struct_get 2\ncall.i string 1\npop.v.v self." +

@@ -202,7 +202,6 @@ TEST(WindowStartE2E, ThePacerTakesTheGameSpeed) {
         g_GRPacer.drift = 0;
         g_GRPacer.now = [] { return clock; };
         g_GRPacer.sleep = [](int64_t us) { slept = us; };
-        g_GRPacer.idleWork = nullptr;
         clock = 1000000;
         GR_D3D_WaitForVsync();
         clock += 20000;

@@ -137,7 +137,7 @@ void RecordWrapperCalls(const Value& element) {
 
 }  // namespace
 
-TEST(ElbuildE2E, ANullElementStopsEveryChainedCallWithTheMisuseMessage) {
+TEST(TextElementCaches, ANullElementStopsEveryChainedCallWithTheMisuseMessage) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Value a = Element("alpha"), b = Element("beta");
@@ -188,7 +188,7 @@ TEST(ElbuildE2E, ANullElementStopsEveryChainedCallWithTheMisuseMessage) {
     });
 }
 
-TEST(ElbuildE2E, BuildLaysOutNowAndFreezesOnlyAModelItBuilds) {
+TEST(TextElementCaches, BuildLaysOutNowAndFreezesOnlyAModelItBuilds) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Value fresh = Element("frozen text");
@@ -213,7 +213,7 @@ TEST(ElbuildE2E, BuildLaysOutNowAndFreezesOnlyAModelItBuilds) {
     });
 }
 
-TEST(ElbuildE2E, FlushLeavesTheElementCacheOnceAndVevizuriMakesANewElement) {
+TEST(TextElementCaches, FlushLeavesTheElementCacheOnceAndVevizuriMakesANewElement) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Value cache = Cache();
@@ -244,7 +244,7 @@ TEST(ElbuildE2E, FlushLeavesTheElementCacheOnceAndVevizuriMakesANewElement) {
     });
 }
 
-TEST(ElbuildE2E, OverwriteMovesTheElementToTheCacheNameOfItsNewText) {
+TEST(TextElementCaches, OverwriteMovesTheElementToTheCacheNameOfItsNewText) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Value cache = Cache();
@@ -326,7 +326,7 @@ RValue* OtherTemplate(CInstance* s, CInstance* o, RValue* r, int, RValue**) {
 
 }  // namespace
 
-TEST(ElbuildE2E, TemplateRunsItsFunctionsOnTheElementOnlyWhenTheyChange) {
+TEST(TextElementCaches, TemplateRunsItsFunctionsOnTheElementOnlyWhenTheyChange) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Value element = Element("templated");
@@ -365,7 +365,7 @@ TEST(ElbuildE2E, TemplateRunsItsFunctionsOnTheElementOnlyWhenTheyChange) {
     });
 }
 
-TEST(ElbuildE2E, IgnoredCommandTagsAreLaidOutAsText) {
+TEST(TextElementCaches, IgnoredCommandTagsAreLaidOutAsText) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Value element = Element("[wave]hi");
@@ -389,7 +389,7 @@ TEST(ElbuildE2E, IgnoredCommandTagsAreLaidOutAsText) {
 }
 
 // Scales a script steps by 0.005 each frame name models of their own; the same scale shares one.
-TEST(ElbuildE2E, ScalesThatDifferInTheThirdDecimalGetModelsOfTheirOwn) {
+TEST(TextElementCaches, ScalesThatDifferInTheThirdDecimalGetModelsOfTheirOwn) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Value half = Element("scaled", "a");
@@ -406,7 +406,7 @@ TEST(ElbuildE2E, ScalesThatDifferInTheThirdDecimalGetModelsOfTheirOwn) {
     });
 }
 
-TEST(ElbuildE2E, RefreshRebuildsLiveModelsOnlyInCacheOrderOncePerElement) {
+TEST(TextElementCaches, RefreshRebuildsLiveModelsOnlyInCacheOrderOncePerElement) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         // Nothing cached: nothing happens.
@@ -452,7 +452,7 @@ TEST(ElbuildE2E, RefreshRebuildsLiveModelsOnlyInCacheOrderOncePerElement) {
     });
 }
 
-TEST(ElbuildE2E, TheMsdfThicknessOffsetIsTheLibrarysState) {
+TEST(TextElementCaches, TheMsdfThicknessOffsetIsTheLibrarysState) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Value state = Call(zvl_Script___vevizuri_get_state);
@@ -466,7 +466,7 @@ TEST(ElbuildE2E, TheMsdfThicknessOffsetIsTheLibrarysState) {
     });
 }
 
-TEST(ElbuildE2E, FlushingEverythingDeletesEachBufferOnceAndEmptiesTheCaches) {
+TEST(TextElementCaches, FlushingEverythingDeletesEachBufferOnceAndEmptiesTheCaches) {
     E2EHarness h(TextFixture_Options());
     ASSERT_TRUE(h.Start()) << Console(h);
     // Emptying empty caches deletes nothing.
@@ -509,7 +509,7 @@ TEST(ElbuildE2E, FlushingEverythingDeletesEachBufferOnceAndEmptiesTheCaches) {
     EXPECT_EQ(CountLines(h, "Invalid vertex buffer"), 0) << Console(h);
 }
 
-TEST(ElbuildE2E, AThousandFramesOfChangingTextKeepTheCachesBounded) {
+TEST(TextElementCaches, AThousandFramesOfChangingTextKeepTheCachesBounded) {
     E2EHarness h(TextFixture_Options());
     ASSERT_TRUE(h.Start()) << Console(h);
     int32_t buffersAtStart = 0;
@@ -544,7 +544,7 @@ TEST(ElbuildE2E, AThousandFramesOfChangingTextKeepTheCachesBounded) {
     });
 }
 
-TEST(ElbuildE2E, DrawWrappersGiveTheCachedElementTheDrawState) {
+TEST(TextElementCaches, DrawWrappersGiveTheCachedElementTheDrawState) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         const Value fixtureFont = Call(f_asset_get_index, textfixture::kFont);
@@ -595,7 +595,7 @@ TEST(ElbuildE2E, DrawWrappersGiveTheCachedElementTheDrawState) {
     });
 }
 
-TEST(ElbuildE2E, MeasuringWrappersAskTheDefaultCachedElement) {
+TEST(TextElementCaches, MeasuringWrappersAskTheDefaultCachedElement) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Builtin("draw_set_font", Call(f_asset_get_index, textfixture::kFont));
@@ -630,7 +630,7 @@ TEST(ElbuildE2E, MeasuringWrappersAskTheDefaultCachedElement) {
     });
 }
 
-TEST(ElbuildE2E, TheScriptsAreGlobalFunctionsOfTheGame) {
+TEST(TextElementCaches, TheScriptsAreGlobalFunctionsOfTheGame) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         for (const char* name :
@@ -644,7 +644,7 @@ TEST(ElbuildE2E, TheScriptsAreGlobalFunctionsOfTheGame) {
 
 // The wrappers through the element's own setters and queries, nothing standing in: the draw state
 // reaches the model, a wrap splits the lines, and the measures are the element's.
-TEST(ElbuildE2E, WrappersDrawAndMeasureThroughTheRealElement) {
+TEST(TextElementCaches, WrappersDrawAndMeasureThroughTheRealElement) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Builtin("draw_set_font", Call(f_asset_get_index, textfixture::kFont));
@@ -679,7 +679,7 @@ TEST(ElbuildE2E, WrappersDrawAndMeasureThroughTheRealElement) {
 
 // A drawn text wraps before the first word that does not fit: a number ends its line when its unit
 // does not fit, and no line is wider than the wrap, whether shrunk to fit or not.
-TEST(ElbuildE2E, AWrappedTextBreaksBeforeTheWordThatDoesNotFit) {
+TEST(TextElementCaches, AWrappedTextBreaksBeforeTheWordThatDoesNotFit) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Builtin("draw_set_font", Call(f_asset_get_index, textfixture::kFont));

@@ -110,7 +110,7 @@ std::vector<double> Numbers(Value array) {
 
 // The clock moves by speed x delta_time / 16666 once per library frame, wraps below 16383, and
 // the blink state follows it through the shared blink durations.
-TEST(EldrawE2E, TheClockAdvancesOncePerFrameWrapsAndDrivesTheBlinkState) {
+TEST(TextElementDrawing, TheClockAdvancesOncePerFrameWrapsAndDrivesTheBlinkState) {
     E2EHarness h(Options());
     InLibraryGame(h, [&] {
         PinFrameDuration();
@@ -163,7 +163,7 @@ TEST(EldrawE2E, TheClockAdvancesOncePerFrameWrapsAndDrivesTheBlinkState) {
 
 // An element drawn twice in every frame's Draw event: the clock moves one step per frame; frames
 // in which the element is not drawn do not count.
-TEST(EldrawE2E, TwoDrawsInAFrameAdvanceTheClockOnce) {
+TEST(TextElementDrawing, TwoDrawsInAFrameAdvanceTheClockOnce) {
     E2EHarness h(Options());
     double start = 0;
     InLibraryGame(h, [&] {
@@ -192,7 +192,7 @@ TEST(EldrawE2E, TwoDrawsInAFrameAdvanceTheClockOnce) {
 // then the current page with the feather and the two-pass flag, under the element's matrix; the
 // caller's world matrix comes back unchanged. (A page past a rebuilt model's last is the element's
 // to move: the text faults test.)
-TEST(EldrawE2E, ADrawCallsTheSettersItsFontsNeedAndSubmitsTheCurrentPage) {
+TEST(TextElementDrawing, ADrawCallsTheSettersItsFontsNeedAndSubmitsTheCurrentPage) {
     E2EHarness h(Options());
     InLibraryGame(h, [&] {
         Value e = Element("Calls");
@@ -254,7 +254,7 @@ TEST(EldrawE2E, ADrawCallsTheSettersItsFontsNeedAndSubmitsTheCurrentPage) {
 }
 
 // Without a model (empty text, or flushed) draw answers undefined and changes nothing.
-TEST(EldrawE2E, AnElementWithoutAModelDrawsNothingAndAnswersUndefined) {
+TEST(TextElementDrawing, AnElementWithoutAModelDrawsNothingAndAnswersUndefined) {
     E2EHarness h(Options());
     InLibraryGame(h, [&] {
         const Value world = Call(f_matrix_build, 3, 4, 0, 0, 0, 30, 1, 1, 1);
@@ -273,7 +273,7 @@ TEST(EldrawE2E, AnElementWithoutAModelDrawsNothingAndAnswersUndefined) {
 
 // Every draw of every element answers the one null element, made on the first draw of the game,
 // and a method chained after a draw reports the misuse.
-TEST(EldrawE2E, EveryDrawAnswersTheSameNullElement) {
+TEST(TextElementDrawing, EveryDrawAnswersTheSameNullElement) {
     E2EHarness h(Options());
     InLibraryGame(h, [&] {
         Value first = Element("One");
@@ -292,7 +292,7 @@ TEST(EldrawE2E, EveryDrawAnswersTheSameNullElement) {
 // The drawing matrix against products of the same builds computed once in float32 with numpy (the
 // reference program multiplied M1 x (M2 x (M3 x M4)) element by element in float32): the pure
 // translation, padding, post-transform, box and fit scales, rotation and z.
-TEST(EldrawE2E, TheDrawingMatrixMatchesTheFloat32References) {
+TEST(TextElementDrawing, TheDrawingMatrixMatchesTheFloat32References) {
     struct Case {
         const char* name;
         double originX, originY, padL, padT, padR, padB, xscale, yscale, angle, z, boxScale, fitScale, x, y;
@@ -344,7 +344,7 @@ TEST(EldrawE2E, TheDrawingMatrixMatchesTheFloat32References) {
 }
 
 // The matrix is rebuilt when dirty or moved, and each rebuild drops the cached inverse.
-TEST(EldrawE2E, TheMatrixIsRebuiltOnlyWhenDirtyOrMoved) {
+TEST(TextElementDrawing, TheMatrixIsRebuiltOnlyWhenDirtyOrMoved) {
     E2EHarness h(Options());
     InLibraryGame(h, [&] {
         Value e = Element("Moves");
@@ -376,7 +376,7 @@ TEST(EldrawE2E, TheMatrixIsRebuiltOnlyWhenDirtyOrMoved) {
 // The scale-to-box factor: the box against the padded model box on each axis that has one, the
 // smaller factor, capped at 1 unless enlarging is allowed; factor 1 on an axis whose model box is
 // missing or empty.
-TEST(EldrawE2E, TheScaleToBoxFactorTable) {
+TEST(TextElementDrawing, TheScaleToBoxFactorTable) {
     struct Case {
         const char* name;
         double boxW, boxH;
@@ -457,7 +457,7 @@ TEST(EldrawE2E, TheScaleToBoxFactorTable) {
 
 // Pixels of elements drawn by the probe's Draw event (in a window of 160 x 120) on the fixture font,
 // whose glyphs are solid 10 x 20 quads, so "Hello" is one white bar of 50 x 20 at the draw position.
-TEST(EldrawE2E, DrawnTextLandsWhereItsPlacementSays) {
+TEST(TextElementDrawing, DrawnTextLandsWhereItsPlacementSays) {
     struct Probe {
         int x, y;
         bool ink;

@@ -86,7 +86,7 @@ void ExpectBox(const Box& got, const Box& want) {
 }  // namespace
 
 // "AB" lays out as the box (0, 0, 20, 20): 21 x 21 counting both edges.
-TEST(ElqueryE2E, BoxesFollowOriginScaleAndRotation) {
+TEST(TextElementQueries, BoxesFollowOriginScaleAndRotation) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Value e = Element("AB");
@@ -172,7 +172,7 @@ TEST(ElqueryE2E, BoxesFollowOriginScaleAndRotation) {
     });
 }
 
-TEST(ElqueryE2E, AnElementWithoutAModelCollapsesItsBoxOnThePosition) {
+TEST(TextElementQueries, AnElementWithoutAModelCollapsesItsBoxOnThePosition) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Value e = Element("");
@@ -190,7 +190,7 @@ TEST(ElqueryE2E, AnElementWithoutAModelCollapsesItsBoxOnThePosition) {
     });
 }
 
-TEST(ElqueryE2E, TheRevealedBoxNeedsTheSwitchedOffGlyphGetter) {
+TEST(TextElementQueries, TheRevealedBoxNeedsTheSwitchedOffGlyphGetter) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Value e = Element("AB");
@@ -206,7 +206,7 @@ TEST(ElqueryE2E, TheRevealedBoxNeedsTheSwitchedOffGlyphGetter) {
 }
 
 // Regions "one" over glyphs 2-3 (x 20 to 40) and "two" over 6-7 (x 60 to 80), the line 20 high.
-TEST(ElqueryE2E, RegionsUnderThePointerThroughScaleRotationAndTheWorldMatrix) {
+TEST(TextElementQueries, RegionsUnderThePointerThroughScaleRotationAndTheWorldMatrix) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Value e = Element("ab[region,one]cd[/region]ef[region,two]gh[/region]");
@@ -256,7 +256,7 @@ TEST(ElqueryE2E, RegionsUnderThePointerThroughScaleRotationAndTheWorldMatrix) {
     });
 }
 
-TEST(ElqueryE2E, TheHighlightedRegion) {
+TEST(TextElementQueries, TheHighlightedRegion) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Value e = Element("ab[region,one]cd[/region]ef[/page]g[region,far]h[/region]");
@@ -289,7 +289,7 @@ TEST(ElqueryE2E, TheHighlightedRegion) {
 }
 
 // "AB" on page 0 and "CDE" on page 1.
-TEST(ElqueryE2E, PagesAreClampedWithATraceAndTheQueriesAnswerPerPage) {
+TEST(TextElementQueries, PagesAreClampedWithATraceAndTheQueriesAnswerPerPage) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         // Before the model exists a page request is dropped.
@@ -396,7 +396,7 @@ RValue* RecordingTick(CInstance* s, CInstance* o, RValue* result, int argc, RVal
 
 }  // namespace
 
-TEST(ElqueryE2E, PreUpdateTypistTicksAStructTypistWithTheElementAndTheCaller) {
+TEST(TextElementQueries, PreUpdateTypistTicksAStructTypistWithTheElementAndTheCaller) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         TickLog().clear();
@@ -418,7 +418,7 @@ TEST(ElqueryE2E, PreUpdateTypistTicksAStructTypistWithTheElementAndTheCaller) {
 }
 
 // Events "ping" and "pong" registered as typist events: "a[ping]b[ping,7][pong]c[/page]d[ping]e".
-TEST(ElqueryE2E, EventsAtAPositionOrOnALine) {
+TEST(TextElementQueries, EventsAtAPositionOrOnALine) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Value events = Call(zvl_Script___vevizuri_get_typewriter_events_map);
@@ -453,7 +453,7 @@ TEST(ElqueryE2E, EventsAtAPositionOrOnALine) {
     });
 }
 
-TEST(ElqueryE2E, TheWrapBoxOutlineIsRedAndTheDrawColourComesBack) {
+TEST(TextElementQueries, TheWrapBoxOutlineIsRedAndTheDrawColourComesBack) {
     E2EOptions o = TextFixture_Options();
     o.realGpu = true;
     E2EHarness h(o);
@@ -516,7 +516,7 @@ TEST(ElqueryE2E, TheWrapBoxOutlineIsRedAndTheDrawColourComesBack) {
 // Where the text is drawn is where its box says: "AB" turned, scaled and moved off its origin is
 // inked inside its oriented box and nowhere past its axis-aligned box. The element's own draw is
 // used when the game has it; otherwise the model's page is submitted under the box's matrix.
-TEST(ElqueryE2E, TheBoxesHoldTheDrawnText) {
+TEST(TextElementQueries, TheBoxesHoldTheDrawnText) {
     E2EOptions o = TextFixture_Options();
     o.realGpu = true;
     E2EHarness h(o);

@@ -156,7 +156,7 @@ Value FakeTypist() {
 
 // The standard text shader: every value of the uniform table, and the three groups that are sent
 // only while they can differ from what the program holds.
-TEST(EluniformE2E, StandardUniformsAreSentOnlyWhileTheyCanDiffer) {
+TEST(TextElementUniforms, StandardUniformsAreSentOnlyWhileTheyCanDiffer) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         const int32_t S = kShaderStandard;
@@ -283,7 +283,7 @@ TEST(EluniformE2E, StandardUniformsAreSentOnlyWhileTheyCanDiffer) {
 }
 
 // The MSDF text shader: the same rules with flags of its own, and its five further uniforms.
-TEST(EluniformE2E, MsdfUniformsKeepTheirOwnFlagsAndAddShadowBorderAndOutputSize) {
+TEST(TextElementUniforms, MsdfUniformsKeepTheirOwnFlagsAndAddShadowBorderAndOutputSize) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         const int32_t M = kShaderMsdf;

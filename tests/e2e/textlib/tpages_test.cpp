@@ -265,7 +265,7 @@ void InPagesGame(E2EHarness& h, const std::function<void()>& body) {
 
 }  // namespace
 
-TEST(TpagesE2E, PagesBreakWhereALineReachesThePageHeight) {
+TEST(TextPages, PagesBreakWhereALineReachesThePageHeight) {
     E2EHarness h(PagesGame());
     InPagesGame(h, [&] {
         // Five lines 10 high: a limit of 30 is reached by a third line's bottom, 30.5 is not.
@@ -326,7 +326,7 @@ TEST(TpagesE2E, PagesBreakWhereALineReachesThePageHeight) {
     EXPECT_FALSE(h.ConsoleHas("ERROR")) << Console(h);
 }
 
-TEST(TpagesE2E, ALayoutWithoutLinesGivesOneEmptyPageAndAFrozenBuildFreezesItsPages) {
+TEST(TextPages, ALayoutWithoutLinesGivesOneEmptyPageAndAFrozenBuildFreezesItsPages) {
     E2EHarness h(PagesGame());
     InPagesGame(h, [&] {
         // No line at all, or the one empty line (no word, height 0) a pass that closed none leaves.
@@ -360,7 +360,7 @@ TEST(TpagesE2E, ALayoutWithoutLinesGivesOneEmptyPageAndAFrozenBuildFreezesItsPag
     EXPECT_FALSE(h.ConsoleHas("ERROR")) << Console(h);
 }
 
-TEST(TpagesE2E, ShuffledAnimationGivesEachPageAPermutation) {
+TEST(TextPages, ShuffledAnimationGivesEachPageAPermutation) {
     E2EHarness h(PagesGame());
     InPagesGame(h, [&] {
         Build b;
@@ -379,7 +379,7 @@ TEST(TpagesE2E, ShuffledAnimationGivesEachPageAPermutation) {
     });
 }
 
-TEST(TpagesE2E, LinesAlignAndTheirRunsGoInVisualOrder) {
+TEST(TextPages, LinesAlignAndTheirRunsGoInVisualOrder) {
     E2EHarness h(PagesGame());
     InPagesGame(h, [&] {
         // The first glyph's x for one line of width W under each alignment, alignment width 100.
@@ -442,7 +442,7 @@ TEST(TpagesE2E, LinesAlignAndTheirRunsGoInVisualOrder) {
     EXPECT_FALSE(h.ConsoleHas("ERROR")) << Console(h);
 }
 
-TEST(TpagesE2E, LongTextsGrowTheGridsAndPastLine999TheLineIndexStaysAt999) {
+TEST(TextPages, LongTextsGrowTheGridsAndPastLine999TheLineIndexStaysAt999) {
     E2EHarness h(PagesGame());
     InPagesGame(h, [&] {
         Build b;
@@ -468,7 +468,7 @@ TEST(TpagesE2E, LongTextsGrowTheGridsAndPastLine999TheLineIndexStaysAt999) {
     EXPECT_EQ(ConsoleCount(h, "Vevizuri: Pages hold at most 1000 line indexes"), 1) << Console(h);
 }
 
-TEST(TpagesE2E, VisibleGlyphsBecomeSixVerticesInTheirTexturesBuffer) {
+TEST(TextPages, VisibleGlyphsBecomeSixVerticesInTheirTexturesBuffer) {
     E2EHarness h(PagesGame());
     InPagesGame(h, [&] {
         // "ab c\n" + terminator, b and the terminator's neighbours on page 1's texture.
@@ -525,7 +525,7 @@ TEST(TpagesE2E, VisibleGlyphsBecomeSixVerticesInTheirTexturesBuffer) {
     EXPECT_FALSE(h.ConsoleHas("ERROR")) << Console(h);
 }
 
-TEST(TpagesE2E, InlineSpritesWriteAQuadPerFrameWithAWordExactInAFloat) {
+TEST(TextPages, InlineSpritesWriteAQuadPerFrameWithAWordExactInAFloat) {
     E2EHarness h(PagesGame());
     InPagesGame(h, [&] {
         struct Case {
@@ -574,7 +574,7 @@ TEST(TpagesE2E, InlineSpritesWriteAQuadPerFrameWithAWordExactInAFloat) {
     EXPECT_EQ(ConsoleCount(h, "Vevizuri: Image speed cannot be less than 0.0 (-1)"), 1) << Console(h);
 }
 
-TEST(TpagesE2E, EventsAreFiledByCharacterAndLineAndRegionsGetABoxPerLine) {
+TEST(TextPages, EventsAreFiledByCharacterAndLineAndRegionsGetABoxPerLine) {
     E2EHarness h(PagesGame());
     InPagesGame(h, [&] {
         // Line 0 "abcdef\n", line 1 "gh" + terminator, page break before line 2 "ij" + terminator.
@@ -641,7 +641,7 @@ TEST(TpagesE2E, EventsAreFiledByCharacterAndLineAndRegionsGetABoxPerLine) {
     EXPECT_FALSE(h.ConsoleHas("ERROR")) << Console(h);
 }
 
-TEST(TpagesE2E, ACurveWithAZeroLengthSegmentGivesFiniteParameters) {
+TEST(TextPages, ACurveWithAZeroLengthSegmentGivesFiniteParameters) {
     E2EHarness h(PagesGame());
     InPagesGame(h, [&] {
         Build b;
@@ -663,7 +663,7 @@ TEST(TpagesE2E, ACurveWithAZeroLengthSegmentGivesFiniteParameters) {
     });
 }
 
-TEST(TpagesE2E, PagesSubmitFreezeFlushAndHandTheirBuffersToTheUpkeep) {
+TEST(TextPages, PagesSubmitFreezeFlushAndHandTheirBuffersToTheUpkeep) {
     E2EHarness h(PagesGame());
     double collectedBuffer = -1;
     InPagesGame(h, [&] {

@@ -90,7 +90,7 @@ constexpr int64_t kWhite = 0xFFFFFFFF;
 
 }  // namespace
 
-TEST(TparseE2E, TheFixtureFontsAndSpriteLoadWithTheirRoundNumbers) {
+TEST(TextMarkup, TheFixtureFontsAndSpriteLoadWithTheirRoundNumbers) {
     using namespace textfixture;
     E2EHarness h(TextFixture_Options(nullptr, {.bold = true}));
     InFixtureGame(h, [] {
@@ -126,7 +126,7 @@ TEST(TparseE2E, TheFixtureFontsAndSpriteLoadWithTheirRoundNumbers) {
     });
 }
 
-TEST(TparseE2E, TheEventRecordHoldsNameAndDataUntilLayoutPlacesIt) {
+TEST(TextMarkup, TheEventRecordHoldsNameAndDataUntilLayoutPlacesIt) {
     E2EHarness h(TextFixture_Options());
     InFixtureGame(h, [] {
         Value made =
@@ -145,7 +145,7 @@ TEST(TparseE2E, TheEventRecordHoldsNameAndDataUntilLayoutPlacesIt) {
     });
 }
 
-TEST(TparseE2E, StringsBecomeGlyphRecordsAndControls) {
+TEST(TextMarkup, StringsBecomeGlyphRecordsAndControls) {
     E2EHarness h(TextFixture_Options());
     InFixtureGame(h, [] {
         const struct {
@@ -201,7 +201,7 @@ TEST(TparseE2E, StringsBecomeGlyphRecordsAndControls) {
     });
 }
 
-TEST(TparseE2E, AMissingCharacterIsTracedAndDrawnAsTheQuestionMark) {
+TEST(TextMarkup, AMissingCharacterIsTracedAndDrawnAsTheQuestionMark) {
     E2EHarness h(TextFixture_Options());
     InFixtureGame(h, [] {
         // U+4E00 then V: the "?" keeps the code read for kerning (no A-V pair) and for the last code.
@@ -215,7 +215,7 @@ TEST(TparseE2E, AMissingCharacterIsTracedAndDrawnAsTheQuestionMark) {
         << Console(h);
 }
 
-TEST(TparseE2E, TagsWriteTheirControlsAndRecords) {
+TEST(TextMarkup, TagsWriteTheirControlsAndRecords) {
     E2EHarness h(TextFixture_Options(nullptr, {.bold = true}));
     InFixtureGame(h, [] {
         // An alignment change after text starts a new line; after a line break it joins that break.
@@ -337,7 +337,7 @@ TEST(TparseE2E, TagsWriteTheirControlsAndRecords) {
     EXPECT_TRUE(h.ConsoleHas("Vevizuri: Italic style not set for font \"fnt_fixture\""));
 }
 
-TEST(TparseE2E, NamesResolveInOrderAndMacrosSpliceTheirText) {
+TEST(TextMarkup, NamesResolveInOrderAndMacrosSpliceTheirText) {
     E2EHarness h(TextFixture_Options(nullptr, {.bold = true}));
     InFixtureGame(h, [] {
         AddMacros();
@@ -380,7 +380,7 @@ TEST(TparseE2E, NamesResolveInOrderAndMacrosSpliceTheirText) {
     EXPECT_TRUE(h.ConsoleHas("Vevizuri: Warning! Unrecognised command tag [zzz,1,2]")) << Console(h);
 }
 
-TEST(TparseE2E, DirectionAndScriptFlags) {
+TEST(TextMarkup, DirectionAndScriptFlags) {
     E2EHarness h(TextFixture_Options());
     InFixtureGame(h, [] {
         const struct {
@@ -414,7 +414,7 @@ TEST(TparseE2E, DirectionAndScriptFlags) {
     });
 }
 
-TEST(TparseE2E, ArabicLettersJoinAndThaiMarksShift) {
+TEST(TextMarkup, ArabicLettersJoinAndThaiMarksShift) {
     E2EHarness h(TextFixture_Options());
     InFixtureGame(h, [] {
         const struct {
@@ -447,7 +447,7 @@ TEST(TparseE2E, ArabicLettersJoinAndThaiMarksShift) {
 }
 
 // Words of letters only, shaped by ICU from their logical order, take the same presentation forms.
-TEST(TparseE2E, ArabicWordsTakeTheFormsOfAnOutsideShaper) {
+TEST(TextMarkup, ArabicWordsTakeTheFormsOfAnOutsideShaper) {
     static const char16_t kLetters[] = {0x0627, 0x0628, 0x0629, 0x062A, 0x062C, 0x062D, 0x062F, 0x0630,
                                         0x0631, 0x0633, 0x0634, 0x0635, 0x0639, 0x063A, 0x0641, 0x0642,
                                         0x0643, 0x0644, 0x0645, 0x0646, 0x0647, 0x0648, 0x0649, 0x064A};
@@ -488,7 +488,7 @@ TEST(TparseE2E, ArabicWordsTakeTheFormsOfAnOutsideShaper) {
     });
 }
 
-TEST(TparseE2E, LongTextsKeepEveryRecordAndTheTerminator) {
+TEST(TextMarkup, LongTextsKeepEveryRecordAndTheTerminator) {
     E2EHarness h(TextFixture_Options());
     InFixtureGame(h, [] {
         const std::string thousand(1000, 'a');
@@ -511,7 +511,7 @@ TEST(TparseE2E, LongTextsKeepEveryRecordAndTheTerminator) {
 
 // Every file of the parser's fuzz corpus parses whole or ends in a caught error, and leaves the
 // library able to parse again.
-TEST(TparseE2E, TheFuzzCorpusParsesOrIsRefusedCleanly) {
+TEST(TextMarkup, TheFuzzCorpusParsesOrIsRefusedCleanly) {
     const char* fixtures = std::getenv("ZV_FIXTURES");
     ASSERT_NE(fixtures, nullptr);
     const std::filesystem::path folder = std::filesystem::path(fixtures) / "fuzz" / "parser";

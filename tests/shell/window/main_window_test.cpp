@@ -68,8 +68,11 @@ class MainWindowTest : public ::testing::Test {
             b->fullscreen = on ? 1 : 0;
         };
         h.registerPauseEvent = [] { ++g_pauses; };
-        h.runFrame = [] { ++g_frames; };
         Window_SetHooks(h);
+        // The frame timer runs the frame driver's frame: its body counts the frames.
+        FrameDriverHooks frame;
+        frame.frameBody = [] { ++g_frames; };
+        FrameDriver_SetHooks(frame);
         Window_SetFrameTimer(&kManualTimer);
         SharedRunnerBlock* b = Window_Block();
         b->fullscreen = b->wantFullscreen = b->switchingFullscreen = 0;
@@ -82,6 +85,7 @@ class MainWindowTest : public ::testing::Test {
         IO_End();
         OsWindow_Shutdown();
         Window_SetHooks(MainWindowHooks{});
+        FrameDriver_SetHooks(FrameDriverHooks{});
         Window_SetFrameTimer(nullptr);
         Input_SetHooks(InputHooks{});
         g_ConsoleHooks.logLine = nullptr;

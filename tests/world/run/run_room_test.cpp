@@ -14,6 +14,16 @@ namespace {
 
 class RunRoomTest : public RunWorld {};
 
+// Creation code standing in for the game's: running it logs its code index (and the instance's id).
+void LogCode(CInstance* self, CInstance* other, CCode* code, RValue*) {
+    EXPECT_EQ(self, other);
+    const bool room = self->objectKind != OBJECT_KIND_INSTANCE;
+    RunWorld::Self()->log.push_back((room ? "room code " : "code ") + std::to_string(code->codeIndex) +
+                                    (room ? "" : ":" + std::to_string(self->id)));
+}
+CompiledFunctionEntry g_logCode{"LogCode", reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(&LogCode)),
+                                nullptr};
+
 TEST_F(RunRoomTest, RoomStartRunsCreateGameStartCreationCodeAndRoomStartInOrder) {
     CObject* o = AddObject(0);
     LogHandler(o, EVENT_PRECREATE, 0, "pre-create");
@@ -22,15 +32,12 @@ TEST_F(RunRoomTest, RoomStartRunsCreateGameStartCreationCodeAndRoomStartInOrder)
     LogHandler(o, EVENT_OTHER, kOtherGameStart, "game start");
     LogHandler(o, EVENT_OTHER, kOtherRoomStart, "room start");
     Finish();
-    // The code table's entries stand for the code; running one logs its code index.
+    // The code table's entries run through the core's code runner; each logs its code index.
     std::vector<int32_t> slot;
-    for (int32_t i = 0; i < 8; ++i) slot.push_back(Code_Append(i, 0));
-    g_RunHooks.runCode = [](CInstance* self, CInstance* other, CCode* code) {
-        EXPECT_EQ(self, other);
-        const bool room = self->objectKind != OBJECT_KIND_INSTANCE;
-        Self()->log.push_back((room ? "room code " : "code ") + std::to_string(code->codeIndex) +
-                              (room ? "" : ":" + std::to_string(self->id)));
-    };
+    for (int32_t i = 0; i < 8; ++i) {
+        slot.push_back(Code_Append(i, 0));
+        Code_GetByIndex(slot.back())->compiledEntry = &g_logCode;
+    }
     const int32_t room = AddRoom();
     const int32_t first = Place(room, 0);
     Record(room)->preCreationCode = slot[5];

@@ -41,6 +41,7 @@
 #include "runner/app/command_line.h"
 #include "runner/app/entry.h"
 #include "runner/app/startup.h"
+#include "runner/audio/runner/audio_chunks.h"
 #include "runner/audio/stream/ogg_thread.h"
 #include "runner/shell/support/timing.h"
 #include "runner/shell/window/main_window.h"
@@ -257,6 +258,7 @@ E2EHarness::~E2EHarness() {
     }
     Runner_Exit();
     if (state_->options.handPacedStreams) OggStream_SetManualPacing(false);
+    AudioGroup_SetLoadsWaited(false);
     {
         std::lock_guard<std::recursive_mutex> lock(Console_OutputLock());
         g_ConsoleHooks.logLine = nullptr;
@@ -330,6 +332,7 @@ bool E2EHarness::Start() {
 
     g_now = o.startMicroseconds;
     if (o.handPacedStreams) OggStream_SetManualPacing(true);
+    AudioGroup_SetLoadsWaited(o.waitedSoundGroupLoads);
     Timing_SetClockSource(HarnessClock);
     // The collector's time budget too: how much it collects in a frame then never hangs on how fast
     // the machine runs the test.

@@ -47,6 +47,9 @@ struct E2EOptions {
     // on their own threads, so what a stream does by the next frame does not hang on the machine's
     // speed.
     bool handPacedStreams = false;
+    // true: audio_group_load waits for the group's loader, so a group asked for is found loaded by the
+    // next frame, never some frames later on a busy machine.
+    bool waitedSoundGroupLoads = false;
     // The injected clock: where it starts and how far each RunFrames step moves it.
     int64_t startMicroseconds = 1'000'000;
     int64_t frameMicroseconds = 16'667;

@@ -27,7 +27,6 @@
 #include "tests/e2e/content_game.h"
 #include "tests/game/game_steps.h"
 #include "tests/e2e/harness.h"
-#include "tests/e2e/job_wait.h"
 #include "game/support/script_toolkit.h"
 
 namespace e2e_game_frame_pixels {
@@ -159,6 +158,10 @@ TEST_F(FramePixels, EveryRoomDrawsItsPictureInFewPixels) {
     const GameSteps_FixedClock fixed(7, 2026, 3, 14);
     E2EOptions options = ContentGame_RealGame(true);
     options.handPacedStreams = true;
+    // The sound groups the game asks for as it starts are found loaded in the first frame, however slow
+    // their loader: each frame more before the arena moves the clock its HUD texts' animations start
+    // from (the score's colour and shake).
+    options.waitedSoundGroupLoads = true;
     ASSERT_NO_FATAL_FAILURE(StartGame(options));
     Clock_SetSource([](void* harness) { return static_cast<E2EHarness*>(harness)->NowMicroseconds() * 1000; },
                     h.get());
@@ -170,8 +173,9 @@ TEST_F(FramePixels, EveryRoomDrawsItsPictureInFewPixels) {
         return static_cast<bool>(zv::Call(ScriptBuiltin("audio_group_is_loaded"), game::audiogroup_music)) &&
                static_cast<bool>(zv::Call(ScriptBuiltin("audio_group_is_loaded"), game::audiogroup_sfx));
     };
-    // They load on their own thread: waited for in time, not in a count of frames the load moves.
-    ASSERT_TRUE(e2e::RunUntilWithin(*h, loaded)) << Console();
+    // Asked for as the game starts, found loaded by the first frame.
+    ASSERT_EQ(h->RunFrames(1), 1);
+    ASSERT_TRUE(loaded()) << Console();
     ASSERT_NO_FATAL_FAILURE(Visit(game::Home, "home", 30, 3.3));
     GameSteps_SetGlobal("difficulty", 0);
     GameSteps_SetGlobal("tutorialstep", 14);

@@ -38,6 +38,7 @@ struct AudioGroupFileLoad {
     int32_t group = 0;
 };
 std::vector<AudioGroupFileLoad> g_pending;  // newest first
+bool g_loadsWaited = false;
 
 // The offsets table of an AUDO payload at `at`: count and the place of the first offset, with every
 // non-zero blob (a length word and its bytes) inside the file.
@@ -244,7 +245,7 @@ void AudioGroup_ProcessLoadedFiles() {
             handedOver = Audio_ReportError(KKAL_GroupLoad(load.group, load.data)) == KKAL_RESULT_OK;
             // A recorded run's group must be found loaded in the same frame when it is played back:
             // its loader is waited for here rather than left to this machine's pace.
-            if (handedOver && RunReplay_Active())
+            if (handedOver && (g_loadsWaited || RunReplay_Active()))
                 if (AudioGroup* g = g_AudioGroups.Find(load.group)) g->JoinLoader();
             // The library refused the group: its slots must not keep pointers into the image freed below.
             if (!handedOver)
@@ -257,6 +258,10 @@ void AudioGroup_ProcessLoadedFiles() {
         if (!handedOver) MemoryManager_FreeDefault(load.data);
         g_pending.erase(g_pending.begin() + static_cast<std::ptrdiff_t>(i));
     }
+}
+
+void AudioGroup_SetLoadsWaited(bool waited) {
+    g_loadsWaited = waited;
 }
 
 void AudioGroup_DropPending() {

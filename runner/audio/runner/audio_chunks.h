@@ -26,5 +26,8 @@ bool AudioGroup_ReadChunk(const uint8_t* file, size_t fileSize, size_t payloadOf
 bool AudioGroup_LoadFile(int32_t group);
 // Hands every read file to the library (or drops a damaged one).
 void AudioGroup_ProcessLoadedFiles();
+// true: a group's loader is waited for as the group is handed over, so the group is loaded at the next
+// frame however busy the machine is (a recorded run played back is always waited for).
+void AudioGroup_SetLoadsWaited(bool waited);
 // Frees files read but not handed over (shutdown).
 void AudioGroup_DropPending();

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -36,7 +37,11 @@ struct SyscallCounts {
     int64_t named[kCalls] = {};
     int64_t mainThread[kCalls] = {};
 
+    // Of those, the calls a signal cut short (they returned EINTR, or were to be restarted): a
+    // program that waits again after one makes a second call, which the interruption caused.
+    int64_t interrupted[kCalls] = {};
     int64_t Of(long nr) const { return nr >= 0 && nr < kCalls ? calls[nr] : 0; }
+    int64_t InterruptedOf(long nr) const { return nr >= 0 && nr < kCalls ? interrupted[nr] : 0; }
     int64_t OfNamed(long nr) const { return nr >= 0 && nr < kCalls ? named[nr] : 0; }
     int64_t OfMainThread(long nr) const { return nr >= 0 && nr < kCalls ? mainThread[nr] : 0; }
     // The calls the C heap and the drivers take and give back memory with.
@@ -49,6 +54,7 @@ namespace syscall_count_detail {
 struct Shared {
     std::atomic<int32_t> state{0};  // 0 attaching, 1 counting, 2 stop asked, 3 attach failed
     std::atomic<int64_t> calls[SyscallCounts::kCalls];
+    std::atomic<int64_t> interrupted[SyscallCounts::kCalls];
     pid_t only = 0;  // the one thread whose calls count; 0: every thread
     int32_t attachErrno = 0;
 };
@@ -89,8 +95,9 @@ inline std::set<pid_t> Threads(pid_t pid) {
 template <class Done>
 void Loop(std::set<pid_t>& traced, std::atomic<int64_t>* calls, bool seized, Done done, pid_t* stoppedAt,
           int* stoppedStatus, pid_t only, pid_t mainPid = 0, rusage* mainUsage = nullptr,
-          std::map<pid_t, ThreadCalls>* byThread = nullptr) {
+          std::map<pid_t, ThreadCalls>* byThread = nullptr, std::atomic<int64_t>* interrupted = nullptr) {
     std::set<pid_t> seen;
+    std::map<pid_t, long> entered;  // each thread's call in progress
     while (!traced.empty()) {
         int status = 0;
         rusage usage{};
@@ -106,8 +113,17 @@ void Loop(std::set<pid_t>& traced, std::atomic<int64_t>* calls, bool seized, Don
         int deliver = 0;
         if (sig == (SIGTRAP | 0x80)) {
             __ptrace_syscall_info info{};
-            if ((only == 0 || tid == only) && ptrace(PTRACE_GET_SYSCALL_INFO, tid, sizeof info, &info) > 0 &&
-                info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr < SyscallCounts::kCalls) {
+            const bool counted =
+                (only == 0 || tid == only) && ptrace(PTRACE_GET_SYSCALL_INFO, tid, sizeof info, &info) > 0;
+            if (counted && info.op == PTRACE_SYSCALL_INFO_EXIT && interrupted && info.exit.is_error) {
+                // EINTR, or one of the kernel's restart codes (512 to 516) a signal turned it into.
+                const int64_t error = -info.exit.rval;
+                const auto at = entered.find(tid);
+                if (at != entered.end() && (error == EINTR || (error >= 512 && error <= 516)))
+                    interrupted[at->second].fetch_add(1, std::memory_order_relaxed);
+            }
+            if (counted && info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr < SyscallCounts::kCalls) {
+                entered[tid] = static_cast<long>(info.entry.nr);
                 calls[info.entry.nr].fetch_add(1, std::memory_order_relaxed);
                 if (byThread) {
                     ThreadCalls& t = (*byThread)[tid];
@@ -152,12 +168,14 @@ void Loop(std::set<pid_t>& traced, std::atomic<int64_t>* calls, bool seized, Don
         }
     }
     for (auto& c : shared->calls) c.store(0);
+    for (auto& c : shared->interrupted) c.store(0);
     shared->state.store(1);
     if (write(ready, "1", 1) != 1) _exit(1);
     pid_t at = 0;
     int deliver = 0;
     Loop(
-        traced, shared->calls, true, [&] { return shared->state.load() == 2; }, &at, &deliver, shared->only);
+        traced, shared->calls, true, [&] { return shared->state.load() == 2; }, &at, &deliver, shared->only, 0,
+        nullptr, nullptr, shared->interrupted);
     // Let go: the thread that stopped last is in its stop; each other is stopped first.
     if (at > 0) {
         ptrace(PTRACE_DETACH, at, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(deliver)));
@@ -222,7 +240,10 @@ SyscallCounts SyscallCount_Self(Work work, bool callingThreadOnly = false) {
     close(ready[0]);
     if (state == 1) {
         out.ok = true;
-        for (int i = 0; i < SyscallCounts::kCalls; ++i) out.calls[i] = shared->calls[i].load();
+        for (int i = 0; i < SyscallCounts::kCalls; ++i) {
+            out.calls[i] = shared->calls[i].load();
+            out.interrupted[i] = shared->interrupted[i].load();
+        }
     } else {
         out.error = state == 3
                         ? "the tracer could not attach (errno " + std::to_string(shared->attachErrno) + ")"

@@ -141,7 +141,12 @@ TEST(AudioRun, AThreadSleepIsOneCallOfTheSystem) {
         if (!runnerTable) KKAL_SetThreadFunctions(&installed);
         ASSERT_TRUE(waits) << runnerTable;
         ASSERT_TRUE(s.calls.ok) << s.calls.error;
-        EXPECT_EQ(s.calls.Of(SYS_futex), 1) << runnerTable;
+        // A signal the thread cannot block (the C library's own) may cut the wait short: the sleep
+        // then waits again, or the kernel restarts it, one more call for each interruption and no other.
+        const int64_t sleeps = s.calls.Of(SYS_futex) + s.calls.Of(SYS_restart_syscall) -
+                              s.calls.InterruptedOf(SYS_futex) - s.calls.InterruptedOf(SYS_restart_syscall);
+        EXPECT_EQ(sleeps, 1) << runnerTable << ": " << s.calls.Of(SYS_futex) << " futex calls, "
+                            << s.calls.InterruptedOf(SYS_futex) << " interrupted";
         EXPECT_EQ(s.calls.Of(SYS_clock_nanosleep) + s.calls.Of(SYS_nanosleep), 0) << runnerTable;
     }
 }

@@ -1,4 +1,5 @@
 #include "renderer_fixture.h"
+#include "runner/core/gc/collector.h"
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/view/view_setup.h"
 #include "runner/graphics/window/game_window.h"
@@ -485,8 +486,14 @@ class PacerTest : public ::testing::Test {
         };
         g_clock = 1000000;
         g_slept = -1;
+        // The idle work inside the wait measures itself on the collector's clock: the test's clock
+        // keeps a loaded machine's slow trim from taking a microsecond off the sleep.
+        GC_SetClock([] { return g_clock; });
     }
-    void TearDown() override { g_GRPacer = saved_; }
+    void TearDown() override {
+        GC_SetClock(nullptr);
+        g_GRPacer = saved_;
+    }
     GR_FramePacer saved_;
     ConsoleCapture console_;
 };
@@ -535,8 +542,12 @@ class PresentTimeTest : public RendererTest {
     void SetUp() override {
         Bring(TimedPresentFactory);
         saved_ = TimedPresents_Install(Rec(), 64, 64);
+        // The pacer's idle work measures its share of the wait on the collector's clock: on the
+        // same clock, a loaded machine's slow trim cannot take a microsecond off the wait.
+        GC_SetClock([] { return TimedPresentDevice::clock; });
     }
     void TearDown() override {
+        GC_SetClock(nullptr);
         RendererTest::TearDown();
         g_GRPacer = saved_;
     }

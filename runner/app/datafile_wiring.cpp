@@ -81,6 +81,8 @@ bool ReadGeneral(const GameDataChunk& chunk) {
     Game_SetSecondIdCounter(static_cast<int32_t>(h.secondIdCounter));
     BuiltinGameState& s = BuiltinCatalogue_State();
     s.gameId = h.gameId;
+    // The chunk's first word: the release byte (bit 0 clear in a debug build), then the version.
+    s.generalFlags = uint32_t{h.releaseFlag} | uint32_t{h.version} << 8;
     if (h.displayName) s.displayName = h.displayName;
     if (h.projectName) s.projectName = h.projectName;
     LoadSave_SetGameFilePath(g_GameFileName.empty() ? g_GameData.fileName.c_str() : g_GameFileName.c_str());

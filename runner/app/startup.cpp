@@ -628,6 +628,8 @@ void Runner_Shutdown(bool processEnds) {
 
 void Run_Reset(bool processEnds) {
     g_RunCaptions = RunCaptions{};
+    // The captions a script gave and the game's state go with the pass: the next starts as new.
+    BuiltinCatalogue_Reset();
     g_GameFileName.clear();
     BuiltinVar_ResetWorkingDirectory();
     BuiltinCatalogue_State().gameId = 0;

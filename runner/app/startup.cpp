@@ -614,7 +614,7 @@ void Runner_Shutdown(bool processEnds) {
         if (g_MainWindow.window) Window_Destroy(g_MainWindow.window);
         g_MainWindow.window = nullptr;
         DS_FreeAll();
-        Path_FreeAll();
+        Path_ResetTable();
         MotionGrid_FreeAll();
         FlexPanel_FreeAll();
         BufferManager_FreeAll();

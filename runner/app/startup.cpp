@@ -554,7 +554,11 @@ void Game_Prepare() {
 }
 
 void Runner_End() {
-    Guarded([] { IO_End(); });
+    // A headless run ends here too, without its game ending: its profile is written all the same.
+    Guarded([] {
+        IO_End();
+        Startup_DebugGameEnd();
+    });
 }
 
 void Runner_Shutdown(bool processEnds) {
@@ -585,8 +589,7 @@ void Runner_Shutdown(bool processEnds) {
         Particles_Shutdown();
         Effects_Shutdown();
         Startup_DebugShutdown();
-        // Motion grids, streams and audio have no runner state of their own yet; their shutdowns
-        // join this list as those subsystems arrive.
+        // Memory streams keep no table to end; motion grids go with the other tables at the end.
         Room_FreeAll();
         Camera_FreeAll();
         Run_ResetPersistentLists();

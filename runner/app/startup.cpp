@@ -602,6 +602,7 @@ void Runner_Shutdown(bool processEnds) {
         Variable_FreeNameTables();
         Variable_SetGlobalSlotCount(0);
         File_ResetTables();
+        TimeLine_FreeTables();
         // Sprites and fonts of the data file read it in place: they go before the image does.
         Sprite_FreeAll();
         Extension_Shutdown();

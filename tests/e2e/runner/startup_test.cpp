@@ -20,6 +20,8 @@
 #include "runner/app/entry.h"
 #include "runner/app/flatten.h"
 #include "runner/app/startup.h"
+#include "runner/objects/timeline/timeline.h"
+#include "runner/world/path/path.h"
 #include "runner/world/run/run.h"
 #include "runner/shell/frame/frame_driver.h"
 #include "tests/e2e/harness.h"
@@ -219,6 +221,22 @@ TEST_F(Startup, AGameEndedWithExitRestartsOnTheNamedGame) {
     // The second game ends without another restart.
     EXPECT_FALSE(h.EndPass());
     std::filesystem::remove(other);
+}
+
+// The end of a pass releases the tables the game added to, so the next pass starts clean.
+TEST_F(Startup, TheEndOfAPassReleasesTheTablesTheGameAddedTo) {
+    E2EHarness h(Options());
+    ASSERT_TRUE(h.Start());
+    CInstance* first = h.FirstInstance("obj_a");
+    for (const char* add : {"timeline_add", "path_add"}) {
+        RValue result;
+        ASSERT_TRUE(h.RunScript(add, first, {}, &result)) << add;
+    }
+    EXPECT_EQ(TimeLine_GetCount(), 1);
+    EXPECT_EQ(Path_GetCount(), 1);
+    EXPECT_FALSE(h.EndPass());
+    EXPECT_EQ(TimeLine_GetCount(), 0);
+    EXPECT_EQ(Path_GetCount(), 0);
 }
 
 // A request to end the process (SIGTERM) ends the game at its next frame, even one that would restart

@@ -165,7 +165,7 @@ void BeforeWalk() {
     TimeLine_CreateTables();
     Font_Init();
     Sequence_Clear();
-    Path_FreeAll();
+    Path_ResetTable();
     Language_Clear();
     Tags_Reset();
     AnimCurve_FreeAll();

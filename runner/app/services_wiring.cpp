@@ -429,7 +429,7 @@ void InstallDebugServices() {
     DebugEventHooks debug;
     debug.surfaces = [](int32_t*, int32_t*) { return GR_Surface_Count(); };
     debug.mpGrids = MotionGrid_Count;
-    debug.paths = Path_CountExisting;
+    debug.paths = Path_Count;
     debug.fonts = [](int32_t*, int32_t*) { return Font_CountLoaded(); };
     debug.sprites = [](int32_t*, int32_t*) { return Sprite_CountUsed(); };
     debug.timeSources = [](int32_t*, int32_t*) { return TimeSource_Count(); };

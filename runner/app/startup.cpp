@@ -554,7 +554,11 @@ void Game_Prepare() {
 }
 
 void Runner_End() {
-    Guarded([] { IO_End(); });
+    // A headless run ends here too, without its game ending: its profile is written all the same.
+    Guarded([] {
+        IO_End();
+        Startup_DebugGameEnd();
+    });
 }
 
 void Runner_Shutdown(bool processEnds) {
@@ -585,8 +589,7 @@ void Runner_Shutdown(bool processEnds) {
         Particles_Shutdown();
         Effects_Shutdown();
         Startup_DebugShutdown();
-        // Motion grids, streams and audio have no runner state of their own yet; their shutdowns
-        // join this list as those subsystems arrive.
+        // Memory streams keep no table to end; motion grids go with the other tables at the end.
         Room_FreeAll();
         Camera_FreeAll();
         Run_ResetPersistentLists();
@@ -599,6 +602,7 @@ void Runner_Shutdown(bool processEnds) {
         Variable_FreeNameTables();
         Variable_SetGlobalSlotCount(0);
         File_ResetTables();
+        TimeLine_FreeTables();
         // Sprites and fonts of the data file read it in place: they go before the image does.
         Sprite_FreeAll();
         Extension_Shutdown();
@@ -614,7 +618,7 @@ void Runner_Shutdown(bool processEnds) {
         if (g_MainWindow.window) Window_Destroy(g_MainWindow.window);
         g_MainWindow.window = nullptr;
         DS_FreeAll();
-        Path_FreeAll();
+        Path_ResetTable();
         MotionGrid_FreeAll();
         FlexPanel_FreeAll();
         BufferManager_FreeAll();

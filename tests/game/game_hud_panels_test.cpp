@@ -327,7 +327,7 @@ TEST_F(HudPanels, TheArenaCopyCountsLivesInHearts) {
         h->RunFrames(1);
         EXPECT_TRUE(WasDrawn(text)) << lives << "\n" << AllDrawn();
     }
-    // The count's pink is one of the text library's colours.
+    // The count's pink is a colour the game names at start (the library's table has no pink).
     EXPECT_FALSE(h->ConsoleHas("Unrecognised command tag [c_pink")) << Console();
 }
 

@@ -234,12 +234,10 @@ void AfterWalk() {
                              static_cast<int32_t>(g_GameData.globalInitScripts.size()));
     // Compiled games name their globals as they run: the global scope takes members on demand.
     if (Variable_GlobalSlotCount() == 0) Variable_SetGlobalSlotCount(std::max(Variable_GlobalNameCount(), 1));
-    // The global scope lives in the oldest generation for the whole run.
+    // The global scope lives in the oldest generation for the whole run, as all the walk makes.
     if (!g_GlobalObject) {
-        GC_SetAllocationGeneration(4);
         auto* global = new KKObjectBase(static_cast<uint32_t>(std::max(Variable_GlobalSlotCount(), 1)));
         GC_RegisterObject(global);
-        GC_SetAllocationGeneration(0);
         g_GlobalObject = global;
     }
     GC_SetupGlobalObject(g_GlobalObject);

@@ -19,6 +19,7 @@
 #include "runner/core/exception/exception.h"
 #include "runner/core/function/function.h"
 #include "runner/core/gc/collector.h"
+#include "runner/core/gc/object_base.h"
 #include "runner/core/memory/memory.h"
 #include "runner/core/script/script.h"
 #include "runner/core/value/number.h"
@@ -640,9 +641,11 @@ void Run_Reset(bool processEnds) {
     g_GlobalObject = nullptr;
     if (!processEnds) {
         GC_CollectNow();
-        // Whatever the pass left behind goes with it, so the next pass starts as a new process would.
+        // Whatever the pass left behind goes with it, so the next pass starts as a new process would:
+        // the objects still registered, and the freed ones kept for reuse.
         GC_FreeAllObjects();
         GC_Reset();
+        KKObjectBase_FreeRecycledObjects();
     }
     g_Startup.runStarted = false;
     g_Startup.gameLoaded = false;

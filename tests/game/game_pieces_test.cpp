@@ -847,7 +847,9 @@ TEST_F(GamePiecesMeals, WhaleEatsThisRunsPrey) {
         h->RunFrames(5);
         const bool whales = std::string(c.prey) == "Whale";
         EXPECT_EQ(Count("Whale"), whales ? 0 : 1);
-        if (whales) EXPECT_EQ(h->GlobalReal("animalseaten"), 2);
+        if (whales) {
+            EXPECT_EQ(h->GlobalReal("animalseaten"), 2);
+        }
         if (!whales) {
             EXPECT_EQ(Count(c.prey), c.eaten ? 0 : 1);
         }

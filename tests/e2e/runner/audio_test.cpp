@@ -117,9 +117,10 @@ bool WaitsOnAFutex(pid_t tid) {
 }
 
 // The mixer and the stream thread sleep between their periods, over and over while the game runs: a
-// sleep is one futex call of the sleeping thread, however it ends, and no other sleep call; the
-// join ends it at once. The runner's thread table, installed as the game starts its sound, and the
-// library's own, put in its place only while no game runs (the sound threads read the table).
+// sleep is one futex wait of the sleeping thread and wakes nobody (a condition variable's sleep also
+// wakes its mutex's next taker), and no other sleep call; the join ends it at once. The runner's
+// thread table, installed as the game starts its sound, and the library's own, put in its place only
+// while no game runs (the sound threads read the table).
 TEST(AudioRun, AThreadSleepIsOneCallOfTheSystem) {
     for (const bool runnerTable : {false, true}) {
         std::unique_ptr<E2EHarness> h;
@@ -141,12 +142,17 @@ TEST(AudioRun, AThreadSleepIsOneCallOfTheSystem) {
         if (!runnerTable) KKAL_SetThreadFunctions(&installed);
         ASSERT_TRUE(waits) << runnerTable;
         ASSERT_TRUE(s.calls.ok) << s.calls.error;
-        // A signal the thread cannot block (the C library's own) may cut the wait short: the sleep
-        // then waits again, or the kernel restarts it, one more call for each interruption and no other.
-        const int64_t sleeps = s.calls.Of(SYS_futex) + s.calls.Of(SYS_restart_syscall) -
-                              s.calls.InterruptedOf(SYS_futex) - s.calls.InterruptedOf(SYS_restart_syscall);
-        EXPECT_EQ(sleeps, 1) << runnerTable << ": " << s.calls.Of(SYS_futex) << " futex calls, "
-                            << s.calls.InterruptedOf(SYS_futex) << " interrupted";
+        // The wait is entered again only after a return that did not end the sleep: a signal the
+        // thread cannot block (the C library's own) cut it short, or a stray wake on the word's
+        // address came back woken though no stop was asked. Every wait past the first has one.
+        const int64_t interruptions = s.calls.InterruptedOf(SYS_futex) + s.calls.InterruptedOf(SYS_restart_syscall);
+        const int64_t waitCalls = s.calls.futexWaits + s.calls.Of(SYS_restart_syscall);
+        EXPECT_EQ(s.calls.Of(SYS_futex), s.calls.futexWaits) << runnerTable << ": a futex call that waits not";
+        EXPECT_EQ(s.calls.futexWakes, 0) << runnerTable;
+        EXPECT_GE(waitCalls, 1) << runnerTable;
+        EXPECT_LE(waitCalls, 1 + interruptions + s.calls.futexWoken) << runnerTable << ": " << waitCalls << " waits, "
+                                                                << interruptions << " interrupted, "
+                                                                << s.calls.futexWoken << " woken";
         EXPECT_EQ(s.calls.Of(SYS_clock_nanosleep) + s.calls.Of(SYS_nanosleep), 0) << runnerTable;
     }
 }

@@ -254,7 +254,7 @@ class ScreenCheck : public GameTest {
         }
         for (int challenge = 1; challenge <= 10; ++challenge) {
             records["highscore_chal" + std::to_string(challenge)] = 4321;
-            records["victory_chal" + std::to_string(challenge)] = challenge < 10 ? 2 : 0;
+            records["victory_chal" + std::to_string(challenge)] = 2;
         }
         GameSteps_SetGlobalStruct("DatasRecord", records);
         h->RunFrames(2);

@@ -1290,7 +1290,9 @@ class GameTextsAtEverySize : public GameTexts {
             return settings::CardText(Value(key + "2"), Value(key), oneLine).Text();
         };
         for (const char* family : kFamilyCards)
-            lay(std::string(family) + " codex card", card(family, false), 20, 10, 608, 250);
+            lay(std::string(family) + " codex card",
+                settings::CardLayoutText(Value(std::string(family) + "2"), Value(family), 20, 608, 250).Text(),
+                20, 10, 608, 250);
         lay("tr_medalsfamily codex card", card("tr_medalsfamily", true), 30, 10, 1280, 200);
         lay("tr_passive codex card", card("tr_passive", true), 30, 10, 1280, 125);
         lay("tr_ui_recapobjects",
@@ -1403,10 +1405,10 @@ TEST_F(GameTexts, TheCardsRecordsFollowTheirDescriptionUprightInChineseAndJapane
 
 // The codex's family cards, each fitted to its 608 x 250 box, come out at about one size: none shrinks
 // to fit a text longer than its neighbours' (the Russian vehicles' card once at seven tenths of their
-// size). At each text size.
+// size; the Japanese one at half, its lines placed for a tooltip of 400 pixels). At each text size.
 TEST_F(GameTexts, TheCodexFamilyCardsLayTheirTextOutForTheirOwnWidth) {
     ASSERT_NO_FATAL_FAILURE(Begin());
-    for (int language : {3}) {
+    for (int language : {3, 2, 7}) {
         for (int size = 0; size < 3; ++size) {
             ASSERT_NO_FATAL_FAILURE(ChooseSetting("B_Language", "locale", language, 8));
             ASSERT_NO_FATAL_FAILURE(ChooseSetting("B_FontSize", "fontsize", size, 3));
@@ -1414,11 +1416,9 @@ TEST_F(GameTexts, TheCodexFamilyCardsLayTheirTextOutForTheirOwnWidth) {
             double smallest = 1e9, largest = 0;
             std::string smallestCard;
             for (const char* family : kFamilyCards) {
-                const Value element = zv::Call(zvl_Script_vevizuri,
-                                               settings::CardText(Value(std::string(family) + "2"), Value(family), false),
-                                               Value());
-                zv::textlib::Invoke(element, zv::textlib::v_padding, 20, 10, 10, 10);
-                zv::textlib::Invoke(element, zv::textlib::v_fit_to_box, 608, 250);
+                const Value element = settings::CardElement(
+                    settings::CardLayoutText(Value(std::string(family) + "2"), Value(family), 20, 608, 250), 20,
+                    608, 250);
                 Value model = zv::textlib::Invoke(element, zv::textlib::v___get_model, true);
                 const double scale = model[zv::textlib::v___fit_scale].Real();
                 if (scale < smallest) smallestCard = family;

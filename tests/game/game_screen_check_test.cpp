@@ -254,7 +254,7 @@ class ScreenCheck : public GameTest {
         }
         for (int challenge = 1; challenge <= 10; ++challenge) {
             records["highscore_chal" + std::to_string(challenge)] = 4321;
-            records["victory_chal" + std::to_string(challenge)] = challenge < 10 ? 2 : 0;
+            records["victory_chal" + std::to_string(challenge)] = 2;
         }
         GameSteps_SetGlobalStruct("DatasRecord", records);
         h->RunFrames(2);
@@ -780,7 +780,7 @@ class ScreenCheck : public GameTest {
         const std::string english =
             "[B]Cherry[NB]\nMerge → Strawberry: +2\u00A0points\nA mouse eats it: "
             "+3\u00A0points\n[slant][c_gray]Times "
-            "made: 41\nLost at the red line: 3";
+            "made:\u00A041\nLost at the red line:\u00A03";
         EXPECT_TRUE(std::any_of(shots.back().texts.begin(), shots.back().texts.end(), [&](const Text& t) {
             if (language_ == 0) return t.text == english;
             const size_t grey = t.text.find("[c_gray]");

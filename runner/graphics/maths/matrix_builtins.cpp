@@ -386,6 +386,19 @@ void GetLighting(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
 
 }  // namespace
 
+void MatrixLights_ShaderLights(ShaderLights* out) {
+    for (int i = 0; i < 8; ++i) {
+        const Light& l = g_lights.lights[i];
+        for (int k = 0; k < 4; ++k) {
+            out->direction[i][k] = l.direction[k];
+            out->posRange[i][k] = l.posRange[k];
+            out->colour[i][k] = l.colour[k] * l.enabled;
+        }
+    }
+    for (int k = 0; k < 4; ++k)
+        out->ambient[k] = static_cast<float>((g_lights.ambient >> (8 * k)) & 0xFF) / 255.0f;
+}
+
 void MatrixLights_RegisterBuiltins() {
     Function_Register("matrix_get", Get, 1);
     Function_Register("matrix_set", Set, 2);

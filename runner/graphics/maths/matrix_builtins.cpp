@@ -354,12 +354,13 @@ void LightGet(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args
     }
     const Light& l = g_lights.lights[i];
     const float* v = l.type == 1 ? l.posRange : l.direction;
+    // A directional light's fourth number is always 1, also for a light never defined.
     const double out[7] = {l.enabled != 0.0f ? 1.0 : 0.0,
                            static_cast<double>(l.type),
                            v[0],
                            v[1],
                            v[2],
-                           v[3],
+                           l.type == 1 ? v[3] : 1.0,
                            static_cast<double>(ColourWord(l.colour))};
     RValue_MakeRealArray(&result, 7, out);
 }

@@ -8,6 +8,7 @@
 
 #include "platform/gpu/recording.h"
 #include "runner/graphics/d3d/display.h"
+#include "runner/graphics/prim/array_values.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -136,7 +137,12 @@ void main() {
             Zvpack_WriteSHDR(w, {lights});
         };
     });
+    double neverDefined[7] = {-1, -1, -1, -1, -1, -1, -1};
     DrawProbe_Closure() = [&](CInstance* self) {
+        // A light never defined answers a disabled black directional light with its fourth number 1.
+        const Val light = Call(self, "draw_light_get", {Val(7)});
+        for (int i = 0; i < 7 && RValue_ArrayLength(&light.v) == 7; ++i)
+            neverDefined[i] = RValue_ToReal(&light.v.arr->items[i]);
         // Shining along -z: the record is (0, 0, 1, 1). Ambient alpha 0x80.
         Call(self, "draw_light_define_direction", {Val(1), Val(0), Val(0), Val(-2), Val(0xFFFFFF)});
         Call(self, "draw_light_define_ambient", {Val(static_cast<double>(0x80000000u))});
@@ -150,6 +156,8 @@ void main() {
     harness_->RunFrames(2);
     DrawProbe_Closure() = nullptr;
     EXPECT_FALSE(harness_->ConsoleHas("Invalid shader"));
+    const double wanted[7] = {0, 0, 0, 0, 0, 1, 0};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(neverDefined[i], wanted[i]) << "draw_light_get element " << i;
     const uint32_t got = PixelAt(8, 8);
     EXPECT_NEAR(Channel(got, 0), 255, 2) << std::hex << got;
     EXPECT_NEAR(Channel(got, 1), 128, 2) << std::hex << got;

@@ -186,6 +186,17 @@ TEST_F(ShaderGlTest, ApplyingAShaderSendsTheBuiltinUniforms) {
                          {RealArg(3), RealArg(0), RealArg(0), RealArg(-2), RealArg(0xFFFFFF)});
          },
          0xFFFF0000u},
+        // The lighting switch draw_set_lighting set, also after a popped state put the render state's
+        // flag back.
+        {"int zv_LightingEnabled;",
+         {"zv_LightingEnabled", 0, 0, 4, 2, 1, 1, 0},
+         "vec4(float(zv_LightingEnabled), 0, 0, 1)",
+         [] {
+             CallBuiltin("gpu_push_state");
+             CallBuiltin("draw_set_lighting", {RealArg(1)});
+             CallBuiltin("gpu_pop_state");
+         },
+         0xFF0000FFu},
         // All four bytes of the ambient colour, its alpha too.
         {"vec4 zv_AmbientColour;",
          {"zv_AmbientColour", 0, 0, 16, 1, 4, 1, 0},
@@ -221,6 +232,7 @@ TEST_F(ShaderGlTest, ApplyingAShaderSendsTheBuiltinUniforms) {
         EXPECT_EQ(KKC_ShaderCurrent(), -1);
         RenderStateManager::SetDefaults();
         CallBuiltin("draw_light_enable", {RealArg(2), RealArg(0)});
+        CallBuiltin("draw_set_lighting", {RealArg(0)});
         CallBuiltin("draw_light_define_ambient", {RealArg(static_cast<double>(0xFFFFFFFFu))});
     }
 }

@@ -398,6 +398,7 @@ void MatrixLights_ShaderLights(ShaderLights* out) {
     }
     for (int k = 0; k < 4; ++k)
         out->ambient[k] = static_cast<float>((g_lights.ambient >> (8 * k)) & 0xFF) / 255.0f;
+    out->lighting = g_lights.lighting ? 1 : 0;
 }
 
 void MatrixLights_RegisterBuiltins() {

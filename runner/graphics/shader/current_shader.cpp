@@ -102,16 +102,16 @@ void Shader_SendBuiltinUniforms(ShaderRecord* r) {
     for (int32_t i = 0; i < 5; ++i) GR_GetMatrix(i, matrices[i]);
     Store(s, r, kUniformMatrices, matrices, sizeof matrices);
 
-    // The lights as the light built-ins keep them (the render-state copy the built-in shaders read
-    // holds the direction the light travels and an opaque ambient colour).
+    // The lights and the lighting switch as the light built-ins keep them (the render-state copy the
+    // built-in shaders read holds the direction the light travels and an opaque ambient colour, and
+    // its lighting flag follows a popped state).
     ShaderLights lights;
     MatrixLights_ShaderLights(&lights);
     Store(s, r, kUniformLightsDirection, lights.direction, sizeof lights.direction);
     Store(s, r, kUniformLightsPosRange, lights.posRange, sizeof lights.posRange);
     Store(s, r, kUniformLightsColour, lights.colour, sizeof lights.colour);
     Store(s, r, kUniformAmbientColour, lights.ambient, sizeof lights.ambient);
-    const int32_t lighting = StateSwitch(kRS_Lighting);
-    Store(s, r, kUniformLightingEnabled, &lighting, 4);
+    Store(s, r, kUniformLightingEnabled, &lights.lighting, 4);
 
     const int32_t fog = StateSwitch(kRS_FogEnable);
     Store(s, r, kUniformVSFogEnabled, &fog, 4);

@@ -114,16 +114,19 @@ TEST_F(DeviceDraw, LitMeshesTakeLightByAngleAndTheAmbientAfterTheirColour) {
 }
 
 // A game shader receives the lights as the light built-ins keep them: a directional light's record
-// points towards the light, and the ambient colour keeps its alpha byte.
+// points towards the light, the ambient colour keeps its alpha byte, and the lighting switch is the
+// one draw_set_lighting set, though a popped state put the render state's flag back.
 TEST_F(DeviceDraw, AGameShaderReceivesTheLightsAsTheBuiltinsKeepThem) {
     const char kPixel[] = R"(#version 450 core
-layout(std140, binding = 16) uniform PixelGlobals { vec4 zv_Lights_Direction[8]; vec4 zv_AmbientColour; };
+layout(std140, binding = 16) uniform PixelGlobals { vec4 zv_Lights_Direction[8]; vec4 zv_AmbientColour;
+                                                    int zv_LightingEnabled; };
 layout(binding = 0) uniform sampler2D zv_BaseTexture;
 in vec4 v_colour;
 in vec2 v_uv;
 layout(location = 0) out vec4 o_colour;
 void main() {
-    o_colour = texture(zv_BaseTexture, v_uv) * vec4(zv_Lights_Direction[1].z, zv_AmbientColour.a, 0, 1);
+    o_colour = texture(zv_BaseTexture, v_uv) * vec4(zv_Lights_Direction[1].z, zv_AmbientColour.a,
+                                                        float(zv_LightingEnabled), 1);
 }
 )";
     ShaderInfo lights;
@@ -146,11 +149,15 @@ void main() {
         // Shining along -z: the record is (0, 0, 1, 1). Ambient alpha 0x80.
         Call(self, "draw_light_define_direction", {Val(1), Val(0), Val(0), Val(-2), Val(0xFFFFFF)});
         Call(self, "draw_light_define_ambient", {Val(static_cast<double>(0x80000000u))});
+        Call(self, "gpu_push_state");
+        Call(self, "draw_set_lighting", {Val(1)});
+        Call(self, "gpu_pop_state");
         Call(self, "shader_set", {Call(self, "asset_get_index", {Val("sh_lights")})});
         Call(self, "draw_sprite",
              {Call(self, "asset_get_index", {Val("spr_square")}), Val(0), Val(0), Val(0)});
         Call(self, "shader_reset");
-        // The lights outlive the game; the next one starts from the usual white ambient.
+        // The lights outlive the game; the next one starts unlit, with the usual white ambient.
+        Call(self, "draw_set_lighting", {Val(0)});
         Call(self, "draw_light_define_ambient", {Val(static_cast<double>(0xFFFFFFFFu))});
     };
     harness_->RunFrames(2);
@@ -161,7 +168,7 @@ void main() {
     const uint32_t got = PixelAt(8, 8);
     EXPECT_NEAR(Channel(got, 0), 255, 2) << std::hex << got;
     EXPECT_NEAR(Channel(got, 1), 128, 2) << std::hex << got;
-    EXPECT_EQ(Channel(got, 2), 0) << std::hex << got;
+    EXPECT_NEAR(Channel(got, 2), 255, 2) << std::hex << got;
 }
 
 // A room that clears neither its display nor its background keeps its depth from frame to frame: a

@@ -181,11 +181,14 @@ void F_SurfaceFree(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) {
 
 void F_SurfaceResize(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* a) {
     ZV_NEED(3);
-    const int32_t id = SurfaceArg(a, 0), w = Arg_GetInt32(a, 1), h = Arg_GetInt32(a, 2);
-    if (w < 1 || w > kMaxResize || h < 1 || h > kMaxResize) {
+    const int32_t id = SurfaceArg(a, 0);
+    // Checked as the numbers given: read as whole numbers first, 2^32 + 1 would pass as 1.
+    const float fw = F(a, 1), fh = F(a, 2);
+    if (!(fw >= 1 && fw <= kMaxResize && fh >= 1 && fh <= kMaxResize)) {
         Error_Raise("Invalid surface dimensions");
         return;
     }
+    const auto w = static_cast<int32_t>(fw), h = static_cast<int32_t>(fh);
     // Before the first frame application_surface names the surface still to be made: the size is
     // kept for its making, as for the made one.
     if (id == ApplicationSurface.id) {

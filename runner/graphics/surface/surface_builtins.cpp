@@ -460,7 +460,8 @@ void F_ScreenSave(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) {
 
 void F_ScreenSavePart(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) {
     ZV_NEED(5);
-    int64_t x = Arg_GetInt32(a, 1), y = Arg_GetInt32(a, 2), w = Arg_GetInt32(a, 3), h = Arg_GetInt32(a, 4);
+    // Clipped as the numbers given: read as whole numbers first, a width past 2^32 would wrap.
+    float x = F(a, 1), y = F(a, 2), w = F(a, 3), h = F(a, 4);
     if (x < 0) {
         w += x;
         x = 0;
@@ -469,9 +470,10 @@ void F_ScreenSavePart(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) 
         h += y;
         y = 0;
     }
-    w = std::min<int64_t>(w, GR_Window_GetClientWidth() - x);
-    h = std::min<int64_t>(h, GR_Window_GetClientHeight() - y);
-    if (w <= 0 || h <= 0) return;
+    w = std::min(w, static_cast<float>(GR_Window_GetClientWidth()) - x);
+    h = std::min(h, static_cast<float>(GR_Window_GetClientHeight()) - y);
+    // A value that is not a number leaves no rectangle either.
+    if (!(w > 0) || !(h > 0) || !(x >= 0) || !(y >= 0)) return;
     SaveScreen(Arg_GetString(a, 0), "screen_save_part()", static_cast<int32_t>(x), static_cast<int32_t>(y),
                static_cast<int32_t>(w), static_cast<int32_t>(h));
 }

@@ -1,7 +1,8 @@
 // Behaviours a game reaches that were left out of the running runner: the bytecode machine's message
 // pump and the variable reads it answers (static structs, its self, built-ins read as globals), the
-// text state a restart resets, the calendar's range, the user primitive's store, request records at
-// shutdown, the cameras a room assignment replaces and the view variables that move a view's camera.
+// text state a restart resets and the instances it deletes, the calendar's range, the user
+// primitive's store, request records at shutdown, the cameras a room assignment replaces and the view
+// variables that move a view's camera.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "runner/graphics/camera/camera.h"
 #include "runner/graphics/prim/primitives.h"
 #include "runner/objects/instance/instance.h"
+#include "runner/objects/instance/registry.h"
 #include "runner/shell/async/async_queue.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/window/main_window.h"
@@ -170,6 +172,24 @@ TEST_F(BuiltinEdgesGame, ARestartedGameStartsWithTheDefaultTextState) {
         EXPECT_EQ(Number(self, "draw_get_halign"), 0);
         EXPECT_EQ(Number(self, "draw_get_valign"), 0);
         EXPECT_EQ(Number(self, "draw_get_font"), -1);
+    }));
+}
+
+// A restart deletes every instance the id map holds, a persistent and a deactivated one too: the
+// new first room's instance is the only one left.
+TEST_F(BuiltinEdgesGame, ARestartLeavesOnlyTheNewRoomsInstancesInTheIdMap) {
+    Begin();
+    ASSERT_TRUE(Step([](CInstance* self) {
+        const Val kept = Call(self, "instance_create_depth", {Val(0), Val(0), Val(0), Val(0)});
+        const Val asleep = Call(self, "instance_create_depth", {Val(0), Val(0), Val(0), Val(0)});
+        Instance_Find(static_cast<int32_t>(kept.Real()))->SetPersistent(1);
+        Call(self, "instance_deactivate_object", {asleep});
+        ASSERT_EQ(Instance_Count(), 3);
+        Call(self, "game_restart");
+    }));
+    ASSERT_TRUE(Step([](CInstance* self) {
+        EXPECT_EQ(Instance_Count(), 1);
+        EXPECT_EQ(Number(self, "instance_number", {Val(0)}), 1);
     }));
 }
 

@@ -83,7 +83,7 @@ ScriptBuiltin f_show_debug_overlay("show_debug_overlay");
 //   1: show_debug_log(true);   2: show_debug_overlay(true);   4: show_debug_overlay(true), then as 0;
 //   3: hp = 10; list = [1, 2, 3]; i = 1; var l = ref_create(self, "list");
 //      refs = [ref_create(self, "hp"), ref_create(self, "hp", 3), l, ref_create(l, 2),
-//              ref_create(l, ref_create(self, "i"))];
+//              ref_create(l, ref_create(self, "i")), ref_create(self, "list", ref_create(self, "i"))];
 //      and on the next frame try { ref_create(<a dbgref handle nothing made>, "x") }
 //      catch (e) { refused = e.message is the reference error ? 1 : 2 }
 void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -124,7 +124,8 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
         const Value list = Call(f_ref_create, -1, "list");
         self[v_refs] = Value::Array({Call(f_ref_create, -1, "hp"), Call(f_ref_create, -1, "hp", 3), list,
                                      Call(f_ref_create, list, 2),
-                                     Call(f_ref_create, list, Call(f_ref_create, -1, "i"))});
+                                     Call(f_ref_create, list, Call(f_ref_create, -1, "i")),
+                                     Call(f_ref_create, -1, "list", Call(f_ref_create, -1, "i"))});
         return;
     }
     if (self[v_mode] == 4) Call(f_show_debug_overlay, true);
@@ -475,10 +476,10 @@ TEST_F(OverlayE2E, ReferencesNameWhatTheyReachAndRefuseHandlesNothingMade) {
     ConstructValueReal(&refs, 0);
     Self_GetVariable(probe, v_refs, &refs);
     ASSERT_EQ(RValue_Kind(&refs), VALUE_ARRAY);
-    ASSERT_EQ(refs.arr->length, 5);
-    const char* names[] = {"hp", "hp@3", "list", "list@2", "list@i"};
+    ASSERT_EQ(refs.arr->length, 6);
+    const char* names[] = {"hp", "hp@3", "list", "list@2", "list@i", "list@i"};
     std::vector<DBGRef*> made;
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < 6; ++k) {
         const RValue& h = refs.arr->items[k];
         ASSERT_EQ(RValue_Kind(&h), VALUE_REF);
         EXPECT_EQ(static_cast<int32_t>(h.bits >> 32), REFTYPE_DBGREF);
@@ -492,7 +493,7 @@ TEST_F(OverlayE2E, ReferencesNameWhatTheyReachAndRefuseHandlesNothingMade) {
     const struct {
         int k;
         double value;
-    } reads[] = {{0, 10}, {3, 3}, {4, 2}};
+    } reads[] = {{0, 10}, {3, 3}, {4, 2}, {5, 2}};
     for (const auto& r : reads) {
         RValue v;
         ConstructValueReal(&v, 0);
@@ -508,6 +509,15 @@ TEST_F(OverlayE2E, ReferencesNameWhatTheyReachAndRefuseHandlesNothingMade) {
     ConstructValueReal(&v, 0);
     ASSERT_TRUE(made[3]->GetValue(&v));
     EXPECT_EQ(RValue_ToReal(&v), 9);
+    FreeValue(&v);
+    // An index read through a reference is converted as a value is, not as an argument: a number
+    // past the 32-bit range is the no-index mark, so the member is addressed whole.
+    RValue wide;
+    ConstructValueReal(&wide, 4294967298.0);
+    Self_SetVariable(probe, v_i, &wide);
+    ConstructValueReal(&v, 0);
+    ASSERT_TRUE(made[5]->GetValue(&v));
+    EXPECT_EQ(RValue_Kind(&v), VALUE_ARRAY);
     FreeValue(&v);
     // A handle the table does not hold is refused with the reference error, not followed.
     harness->RunFrames(1);

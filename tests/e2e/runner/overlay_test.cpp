@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -83,27 +84,36 @@ ScriptBuiltin f_show_debug_overlay("show_debug_overlay");
 //   1: show_debug_log(true);   2: show_debug_overlay(true);   4: show_debug_overlay(true), then as 0;
 //   3: hp = 10; list = [1, 2, 3]; i = 1; var l = ref_create(self, "list");
 //      refs = [ref_create(self, "hp"), ref_create(self, "hp", 3), l, ref_create(l, 2),
-//              ref_create(l, ref_create(self, "i"))];
-//      and on the next frame try { ref_create(<a dbgref handle nothing made>, "x") }
-//      catch (e) { refused = e.message is the reference error ? 1 : 2 }
+//              ref_create(l, ref_create(self, "i")), ref_create(self, "list", ref_create(self, "i"))];
+//      and on the next frame refused = 100 × r(ref_create(<a dbgref handle nothing made>, "x")) +
+//      10 × r(ref_create(100999, "hp")) + r(ref_create(100999, "hp", 3)), where r is 1 when the call
+//      raises its error (the reference error, then "Unable to create a ref": no instance 100999)
 void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script("zvl_Object_obj_probe_Step_0", inSelf, inOther);
     Line(1);
     if (self[v_mode] == 3 && !self[v_refs].Get().IsUndefined()) {
         if (!self[v_refused].Get().IsUndefined()) return;
+        // 1 when the call raises an error holding `expected`, 2 for another error, 0 for none.
+        auto refused = [](const std::function<void()>& call, const char* expected) {
+            ScriptTry guard;
+            try {
+                call();
+                return 0;
+            } catch (const KKZVLException& e) {
+                LocalValue caught;
+                guard.Catch(e, &caught);
+                const char* text = ExceptionMessage(caught.get());
+                return text && std::strstr(text, expected) ? 1 : 2;
+            }
+        };
         RValue forged;
         DebugView_MakeRefValue(&forged, 999999);
-        ScriptTry guard;
-        try {
-            Call(f_ref_create, Value::Adopt(forged), "x");
-            self[v_refused] = 0;
-        } catch (const KKZVLException& e) {
-            LocalValue caught;
-            guard.Catch(e, &caught);
-            const char* text = ExceptionMessage(caught.get());
-            self[v_refused] =
-                text && std::strstr(text, "invalid reference to (dbgref) - requested 999999") ? 1 : 2;
-        }
+        const Value handle = Value::Adopt(forged);
+        self[v_refused] =
+            refused([&] { Call(f_ref_create, handle, "x"); }, "invalid reference to (dbgref) - requested 999999") *
+                100 +
+            refused([] { Call(f_ref_create, 100999, "hp"); }, "Unable to create a ref") * 10 +
+            refused([] { Call(f_ref_create, 100999, "hp", 3); }, "Unable to create a ref");
         return;
     }
     if (!self[v_bumps].Get().IsUndefined()) return;
@@ -124,7 +134,8 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
         const Value list = Call(f_ref_create, -1, "list");
         self[v_refs] = Value::Array({Call(f_ref_create, -1, "hp"), Call(f_ref_create, -1, "hp", 3), list,
                                      Call(f_ref_create, list, 2),
-                                     Call(f_ref_create, list, Call(f_ref_create, -1, "i"))});
+                                     Call(f_ref_create, list, Call(f_ref_create, -1, "i")),
+                                     Call(f_ref_create, -1, "list", Call(f_ref_create, -1, "i"))});
         return;
     }
     if (self[v_mode] == 4) Call(f_show_debug_overlay, true);
@@ -475,10 +486,10 @@ TEST_F(OverlayE2E, ReferencesNameWhatTheyReachAndRefuseHandlesNothingMade) {
     ConstructValueReal(&refs, 0);
     Self_GetVariable(probe, v_refs, &refs);
     ASSERT_EQ(RValue_Kind(&refs), VALUE_ARRAY);
-    ASSERT_EQ(refs.arr->length, 5);
-    const char* names[] = {"hp", "hp@3", "list", "list@2", "list@i"};
+    ASSERT_EQ(refs.arr->length, 6);
+    const char* names[] = {"hp", "hp@3", "list", "list@2", "list@i", "list@i"};
     std::vector<DBGRef*> made;
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < 6; ++k) {
         const RValue& h = refs.arr->items[k];
         ASSERT_EQ(RValue_Kind(&h), VALUE_REF);
         EXPECT_EQ(static_cast<int32_t>(h.bits >> 32), REFTYPE_DBGREF);
@@ -492,7 +503,7 @@ TEST_F(OverlayE2E, ReferencesNameWhatTheyReachAndRefuseHandlesNothingMade) {
     const struct {
         int k;
         double value;
-    } reads[] = {{0, 10}, {3, 3}, {4, 2}};
+    } reads[] = {{0, 10}, {3, 3}, {4, 2}, {5, 2}};
     for (const auto& r : reads) {
         RValue v;
         ConstructValueReal(&v, 0);
@@ -509,9 +520,19 @@ TEST_F(OverlayE2E, ReferencesNameWhatTheyReachAndRefuseHandlesNothingMade) {
     ASSERT_TRUE(made[3]->GetValue(&v));
     EXPECT_EQ(RValue_ToReal(&v), 9);
     FreeValue(&v);
-    // A handle the table does not hold is refused with the reference error, not followed.
+    // An index read through a reference is converted as a value is, not as an argument: a number
+    // past the 32-bit range is the no-index mark, so the member is addressed whole.
+    RValue wide;
+    ConstructValueReal(&wide, 4294967298.0);
+    Self_SetVariable(probe, v_i, &wide);
+    ConstructValueReal(&v, 0);
+    ASSERT_TRUE(made[5]->GetValue(&v));
+    EXPECT_EQ(RValue_Kind(&v), VALUE_ARRAY);
+    FreeValue(&v);
+    // A handle the table does not hold is refused with the reference error, not followed; a target
+    // naming no instance makes no reference, with or without an index.
     harness->RunFrames(1);
-    EXPECT_EQ(harness->InstanceReal(probe, "refused"), 1);
+    EXPECT_EQ(harness->InstanceReal(probe, "refused"), 111);
 }
 
 }  // namespace

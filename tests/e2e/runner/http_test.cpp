@@ -118,6 +118,8 @@ TEST_F(HttpZip, RequestsAnswerThroughTheHttpEvent) {
         EXPECT_EQ(timeout.Real(), 60000);
         Call(self, "http_set_connect_timeout", {Val(0)});
         EXPECT_EQ(Call(self, "http_get_connect_timeout").Real(), 1);
+        Call(self, "http_set_connect_timeout", {Val(0.5)});
+        EXPECT_EQ(Call(self, "http_get_connect_timeout").Real(), 1);
         Call(self, "http_set_connect_timeout", {Val(700000)});
         EXPECT_EQ(Call(self, "http_get_connect_timeout").Real(), 600000);
         Call(self, "http_set_connect_timeout", {Val(60000)});

@@ -94,9 +94,11 @@ void FreeFilePath(HTTP_REQ_CONTEXT* record) {
 int32_t BuildBufferResult(HTTP_REQ_CONTEXT* record, void* user, int32_t* asyncLoad) {
     FillHeaders(record);
     const auto buffer = static_cast<int32_t>(reinterpret_cast<intptr_t>(user));
-    int64_t position = -1;
-    if (g_hooks.bufferDeliver && record->data && record->received > 0)
-        position = g_hooks.bufferDeliver(buffer, record->data, record->received);
+    // Called with nothing received too: the result is then the buffer's position as it stands.
+    const int64_t position =
+        g_hooks.bufferDeliver
+            ? g_hooks.bufferDeliver(buffer, record->data, record->data ? std::max(record->received, 0) : 0)
+            : -1;
     const AsyncMapEntry entries[] = {
         {"id", nullptr, static_cast<double>(record->id)},
         {"url", record->url ? record->url : "", 0},

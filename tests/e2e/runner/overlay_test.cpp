@@ -297,6 +297,24 @@ TEST_F(OverlayE2E, ScriptBuiltViewSliderFollowsTheMouseAndButtonRunsItsFunction)
     EXPECT_TRUE(NextFrameDrawsFrom(page->texture->objects->srv));
 }
 
+// Tab completes the word under the cursor, an argument too: the object's name is found and takes
+// the word's place, and the space before it stays, so the line still runs the command. (The Log
+// window lives for the process: this runs before the test below leaves a half-typed line in it.)
+TEST_F(OverlayE2E, ConsoleCompletesAnArgumentInItsPlace) {
+    ASSERT_TRUE(Start(1));
+    ASSERT_EQ(harness->RunFrames(3), 3);
+    harness->TypeText("show_debug_message obj_pro");
+    harness->RunFrames(2);
+    harness->PressKey(VK_TAB);
+    harness->RunFrames(2);
+    harness->PressKey(VK_RETURN);  // picks the highlighted name, the shortest one starting so
+    harness->RunFrames(3);
+    harness->PressKey(VK_RETURN);  // runs the completed line
+    harness->RunFrames(2);
+    EXPECT_TRUE(harness->ConsoleHas(">show_debug_message obj_probe")) << harness->ConsoleText();
+    EXPECT_FALSE(harness->ConsoleHas("ERROR : unknown command")) << harness->ConsoleText();
+}
+
 TEST_F(OverlayE2E, ConsoleRunsTypedCommands) {
     ASSERT_TRUE(Start(1));
     ASSERT_EQ(harness->RunFrames(3), 3);

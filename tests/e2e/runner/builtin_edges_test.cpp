@@ -229,6 +229,50 @@ TEST_F(BuiltinEdgesGame, AVertexPastTheUserPrimitivesStoreIsDropped) {
     }));
 }
 
+// The shape and draw-state built-ins read their real arguments as single-precision numbers: a text
+// that starts with "-" and a digit converts, other text is refused with the float's type code, and
+// draw_clear_ext reads what it is given before it judges the colour and alpha pairing.
+TEST_F(BuiltinEdgesGame, DrawStateRealsAreReadAsFloats) {
+    Begin();
+    ASSERT_TRUE(Step([](CInstance* self) {
+        const Val undef = Val::Kind(VALUE_UNDEFINED, 0);
+        const struct {
+            const char* name;
+            std::vector<Val> args;
+            std::string error;
+        } cases[] = {
+            {"draw_set_alpha",
+             {Val("x")},
+             "draw_set_alpha argument 1 incorrect type (string) expecting a Number (KKGF)"},
+            {"draw_set_alpha", {Val("-0.5")}, "<no error>"},
+            {"draw_clear_alpha",
+             {Val(0), Val("x")},
+             "draw_clear_alpha argument 2 incorrect type (string) expecting a Number (KKGF)"},
+            {"draw_clear_depth", {Val("-1")}, "<no error>"},
+            {"draw_triangle",
+             {Val(0), Val(0), Val(4), Val(0), Val(0), Val(4), Val("x")},
+             "draw_triangle argument 7 incorrect type (string) expecting a Number (KKGF)"},
+            {"draw_roundrect_ext", {Val(0), Val(0), Val(9), Val(9), Val(2), Val(2), Val("-1")}, "<no error>"},
+            {"draw_vertex_colour",
+             {Val(0), Val(0), Val(0), Val("x")},
+             "draw_vertex_colour argument 4 incorrect type (string) expecting a Number (KKGF)"},
+            {"draw_clear_ext",
+             {Val("x")},
+             "draw_clear_ext argument 1 incorrect type (string) expecting a Number (KKGI32)"},
+            {"draw_clear_ext",
+             {undef, undef, Val("x")},
+             "draw_clear_ext argument 3 incorrect type (string) expecting a Number (KKGF)"},
+            {"draw_clear_ext", {undef, undef, Val("-0.5")}, "<no error>"},
+        };
+        Call(self, "draw_primitive_begin", {Val(1)});
+        for (const auto& c : cases)
+            EXPECT_EQ(ErrorOf([&] { Call(self, c.name, c.args); }), c.error)
+                << c.name << " " << c.args.size();
+        Call(self, "draw_primitive_end");
+        Call(self, "draw_set_alpha", {Val(1)});
+    }));
+}
+
 bool g_recordCleanedUp = false;
 
 TEST_F(BuiltinEdgesGame, RequestRecordsNoFrameDispatchedGoAtShutdown) {

@@ -60,7 +60,9 @@ CompiledNameEntry v_refs{"refs", -1};
 CompiledNameEntry v_refused{"refused", -1};
 CompiledNameEntry v_spr{"spr", -1};
 CompiledNameEntry v_fr{"fr", -1};
+CompiledNameEntry v_fn{"fn", -1};
 ScriptBuiltin f_dbg_sprite("dbg_sprite");
+ScriptBuiltin f_dbg_sprite_button("dbg_sprite_button");
 ScriptBuiltin f_ref_create("ref_create");
 ScriptBuiltin f_dbg_view("dbg_view");
 ScriptBuiltin f_dbg_view_exists("dbg_view_exists");
@@ -88,6 +90,9 @@ ScriptBuiltin f_show_debug_overlay("show_debug_overlay");
 //      and on the next frame refused = 100 × r(ref_create(<a dbgref handle nothing made>, "x")) +
 //      10 × r(ref_create(100999, "hp")) + r(ref_create(100999, "hp", 3)), where r is 1 when the call
 //      raises its error (the reference error, then "Unable to create a ref": no instance 100999)
+//   5: spr = spr_box; fr = 7; fn = 99999; dbg_view("Sprites", true, 10, 40, 300, 200);
+//      dbg_section("Buttons"); dbg_sprite_button("Press", scr_bump, <spr>, <fr>, 32, 32);
+//      dbg_sprite_button("Dead", ref_create(self, "fn"), <spr>, <fr>, 32, 32)
 void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script("zvl_Object_obj_probe_Step_0", inSelf, inOther);
     Line(1);
@@ -138,6 +143,17 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
                                      Call(f_ref_create, -1, "list", Call(f_ref_create, -1, "i"))});
         return;
     }
+    if (self[v_mode] == 5) {
+        self[v_spr] = 0;
+        self[v_fr] = 7;
+        self[v_fn] = 99999;  // names no function
+        Call(f_dbg_view, "Sprites", true, 10, 40, 300, 200);
+        Call(f_dbg_section, "Buttons");
+        const Value spr = Call(f_ref_create, -1, "spr"), fr = Call(f_ref_create, -1, "fr");
+        Call(f_dbg_sprite_button, "Press", 100000, spr, fr, 32, 32);  // the script scr_bump
+        Call(f_dbg_sprite_button, "Dead", Call(f_ref_create, -1, "fn"), spr, fr, 32, 32);
+        return;
+    }
     if (self[v_mode] == 4) Call(f_show_debug_overlay, true);
     self[v_speed] = 2.5;
     self[v_flag] = false;
@@ -177,11 +193,12 @@ CompiledNameEntry* const kFunctionNames[] = {&f_ref_create.entry,
                                              &f_show_debug_log.entry,
                                              &f_show_debug_overlay.entry,
                                              &f_dbg_sprite.entry,
+                                             &f_dbg_sprite_button.entry,
                                              nullptr};
 CompiledNameEntry* const kVariableNames[] = {&v_speed, &v_flag,    &v_choice, &v_view, &v_exists,
                                              &v_bumps, &v_mode,    &v_hp,     &v_list, &v_i,
-                                             &v_refs,  &v_refused, &v_spr,    &v_fr,   nullptr};
-const CompiledFunctionTable kTable{kDefs, 2, kFunctionNames, kVariableNames, 12, 14};
+                                             &v_refs,  &v_refused, &v_spr,    &v_fr,   &v_fn, nullptr};
+const CompiledFunctionTable kTable{kDefs, 2, kFunctionNames, kVariableNames, 13, 15};
 
 // The overlay's clock, moving 2 ms at every read, so that a frame's work takes time and the timing
 // bar is the same on every run.
@@ -313,6 +330,41 @@ TEST_F(OverlayE2E, ConsoleCompletesAnArgumentInItsPlace) {
     harness->RunFrames(2);
     EXPECT_TRUE(harness->ConsoleHas(">show_debug_message obj_probe")) << harness->ConsoleText();
     EXPECT_FALSE(harness->ConsoleHas("ERROR : unknown command")) << harness->ConsoleText();
+}
+
+// A sprite button bound to a function is an image button that runs it a frame after the press; one
+// whose function reference names no function is disabled and draws nothing, so the first button is
+// the only widget below the section header.
+TEST_F(OverlayE2E, SpriteButtonRunsItsFunctionAndADeadOneDrawsNothing) {
+    ASSERT_TRUE(Start(5));
+    ASSERT_EQ(harness->RunFrames(3), 3);
+    ImGuiWindow* window = ImGui::FindWindowByName("Sprites");
+    ASSERT_NE(window, nullptr);
+    const float x = window->Pos.x + 20;
+    ImGuiID header = 0, button = 0;
+    float top = 0, bottom = 0;
+    // Down the left edge, short of the window's resize grips.
+    for (float y = window->Pos.y + 22; y < window->Pos.y + window->Size.y - 30; y += 3) {
+        const ImGuiID id = HoveredAt(x, y);
+        if (id == 0) continue;
+        if (!header) {
+            header = id;
+        } else if (id != header) {
+            EXPECT_TRUE(button == 0 || id == button) << "a second widget at " << y;
+            if (!button) top = y;
+            button = id;
+            bottom = y;
+        }
+    }
+    ASSERT_NE(button, 0u);
+    // The button is drawn at the 32 x 32 asked for.
+    EXPECT_GE(bottom - top, 27);
+    EXPECT_LE(bottom - top, 40);
+    const float middle = (top + bottom) / 2;
+    ASSERT_EQ(HoveredAt(x, middle), button);
+    harness->Click(static_cast<int>(x), static_cast<int>(middle));
+    harness->RunFrames(4);
+    EXPECT_EQ(harness->InstanceReal(probe, "bumps"), 1);
 }
 
 TEST_F(OverlayE2E, ConsoleRunsTypedCommands) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "platform/video/video.h"
 #include "runner/shell/video/video_player.h"
@@ -61,7 +62,7 @@ TEST(VideoConversion, OddWidthsAndShortSamples) {
 class VideoDecoding : public ::testing::Test {
   protected:
     void SetUp() override {
-        path_ = ::testing::TempDir() + "zv_video_decoding.mkv";
+        path_ = ::testing::TempDir() + "zv_video_decoding_" + std::to_string(getpid()) + ".mkv";
         // Ten frames a second: red, green, blue, then white.
         ASSERT_TRUE(VideoClip_Write(path_, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}, 10));
     }
@@ -162,7 +163,7 @@ TEST_F(VideoDecoding, FilesThatAreNoVideoAreRefused) {
     std::string why;
     EXPECT_EQ(VideoDecoder_Open(path_ + ".missing", &info, &why), nullptr);
     EXPECT_FALSE(why.empty());
-    const std::string junk = ::testing::TempDir() + "zv_video_junk.mp4";
+    const std::string junk = ::testing::TempDir() + "zv_video_junk_" + std::to_string(getpid()) + ".mp4";
     FILE* f = std::fopen(junk.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("this is not a video at all, only text that looks like nothing", f);

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <unistd.h>
 
 #include "runner/core/error/console.h"
 #include "runner/shell/websocket/tls_library.h"
@@ -110,7 +111,7 @@ class WebSocketTransportTest : public WebSocketTest, public ::testing::WithParam
         WebSocketTest::SetUp();
         if (!GetParam()) return;
         cert = std::make_unique<TestCertificate>("IP:127.0.0.1,DNS:localhost",
-                                                 ::testing::TempDir() + "zv_ws_cert.pem");
+                                                 ::testing::TempDir() + "zv_ws_cert_" + std::to_string(getpid()) + ".pem");
         trust = std::make_unique<TrustOnly>(*cert);
     }
     void TearDown() override {
@@ -204,8 +205,8 @@ INSTANTIATE_TEST_SUITE_P(Transports, WebSocketTransportTest, ::testing::Values(f
                          });
 
 TEST_F(WebSocketTest, TlsServersMustProveTheirNameWithATrustedCertificate) {
-    TestCertificate ours("IP:127.0.0.1,DNS:localhost", ::testing::TempDir() + "zv_ws_ours.pem");
-    TestCertificate other("DNS:elsewhere.test", ::testing::TempDir() + "zv_ws_other.pem");
+    TestCertificate ours("IP:127.0.0.1,DNS:localhost", ::testing::TempDir() + "zv_ws_ours_" + std::to_string(getpid()) + ".pem");
+    TestCertificate other("DNS:elsewhere.test", ::testing::TempDir() + "zv_ws_other_" + std::to_string(getpid()) + ".pem");
     struct Case {
         const char* name;
         const TestCertificate* served;

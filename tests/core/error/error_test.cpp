@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "runner/core/compiled/frame.h"
 #include "runner/core/compiled/toolkit.h"
@@ -348,8 +349,8 @@ TEST_F(ErrorTest, UnhandledHandlerBuiltinKeepsOneRootedHandler) {
 // ---- consoles --------------------------------------------------------------------------
 
 TEST(Console, LinesReachStdoutWithSingleLineFeedsAndTheirFile) {
-    std::string mainPath = ::testing::TempDir() + "zv_console_main.txt";
-    std::string debugPath = ::testing::TempDir() + "zv_console_debug.txt";
+    std::string mainPath = ::testing::TempDir() + "zv_console_main_" + std::to_string(getpid()) + ".txt";
+    std::string debugPath = ::testing::TempDir() + "zv_console_debug_" + std::to_string(getpid()) + ".txt";
     std::remove(mainPath.c_str());
     std::remove(debugPath.c_str());
     g_ConsoleOutputFile = mainPath.c_str();

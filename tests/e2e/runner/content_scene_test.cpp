@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "runner/graphics/image/image.h"
 #include "tests/e2e/harness.h"
@@ -66,7 +67,7 @@ const char kScene[] = R"({
 })";
 
 TEST(ContentSceneE2E, OneOfEachDrawnKindFromAContentFolder) {
-    const std::string folder = ::testing::TempDir() + "zv_content_scene";
+    const std::string folder = ::testing::TempDir() + "zv_content_scene_" + std::to_string(getpid());
     ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
     WritePanel(folder + "/panel.png");
     const std::vector<uint8_t> hero = HeroPagePixels();

@@ -107,7 +107,7 @@ E2EOptions Options(std::vector<uint8_t> bytes, std::vector<std::string> argument
 
 // The whole program, headless, as a process would run it on these bytes; answers its exit code.
 int RunHeadless(const std::vector<uint8_t>& bytes) {
-    const std::string game = ::testing::TempDir() + "zv_e2e_headless_game.win";
+    const std::string game = ::testing::TempDir() + "zv_e2e_headless_game_" + std::to_string(getpid()) + ".win";
     std::ofstream(game, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     g_CommandLine = CommandLineSettings{};

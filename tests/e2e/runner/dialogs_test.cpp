@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <unistd.h>
 
 #include "platform/dialog/dialog.h"
 #include "runner/core/variable/builtin_catalogue.h"
@@ -110,7 +111,7 @@ class DesktopDialogs : public Dialogs {
   protected:
     void SetUp() override {
         Dialogs::SetUp();
-        folder_ = ::testing::TempDir() + "zv_e2e_zenity";
+        folder_ = ::testing::TempDir() + "zv_e2e_zenity_" + std::to_string(getpid());
         ASSERT_EQ(std::system(("mkdir -p '" + folder_ + "'").c_str()), 0);
         log_ = folder_ + "/log";
         std::remove(log_.c_str());

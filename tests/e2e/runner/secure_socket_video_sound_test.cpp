@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <unistd.h>
 
 #include "runner/audio/api/kkal.h"
 #include "runner/audio/device/mixer.h"
@@ -102,7 +103,7 @@ class SecureSocketGame : public StepProbeTest {
 };
 
 TEST_F(SecureSocketGame, ASecureWebSocketTalksToATlsServerAndDropsAHugeFrame) {
-    TestCertificate cert("IP:127.0.0.1,DNS:localhost", ::testing::TempDir() + "zv_e2e_wss.pem");
+    TestCertificate cert("IP:127.0.0.1,DNS:localhost", ::testing::TempDir() + "zv_e2e_wss_" + std::to_string(getpid()) + ".pem");
     TrustOnly trust(cert);
     Frame fromGame;
     Server server(
@@ -152,7 +153,7 @@ TEST_F(SecureSocketGame, ASecureWebSocketTalksToATlsServerAndDropsAHugeFrame) {
 // A clip of one second: grey pictures and a 440 Hz tone at half of full scale, mono at 44.1 kHz
 // (the mixer runs at 48 kHz stereo, so the player resamples it).
 std::string ToneClip() {
-    const std::string path = ::testing::TempDir() + "zv_e2e_tone.mkv";
+    const std::string path = ::testing::TempDir() + "zv_e2e_tone_" + std::to_string(getpid()) + ".mkv";
     VideoClipTone tone;
     EXPECT_TRUE(VideoClip_Write(path, std::vector<uint32_t>(10, 0x808080), 10, 64, 48, AV_CODEC_ID_FFV1,
                                 false, &tone));
@@ -164,7 +165,7 @@ std::string ToneClip() {
 
 // Half a second of the tone alone, with no picture stream.
 std::string SoundOnlyClip() {
-    const std::string path = ::testing::TempDir() + "zv_e2e_sound_only.mkv";
+    const std::string path = ::testing::TempDir() + "zv_e2e_sound_only_" + std::to_string(getpid()) + ".mkv";
     EXPECT_TRUE(VideoClip_WriteSound(path, 0.5, VideoClipTone{}));
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

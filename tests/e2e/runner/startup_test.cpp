@@ -201,7 +201,7 @@ TEST_F(Startup, HeadlessRunsTheFirstRoomsStartWithoutAFrameLoopAndEnds) {
 
 TEST_F(Startup, AGameEndedWithExitRestartsOnTheNamedGame) {
     // The returning game is the same small game in another file.
-    const std::string other = ::testing::TempDir() + "zv_e2e_return.win";
+    const std::string other = ::testing::TempDir() + "zv_e2e_return_" + std::to_string(getpid()) + ".win";
     {
         const std::vector<uint8_t> bytes = SmallGame();
         std::ofstream out(other, std::ios::binary);
@@ -373,7 +373,7 @@ TEST_F(Startup, AMissingSplashIsSkippedAndAPresentOneShowsFiveFramesWithFourWait
         EXPECT_EQ(Splash_FramesDrawn(), 0);
     }
     // A small red picture.
-    const std::string png = ::testing::TempDir() + "zv_e2e_splash.png";
+    const std::string png = ::testing::TempDir() + "zv_e2e_splash_" + std::to_string(getpid()) + ".png";
     std::vector<uint8_t> pixels(8 * 4 * 4, 0xFF);
     ASSERT_TRUE(Image_WritePNGFile(png.c_str(), pixels.data(), 8, 4));
     std::ifstream in(png, std::ios::binary);

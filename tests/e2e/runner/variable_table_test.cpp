@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "runner/core/value/value.h"
 #include "runner/core/variable/builtin_catalogue.h"
@@ -101,7 +102,7 @@ TEST_F(VariableTable, TheFontPageSizeIsA64BitIntegerKeptAsWritten) {
 
 TEST_F(VariableTable, CaptionsAScriptGaveAreGoneInThePassThatFollows) {
     // The pass that follows runs the same game from another file.
-    const std::string next = ::testing::TempDir() + "zv_e2e_variable_table_next.win";
+    const std::string next = ::testing::TempDir() + "zv_e2e_variable_table_next_" + std::to_string(getpid()) + ".win";
     {
         const std::vector<uint8_t> bytes = ProbeGameOptions(StepProbe_Table(), ProbeGameSetup{}).dataFile;
         std::ofstream out(next, std::ios::binary);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "platform/video/video_library.h"
 #include "runner/core/variable/builtin_catalogue.h"
@@ -42,7 +43,7 @@ const CompiledFunctionDef kDefs[] = {
 const CompiledFunctionTable kTable{kDefs, 2};
 
 std::string ClipBytes(const std::vector<uint32_t>& colours) {
-    const std::string path = ::testing::TempDir() + "zv_e2e_clip.mkv";
+    const std::string path = ::testing::TempDir() + "zv_e2e_clip_" + std::to_string(getpid()) + ".mkv";
     EXPECT_TRUE(VideoClip_Write(path, colours, 10));
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

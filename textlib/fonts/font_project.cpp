@@ -111,18 +111,6 @@ void SetSharedRows(const Value& grid, int32_t columns, const Value& texture) {
     }
 }
 
-// The height of the space an image font's glyph list maps code 32 to (the last such glyph, as the
-// glyphs map keeps it), or false when the font has no space.
-bool SpaceHeight(const std::vector<FontInfoGlyph>& glyphs, double* height) {
-    bool found = false;
-    for (const FontInfoGlyph& g : glyphs) {
-        if (g.ch != 32) continue;
-        *height = g.h;
-        found = true;
-    }
-    return found;
-}
-
 // The glyph rows, kerning and shared rows of an image font's record, read straight from the font;
 // written counts the glyph columns done.
 void FillImageGlyphs(const GlyphTarget& target, const std::vector<FontInfoGlyph>& glyphs, int32_t* written) {
@@ -232,6 +220,23 @@ RValue* zvl_Script___vevizuri_font_add_from_project(CInstance* s, CInstance* o, 
     ScriptTry guard;
     try {
         const Value isKrutidev = Call(zvl_Script___vevizuri_asset_is_krutidev, font, kAssetFont);
+        // An image font's glyphs wait until the library first hands the record out (most of a
+        // project's fonts are never drawn in a run's first frames). The font is read at once where
+        // start-up has more to say of it: a Devanagari font, no space, or a scale to fix.
+        {
+            Value summarised = font;
+            int32_t glyphs = 0;
+            double size = 0, spaceHeight = 0;
+            if (!isKrutidev && KKC_FontGlyphSummary(summarised.raw(), &glyphs, &size, &spaceHeight)) {
+                const double factor = size / spaceHeight;
+                if (!(factor > 1 && std::isfinite(factor))) {
+                    Value record =
+                        New(zvl_Script___vevizuri_class_font, "__vevizuri_class_font", name, glyphs, false);
+                    record[v___pending_font] = font;
+                    return Return(result, Value());
+                }
+            }
+        }
         Value glyphData = Call(zvl_Script___vevizuri_get_glyph_data);
         const Value bidiMap = glyphData[v___bidi_map];
         // An image font's glyphs are read straight from the font; any other goes through its info
@@ -254,19 +259,6 @@ RValue* zvl_Script___vevizuri_font_add_from_project(CInstance* s, CInstance* o, 
         const Value kerningMap = record[v___kerning_map];
         if (isKrutidev) record[v___is_krutidev] = true;
         Line(5);
-        // An image font's glyphs wait until the library first hands the record out (most of a
-        // project's fonts are never drawn in a run's first frames). The font stays read at once where
-        // start-up has more to say of it: a Devanagari font, no space, or a scale to fix.
-        if (listed && !isKrutidev) {
-            double spaceHeight = 0;
-            if (SpaceHeight(direct, &spaceHeight)) {
-                const Value factor = info[v_size] / Value(spaceHeight);
-                if (!(factor > 1 && std::isfinite(factor.Real()))) {
-                    record[v___pending_font] = font;
-                    return Return(result, Value());
-                }
-            }
-        }
         const GlyphTarget target{static_cast<bool>(isKrutidev), bidiMap, texture, tw, th, grid, glyphsMap,
                                  kerningMap};
         if (listed) {

@@ -21,6 +21,7 @@ constexpr int32_t kSoundGroup = 1;
 constexpr int32_t kMusicGroup = 2;
 constexpr int32_t kSpeedInFramesPerSecond = 0;
 constexpr int64_t kWarningRed = 0xFF6B81;  // RGB
+constexpr int64_t kLivesPink = 0xFFC0CB;   // RGB
 
 struct LanguageCode {
     ConstantText name;
@@ -173,6 +174,9 @@ void zvl_Object_GlobalManager_Other_2(CInstance* inSelf, CInstance* inOther, CCo
     // too dark to read on the game's dark panels, and stays as the library gives it.
     Call(f_variable_struct_set, Call(zvl_Script___vevizuri_config_colours), "c_warningred"_k,
          Call(zvl_Script_vevizuri_rgb_to_bgr, kWarningRed));
+    // And the pink of the lives count ([c_pink] when nine or more), which the library does not name.
+    Call(f_variable_struct_set, Call(zvl_Script___vevizuri_config_colours), "c_pink"_k,
+         Call(zvl_Script_vevizuri_rgb_to_bgr, kLivesPink));
     Line(34);  // vevizuri_refresh_everything();
     Call(zvl_Script_vevizuri_refresh_everything);
     Line(35);  // the first difficulty once the tutorial medal is owned

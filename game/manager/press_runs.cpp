@@ -26,30 +26,38 @@ Value RunRoom() {
     return builtin.room();
 }
 
-// Where the pointer is: the pad's cursor while the pad drives it, else the mouse.
-void PointerAt(Value* x, Value* y) {
+// Where a pointer is: the pad's cursor (where the room has one), else the mouse.
+void PointerAt(bool pad, Value* x, Value* y) {
     const Value cursor = AssetRef(REFTYPE_OBJECT, game::CursorController);
-    const bool onCursor = Game_ControllerActive() && Call(f_instance_exists, cursor);
+    const bool onCursor = pad && Call(f_instance_exists, cursor);
     *x = onCursor ? Value(Of(cursor)[g_VAR__x]) : Value(builtin.mouse_x());
     *y = onCursor ? Value(Of(cursor)[g_VAR__y]) : Value(builtin.mouse_y());
+}
+
+// Where the pointer is: the pad's cursor while the pad drives it, else the mouse.
+void PointerAt(Value* x, Value* y) {
+    PointerAt(Game_ControllerActive(), x, y);
 }
 }  // namespace
 
 void zvl_Object_GlobalManager_Step_1(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // the press of this step: the pointer's, else Space's, else the left shoulder's
-    const bool pad = Game_ControllerActive();
+    // Both the mouse's and the pad's presses count, whichever has the pointer: a mouse press made
+    // while the pad had it clicks on its release once the hand's drift gives the mouse the pointer.
+    const bool padPress = static_cast<bool>(Call(f_gamepad_button_check_pressed, kPad, gp_face1));
+    const bool mousePress = static_cast<bool>(Call(f_mouse_check_button_pressed, mb_left));
     int32_t input = -1;
-    if (pad ? static_cast<bool>(Call(f_gamepad_button_check_pressed, kPad, gp_face1))
-            : static_cast<bool>(Call(f_mouse_check_button_pressed, mb_left)))
+    if (padPress || mousePress)
         input = manager::kPressPointer;
     else if (Call(f_keyboard_check_pressed, manager::kPressSpace))
         input = manager::kPressSpace;
     else if (Call(f_gamepad_button_check_pressed, kPad, manager::kPressShoulder))
         input = manager::kPressShoulder;
     if (input < 0) return;
+    // The press's own pointer; both at once, the one that has the pointer.
     Value x, y;
-    PointerAt(&x, &y);
+    PointerAt(padPress && (!mousePress || Game_ControllerActive()), &x, &y);
     Line(2);  // a press of another input, elsewhere, or a second or more after the last, begins a run
               // in this room
     const bool sameSpot =

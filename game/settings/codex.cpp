@@ -1,5 +1,11 @@
 // The codex: seven pages, each a room at the end of the room order, opened from the arena and the
 // shops and paged with wrap-around; each page's header cards introduce what it lists.
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/manager/aside_style.h"
 #include "game/manager/gui_frame.h"
 #include "game/settings/settings.h"
 
@@ -10,6 +16,7 @@ namespace {
 constexpr int32_t kCardColour = 5046335;
 constexpr int32_t kLabelMargin = 20;
 constexpr int32_t kTutorialCodexStep = 12;
+constexpr int32_t kCardPadding = 10;  // a card's padding but on its left
 
 Value RoomRef(int32_t room) {
     return AssetRef(REFTYPE_ROOM, room);
@@ -26,13 +33,121 @@ void PreCreate(const Value& label) {
 
 }  // namespace
 
-Value settings::CardText(const Value& heading, const Value& explanation, bool oneLine) {
+namespace {
+
+// A card's explanation: on one line, or with its own breaks but a leading one.
+std::string CardBody(const Value& explanation, bool oneLine) {
     std::string body = Call(zvl_Script_Text, explanation).Text();
     if (oneLine)
         std::erase(body, '\n');
     else if (body.starts_with('\n'))
         body.erase(0, 1);
+    return body;
+}
+
+Value CardHeadingOver(const Value& heading, const std::string& body) {
     return "[BigFont]"_k + Call(zvl_Script_Text, heading) + "\n[MidFont]"_k + body;
+}
+
+}  // namespace
+
+Value settings::CardText(const Value& heading, const Value& explanation, bool oneLine) {
+    return CardHeadingOver(heading, CardBody(explanation, oneLine));
+}
+
+Value settings::CardElement(const Value& text, int32_t leftPadding, int32_t width, int32_t height) {
+    const Value element = Call(zvl_Script_vevizuri, text, Value());
+    Invoke(element, textlib::v_padding, leftPadding, kCardPadding, kCardPadding, kCardPadding);
+    Invoke(element, textlib::v_fit_to_box, width, height);
+    return element;
+}
+
+namespace {
+
+size_t Glyphs(const std::string& text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// The explanation's pieces joined, in their order, into lines of at most `most` glyphs (a longer piece
+// stands alone).
+std::vector<std::string> Packed(const std::vector<std::string>& pieces, size_t most) {
+    std::vector<std::string> lines;
+    for (const std::string& piece : pieces) {
+        if (!lines.empty() && Glyphs(lines.back()) + Glyphs(piece) <= most)
+            lines.back() += piece;
+        else
+            lines.push_back(piece);
+    }
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        if (!text.empty()) text += '\n';
+        text += line;
+    }
+    return text;
+}
+
+}  // namespace
+
+Value settings::CardLayoutText(const Value& heading, const Value& explanation, int32_t leftPadding,
+                               int32_t width, int32_t height) {
+    const Value plain = CardText(heading, explanation, false);
+    const Value locale = global[g_VAR_locale];
+    if (!(locale == manager::kLocaleChinese || locale == manager::kLocaleJapanese)) return plain;
+    // One card's choice is the same every frame until the language, the text size or the box changes.
+    static std::map<std::string, std::string> chosen;
+    const std::string key = plain.Text() + '|' + Call(f_string, global[g_VAR_fontsize]).Text() + '|' +
+                            std::to_string(leftPadding) + ',' + std::to_string(width) + ',' +
+                            std::to_string(height);
+    if (const auto found = chosen.find(key); found != chosen.end()) return Value(found->second);
+
+    const std::string body = CardBody(explanation, false);
+    std::vector<std::string> pieces;
+    for (size_t at = 0; at <= body.size();) {
+        const size_t end = std::min(body.find('\n', at), body.size());
+        pieces.push_back(body.substr(at, end - at));
+        at = end + 1;
+    }
+    // Each way of joining the pieces, by the longest line it allows, with the size its natural extent
+    // leaves it in the box; the largest first.
+    struct Candidate {
+        Value text;
+        size_t lines;
+        double scale;
+    };
+    std::vector<Candidate> candidates;
+    size_t longest = 0, all = 0;
+    for (const std::string& piece : pieces) {
+        longest = std::max(longest, Glyphs(piece));
+        all += Glyphs(piece);
+    }
+    for (size_t most = longest; most <= all; ++most) {
+        const std::vector<std::string> lines = Packed(pieces, most);
+        if (!candidates.empty() && candidates.back().lines == lines.size() + 1) continue;
+        const Value text = CardHeadingOver(heading, Joined(lines));
+        const Value element = Call(zvl_Script_vevizuri, text, Value());
+        Invoke(element, textlib::v_padding, leftPadding, kCardPadding, kCardPadding, kCardPadding);
+        const double w = Invoke(element, textlib::v_get_width).Real();
+        const double h = Invoke(element, textlib::v_get_height).Real();
+        const double scale = std::min({1.0, w > 0 ? width / w : 1.0, h > 0 ? height / h : 1.0});
+        candidates.push_back({text, lines.size() + 1, scale});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.scale > b.scale; });
+    // The first whose lines the fitted card keeps as they are: the library wraps none of them.
+    Value result = plain;
+    for (const Candidate& candidate : candidates) {
+        const Value element = CardElement(candidate.text, leftPadding, width, height);
+        if (Invoke(element, textlib::v_get_line_count).Real() == static_cast<double>(candidate.lines)) {
+            result = candidate.text;
+            break;
+        }
+    }
+    chosen.emplace(key, result.Text());
+    return result;
 }
 
 namespace {
@@ -43,12 +158,10 @@ void CardDraw(const Value& heading, const Value& explanation, int32_t leftPaddin
     Line(1);
     Call(f_draw_set_alpha, 0.5);
     Line(2);
-    const Value text = settings::CardText(heading, explanation, oneLine);
+    const Value text = oneLine ? settings::CardText(heading, explanation, true)
+                               : settings::CardLayoutText(heading, explanation, leftPadding, width, height);
     Line(3);
-    Value element = Call(zvl_Script_vevizuri, text, Value());
-    element = Invoke(element, textlib::v_padding, leftPadding, 10, 10, 10);
-    Line(4);
-    Invoke(element, textlib::v_fit_to_box, width, height);
+    const Value element = settings::CardElement(text, leftPadding, width, height);
     Line(5);
     Call(f_draw_set_colour, kCardColour);
     Line(6);

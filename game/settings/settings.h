@@ -41,4 +41,15 @@ zv::Value VolumeText(const zv::Value& volume);
 // page, takes its explanation on one line (the languages that place such breaks write without spaces).
 zv::Value CardText(const zv::Value& heading, const zv::Value& explanation, bool oneLine);
 
+// A codex card's text as the card lays it out in its box (width x height, its left padding given, 10
+// on the other sides). Chinese and Japanese lines may end between any two glyphs, so their
+// explanations carry placed breaks between words; a card far wider than the tooltips they were placed
+// for joins them into the lines that give the text its largest size in the box, and ends lines nowhere
+// else.
+zv::Value CardLayoutText(const zv::Value& heading, const zv::Value& explanation, int32_t leftPadding,
+                         int32_t width, int32_t height);
+
+// A codex card's element: the text padded and fitted to the card's box.
+zv::Value CardElement(const zv::Value& text, int32_t leftPadding, int32_t width, int32_t height);
+
 }  // namespace settings

@@ -36,16 +36,18 @@ PreparedReport g_report;
     _exit(code);
 }
 
-void Write(int fd, const char* text) {
-    if (!text) return;
+// False, with errno saying why, when the text did not all go out.
+bool Write(int fd, const char* text) {
+    if (!text) return true;
     size_t left = std::strlen(text);
     while (left > 0) {
         const ssize_t n = ::write(fd, text, left);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) return false;
         text += n;
         left -= static_cast<size_t>(n);
     }
+    return true;
 }
 
 // A fixed line on the stack, built without the allocator or stdio; text past its end is cut.
@@ -86,7 +88,7 @@ class SafeLine {
     }
     SafeLine& Pointer(const void* p) { return Add("0x").Hex(reinterpret_cast<uintptr_t>(p), 1); }
     const char* Text() const { return text_; }
-    void WriteTo(int fd) const { Write(fd, text_); }
+    bool WriteTo(int fd) const { return Write(fd, text_); }
 
   private:
     char text_[1024] = {};
@@ -112,15 +114,17 @@ void MakeFolders(const char* folder) {
     mkdir(path, 0755);
 }
 
-void WriteScriptStack(int fd) {
+bool WriteScriptStack(int fd) {
     int guard = 0;
     for (const StackTraceFrame* f = g_StackTraceHead; f && guard < 4096; f = f->previous, ++guard)
-        SafeLine()
-            .Add(f->name ? f->name : "<unknown>")
-            .Add(" (line ")
-            .Decimal(f->line)
-            .Add(")\n")
-            .WriteTo(fd);
+        if (!SafeLine()
+                 .Add(f->name ? f->name : "<unknown>")
+                 .Add(" (line ")
+                 .Decimal(f->line)
+                 .Add(")\n")
+                 .WriteTo(fd))
+            return false;
+    return true;
 }
 
 const char* SignalName(int signal) {
@@ -157,27 +161,36 @@ bool WriteReport(const CrashInfo* info) {
         return false;
     }
     const int signal = info ? info->signal : 0;
-    SafeLine()
-        .Add("Crash report\nsignal: ")
-        .Decimal(signal)
-        .Add(" (")
-        .Add(SignalName(signal))
-        .Add(")\naddress: ")
-        .Pointer(info ? info->address : nullptr)
-        .Add("\nkind: ")
-        .Add(g_CrashOptions.full ? "full" : "normal")
-        .Add("\n\n")
-        .WriteTo(fd);
-    Write(fd, "Native backtrace:\n");
-    void* frames[128];
-    const int count = backtrace(frames, 128);
-    backtrace_symbols_fd(frames, count, fd);
-    Write(fd, "\nScript stack:\n");
-    WriteScriptStack(fd);
-    ::close(fd);
-    Write(1, "Minidump created.\n");
+    // A report cut short (a full disk, a size limit) is said to have failed, with the reason.
+    bool written = SafeLine()
+                       .Add("Crash report\nsignal: ")
+                       .Decimal(signal)
+                       .Add(" (")
+                       .Add(SignalName(signal))
+                       .Add(")\naddress: ")
+                       .Pointer(info ? info->address : nullptr)
+                       .Add("\nkind: ")
+                       .Add(g_CrashOptions.full ? "full" : "normal")
+                       .Add("\n\n")
+                       .WriteTo(fd) &&
+                   Write(fd, "Native backtrace:\n");
+    if (written) {
+        void* frames[128];
+        const int count = backtrace(frames, 128);
+        backtrace_symbols_fd(frames, count, fd);
+        written = Write(fd, "\nScript stack:\n") && WriteScriptStack(fd);
+    }
+    int error = written ? 0 : errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written)
+        Write(1, "Minidump created.\n");
+    else
+        SafeLine().Add("MiniDumpWriteDump failed. Error: ").Decimal(error).Add(" \n").WriteTo(1);
     SafeLine().Add("Minidump filepath is ").Add(g_report.path).Add(".\n").WriteTo(1);
-    return true;
+    return written;
 }
 
 void ResetSignals() {

@@ -81,6 +81,8 @@ bool ReadGeneral(const GameDataChunk& chunk) {
     Game_SetSecondIdCounter(static_cast<int32_t>(h.secondIdCounter));
     BuiltinGameState& s = BuiltinCatalogue_State();
     s.gameId = h.gameId;
+    // The chunk's first word: the release byte (bit 0 clear in a debug build), then the version.
+    s.generalFlags = uint32_t{h.releaseFlag} | uint32_t{h.version} << 8;
     if (h.displayName) s.displayName = h.displayName;
     if (h.projectName) s.projectName = h.projectName;
     LoadSave_SetGameFilePath(g_GameFileName.empty() ? g_GameData.fileName.c_str() : g_GameFileName.c_str());
@@ -163,7 +165,7 @@ void BeforeWalk() {
     TimeLine_CreateTables();
     Font_Init();
     Sequence_Clear();
-    Path_FreeAll();
+    Path_ResetTable();
     Language_Clear();
     Tags_Reset();
     AnimCurve_FreeAll();
@@ -232,12 +234,10 @@ void AfterWalk() {
                              static_cast<int32_t>(g_GameData.globalInitScripts.size()));
     // Compiled games name their globals as they run: the global scope takes members on demand.
     if (Variable_GlobalSlotCount() == 0) Variable_SetGlobalSlotCount(std::max(Variable_GlobalNameCount(), 1));
-    // The global scope lives in the oldest generation for the whole run.
+    // The global scope lives in the oldest generation for the whole run, as all the walk makes.
     if (!g_GlobalObject) {
-        GC_SetAllocationGeneration(4);
         auto* global = new KKObjectBase(static_cast<uint32_t>(std::max(Variable_GlobalSlotCount(), 1)));
         GC_RegisterObject(global);
-        GC_SetAllocationGeneration(0);
         g_GlobalObject = global;
     }
     GC_SetupGlobalObject(g_GlobalObject);

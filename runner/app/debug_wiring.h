@@ -16,7 +16,7 @@ void Startup_WireDebug(FrameDriverHooks* frame);
 void Startup_DebugInitRemoteInterface();
 // Run start: the profiler, unless the game data's debugger-off byte is set.
 void Startup_DebugRunStart();
-// Game end: the profiler's final report.
+// End of the run (after the input's shutdown): the profiler's final report.
 void Startup_DebugGameEnd();
 // Shutdown: the link closes and the profiler frees its tables.
 void Startup_DebugShutdown();

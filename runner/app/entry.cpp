@@ -24,7 +24,6 @@
 #include "runner/shell/support/support.h"
 #include "runner/app/command_line.h"
 #include "runner/app/crash.h"
-#include "runner/app/debug_wiring.h"
 #include "runner/app/flatten.h"
 #include "platform/window/window.h"
 #include "runner/app/startup.h"
@@ -216,10 +215,7 @@ bool Runner_EndPass() {
     if (!g_passBegun) return false;
     g_passBegun = false;
     // A headless run never ends its game: it only ran the first room's start.
-    if (g_Startup.runStarted && !(g_CommandLine.headless && g_Run.running)) {
-        Run_GameEnd();
-        Startup_DebugGameEnd();
-    }
+    if (g_Startup.runStarted && !(g_CommandLine.headless && g_Run.running)) Run_GameEnd();
     Runner_End();
     Win32_PostQuit();
     const bool processEnds = g_ownsProcess && (g_terminateRequested || !CommandLine_RestartFollows());

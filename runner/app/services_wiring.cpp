@@ -79,6 +79,7 @@
 #include "runner/shell/json/json_text.h"
 #include "runner/shell/platform/platform_query.h"
 #include "runner/shell/support/support.h"
+#include "runner/shell/thread/thread.h"
 #include "runner/shell/window/main_window.h"
 #include "runner/app/savestate/game_save_state.h"
 #include "runner/app/command_line.h"
@@ -194,6 +195,7 @@ void InstallCoreServices() {
     // the game's pace.
     g_GCHooks.gameRunning = [] { return g_Run.running; };
     g_GCHooks.frameRate = GameSpeed_GetWholeFPS;
+    g_GCHooks.checkMainThread = Thread_CheckMainThread;
 }
 
 // Objects: the event stages' mouse-type events, JSON and the -nodirectinput switch, and the GUI
@@ -429,7 +431,7 @@ void InstallDebugServices() {
     DebugEventHooks debug;
     debug.surfaces = [](int32_t*, int32_t*) { return GR_Surface_Count(); };
     debug.mpGrids = MotionGrid_Count;
-    debug.paths = Path_CountExisting;
+    debug.paths = Path_Count;
     debug.fonts = [](int32_t*, int32_t*) { return Font_CountLoaded(); };
     debug.sprites = [](int32_t*, int32_t*) { return Sprite_CountUsed(); };
     debug.timeSources = [](int32_t*, int32_t*) { return TimeSource_Count(); };

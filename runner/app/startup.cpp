@@ -19,6 +19,7 @@
 #include "runner/core/exception/exception.h"
 #include "runner/core/function/function.h"
 #include "runner/core/gc/collector.h"
+#include "runner/core/gc/object_base.h"
 #include "runner/core/memory/memory.h"
 #include "runner/core/script/script.h"
 #include "runner/core/value/number.h"
@@ -554,7 +555,11 @@ void Game_Prepare() {
 }
 
 void Runner_End() {
-    Guarded([] { IO_End(); });
+    // A headless run ends here too, without its game ending: its profile is written all the same.
+    Guarded([] {
+        IO_End();
+        Startup_DebugGameEnd();
+    });
 }
 
 void Runner_Shutdown(bool processEnds) {
@@ -585,8 +590,7 @@ void Runner_Shutdown(bool processEnds) {
         Particles_Shutdown();
         Effects_Shutdown();
         Startup_DebugShutdown();
-        // Motion grids, streams and audio have no runner state of their own yet; their shutdowns
-        // join this list as those subsystems arrive.
+        // Memory streams keep no table to end; motion grids go with the other tables at the end.
         Room_FreeAll();
         Camera_FreeAll();
         Run_ResetPersistentLists();
@@ -599,6 +603,7 @@ void Runner_Shutdown(bool processEnds) {
         Variable_FreeNameTables();
         Variable_SetGlobalSlotCount(0);
         File_ResetTables();
+        TimeLine_FreeTables();
         // Sprites and fonts of the data file read it in place: they go before the image does.
         Sprite_FreeAll();
         Extension_Shutdown();
@@ -614,7 +619,7 @@ void Runner_Shutdown(bool processEnds) {
         if (g_MainWindow.window) Window_Destroy(g_MainWindow.window);
         g_MainWindow.window = nullptr;
         DS_FreeAll();
-        Path_FreeAll();
+        Path_ResetTable();
         MotionGrid_FreeAll();
         FlexPanel_FreeAll();
         BufferManager_FreeAll();
@@ -628,15 +633,19 @@ void Runner_Shutdown(bool processEnds) {
 
 void Run_Reset(bool processEnds) {
     g_RunCaptions = RunCaptions{};
+    // The captions a script gave and the game's state go with the pass: the next starts as new.
+    BuiltinCatalogue_Reset();
     g_GameFileName.clear();
     BuiltinVar_ResetWorkingDirectory();
     BuiltinCatalogue_State().gameId = 0;
     g_GlobalObject = nullptr;
     if (!processEnds) {
         GC_CollectNow();
-        // Whatever the pass left behind goes with it, so the next pass starts as a new process would.
+        // Whatever the pass left behind goes with it, so the next pass starts as a new process would:
+        // the objects still registered, and the freed ones kept for reuse.
         GC_FreeAllObjects();
         GC_Reset();
+        KKObjectBase_FreeRecycledObjects();
     }
     g_Startup.runStarted = false;
     g_Startup.gameLoaded = false;

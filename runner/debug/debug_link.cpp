@@ -449,6 +449,8 @@ void DebuggerThreadMain(DebuggerThread* t) {
 void Debug_StartDebuggerThread() {
     Profiler::SetPaused(true);
     if (g_thread) return;
+    // A break asked for before the dialog is not taken after it.
+    g_VMDebugger.breakRequest = false;
     g_thread = new DebuggerThread;
     g_thread->thread = std::thread(DebuggerThreadMain, g_thread);
 }

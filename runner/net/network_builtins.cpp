@@ -256,7 +256,8 @@ void F_NetworkSendRaw(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
     Arg_ResultReal(result, -1);
     if (!Allowed("network_send_raw") || !Arg_HasCount(argc, 3)) return;
     const int32_t options = argc > 3 ? Arg_GetInt32(args, 3) : 0;
-    if (options == 3) {
+    // Both option bits together are refused before any other bad value, whatever else is set.
+    if ((options & 3) == 3) {
         Error_Raise("network_send_raw() - Invalid combined use of network_send_binary and network_send_text");
         return;
     }

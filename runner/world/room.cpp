@@ -453,9 +453,9 @@ void CRoom::RemoveInstance(CInstance* inst, bool offLayer, bool checkMembership)
 
 void CRoom::RemoveInstance(CInstance* inst, bool dropRoot, bool offLayer, bool checkMembership) {
     // Live instances are kept alive by walking the rooms' lists, so an unlinked instance is no
-    // longer held: dropRoot needs no further step here.
-    (void)dropRoot;
-    RemoveInstance(inst, offLayer, checkMembership);
+    // longer held. An instance let go of leaves its layer too: its element would name an
+    // instance no room holds.
+    RemoveInstance(inst, offLayer || dropRoot, checkMembership);
 }
 
 void Room_ReleaseInstance(CInstance* inst) {

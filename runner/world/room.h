@@ -135,8 +135,8 @@ class CRoom {
     // Unlinks an instance (off its layer when asked, out of the id map); with checkMembership
     // nothing is unlinked unless the list holds it. The instance is not deleted.
     void RemoveInstance(CInstance* inst, bool offLayer, bool checkMembership);
-    // As RemoveInstance. An instance out of every room's lists and the id map is no longer kept
-    // alive for the collector, so dropRoot asks nothing more.
+    // As RemoveInstance; dropRoot also takes it off its layer. An instance out of every room's
+    // lists and the id map is no longer kept alive for the collector, so dropRoot asks nothing more.
     void RemoveInstance(CInstance* inst, bool dropRoot, bool offLayer, bool checkMembership);
     // End-of-frame removal of destroyed instances; returns how many were deleted.
     int32_t DeleteDestroyedInstances();

@@ -1,5 +1,7 @@
 #include "tests/audio/voice_fixture.h"
 
+#include <cmath>
+
 namespace voicetest {
 namespace test_audio_listener_config {
 namespace {
@@ -154,7 +156,8 @@ TEST_F(ListenerSourceTest, AssetLoopPointsAreClampedToTheDuration) {
     AudioAsset* a = Asset(wav_);
     a->duration = 10.0f;
     a->loopStart = 2.0;
-    const double ends[][2] = {{1, 2}, {12, 10}, {-1, 0}};
+    // A NaN end takes the lower bound, the loop start, rather than reaching the instances as NaN.
+    const double ends[][2] = {{NAN, 2}, {1, 2}, {12, 10}, {-1, 0}};
     for (const auto& e : ends) {
         AudioAsset_SetLoopEnd(a, e[0]);
         EXPECT_DOUBLE_EQ(a->loopEnd, e[1]) << e[0];

@@ -97,6 +97,32 @@ TEST_F(SyncStreamTest, LoopingTracksWrapAtTheirOwnLengths) {
     EXPECT_LT(pos, 1.0f);
 }
 
+// The position counts back over the samples still queued on the group's source; a looping group
+// whose count falls before its start wraps by its longest track, a group that does not loop does not.
+TEST_F(SyncStreamTest, APositionBeforeTheStartWrapsOnlyForALoopingGroup) {
+    const int32_t longer = AddAsset("long", 102, Blob(OggBytes(44100)));
+    const int32_t shorter = AddAsset("short", 102, Blob(OggBytes(10000)));
+    for (const bool loop : {true, false}) {
+        const int32_t g = Create(loop);
+        AddTrack(g, shorter);
+        AddTrack(g, longer);
+        KKAL_SyncGroupStart(g);
+        Frame();
+        COggSyncGroup* group = Group(g);
+        const StreamSourceQueue q = OggStream_ReadQueue(static_cast<int32_t>(group->deviceSource), "test");
+        ASSERT_GT(q.queued, q.processed);
+        const int64_t pending = static_cast<int64_t>(q.queued - q.processed) * 8192;  // mono tracks
+        {
+            KKALMutexLock hold(group->lock);
+            group->playedFrames = 100;  // fewer frames than are still queued
+        }
+        const double behind = static_cast<double>(100 - pending + q.offset);
+        const float expected = static_cast<float>((loop ? behind + 44100 : behind) / 44100.0);
+        EXPECT_FLOAT_EQ(GetSyncGroupTrackPos(g), expected) << loop;
+        KKAL_SyncGroupDestroy(g);
+    }
+}
+
 TEST_F(SyncStreamTest, CommandsQueuedInOneFrameRunInConsecutivePasses) {
     const int32_t a = AddAsset("a", 102, Blob(OggBytes(44100)));
     const int32_t g = Create(false);

@@ -40,6 +40,12 @@ struct SyscallCounts {
     // Of those, the calls a signal cut short (they returned EINTR, or were to be restarted): a
     // program that waits again after one makes a second call, which the interruption caused.
     int64_t interrupted[kCalls] = {};
+
+    // Of the futex calls: those that wait, those that wake other threads, and the waits that came
+    // back woken (0) - by the thread that was to end them, or by a stray wake on the word's address
+    // (the man page's "spurious" wake: an earlier user of that memory waking late), which a sleep
+    // rightly answers by waiting again.
+    int64_t futexWaits = 0, futexWakes = 0, futexWoken = 0;
     int64_t Of(long nr) const { return nr >= 0 && nr < kCalls ? calls[nr] : 0; }
     int64_t InterruptedOf(long nr) const { return nr >= 0 && nr < kCalls ? interrupted[nr] : 0; }
     int64_t OfNamed(long nr) const { return nr >= 0 && nr < kCalls ? named[nr] : 0; }
@@ -55,6 +61,7 @@ struct Shared {
     std::atomic<int32_t> state{0};  // 0 attaching, 1 counting, 2 stop asked, 3 attach failed
     std::atomic<int64_t> calls[SyscallCounts::kCalls];
     std::atomic<int64_t> interrupted[SyscallCounts::kCalls];
+    std::atomic<int64_t> futex[3];  // waits, wakes, woken waits
     pid_t only = 0;  // the one thread whose calls count; 0: every thread
     int32_t attachErrno = 0;
 };
@@ -95,9 +102,11 @@ inline std::set<pid_t> Threads(pid_t pid) {
 template <class Done>
 void Loop(std::set<pid_t>& traced, std::atomic<int64_t>* calls, bool seized, Done done, pid_t* stoppedAt,
           int* stoppedStatus, pid_t only, pid_t mainPid = 0, rusage* mainUsage = nullptr,
-          std::map<pid_t, ThreadCalls>* byThread = nullptr, std::atomic<int64_t>* interrupted = nullptr) {
+          std::map<pid_t, ThreadCalls>* byThread = nullptr, std::atomic<int64_t>* interrupted = nullptr,
+          std::atomic<int64_t>* futex = nullptr) {
     std::set<pid_t> seen;
-    std::map<pid_t, long> entered;  // each thread's call in progress
+    std::map<pid_t, long> entered;   // each thread's call in progress
+    std::map<pid_t, bool> waiting;   // whether that call is a futex wait
     while (!traced.empty()) {
         int status = 0;
         rusage usage{};
@@ -121,6 +130,20 @@ void Loop(std::set<pid_t>& traced, std::atomic<int64_t>* calls, bool seized, Don
                 const auto at = entered.find(tid);
                 if (at != entered.end() && (error == EINTR || (error >= 512 && error <= 516)))
                     interrupted[at->second].fetch_add(1, std::memory_order_relaxed);
+            }
+            if (counted && info.op == PTRACE_SYSCALL_INFO_EXIT && futex && !info.exit.is_error &&
+                info.exit.rval == 0 && waiting[tid])
+                futex[2].fetch_add(1, std::memory_order_relaxed);
+            if (counted && info.op == PTRACE_SYSCALL_INFO_ENTRY && futex) {
+                // The command without its private and clock flags: wait, wait-bitset, lock-pi and
+                // wait-requeue-pi wait; wake, requeue, cmp-requeue, wake-op, unlock-pi, wake-bitset wake.
+                const long command = static_cast<long>(info.entry.args[1]) & ~(128L | 256L);
+                const bool futexCall = info.entry.nr == SYS_futex;
+                waiting[tid] = futexCall && (command == 0 || command == 6 || command == 9 || command == 11);
+                if (waiting[tid]) futex[0].fetch_add(1, std::memory_order_relaxed);
+                if (futexCall && (command == 1 || command == 3 || command == 4 || command == 5 ||
+                                  command == 7 || command == 10))
+                    futex[1].fetch_add(1, std::memory_order_relaxed);
             }
             if (counted && info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr < SyscallCounts::kCalls) {
                 entered[tid] = static_cast<long>(info.entry.nr);
@@ -169,13 +192,14 @@ void Loop(std::set<pid_t>& traced, std::atomic<int64_t>* calls, bool seized, Don
     }
     for (auto& c : shared->calls) c.store(0);
     for (auto& c : shared->interrupted) c.store(0);
+    for (auto& c : shared->futex) c.store(0);
     shared->state.store(1);
     if (write(ready, "1", 1) != 1) _exit(1);
     pid_t at = 0;
     int deliver = 0;
     Loop(
         traced, shared->calls, true, [&] { return shared->state.load() == 2; }, &at, &deliver, shared->only, 0,
-        nullptr, nullptr, shared->interrupted);
+        nullptr, nullptr, shared->interrupted, shared->futex);
     // Let go: the thread that stopped last is in its stop; each other is stopped first.
     if (at > 0) {
         ptrace(PTRACE_DETACH, at, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(deliver)));
@@ -244,6 +268,9 @@ SyscallCounts SyscallCount_Self(Work work, bool callingThreadOnly = false) {
             out.calls[i] = shared->calls[i].load();
             out.interrupted[i] = shared->interrupted[i].load();
         }
+        out.futexWaits = shared->futex[0].load();
+        out.futexWakes = shared->futex[1].load();
+        out.futexWoken = shared->futex[2].load();
     } else {
         out.error = state == 3
                         ? "the tracer could not attach (errno " + std::to_string(shared->attachErrno) + ")"

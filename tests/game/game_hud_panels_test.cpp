@@ -327,7 +327,7 @@ TEST_F(HudPanels, TheArenaCopyCountsLivesInHearts) {
         h->RunFrames(1);
         EXPECT_TRUE(WasDrawn(text)) << lives << "\n" << AllDrawn();
     }
-    // The count's pink is one of the text library's colours.
+    // The count's pink is a colour the game names at start (the library's table has no pink).
     EXPECT_FALSE(h->ConsoleHas("Unrecognised command tag [c_pink")) << Console();
 }
 
@@ -750,9 +750,6 @@ class HudTooltipDrawn : public HudTooltip {
             if (Panel(x, y) && Panel(x, y - 1)) return y;
         return -1;
     }
-    double Height(const std::string& text) {
-        return Run("string_height_vevizuri_ext", manager, {text, 385}).Real();
-    }
 };
 
 // The box opens at the piece, 20 pixels right of its position and level with it, wherever on the
@@ -784,14 +781,11 @@ TEST_F(HudTooltipDrawn, TheBoxOpensAtThePieceAndStaysInsideTheRoomAtTheEdges) {
         const int top = TopEdge(1600, 450);
         ASSERT_GT(top, 0);
         EXPECT_NEAR(LeftEdge(1000, top + 3), 1920 - 20 - 400, 1) << locale;
-        // Bottom edge: the main box's measured height and the family line's end 20 pixels above the
-        // bottom, every measured height 10 pixels taller in French; the family's box still on screen.
-        const double extra = locale == 1 ? 10 : 0;
-        const std::string family = "[B]" + Text("tr_fruits2") + ": [NB]" + Text("tr_fruits");
-        EXPECT_NEAR(top + 2 * extra + Height(text) + Height(family), 1080 - 20, 2) << locale;
+        // Bottom edge: the boxes as drawn, the family's box and its padding included, end 20 pixels
+        // above the screen's bottom, in French as in English.
         const int familyBottom = PanelBottom(1600);
         EXPECT_GT(familyBottom, top) << locale;
-        EXPECT_LE(familyBottom, 1079) << locale;
+        EXPECT_NEAR(familyBottom, 1080 - 20, 2) << locale;
         Run("instance_destroy", piece);
         h->RunFrames(1);
     }

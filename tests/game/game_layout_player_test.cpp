@@ -162,12 +162,12 @@ TEST_F(LayoutGame, TooltipsOpenAtThePieceAndStayOnTheScreen) {
         const char* text;  // a part of the tooltip's text
     };
     const Case cases[] = {
-        {game::Unlocks_Child_3, "Triangle1", "Times made: 12"},
-        {game::Unlocks_Child_3, "Triangle15", "Times made: 4"},
-        {game::Unlocks, "Whale", "Times made: 2"},
-        {game::Unlocks, "Ananas", "Times made: 7"},
-        {game::Unlocks_Child_2, "TutoMedal", "Times made: 1"},
-        {game::Unlocks_Child_2, "ElephantMedal", "Times made: 1"},
+        {game::Unlocks_Child_3, "Triangle1", "Times made:\u00A012"},
+        {game::Unlocks_Child_3, "Triangle15", "Times made:\u00A04"},
+        {game::Unlocks, "Whale", "Times made:\u00A02"},
+        {game::Unlocks, "Ananas", "Times made:\u00A07"},
+        {game::Unlocks_Child_2, "TutoMedal", "Times made:\u00A01"},
+        {game::Unlocks_Child_2, "ElephantMedal", "Times made:\u00A01"},
     };
     for (const Shape& shape : kShapes) {
         for (const Case& c : cases) {

@@ -1356,6 +1356,48 @@ TEST_F(MenuButtons, ASecondClickOnACloseCrossDoesNotPauseTheShop) {
     EXPECT_TRUE(NoErrors()) << Console();
 }
 
+// The gamepad was used last, so its cursor is the pointer until the mouse moves more than a few
+// pixels in one step. The mouse's first press on the inventory's cross comes while the pad still
+// has the pointer, and the hand's drift while it is held hands the pointer back to the mouse, so its
+// release closes the inventory. That press is in the run of presses all the same: the second press
+// of the double click, on the pause button's part of the cross, does not pause the shop.
+TEST_F(MenuButtons, ADoubleClickBegunWhileThePadHadThePointerDoesNotPauseTheShop) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_NO_FATAL_FAILURE(NewRunInArena());
+    ASSERT_NO_FATAL_FAILURE(GoTo(game::Shop));
+    h->RunFrames(70);
+    ASSERT_NO_FATAL_FAILURE(ClickOn(h->FirstInstance("B_Inventory")));
+    ASSERT_EQ(h->CurrentRoom(), game::Inventory) << Console();
+    CInstance* cross = h->FirstInstance("Cross");
+    ASSERT_NE(cross, nullptr);
+    // The pause button's circle covers the cross's top right corner.
+    const int x = static_cast<int>(h->InstanceReal(cross, "bbox_right")) - 8,
+              y = static_cast<int>(h->InstanceReal(cross, "bbox_top")) + 8;
+    h->MouseMove(x, y);
+    h->RunFrames(70);
+    ASSERT_TRUE(h->SetGlobal("controlleractive", 1.0));  // the pad touched last
+    h->RunFrames(2);
+    h->MouseButton(1, true);
+    h->RunFrames(2);
+    h->MouseMove(x - 8, y + 4);  // the hand's drift: the mouse has the pointer again
+    h->RunFrames(2);
+    h->MouseButton(1, false);
+    h->RunFrames(5);
+    ASSERT_EQ(h->CurrentRoom(), game::Shop) << "the cross closes the inventory\n" << Console();
+    EXPECT_EQ(h->GlobalReal("controlleractive"), 0);
+    CInstance* pause = h->FirstInstance("B_PauseButton");
+    ASSERT_NE(pause, nullptr);
+    ASSERT_GE(x, h->InstanceReal(pause, "bbox_left"));
+    ASSERT_LE(y, h->InstanceReal(pause, "bbox_bottom"));
+    h->MouseMove(x, y);
+    h->MouseButton(1, true);
+    h->RunFrames(4);
+    h->MouseButton(1, false);
+    h->RunFrames(5);
+    EXPECT_EQ(h->CurrentRoom(), game::Shop) << Console();
+    EXPECT_TRUE(NoErrors()) << Console();
+}
+
 // ---- Title and credits ---------------------------------------------------------------------------
 
 // The white letters' box within a GUI rectangle, read from the window's pixels and given in GUI

@@ -508,6 +508,49 @@ TEST_F(GamePiecesItems, CodeBuiltBodiesAreBoundOnceAfterRoomChangesAndLoads) {
     NoErrors();
 }
 
+// A letter drawn at another scale (the shop's deck shelf shrinks its pieces) binds its outline scaled
+// about its origin, which is its sprite's centre: the body stays under the picture.
+TEST_F(GamePiecesItems, ALetterAtAnotherScaleBindsItsOutlineUnderItsPicture) {
+    ASSERT_TRUE(g_RunRoom && g_RunRoom->physics);
+    const float metres = g_RunRoom->physics->scale;
+    constexpr float kScale = 0.5f;
+    std::vector<CInstance*> letters;
+    const std::vector<items::LetterOutline>& outlines = items::Letters_Outlines();
+    double x = 300;
+    for (const items::LetterOutline& outline : outlines) {
+        CInstance* made = Make(std::string(outline.object).c_str(), x, 300);
+        ASSERT_NE(made, nullptr) << outline.object;
+        made->SetImageXScale(kScale);
+        made->SetImageYScale(kScale);
+        letters.push_back(made);
+        x += 300;
+    }
+    // The room start binds the bodies again at the scale they now have.
+    GoTo(game::Shop, 2);
+    GoTo(game::Arena, 2);
+    for (size_t l = 0; l < letters.size(); ++l) {
+        const items::LetterOutline& outline = outlines[l];
+        SCOPED_TRACE(outline.object);
+        ASSERT_TRUE(letters[l]->physicsObject);
+        ASSERT_EQ(letters[l]->physicsObject->fixtures.size(), outline.polygons.size());
+        size_t k = 0;
+        for (const auto& [id, bound] : letters[l]->physicsObject->fixtures) {
+            const auto* shape = static_cast<const b2PolygonShape*>(bound->GetShape());
+            for (const items::LetterPoint& point : outline.polygons[k]) {
+                const b2Vec2 want(static_cast<float>(point.x) * kScale * metres,
+                                  static_cast<float>(point.y) * kScale * metres);
+                float nearest = 1e9f;
+                for (int32_t v = 0; v < shape->m_count; ++v)
+                    nearest = std::min(nearest, (shape->m_vertices[v] - want).Length());
+                EXPECT_LT(nearest / metres, 0.01f)
+                    << "polygon " << k + 1 << " point (" << point.x << ", " << point.y << ")";
+            }
+            ++k;
+        }
+    }
+    NoErrors();
+}
+
 // The T letter stands at 15 degrees a drop of the run, the Z letter at three times the direction
 // to the dropper (both 1.5 times under Triangle31); two T letters make an I letter.
 TEST_F(GamePiecesItems, TAndZLettersFollowTheRunAndTheDropper) {

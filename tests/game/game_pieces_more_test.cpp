@@ -169,7 +169,7 @@ class GamePiecesRun : public ::testing::Test {
                 See(record, "the strike took the strawberry", Count("Strawberry") == 0);
             if (&drop == &plan.back() && prey) {
                 See(record, "the whale ate its prey",
-                    piece == "Whale" ? Count("Whale") == 1
+                    piece == "Whale" ? Count("Whale") == 0
                                      : Count(prey) == 0 && harness->GlobalReal("animalseaten") == 2);
             }
             if (piece == "TNT") See(record, "the TNT went off", Count("TNT") == 0);

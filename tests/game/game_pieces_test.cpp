@@ -819,7 +819,8 @@ TEST_F(GamePiecesMeals, WatermelonBonusAndTheElephantsMeal) {
     EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
-// The whale eats only this run's prey; under "whale" one of two touching whales remains, rewarded once.
+// The whale eats only this run's prey; under "whale" two touching whales eat each other: both go, the
+// meal rewarded and counted twice.
 TEST_F(GamePiecesMeals, WhaleEatsThisRunsPrey) {
     struct Case {
         double effect;
@@ -829,13 +830,14 @@ TEST_F(GamePiecesMeals, WhaleEatsThisRunsPrey) {
     };
     for (const Case& c : {Case{3, "Coins", false, true, 0, 20, 3}, Case{3, "Coins", true, true, 0, 40, 3},
                           Case{6, "Heart", true, true, 0, 0, 7}, Case{6, "Heart", false, true, 0, 0, 5},
-                          Case{2, "Whale", false, true, 200, 0, 3}, Case{3, "Heart", false, false, 0, 0, 3},
+                          Case{2, "Whale", false, true, 400, 0, 3}, Case{3, "Heart", false, false, 0, 0, 3},
                           Case{0, "Coins", false, false, 0, 0, 3}}) {
         SCOPED_TRACE(std::string(c.prey) + " under " + std::to_string(c.effect));
         if (c.triangle6) Passive("Triangle6");
         GameSteps_SetGlobalValue("WhaleEffect", c.effect);
         GameSteps_SetGlobalValue("Score", 0);
         GameSteps_SetGlobalValue("Money", 0);
+        GameSteps_SetGlobalValue("animalseaten", 0);
         Make("Whale", 960, 780);
         Make(c.prey, 960, 450);
         GameSteps_SetGlobalValue("Lives", 3);  // after the prey: a heart's arrival adds a life of its own
@@ -843,8 +845,12 @@ TEST_F(GamePiecesMeals, WhaleEatsThisRunsPrey) {
             [&] { return Count("Whale") + Count(c.prey) < 2 + (std::string(c.prey) == "Whale" ? 1 : 0); },
             120);
         h->RunFrames(5);
-        EXPECT_EQ(Count("Whale"), 1);
-        if (std::string(c.prey) != "Whale") {
+        const bool whales = std::string(c.prey) == "Whale";
+        EXPECT_EQ(Count("Whale"), whales ? 0 : 1);
+        if (whales) {
+            EXPECT_EQ(h->GlobalReal("animalseaten"), 2);
+        }
+        if (!whales) {
             EXPECT_EQ(Count(c.prey), c.eaten ? 0 : 1);
         }
         EXPECT_EQ(h->GlobalReal("Score"), c.score);

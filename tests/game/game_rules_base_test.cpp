@@ -39,8 +39,13 @@ class RulesBase : public GameTest {
         KKAL_SetOutputDeviceOpener(nullptr);
     }
     void Begin(int32_t room, bool realGpu = false) {
-        ASSERT_NO_FATAL_FAILURE(StartGame(ContentGame_RealGame(realGpu)));
-        // The sound groups load on a thread of their own: the popups' sounds are there to play.
+        // The sound groups the game asks for are found loaded at once, however slow their loader
+        // thread: otherwise the frames run while waiting for them, which a busy machine moves, set
+        // where the arena's animated background stands when a test compares two of its frames.
+        E2EOptions options = ContentGame_RealGame(realGpu);
+        options.waitedSoundGroupLoads = true;
+        ASSERT_NO_FATAL_FAILURE(StartGame(options));
+        // The popups' sounds are there to play.
         for (int frame = 0; frame < 600; ++frame) {
             if (static_cast<bool>(Run("audio_group_is_loaded", nullptr, {game::audiogroup_sfx}))) break;
             h->RunFrames(1);

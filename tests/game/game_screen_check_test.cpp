@@ -254,7 +254,7 @@ class ScreenCheck : public GameTest {
         }
         for (int challenge = 1; challenge <= 10; ++challenge) {
             records["highscore_chal" + std::to_string(challenge)] = 4321;
-            records["victory_chal" + std::to_string(challenge)] = challenge < 10 ? 2 : 0;
+            records["victory_chal" + std::to_string(challenge)] = 2;
         }
         GameSteps_SetGlobalStruct("DatasRecord", records);
         h->RunFrames(2);
@@ -780,7 +780,7 @@ class ScreenCheck : public GameTest {
         const std::string english =
             "[B]Cherry[NB]\nMerge → Strawberry: +2\u00A0points\nA mouse eats it: "
             "+3\u00A0points\n[slant][c_gray]Times "
-            "made: 41\nLost at the red line: 3";
+            "made:\u00A041\nLost at the red line:\u00A03";
         EXPECT_TRUE(std::any_of(shots.back().texts.begin(), shots.back().texts.end(), [&](const Text& t) {
             if (language_ == 0) return t.text == english;
             const size_t grey = t.text.find("[c_gray]");
@@ -1012,7 +1012,8 @@ class ScreenCheck : public GameTest {
         h->RunFrames(30);
         ASSERT_NO_FATAL_FAILURE(Snap("shop, an offer's help", true));
         // The help's top-left corner at the piece: 20 pixels right of its position, level with it,
-        // or higher by as much as a tall help (large text) needs to end at the screen's bottom.
+        // or higher by as much as a tall help (large text) needs for its boxes, paddings and all, to
+        // end 20 pixels above the screen's bottom.
         const double x = h->InstanceReal(offer, "x") + 20, y = h->InstanceReal(offer, "y") - CameraY();
         const Text* top = nullptr;
         double bottom = 0;
@@ -1023,10 +1024,13 @@ class ScreenCheck : public GameTest {
             if (t.box.top <= y + 12 && (top == nullptr || t.box.top < top->box.top)) top = &t;
         }
         ASSERT_NE(top, nullptr) << "no help at (" << x << ", " << y << ")";
+        const double lowest = ScreenHeight() - 20;
+        EXPECT_LE(bottom, lowest + kSlack) << "\"" << top->text << "\" at " << Show(top->box)
+                                           << ": its boxes end within 20 pixels of the screen's bottom";
         if (top->box.top < y - 12) {
-            EXPECT_NEAR(bottom, ScreenHeight(), kSlack)
+            EXPECT_NEAR(bottom, lowest, kSlack)
                 << "\"" << top->text << "\" at " << Show(top->box) << " above the piece at (" << x << ", "
-                << y << ") and not held up by the screen's bottom";
+                << y << ") and not held up 20 pixels above the screen's bottom";
         }
     }
 

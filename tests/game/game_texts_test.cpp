@@ -413,15 +413,15 @@ TEST(GameTextsTable, EachTextReadsAsItsLanguagesReadersWriteIt) {
          "familles «\u00A0boules disco et lettres\u00A0» ni leurs objets passifs."},
         // The codex's counters under a piece, a passive item or a medal: nouns, so no participle takes
         // one piece's gender.
-        {"tr_nbobjcreated", "french", "Apparitions\u00A0: {a}"},
-        {"tr_nbobjcreated", "brazilian", "Aparições: {a}"},
-        {"tr_nbobjcreated", "spanish", "Apariciones: {a}"},
-        {"tr_nbobjcreated", "italian", "Apparizioni: {a}"},
-        {"tr_nbobjlava", "french", "Pertes sur la ligne rouge\u00A0: {a}"},
+        {"tr_nbobjcreated", "french", "Apparitions\u00A0:\u00A0{a}"},
+        {"tr_nbobjcreated", "brazilian", "Aparições:\u00A0{a}"},
+        {"tr_nbobjcreated", "spanish", "Apariciones:\u00A0{a}"},
+        {"tr_nbobjcreated", "italian", "Apparizioni:\u00A0{a}"},
+        {"tr_nbobjlava", "french", "Pertes sur la ligne rouge\u00A0:\u00A0{a}"},
         {"tr_nbobjlava", "schinese", "因红线损失：{a}"},
-        {"tr_nbobjlava", "brazilian", "Perdas na linha vermelha: {a}"},
-        {"tr_nbobjlava", "spanish", "Pérdidas en la línea roja: {a}"},
-        {"tr_nbobjlava", "italian", "Perdite sulla linea rossa: {a}"},
+        {"tr_nbobjlava", "brazilian", "Perdas na linha vermelha:\u00A0{a}"},
+        {"tr_nbobjlava", "spanish", "Pérdidas en la línea roja:\u00A0{a}"},
+        {"tr_nbobjlava", "italian", "Perdite sulla linea rossa:\u00A0{a}"},
         // The codex tab names the penalties and the items as their families' headings do.
         {"tr_codex_page7", "french", "Malus{n}et objets"},
         {"tr_malus2", "french", "Malus"},
@@ -1023,7 +1023,8 @@ std::vector<std::string> ChineseWordSplits(const std::vector<std::string>& lines
         for (const char* word :
              {"物件", "金币", "硬币", "回合", "奖牌", "商店", "竞技场", "被动", "道具", "分数",
               "得分", "目标", "生命", "挑战", "难度", "教程", "图鉴", "按钮", "合成", "删除器",
-              "水果", "动物", "鲸鱼", "牌组", "字母", "首领", "惩罚", "黑洞", "出现", "迪斯科球"})
+              "水果", "动物", "鲸鱼", "牌组", "字母", "首领", "惩罚", "黑洞", "出现", "迪斯科球",
+              "只有", "场上", "眼球", "不是", "移动", "三十三"})
             words.push_back(CodesOf(word));
         return words;
     }();
@@ -1089,7 +1090,7 @@ std::vector<std::string> KeysPartedFromTheirWords(const std::vector<std::string>
     return found;
 }
 
-// Where the wrap leaves a number alone on its line, parted from the label before it ("ハイスコア： /
+// Where the wrap leaves a number alone on its line, parted from the label before it ("最高点： /
 // 1508"). A line break placed in the text may put a number on a line of its own.
 std::vector<std::string> NumbersPartedFromTheirLabels(const std::vector<std::string>& lines) {
     static const std::regex number("^[0-9][0-9 \u00A0.,]*$");
@@ -1132,7 +1133,7 @@ TEST(GameTextsLines, AWrapInsideAWordIsFoundAndABreakBetweenItemsIsNot) {
         {JapaneseCompoundsParted, {"ブラック\n", "ホールが"}, 1},
         {JapaneseCompoundsParted, {"ポイント\n", "メロンを食べる"}, 0},
         {JapaneseCompoundsParted, {"メダル（ショップにある）\n", "をアリーナに"}, 1},
-        {NumbersPartedFromTheirLabels, {"ハイスコア：", "1508"}, 1},
+        {NumbersPartedFromTheirLabels, {"最高点：", "1508"}, 1},
         {NumbersPartedFromTheirLabels, {"目玉\n", "15"}, 0},
         {RussianShortWordsEndingLines, {"Уровень 6. В", "колоде кирпич"}, 1},
         {RussianShortWordsEndingLines, {"Уровень 6. В\u00A0колоде", "кирпич"}, 0},
@@ -1277,8 +1278,7 @@ class GameTextsAtEverySize : public GameTexts {
                 lay(std::string(medal) + " " + state, "[B]" + text(state) + "[NB]\n" + text(medal), 10, 5,
                     400);
         lay("the codex's counters",
-            "\n[slant][c_gray]" + text("tr_nbobjcreated", "1234") + "\n" + text("tr_nbobjlava", "1234"), 10,
-            5, 400);
+            "\n" + aside + text("tr_nbobjcreated", "1234") + "\n" + text("tr_nbobjlava", "1234"), 10, 5, 400);
         std::vector<std::string> families(std::begin(kFamilyCards), std::end(kFamilyCards));
         families.push_back("tr_medalsfamily");
         for (const std::string& family : families)
@@ -1290,7 +1290,9 @@ class GameTextsAtEverySize : public GameTexts {
             return settings::CardText(Value(key + "2"), Value(key), oneLine).Text();
         };
         for (const char* family : kFamilyCards)
-            lay(std::string(family) + " codex card", card(family, false), 20, 10, 608, 250);
+            lay(std::string(family) + " codex card",
+                settings::CardLayoutText(Value(std::string(family) + "2"), Value(family), 20, 608, 250).Text(),
+                20, 10, 608, 250);
         lay("tr_medalsfamily codex card", card("tr_medalsfamily", true), 30, 10, 1280, 200);
         lay("tr_passive codex card", card("tr_passive", true), 30, 10, 1280, 125);
         lay("tr_ui_recapobjects",
@@ -1316,6 +1318,18 @@ class GameTextsAtEverySize : public GameTexts {
 // The Japanese texts part no word across their lines.
 TEST_F(GameTextsAtEverySize, TheJapaneseTextsPartNoWord) {
     ExpectNone({7}, JapaneseWordSplits);
+}
+
+// The Japanese texts part none of their compound katakana words, placed breaks included, and open no
+// line on を.
+TEST_F(GameTextsAtEverySize, TheJapaneseTextsPartNoCompoundWord) {
+    ExpectNone({7}, JapaneseCompoundsParted);
+}
+
+// No number stands alone on the line after its label or the word before it (the Japanese best score's
+// "1508" under its label once, "7 fois sur / 10.").
+TEST_F(GameTextsAtEverySize, ANumberStaysOnTheLineOfItsLabel) {
+    ExpectNone({0, 1, 2, 3, 4, 5, 6, 7}, NumbersPartedFromTheirLabels);
 }
 
 // The Chinese texts part none of their common words across their lines.
@@ -1369,7 +1383,7 @@ TEST_F(GameTexts, TheCardsRecordsFollowTheirDescriptionUprightInChineseAndJapane
         bool slanted;
     } languages[] = {{0, "Best score:\u00A01508", true},
                      {2, "\u6700\u9AD8\u5206\uFF1A1508", false},
-                     {7, "\u30CF\u30A4\u30B9\u30B3\u30A2\uFF1A1508", false}};
+                     {7, "\u6700\u9AD8\u70B9\uFF1A1508", false}};
     for (const auto& language : languages) {
         Global("locale", language.locale);
         for (const char* card : {"B_Challenge_1", "B_DailyChallenge"}) {
@@ -1391,10 +1405,10 @@ TEST_F(GameTexts, TheCardsRecordsFollowTheirDescriptionUprightInChineseAndJapane
 
 // The codex's family cards, each fitted to its 608 x 250 box, come out at about one size: none shrinks
 // to fit a text longer than its neighbours' (the Russian vehicles' card once at seven tenths of their
-// size). At each text size.
+// size; the Japanese one at half, its lines placed for a tooltip of 400 pixels). At each text size.
 TEST_F(GameTexts, TheCodexFamilyCardsLayTheirTextOutForTheirOwnWidth) {
     ASSERT_NO_FATAL_FAILURE(Begin());
-    for (int language : {3}) {
+    for (int language : {3, 2, 7}) {
         for (int size = 0; size < 3; ++size) {
             ASSERT_NO_FATAL_FAILURE(ChooseSetting("B_Language", "locale", language, 8));
             ASSERT_NO_FATAL_FAILURE(ChooseSetting("B_FontSize", "fontsize", size, 3));
@@ -1402,11 +1416,9 @@ TEST_F(GameTexts, TheCodexFamilyCardsLayTheirTextOutForTheirOwnWidth) {
             double smallest = 1e9, largest = 0;
             std::string smallestCard;
             for (const char* family : kFamilyCards) {
-                const Value element = zv::Call(zvl_Script_vevizuri,
-                                               settings::CardText(Value(std::string(family) + "2"), Value(family), false),
-                                               Value());
-                zv::textlib::Invoke(element, zv::textlib::v_padding, 20, 10, 10, 10);
-                zv::textlib::Invoke(element, zv::textlib::v_fit_to_box, 608, 250);
+                const Value element = settings::CardElement(
+                    settings::CardLayoutText(Value(std::string(family) + "2"), Value(family), 20, 608, 250), 20,
+                    608, 250);
                 Value model = zv::textlib::Invoke(element, zv::textlib::v___get_model, true);
                 const double scale = model[zv::textlib::v___fit_scale].Real();
                 if (scale < smallest) smallestCard = family;

@@ -905,11 +905,11 @@ TEST_F(GameWalk, ACodexPieceThePointerRestsOnShowsItsTooltipWithItsAllTimeCounte
         {"Cherry",
          "[B]Cherry[NB]\nMerge → Strawberry: +2\u00A0points\nA mouse eats it: "
          "+3\u00A0points\n[slant][c_gray]Times "
-         "made: "
-         "41\nLost at the red line: 3"},
+         "made:\u00A0"
+         "41\nLost at the red line:\u00A03"},
         {"Strawberry",
          "[B]Strawberry[NB]\nMerge → Grapes: +5\u00A0points\nA cat eats it: "
-         "+7\u00A0points\n[slant][c_gray]Times made: "
+         "+7\u00A0points\n[slant][c_gray]Times made:\u00A0"
          "7"},
     };
     for (const Hover& hover : hovers) {

@@ -80,12 +80,27 @@ class XServerGame : public GameTest, public ::testing::WithParamInterface<Shape>
         return Until([&] { return ((SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0) == down; });
     }
 
-    // The button's middle clicked where the screen shows it, the pointer brought there first.
-    void ClickDrawn(const char* object) {
+    // The room point a screen point shows, wherever the window now stands.
+    void FromScreen(int sx, int sy, double* x, double* y) const {
+        const double pictureHeight = h->GlobalReal("res_height");
+        const double lift = h->GlobalReal("correctheightUI");
+        int wx = 0, wy = 0, cw = 0, ch = 0;
+        SDL_GetWindowPosition(Window(), &wx, &wy);
+        OsWindow_GetClientSize(OsWindow_Main(), &cw, &ch);
+        const double scale = std::min(cw / 1920.0, ch / pictureHeight);
+        const double left = (cw - 1920 * scale) / 2, top = (ch - pictureHeight * scale) / 2;
+        *x = (sx - wx - left) / scale;
+        *y = (sy - wy - top) / scale + lift;
+    }
+
+    // The button's middle clicked where the screen shows it, the pointer brought there first; the
+    // screen point goes to *at.
+    void ClickDrawn(const char* object, SDL_Point* at = nullptr) {
         CInstance* button = h->FirstInstance(object);
         ASSERT_NE(button, nullptr) << object << " in room " << h->CurrentRoom();
         int sx = 0, sy = 0;
         ToScreen(h->InstanceReal(button, "x"), h->InstanceReal(button, "y"), &sx, &sy);
+        if (at) *at = SDL_Point{sx, sy};
         ASSERT_TRUE(PointerAt(sx - 10, sy));
         ASSERT_TRUE(PointerAt(sx, sy)) << object << " at " << sx << "," << sy;
         h->RunFrames(2);
@@ -162,7 +177,8 @@ TEST_P(XServerManagedGame, WindowedAfterFullScreenTheButtonsAnswerWhereDrawn) {
     if (IsSkipped()) return;
     ASSERT_NO_FATAL_FAILURE(ClickDrawn("B_Settings"));
     ASSERT_EQ(h->CurrentRoom(), game::Settings) << Console();
-    ASSERT_NO_FATAL_FAILURE(ClickDrawn("B_FullScreen"));
+    SDL_Point pointer{};
+    ASSERT_NO_FATAL_FAILURE(ClickDrawn("B_FullScreen", &pointer));
     ASSERT_EQ(h->GlobalReal("fullscreenstatus"), 0);
     // The window out of full screen, and under a manager framed and placed wholly on the screen.
     int wx = 0, wy = 0, cw = 0, ch = 0;
@@ -172,7 +188,8 @@ TEST_P(XServerManagedGame, WindowedAfterFullScreenTheButtonsAnswerWhereDrawn) {
     };
     ASSERT_TRUE(Until([&] {
         place();
-        const bool windowed = (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN) == 0;
+        // Bare full screen is a borderless window over the screen, not the system's full screen.
+        const bool windowed = !OsWindow_IsFullscreen(OsWindow_Main());
         return windowed && cw > 0 && wx >= 0 && wy + ch <= shape.height && wx + cw <= 1920 &&
                (!shape.windowManager || wy > 0);
     })) << "the window at " << wx << "," << wy << " " << cw << " x " << ch;
@@ -180,6 +197,19 @@ TEST_P(XServerManagedGame, WindowedAfterFullScreenTheButtonsAnswerWhereDrawn) {
     place();
     SCOPED_TRACE("the window at " + std::to_string(wx) + "," + std::to_string(wy) + ", " + std::to_string(cw) +
                  " x " + std::to_string(ch));
+    // The pointer rests where it clicked "Windowed"; with no manager, the window left the screen's
+    // cover for its own size and place under it. The game's pointer is on the picture where the
+    // pointer now lies (a click there takes what is drawn under it, not what was under it in full
+    // screen). Under a manager the window's place the platform reads from the manager's word is not
+    // the server's to the pixel: the buttons' edges below are the check there.
+    if (!shape.windowManager) {
+        double restX = 0, restY = 0;
+        FromScreen(pointer.x, pointer.y, &restX, &restY);
+        CInstance* manager = h->FirstInstance("GlobalManager");
+        ASSERT_NE(manager, nullptr);
+        EXPECT_NEAR(h->InstanceReal(manager, "mouse_x"), restX, 2);
+        EXPECT_NEAR(h->InstanceReal(manager, "mouse_y"), restY, 2);
+    }
     ASSERT_NO_FATAL_FAILURE(ClickDrawn("B_Back"));
     ASSERT_EQ(h->CurrentRoom(), game::Home) << Console();
     h->RunFrames(5);
@@ -209,10 +239,11 @@ INSTANTIATE_TEST_SUITE_P(Shapes, XServerGame,
                          });
 
 INSTANTIATE_TEST_SUITE_P(Shapes, XServerManagedGame,
-                         ::testing::Values(Shape{1080, 0, true}, Shape{1200, 1, true}, Shape{1440, 2, true}),
+                         ::testing::Values(Shape{1080, 0, true}, Shape{1200, 1, true}, Shape{1440, 2, true},
+                                           Shape{1200, 1, false}),
                          [](const ::testing::TestParamInfo<Shape>& info) {
                              return "1920x" + std::to_string(info.param.height) + "_ratio" +
-                                    std::to_string(info.param.ratio);
+                                    std::to_string(info.param.ratio) + (info.param.windowManager ? "" : "_bare");
                          });
 
 }  // namespace

@@ -147,6 +147,8 @@ TEST_F(MatrixBuiltinsTest, StackHoldsFiftyAndPopsToIdentity) {
 }
 
 TEST_F(MatrixBuiltinsTest, LightsStoreDirectionsColoursAndNeverNaN) {
+    // A light never defined is a disabled black directional light; its fourth number is 1.
+    ExpectNear(Call("draw_light_get", Reals({6})), {0, 0, 0, 0, 0, 1, 0}, "never defined");
     CallBuiltin("draw_light_define_direction", Reals({0, 0, 0, 2, 0xFFFFFF}));
     CallBuiltin("draw_light_enable", Reals({0, 1}));
     ExpectNear(Call("draw_light_get", Reals({0})), {1, 0, 0, 0, -1, 1, 4294967295.0}, "white directional");

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "builtin_call.h"
+#include "prims_registry.h"
 #include "renderer_fixture.h"
 #include "runner/core/memory/memory.h"
 #include "runner/graphics/d3d/state_objects.h"
@@ -170,11 +172,39 @@ TEST_F(ShaderGlTest, ApplyingAShaderSendsTheBuiltinUniforms) {
          {"zv_Lights_Colour", 0, 0, 128, 1, 4, 1, 8},
          "zv_Lights_Colour[2]",
          [] {
-             StateManager_SetDirectionalLight(2, 0, 0, 1, 0xFF0000u);
-             StateManager_EnableLight(2, 1);
+             CallBuiltin("draw_light_define_direction",
+                         {RealArg(2), RealArg(0), RealArg(0), RealArg(1), RealArg(0xFF0000)});
+             CallBuiltin("draw_light_enable", {RealArg(2), RealArg(1)});
          },
          0xFFFF0000u},
+        // A directional light's record points towards the light: (0, 0, -2) becomes (0, 0, 1, 1).
+        {"vec4 zv_Lights_Direction[8];",
+         {"zv_Lights_Direction", 0, 0, 128, 1, 4, 1, 8},
+         "zv_Lights_Direction[3]",
+         [] {
+             CallBuiltin("draw_light_define_direction",
+                         {RealArg(3), RealArg(0), RealArg(0), RealArg(-2), RealArg(0xFFFFFF)});
+         },
+         0xFFFF0000u},
+        // The lighting switch draw_set_lighting set, also after a popped state put the render state's
+        // flag back.
+        {"int zv_LightingEnabled;",
+         {"zv_LightingEnabled", 0, 0, 4, 2, 1, 1, 0},
+         "vec4(float(zv_LightingEnabled), 0, 0, 1)",
+         [] {
+             CallBuiltin("gpu_push_state");
+             CallBuiltin("draw_set_lighting", {RealArg(1)});
+             CallBuiltin("gpu_pop_state");
+         },
+         0xFF0000FFu},
+        // All four bytes of the ambient colour, its alpha too.
+        {"vec4 zv_AmbientColour;",
+         {"zv_AmbientColour", 0, 0, 16, 1, 4, 1, 0},
+         "vec4(zv_AmbientColour.a, zv_AmbientColour.r, 0, 1)",
+         [] { CallBuiltin("draw_light_define_ambient", {RealArg(static_cast<double>(0x80000040u))}); },
+         0xFF004080u},
     };
+    PrimsBuiltins_RegisterOnce();
     for (const Case& c : cases) {
         ShaderBlobInfo ps;
         ps.buffers = {
@@ -201,7 +231,9 @@ TEST_F(ShaderGlTest, ApplyingAShaderSendsTheBuiltinUniforms) {
         KKC_ShaderReset();
         EXPECT_EQ(KKC_ShaderCurrent(), -1);
         RenderStateManager::SetDefaults();
-        StateManager_EnableLight(2, 0);
+        CallBuiltin("draw_light_enable", {RealArg(2), RealArg(0)});
+        CallBuiltin("draw_set_lighting", {RealArg(0)});
+        CallBuiltin("draw_light_define_ambient", {RealArg(static_cast<double>(0xFFFFFFFFu))});
     }
 }
 

@@ -280,6 +280,43 @@ TEST(BufferValues, FastBuffersMoveBytesOnly) {
     EXPECT_EQ(Hex(f.data, 3), "2c2cfe");
 }
 
+// A standard buffer reads a value as a built-in reads its argument: a real past 32 bits wraps rather
+// than saturating, the unsigned types read negatives unsigned, and a fill reads them signed.
+TEST(BufferValues, ValuesConvertAsArgumentsDo) {
+    const struct {
+        int32_t type;
+        double value;
+        const char* written;  // the bytes a write stores
+        const char* filled;   // the first element a fill stores
+    } cases[] = {
+        {BUFFER_U8, 4294967596.0, "2c", "2c"},
+        {BUFFER_S8, -2, "fe", "fe"},
+        {BUFFER_S16, 3000000000.0, "005e", "005e"},
+        {BUFFER_U16, -3000000000.0, "0000", "00a2"},
+        {BUFFER_S32, 3000000000.0, "005ed0b2", "005ed0b2"},
+        {BUFFER_U32, 4294967295.0, "ffffffff", "ffffffff"},
+        {BUFFER_U32, -3000000000.0, "00000080", "00a22f4d"},
+        {BUFFER_U64, -1, "ffffffffffffffff", "ffffffffffffffff"},
+        {BUFFER_BOOL, 0.5, "00", "00"},
+    };
+    for (const auto& c : cases) {
+        Buffer_Standard b(8, kBufferFixed, 1), f(8, kBufferFixed, 1);
+        const RValue v = Real(c.value);
+        ASSERT_EQ(b.Write(static_cast<BufferDataType>(c.type), &v), 0);
+        const int64_t n = b.position;
+        EXPECT_EQ(Hex(b.data, n), c.written) << c.type << " " << c.value;
+        f.Fill(0, n, c.type, &v, -1, true);
+        EXPECT_EQ(Hex(f.data, n), c.filled) << c.type << " " << c.value;
+    }
+    // A value of a kind no number is read from raises the argument error.
+    RaiseCapture errors;
+    Buffer_Standard b(8, kBufferFixed, 1);
+    Val undefined;
+    undefined.v.kind = VALUE_UNDEFINED;
+    const std::string message = errors.MessageOf([&] { b.Write(BUFFER_S32, &undefined.v); });
+    EXPECT_NE(message.find("incorrect type (undefined)"), std::string::npos) << message;
+}
+
 TEST(BufferValues, HalfFloatConversions) {
     const struct {
         double x;

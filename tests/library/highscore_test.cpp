@@ -67,6 +67,22 @@ TEST_F(HighScoreTable, NamesArePaddedToWholeWordsAndReadBack) {
     EXPECT_FALSE(HighScore_Changed());
 }
 
+TEST_F(HighScoreTable, AScoreUnderAnEmptyNameKeepsItsPointsAcrossSaves) {
+    HighScore_Add("", 500);
+    std::vector<uint8_t> file = HighScore_Encode();
+    const std::vector<uint8_t> first(file.begin() + 8, file.begin() + 16);
+    EXPECT_EQ(first, (std::vector<uint8_t>{0, 0, 0, 0, 0xF4, 1, 0, 0}));
+    // Read back it has no name; the next save must still carry the points.
+    for (int run = 0; run < 2; ++run) {
+        HighScore_Init();
+        HighScore_Decode(file.data(), file.size());
+        EXPECT_STREQ(HighScore_GetName(1), "") << run;
+        EXPECT_EQ(HighScore_GetValue(1), 500) << run;
+        EXPECT_STREQ(HighScore_GetName(2), "<nobody>") << run;
+        file = HighScore_Encode();
+    }
+}
+
 TEST_F(HighScoreTable, DamagedFilesLeaveWhatTheyCannotFill) {
     HighScore_Add("keep", 5);
     const std::vector<uint8_t> good = HighScore_Encode();

@@ -6,10 +6,12 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "runner/core/memory/memory.h"
 #include "runner/core/value/value.h"
 #include "runner/shell/files/save_area.h"
+#include "tests/core/console_lines.h"
 #include "tests/shell/files_fixture.h"
 
 namespace test_shell_files_folders {
@@ -31,6 +33,17 @@ TEST(Folders, TemporaryFoldersOfOneSecondGetNumbersOneApart) {
     struct stat st;
     ASSERT_EQ(stat(first.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// Once every number the search tries is taken, no folder is made and the failure is said.
+TEST(Folders, TemporaryFolderWithEveryNumberTakenIsReported) {
+    TempFolder root;
+    for (const char* taken : {"g.5000", "g.5001", "g.5002"}) ASSERT_EQ(mkdir(root.Sub(taken).c_str(), 0700), 0);
+    ConsoleCapture console;
+    EXPECT_EQ(Directory_MakeUniqueTemporary(root.path.c_str(), "g", 5000, 3), "");
+    EXPECT_EQ(console.lines,
+              (std::vector<std::string>{"Unable to create temporary directory " + root.Sub("g.5002/") + " (17)\n"}));
+    EXPECT_EQ(Directory_MakeUniqueTemporary(root.path.c_str(), "g", 5000, 4), root.Sub("g.5003/"));
 }
 
 TEST(Folders, TemporaryFolderIsAllowedAndRemovedAtExit) {

@@ -238,12 +238,15 @@ TEST_F(HttpTest, ConnectTimeoutIsKeptWithinItsRange) {
         EXPECT_EQ(RValue_Kind(&r), static_cast<uint32_t>(VALUE_INT32));
         return r.i32;
     };
-    Call("http_set_connect_timeout", {0});
-    EXPECT_EQ(timeout(), 1);
-    Call("http_set_connect_timeout", {700000});
-    EXPECT_EQ(timeout(), 600000);
-    Call("http_set_connect_timeout", {60000});
-    EXPECT_EQ(timeout(), 60000);
+    // A fraction below 1 ms must not truncate to 0, which the transport reads as "no time-out".
+    const struct {
+        double given;
+        int32_t kept;
+    } cases[] = {{0, 1}, {0.5, 1}, {-3, 1}, {700000, 600000}, {1e12, 600000}, {60000, 60000}};
+    for (const auto& c : cases) {
+        Call("http_set_connect_timeout", {c.given});
+        EXPECT_EQ(timeout(), c.kept) << c.given;
+    }
     EXPECT_EQ(Text("http_get_request_crossorigin"), "");
 }
 
@@ -257,11 +260,14 @@ TEST_F(HttpTest, FullRequestsSendTheHeaderMapAndTheBodyLengthItAsks) {
     EXPECT_NE(r.headers.find("X-Custom: yes\r\n"), std::string::npos);
 
     // The exact spelling carries the final length, whatever value the map gave.
-    g_headerMaps[8] = {{"Content-Length", "100"}};
+    // The line keeps its place among the others.
+    g_headerMaps[8] = {{"X-Before", "1"}, {"Content-Length", "100"}, {"X-After", "2"}};
     const double exact = Real("http_request", {server.Url("/echo"), "POST", 8, "abcdef"});
     ASSERT_TRUE(WaitForEvents(2));
     EXPECT_EQ(EventOf(exact)->text.at("result"), "POST abcdef");
-    EXPECT_NE(server.LastRequest().headers.find("Content-Length: 6\r\n"), std::string::npos);
+    EXPECT_NE(server.LastRequest().headers.find("X-Before: 1\r\nContent-Length: 6\r\nX-After: 2\r\n"),
+              std::string::npos)
+        << server.LastRequest().headers;
 }
 
 TEST_F(HttpTest, ANinthRequestWaitsForAFreeThread) {

@@ -253,6 +253,19 @@ TEST(RoomInstances, CreatedInstancesAreListedPlacedAndRemovedAtFrameEnd) {
     g_RoomWorldHooks = RoomWorldHooks{};
 }
 
+TEST(RoomInstances, LettingGoOfAnInstanceTakesItOffItsLayer) {
+    CRoom room;
+    CInstance* inst = room.CreateInstanceAtDepth(0, 0, 40, -1);
+    const int32_t id = inst->id;
+    ASSERT_EQ(room.layerCount, 1);
+    room.RemoveInstance(inst, /*dropRoot=*/true, /*offLayer=*/false, /*checkMembership=*/false);
+    EXPECT_EQ(room.active.count, 0);
+    EXPECT_EQ(Instance_Find(id), nullptr);
+    EXPECT_FALSE(inst->instFlags & InstanceFlags::OnLayer);
+    EXPECT_EQ(room.layerCount, 0);  // no element is left naming it
+    delete inst;
+}
+
 }  // namespace
 
 namespace {

@@ -496,7 +496,6 @@
     X(c_gold)                            \
     X(c_lightred)                        \
     X(c_lightgreen)                      \
-    X(c_pink)                            \
     /* markdown styles */                \
     X(body)                              \
     X(header1)                           \

@@ -52,7 +52,6 @@ RValue* zvl_Script___vevizuri_config_colours(CInstance* s, CInstance* o, RValue*
         colours[v_c_gold] = Call(zvl_Script_vevizuri_rgb_to_bgr, 0xFFCF40);
         colours[v_c_lightred] = Call(zvl_Script_vevizuri_rgb_to_bgr, 0xA10036);
         colours[v_c_lightgreen] = Call(zvl_Script_vevizuri_rgb_to_bgr, 0x20FFAA);
-        colours[v_c_pink] = Call(zvl_Script_vevizuri_rgb_to_bgr, 0xFFC0CB);
         statics[v__colours] = colours;
     });
     return Return(result, statics[v__colours]);

@@ -56,11 +56,11 @@ bool IsMedal(const Value& m) {
     return static_cast<bool>(Call(f_object_is_ancestor, Of(m).object_index(), Value(game::Medals)));
 }
 
-// The anchor of the tooltip of piece m, whose boxes stand height tall: 20 pixels right of the piece,
-// level with it, pulled left so that a 400-pixel box ends 20 pixels inside the room and up so that
-// the boxes end 20 pixels above the screen's bottom. The screen's rows run from correctheightUI on
-// every shape, so the bottom is the screen's and the anchor is in GUI coordinates; a box taller than
-// the screen starts at its top.
+// The anchor of the tooltip of piece m, whose boxes reach height below the anchor: 20 pixels right
+// of the piece, level with it, pulled left so that a 400-pixel box ends 20 pixels inside the room and
+// up so that the boxes end 20 pixels above the screen's bottom. The screen's rows run from
+// correctheightUI on every shape, so the bottom is the screen's and the anchor is in GUI coordinates;
+// a box taller than the screen starts at its top.
 void PlaceTooltip(const Value& m, const Value& height, Value* ax, Value* ay) {
     const Value x = Of(m).x(), y = Of(m).y();
     Value dx = 0, dy = 0;
@@ -136,14 +136,12 @@ void DrawTooltip() {
     // near the bottom edge ran its last lines off the screen.
     const Value h = extra + Call(zvl_Script_string_height_vevizuri_ext, t, kMeasureWrap);
     Line(13);  // at the piece, inside the screen
-    Value hf = 0;
-    if (hasFamily)
-        hf = extra + Call(zvl_Script_string_height_vevizuri_ext,
-                          "[B]"_k + Call(zvl_Script_Text, keys.title) + ": [NB]"_k +
-                              Call(zvl_Script_Text, keys.family),
-                          kMeasureWrap);
+    // Placed by the boxes as they are drawn, paddings included (the family's box at h + 10 under the
+    // anchor): estimated heights let the family box reach past the screen's bottom.
+    const Value drawnBottom = hasFamily ? h + 10 + Invoke(f, textlib::v_get_bbox, 0, 0)[textlib::v_bottom]
+                                        : Invoke(e, textlib::v_get_bbox, 0, 0)[textlib::v_bottom];
     Value ax, ay;
-    PlaceTooltip(m, h + hf, &ax, &ay);
+    PlaceTooltip(m, drawnBottom, &ax, &ay);
     Line(19);  // draw_set_colour(c_black); var b = e.get_bbox(ax, ay); draw_roundrect(...); e.draw(ax, ay);
     Call(f_draw_set_colour, c_black);
     Value b = Invoke(e, textlib::v_get_bbox, ax, ay);

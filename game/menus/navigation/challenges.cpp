@@ -15,6 +15,7 @@ constexpr double kCardHintWrap = 350;
 constexpr double kDailyHintWrap = 400;
 constexpr double kLockedAlpha = 0.2;
 constexpr int kDaily = 10;
+constexpr double kCountGap = 8;  // between the card's drawn right edge and its win count
 
 struct Card {
     int number;
@@ -46,13 +47,21 @@ std::string Member(const std::string& prefix, int number) {
 }
 
 // The win count's mark beside the label: the medal for a card, the count for the daily challenge.
-void DrawWins(int number, const Value& mark) {
+// The medal is a badge centred on the card's right edge; a count is a number, set beside the edge
+// where it is read clear of the border, the hovered card's wider one too.
+void DrawWins(int number, const Value& mark, bool count) {
     Line(30);  // if (DatasRecord.victory_chal<N> >= 1)
     if (!Above(RecordMember(Member("victory_chal"s, number)), 1 - 1e-9)) return;
     Line(31);  // _medal = vevizuri(mark, undefined); _medal.align(1, 1); _medal.draw(x + 170, y - cUI);
     self[g_VAR__medal] = Call(zvl_Script_vevizuri, mark, Value::Undefined());
+    const Value y = self.y() - global[g_VAR_correctheightUI];
+    if (count) {
+        Invoke(self[g_VAR__medal], textlib::v_align, fa_left, fa_middle);
+        Invoke(self[g_VAR__medal], textlib::v_draw, self.x() + self.sprite_width() / 2 + kCountGap, y);
+        return;
+    }
     Invoke(self[g_VAR__medal], textlib::v_align, fa_center, fa_middle);
-    Invoke(self[g_VAR__medal], textlib::v_draw, self.x() + 170, self.y() - global[g_VAR_correctheightUI]);
+    Invoke(self[g_VAR__medal], textlib::v_draw, self.x() + 170, y);
 }
 
 void CardPreCreate(const Card& card) {
@@ -85,10 +94,10 @@ void CardClick(const Card& card) {
 
 void CardDrawGui(const Card& card) {
     const Value medal = "[medal2]"_k;
-    if (card.medalFirst) DrawWins(card.number, medal);
+    if (card.medalFirst) DrawWins(card.number, medal, false);
     Line(1);  // event_inherited();
     Call(f_event_inherited);
-    if (!card.medalFirst) DrawWins(card.number, medal);
+    if (!card.medalFirst) DrawWins(card.number, medal, false);
     Line(2);  // hovered by the pointer?
     if (!PointerOver()) return;
     Value text;
@@ -265,5 +274,5 @@ void zvl_Object_B_DailyChallenge_Draw_64(CInstance* inSelf, CInstance* inOther, 
         DrawHint(text, kDailyHintWrap, self.x() + 220, self.y() - 40 - global[g_VAR_correctheightUI]);
     }
     Line(6);  // the win count beside the label
-    DrawWins(kDaily, "[B]"_k + Call(f_string, RecordMember(Member("victory_chal"s, kDaily))));
+    DrawWins(kDaily, "[B]"_k + Call(f_string, RecordMember(Member("victory_chal"s, kDaily))), true);
 }

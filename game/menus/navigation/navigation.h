@@ -24,6 +24,7 @@ inline constexpr int32_t kPad = 0;
 inline constexpr int32_t kNoSprite = -1;
 // The hint box's colour (0xBBGGRR) and alpha.
 inline constexpr int32_t kHintColour = 5046335;
+inline constexpr int32_t kHintScreenMargin = 10;  // between a hint box and the screen's bottom
 inline constexpr double kHintAlpha = 0.9;
 
 inline Value RoomRef(int32_t room) {

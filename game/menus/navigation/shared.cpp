@@ -82,11 +82,17 @@ void DrawHint(const Value& text, double wrap, const Value& x, const Value& y) {
     Invoke(e, textlib::v_wrap, wrap);
     Call(f_draw_set_alpha, kHintAlpha);
     Line(22);  // var b = e.get_bbox(x, y); draw_roundrect(b.left, b.top, b.right, b.bottom, false);
-    const Value b = Invoke(e, textlib::v_get_bbox, x, y);
+    // A hint that would run past the screen's bottom (a low card's records at large text) rises until
+    // its box ends a margin above it.
+    Value top = y;
+    const Value below = Invoke(e, textlib::v_get_bbox, x, y)[textlib::v_bottom] -
+                        (Call(f_display_get_gui_height) - kHintScreenMargin);
+    if (below > 0) top = y - below;
+    const Value b = Invoke(e, textlib::v_get_bbox, x, top);
     Call(f_draw_roundrect, b[textlib::v_left], b[textlib::v_top], b[textlib::v_right], b[textlib::v_bottom],
          false);
     Line(23);  // e.draw(x, y);
-    Invoke(e, textlib::v_draw, x, y);
+    Invoke(e, textlib::v_draw, x, top);
 }
 
 namespace {

@@ -183,9 +183,8 @@ void zvl_Object_Whale_Collision_CirclesBehavior(CInstance* inSelf, CInstance* in
     Line(1);  // if (room != Arena) exit;
     if (!InArena()) return;
     const Value effect = global[g_VAR_WhaleEffect];
-    // Two whales meeting under "whale": the one eaten first eats nothing on the same contact, so one
-    // whale remains, rewarded once. Other prey that ate the whale first (a black hole) is still eaten.
-    if (effect == 2 && !static_cast<bool>(Call(f_instance_exists, self.id()))) return;
+    // Two whales meeting under "whale" each eat the other on the same contact (the second's event
+    // runs though the first has destroyed it): both go, and the meal is rewarded twice.
     const Value prey = other.object_index();
     // Effects 1 to 4: a kind eaten for a reward.
     const auto eat = [&](int32_t kind) { return prey == ObjectRef(kind); };

@@ -66,8 +66,9 @@ void BindBody(LetterIndex letter) {
     const items::LetterOutline& outline = items::Letters_Outlines()[letter];
     const Value scale = self.image_xscale();
     Line(1);  // var ox = sprite_width / 2 - sprite_xoffset, oy = sprite_height / 2 - sprite_yoffset;
-    const Value ox = self.sprite_width() / 2 - self.sprite_xoffset() * scale;
-    const Value oy = self.sprite_height() / 2 - self.sprite_yoffset() * scale;
+    // Both built-ins already carry the image scale, as the polygons' points do below.
+    const Value ox = self.sprite_width() / 2 - self.sprite_xoffset();
+    const Value oy = self.sprite_height() / 2 - self.sprite_yoffset();
     std::vector<Value> fixtures;
     for (const items::LetterPolygon& polygon : outline.polygons) {
         Line(2);  // var fixture = physics_fixture_create(); physics_fixture_set_polygon_shape(fixture);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -28,6 +29,14 @@ struct BareFullscreen {
     SDL_Rect windowed{};
 };
 std::unordered_map<SDL_Window*, BareFullscreen> g_bare;
+
+// Windows the X server moved or resized since the last poll. X reports no motion to a window that
+// moves or changes size under a pointer at rest (leaving full screen for a window placed lower down,
+// a window manager framing it), so the pointer's place in it would stay where the window's old place
+// put it, and a click there would land on what the pointer had been over before. The server's own
+// word that the window changed is awaited: a window manager applies a request when it gets to it.
+std::unordered_map<unsigned long, SDL_Window*> g_xWindows;
+std::unordered_set<SDL_Window*> g_placed;
 
 // Whether the window lives on an X display that no window manager looks after (none has announced
 // itself on the root window).
@@ -130,6 +139,21 @@ void FitWindowed(SDL_Window* sw) {
     const int fitX = std::clamp(x, usable.x + left, usable.x + usable.w - right - w);
     const int fitY = std::clamp(y, usable.y + top, usable.y + usable.h - bottom - h);
     if (fitX != x || fitY != y) SDL_SetWindowPosition(sw, fitX, fitY);
+}
+
+// The pointer's place in the window as the X server has them now; false off the window, or off X.
+bool PointerInWindow(SDL_Window* sw, int* x, int* y) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sw, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY, x, y, &mask))
+        return false;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sw, &w, &h);
+    return *x >= 0 && *y >= 0 && *x < w && *y < h;
 }
 
 // Letters and digits follow the keyboard layout, as their codes name the character on the key;
@@ -341,6 +365,8 @@ bool Init(std::string* error) {
         *error = SDL_GetError();
         return false;
     }
+    // The X server's own events, for its word that a window moved or changed size.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     return true;
 }
 
@@ -376,6 +402,10 @@ bool Create(OsWindow* w, std::string* error) {
     }
     SDL_SetWindowData(sw, "zv.os", w);
     w->driverData = sw;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(sw, &info) && info.subsystem == SDL_SYSWM_X11)
+        g_xWindows[static_cast<unsigned long>(info.info.x11.window)] = sw;
     if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) && WithoutWindowManager(sw)) {
         SDL_SetWindowFullscreen(sw, 0);
         EnterBareFullscreen(sw);
@@ -387,6 +417,9 @@ bool Create(OsWindow* w, std::string* error) {
 void Destroy(OsWindow* w) {
     if (Win(w)) {
         g_bare.erase(Win(w));
+        g_placed.erase(Win(w));
+        for (auto it = g_xWindows.begin(); it != g_xWindows.end();)
+            it = it->second == Win(w) ? g_xWindows.erase(it) : std::next(it);
         SDL_DestroyWindow(Win(w));
     }
     w->driverData = nullptr;
@@ -566,6 +599,14 @@ void Poll(void (*sink)(OsWindow* w, const OsInputEvent& e)) {
                 e.y = static_cast<int>(ev.tfinger.y * static_cast<float>(target->clientHeight));
                 break;
             }
+            case SDL_SYSWMEVENT: {
+                const SDL_SysWMmsg* msg = ev.syswm.msg;
+                if (msg && msg->subsystem == SDL_SYSWM_X11 && msg->msg.x11.event.type == ConfigureNotify) {
+                    const auto found = g_xWindows.find(msg->msg.x11.event.xconfigure.window);
+                    if (found != g_xWindows.end()) g_placed.insert(found->second);
+                }
+                continue;
+            }
             case SDL_JOYDEVICEADDED:
             case SDL_JOYDEVICEREMOVED:
             case SDL_CONTROLLERDEVICEADDED:
@@ -577,6 +618,15 @@ void Poll(void (*sink)(OsWindow* w, const OsInputEvent& e)) {
         }
         sink(w, e);
     }
+    // The pointer's place in each window the server placed anew, once the window's events are in.
+    for (SDL_Window* sw : g_placed) {
+        OsWindow* w = static_cast<OsWindow*>(SDL_GetWindowData(sw, "zv.os"));
+        OsInputEvent e;
+        if (!w || !PointerInWindow(sw, &e.x, &e.y)) continue;
+        e.kind = OsInputEvent::MouseMove;
+        sink(w, e);
+    }
+    g_placed.clear();
 }
 
 void SetCursorVisible(bool visible) {

@@ -108,7 +108,9 @@ int32_t With_CollectObjectInstances(WithIterator* it, CInstance** selfSlot, CIns
     if (world.objectName && !world.objectName(objectIndex)) return 0;
     if (!world.forEachObjectInstance) return 0;
     IterationList list;
-    world.forEachObjectInstance(objectIndex, ObjectInstanceLists::OwnThenChanged, AddIfEligible, &list);
+    // An instance deactivated and activated again this frame is collected a second time from the
+    // activation changes, which moves it to the end.
+    world.forEachObjectInstance(objectIndex, ObjectInstanceLists::OwnThenAllChanged, AddIfEligible, &list);
     return BuildList(it, selfSlot, otherSlot, list.Take());
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <random>
 
 #include "runner/core/memory/memory.h"
 #include "runner/core/value/value.h"
@@ -39,12 +38,14 @@ T* RecordAt(T* const* records, int32_t count, int32_t index) {
     return index >= 0 && index < count ? records[index] : nullptr;
 }
 
-// The folder name of a new or reset package. Its own generator, so the scripts' random sequence
-// does not depend on how many packages a game carries.
+uint32_t (*g_folderNumberSource)(int64_t bound) = nullptr;
+
+// The folder name of a new or reset package. The number is a draw of the runner's own generator,
+// so a game that never seeds sees its sequence moved on by one per package, as it always has.
 void GiveTempFolderName(CExtensionPackage* package) {
-    static std::minstd_rand generator;
+    const uint32_t number = g_folderNumberSource ? g_folderNumberSource(999) : 0;
     char text[32];
-    std::snprintf(text, sizeof text, "temp%d", static_cast<int>(generator() % 999));
+    std::snprintf(text, sizeof text, "temp%u", static_cast<unsigned>(number));
     package->SetFolderName(text);
 }
 
@@ -130,8 +131,13 @@ CExtensionPackage::CExtensionPackage() {
 }
 
 CExtensionPackage::~CExtensionPackage() {
-    Reset();
+    // Not Reset: a package going away draws no folder name.
+    SetText(&name_, nullptr);
+    SetText(&version_, nullptr);
+    SetText(&fourthText_, nullptr);
     SetText(&folderName_, nullptr);
+    SetFileCount(0);
+    SetOptionCount(0);
 }
 
 void CExtensionPackage::Reset() {
@@ -190,6 +196,10 @@ CExtensionOption* CExtensionPackage::FindOption(const char* name) const {
     for (int32_t i = 0; i < optionCount_; ++i)
         if (options_[i]->GetName() && std::strcmp(options_[i]->GetName(), name) == 0) return options_[i];
     return nullptr;
+}
+
+void Extension_SetFolderNumberSource(uint32_t (*draw)(int64_t bound)) {
+    g_folderNumberSource = draw;
 }
 
 // ---- the table --------------------------------------------------------------------------------

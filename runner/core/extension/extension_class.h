@@ -160,6 +160,10 @@ struct ExtensionPackageTableData {
 };
 extern ExtensionPackageTableData ExtensionPackageTable;
 
+// Where the number of a new or reset package's "temp%d" folder name comes from: a draw below
+// `bound` of the runner's generator, set at start-up (0 until then).
+void Extension_SetFolderNumberSource(uint32_t (*draw)(int64_t bound));
+
 // The package in slot i, or null (empty slot or outside the table).
 CExtensionPackage* Extension_PackageAt(int32_t index);
 // Deletes every package and empties the table.

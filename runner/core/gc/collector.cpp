@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runner/core/error/console.h"
+#include "runner/core/error/error.h"
 #include "runner/core/call/call.h"
 #include "runner/core/memory/memory.h"
 #include "runner/core/object/object_model.h"
@@ -39,8 +40,6 @@ constexpr const char* kAllocationWarning =
     "a data structure (i.e. a ds_map) on a thread";
 constexpr const char* kCopyWarning =
     "You are copying a struct/array to another struct/array or a data structure on a thread";
-
-const std::thread::id g_MainThread = std::this_thread::get_id();
 
 int64_t SteadyMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -112,7 +111,7 @@ void Warn(const char* text) {
 }
 
 void CheckMainThread(const char* warning) {
-    if (std::this_thread::get_id() != g_MainThread) Warn(warning);
+    if (g_GCHooks.checkMainThread) g_GCHooks.checkMainThread(warning);
 }
 
 PtrHashMap* RememberedSet(GCGeneration& gen) {
@@ -1390,7 +1389,9 @@ void GC_RequestCollection(int32_t generation) {
 }
 
 void GC_CollectNow() {
-    if (!g_GCSettings.generationalOn) return;
+    // A headless run's game never ends (only its first room started): no full collection runs
+    // for it, so no dispose method runs while the runner is being taken down.
+    if (!g_GCSettings.generationalOn || g_RunnerHeadless) return;
     bool wasEnabled = g_GCSettings.enabled;
     g_GCSettings.enabled = true;
     GC_Collect(GC_GENERATION_COUNT - 1);

@@ -227,6 +227,9 @@ struct GCHooks {
     bool (*gameRunning)() = nullptr;
     // Frame rate used to pace the freeing thread; unset: 60.
     int32_t (*frameRate)() = nullptr;
+    // The runner's main-thread check: reports `text` when called off the main thread and carries
+    // on. The object table and the write barrier call it; unset: no check.
+    void (*checkMainThread)(const char* text) = nullptr;
 };
 extern GCHooks g_GCHooks;
 // Microsecond clock; tests inject their own.

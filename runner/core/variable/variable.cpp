@@ -380,7 +380,6 @@ bool Variable_GetFromNumericTarget(int32_t target, int32_t id, int32_t arrayInde
         if (instance)
             return Variable_GetFromObject(Self_AsObject(instance), id, arrayIndex, result, forWriting,
                                           passThrough);
-        g_InstanceNotFound = true;
     } else if (target >= 0 && target < kObjectIndexLimit) {
         ok = Variable_GetFromObjectIndex(target, id, arrayIndex, result, forWriting, passThrough);
     } else if (target >= kObjectIndexLimit) {
@@ -521,9 +520,7 @@ struct WriteEach {
     bool result = false;
 };
 
-bool WriteToLive(CInstance* instance, void* context) {
-    auto* write = static_cast<WriteEach*>(context);
-    if (!IsLive(instance)) return true;
+void WriteTo(CInstance* instance, WriteEach* write) {
     KKObjectBase* object = Self_AsObject(instance);
     if (write->slot) {
         WriteOwnerScope owner(object);
@@ -534,6 +531,10 @@ bool WriteToLive(CInstance* instance, void* context) {
         write->result = Variable_SetOnObject(object, write->id, write->arrayIndex, write->value);
     }
     ++write->written;
+}
+
+bool WriteToLive(CInstance* instance, void* context) {
+    if (IsLive(instance)) WriteTo(instance, static_cast<WriteEach*>(context));
     return true;
 }
 
@@ -572,7 +573,8 @@ bool Variable_SetSlotOnInstances(int32_t target, int32_t id, int32_t arrayIndex,
     if (target == kTargetAll) {
         ForEachRoomInstance(WriteToLive, &write);
     } else if (target >= kObjectIndexLimit) {
-        if (CInstance* instance = FindPresentInstance(target)) WriteToLive(instance, &write);
+        // Named by its id, a deactivated instance takes the store too.
+        if (CInstance* instance = FindPresentInstance(target)) WriteTo(instance, &write);
     } else if (target >= 0) {
         ForEachObjectInstance(target, ObjectInstanceLists::OwnThenFirstGlobal, WriteToLive, &write);
     } else {

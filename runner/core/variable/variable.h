@@ -64,6 +64,7 @@ constexpr uint32_t kInstanceFlagManaged = 1u << 21;
 // Which further lists follow an object's own instance list when its instances are walked.
 enum class ObjectInstanceLists {
     OwnThenChanged,      // the frame's two lists of changed instances
+    OwnThenAllChanged,   // the same, every instance whose activation changed (not only those coming back)
     OwnThenFirstGlobal,  // the first global instance list only
 };
 

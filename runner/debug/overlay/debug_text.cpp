@@ -16,6 +16,12 @@ namespace {
 
 GPUTexture* g_texture = nullptr;
 
+// Spaces and tabs only move the pen; characters past the table keep a gap of the replacement cell's
+// width but draw nothing. Characters below the table draw the replacement box.
+bool DrawsGlyph(int32_t c) {
+    return c != ' ' && c != '\t' && c <= kDebugGlyphLast;
+}
+
 }  // namespace
 
 const DebugGlyph& DebugText_Glyph(int32_t character) {
@@ -40,7 +46,7 @@ int32_t DebugText_Draw(float x, float y, float sx, float sy, uint32_t colour, co
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     int32_t n = 0, drawn = 0;
     for (; bytes[n] && (max < 0 || n < max); ++n)
-        if (bytes[n] != ' ' && bytes[n] != '\t') ++drawn;
+        if (DrawsGlyph(bytes[n])) ++drawn;
     // Only the characters that draw take vertices, so nothing has to be given back to the batch.
     VertexTextured* out = nullptr;
     if (drawn > 0)
@@ -57,7 +63,7 @@ int32_t DebugText_Draw(float x, float y, float sx, float sy, uint32_t colour, co
         }
         const DebugGlyph& g = DebugText_Glyph(c);
         const float w = g.w * sx, h = g.h * sy;
-        if (c != ' ' && out) {
+        if (DrawsGlyph(c) && out) {
             const float u0 = g.x * invW, v0 = g.y * invH, u1 = (g.x + g.w) * invW, v1 = (g.y + g.h) * invH;
             *out++ = VertexTextured_At(pen, top, 0.7f, colour, u0, v0);
             *out++ = VertexTextured_At(pen + w, top, 0.7f, colour, u1, v0);

@@ -79,16 +79,28 @@ class ZVLogWindow final : public ZVDebugWindowBase {
     int32_t cursor_ = -1;            // history position while browsing, -1 when not
 };
 
-void ZVLogWindow::Complete(ImGuiInputTextCallbackData* data) {
+// Where the completion word under the cursor starts: at the white space before it (counted in its
+// length) or at the start of the line.
+int32_t CompletionWordStart(const ImGuiInputTextCallbackData* data) {
     int32_t start = data->CursorPos;
     while (start > 0 && !std::isspace(static_cast<unsigned char>(data->Buf[start]))) --start;
-    const int32_t length = data->CursorPos - start;
+    return start;
+}
+
+// The word's own first character: past that white space, which no name contains.
+int32_t CompletionNameStart(const ImGuiInputTextCallbackData* data) {
+    int32_t start = CompletionWordStart(data);
+    while (start < data->CursorPos && std::isspace(static_cast<unsigned char>(data->Buf[start]))) ++start;
+    return start;
+}
+
+void ZVLogWindow::Complete(ImGuiInputTextCallbackData* data) {
+    const int32_t length = data->CursorPos - CompletionWordStart(data);
     if (length < 2) return;
     if (length == lastWordLength_) return;
     lastWordLength_ = length;
-    std::string word(data->Buf + start, static_cast<size_t>(length));
-    // The word includes the white space before it, which no name contains.
-    while (!word.empty() && std::isspace(static_cast<unsigned char>(word[0]))) word.erase(0, 1);
+    const int32_t from = CompletionNameStart(data);
+    const std::string word(data->Buf + from, static_cast<size_t>(data->CursorPos - from));
     DebugConsole_FindCandidates(&candidates_, word.c_str());
     if (!candidates_.empty()) {
         popupOpen_ = true;
@@ -133,8 +145,9 @@ int ZVLogWindow::Callback(ImGuiInputTextCallbackData* data) {
                 break;
             }
             if (w->chosen_ < count) {
-                int32_t start = data->CursorPos;
-                while (start > 0 && !std::isspace(static_cast<unsigned char>(data->Buf[start]))) --start;
+                // The chosen name takes the word's place; the white space before it stays, so an
+                // argument stays apart from the command.
+                const int32_t start = CompletionNameStart(data);
                 data->DeleteChars(start, data->CursorPos - start);
                 data->InsertChars(start, w->candidates_[static_cast<size_t>(w->chosen_)]);
             }

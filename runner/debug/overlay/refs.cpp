@@ -7,6 +7,7 @@
 #include "runner/core/function/function.h"
 #include "runner/core/gc/collector.h"
 #include "runner/core/gc/object_base.h"
+#include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
 #include "runner/core/variable/variable.h"
 #include "runner/core/variable/varnames.h"
@@ -19,11 +20,6 @@ std::vector<DBGRef*> g_refs;
 int32_t g_capacity = 0;
 
 constexpr int32_t kNoIndex = static_cast<int32_t>(0x80000000u);
-
-int32_t ToInt32(const RValue* v) {
-    RValue copy = *v;
-    return Arg_GetInt32(&copy, 0);
-}
 
 std::string WithIndex(const std::string& name, int32_t index) {
     return index >= 0 ? name + "@" + std::to_string(index) : name;
@@ -154,7 +150,7 @@ bool DBGRef::Resolve(RValue* baseValue, KKObjectBase** object, int32_t* elementI
         // An index reference that does not read leaves the index field in force.
         RValue iv;
         ConstructValueReal(&iv, 0);
-        if (indexRef && indexRef->GetValue(&iv)) *elementIndex = ToInt32(&iv);
+        if (indexRef && indexRef->GetValue(&iv)) *elementIndex = RValue_ToInt32(&iv);
         FreeValue(&iv);
         return true;
     }
@@ -164,7 +160,7 @@ bool DBGRef::Resolve(RValue* baseValue, KKObjectBase** object, int32_t* elementI
         RValue iv;
         ConstructValueReal(&iv, 0);
         const bool read = kind == VALUE_ARRAY && indexRef->GetValue(&iv);
-        if (read) *elementIndex = ToInt32(&iv);
+        if (read) *elementIndex = RValue_ToInt32(&iv);
         FreeValue(&iv);
         return read;
     }

@@ -173,7 +173,7 @@ bool CFontZV::LoadFreeType(const char* fileName) {
     lineHeight = Ceil26(metrics.height);
 
     // Small faces get a smaller cache: no more than four cells per character.
-    int64_t s = Font_TexturePageSize();
+    int64_t s = Font_GlyphCacheSide();
     int64_t cellArea = int64_t{Ceil26(metrics.height) + 4} * (Ceil26(metrics.max_advance) + 4);
     if (cellArea <= 0) cellArea = 1;
     while (s > 1 && s * s / cellArea > 4 * static_cast<int64_t>(1 + mapped)) s /= 2;

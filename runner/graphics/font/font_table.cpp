@@ -11,6 +11,7 @@
 #include <string>
 
 #include "runner/core/containers/byte_view.h"
+#include "runner/core/function/args.h"
 #include "runner/core/error/console.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/variable/builtin_catalogue.h"
@@ -131,17 +132,24 @@ int32_t Font_TexturePageSize() {
     return g_texturePageSize;
 }
 void Font_SetTexturePageSize(int32_t size) {
-    g_texturePageSize = std::clamp(size, 16, 8192);
+    g_texturePageSize = size;
+}
+
+int32_t Font_GlyphCacheSide() {
+    // The script's number is kept as written; a cache is made only of a size a texture can have.
+    return std::clamp(g_texturePageSize, 16, 8192);
 }
 
 namespace {
 
 bool GetTexturePageSize(CInstance*, int32_t, RValue* result) {
-    BuiltinVar_ResultReal(result, g_texturePageSize);
+    FreeValueIfCounted(result);
+    result->flags = 0;
+    ConstructValueInt64(result, g_texturePageSize);
     return true;
 }
 bool SetTexturePageSize(CInstance*, int32_t, RValue* value) {
-    Font_SetTexturePageSize(RValue_ToInt32(value));
+    Font_SetTexturePageSize(Arg_GetInt32(value, 0));
     return true;
 }
 

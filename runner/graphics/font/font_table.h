@@ -56,3 +56,5 @@ bool Font_GetAddAntialias();
 void Font_ProvideBuiltinVariables();
 int32_t Font_TexturePageSize();
 void Font_SetTexturePageSize(int32_t size);
+// The side of a new glyph cache: the page size held to what a texture can be (16 to 8192).
+int32_t Font_GlyphCacheSide();

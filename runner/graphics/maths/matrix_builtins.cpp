@@ -354,12 +354,13 @@ void LightGet(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args
     }
     const Light& l = g_lights.lights[i];
     const float* v = l.type == 1 ? l.posRange : l.direction;
+    // A directional light's fourth number is always 1, also for a light never defined.
     const double out[7] = {l.enabled != 0.0f ? 1.0 : 0.0,
                            static_cast<double>(l.type),
                            v[0],
                            v[1],
                            v[2],
-                           v[3],
+                           l.type == 1 ? v[3] : 1.0,
                            static_cast<double>(ColourWord(l.colour))};
     RValue_MakeRealArray(&result, 7, out);
 }
@@ -385,6 +386,20 @@ void GetLighting(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
 }
 
 }  // namespace
+
+void MatrixLights_ShaderLights(ShaderLights* out) {
+    for (int i = 0; i < 8; ++i) {
+        const Light& l = g_lights.lights[i];
+        for (int k = 0; k < 4; ++k) {
+            out->direction[i][k] = l.direction[k];
+            out->posRange[i][k] = l.posRange[k];
+            out->colour[i][k] = l.colour[k] * l.enabled;
+        }
+    }
+    for (int k = 0; k < 4; ++k)
+        out->ambient[k] = static_cast<float>((g_lights.ambient >> (8 * k)) & 0xFF) / 255.0f;
+    out->lighting = g_lights.lighting ? 1 : 0;
+}
 
 void MatrixLights_RegisterBuiltins() {
     Function_Register("matrix_get", Get, 1);

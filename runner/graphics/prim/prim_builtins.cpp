@@ -22,7 +22,7 @@ bool B(RValue* a, int32_t i) {
 }
 // Some outlines are reals: true only when greater than 0.
 bool Positive(RValue* a, int32_t i) {
-    return Arg_GetReal(a, i) > 0.0;
+    return F(a, i) > 0.0f;
 }
 bool Present(int32_t argc, RValue* a, int32_t i) {
     return argc > i && RValue_Kind(&a[i]) != VALUE_UNDEFINED;
@@ -134,7 +134,7 @@ void Vertex(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) {
 }
 void VertexColour(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) {
     ZV_NEED(4);
-    GR_Draw_VertexColour(F(a, 0), F(a, 1), Col(a, 2), static_cast<float>(Arg_GetReal(a, 3)));
+    GR_Draw_VertexColour(F(a, 0), F(a, 1), Col(a, 2), F(a, 3));
 }
 void VertexTexture(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) {
     ZV_NEED(4);
@@ -142,8 +142,7 @@ void VertexTexture(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) {
 }
 void VertexTextureColour(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) {
     ZV_NEED(6);
-    GR_Draw_VertexTextureColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), Col(a, 4),
-                                static_cast<float>(Arg_GetReal(a, 5)));
+    GR_Draw_VertexTextureColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), Col(a, 4), F(a, 5));
 }
 void PrimitiveEnd(RValue&, CInstance*, CInstance*, int32_t, RValue*) {
     GR_Draw_PrimitiveEnd();
@@ -155,14 +154,14 @@ void DrawClear(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) {
 }
 void DrawClearAlpha(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) {
     ZV_NEED(2);
-    GR_Draw_ClearAlpha(Col(a, 0), static_cast<float>(Arg_GetReal(a, 1)));
+    GR_Draw_ClearAlpha(Col(a, 0), F(a, 1));
 }
 void DrawClearDepth(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) {
     if (argc != 1) {
         Error_Raise("draw_clear_depth() - should be passed a single parameter");
         return;
     }
-    GR_Draw_ClearDepth(static_cast<float>(Arg_GetReal(a, 0)));
+    GR_Draw_ClearDepth(F(a, 0));
 }
 void DrawClearStencil(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) {
     if (argc != 1) {
@@ -174,6 +173,11 @@ void DrawClearStencil(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) 
 void DrawClearExt(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) {
     bool hasColour = Present(argc, a, 0), hasAlpha = Present(argc, a, 1);
     bool hasDepth = Present(argc, a, 2), hasStencil = Present(argc, a, 3);
+    // Every given value is read before the pairing of colour and alpha is judged.
+    uint32_t colour = hasColour ? Col(a, 0) : 0;
+    float alpha = hasAlpha ? F(a, 1) : 0.0f;
+    float depth = hasDepth ? F(a, 2) : 0.0f;
+    int32_t stencil = hasStencil ? Arg_GetInt32(a, 3) : 0;
     if (hasColour && !hasAlpha) {
         Error_Raise("draw_clear_ext() - argument alpha must be specified if argument col is not undefined");
         return;
@@ -182,10 +186,6 @@ void DrawClearExt(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) {
         Error_Raise("draw_clear_ext() - argument col must be specified if argument alpha is not undefined");
         return;
     }
-    uint32_t colour = hasColour ? Col(a, 0) : 0;
-    float alpha = hasAlpha ? static_cast<float>(Arg_GetReal(a, 1)) : 0.0f;
-    float depth = hasDepth ? static_cast<float>(Arg_GetReal(a, 2)) : 0.0f;
-    int32_t stencil = hasStencil ? Arg_GetInt32(a, 3) : 0;
     GR_Draw_ClearExt(hasColour, colour | (Colour_AlphaToByte(alpha) << 24), hasDepth, depth, hasStencil,
                      stencil);
 }
@@ -196,7 +196,7 @@ void SetColour(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) {
 }
 void SetAlpha(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) {
     ZV_NEED(1);
-    GR_Draw_SetAlpha(static_cast<float>(Arg_GetReal(a, 0)));
+    GR_Draw_SetAlpha(F(a, 0));
 }
 void GetColour(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     Arg_ResultReal(result, GR_Draw_GetColour() & 0xFFFFFFu);

@@ -5,6 +5,7 @@
 #include "runner/core/error/error.h"
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/d3d/state_objects.h"
+#include "runner/graphics/maths/matrix_builtins.h"
 #include "runner/graphics/shader/shader.h"
 #include "runner/graphics/state/render_state.h"
 
@@ -101,24 +102,16 @@ void Shader_SendBuiltinUniforms(ShaderRecord* r) {
     for (int32_t i = 0; i < 5; ++i) GR_GetMatrix(i, matrices[i]);
     Store(s, r, kUniformMatrices, matrices, sizeof matrices);
 
-    // Eight records of four floats each: directional lights carry their direction, point lights
-    // their position and range, and every colour is scaled by the light's enabled value.
-    float direction[kStateLights][4] = {}, posRange[kStateLights][4] = {}, colour[kStateLights][4];
-    for (int32_t i = 0; i < kStateLights; ++i) {
-        const StateLight& l = g_GRStateCache.lights[i];
-        float* target = l.kind == StateLightKind::Point ? posRange[i] : direction[i];
-        const float place[4] = {l.x, l.y, l.z, l.w};
-        std::memcpy(target, place, sizeof place);
-        const float on = static_cast<float>(l.enabled);
-        const float c[4] = {l.r * on, l.g * on, l.b * on, l.a * on};
-        std::memcpy(colour[i], c, sizeof c);
-    }
-    Store(s, r, kUniformLightsDirection, direction, sizeof direction);
-    Store(s, r, kUniformLightsPosRange, posRange, sizeof posRange);
-    Store(s, r, kUniformLightsColour, colour, sizeof colour);
-    Store(s, r, kUniformAmbientColour, g_GRStateCache.ambient, sizeof g_GRStateCache.ambient);
-    const int32_t lighting = StateSwitch(kRS_Lighting);
-    Store(s, r, kUniformLightingEnabled, &lighting, 4);
+    // The lights and the lighting switch as the light built-ins keep them (the render-state copy the
+    // built-in shaders read holds the direction the light travels and an opaque ambient colour, and
+    // its lighting flag follows a popped state).
+    ShaderLights lights;
+    MatrixLights_ShaderLights(&lights);
+    Store(s, r, kUniformLightsDirection, lights.direction, sizeof lights.direction);
+    Store(s, r, kUniformLightsPosRange, lights.posRange, sizeof lights.posRange);
+    Store(s, r, kUniformLightsColour, lights.colour, sizeof lights.colour);
+    Store(s, r, kUniformAmbientColour, lights.ambient, sizeof lights.ambient);
+    Store(s, r, kUniformLightingEnabled, &lights.lighting, 4);
 
     const int32_t fog = StateSwitch(kRS_FogEnable);
     Store(s, r, kUniformVSFogEnabled, &fog, 4);

@@ -181,11 +181,14 @@ void F_SurfaceFree(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) {
 
 void F_SurfaceResize(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* a) {
     ZV_NEED(3);
-    const int32_t id = SurfaceArg(a, 0), w = Arg_GetInt32(a, 1), h = Arg_GetInt32(a, 2);
-    if (w < 1 || w > kMaxResize || h < 1 || h > kMaxResize) {
+    const int32_t id = SurfaceArg(a, 0);
+    // Checked as the numbers given: read as whole numbers first, 2^32 + 1 would pass as 1.
+    const float fw = F(a, 1), fh = F(a, 2);
+    if (!(fw >= 1 && fw <= kMaxResize && fh >= 1 && fh <= kMaxResize)) {
         Error_Raise("Invalid surface dimensions");
         return;
     }
+    const auto w = static_cast<int32_t>(fw), h = static_cast<int32_t>(fh);
     // Before the first frame application_surface names the surface still to be made: the size is
     // kept for its making, as for the made one.
     if (id == ApplicationSurface.id) {
@@ -457,7 +460,8 @@ void F_ScreenSave(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) {
 
 void F_ScreenSavePart(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) {
     ZV_NEED(5);
-    int64_t x = Arg_GetInt32(a, 1), y = Arg_GetInt32(a, 2), w = Arg_GetInt32(a, 3), h = Arg_GetInt32(a, 4);
+    // Clipped as the numbers given: read as whole numbers first, a width past 2^32 would wrap.
+    float x = F(a, 1), y = F(a, 2), w = F(a, 3), h = F(a, 4);
     if (x < 0) {
         w += x;
         x = 0;
@@ -466,9 +470,10 @@ void F_ScreenSavePart(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) 
         h += y;
         y = 0;
     }
-    w = std::min<int64_t>(w, GR_Window_GetClientWidth() - x);
-    h = std::min<int64_t>(h, GR_Window_GetClientHeight() - y);
-    if (w <= 0 || h <= 0) return;
+    w = std::min(w, static_cast<float>(GR_Window_GetClientWidth()) - x);
+    h = std::min(h, static_cast<float>(GR_Window_GetClientHeight()) - y);
+    // A value that is not a number leaves no rectangle either.
+    if (!(w > 0) || !(h > 0) || !(x >= 0) || !(y >= 0)) return;
     SaveScreen(Arg_GetString(a, 0), "screen_save_part()", static_cast<int32_t>(x), static_cast<int32_t>(y),
                static_cast<int32_t>(w), static_cast<int32_t>(h));
 }

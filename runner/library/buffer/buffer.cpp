@@ -34,62 +34,72 @@ struct Encoded {
     std::string text;  // holds a rendered non-string value
 };
 
+// How a value is read for storage: as the built-ins read their arguments, so a real past 32 bits
+// wraps (4294967596 stores 300's bytes) instead of saturating. A fill reads the 16- and 32-bit types
+// with the signed conversion, where a write reads the unsigned ones unsigned.
+enum class EncodeFor { Write, Fill };
+
 // False for an unknown data type or a value without text.
-bool Encode(int32_t t, const RValue* value, Encoded* out) {
+bool Encode(int32_t t, const RValue* value, Encoded* out, EncodeFor use = EncodeFor::Write) {
     auto put = [out](const void* p, int64_t n) {
         std::memcpy(out->bytes, p, static_cast<size_t>(n));
         out->data = out->bytes;
         out->length = n;
     };
+    auto* arg = const_cast<RValue*>(value);  // the helpers only read it
+    auto int32Of = [arg] { return Arg_GetInt32(arg, 0); };
+    auto uint32Of = [arg, use] {
+        return use == EncodeFor::Fill ? static_cast<uint32_t>(Arg_GetInt32(arg, 0)) : Arg_GetUInt32(arg, 0);
+    };
     switch (t) {
         case BUFFER_U8:
         case BUFFER_S8: {
-            const auto v = static_cast<uint8_t>(RValue_ToInt32(value));
+            const auto v = static_cast<uint8_t>(int32Of());
             put(&v, 1);
             return true;
         }
         case BUFFER_U16: {
-            const auto v = static_cast<uint16_t>(static_cast<uint32_t>(RValue_ToInt64(value)));
+            const auto v = static_cast<uint16_t>(uint32Of());
             put(&v, 2);
             return true;
         }
         case BUFFER_S16: {
-            const auto v = static_cast<uint16_t>(RValue_ToInt32(value));
+            const auto v = static_cast<uint16_t>(int32Of());
             put(&v, 2);
             return true;
         }
         case BUFFER_U32: {
-            const auto v = static_cast<uint32_t>(RValue_ToInt64(value));
+            const uint32_t v = uint32Of();
             put(&v, 4);
             return true;
         }
         case BUFFER_S32: {
-            const int32_t v = RValue_ToInt32(value);
+            const int32_t v = int32Of();
             put(&v, 4);
             return true;
         }
         case BUFFER_F16: {
-            const uint16_t v = Half_FromFloat(RValue_ToReal(value));
+            const uint16_t v = Half_FromFloat(Arg_GetReal(arg, 0));
             put(&v, 2);
             return true;
         }
         case BUFFER_F32: {
-            const auto v = static_cast<float>(RValue_ToReal(value));
+            const float v = Arg_GetFloat(arg, 0);
             put(&v, 4);
             return true;
         }
         case BUFFER_F64: {
-            const double v = RValue_ToReal(value);
+            const double v = Arg_GetReal(arg, 0);
             put(&v, 8);
             return true;
         }
         case BUFFER_BOOL: {
-            const uint8_t v = RValue_ToBool(value) ? 1 : 0;
+            const uint8_t v = Arg_GetBool(arg, 0) ? 1 : 0;
             put(&v, 1);
             return true;
         }
         case BUFFER_U64: {
-            const int64_t v = RValue_ToInt64(value);
+            const int64_t v = Arg_GetInt64(arg, 0);
             put(&v, 8);
             return true;
         }
@@ -548,7 +558,7 @@ void CBuffer::Fill(int64_t offset, int64_t count, int32_t t, const RValue* value
                    bool zeroGaps) {
     if (size <= 0 || !IsKnownType(t)) return;
     Encoded e;
-    if (!Encode(t, value, &e)) return;
+    if (!Encode(t, value, &e, EncodeFor::Fill)) return;
     int64_t elementLength = e.length;
     if (count < 0) count = size;
     if (type == kBufferWrap) {
@@ -782,10 +792,11 @@ void CBuffer::CopyTo(int64_t sourceOffset, int64_t count, CBuffer* destination, 
 // ---- fast buffers: one byte at a time, a bounds test and a move ----
 
 namespace {
-// A fast buffer's byte: the value read as a built-in's 32-bit argument (a real wraps modulo 2^32, so
-// 4294967596 stores 44), its low byte kept.
+// A fast buffer's byte: the low byte of the value read as a buffer_u8 is.
 uint8_t FastByte(const RValue* value) {
-    return static_cast<uint8_t>(Arg_GetInt32(const_cast<RValue*>(value), 0));
+    Encoded e;
+    Encode(BUFFER_U8, value, &e);
+    return e.bytes[0];
 }
 }  // namespace
 

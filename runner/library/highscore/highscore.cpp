@@ -84,14 +84,11 @@ std::vector<uint8_t> HighScore_Encode() {
     for (const Entry& e : g_table.entries) {
         const size_t n = e.name ? e.name->size() : 0;
         Put32(&out, static_cast<uint32_t>(n));
-        if (n > 0) {
-            out.insert(out.end(), e.name->begin(), e.name->end());
-            while (out.size() % 4 != 0) out.push_back(0xF0);
-            Put32(&out, static_cast<uint32_t>(e.value));
-        } else {
-            // An entry without a name is two zero words, whatever its value.
-            Put32(&out, 0);
-        }
+        if (n > 0) out.insert(out.end(), e.name->begin(), e.name->end());
+        while (out.size() % 4 != 0) out.push_back(0xF0);
+        // The value follows an empty or missing name too: a score added under an empty name (read
+        // back as no name) keeps its points through every later save.
+        Put32(&out, static_cast<uint32_t>(e.value));
     }
     const auto total = static_cast<uint32_t>(out.size());
     for (int i = 0; i < 4; ++i) out[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(total >> (8 * i));

@@ -22,7 +22,8 @@ bool ForEachRoomInstance(InstanceVisitor visit, void* context) {
 }
 
 // The object's all-instances list, then the frame's instances whose object changed to it (and,
-// for OwnThenChanged, those being activated this frame).
+// for OwnThenChanged, those being activated this frame; for OwnThenAllChanged, every one whose
+// activation changed).
 void ForEachObjectInstance(int32_t objectIndex, ObjectInstanceLists lists, InstanceVisitor visit,
                            void* context) {
     if (CObject* object = Object_Get(objectIndex)) {
@@ -33,11 +34,12 @@ void ForEachObjectInstance(int32_t objectIndex, ObjectInstanceLists lists, Insta
         auto* inst = static_cast<CInstance*>(ObjectChangedInstances.items[i]);
         if (Instance_MatchesObject(inst, objectIndex) && !visit(inst, context)) return;
     }
-    if (lists != ObjectInstanceLists::OwnThenChanged) return;
+    if (lists == ObjectInstanceLists::OwnThenFirstGlobal) return;
+    const bool comingBackOnly = lists == ObjectInstanceLists::OwnThenChanged;
     for (int32_t i = 0; i < InstanceActivationChanges.count; ++i) {
         auto* inst = static_cast<CInstance*>(InstanceActivationChanges.items[i]);
-        if (inst->HasFlag(InstanceFlags::InDeactivatedList) && Instance_MatchesObject(inst, objectIndex) &&
-            !visit(inst, context))
+        if ((!comingBackOnly || inst->HasFlag(InstanceFlags::InDeactivatedList)) &&
+            Instance_MatchesObject(inst, objectIndex) && !visit(inst, context))
             return;
     }
 }

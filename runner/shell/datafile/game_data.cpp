@@ -13,6 +13,7 @@
 #include "runner/core/code/code.h"
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
+#include "runner/core/gc/collector.h"
 #include "runner/core/memory/memory.h"
 #include "runner/core/script/script.h"
 #include "runner/core/function/function.h"
@@ -506,7 +507,20 @@ bool GameData_ReadHeaderChunks() {
     });
 }
 
+namespace {
+// What the data file makes lives as long as the game: it goes to the oldest generation, which only
+// full collections walk. New objects go to the youngest again once the walk ends, however it ends.
+class OldestGenerationScope {
+  public:
+    OldestGenerationScope() { GC_SetAllocationGeneration(GC_GENERATION_COUNT - 1); }
+    ~OldestGenerationScope() { GC_SetAllocationGeneration(0); }
+    OldestGenerationScope(const OldestGenerationScope&) = delete;
+    OldestGenerationScope& operator=(const OldestGenerationScope&) = delete;
+};
+}  // namespace
+
 bool GameData_ProcessChunks() {
+    OldestGenerationScope oldest;
     EnsureReaders();
     uint8_t* image = g_GameData.image.data();
     const size_t size = g_GameData.image.size();

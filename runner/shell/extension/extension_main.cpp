@@ -28,6 +28,7 @@
 #include "runner/shell/datafile/options.h"
 #include "runner/shell/extension/runner_interface.h"
 #include "runner/shell/files/save_area.h"
+#include "runner/shell/platform/random.h"
 #include "runner/shell/support/base64.h"
 
 bool g_ExtensionNativeCalls = true;
@@ -760,6 +761,7 @@ void Extension_Install() {
     hooks.nativeIndexOf = Extension_NativeIndexOf;
     hooks.callNative = Extension_CallNative;
     Extension_SetCallHooks(hooks);
+    Extension_SetFolderNumberSource(Random_IntBelow);
     // The packages' functions are known in the header pass, so that FUNC binds their names.
     GameData_SetChunkReader(GameDataPass::Header, GameData_ChunkId("EXTN"), Extension_ReadChunk);
 }

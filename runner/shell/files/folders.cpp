@@ -57,11 +57,11 @@ char* File_ChooseGameFile() {
     return choose ? choose() : nullptr;
 }
 
-std::string Directory_MakeUniqueTemporary(const char* base, const char* name, long long number) {
+std::string Directory_MakeUniqueTemporary(const char* base, const char* name, long long number, int attempts) {
     char folderName[256];
     SaveArea_SanitiseFolderName(name, folderName, sizeof(folderName));
-    for (int attempt = 0; attempt < 10000; ++attempt, ++number) {
-        char path[PATH_MAX];
+    char path[PATH_MAX] = "";
+    for (int attempt = 0; attempt < attempts; ++attempt, ++number) {
         const int n = std::snprintf(path, sizeof(path), "%s/%s.%lld/", base, folderName, number);
         if (n < 0 || n >= 260) {
             MainConsole->Output(
@@ -76,6 +76,8 @@ std::string Directory_MakeUniqueTemporary(const char* base, const char* name, lo
             return std::string();
         }
     }
+    // Every number tried is taken: said like any other failure, or the folder would just be missing.
+    MainConsole->Output("Unable to create temporary directory %s (%u)\n", path, static_cast<unsigned>(EEXIST));
     return std::string();
 }
 

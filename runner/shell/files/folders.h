@@ -16,8 +16,10 @@ char* File_ChooseGameFile();
 void Directory_CreateTemporary();
 const char* Directory_GetTemporary();
 void Directory_DeleteTemporary();
-// Makes "<base>/<name>.<number>/", counting up from number while the folder exists; empty on failure.
-std::string Directory_MakeUniqueTemporary(const char* base, const char* name, long long number);
+// Makes "<base>/<name>.<number>/", counting up from number while the folder exists, at most
+// attempts numbers; empty on failure.
+std::string Directory_MakeUniqueTemporary(const char* base, const char* name, long long number,
+                                          int attempts = 10000);
 // "<cache folder>/<game name>/", made on first request; null before the game name is known.
 const char* Directory_GetCache();
 // Forgets the temporary and cache folders without touching the disk (tests).

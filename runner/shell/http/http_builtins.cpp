@@ -94,9 +94,11 @@ void FreeFilePath(HTTP_REQ_CONTEXT* record) {
 int32_t BuildBufferResult(HTTP_REQ_CONTEXT* record, void* user, int32_t* asyncLoad) {
     FillHeaders(record);
     const auto buffer = static_cast<int32_t>(reinterpret_cast<intptr_t>(user));
-    int64_t position = -1;
-    if (g_hooks.bufferDeliver && record->data && record->received > 0)
-        position = g_hooks.bufferDeliver(buffer, record->data, record->received);
+    // Called with nothing received too: the result is then the buffer's position as it stands.
+    const int64_t position =
+        g_hooks.bufferDeliver
+            ? g_hooks.bufferDeliver(buffer, record->data, record->data ? std::max(record->received, 0) : 0)
+            : -1;
     const AsyncMapEntry entries[] = {
         {"id", nullptr, static_cast<double>(record->id)},
         {"url", record->url ? record->url : "", 0},
@@ -163,24 +165,27 @@ struct HeaderText {
     std::string text;
     int64_t bodyLength = -1;  // -1: none known yet
     bool noCookies = false;
-    bool exactLengthKey = false;
 };
 
+// First pass over the header map: a "Content-Length" entry (any case) can only shorten the body.
+void TakeBodyLength(const char* key, bool keyIsString, const char* value, void* user) {
+    auto* h = static_cast<HeaderText*>(user);
+    if (!keyIsString || strcasecmp(key, "Content-Length") != 0) return;
+    const long long given = std::strtoll(value, nullptr, 10);
+    if (given >= 0 && (h->bodyLength < 0 || given < h->bodyLength)) h->bodyLength = given;
+}
+
+// Second pass: one line per entry in the map's order; the exact spelling "Content-Length" states the
+// length that is really sent, so the header and the body never disagree.
 void AddHeaderLine(const char* key, bool keyIsString, const char* value, void* user) {
     auto* h = static_cast<HeaderText*>(user);
-    if (keyIsString && strcasecmp(key, "Content-Length") == 0) {
-        const long long given = std::strtoll(value, nullptr, 10);
-        if (given >= 0 && (h->bodyLength < 0 || given < h->bodyLength)) h->bodyLength = given;
-        if (std::strcmp(key, "Content-Length") == 0) {
-            // Written last, once the final body length is known.
-            h->exactLengthKey = true;
-            return;
-        }
-    }
     if (keyIsString && strcasecmp(key, "Cookie") == 0) h->noCookies = true;
     h->text += key;
     h->text += ": ";
-    h->text += value;
+    if (keyIsString && std::strcmp(key, "Content-Length") == 0)
+        h->text += std::to_string(std::max<int64_t>(h->bodyLength, 0));
+    else
+        h->text += value;
     h->text += "\r\n";
 }
 
@@ -211,11 +216,8 @@ void F_HttpRequest(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     }
     if (RValue_Kind(&args[2]) != VALUE_STRING && g_hooks.mapVisit) {
         const auto map = static_cast<int32_t>(Arg_GetRefIndex(args, 2, REFTYPE_DS_MAP, true));
-        g_hooks.mapVisit(map, AddHeaderLine, &headers);
+        if (g_hooks.mapVisit(map, TakeBodyLength, &headers)) g_hooks.mapVisit(map, AddHeaderLine, &headers);
     }
-    if (headers.exactLengthKey)
-        headers.text +=
-            "Content-Length: " + std::to_string(std::max<int64_t>(headers.bodyLength, 0)) + "\r\n";
     const int64_t length = std::min<int64_t>(headers.bodyLength, 0x7FFFFFFF);
     StartRequest(result, url, [&] {
         if (targetBuffer >= 0) {
@@ -239,8 +241,9 @@ void F_HttpGetConnectTimeout(RValue& result, CInstance*, CInstance*, int32_t, RV
 
 void F_HttpSetConnectTimeout(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     GameData_RefusedInWallpaper("http_set_connect_timeout");
+    // Anything below 1 ms (a fraction, a negative, not a number) becomes 1: a time-out of 0 is none.
     const double ms = Arg_GetReal(args, 0);
-    g_connectTimeout = ms > 600000 ? 600000 : ms <= 0 ? 1 : static_cast<int32_t>(ms);
+    g_connectTimeout = !(ms >= 1) ? 1 : ms > 600000 ? 600000 : static_cast<int32_t>(ms);
     Arg_ResultReal(result, 0);
 }
 

@@ -22,12 +22,6 @@ void ResultPointer(RValue& result, void* p) {
     result.kind = VALUE_PTR;
 }
 
-void CheckButton(RValue& result, IOButtonTable table, RValue* args, bool withDevice) {
-    const int32_t device = withDevice ? Arg_GetInt32(args, 0) : 0;
-    const int32_t button = Arg_GetInt32(args, withDevice ? 1 : 0);
-    AssignReal(&result, IO_MouseCheckButton(table, button, device) ? 1.0 : 0.0);
-}
-
 // One code point as UTF-8 text (keyboard_lastchar).
 std::string CharText(int32_t code) {
     const uint32_t cp = static_cast<uint32_t>(code);
@@ -38,16 +32,29 @@ std::string CharText(int32_t code) {
 
 }  // namespace
 
+void IO_CheckMouseButton(RValue& result, int32_t button, int32_t device) {
+    AssignReal(&result, IO_MouseCheckButton(IOButtonTable::Held, button, device) ? 1.0 : 0.0);
+}
+void IO_CheckMouseButtonPressed(RValue& result, int32_t button, int32_t device) {
+    AssignReal(&result, IO_MouseCheckButton(IOButtonTable::Pressed, button, device) ? 1.0 : 0.0);
+}
+void IO_CheckMouseButtonReleased(RValue& result, int32_t button, int32_t device) {
+    AssignReal(&result, IO_MouseCheckButton(IOButtonTable::Released, button, device) ? 1.0 : 0.0);
+}
+
 // ---- device mouse ----------------------------------------------------------------------------
 
 void F_DeviceMouseCheckButton(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    CheckButton(result, IOButtonTable::Held, args, true);
+    const int32_t device = Arg_GetInt32(args, 0);
+    IO_CheckMouseButton(result, Arg_GetInt32(args, 1), device);
 }
 void F_DeviceMouseCheckButtonPressed(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    CheckButton(result, IOButtonTable::Pressed, args, true);
+    const int32_t device = Arg_GetInt32(args, 0);
+    IO_CheckMouseButtonPressed(result, Arg_GetInt32(args, 1), device);
 }
 void F_DeviceMouseCheckButtonReleased(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    CheckButton(result, IOButtonTable::Released, args, true);
+    const int32_t device = Arg_GetInt32(args, 0);
+    IO_CheckMouseButtonReleased(result, Arg_GetInt32(args, 1), device);
 }
 void F_DeviceMouseX(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const int32_t device = Arg_GetInt32(args, 0);
@@ -63,13 +70,13 @@ void F_DeviceMouseY(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
 // ---- device 0's mouse and the live keyboard ------------------------------------------------
 
 void F_MouseCheckButton(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    CheckButton(result, IOButtonTable::Held, args, false);
+    IO_CheckMouseButton(result, Arg_GetInt32(args, 0), 0);
 }
 void F_MouseCheckButtonPressed(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    CheckButton(result, IOButtonTable::Pressed, args, false);
+    IO_CheckMouseButtonPressed(result, Arg_GetInt32(args, 0), 0);
 }
 void F_MouseCheckButtonReleased(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    CheckButton(result, IOButtonTable::Released, args, false);
+    IO_CheckMouseButtonReleased(result, Arg_GetInt32(args, 0), 0);
 }
 
 void F_KeyboardCheckDirect(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {

@@ -12,6 +12,17 @@ void Input_RegisterDeviceMouseBuiltins();
 void Input_RegisterMiscBuiltins();
 void Input_RegisterBuiltinVariables();
 
+#include <cstdint>
+
+struct RValue;
+
+// The mouse-button tests of mouse_check_button and device_mouse_check_button and their pressed and
+// released forms: button 0 is "none of 1-5", -1 "any of them", 1-5 that button, anything else 0.
+// The result is real 1 or 0.
+void IO_CheckMouseButton(RValue& result, int32_t button, int32_t device);
+void IO_CheckMouseButtonPressed(RValue& result, int32_t button, int32_t device);
+void IO_CheckMouseButtonReleased(RValue& result, int32_t button, int32_t device);
+
 // keyboard_check and the other keyboard, wheel and input-clearing built-ins.
 void Input_RegisterKeyboardBuiltins();
 // The win8_* and uwp_* built-ins, which only say that they are not supported here.

@@ -35,7 +35,7 @@ namespace {
 struct Stream {
     std::string recordFile, playbackFile;
     bool recording = false, playing = false;
-    // -record given beside -playback: the run played back is not recorded again, and is refused.
+    // -record given beside -playback: the stream plays back and nothing is recorded.
     bool recordAsked = false;
     FILE* file = nullptr;
     int64_t blocksPlayed = 0;
@@ -214,11 +214,10 @@ void InputStream_Open() {
             RunReplay_Refuse("-playback names no stream");
             return;
         }
-        if (g_stream.recordAsked) {
-            RunReplay_Refuse("-record " + (g_stream.recordFile.empty() ? "(nothing)" : g_stream.recordFile) +
-                             " beside -playback: a run played back is not recorded again");
-            return;
-        }
+        // Playback wins; the line tells whoever asked for both why no recording appears.
+        if (g_stream.recordAsked)
+            SAY("-record %s beside -playback: the run is played back and nothing is recorded\n",
+                g_stream.recordFile.empty() ? "(nothing)" : g_stream.recordFile.c_str());
         bool notRegular = false;
         g_stream.file = File_FOpenRegularUtf8(name.c_str(), &notRegular);
         if (!g_stream.file) {

@@ -210,9 +210,11 @@ void ParticleSystem_BurstAsset(int32_t system, float x, float y, int32_t asset) 
         DebugConsole->Output("part_particles_burst :: particle system asset does not exist!\n");
         return;
     }
+    // A destroyed emitter keeps its enabled flag; its free slot is what a new emitter below may take,
+    // so only emitters in use are counted.
     std::vector<int32_t> enabled;
     for (size_t i = 0; i < ps->emitters.size(); ++i)
-        if (ps->emitters[i]->enabled) enabled.push_back(static_cast<int32_t>(i));
+        if (ps->emitters[i]->enabled && ps->emitters[i]->inUse) enabled.push_back(static_cast<int32_t>(i));
     while (enabled.size() < a->emitters.size()) enabled.push_back(ParticleEmitter_Create(system));
     const size_t n = a->emitters.size();
     for (size_t i = 0; i < n; ++i) {

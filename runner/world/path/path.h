@@ -99,7 +99,8 @@ extern PathDrawHooks g_PathDrawHooks;
 
 // Builds the table from the PATH chunk; a damaged chunk leaves the table as it was.
 bool Path_LoadChunk(const ByteView& file, size_t bodyOffset, size_t bodyLength);
-void Path_FreeAll();
+// Deletes every path and leaves the table empty (at a load and at shutdown).
+void Path_ResetTable();
 int32_t Path_Add();
 int32_t Path_Duplicate(int32_t index);
 bool Path_Delete(int32_t index);
@@ -112,8 +113,9 @@ int32_t Path_GetCount();
 void* const* Path_Table();
 int32_t Path_FindByName(const char* name);
 void Path_ListIds(std::vector<int32_t>* list);
-// Existing paths; the highest existing index (-1 when none) and the slot count when asked for.
-int32_t Path_CountExisting(int32_t* highestIndex, int32_t* slotCount);
+// Existing (non-empty) paths, the overlay's path count; the highest existing index (-1 when none)
+// and the slot count when asked for.
+int32_t Path_Count(int32_t* highestIndex, int32_t* slotCount);
 
 // Installs the path services instances call while following a path.
 void Path_InstallInstanceHooks();

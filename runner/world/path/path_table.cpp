@@ -57,7 +57,7 @@ bool CPath::LoadFromChunk(const ByteView& file, size_t offset) {
 
 bool Path_LoadChunk(const ByteView& file, size_t bodyOffset, size_t bodyLength) {
     if (bodyLength == 0) {
-        Path_FreeAll();
+        Path_ResetTable();
         return true;
     }
     uint32_t n = 0;
@@ -78,12 +78,12 @@ bool Path_LoadChunk(const ByteView& file, size_t bodyOffset, size_t bodyLength) 
         names[k] = text ? text : "";
         loaded[k] = std::move(path);
     }
-    Path_FreeAll();
+    Path_ResetTable();
     for (uint32_t k = 0; k < n; ++k) PushSlot(loaded[k].release(), std::move(names[k]));
     return true;
 }
 
-void Path_FreeAll() {
+void Path_ResetTable() {
     for (CPath* p : g_paths) delete p;
     std::vector<CPath*>().swap(g_paths);
     std::vector<std::optional<std::string>>().swap(g_names);
@@ -160,7 +160,7 @@ void Path_ListIds(std::vector<int32_t>* list) {
         if (g_paths[i]) list->push_back(static_cast<int32_t>(i));
 }
 
-int32_t Path_CountExisting(int32_t* highestIndex, int32_t* slotCount) {
+int32_t Path_Count(int32_t* highestIndex, int32_t* slotCount) {
     return World_TableStats(g_paths, highestIndex, slotCount);
 }
 

@@ -20,7 +20,8 @@ class CPhysicsFixture {
     CPhysicsFixture& operator=(const CPhysicsFixture&) = delete;
 
     // Sizes in metres. Each setter replaces the shape and starts an empty point list where the
-    // shape takes points; zero or negative sizes are refused with a runtime error (false).
+    // shape takes points; negative sizes or values that are not numbers are refused with a runtime
+    // error (false).
     bool SetCircleShape(float radius);
     bool SetBoxShape(float halfWidth, float halfHeight);
     bool SetEdgeShape(float x1, float y1, float x2, float y2);

@@ -555,6 +555,19 @@ TEST_F(Collector, RemovingRootsShrinksTheRootSet) {
     for (int i = 6; i < 21; ++i) EXPECT_EQ(root_->set->Find(objs[i]), objs[i]);
 }
 
+// A fresh table hands out slot 0 first and the slots in order; it holds 128 objects and grows by half,
+// to 192 slots, when the 129th is registered.
+TEST_F(Collector, TheObjectTableFillsFromSlotZeroAndGrowsByHalfAtThe129thObject) {
+    EXPECT_EQ(root_->gcSlot, 0);  // the first object registered after the reset
+    std::vector<KKObjectBase*> made;
+    while (g_GCObjectTable.count < 128) made.push_back(NewStruct());
+    EXPECT_EQ(g_GCObjectTable.capacity, 128);
+    for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(made[i]->gcSlot, static_cast<int32_t>(i + 1));
+    KKObjectBase* next = NewStruct();
+    EXPECT_EQ(next->gcSlot, 128);
+    EXPECT_EQ(g_GCObjectTable.capacity, 192);
+}
+
 }  // namespace
 
 }  // namespace test_core_collector

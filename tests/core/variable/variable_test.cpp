@@ -332,11 +332,12 @@ TEST_F(Variables, NumericTargetsReadTheRightInstance) {
         "Variable Index [9] out of range [2] - 100002." + std::to_string(absent) + "(" +
             std::to_string(absent) + ",9)");
 
-    // Everything in the room is gone: -3 reports, and with no room at all it fails quietly.
+    // Everything in the room is gone: -3 takes the numeric target's own report (no instance-target
+    // read ran to raise the missing-instance flag), and with no room at all it fails quietly.
     for (auto& i : world_.room) i.flags = kInstanceFlagDestroyed;
     EXPECT_EQ(errors.MessageOf(
                   [&] { Variable_GetFromNumericTarget(-3, hp_, ARRAY_INDEX_NONE, &result, false, false); }),
-              "Unable to find any instance for object index '-3' name '(null)'");
+              "Variable Get -3 (" + std::to_string(hp_) + ", -2147483648)");
     world_.hasRoom = false;
     EXPECT_EQ(errors.MessageOf([&] {
         EXPECT_FALSE(Variable_GetFromNumericTarget(-3, hp_, ARRAY_INDEX_NONE, &result, false, false));
@@ -367,6 +368,17 @@ TEST_F(Variables, WritesToInstancesReachTheNamedListsAndReportMisses) {
     Variable_SetSlotOnInstances(3, hp_, ARRAY_INDEX_NONE, &eight);
     EXPECT_EQ(Member(boss, hp_), 8.0);
     EXPECT_FALSE(Variable_SetSlotOnInstances(-7, hp_, ARRAY_INDEX_NONE, &eight));
+    // By id the slot store skips only a missing, destroyed or doomed instance: a deactivated one
+    // takes it, where the walks over the room and the object take live instances alone.
+    CInstance* asleep = world_.Add(100004, 3, kInstanceFlagDeactivated);
+    RValue nine = Real(9.0);
+    EXPECT_TRUE(Variable_SetSlotOnInstances(3, hp_, ARRAY_INDEX_NONE, &nine));
+    EXPECT_TRUE(Variable_SetSlotOnInstances(-3, hp_, ARRAY_INDEX_NONE, &nine));
+    EXPECT_EQ(Member(asleep, hp_), -999.0);
+    EXPECT_TRUE(Variable_SetSlotOnInstances(100004, hp_, ARRAY_INDEX_NONE, &nine));
+    EXPECT_EQ(Member(asleep, hp_), 9.0);
+    EXPECT_TRUE(Variable_SetSlotOnInstances(100003, hp_, ARRAY_INDEX_NONE, &nine));
+    EXPECT_EQ(Member(dead, hp_), -999.0);
 
     EXPECT_EQ(errors.MessageOf([&] { Variable_SetOnInstances(100050, hp_, ARRAY_INDEX_NONE, &seven); }),
               "Unable to find any instance for object index '100050'");

@@ -119,12 +119,12 @@ TEST_F(OverlayFrameTest, DebugTextWidthsTabsAndReplacementGlyphs) {
     // At most max characters.
     EXPECT_EQ(DebugText_Draw(0, 0, 1, 1, 0xffffffffu, "AAAA", 2), 2 * a);
     EXPECT_EQ(DrawnVertices(), 12u);
-    // Characters the font has no cell for are drawn as the replacement glyph, not skipped or read
-    // past the glyph table.
-    const char outside[] = {'\x01', static_cast<char>(0xE9), 0};
+    // Characters the font has no cell for are never read past the glyph table: those below it draw
+    // the replacement box, those above 136 draw nothing and keep the box's width.
+    const char outside[] = {'\x01', static_cast<char>(0xE9), static_cast<char>(136), 0};
     const DebugGlyph& box = DebugText_Glyph(1);
     EXPECT_EQ(&DebugText_Glyph(0xE9), &box);
-    EXPECT_EQ(DebugText_Draw(0, 0, 1, 1, 0xffffffffu, outside, -1), 2 * box.w);
+    EXPECT_EQ(DebugText_Draw(0, 0, 1, 1, 0xffffffffu, outside, -1), 2 * box.w + DebugText_Glyph(136).w);
     EXPECT_EQ(DrawnVertices(), 12u);
     EXPECT_EQ(DebugText_MeasureWidth("AAA", -1), 3 * a);
     // The outlined text: four outline copies and the fill, two pixels wider.

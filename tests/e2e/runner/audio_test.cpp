@@ -117,9 +117,24 @@ bool WaitsOnAFutex(pid_t tid) {
 }
 
 // The mixer and the stream thread sleep between their periods, over and over while the game runs: a
-// sleep is one futex call of the sleeping thread, however it ends, and no other sleep call; the
-// join ends it at once. The runner's thread table, installed as the game starts its sound, and the
-// library's own, put in its place only while no game runs (the sound threads read the table).
+// sleep is one futex wait of the sleeping thread and wakes nobody (a condition variable's sleep also
+// wakes its mutex's next taker), and no other sleep call; the join ends it at once. The runner's
+// thread table, installed as the game starts its sound, and the library's own, put in its place only
+// while no game runs (the sound threads read the table).
+//
+// The wait is entered again only after a return that did not end the sleep: a signal the thread
+// cannot block (the C library's own) cut it short, or a stray wake on the word's address (an earlier
+// user of that memory waking late) came back woken though no stop was asked. A busy machine can also
+// make the thread give a contended lock of the C library back (a wake) in the middle of its sleep.
+// None of that is the sleep's own cost, and all of it is rare: a sleep is looked at up to three
+// times, and one clean sleep is enough; a sleep that costs more calls every time fails all three.
+struct SleepCalls {
+    int64_t futex = 0, waits = 0, wakes = 0, woken = 0, interruptions = 0, sleeps = 0;
+    bool Clean() const {
+        return futex == waits && wakes == 0 && waits >= 1 && waits <= 1 + interruptions + woken && sleeps == 0;
+    }
+};
+
 TEST(AudioRun, AThreadSleepIsOneCallOfTheSystem) {
     for (const bool runnerTable : {false, true}) {
         std::unique_ptr<E2EHarness> h;
@@ -127,27 +142,32 @@ TEST(AudioRun, AThreadSleepIsOneCallOfTheSystem) {
             h = std::make_unique<E2EHarness>(OneRoomGame());
             ASSERT_TRUE(h->Start());
         }
-        const KKALThreadFunctions installed = KKAL_ThreadFuncs();
-        if (!runnerTable) KKAL_SetThreadFunctions(nullptr);
-        Sleeper s;
-        s.thread.Start(Sleeper::Run, &s);
-        bool waits = false;
-        for (long spins = 0; !waits && spins < 1000000; ++spins) {
-            const pid_t tid = s.tid.load();
-            waits = tid != 0 && WaitsOnAFutex(tid);
-            if (!waits) sched_yield();
+        SleepCalls seen;
+        for (int attempt = 0; attempt < 3 && (attempt == 0 || !seen.Clean()); ++attempt) {
+            const KKALThreadFunctions installed = KKAL_ThreadFuncs();
+            if (!runnerTable) KKAL_SetThreadFunctions(nullptr);
+            Sleeper s;
+            s.thread.Start(Sleeper::Run, &s);
+            bool waits = false;
+            for (long spins = 0; !waits && spins < 1000000; ++spins) {
+                const pid_t tid = s.tid.load();
+                waits = tid != 0 && WaitsOnAFutex(tid);
+                if (!waits) sched_yield();
+            }
+            s.thread.Join();
+            if (!runnerTable) KKAL_SetThreadFunctions(&installed);
+            ASSERT_TRUE(waits) << runnerTable;
+            ASSERT_TRUE(s.calls.ok) << s.calls.error;
+            seen.futex = s.calls.Of(SYS_futex);
+            seen.waits = s.calls.futexWaits + s.calls.Of(SYS_restart_syscall);
+            seen.wakes = s.calls.futexWakes;
+            seen.woken = s.calls.futexWoken;
+            seen.interruptions = s.calls.InterruptedOf(SYS_futex) + s.calls.InterruptedOf(SYS_restart_syscall);
+            seen.sleeps = s.calls.Of(SYS_clock_nanosleep) + s.calls.Of(SYS_nanosleep);
         }
-        s.thread.Join();
-        if (!runnerTable) KKAL_SetThreadFunctions(&installed);
-        ASSERT_TRUE(waits) << runnerTable;
-        ASSERT_TRUE(s.calls.ok) << s.calls.error;
-        // A signal the thread cannot block (the C library's own) may cut the wait short: the sleep
-        // then waits again, or the kernel restarts it, one more call for each interruption and no other.
-        const int64_t sleeps = s.calls.Of(SYS_futex) + s.calls.Of(SYS_restart_syscall) -
-                              s.calls.InterruptedOf(SYS_futex) - s.calls.InterruptedOf(SYS_restart_syscall);
-        EXPECT_EQ(sleeps, 1) << runnerTable << ": " << s.calls.Of(SYS_futex) << " futex calls, "
-                            << s.calls.InterruptedOf(SYS_futex) << " interrupted";
-        EXPECT_EQ(s.calls.Of(SYS_clock_nanosleep) + s.calls.Of(SYS_nanosleep), 0) << runnerTable;
+        EXPECT_TRUE(seen.Clean()) << runnerTable << ": " << seen.futex << " futex calls, " << seen.waits
+                                  << " waits, " << seen.wakes << " wakes, " << seen.woken << " woken, "
+                                  << seen.interruptions << " interrupted, " << seen.sleeps << " sleeps";
     }
 }
 

@@ -124,6 +124,16 @@ TEST_F(Buffers, ScriptsWriteReadHashAndCompress) {
             EXPECT_EQ(Call(self, "buffer_peek", {words, Val(4), Val(kU32)}).Real(), v);
         }
 
+        // Values are read as arguments are: a real past 32 bits wraps (4294967596 is 300, low byte
+        // 44); an unsigned write reads a negative unsigned, a fill reads it signed.
+        Val mixed = Call(self, "buffer_create", {Val(8), Val(0), Val(1)});
+        Call(self, "buffer_write", {mixed, Val(kU8), Val(4294967596.0)});
+        EXPECT_EQ(Call(self, "buffer_peek", {mixed, Val(0), Val(kU8)}).Real(), 44);
+        Call(self, "buffer_poke", {mixed, Val(4), Val(kU32), Val(-3000000000.0)});
+        EXPECT_EQ(Call(self, "buffer_peek", {mixed, Val(4), Val(kU32)}).Real(), 2147483648.0);
+        Call(self, "buffer_fill", {mixed, Val(4), Val(kU32), Val(-3000000000.0), Val(4)});
+        EXPECT_EQ(Call(self, "buffer_peek", {mixed, Val(4), Val(kU32)}).Real(), 1294967296.0);
+
         Val big = Call(self, "buffer_create", {Val(4096), Val(0), Val(1)});
         Call(self, "buffer_fill", {big, Val(0), Val(kU8), Val(7), Val(4096)});
         Val packed = Call(self, "buffer_compress", {big, Val(0), Val(-1)});

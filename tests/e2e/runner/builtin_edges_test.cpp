@@ -1,7 +1,8 @@
 // Behaviours a game reaches that were left out of the running runner: the bytecode machine's message
 // pump and the variable reads it answers (static structs, its self, built-ins read as globals), the
-// text state a restart resets, the calendar's range, the user primitive's store, request records at
-// shutdown, the cameras a room assignment replaces and the view variables that move a view's camera.
+// text state a restart resets and the instances it deletes, the calendar's range, the user
+// primitive's store, request records at shutdown, the cameras a room assignment replaces and the view
+// variables that move a view's camera.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "runner/graphics/camera/camera.h"
 #include "runner/graphics/prim/primitives.h"
 #include "runner/objects/instance/instance.h"
+#include "runner/objects/instance/registry.h"
 #include "runner/shell/async/async_queue.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/window/main_window.h"
@@ -173,6 +175,24 @@ TEST_F(BuiltinEdgesGame, ARestartedGameStartsWithTheDefaultTextState) {
     }));
 }
 
+// A restart deletes every instance the id map holds, a persistent and a deactivated one too: the
+// new first room's instance is the only one left.
+TEST_F(BuiltinEdgesGame, ARestartLeavesOnlyTheNewRoomsInstancesInTheIdMap) {
+    Begin();
+    ASSERT_TRUE(Step([](CInstance* self) {
+        const Val kept = Call(self, "instance_create_depth", {Val(0), Val(0), Val(0), Val(0)});
+        const Val asleep = Call(self, "instance_create_depth", {Val(0), Val(0), Val(0), Val(0)});
+        Instance_Find(static_cast<int32_t>(kept.Real()))->SetPersistent(1);
+        Call(self, "instance_deactivate_object", {asleep});
+        ASSERT_EQ(Instance_Count(), 3);
+        Call(self, "game_restart");
+    }));
+    ASSERT_TRUE(Step([](CInstance* self) {
+        EXPECT_EQ(Instance_Count(), 1);
+        EXPECT_EQ(Number(self, "instance_number", {Val(0)}), 1);
+    }));
+}
+
 TEST_F(BuiltinEdgesGame, DatesOutsideTheCalendarsRangeAreRefused) {
     Begin();
     ASSERT_TRUE(Step([](CInstance* self) {
@@ -206,6 +226,50 @@ TEST_F(BuiltinEdgesGame, AVertexPastTheUserPrimitivesStoreIsDropped) {
         // The store keeps the first 1001; the shape is still drawn from them.
         EXPECT_EQ(GR_Draw_PrimitiveVertexCount(), 1001);
         EXPECT_EQ(ErrorOf([&] { Call(self, "draw_primitive_end"); }), "<no error>");
+    }));
+}
+
+// The shape and draw-state built-ins read their real arguments as single-precision numbers: a text
+// that starts with "-" and a digit converts, other text is refused with the float's type code, and
+// draw_clear_ext reads what it is given before it judges the colour and alpha pairing.
+TEST_F(BuiltinEdgesGame, DrawStateRealsAreReadAsFloats) {
+    Begin();
+    ASSERT_TRUE(Step([](CInstance* self) {
+        const Val undef = Val::Kind(VALUE_UNDEFINED, 0);
+        const struct {
+            const char* name;
+            std::vector<Val> args;
+            std::string error;
+        } cases[] = {
+            {"draw_set_alpha",
+             {Val("x")},
+             "draw_set_alpha argument 1 incorrect type (string) expecting a Number (KKGF)"},
+            {"draw_set_alpha", {Val("-0.5")}, "<no error>"},
+            {"draw_clear_alpha",
+             {Val(0), Val("x")},
+             "draw_clear_alpha argument 2 incorrect type (string) expecting a Number (KKGF)"},
+            {"draw_clear_depth", {Val("-1")}, "<no error>"},
+            {"draw_triangle",
+             {Val(0), Val(0), Val(4), Val(0), Val(0), Val(4), Val("x")},
+             "draw_triangle argument 7 incorrect type (string) expecting a Number (KKGF)"},
+            {"draw_roundrect_ext", {Val(0), Val(0), Val(9), Val(9), Val(2), Val(2), Val("-1")}, "<no error>"},
+            {"draw_vertex_colour",
+             {Val(0), Val(0), Val(0), Val("x")},
+             "draw_vertex_colour argument 4 incorrect type (string) expecting a Number (KKGF)"},
+            {"draw_clear_ext",
+             {Val("x")},
+             "draw_clear_ext argument 1 incorrect type (string) expecting a Number (KKGI32)"},
+            {"draw_clear_ext",
+             {undef, undef, Val("x")},
+             "draw_clear_ext argument 3 incorrect type (string) expecting a Number (KKGF)"},
+            {"draw_clear_ext", {undef, undef, Val("-0.5")}, "<no error>"},
+        };
+        Call(self, "draw_primitive_begin", {Val(1)});
+        for (const auto& c : cases)
+            EXPECT_EQ(ErrorOf([&] { Call(self, c.name, c.args); }), c.error)
+                << c.name << " " << c.args.size();
+        Call(self, "draw_primitive_end");
+        Call(self, "draw_set_alpha", {Val(1)});
     }));
 }
 

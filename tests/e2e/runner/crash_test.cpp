@@ -2,7 +2,12 @@
 // signal, the native backtrace and the script stack) where the dump would go.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,6 +51,44 @@ TEST(CrashDeathTest, ACrashWritesItsReportAndEndsWithExitCodeOne) {
     EXPECT_NE(report.find("zvl_Script_crasher (line 12)\nzvl_Object_obj_a_Step_0 (line 4)"),
               std::string::npos)
         << report;
+    std::filesystem::remove_all(dir);
+}
+
+// A report that cannot be written whole (here: files may not grow at all) says so with the reason,
+// still names its path, and is answered as not written.
+TEST(Crash, AReportCutShortIsReportedAsFailed) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "zv_crash_cut_short";
+    std::filesystem::remove_all(dir);
+    g_CrashOptions.folder = dir.string();
+    std::fflush(stdout);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const int savedOut = dup(1);
+    dup2(pipeFds[1], 1);
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit none = before;
+    none.rlim_cur = 0;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &none);
+    const std::string path = Crash_WriteMinidump(nullptr);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    dup2(savedOut, 1);
+    close(savedOut);
+    close(pipeFds[1]);
+    std::string out;
+    char chunk[512];
+    for (ssize_t n; (n = read(pipeFds[0], chunk, sizeof chunk)) > 0;) out.append(chunk, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    g_CrashOptions.folder.clear();
+    EXPECT_EQ(path, "");
+    EXPECT_NE(out.find("CreateMiniDump called...\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("MiniDumpWriteDump failed. Error: 27 \n"), std::string::npos) << out;  // EFBIG
+    EXPECT_EQ(out.find("Minidump created."), std::string::npos) << out;
+    ASSERT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    const std::string file = std::filesystem::directory_iterator(dir)->path().string();
+    EXPECT_NE(out.find("Minidump filepath is " + file + ".\n"), std::string::npos) << out;
     std::filesystem::remove_all(dir);
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/dialog/dialog.h"
 #include "platform/window/window.h"
+#include "runner/core/bytecode/vm.h"
 #include "runner/core/error/error.h"
 #include "runner/debug/debug_link.h"
 #include "runner/shell/datafile/game_data.h"
@@ -78,11 +79,15 @@ TEST(DebugModalE2E, TheLinkIsServedWhileABlockingDialogWaits) {
     g_client = &client;
     g_statusWhileOpen.clear();
     Dialog_SetDriver(&kIdeDriver);
-    ASSERT_TRUE(StepProbe_Run(*harness, [](CInstance* self) {
+    bool breakAfterDialog = true;
+    ASSERT_TRUE(StepProbe_Run(*harness, [&](CInstance* self) {
         Call(self, "show_debug_message", {Val("a line for the echo")});
+        g_VMDebugger.breakRequest = true;  // a break asked for before the dialog
         Call(self, "show_message", {Val("hello")});
+        breakAfterDialog = g_VMDebugger.breakRequest;
     }));
     g_client = nullptr;
+    EXPECT_FALSE(breakAfterDialog) << "the served dialog drops an earlier break request";
     ASSERT_FALSE(g_statusWhileOpen.empty()) << "no answer while the dialog was open";
     EXPECT_EQ(GeneralLines(g_statusWhileOpen, "Show modal dialog"), 1);
     EXPECT_TRUE(Holds(g_statusWhileOpen, "a line for the echo"));

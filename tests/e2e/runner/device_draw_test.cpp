@@ -8,11 +8,15 @@
 
 #include "platform/gpu/recording.h"
 #include "runner/graphics/d3d/display.h"
+#include "runner/graphics/prim/array_values.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/room_pixels.h"
 #include "tests/e2e/step_probe.h"
+#include "tests/graphics/textured_glsl.h"
+#include "tools/zvpack/lib/glsl.h"
+#include "tools/zvpack/lib/shdr.h"
 
 namespace e2e_device_draw {
 
@@ -107,6 +111,64 @@ TEST_F(DeviceDraw, LitMeshesTakeLightByAngleAndTheAmbientAfterTheirColour) {
     EXPECT_NEAR(Channel(lit, 2), 32, 2) << std::hex << lit;
     const uint32_t grey = PixelAt(56, 8);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(Channel(grey, k), 32, 2) << std::hex << grey;
+}
+
+// A game shader receives the lights as the light built-ins keep them: a directional light's record
+// points towards the light, the ambient colour keeps its alpha byte, and the lighting switch is the
+// one draw_set_lighting set, though a popped state put the render state's flag back.
+TEST_F(DeviceDraw, AGameShaderReceivesTheLightsAsTheBuiltinsKeepThem) {
+    const char kPixel[] = R"(#version 450 core
+layout(std140, binding = 16) uniform PixelGlobals { vec4 zv_Lights_Direction[8]; vec4 zv_AmbientColour;
+                                                    int zv_LightingEnabled; };
+layout(binding = 0) uniform sampler2D zv_BaseTexture;
+in vec4 v_colour;
+in vec2 v_uv;
+layout(location = 0) out vec4 o_colour;
+void main() {
+    o_colour = texture(zv_BaseTexture, v_uv) * vec4(zv_Lights_Direction[1].z, zv_AmbientColour.a,
+                                                        float(zv_LightingEnabled), 1);
+}
+)";
+    ShaderInfo lights;
+    std::string error;
+    if (!Zvpack_ShaderFromGlsl("sh_lights", kTexturedVertexGlsl, kPixel, &lights, &error))
+        GTEST_SKIP() << error;
+    Begin([&](ProbeGameSetup& setup) {
+        setup.texturePages = {ProbeGame_WhitePage(16)};
+        setup.moreChunks = [&](DataFileWriter& w) {
+            ProbeGame_WriteWhiteSprite(w, "spr_square", 16);
+            Zvpack_WriteSHDR(w, {lights});
+        };
+    });
+    double neverDefined[7] = {-1, -1, -1, -1, -1, -1, -1};
+    DrawProbe_Closure() = [&](CInstance* self) {
+        // A light never defined answers a disabled black directional light with its fourth number 1.
+        const Val light = Call(self, "draw_light_get", {Val(7)});
+        for (int i = 0; i < 7 && RValue_ArrayLength(&light.v) == 7; ++i)
+            neverDefined[i] = RValue_ToReal(&light.v.arr->items[i]);
+        // Shining along -z: the record is (0, 0, 1, 1). Ambient alpha 0x80.
+        Call(self, "draw_light_define_direction", {Val(1), Val(0), Val(0), Val(-2), Val(0xFFFFFF)});
+        Call(self, "draw_light_define_ambient", {Val(static_cast<double>(0x80000000u))});
+        Call(self, "gpu_push_state");
+        Call(self, "draw_set_lighting", {Val(1)});
+        Call(self, "gpu_pop_state");
+        Call(self, "shader_set", {Call(self, "asset_get_index", {Val("sh_lights")})});
+        Call(self, "draw_sprite",
+             {Call(self, "asset_get_index", {Val("spr_square")}), Val(0), Val(0), Val(0)});
+        Call(self, "shader_reset");
+        // The lights outlive the game; the next one starts unlit, with the usual white ambient.
+        Call(self, "draw_set_lighting", {Val(0)});
+        Call(self, "draw_light_define_ambient", {Val(static_cast<double>(0xFFFFFFFFu))});
+    };
+    harness_->RunFrames(2);
+    DrawProbe_Closure() = nullptr;
+    EXPECT_FALSE(harness_->ConsoleHas("Invalid shader"));
+    const double wanted[7] = {0, 0, 0, 0, 0, 1, 0};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(neverDefined[i], wanted[i]) << "draw_light_get element " << i;
+    const uint32_t got = PixelAt(8, 8);
+    EXPECT_NEAR(Channel(got, 0), 255, 2) << std::hex << got;
+    EXPECT_NEAR(Channel(got, 1), 128, 2) << std::hex << got;
+    EXPECT_NEAR(Channel(got, 2), 255, 2) << std::hex << got;
 }
 
 // A room that clears neither its display nor its background keeps its depth from frame to frame: a

@@ -220,6 +220,57 @@ TEST_F(Dialogs, ModalDialogsAndFileDialogs) {
     std::remove(outside.c_str());
 }
 
+// The key and mouse-button checks of the same group over the frame's input: 0 is "nothing held", 1
+// (keys) or -1 (buttons) "anything held", values past the tables nothing; the key map turns the key
+// a message names into the key the game sees; the clears forget what is held until it is pressed
+// again, and none of them touches the map.
+TEST_F(Dialogs, KeyAndButtonChecksReadTheFrameInput) {
+    auto real = [](CInstance* self, const char* name, std::initializer_list<double> args) {
+        std::vector<Val> values;
+        for (double a : args) values.emplace_back(a);
+        return Call(self, name, values).Real();
+    };
+    InStep([&](CInstance* self) {
+        const struct {
+            const char* name;
+            double arg, want;
+        } idle[] = {{"keyboard_check", 0, 1},     {"keyboard_check", 1, 0},      {"keyboard_check", 256, 0},
+                    {"keyboard_check", -1, 0},    {"keyboard_check_pressed", 0, 1}, {"keyboard_get_map", 300, 300},
+                    {"mouse_check_button", 0, 1}, {"mouse_check_button", -1, 0}, {"mouse_check_button", 6, 0},
+                    {"mouse_check_button_released", 0, 1}};
+        for (const auto& c : idle) EXPECT_EQ(real(self, c.name, {c.arg}), c.want) << c.name << " " << c.arg;
+        Call(self, "keyboard_set_map", {Val(65), Val(66)});
+        EXPECT_EQ(real(self, "keyboard_get_map", {65}), 66);
+    });
+    harness_->KeyDown('A');
+    harness_->MouseButton(2, true);
+    ASSERT_EQ(harness_->RunFrames(1), 1);  // the messages are read in this frame, seen in the next
+    InStep([&](CInstance* self) {
+        EXPECT_EQ(real(self, "keyboard_check", {66}), 1);  // A stands for B
+        EXPECT_EQ(real(self, "keyboard_check", {65}), 0);
+        EXPECT_EQ(real(self, "keyboard_check_pressed", {66}), 1);
+        EXPECT_EQ(real(self, "keyboard_check", {1}), 1);
+        EXPECT_EQ(real(self, "keyboard_check", {0}), 0);
+        EXPECT_EQ(real(self, "mouse_check_button", {-1}), 1);
+        EXPECT_EQ(real(self, "mouse_check_button", {2}), 1);
+        EXPECT_EQ(real(self, "mouse_check_button_pressed", {2}), 1);
+        EXPECT_EQ(real(self, "mouse_check_button", {0}), 0);
+        EXPECT_EQ(real(self, "device_mouse_check_button", {0, -1}), 1);
+        Call(self, "keyboard_clear", {Val(66)});
+        EXPECT_EQ(real(self, "keyboard_check", {1}), 0);
+        Call(self, "mouse_clear", {Val(7)});  // no such button: nothing cleared
+        EXPECT_EQ(real(self, "mouse_check_button", {2}), 1);
+        Call(self, "mouse_clear", {Val(-1)});
+        EXPECT_EQ(real(self, "mouse_check_button", {0}), 1);
+        Call(self, "io_clear");
+        EXPECT_EQ(real(self, "keyboard_get_map", {65}), 66);
+        Call(self, "keyboard_unset_map");
+        EXPECT_EQ(real(self, "keyboard_get_map", {65}), 65);
+    });
+    harness_->KeyUp('A');
+    harness_->MouseButton(2, false);
+}
+
 TEST_F(Dialogs, FileSearchesListTheSaveArea) {
     ASSERT_TRUE(harness_->WriteSavedFile("slot1.sav", "1"));
     ASSERT_TRUE(harness_->WriteSavedFile("slot2.sav", "2"));

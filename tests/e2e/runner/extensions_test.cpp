@@ -15,6 +15,7 @@
 #include "runner/core/call/call.h"
 #include "runner/core/function/function.h"
 #include "runner/core/gc/object_base.h"
+#include "runner/shell/platform/random.h"
 #include "tests/e2e/build_paths.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
@@ -181,6 +182,47 @@ TEST(ExtensionsDamaged, ChunkFailsTheLoad) {
     EXPECT_FALSE(harness.Start());
     EXPECT_TRUE(harness.ConsoleHas("EXTN chunk damaged: count beyond the chunk"));
     EXPECT_FALSE(harness.ConsoleHas("CreateWindowEx"));
+}
+
+}  // namespace
+
+namespace {
+
+// The first two numbers of the runner's generator seen by a game that never seeds, started on a
+// data file with `packages` packages (no files, so no library is loaded).
+std::vector<uint32_t> FirstDraws(int packages) {
+    ProbeGameSetup setup;
+    setup.displayName = "e2e extension draws";
+    setup.moreChunks = [packages](DataFileWriter& w) {
+        std::vector<std::optional<ExtensionPackageInfo>> list;
+        for (int i = 0; i < packages; ++i) {
+            ExtensionPackageInfo p;
+            p.folderName = "pkg";
+            p.name = "package_" + std::to_string(i);
+            list.push_back(p);
+        }
+        Zvpack_WriteEXTN(w, list);
+    };
+    Random_SetSeed(0);  // as a fresh runner starts
+    E2EHarness harness(ProbeGameOptions(kTable, setup));
+    std::vector<uint32_t> draws;
+    if (!harness.Start()) return draws;
+    EXPECT_TRUE(StepProbe_Run(harness, [&](CInstance*) {
+        draws.push_back(Random_Next());
+        draws.push_back(Random_Next());
+        draws.push_back(Random_Next());
+    }));
+    return draws;
+}
+
+// Each package made by the loader draws its "temp%d" folder number from the runner's generator, so
+// an unseeded game carrying packages starts its sequence that many numbers on.
+TEST(ExtensionsFolderNames, EachPackageDrawsFromTheRunnersGenerator) {
+    const std::vector<uint32_t> none = FirstDraws(0);
+    const std::vector<uint32_t> two = FirstDraws(2);
+    ASSERT_EQ(none.size(), 3u);
+    ASSERT_EQ(two.size(), 3u);
+    EXPECT_EQ(two[0], none[2]);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "game/support/script_access.h"
 #include "runner/core/compiled/toolkit.h"
@@ -17,6 +20,7 @@
 #include "runner/world/room.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/step_probe.h"
+#include "tools/zvpack/lib/acrv.h"
 #include "tools/zvpack/lib/chunks.h"
 
 namespace e2e_gcrooms {
@@ -92,7 +96,8 @@ const CompiledFunctionDef kDefs[] = {
 const CompiledFunctionTable kTable{kDefs, 3};
 
 // Room 0 holds the keeper, listed twice on its layer, and a reader; room 1 holds another reader.
-std::vector<uint8_t> KeeperGame() {
+// With a curve, the file also holds an animation curve chunk of one curve of one channel.
+std::vector<uint8_t> KeeperGame(bool withCurve = false) {
     DataFileWriter w;
     GeneralInfo g;
     g.displayName = "e2e gcrooms";
@@ -124,7 +129,25 @@ std::vector<uint8_t> KeeperGame() {
     second.instances = {{8, 8, 1, 100003}};
     second.layers[0].instanceIds = {100003};
     Zvpack_WriteROOM(w, {first, second});
+    if (withCurve) Zvpack_WriteACRV(w, {AnimCurveInfo{"ac_kept", {{"alpha", 0, 16, {{0.0f, 0.0f}, {1.0f, 1.0f}}}}}});
     return w.Build();
+}
+
+E2EOptions KeeperOptions(std::vector<std::string> arguments = {}, bool withCurve = false) {
+    E2EOptions o;
+    o.dataFile = KeeperGame(withCurve);
+    o.functions = &kTable;
+    o.arguments = std::move(arguments);
+    return o;
+}
+
+// The generations of the collector's objects of one kind.
+std::vector<int32_t> GenerationsOfKind(int32_t kind) {
+    std::vector<int32_t> found;
+    for (int32_t i = 0; i < g_GCObjectTable.capacity; ++i)
+        if (KKObjectBase* obj = g_GCObjectTable.slots[i]; obj && obj->objectKind == kind)
+            found.push_back(obj->generation);
+    return found;
 }
 
 // The instance of that id among the collector's objects, or null once it was reclaimed.
@@ -226,6 +249,81 @@ TEST(GcRooms, DisposeMethodsRunOnlyWhileTheGameRuns) {
     EXPECT_FALSE(h.Running());
     h.EndPass();
     EXPECT_EQ(g_disposeRuns, 1);
+}
+
+// What the data file makes lives in the oldest generation (4); what the game makes as it runs
+// starts in the youngest (0).
+TEST(GcRooms, WhatTheDataFileMakesStartsInTheOldestGeneration) {
+    E2EHarness h(KeeperOptions({}, true));
+    ASSERT_TRUE(h.Start());
+    EXPECT_EQ(GenerationsOfKind(OBJECT_KIND_ANIMCURVE), std::vector<int32_t>{4});
+    EXPECT_EQ(GenerationsOfKind(OBJECT_KIND_ANIMCURVE_CHANNEL), std::vector<int32_t>{4});
+    ASSERT_NE(g_GlobalObject, nullptr);
+    EXPECT_EQ(g_GlobalObject->generation, 4);
+    EXPECT_EQ(GC_GetAllocationGeneration(), 0);
+    const std::vector<int32_t> instances = GenerationsOfKind(OBJECT_KIND_INSTANCE);
+    EXPECT_EQ(instances, std::vector<int32_t>(instances.size(), 0));
+    EXPECT_FALSE(instances.empty());
+    KKObjectBase* made = KKObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    EXPECT_EQ(made->generation, 0);
+}
+
+// A headless run never ends its game: the runner is taken down without the full collection, so a
+// dispose method runs only for the collection the game asked for.
+TEST(GcRooms, AHeadlessRunIsTakenDownWithoutAFullCollection) {
+    g_disposeRuns = 0;
+    E2EHarness h(KeeperOptions({"-headless"}));
+    ASSERT_TRUE(h.Start());
+    LetGoOfADisposable();
+    GC_RequestCollection();  // gc_collect forces one collection even with the collector off
+    ASSERT_EQ(h.RunFrames(2), 2);
+    EXPECT_EQ(g_disposeRuns, 1);
+    LetGoOfADisposable();
+    h.EndPass();
+    EXPECT_EQ(g_disposeRuns, 1);
+}
+
+// Plain objects the collector freed are kept for reuse while the game runs; the end of the pass
+// deletes them, so the next one starts with none.
+TEST(GcRooms, FreedObjectsKeptForReuseGoWithThePass) {
+    E2EHarness h(KeeperOptions());
+    ASSERT_TRUE(h.Start());
+    for (int i = 0; i < 3; ++i) KKObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    GC_CollectNow();
+    ASSERT_GE(KKObjectBase_RecycledCount(OBJECT_KIND_STRUCT), 3);
+    h.EndPass();
+    EXPECT_EQ(KKObjectBase_RecycledCount(OBJECT_KIND_STRUCT), 0);
+}
+
+// Collected objects belong to the main thread: making one or storing one elsewhere reports the
+// misuse through the runner's main-thread check, and goes on.
+TEST(GcRooms, ObjectsMadeOrStoredOnAnotherThreadAreReported) {
+    E2EHarness h(KeeperOptions());
+    ASSERT_TRUE(h.Start());
+    KKObjectBase* holder = KKObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    KKObjectBase* held = KKObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    GC_WriteBarrier(holder, held);
+    const std::string check = "THREAD SAFETY ERROR, this code can only be executed on the main thread:\n";
+    EXPECT_EQ(h.ConsoleText().find(check), std::string::npos);
+    KKObjectBase* made = nullptr;
+    std::thread other([&] {
+        made = KKObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+        GC_WriteBarrier(holder, held);
+    });
+    other.join();
+    ASSERT_NE(made, nullptr);
+    EXPECT_GE(made->gcSlot, 0);
+    const std::string text = h.ConsoleText();
+    EXPECT_NE(text.find(check +
+                        "You are allocating a struct/array on a thread - this can also be caused by putting an "
+                        "object\\array into a data structure (i.e. a ds_map) on a thread\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(check +
+                        "You are copying a struct/array to another struct/array or a data structure on a "
+                        "thread\n"),
+              std::string::npos)
+        << text;
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ TEST(HighScoreE2E, ScoresAreRankedDrawnSavedAtGameEndAndReadByTheNextRun) {
             Call(self, "highscore_add", {Val("ann"), Val(100)});
             Call(self, "highscore_add", {Val("bob"), Val(50)});
             Call(self, "highscore_add", {Val("cy"), Val(100)});
+            Call(self, "highscore_add", {Val(""), Val(30)});
             EXPECT_EQ(Call(self, "highscore_name", {Val(2)}).Text(), "cy");
             EXPECT_EQ(Call(self, "highscore_value", {Val(3)}).Real(), 50);
         }));
@@ -91,7 +92,9 @@ TEST(HighScoreE2E, ScoresAreRankedDrawnSavedAtGameEndAndReadByTheNextRun) {
     EXPECT_TRUE(StepProbe_Run(*h, [](CInstance* self) {
         EXPECT_EQ(Call(self, "highscore_name", {Val(1)}).Text(), "ann");
         EXPECT_EQ(Call(self, "highscore_value", {Val(2)}).Real(), 100);
-        EXPECT_EQ(Call(self, "highscore_name", {Val(4)}).Text(), "<nobody>");
+        EXPECT_EQ(Call(self, "highscore_name", {Val(4)}).Text(), "");
+        EXPECT_EQ(Call(self, "highscore_value", {Val(4)}).Real(), 30);
+        EXPECT_EQ(Call(self, "highscore_name", {Val(5)}).Text(), "<nobody>");
         Call(self, "highscore_clear");
         EXPECT_EQ(Call(self, "highscore_name", {Val(1)}).Text(), "<nobody>");
     }));

@@ -95,7 +95,7 @@ class HttpZip : public StepProbeTest {
 
 TEST_F(HttpZip, RequestsAnswerThroughTheHttpEvent) {
     LocalHttpServer server;
-    double get = -1, missing = -1, empty = -1, post = -1, refused = -1, into = -1;
+    double get = -1, missing = -1, empty = -1, post = -1, refused = -1, into = -1, intoEmpty = -1;
     Val target;
     InStep([&](CInstance* self) {
         get = Call(self, "http_get", {Val(server.Url("/hello").c_str())}).Real();
@@ -109,6 +109,11 @@ TEST_F(HttpZip, RequestsAnswerThroughTheHttpEvent) {
         target = Call(self, "buffer_create", {Val(0), Val(1), Val(1)});
         into =
             Call(self, "http_request", {Val(server.Url("/big").c_str()), Val("GET"), Val(-1), target}).Real();
+        // An empty answer into a buffer whose position was moved leaves the position where it was.
+        const Val moved = Call(self, "buffer_create", {Val(16), Val(0), Val(1)});
+        Call(self, "buffer_seek", {moved, Val(0), Val(5)});
+        intoEmpty =
+            Call(self, "http_request", {Val(server.Url("/empty").c_str()), Val("GET"), Val(-1), moved}).Real();
         const std::string closed = "http://127.0.0.1:" + std::to_string(LocalHttpServer::ClosedPort()) + "/";
         refused = Call(self, "http_get", {Val(closed.c_str())}).Real();
         EXPECT_EQ(Call(self, "http_get", {Val("ftp://127.0.0.1/")}).Real(), -1);
@@ -118,11 +123,13 @@ TEST_F(HttpZip, RequestsAnswerThroughTheHttpEvent) {
         EXPECT_EQ(timeout.Real(), 60000);
         Call(self, "http_set_connect_timeout", {Val(0)});
         EXPECT_EQ(Call(self, "http_get_connect_timeout").Real(), 1);
+        Call(self, "http_set_connect_timeout", {Val(0.5)});
+        EXPECT_EQ(Call(self, "http_get_connect_timeout").Real(), 1);
         Call(self, "http_set_connect_timeout", {Val(700000)});
         EXPECT_EQ(Call(self, "http_get_connect_timeout").Real(), 600000);
         Call(self, "http_set_connect_timeout", {Val(60000)});
     });
-    ASSERT_TRUE(Until([] { return g_probe.http.size() == 6; }));
+    ASSERT_TRUE(Until([] { return g_probe.http.size() == 7; }));
     ASSERT_NE(Result(get), nullptr);
     EXPECT_EQ(Result(get)->at("result"), "hello");
     EXPECT_EQ(Result(get)->at("status"), "0");
@@ -141,6 +148,9 @@ TEST_F(HttpZip, RequestsAnswerThroughTheHttpEvent) {
     EXPECT_EQ(Result(into)->at("contentLength"), size);
     EXPECT_EQ(Result(into)->at("sizeDownloaded"), size);
     EXPECT_EQ(Result(into)->at("result"), size);
+    EXPECT_EQ(Result(intoEmpty)->at("result"), "5");
+    EXPECT_EQ(Result(intoEmpty)->at("status"), "-1");
+    EXPECT_EQ(Result(intoEmpty)->at("contentLength"), "0");
     InStep([&](CInstance* self) {
         EXPECT_EQ(Call(self, "buffer_get_size", {target}).Real(),
                   static_cast<double>(LocalHttpServer::kBigSize));

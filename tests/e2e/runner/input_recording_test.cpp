@@ -428,6 +428,24 @@ TEST_F(RunCompanionE2E, APlaybackWithAnotherClockReadsWhatTheRecordingReadAndEnd
     EXPECT_EQ(harness->ExitCode(), 0);
     EXPECT_TRUE(harness->ConsoleHas("Playback finished: the recording's 8 frames were played back"));
 
+    // With -record beside -playback (either order) the stream plays back and nothing is recorded.
+    const std::string again = (folder_ / "again.stream").string();
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-playback", file_, "-record", again},
+          std::vector<std::string>{"-record", again, "-playback", file_}}) {
+        harness.reset();
+        g_probe = Probe{};
+        harness = StartClock(arguments, 9'000'000'000, 40'000);
+        harness->RunFrames(20);
+        EXPECT_EQ(g_probe.seen, recorded);
+        EXPECT_EQ(harness->ExitCode(), 0);
+        EXPECT_TRUE(harness->ConsoleHas("-record " + again +
+                                        " beside -playback: the run is played back and nothing is recorded"))
+            << harness->ConsoleText();
+        EXPECT_FALSE(std::filesystem::exists(again));
+        EXPECT_FALSE(std::filesystem::exists(again + ".run"));
+    }
+
     // Without its companion the stream plays as plain input, and ends the game when it runs out.
     harness.reset();
     std::filesystem::remove(file_ + ".run");
@@ -730,20 +748,6 @@ TEST_F(RunCompanionE2E, ARecordingThatCannotBeWrittenIsRefusedSayingWhy) {
         EXPECT_TRUE(g_probe.seen.empty()) << "no frame of a refused recording runs";
         harness.reset();
         EXPECT_EQ(std::filesystem::file_size(game), data.size());
-    }
-
-    // A run played back is not recorded again: -record beside -playback is refused, and writes nothing.
-    {
-        g_probe = Probe{};
-        const std::string again = (folder_ / "again.stream").string();
-        auto harness = StartClock({"-playback", file_, "-record", again}, 1'000'000, 16'667);
-        harness->RunFrames(5);
-        EXPECT_TRUE(harness->ConsoleHas("Playback refused: -record " + again +
-                                        " beside -playback: a run played back is not recorded again"))
-            << harness->ConsoleText();
-        EXPECT_EQ(harness->ExitCode(), 1);
-        EXPECT_TRUE(g_probe.seen.empty());
-        EXPECT_FALSE(std::filesystem::exists(again));
     }
 
     // A recording whose writes fail on the way (here: files may not grow past three frames) stops the

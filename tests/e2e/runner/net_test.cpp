@@ -362,6 +362,28 @@ TEST_F(Networking, RawServersAndAsynchronousWebSocketConnects) {
     EXPECT_EQ(done->at("port"), std::to_string(wsPort));
 }
 
+// A WebSocket target is a URL: one the parser refuses fails the connect, and a secure socket given
+// an insecure URL is upgraded, its default port 80 becoming 443.
+TEST_F(Networking, WebSocketTargetsAreParsedAndUpgraded) {
+    constexpr int kWss = 7;
+    double refused = -1, secure = -1, started = -1;
+    InStep([&](CInstance* self) {
+        const Val plain = Call(self, "network_create_socket", {Val(kWs)});
+        refused = Call(self, "network_connect_async", {plain, Val("http://127.0.0.1/"), Val(0)}).Real();
+        secure = Call(self, "network_create_socket", {Val(kWss)}).Real();
+        started = Call(self, "network_connect_async", {Val(secure), Val("ws://127.0.0.1:80/"), Val(0)}).Real();
+    });
+    EXPECT_EQ(refused, -1);
+    EXPECT_TRUE(harness_->ConsoleHas("Invalid WebSocket URL 'http://127.0.0.1/'"));
+    EXPECT_EQ(started, secure);
+    EXPECT_TRUE(harness_->ConsoleHas(
+        "Socket type is eSocketType_wss, but URL (ws://127.0.0.1:80/) is insecure - upgrading to wss://"));
+    const std::optional<EventMap> done = Await(Is(4, "socket", std::to_string(static_cast<int>(secure))));
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->at("ip"), "127.0.0.1");
+    EXPECT_EQ(done->at("port"), "443");
+}
+
 TEST_F(Networking, MisuseRaisesTheBuiltInsErrors) {
     InStep([&](CInstance* self) {
         const int port = FreeLoopbackPort(SOCK_STREAM);
@@ -385,10 +407,23 @@ TEST_F(Networking, MisuseRaisesTheBuiltInsErrors) {
                       Call(self, "network_connect", {Val(-1), Val("127.0.0.1"), Val(port)});
                   }),
                   "Illegal socket index");
-        EXPECT_EQ(ErrorOf([&] {
-                      Call(self, "network_send_raw", {udp, Val(0), Val(1), Val(3)});
-                  }),
-                  "network_send_raw() - Invalid combined use of network_send_binary and network_send_text");
+        // Both option bits are the combined-use error even beside other bits; any other value above 3
+        // is an invalid option.
+        const struct {
+            double options;
+            const char* error;
+        } rawOptions[] = {
+            {3, "network_send_raw() - Invalid combined use of network_send_binary and network_send_text"},
+            {7, "network_send_raw() - Invalid combined use of network_send_binary and network_send_text"},
+            {4, "network_send_raw() - Invalid 'options' parameter"},
+            {9, "network_send_raw() - Invalid 'options' parameter"},
+        };
+        for (const auto& c : rawOptions)
+            EXPECT_EQ(ErrorOf([&] {
+                          Call(self, "network_send_raw", {udp, Val(0), Val(1), Val(c.options)});
+                      }),
+                      c.error)
+                << c.options;
         EXPECT_EQ(ErrorOf([&] { Call(self, "network_set_config", {Val(9)}); }),
                   "network_set_config : unknown parameter");
         // A time-out on a slot that holds nothing answers 0, as its result starts.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -59,7 +60,9 @@ CompiledNameEntry v_refs{"refs", -1};
 CompiledNameEntry v_refused{"refused", -1};
 CompiledNameEntry v_spr{"spr", -1};
 CompiledNameEntry v_fr{"fr", -1};
+CompiledNameEntry v_fn{"fn", -1};
 ScriptBuiltin f_dbg_sprite("dbg_sprite");
+ScriptBuiltin f_dbg_sprite_button("dbg_sprite_button");
 ScriptBuiltin f_ref_create("ref_create");
 ScriptBuiltin f_dbg_view("dbg_view");
 ScriptBuiltin f_dbg_view_exists("dbg_view_exists");
@@ -83,27 +86,39 @@ ScriptBuiltin f_show_debug_overlay("show_debug_overlay");
 //   1: show_debug_log(true);   2: show_debug_overlay(true);   4: show_debug_overlay(true), then as 0;
 //   3: hp = 10; list = [1, 2, 3]; i = 1; var l = ref_create(self, "list");
 //      refs = [ref_create(self, "hp"), ref_create(self, "hp", 3), l, ref_create(l, 2),
-//              ref_create(l, ref_create(self, "i"))];
-//      and on the next frame try { ref_create(<a dbgref handle nothing made>, "x") }
-//      catch (e) { refused = e.message is the reference error ? 1 : 2 }
+//              ref_create(l, ref_create(self, "i")), ref_create(self, "list", ref_create(self, "i"))];
+//      and on the next frame refused = 100 × r(ref_create(<a dbgref handle nothing made>, "x")) +
+//      10 × r(ref_create(100999, "hp")) + r(ref_create(100999, "hp", 3)), where r is 1 when the call
+//      raises its error (the reference error, then "Unable to create a ref": no instance 100999)
+//   5: spr = spr_box; fr = 7; fn = 99999; dbg_view("Sprites", true, 10, 40, 300, 200);
+//      dbg_section("Buttons"); dbg_sprite_button("Press", scr_bump, <spr>, <fr>, 32, 32);
+//      dbg_sprite_button("Dead", ref_create(self, "fn"), <spr>, <fr>, 32, 32)
 void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script("zvl_Object_obj_probe_Step_0", inSelf, inOther);
     Line(1);
     if (self[v_mode] == 3 && !self[v_refs].Get().IsUndefined()) {
         if (!self[v_refused].Get().IsUndefined()) return;
+        // 1 when the call raises an error holding `expected`, 2 for another error, 0 for none.
+        auto refused = [](const std::function<void()>& call, const char* expected) {
+            ScriptTry guard;
+            try {
+                call();
+                return 0;
+            } catch (const KKZVLException& e) {
+                LocalValue caught;
+                guard.Catch(e, &caught);
+                const char* text = ExceptionMessage(caught.get());
+                return text && std::strstr(text, expected) ? 1 : 2;
+            }
+        };
         RValue forged;
         DebugView_MakeRefValue(&forged, 999999);
-        ScriptTry guard;
-        try {
-            Call(f_ref_create, Value::Adopt(forged), "x");
-            self[v_refused] = 0;
-        } catch (const KKZVLException& e) {
-            LocalValue caught;
-            guard.Catch(e, &caught);
-            const char* text = ExceptionMessage(caught.get());
-            self[v_refused] =
-                text && std::strstr(text, "invalid reference to (dbgref) - requested 999999") ? 1 : 2;
-        }
+        const Value handle = Value::Adopt(forged);
+        self[v_refused] =
+            refused([&] { Call(f_ref_create, handle, "x"); }, "invalid reference to (dbgref) - requested 999999") *
+                100 +
+            refused([] { Call(f_ref_create, 100999, "hp"); }, "Unable to create a ref") * 10 +
+            refused([] { Call(f_ref_create, 100999, "hp", 3); }, "Unable to create a ref");
         return;
     }
     if (!self[v_bumps].Get().IsUndefined()) return;
@@ -124,7 +139,19 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
         const Value list = Call(f_ref_create, -1, "list");
         self[v_refs] = Value::Array({Call(f_ref_create, -1, "hp"), Call(f_ref_create, -1, "hp", 3), list,
                                      Call(f_ref_create, list, 2),
-                                     Call(f_ref_create, list, Call(f_ref_create, -1, "i"))});
+                                     Call(f_ref_create, list, Call(f_ref_create, -1, "i")),
+                                     Call(f_ref_create, -1, "list", Call(f_ref_create, -1, "i"))});
+        return;
+    }
+    if (self[v_mode] == 5) {
+        self[v_spr] = 0;
+        self[v_fr] = 7;
+        self[v_fn] = 99999;  // names no function
+        Call(f_dbg_view, "Sprites", true, 10, 40, 300, 200);
+        Call(f_dbg_section, "Buttons");
+        const Value spr = Call(f_ref_create, -1, "spr"), fr = Call(f_ref_create, -1, "fr");
+        Call(f_dbg_sprite_button, "Press", 100000, spr, fr, 32, 32);  // the script scr_bump
+        Call(f_dbg_sprite_button, "Dead", Call(f_ref_create, -1, "fn"), spr, fr, 32, 32);
         return;
     }
     if (self[v_mode] == 4) Call(f_show_debug_overlay, true);
@@ -166,11 +193,12 @@ CompiledNameEntry* const kFunctionNames[] = {&f_ref_create.entry,
                                              &f_show_debug_log.entry,
                                              &f_show_debug_overlay.entry,
                                              &f_dbg_sprite.entry,
+                                             &f_dbg_sprite_button.entry,
                                              nullptr};
 CompiledNameEntry* const kVariableNames[] = {&v_speed, &v_flag,    &v_choice, &v_view, &v_exists,
                                              &v_bumps, &v_mode,    &v_hp,     &v_list, &v_i,
-                                             &v_refs,  &v_refused, &v_spr,    &v_fr,   nullptr};
-const CompiledFunctionTable kTable{kDefs, 2, kFunctionNames, kVariableNames, 12, 14};
+                                             &v_refs,  &v_refused, &v_spr,    &v_fr,   &v_fn, nullptr};
+const CompiledFunctionTable kTable{kDefs, 2, kFunctionNames, kVariableNames, 13, 15};
 
 // The overlay's clock, moving 2 ms at every read, so that a frame's work takes time and the timing
 // bar is the same on every run.
@@ -284,6 +312,59 @@ TEST_F(OverlayE2E, ScriptBuiltViewSliderFollowsTheMouseAndButtonRunsItsFunction)
     ASSERT_NE(page->texture, nullptr);
     ASSERT_NE(page->texture->objects, nullptr);
     EXPECT_TRUE(NextFrameDrawsFrom(page->texture->objects->srv));
+}
+
+// Tab completes the word under the cursor, an argument too: the object's name is found and takes
+// the word's place, and the space before it stays, so the line still runs the command. (The Log
+// window lives for the process: this runs before the test below leaves a half-typed line in it.)
+TEST_F(OverlayE2E, ConsoleCompletesAnArgumentInItsPlace) {
+    ASSERT_TRUE(Start(1));
+    ASSERT_EQ(harness->RunFrames(3), 3);
+    harness->TypeText("show_debug_message obj_pro");
+    harness->RunFrames(2);
+    harness->PressKey(VK_TAB);
+    harness->RunFrames(2);
+    harness->PressKey(VK_RETURN);  // picks the highlighted name, the shortest one starting so
+    harness->RunFrames(3);
+    harness->PressKey(VK_RETURN);  // runs the completed line
+    harness->RunFrames(2);
+    EXPECT_TRUE(harness->ConsoleHas(">show_debug_message obj_probe")) << harness->ConsoleText();
+    EXPECT_FALSE(harness->ConsoleHas("ERROR : unknown command")) << harness->ConsoleText();
+}
+
+// A sprite button bound to a function is an image button that runs it a frame after the press; one
+// whose function reference names no function is disabled and draws nothing, so the first button is
+// the only widget below the section header.
+TEST_F(OverlayE2E, SpriteButtonRunsItsFunctionAndADeadOneDrawsNothing) {
+    ASSERT_TRUE(Start(5));
+    ASSERT_EQ(harness->RunFrames(3), 3);
+    ImGuiWindow* window = ImGui::FindWindowByName("Sprites");
+    ASSERT_NE(window, nullptr);
+    const float x = window->Pos.x + 20;
+    ImGuiID header = 0, button = 0;
+    float top = 0, bottom = 0;
+    // Down the left edge, short of the window's resize grips.
+    for (float y = window->Pos.y + 22; y < window->Pos.y + window->Size.y - 30; y += 3) {
+        const ImGuiID id = HoveredAt(x, y);
+        if (id == 0) continue;
+        if (!header) {
+            header = id;
+        } else if (id != header) {
+            EXPECT_TRUE(button == 0 || id == button) << "a second widget at " << y;
+            if (!button) top = y;
+            button = id;
+            bottom = y;
+        }
+    }
+    ASSERT_NE(button, 0u);
+    // The button is drawn at the 32 x 32 asked for.
+    EXPECT_GE(bottom - top, 27);
+    EXPECT_LE(bottom - top, 40);
+    const float middle = (top + bottom) / 2;
+    ASSERT_EQ(HoveredAt(x, middle), button);
+    harness->Click(static_cast<int>(x), static_cast<int>(middle));
+    harness->RunFrames(4);
+    EXPECT_EQ(harness->InstanceReal(probe, "bumps"), 1);
 }
 
 TEST_F(OverlayE2E, ConsoleRunsTypedCommands) {
@@ -475,10 +556,10 @@ TEST_F(OverlayE2E, ReferencesNameWhatTheyReachAndRefuseHandlesNothingMade) {
     ConstructValueReal(&refs, 0);
     Self_GetVariable(probe, v_refs, &refs);
     ASSERT_EQ(RValue_Kind(&refs), VALUE_ARRAY);
-    ASSERT_EQ(refs.arr->length, 5);
-    const char* names[] = {"hp", "hp@3", "list", "list@2", "list@i"};
+    ASSERT_EQ(refs.arr->length, 6);
+    const char* names[] = {"hp", "hp@3", "list", "list@2", "list@i", "list@i"};
     std::vector<DBGRef*> made;
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < 6; ++k) {
         const RValue& h = refs.arr->items[k];
         ASSERT_EQ(RValue_Kind(&h), VALUE_REF);
         EXPECT_EQ(static_cast<int32_t>(h.bits >> 32), REFTYPE_DBGREF);
@@ -492,7 +573,7 @@ TEST_F(OverlayE2E, ReferencesNameWhatTheyReachAndRefuseHandlesNothingMade) {
     const struct {
         int k;
         double value;
-    } reads[] = {{0, 10}, {3, 3}, {4, 2}};
+    } reads[] = {{0, 10}, {3, 3}, {4, 2}, {5, 2}};
     for (const auto& r : reads) {
         RValue v;
         ConstructValueReal(&v, 0);
@@ -509,9 +590,19 @@ TEST_F(OverlayE2E, ReferencesNameWhatTheyReachAndRefuseHandlesNothingMade) {
     ASSERT_TRUE(made[3]->GetValue(&v));
     EXPECT_EQ(RValue_ToReal(&v), 9);
     FreeValue(&v);
-    // A handle the table does not hold is refused with the reference error, not followed.
+    // An index read through a reference is converted as a value is, not as an argument: a number
+    // past the 32-bit range is the no-index mark, so the member is addressed whole.
+    RValue wide;
+    ConstructValueReal(&wide, 4294967298.0);
+    Self_SetVariable(probe, v_i, &wide);
+    ConstructValueReal(&v, 0);
+    ASSERT_TRUE(made[5]->GetValue(&v));
+    EXPECT_EQ(RValue_Kind(&v), VALUE_ARRAY);
+    FreeValue(&v);
+    // A handle the table does not hold is refused with the reference error, not followed; a target
+    // naming no instance makes no reference, with or without an index.
     harness->RunFrames(1);
-    EXPECT_EQ(harness->InstanceReal(probe, "refused"), 1);
+    EXPECT_EQ(harness->InstanceReal(probe, "refused"), 111);
 }
 
 }  // namespace

@@ -189,6 +189,29 @@ TEST_F(ParticlesE2E, AssetsInstantiateBurstAndDescribeThemselves) {
     EXPECT_TRUE(green);
 }
 
+// A destroyed emitter whose particles are gone is free but still enabled: a burst of an asset must
+// not count it as one of the system's emitters, nor pair two asset emitters with the one slot that
+// the emitter made for the missing ones takes again.
+TEST_F(ParticlesE2E, AnAssetBurstGivesEachAssetEmitterAnEmitterOfItsOwn) {
+    Val system;
+    InStep([&](CInstance* self) {
+        system = Call(self, "part_system_create");
+        Val emitter = Call(self, "part_emitter_create", {system});
+        Call(self, "part_emitter_destroy", {system, emitter});
+    });
+    harness_->RunFrames(1);  // the update frees the slot of the emitter without particles
+    InStep([&](CInstance* self) {
+        Call(self, "part_particles_burst", {system, Val(20), Val(20), Val(0)});
+        EXPECT_EQ(Call(self, "part_particles_count", {system}).Real(), 5);
+        EXPECT_EQ(Call(self, "part_emitter_exists", {system, Val(0)}).Real(), 1);
+        EXPECT_EQ(Call(self, "part_emitter_exists", {system, Val(1)}).Real(), 1);
+        // A second burst reuses the two emitters it made.
+        Call(self, "part_particles_burst", {system, Val(20), Val(20), Val(0)});
+        EXPECT_EQ(Call(self, "part_particles_count", {system}).Real(), 10);
+        EXPECT_EQ(Call(self, "part_emitter_exists", {system, Val(2)}).Real(), 0);
+    });
+}
+
 TEST_F(ParticlesE2E, EffectPresetsFillAndClearTheirSystems) {
     InStep([&](CInstance* self) {
         Call(self, "effect_create_above", {Val(0), Val(80), Val(60), Val(1), Val(0xFFFFFF)});

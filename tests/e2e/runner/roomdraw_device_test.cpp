@@ -487,10 +487,16 @@ TEST(RoomDrawOnDevice, SurfaceChangesAreQueuedForTheDebugger) {
     const Val surface = Call(probe, "surface_create", {Val(8), Val(4)});
     const int id = static_cast<int>(surface.Real());
     Call(probe, "surface_resize", {surface, Val(16), Val(12)});
-    EXPECT_NE(ErrorOf([&] {
-                  Call(probe, "surface_resize", {surface, Val(0), Val(12)});
-              }).find("Invalid"),
-              std::string::npos);  // refused: no line
+    // Refused as given, with no line and no change: a size past 2^32 must not wrap into range.
+    const double refused[][2] = {{0, 12}, {8192.5, 12}, {4294967297.0, 12}, {12, 1e10}, {-4294967280.0, 12}};
+    for (const auto& size : refused) {
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(probe, "surface_resize", {surface, Val(size[0]), Val(size[1])});
+                  }),
+                  "Invalid surface dimensions")
+            << size[0] << " x " << size[1];
+    }
+    EXPECT_EQ(Call(probe, "surface_get_width", {surface}).Real(), 16);
     Call(probe, "surface_free", {surface});
     g_DebugOutputHooks.queue = g_runnerQueue;
     const std::string n = std::to_string(id);

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "runner/app/entry.h"
 #include "runner/app/flatten.h"
 #include "runner/app/startup.h"
+#include "runner/objects/timeline/timeline.h"
+#include "runner/world/path/path.h"
 #include "runner/world/run/run.h"
 #include "runner/shell/frame/frame_driver.h"
 #include "tests/e2e/harness.h"
@@ -62,10 +65,12 @@ const CompiledFunctionTable kTable{kDefs, 5};
 
 // Two rooms: the first holds two obj_a, the second one obj_end (which ends the game on its first
 // step when it is placed).
-std::vector<uint8_t> SmallGame(bool endInFirstRoom = false) {
+// A game built for debugging (release flag clear) sets up the profiler.
+std::vector<uint8_t> SmallGame(bool endInFirstRoom = false, bool debugBuild = false) {
     DataFileWriter w;
     GeneralInfo g;
     g.displayName = "e2e startup";
+    if (debugBuild) g.releaseFlag = 0;
     g.roomOrder = {0, 1};
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteCompiledCODE(w, kTable);
@@ -170,7 +175,7 @@ TEST_F(Startup, HeadlessRunsTheFirstRoomsStartWithoutAFrameLoopAndEnds) {
     std::filesystem::create_directories(dir);
     const std::string game = (dir / "game.win").string();
     {
-        const std::vector<uint8_t> bytes = SmallGame();
+        const std::vector<uint8_t> bytes = SmallGame(false, true);
         std::ofstream out(game, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
@@ -178,13 +183,18 @@ TEST_F(Startup, HeadlessRunsTheFirstRoomsStartWithoutAFrameLoopAndEnds) {
     Splash_SetFolder(dir.string());
     const int splashFrames = Splash_FramesDrawn();
     g_CommandLine = CommandLineSettings{};
-    const char* argv[] = {"zorvant", "-game", game.c_str(), "-headless"};
-    EXPECT_EQ(Runner_Main(4, argv, kTable), 0);
+    // The run's end writes the profile a headless run asked for, though its game never ends.
+    const std::string profile = (dir / "profile.txt").string();
+    const char* argv[] = {"zorvant", "-game", game.c_str(), "-headless", "-profiledump", profile.c_str(), "0"};
+    EXPECT_EQ(Runner_Main(7, argv, kTable), 0);
     Crash_Uninstall();
     Splash_SetFolder("");
     EXPECT_EQ(g_creates, 2);
     EXPECT_EQ(g_steps, 0);
     EXPECT_EQ(Splash_FramesDrawn(), splashFrames);
+    std::ifstream report(profile);
+    const std::string text((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Frame Count:"), std::string::npos) << text;
     g_CommandLine = CommandLineSettings{};
     std::filesystem::remove_all(dir);
 }
@@ -211,6 +221,22 @@ TEST_F(Startup, AGameEndedWithExitRestartsOnTheNamedGame) {
     // The second game ends without another restart.
     EXPECT_FALSE(h.EndPass());
     std::filesystem::remove(other);
+}
+
+// The end of a pass releases the tables the game added to, so the next pass starts clean.
+TEST_F(Startup, TheEndOfAPassReleasesTheTablesTheGameAddedTo) {
+    E2EHarness h(Options());
+    ASSERT_TRUE(h.Start());
+    CInstance* first = h.FirstInstance("obj_a");
+    for (const char* add : {"timeline_add", "path_add"}) {
+        RValue result;
+        ASSERT_TRUE(h.RunScript(add, first, {}, &result)) << add;
+    }
+    EXPECT_EQ(TimeLine_GetCount(), 1);
+    EXPECT_EQ(Path_GetCount(), 1);
+    EXPECT_FALSE(h.EndPass());
+    EXPECT_EQ(TimeLine_GetCount(), 0);
+    EXPECT_EQ(Path_GetCount(), 0);
 }
 
 // A request to end the process (SIGTERM) ends the game at its next frame, even one that would restart

@@ -61,7 +61,8 @@ std::unique_ptr<DrawRun> g_run;
 //   surface_reset_target(); shader_reset();
 //   draw_surface(shaded, 0, 0);
 //   if (++frames == 2) { surface_save(shaded, "shots/shaded.png");
-//                        screen_save_part("part.png", -10, 0, 100, 50); screen_save("screen.png"); }
+//                        screen_save_part("part.png", -10, 0, 100, 50);
+//                        screen_save_part("wide.png", 0, 0, 4294967396, 50); screen_save("screen.png"); }
 void ProbeDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script("zvl_Object_obj_probe_Draw_0", inSelf, inOther);
     DrawRun& run = *g_run;
@@ -91,6 +92,7 @@ void ProbeDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     if (++run.frames == 2) {
         Call(f_surface_save, run.shaded, "shots/shaded.png");
         Call(f_screen_save_part, "part.png", -10, 0, 100, 50);
+        Call(f_screen_save_part, "wide.png", 0, 0, 4294967396.0, 50);
         Call(f_screen_save, "screen.png");
         run.shadedPixel = Call(f_surface_getpixel, run.shaded, 12, 12).Real();
         run.screenPixel = Call(f_draw_getpixel, 12, 12).Real();
@@ -189,6 +191,10 @@ TEST(SurfShaderE2E, AShadedSurfaceIsDrawnAndSavedAsPng) {
         EXPECT_EQ(hgt, 50);
         ASSERT_FALSE(part.empty());
         EXPECT_EQ(part[0] >> 24, 0xFFu);
+        // A width past 2^32 is limited to the window's, not taken modulo 2^32 (which is 100).
+        EXPECT_FALSE(ReadPng(h, "wide.png", &w, &hgt).empty());
+        EXPECT_EQ(w, GR_Window_GetClientWidth());
+        EXPECT_EQ(hgt, 50);
         std::vector<uint32_t> screen = ReadPng(h, "screen.png", &w, &hgt);
         // The whole application surface as the window shows it.
         EXPECT_EQ(w, GR_Window_GetClientWidth());

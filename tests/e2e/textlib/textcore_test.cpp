@@ -460,6 +460,9 @@ TEST(TextcoreE2E, TheFixedTablesHoldTheirEntries) {
                       {"c_lightgreen", 11206432}};
         for (const auto& c : kNamed)
             EXPECT_EQ(Call(f_variable_struct_get, colours, c.name).Real(), c.value) << c.name;
+        // The library's own table: the 22 engine colours and these seven, nothing more.
+        EXPECT_EQ(Call(f_array_length, Call(f_variable_struct_get_names, colours)).Int(), 29);
+        EXPECT_FALSE(static_cast<bool>(Call(f_variable_struct_exists, colours, "c_pink")));
         EXPECT_EQ(Call(zvl_Script_vevizuri_rgb_to_bgr, 0x12345678).Real(), 0x12785634);
         EXPECT_EQ(Call(zvl_Script___vevizuri_process_colour, "c_white").Real(), 16777215);
         // The animation defaults after start-up, and a setter that changes nothing.

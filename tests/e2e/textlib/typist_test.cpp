@@ -462,7 +462,15 @@ TEST_F(TypistE2E, StateQueryFollowsHeadTailAndWaits) {
         EXPECT_EQ(Invoke(t, v_get_state).Real(), 1);
         SetMember(t, "__delay_paused", true);
         EXPECT_NEAR(Invoke(t, v_get_state).Real(), 1 - 2 * Call(f_math_get_epsilon).Real(), 1e-15);
+        // An event still waiting caps it the same way; a page past the model's reads as shown.
+        SetMember(t, "__delay_paused", false);
+        SetMember(t, "__event_stack", Value::Array({Value::Struct()}));
+        EXPECT_NEAR(Invoke(t, v_get_state).Real(), 1 - 2 * Call(f_math_get_epsilon).Real(), 1e-15);
+        SetMember(t, "__event_stack", Value::Array({}));
+        SetMember(t, "__last_page", 3);
         SetMember(t, "__in", false);
+        EXPECT_EQ(Invoke(t, v_get_state).Real(), 1);
+        SetMember(t, "__last_page", 0);
         EXPECT_EQ(Invoke(t, v_get_state).Real(), 2);
         // An element whose text is gone has no model.
         SetMember(Text(), "__text", "");

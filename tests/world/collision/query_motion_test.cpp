@@ -315,7 +315,7 @@ TEST_F(QueryMotionTest, PathPlannersFillAPathAndLeaveTheInstanceInPlace) {
     // A factor below 1 cannot succeed; a path that does not exist is an error.
     EXPECT_EQ(Call("mp_potential_path", mover, {Real(path), Real(120), Real(0), Real(4), Real(0.5), Real(0)}).real,
               0.0);
-    Path_FreeAll();
+    Path_ResetTable();
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(ContentPaths, PathsReachThePathChunk) {
     EXPECT_EQ(Path_Find(1)->GetKind(), 1);
     EXPECT_TRUE(Path_Find(1)->GetClosed());
     EXPECT_EQ(Path_Find(1)->GetPrecision(), 2);
-    Path_FreeAll();
+    Path_ResetTable();
 }
 
 TEST(ContentPaths, WrongPathsNameWhatIsWrong) {

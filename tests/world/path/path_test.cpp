@@ -44,7 +44,7 @@ void ExpectPoints(const std::vector<Pt>& got, const std::vector<Pt>& want) {
 
 class PathTable : public ::testing::Test {
   protected:
-    void TearDown() override { Path_FreeAll(); }
+    void TearDown() override { Path_ResetTable(); }
     RaiseCapture errors;
 };
 
@@ -216,7 +216,7 @@ TEST_F(PathTable, AddDuplicateDeleteAssignAndNames) {
     EXPECT_EQ(ids, (std::vector<int32_t>{0, 1, 2, 3}));
     Path_Delete(3);
     int32_t highest = 0, slots = 0;
-    EXPECT_EQ(Path_CountExisting(&highest, &slots), 3);
+    EXPECT_EQ(Path_Count(&highest, &slots), 3);
     EXPECT_EQ(highest, 2);
     EXPECT_EQ(slots, 4);
 }

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  g++ cmake ninja-build ccache pkg-config mold
+  g++ cmake ninja-build ccache pkg-config mold lld
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev

@@ -211,6 +211,14 @@ class GlDeviceTest : public ::testing::Test {
         dev_->Unmap(vertices_, 0);
     }
 
+    // A size x size target, and one quad of colour over all of it uploaded.
+    void TargetUnderOneQuad(uint32_t size, uint32_t colour, DrawTarget& target) {
+        ASSERT_NO_FATAL_FAILURE(MakeDrawTarget(size, size, target));
+        std::vector<Vertex> v;
+        Quad(v, -1, -1, 1, 1, colour);
+        Upload(v);
+    }
+
     // Binds the pipeline for drawing srv over the whole of rtv (w x h), one texel to a pixel through a
     // point sampler the caller releases.
     GpuSamplerState* BindTexturedQuad(GpuShaderResourceView* srv, GpuRenderTargetView* rtv, uint32_t w,
@@ -811,13 +819,36 @@ TEST_F(GlDeviceTest, TexturesMadeAwayFromTheDrawingThreadReadBackAndDrawWhole) {
     EXPECT_EQ(dev_->LastErrorText(), lastError);
 }
 
+TEST_F(GlDeviceTest, OneShaderTextIsOneProgramWhileAnyHolderKeepsIt) {
+    DrawTarget target;
+    ASSERT_NO_FATAL_FAILURE(TargetUnderOneQuad(4, 0xFF00FF00, target));
+    auto drawsGreen = [&] {
+        dev_->ClearRenderTargetView(target.view, kBlack);
+        Bind(target.view, 4, 4);
+        dev_->Draw(6, 0);
+        for (uint32_t p : Read(target)) ExpectNear(p, 0xFF00FF00, 0, "pixel");
+    };
+    // A second request for the same text hands out the same shader, one reference more.
+    GpuVertexShader* again = nullptr;
+    ASSERT_EQ(dev_->CreateVertexShader(kVS, strlen(kVS), &again), kGpu_Ok);
+    EXPECT_EQ(again, vs_);
+    EXPECT_EQ(again->RefCount(), 2);
+    // The first holder lets go: the other still draws with it.
+    Gpu_SafeRelease(vs_);
+    vs_ = again;
+    drawsGreen();
+    // Every holder gone (the bound one too): the next request makes the program afresh.
+    dev_->VSSetShader(nullptr);
+    Gpu_SafeRelease(vs_);
+    ASSERT_EQ(dev_->CreateVertexShader(kVS, strlen(kVS), &vs_), kGpu_Ok);
+    EXPECT_EQ(vs_->RefCount(), 1);
+    drawsGreen();
+}
+
 TEST_F(GlDeviceTest, BoundObjectsStayAliveUntilUnbound) {
     // The renderer may let go of a target it left bound; drawing into it must still be safe.
     DrawTarget target;
-    ASSERT_NO_FATAL_FAILURE(MakeDrawTarget(4, 4, target));
-    std::vector<Vertex> v;
-    Quad(v, -1, -1, 1, 1, 0xFFFFFFFF);
-    Upload(v);
+    ASSERT_NO_FATAL_FAILURE(TargetUnderOneQuad(4, 0xFFFFFFFF, target));
     Bind(target.view, 4, 4);
     target.view.Reset();
     EXPECT_EQ(target.texture->RefCount(), 2);  // the creator's and the bound view's

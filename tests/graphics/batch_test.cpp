@@ -45,6 +45,16 @@ TEST_F(BatchTest, TwoSpritesOnOnePageMakeOneDraw) {
     EXPECT_EQ(d[0].views[0], page_->objects->srv);
 }
 
+// The shaders and layouts are made as draws first need them: a sprite batch makes its own pair and
+// layout, and nothing for the mesh format it does not use.
+TEST_F(BatchTest, ADrawMakesTheShadersAndLayoutOfItsFormatOnly) {
+    Sprite(page_);
+    ASSERT_EQ(Draws().size(), 1u);
+    EXPECT_EQ(Rec()->CountOf(GpuOp::CreateVertexShader), 1u);
+    EXPECT_EQ(Rec()->CountOf(GpuOp::CreatePixelShader), 1u);
+    EXPECT_EQ(Rec()->CountOf(GpuOp::CreateInputLayout), 1u);
+}
+
 // The watch over what drawing reached: built-in batches placed as their vertex shader places them,
 // clipped to the viewport; what it cannot place reaches the whole target.
 TEST_F(BatchTest, TheDrawnAreaWatchPlacesBatchesOnTheTarget) {

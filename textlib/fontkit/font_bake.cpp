@@ -131,6 +131,7 @@ RValue* zvl_Script_vevizuri_font_bake_shader(CInstance* s, CInstance* o, RValue*
     }
     Line(5);
     Value source = Call(f_ds_map_find_value, fontMap, sourceName);
+    Font_EnsureGlyphs(source);
     if (!Call(f_is_struct, source)) {
         Call(zvl_Script___vevizuri_error, "Source font \""_k, sourceName, "\" not found\n\""_k, newName,
              "\" will not be available"_k);

@@ -256,6 +256,8 @@ RValue* zvl_Script_vevizuri_super_glyph_delete(CInstance* s, CInstance* o, RValu
         Call(zvl_Script___vevizuri_error, "Font \""_k, arguments[0], "\" not found"_k);
         return Return(result, Value());
     }
+    // Glyphs read later would bring the deleted ones back.
+    Font_EnsureGlyphs(record);
     Line(2);
     Value work = Call(zvl_Script___vevizuri_prepare_super_work_array, SpecifiersFrom(argc, args, 1));
     Line(3);

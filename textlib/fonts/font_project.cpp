@@ -111,7 +111,54 @@ void SetSharedRows(const Value& grid, int32_t columns, const Value& texture) {
     }
 }
 
+// The glyph rows, kerning and shared rows of an image font's record, read straight from the font;
+// written counts the glyph columns done.
+void FillImageGlyphs(const GlyphTarget& target, const std::vector<FontInfoGlyph>& glyphs, int32_t* written) {
+    const int32_t count = static_cast<int32_t>(glyphs.size());
+    for (int32_t i = 0; i < count; ++i) {
+        FontGlyphFields fields{glyphs[static_cast<size_t>(i)]};
+        AddGlyph(target, i, fields);
+        *written = i + 1;
+    }
+    SetSharedRows(target.grid, *written, target.texture);
+}
+
 }  // namespace
+
+namespace zv::textlib {
+
+void Font_EnsureGlyphs(const Value& record) {
+    if (record.IsUndefined() || !Call(f_is_struct, record)) return;
+    const Value font = record[v___pending_font];
+    if (font.IsUndefined()) return;
+    // Off first: whatever the reading meets, the record is read once.
+    Call(f_variable_struct_remove, record, "__pending_font"_k);
+    const Value name = record[v___name];
+    Value info;
+    Value fontArgument = font;
+    std::vector<FontInfoGlyph> glyphs;
+    const Value grid = record[v___glyph_data_grid];
+    // The runner's font must still be the one the record was made from.
+    if (!Call(f_font_exists, font) || Call(f_font_get_name, font) != name ||
+        !KKC_FontGetInfoGlyphs(*info.raw(), fontArgument.raw(), &glyphs) ||
+        Call(f_ds_grid_width, grid) != static_cast<double>(glyphs.size())) {
+        Call(zvl_Script___vevizuri_error, "Font "_k, "\""_k, name, "\""_k,
+             " was deleted or replaced before its glyphs were read"_k);
+        return;
+    }
+    const Value texture = Call(f_font_get_texture, Call(f_asset_get_index, name));
+    const Value tw = Call(f_texture_get_texel_width, texture);
+    const Value th = Call(f_texture_get_texel_height, texture);
+    Value glyphData = Call(zvl_Script___vevizuri_get_glyph_data);
+    const Value bidiMap = glyphData[v___bidi_map];
+    const Value glyphsMap = record[v___glyphs_map];
+    const Value kerningMap = record[v___kerning_map];
+    int32_t written = 0;
+    FillImageGlyphs({false, bidiMap, texture, tw, th, grid, glyphsMap, kerningMap}, glyphs, &written);
+    Invoke(record, v___calculate_font_height);
+}
+
+}  // namespace zv::textlib
 
 RValue* zvl_Script___vevizuri_font_add_all_from_project(CInstance* s, CInstance* o, RValue* result, int,
                                                         RValue**) {
@@ -173,6 +220,23 @@ RValue* zvl_Script___vevizuri_font_add_from_project(CInstance* s, CInstance* o, 
     ScriptTry guard;
     try {
         const Value isKrutidev = Call(zvl_Script___vevizuri_asset_is_krutidev, font, kAssetFont);
+        // An image font's glyphs wait until the library first hands the record out (most of a
+        // project's fonts are never drawn in a run's first frames). The font is read at once where
+        // start-up has more to say of it: a Devanagari font, no space, or a scale to fix.
+        {
+            Value summarised = font;
+            int32_t glyphs = 0;
+            double size = 0, spaceHeight = 0;
+            if (!isKrutidev && KKC_FontGlyphSummary(summarised.raw(), &glyphs, &size, &spaceHeight)) {
+                const double factor = size / spaceHeight;
+                if (!(factor > 1 && std::isfinite(factor))) {
+                    Value record =
+                        New(zvl_Script___vevizuri_class_font, "__vevizuri_class_font", name, glyphs, false);
+                    record[v___pending_font] = font;
+                    return Return(result, Value());
+                }
+            }
+        }
         Value glyphData = Call(zvl_Script___vevizuri_get_glyph_data);
         const Value bidiMap = glyphData[v___bidi_map];
         // An image font's glyphs are read straight from the font; any other goes through its info
@@ -197,17 +261,16 @@ RValue* zvl_Script___vevizuri_font_add_from_project(CInstance* s, CInstance* o, 
         Line(5);
         const GlyphTarget target{static_cast<bool>(isKrutidev), bidiMap, texture, tw, th, grid, glyphsMap,
                                  kerningMap};
-        for (int32_t i = 0; i < count; ++i) {
-            if (listed) {
-                FontGlyphFields fields{direct[static_cast<size_t>(i)]};
-                AddGlyph(target, i, fields);
-            } else {
+        if (listed) {
+            FillImageGlyphs(target, direct, &written);
+        } else {
+            for (int32_t i = 0; i < count; ++i) {
                 StructGlyphFields fields{Call(f_variable_struct_get, infoGlyphs, names[i]), Value()};
                 AddGlyph(target, i, fields);
+                written = i + 1;
             }
-            written = i + 1;
+            SetSharedRows(grid, written, texture);
         }
-        SetSharedRows(grid, written, texture);
         sharedRowsSet = true;
         Line(6);
         Invoke(record, v___calculate_font_height);

@@ -52,6 +52,9 @@ RValue* Font_CopyTo(CInstance* s, CInstance* o, RValue* result, int argc, RValue
     ScriptArguments arguments(argc, args, 2);
     Value me = SelfValue();
     Value target = Value::Copy(arguments[0]);
+    // Both read now: the copy walks the source's members, and the target's would overwrite it later.
+    Font_EnsureGlyphs(me);
+    Font_EnsureGlyphs(target);
     Line(1);
     Value names = Call(f_variable_struct_get_names, me);
     const int32_t count = Call(f_array_length, names).Int();

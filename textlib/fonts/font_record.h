@@ -50,6 +50,11 @@ Value Font_DataMapStatic(Value& statics);
 // destroyed, and `name` becomes the default font while none is set.
 void Font_ReplaceOldAndDefault(const Value& fontMap, const Value& name, const Value& lead, const Value& tail);
 
+// A project image font's record is made at start-up with its containers empty and the runner's font
+// index in `__pending_font`; its glyph rows, kerning and height are read the first time the library
+// hands the record out. Does nothing for any other value.
+void Font_EnsureGlyphs(const Value& record);
+
 // grid[# column, row] = value
 void Font_GridSet(const Value& grid, int32_t column, int32_t row, const Value& value);
 

@@ -433,6 +433,7 @@
     X(__glyphs_map)                      \
     X(__kerning_map)                     \
     X(__is_krutidev)                     \
+    X(__pending_font)                    \
     X(__msdf)                            \
     X(__msdf_pxrange)                    \
     X(__superfont)                       \

@@ -57,6 +57,7 @@ RValue* zvl_Script___vevizuri_get_font_data(CInstance* s, CInstance* o, RValue* 
     const Value fontMap = Font_DataMapStatic(statics);
     Line(2);
     const Value found = Call(f_ds_map_find_value, fontMap, arguments[0]);
+    Font_EnsureGlyphs(found);
     Line(3);
     if (found.IsUndefined())
         Call(zvl_Script___vevizuri_error, "Font \""_k, arguments[0], "\" not recognised"_k);

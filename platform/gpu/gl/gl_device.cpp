@@ -299,13 +299,14 @@ class GlState final : public GpuStateObject<D> {
     GLuint name;
 };
 
+// A program never changes once linked (uniforms live in buffers bound at the draw), so one program
+// serves every request for the same stage and text: the device hands out the one object again.
 class GlShader final : public GpuShader {
   public:
-    GlShader(GpuStage s, std::string src, GLuint prog) : GpuShader(s, std::move(src)), program(prog) {}
-    ~GlShader() override {
-        glDeleteProgram(program);
-        ++g_namesFreed;
-    }
+    GlShader(GlDevice* dev, GpuStage s, std::string src, GLuint prog)
+        : GpuShader(s, std::move(src)), dev_(dev), program(prog) {}
+    ~GlShader() override;
+    GlDevice* dev_;
     GLuint program;
 };
 
@@ -519,6 +520,8 @@ class GlDevice final : public GpuDevice {
 
     // A texture is going: forget the framebuffers that use it.
     void ForgetTexture(GLuint name);
+    // A shader going: no later request is handed it.
+    void ForgetShader(GlShader* s);
     // Gives a new single-level colour target its storage in the window's byte order; false leaves it
     // to the usual storage.
     bool InWindowOrder(GlTexture* t);
@@ -586,6 +589,8 @@ class GlDevice final : public GpuDevice {
     GLuint pipeline_ = 0, scratchRead_ = 0, scratchDraw_ = 0;
     GLsync lastFrame_ = nullptr;  // passed once the frame last presented has been drawn
     std::map<std::vector<GLuint>, GLuint> framebuffers_;
+    // The live shaders by stage and text (see GlShader); each entry goes with its shader.
+    std::map<std::string, GlShader*> shaders_;
 
     // Recorded pipeline state.
     GlInputLayout* layout_ = nullptr;
@@ -651,6 +656,12 @@ GlTexture::~GlTexture() {
         glDeleteTextures(1, &name);
         ++g_namesFreed;
     }
+}
+
+GlShader::~GlShader() {
+    dev_->ForgetShader(this);
+    glDeleteProgram(program);
+    ++g_namesFreed;
 }
 
 GlDevice::~GlDevice() {
@@ -970,6 +981,12 @@ GpuResult GlDevice::CreateShader(GpuStage stage, const void* code, size_t size, 
     if (!code || size == 0) return Fail(kGpu_InvalidArg, "empty shader");
     std::string src(static_cast<const char*>(code), size);
     src.resize(strnlen(src.c_str(), src.size()));  // a blob may carry its terminator
+    std::string key = std::to_string(static_cast<int>(stage)) + ':' + src;
+    if (auto found = shaders_.find(key); found != shaders_.end()) {
+        found->second->AddRef();
+        *out = found->second;
+        return kGpu_Ok;
+    }
     const char* text = src.c_str();
     GLuint prog =
         glCreateShaderProgramv(stage == GpuStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, 1, &text);
@@ -987,8 +1004,18 @@ GpuResult GlDevice::CreateShader(GpuStage stage, const void* code, size_t size, 
         }
         return Fail(kGpu_InvalidArg, log.empty() ? "shader refused" : log);
     }
-    *out = new GlShader(stage, std::move(src), prog);
+    auto* made = new GlShader(this, stage, std::move(src), prog);
+    shaders_.emplace(std::move(key), made);
+    *out = made;
     return kGpu_Ok;
+}
+
+void GlDevice::ForgetShader(GlShader* s) {
+    for (auto it = shaders_.begin(); it != shaders_.end(); ++it)
+        if (it->second == s) {
+            shaders_.erase(it);
+            return;
+        }
 }
 
 namespace {

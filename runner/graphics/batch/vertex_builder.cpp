@@ -483,7 +483,10 @@ void GR_D3D_DrawPrimitive(int32_t type, uint32_t vertexCount, uint32_t byteOffse
     GpuDevice* dev = DisplayDevice.device;
     if (!dev || !buffer) return;
     uint32_t stride = VertexBuilder_ResolveStride(formatId);
-    GpuInputLayout* layout = BuiltinLayoutAt(2);
+    // The mesh layout is the one a draw no branch below chooses for takes; it is made (with the lit
+    // mesh vertex shader under it) only for such a draw.
+    GpuInputLayout* layout = nullptr;
+    bool chosen = true;
     int32_t pair = kPairColour;
     GpuVertexShader* vs = nullptr;
     GpuPixelShader* ps = nullptr;
@@ -498,8 +501,10 @@ void GR_D3D_DrawPrimitive(int32_t type, uint32_t vertexCount, uint32_t byteOffse
         } else {
             vs = nullptr;
             ps = nullptr;
+            chosen = false;
         }
     } else if (custom) {
+        chosen = false;
         uint32_t stride2 = 0, mask = 0;
         if (VertexFormat_BatcherFormat(formatId, &stride2, &mask)) {
             int32_t p = -1;
@@ -512,6 +517,7 @@ void GR_D3D_DrawPrimitive(int32_t type, uint32_t vertexCount, uint32_t byteOffse
             if (p >= 0) {
                 pair = p;
                 layout = CustomLayout(formatId, p);
+                chosen = true;
             }
         }
     } else if (formatId == kVertexFormatColour) {
@@ -523,7 +529,10 @@ void GR_D3D_DrawPrimitive(int32_t type, uint32_t vertexCount, uint32_t byteOffse
     } else if (formatId == kVertexFormatMesh) {
         layout = BuiltinLayout(formatId);
         pair = MeshPair();
+    } else {
+        chosen = false;
     }
+    if (!chosen) layout = BuiltinLayoutAt(2);
     const bool builtinShaders = !vs;
     if (builtinShaders) vs = BuiltinVS(pair);
     if (!layout) {

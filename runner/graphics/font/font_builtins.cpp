@@ -454,14 +454,49 @@ void F_FontSdfSpread(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
 
 }  // namespace
 
-bool KKC_FontGetInfoGlyphs(RValue& result, RValue* font, std::vector<FontInfoGlyph>* glyphs) {
-    // Only what names a font without a word from the argument checks; the rest goes to font_get_info.
+namespace {
+
+// The image font a value plainly names (only what names a font without a word from the argument
+// checks), else null.
+const CFontZV* PlainImageFont(RValue* font) {
     const uint32_t kind = RValue_Kind(font);
     const bool plain = kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 ||
                        (kind == VALUE_REF && (static_cast<uint64_t>(font->i64) >> 32) == REFTYPE_FONT);
     const int32_t index = plain ? Arg_GetRef(font, 0, REFTYPE_FONT, Font_Count(), nullptr, true, true) : -1;
     const CFontZV* data = index >= 0 && index < Font_Count() ? Font_Data(index) : nullptr;
-    if (data == nullptr || data->sprite >= 0) return false;
+    return data != nullptr && data->sprite < 0 ? data : nullptr;
+}
+
+}  // namespace
+
+bool KKC_FontGlyphSummary(RValue* font, int32_t* count, double* size, double* spaceHeight) {
+    const CFontZV* data = PlainImageFont(font);
+    if (data == nullptr) return false;
+    // One entry a character, the later glyph of a code taking its place, as the glyph list is made.
+    std::vector<bool> seen(0x10000);
+    int32_t distinct = 0;
+    bool space = false;
+    for (const FontGlyph* g : data->glyphs) {
+        if (g->ch == 0) return false;
+        if (!seen[g->ch]) {
+            seen[g->ch] = true;
+            ++distinct;
+        }
+        if (g->ch == 32) {
+            space = true;
+            *spaceHeight = g->h;
+        }
+    }
+    if (!space) return false;
+    *count = distinct;
+    *size = data->size;
+    return true;
+}
+
+bool KKC_FontGetInfoGlyphs(RValue& result, RValue* font, std::vector<FontInfoGlyph>* glyphs) {
+    // What font_get_info answers otherwise goes to it.
+    const CFontZV* data = PlainImageFont(font);
+    if (data == nullptr) return false;
     FontInfoFields(result, data);
     // The glyphs struct's member map, each glyph's key holding its place in the font: a walk of the
     // map meets the keys as a walk of font_get_info's struct does, the map being filled alike.

@@ -27,6 +27,12 @@ struct FontInfoGlyph {
 // done, when font does not plainly name an existing image font: font_get_info answers those.
 bool KKC_FontGetInfoGlyphs(RValue& result, RValue* font, std::vector<FontInfoGlyph>* glyphs);
 
+// What start-up needs of an image font before its glyphs are read: how many glyphs
+// KKC_FontGetInfoGlyphs lists (one a character), the font's size and its space's height. False when
+// font does not plainly name an existing image font, or the font has no space or a glyph of code 0:
+// such a font is read whole.
+bool KKC_FontGlyphSummary(RValue* font, int32_t* count, double* size, double* spaceHeight);
+
 void KKC_DrawSetFont(int32_t index);
 void KKC_DrawSetHalign(int32_t value);
 void KKC_DrawSetValign(int32_t value);

@@ -22,6 +22,7 @@
 #include "tests/e2e/content_game.h"
 #include "tests/textlib/library_probe.h"
 #include "tests/textlib/textlib_game.h"
+#include "textlib/fonts/font_record.h"
 #include "textlib/support/library_script.h"
 #include "tools/zvpack/lib/font.h"
 #include "tools/zvpack/lib/glsl.h"
@@ -69,8 +70,11 @@ Value Find(const Value& map, const Value& key) {
     return Call(f_ds_map_find_value, map, key);
 }
 
+// A font's record as the library hands it out (a project font's glyphs are read then).
 Value Record(const char* name) {
-    return Find(Call(zvl_Script___vevizuri_get_font_data_map), name);
+    const Value record = Find(Call(zvl_Script___vevizuri_get_font_data_map), name);
+    zv::textlib::Font_EnsureGlyphs(record);
+    return record;
 }
 
 Value Cell(Value record, const Value& column, int32_t row) {

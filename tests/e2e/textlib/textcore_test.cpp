@@ -27,6 +27,7 @@
 #include "tools/zvpack/lib/font.h"
 #include "tools/zvpack/lib/images.h"
 #include "tools/zvpack/lib/tags.h"
+#include "textlib/fonts/font_record.h"
 #include "textlib/support/library_script.h"
 
 namespace e2e_textcore {
@@ -39,6 +40,13 @@ using textprobe::InLibraryGame;
 namespace {
 
 constexpr const char* kFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// The record under name as the library hands it out (a project font's glyphs are read then).
+Value HandedOut(const Value& map, const char* name) {
+    const Value record = Call(f_ds_map_find_value, map, name);
+    Font_EnsureGlyphs(record);
+    return record;
+}
 
 }  // namespace
 
@@ -90,14 +98,14 @@ TEST(TextcoreE2E, StartUpRegistersEveryFontAndTicksOncePerFrame) {
             EXPECT_TRUE(Call(f_ds_map_exists, map, name)) << name;
         EXPECT_TRUE(Call(zvl_Script___vevizuri_get_font_data_map) == map);
         // The twin holds the later font's glyphs.
-        const Value twin = Call(f_ds_map_find_value, map, "fnt_twin");
+        const Value twin = HandedOut(map, "fnt_twin");
         EXPECT_EQ(Call(f_ds_grid_width, twin[v___glyph_data_grid]).Int(),
-                  Call(f_ds_grid_width, Call(f_ds_map_find_value, map, "fnt_large")[v___glyph_data_grid]).Int());
+                  Call(f_ds_grid_width, HandedOut(map, "fnt_large")[v___glyph_data_grid]).Int());
         for (const char* name : {"fnt_small", "fnt_large"}) {
             SCOPED_TRACE(name);
             // fnt_small's space has no height: no factor, no scaling.
             const double scale = std::strcmp(name, "fnt_large") == 0 ? 2 : 1;
-            Value record = Call(f_ds_map_find_value, map, name);
+            Value record = HandedOut(map, name);
             ASSERT_FALSE(record.IsUndefined());
             Value info = Call(f_font_get_info, Call(f_asset_get_index, name));
             Value glyphs = info[v_glyphs];
@@ -120,7 +128,7 @@ TEST(TextcoreE2E, StartUpRegistersEveryFontAndTicksOncePerFrame) {
         // Registering a font again replaces its record with one that holds the same, cell for cell.
         for (const char* name : {"fnt_small", "fnt_large"}) {
             SCOPED_TRACE(name);
-            const Value first = Call(f_ds_map_find_value, map, name);
+            const Value first = HandedOut(map, name);
             const int32_t width = Call(f_ds_grid_width, first[v___glyph_data_grid]).Int();
             std::vector<Value> cells;
             for (int32_t x = 0; x < width; ++x)
@@ -128,7 +136,7 @@ TEST(TextcoreE2E, StartUpRegistersEveryFontAndTicksOncePerFrame) {
                     cells.push_back(Call(f_ds_grid_get, first[v___glyph_data_grid], x, y));
             const double scale = first[v___scale].Real(), height = first[v___height].Real();
             Call(zvl_Script___vevizuri_font_add_from_project, Call(f_asset_get_index, name));
-            const Value again = Call(f_ds_map_find_value, map, name);
+            const Value again = HandedOut(map, name);
             ASSERT_FALSE(again == first);
             ASSERT_EQ(Call(f_ds_grid_width, again[v___glyph_data_grid]).Int(), width);
             for (int32_t x = 0; x < width; ++x)
@@ -347,6 +355,34 @@ TEST(TextcoreE2EDeathTest, FontsTheLibraryCannotTakeEndTheGameWithItsError) {
             h.Start();
         },
         ::testing::ExitedWithCode(1), "\"vevizuri msdf\" tag should only be applied to sprite assets");
+}
+
+// A project font's glyphs are read when the library first hands its record out: an engine font
+// deleted before then leaves nothing to read, and the library's error names it.
+TEST(TextcoreE2EDeathTest, AFontDeletedBeforeItsGlyphsAreReadIsTheLibrarysError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    RasterisedFont small;
+    std::string error;
+    ASSERT_TRUE(Zvpack_RasteriseFont(kFace, 12, 32, 90, 0, &small, &error)) << error;
+    auto chunks = [&](DataFileWriter& w) {
+        const std::vector<size_t> entries = Zvpack_WriteTPAG(w, {Zvpack_FontPageEntry(small, 0)});
+        FontInfo a = small.info;
+        a.name = "fnt_gone";
+        a.entry = {"TPAG", entries[0]};
+        Zvpack_WriteFONT(w, 17, {a});
+    };
+    const E2EOptions options = TextlibProbe_Options(chunks, {Zvpack_FontPage(small)});
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            E2EHarness h(options);
+            InLibraryGame(h, [] {
+                const ScriptBuiltin fontDelete("font_delete");
+                Call(fontDelete, Call(f_asset_get_index, "fnt_gone"));
+                Call(zvl_Script___vevizuri_get_font_data, "fnt_gone");
+            });
+        },
+        ::testing::ExitedWithCode(1), "Font \"fnt_gone\" was deleted or replaced before its glyphs were read");
 }
 
 // A sprite font's glyph structs hold no rectangles: the project loader reads such a font through
@@ -736,7 +772,7 @@ TEST(TextcoreE2E, TheProjectFontLoaderFollowsTagsNamesAndGaps) {
             EXPECT_FALSE(Find(map, name).IsUndefined()) << name;
         for (const char* name : {"fnt_skip", "__newfont3", "fnt_after"})
             EXPECT_TRUE(Find(map, name).IsUndefined()) << name;
-        Value plain = Find(map, "fnt_plain");
+        Value plain = HandedOut(map, "fnt_plain");
         const Value grid = plain[v___glyph_data_grid];
         const Value b = Find(plain[v___glyphs_map], 66);
         ASSERT_FALSE(b.IsUndefined());

@@ -29,10 +29,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The process's copy of the content folder, made once and taken away as the process ends.
+struct FixtureCopy {
+    const fs::path folder = fs::temp_directory_path() / ("zv_game_effects_" + std::to_string(::getpid()));
+    ~FixtureCopy() {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+};
+
 // The game's content and, beside it, a fixture room: a red background and a green background layer
 // above it carrying the blend effect, in its default (additive) mode or in normal blending.
 std::string FixtureFolder() {
-    const fs::path folder = fs::temp_directory_path() / ("zv_game_effects_" + std::to_string(::getpid()));
+    static FixtureCopy copy;
+    const fs::path& folder = copy.folder;
+    static bool made = false;
+    if (made) return folder.string();
+    made = true;
     fs::remove_all(folder);
     fs::copy(ContentGame_Folder("game"), folder, fs::copy_options::recursive);
     std::ifstream in(folder / "game.json");

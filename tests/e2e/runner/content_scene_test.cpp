@@ -2,7 +2,7 @@
 // nine-slice panel, a vector sprite and a particle burst on an asset layer, a skeleton sprite's
 // instance, a tinted background under an effect layer, and a view that follows an instance to the
 // room's right half. Pixel probes, and the frame saved as
-// content_scene.png in the test's temporary folder for a look by eye.
+// zv_content_scene.png in the temporary folder for a look by eye.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include <unistd.h>
+#include <filesystem>
 
 #include "runner/graphics/image/image.h"
 #include "tests/e2e/harness.h"
@@ -86,7 +87,11 @@ TEST(ContentSceneE2E, OneOfEachDrawnKindFromAContentFolder) {
     std::vector<uint32_t> shot(160 * 120);
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 160; ++x) ASSERT_TRUE(h.Pixel(x, y, &shot[static_cast<size_t>(y * 160 + x)]));
-    EXPECT_TRUE(Image_WritePNGFile((folder + "/content_scene.png").c_str(), shot.data(), 160, 120));
+    // The picture outlives the run under one name (the last run's); the content folder is this
+    // process's own and goes.
+    EXPECT_TRUE(Image_WritePNGFile((::testing::TempDir() + "zv_content_scene.png").c_str(), shot.data(), 160, 120));
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     const auto at = [&](int x, int y) { return shot[static_cast<size_t>(y * 160 + x)]; };
 
     // The view followed the player: the panel (room x 170) shows at screen x 10, 60 x 36 pixels, its

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 #include <unistd.h>
+#include <filesystem>
 
 #include "platform/dialog/dialog.h"
 #include "runner/core/variable/builtin_catalogue.h"
@@ -149,6 +150,9 @@ class DesktopDialogs : public Dialogs {
         else
             unsetenv("DISPLAY");
         unsetenv("ZV_TYPED_PASSWORD");
+        // The folder is this process's own: nothing else reads it after the test.
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
         Dialogs::TearDown();
     }
     std::string Log() const {

@@ -65,9 +65,10 @@ void WireTextureGroupInfo() {
     };
     info.textWidth = [](const char* text) { return DebugText_MeasureWidth(text, -1); };
     info.lineHeight = [] { return static_cast<float>(g_OverlayFrame.lineHeight); };
+    // Switching the table on shows the overlay too; switching it off leaves the overlay as it is.
     info.show = [](bool on) {
         if (on)
-            g_DebugOverlay.openMask |= kDebugTextureGroupDisplay;
+            g_DebugOverlay.openMask |= kDebugOverlayShown | kDebugTextureGroupDisplay;
         else
             g_DebugOverlay.openMask &= ~kDebugTextureGroupDisplay;
     };

@@ -164,6 +164,20 @@ TEST_F(DeviceContextTest, BufferAndQueueRules) {
     EXPECT_EQ(alGetError(), AL_INVALID_NAME);
 }
 
+// A source without a current buffer takes the first queued buffer it has not played yet, so buffers
+// already played but not yet unqueued are not heard again.
+TEST_F(DeviceContextTest, APlayWithoutCurrentBufferStartsAtTheFirstUnplayedQueuedBuffer) {
+    int32_t b1 = MakeBuffer(AL_FORMAT_MONO16, kFourFrames, 8, 48000);
+    int32_t b2 = MakeBuffer(AL_FORMAT_MONO16, kFourFrames, 8, 48000);
+    int32_t q = NewSource();
+    int32_t both[2] = {b1, b2};
+    alSourceQueueBuffers(q, 2, both);
+    Src(q)->buffersProcessed = 1;
+    Src(q)->currentBuffer = nullptr;
+    alSourcePlay(q);
+    EXPECT_EQ(Src(q)->currentBuffer, Buf(b2));
+}
+
 TEST_F(DeviceContextTest, OffsetsAndLoopPoints) {
     std::vector<int16_t> pcm(48000, 0);
     int32_t s = NewSource();

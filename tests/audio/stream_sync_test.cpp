@@ -208,6 +208,28 @@ TEST_F(SyncStreamTest, FailedTrackOpenTearsTheGroupDown) {
     EXPECT_EQ(Group(g), nullptr);
 }
 
+// Device errors met by the group's thread are reported under its thread function.
+TEST_F(SyncStreamTest, DeviceErrorLinesOfTheGroupThreadNameItsThreadFunction) {
+    const int32_t a = AddAsset("a", 102, Blob(OggBytes(44100)));
+    const int32_t g = Create(false);
+    AddTrack(g, a);
+    // The buffers go behind the group's back, so the start's device calls on them fail.
+    alDeleteBuffers(2, Group(g)->deviceBuffers);
+    voicetest::Logs().clear();
+    KKAL_SyncGroupStart(g);
+    Frame();
+    const auto functionOf = [](const std::string& step) {
+        for (const std::string& line : voicetest::Logs()) {
+            if (line.find("After: " + step + "\n") == std::string::npos) continue;
+            const size_t at = line.find("In function: ");
+            return at == std::string::npos ? std::string() : line.substr(at, line.find('\n', at) - at);
+        }
+        return std::string("no line");
+    };
+    EXPECT_EQ(functionOf("Buffering data"), "In function: ogg_sync_thread_func");
+    KKAL_SyncGroupDestroy(g);
+}
+
 TEST_F(SyncStreamTest, DestroyedStreamStaysUntilTheGroupThatPlaysItGoes) {
     char path[] = "/tmp/zv_stream_XXXXXX";
     const int fd = mkstemp(path);

@@ -15,6 +15,9 @@ namespace {
 
 constexpr int32_t kMixMemoryBytes = 32895;
 
+// The group thread's device-error lines name its thread function, whichever helper made the call.
+constexpr const char* kPass = "ogg_sync_thread_func";
+
 OggPass GroupPass(void* group) {
     return ogg_sync_thread_pass(static_cast<COggSyncGroup*>(group));
 }
@@ -22,7 +25,7 @@ OggPass GroupPass(void* group) {
 int32_t SourceInt(int32_t source, int32_t param, const char* step) {
     int32_t value = 0;
     alGetSourcei(source, param, &value);
-    Audio_CheckALError(step, __FILE__, "ogg_sync_thread_func", __LINE__);
+    KKAL_CHECK_AL_IN(step, kPass);
     return value;
 }
 
@@ -30,7 +33,7 @@ void UnqueueAll(int32_t source, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         int32_t b = 0;
         alSourceUnqueueBuffers(source, 1, &b);
-        KKAL_CHECK_AL("Unqueueing source buffer");
+        KKAL_CHECK_AL_IN("Unqueueing source buffer", kPass);
     }
 }
 
@@ -354,7 +357,7 @@ OggPass ogg_sync_thread_pass(COggSyncGroup* g) {
     if (quit || failed) {
         if (s == AL_PLAYING || s == AL_PAUSED) {
             alSourceStop(g->deviceSource);
-            KKAL_CHECK_AL("Stopping source");
+            KKAL_CHECK_AL_IN("Stopping source", kPass);
         }
         UnqueueAll(g->deviceSource,
                    SourceInt(g->deviceSource, AL_BUFFERS_QUEUED, "Getting source buffers queued"));
@@ -385,23 +388,23 @@ OggPass ogg_sync_thread_pass(COggSyncGroup* g) {
             rate = g->sampleRate;
         }
         alBufferData(g->deviceBuffers[0], format, g->mixHalves[0], kOggBlockBytes, rate);
-        KKAL_CHECK_AL("Buffering data");
+        KKAL_CHECK_AL_IN("Buffering data", kPass);
         g->nextHalf = 1;
         g->DecodeTracks();
         alBufferData(g->deviceBuffers[1], format, g->mixHalves[1], kOggBlockBytes, rate);
-        KKAL_CHECK_AL("Buffering data");
+        KKAL_CHECK_AL_IN("Buffering data", kPass);
         alSourceQueueBuffers(g->deviceSource, 2, g->deviceBuffers);
-        KKAL_CHECK_AL("Queueing source buffers");
+        KKAL_CHECK_AL_IN("Queueing source buffers", kPass);
         alSourcef(g->deviceSource, AL_GAIN, 1.0f);
-        KKAL_CHECK_AL("Setting source gain");
+        KKAL_CHECK_AL_IN("Setting source gain", kPass);
         alSourcePlay(g->deviceSource);
-        KKAL_CHECK_AL("Playing source");
+        KKAL_CHECK_AL_IN("Playing source", kPass);
         g->nextHalf = 0;
         KKALMutexLock hold(g->lock);
         g->state = OggPlayStatus::Playing;
     } else if (c == SYNC_CMD_STOP) {
         alSourceStop(g->deviceSource);
-        KKAL_CHECK_AL("Stopping source");
+        KKAL_CHECK_AL_IN("Stopping source", kPass);
         UnqueueAll(g->deviceSource,
                    SourceInt(g->deviceSource, AL_BUFFERS_QUEUED, "Getting source buffers queued"));
         g->CloseTracks();
@@ -411,14 +414,14 @@ OggPass ogg_sync_thread_pass(COggSyncGroup* g) {
     } else if (c == SYNC_CMD_PAUSE) {
         if (s == AL_PLAYING) {
             alSourcePause(g->deviceSource);
-            KKAL_CHECK_AL("Pausing source");
+            KKAL_CHECK_AL_IN("Pausing source", kPass);
             KKALMutexLock hold(g->lock);
             g->state = OggPlayStatus::Paused;
         }
     } else if (c == SYNC_CMD_RESUME) {
         if (s == AL_PAUSED) {
             alSourcePlay(g->deviceSource);
-            KKAL_CHECK_AL("Playing source");
+            KKAL_CHECK_AL_IN("Playing source", kPass);
             KKALMutexLock hold(g->lock);
             g->state = OggPlayStatus::Playing;
         }
@@ -447,13 +450,13 @@ OggPass ogg_sync_thread_pass(COggSyncGroup* g) {
             for (int32_t i = 0; i < p; ++i) {
                 int32_t b = 0;
                 alSourceUnqueueBuffers(g->deviceSource, 1, &b);
-                KKAL_CHECK_AL("Unqueueing source buffer");
+                KKAL_CHECK_AL_IN("Unqueueing source buffer", kPass);
                 memset(g->mixHalves[g->nextHalf], 0, kOggBlockBytes);
                 g->DecodeTracks();
                 alBufferData(b, format, g->mixHalves[g->nextHalf], kOggBlockBytes, rate);
-                KKAL_CHECK_AL("Buffering data");
+                KKAL_CHECK_AL_IN("Buffering data", kPass);
                 alSourceQueueBuffers(g->deviceSource, 1, &b);
-                KKAL_CHECK_AL("Queueing source buffer");
+                KKAL_CHECK_AL_IN("Queueing source buffer", kPass);
                 g->nextHalf = 1 - g->nextHalf;
             }
             // A source not playing when the pass began is started (the first time after a start or a
@@ -467,7 +470,7 @@ OggPass ogg_sync_thread_pass(COggSyncGroup* g) {
                 else
                     g->restartMark = true;
                 alSourcePlay(g->deviceSource);
-                KKAL_CHECK_AL("Playing source");
+                KKAL_CHECK_AL_IN("Playing source", kPass);
             }
         } else {
             UnqueueAll(g->deviceSource, p);

@@ -15,6 +15,7 @@
 #include "runner/debug/profiler.h"
 #include "runner/graphics/draw/room_draw.h"
 #include "runner/graphics/texgroup/texture_group.h"
+#include "runner/library/general/general.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/world/layer.h"
 #include "runner/world/room.h"
@@ -414,6 +415,8 @@ TEST(RoomDrawOnDevice, TextureGroupTableFollowsTheDebugMode) {
     ASSERT_EQ(h.RunFrames(1), 1);
     EXPECT_EQ(textPixels(), 0);
     Call(probe, "texturegroup_set_mode", {Val(0), Val(1)});
+    // The table's bit and the overlay's shown bit.
+    EXPECT_EQ(g_DebugOverlay.openMask & 0x400000FFu, 0x40000080u);
     ASSERT_EQ(h.RunFrames(1), 1);
     EXPECT_GT(textPixels(), 20);
 
@@ -435,6 +438,8 @@ TEST(RoomDrawOnDevice, TextureGroupTableFollowsTheDebugMode) {
                                                  "15,130 Name:", "215,130 Status:", "15,145 grp_tiles",
                                                  "215,145 Fetched", "15,160 grp_later", "215,160 Unloaded"}));
     Call(probe, "texturegroup_set_mode", {Val(0), Val(0)});
+    // Off clears the table's bit only.
+    EXPECT_EQ(g_DebugOverlay.openMask & 0x400000FFu, 0x40000000u);
     g_lines.clear();
     ASSERT_EQ(h.RunFrames(1), 1);
     EXPECT_TRUE(g_lines.empty());

@@ -10,6 +10,7 @@
 
 #include "runner/core/function/function.h"
 #include "runner/core/value/convert.h"
+#include "runner/graphics/texgroup/load_manager.h"
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
@@ -258,6 +259,25 @@ TEST_F(Textures, SpriteTextures) {
                   }),
                   "Trying to get texture from non-existing sprite.");
     });
+}
+
+// texturegroup_set_mode uses each argument it is given: explicit loading turns loading on demand off,
+// and a placeholder sprite that does not exist is reported and the default (-1) taken instead.
+TEST_F(Textures, SetModeSwitchesLoadOnDemandAndChoosesThePlaceholder) {
+    TextureLoadManager* m = TextureLoadManager::Instance();
+    ASSERT_NE(m, nullptr);
+    InStep([&](CInstance* self) {
+        Call(self, "texturegroup_set_mode", {Val(1)});
+        EXPECT_FALSE(m->implicitLoading);
+        Call(self, "texturegroup_set_mode", {Val(0), Val(0), Val(1)});
+        EXPECT_TRUE(m->implicitLoading);
+        EXPECT_EQ(m->placeholderSprite, 1);
+        Call(self, "texturegroup_set_mode", {Val(0), Val(0), Val(99)});
+        EXPECT_EQ(m->placeholderSprite, -1);
+    });
+    EXPECT_TRUE(harness_->ConsoleHas("texturegroup_mode: Specified sprite 99 does not exist, switching back to "
+                                     "default"))
+        << harness_->ConsoleText();
 }
 
 // Prefetching a page of a group loaded on demand, or the group by name, starts the whole group's load.

@@ -44,7 +44,8 @@ void F_MoveTowardsPoint(RValue&, CInstance* self, CInstance*, int32_t argc, RVal
 
 void F_MoveSnap(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* args) {
     if (!Arg_HasCount(argc, 2)) return;
-    Instance_MoveSnap(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1));
+    // Snaps are whole numbers, as for move_random.
+    Instance_MoveSnap(self, static_cast<float>(Arg_GetInt32(args, 0)), static_cast<float>(Arg_GetInt32(args, 1)));
 }
 
 void F_MoveRandom(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* args) {

@@ -194,6 +194,10 @@ TEST_F(Collide, QueriesAndMotionBuiltInsRunThroughTheFunctionTable) {
         // The ball drops straight onto the floor.
         Call(ball_, "move_contact_solid", {Val(270), Val(0)});
         EXPECT_NEAR(ball_->y, 84.0f, 1e-3);
+        // Snaps are whole numbers: 2.5 snaps x = 7 to the multiple of 2 at 8.
+        ball_->SetPosition(7, ball_->y);
+        Call(ball_, "move_snap", {Val(2.5), Val(0)});
+        EXPECT_EQ(ball_->x, 8.0f);
     });
 }
 

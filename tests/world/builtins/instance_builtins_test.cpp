@@ -3,6 +3,7 @@
 
 #include "runner/core/call/call.h"
 #include "runner/core/gc/object_base.h"
+#include "runner/world/collision/trees.h"
 #include "runner/world/layer.h"
 #include "tests/world/builtins/game_builtins_fixture.h"
 
@@ -265,6 +266,9 @@ TEST_F(InstanceBuiltins, CopyTakesStateAndMembersWithANewId) {
     source->SetImageXScale(2);
     RValue v = Real(11);
     Variable_SetOnObject(source, 100001, ARRAY_INDEX_NONE, &v);
+    // The source sits in a collision tree; its copy is in none until the room places it there.
+    Collision_PrepareObject(1, nullptr);
+    ASSERT_TRUE(source->HasFlag(InstanceFlags::InCollisionTree));
     Call("instance_copy", {Real(1)}, source);
     ASSERT_TRUE(IsInstanceRef());
     CInstance* copy = Instance_Find(static_cast<int32_t>(Number()));
@@ -277,6 +281,7 @@ TEST_F(InstanceBuiltins, CopyTakesStateAndMembersWithANewId) {
     ASSERT_NE(copy->FindMapMember(100001), nullptr);
     EXPECT_EQ(copy->FindMapMember(100001)->real, 11);
     EXPECT_TRUE(copy->HasFlag(InstanceFlags::OnLayer));  // placed on a layer of its own
+    EXPECT_EQ(copy->HasFlag(InstanceFlags::InCollisionTree), copy->collisionTree >= 0);
     const std::string id = std::to_string(copy->id);
     EXPECT_EQ(log, (std::vector<std::string>{"pre1:" + id, "create1:" + id}));
     Call("instance_number", {Real(1)});

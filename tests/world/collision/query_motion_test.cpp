@@ -210,6 +210,11 @@ TEST_F(QueryMotionTest, SnapWrapAndRandomPlacement) {
     Call("move_snap", mover, {Real(16), Real(16)});
     EXPECT_EQ(mover->x, 16.0f);
     EXPECT_EQ(mover->y, 32.0f);  // 24 / 16 = 1.5 goes to the even 2
+    // Snaps are read as whole numbers: 2.5 snaps to multiples of 2 (7 -> 8, not 7.5).
+    mover->SetPosition(7, 7);
+    Call("move_snap", mover, {Real(2.5), Real(0)});
+    EXPECT_EQ(mover->x, 8.0f);
+    EXPECT_EQ(mover->y, 7.0f);
     mover->SetPosition(-1, 0);
     Call("move_wrap", mover, {Real(1), Real(0), Real(0)});
     EXPECT_EQ(mover->x, static_cast<float>(g_RunRoom->width) - 1);

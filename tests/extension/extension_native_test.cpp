@@ -214,6 +214,41 @@ TEST_F(NativeCalls, ArgumentsOfTheOtherKindArriveAsZeroOrNull) {
     EXPECT_EQ(r.real, 0);
 }
 
+// A function found under its decorated name ("_%s@%d") with five or more arguments answers a null
+// text as a string record without text; with fewer, or found under its plain name, as no record.
+const char* NullText5(double, double, double, double, double) {
+    return nullptr;
+}
+const char* NullText1(double) {
+    return nullptr;
+}
+
+TEST_F(NativeCalls, ANullTextResultOfADecoratedFunctionWithFiveArgumentsIsARecordWithoutText) {
+    static const ExtensionBuiltinSymbol symbols[] = {
+        {"_null5@40", reinterpret_cast<void*>(&NullText5)},
+        {"_null1@8", reinterpret_cast<void*>(&NullText1)},
+        {"plain5", reinterpret_cast<void*>(&NullText5)},
+    };
+    Extension_RegisterBuiltinPackage("nulls.so", symbols, std::size(symbols));
+    struct Case {
+        const char* name;
+        int32_t n;
+        bool record;
+    } cases[] = {{"null5", 5, true}, {"null1", 1, false}, {"plain5", 5, false}};
+    for (const Case& c : cases) {
+        RValue r = DefineAndCall("nulls.so", c.name, std::vector<int32_t>(static_cast<size_t>(c.n), 0), true,
+                                 std::vector<RValue>(static_cast<size_t>(c.n), Real(1)));
+        EXPECT_EQ(RValue_Kind(&r), VALUE_STRING) << c.name;
+        if (c.record) {
+            ASSERT_NE(r.str, nullptr) << c.name;
+            EXPECT_EQ(r.str->text, nullptr) << c.name;
+        } else {
+            EXPECT_EQ(r.str, nullptr) << c.name;
+        }
+        FreeValueIfCounted(&r);
+    }
+}
+
 TEST_F(NativeCalls, DefinitionLimitsAndReuse) {
     ConsoleCapture console(kCatchMain | kCatchDebug);
     std::vector<int32_t> numbers(17, 0);

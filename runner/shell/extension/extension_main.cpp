@@ -524,8 +524,9 @@ void Extension_CallNative(CInstance* self, CInstance* other, int32_t nativeIndex
     result->bits = 0;
     result->flags = 0;
     result->kind = VALUE_STRING;
+    // The decorated all-number forms answer a null text with a string record holding no text.
     if (record->callKind == kExtensionCallDecorated && argc > kNativeMaxMixedArgs)
-        RValue_AssignString(result, "");
+        RValue_InitString(result, nullptr);
 }
 
 bool Extension_Call(CInstance* self, CInstance* other, int32_t functionId, int32_t argc, RValue* args,

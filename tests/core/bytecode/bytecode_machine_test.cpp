@@ -2,6 +2,8 @@
 // functions with arguments and locals, recursion, exceptions and the reader's refusals.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "runner/core/object/object_model.h"
 #include "tests/core/bytecode/bytecode_fixture.h"
 
@@ -372,6 +374,20 @@ TEST_F(Machine, CodeObjectsOverOneBytecodeShareTheirDispatchTable) {
     ASSERT_TRUE(VM_PrepareDispatchTable(&a));
     ASSERT_TRUE(VM_PrepareDispatchTable(&b));
     EXPECT_EQ(a.dispatch, b.dispatch);
+}
+
+// The buffer that built a shared table may go first: the table stays for the others.
+TEST_F(Machine, ASharedDispatchTableOutlivesTheBufferThatBuiltIt) {
+    std::vector<uint8_t>* bytes = Assemble("push.i 1\nret.i");
+    const auto size = static_cast<int32_t>(bytes->size());
+    auto builder = std::make_unique<VMBuffer>(size, 0, 0, bytes->data());
+    VMBuffer sharer(size, 0, 0, bytes->data());
+    ASSERT_TRUE(VM_PrepareDispatchTable(builder.get()));
+    ASSERT_TRUE(VM_PrepareDispatchTable(&sharer));
+    builder.reset();
+    VMBuffer late(size, 0, 0, bytes->data());
+    ASSERT_TRUE(VM_PrepareDispatchTable(&late));
+    EXPECT_EQ(late.dispatch, sharer.dispatch);
 }
 
 }  // namespace

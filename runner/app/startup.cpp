@@ -331,6 +331,8 @@ void Run_Init() {
     // An error that ended the last pass does not silence the errors of this one.
     ErrorAbortPending = false;
     g_RunCaptions = RunCaptions{"Score: '", "Lives: ", "Health: "};
+    // Of the three texts only the health caption is a variable's start value.
+    BuiltinCatalogue_SetStartCaption(g_RunCaptions.health.c_str());
     g_Run = RunState{};
     RoomChangeCode = kRoomChangeNone;
     BuiltinGameState& s = BuiltinCatalogue_State();

@@ -49,6 +49,9 @@ TEST(PrepareGame, StepsRunInOrderAndAFailureStopsWithItsMessage) {
     EXPECT_FALSE(PrepareGame());
     EXPECT_EQ(g_order.back(), "objects");
     EXPECT_EQ(console.lines.back(), "Failed to compile the actions in the objects.\n");
+    // Start-up shows a fatal failure's message in a message box.
+    EXPECT_TRUE(GameData_LastError().fatal);
+    EXPECT_EQ(GameData_LastError().message, "Failed to compile the actions in the objects.");
     GameData_SetPrepareSteps({});
     GameData_ClearError();
     Script_Free();

@@ -719,6 +719,11 @@ void BuiltinCatalogue_Reset() {
     g_state = BuiltinGameState{};
 }
 
+void BuiltinCatalogue_SetStartCaption(const char* health) {
+    FreeValueIfCounted(&g_captionHealth);
+    RValue_InitString(&g_captionHealth, health);
+}
+
 void BuiltinVar_InitWorkingDirectory(const char* gameDataPath) {
     if (g_workingDirectorySet) return;
     g_workingDirectorySet = true;

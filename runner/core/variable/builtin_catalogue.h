@@ -72,6 +72,8 @@ struct BuiltinGameState {
 BuiltinGameState& BuiltinCatalogue_State();
 // Frees the captions and error-independent state (runner restart).
 void BuiltinCatalogue_Reset();
+// The run's start value of `caption_health`; `caption_score` and `caption_lives` start unset.
+void BuiltinCatalogue_SetStartCaption(const char* health);
 
 // The working directory from the game data file's path; only the first call of a run counts.
 void BuiltinVar_InitWorkingDirectory(const char* gameDataPath);

@@ -643,8 +643,9 @@ const PrepareGameSteps& GameData_PrepareSteps() {
 
 bool PrepareGame() {
     const PrepareGameSteps& s = g_prepare;
+    // The player is told why the game cannot start, not only the console.
     auto fail = [](const char* message) {
-        GameData_Fail("%s", message);
+        GameData_FailFatal("%s", message);
         if (MainConsole) MainConsole->Output("%s\n", message);
         return false;
     };

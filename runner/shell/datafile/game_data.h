@@ -52,7 +52,7 @@ void GameData_SetChunkReader(GameDataPass pass, uint32_t id, GameDataChunkReader
 void GameData_ResetChunkReaders();
 
 // The outcome of a failed load: the first message wins. A fatal failure (an unknown function or
-// variable name) ends the process with exit code 1 at start-up.
+// variable name, a preparation step that failed) is shown to the player in a message box too.
 struct GameDataError {
     bool failed = false;
     bool fatal = false;

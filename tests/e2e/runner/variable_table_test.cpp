@@ -100,7 +100,7 @@ TEST_F(VariableTable, TheFontPageSizeIsA64BitIntegerKeptAsWritten) {
     });
 }
 
-TEST_F(VariableTable, CaptionsAScriptGaveAreGoneInThePassThatFollows) {
+TEST_F(VariableTable, CaptionsStartWithOnlyTheHealthTextAndWhatAScriptGaveIsGoneInThePassThatFollows) {
     // The pass that follows runs the same game from another file.
     const std::string next = ::testing::TempDir() + "zv_e2e_variable_table_next_" + std::to_string(getpid()) + ".win";
     {
@@ -110,6 +110,9 @@ TEST_F(VariableTable, CaptionsAScriptGaveAreGoneInThePassThatFollows) {
     }
     Start({}, {"-exit", next});
     InStep([](CInstance* self) {
+        EXPECT_EQ(ReadBuiltin(self, "caption_score").Text(), "");
+        EXPECT_EQ(ReadBuiltin(self, "caption_lives").Text(), "");
+        EXPECT_EQ(ReadBuiltin(self, "caption_health").Text(), "Health: ");
         EXPECT_TRUE(WriteBuiltin(self, "caption_score", Val("Points: ")));
         EXPECT_TRUE(WriteBuiltin(self, "caption_health", Val("Hull: ")));
         EXPECT_EQ(ReadBuiltin(self, "caption_score").Text(), "Points: ");
@@ -119,7 +122,7 @@ TEST_F(VariableTable, CaptionsAScriptGaveAreGoneInThePassThatFollows) {
     ASSERT_TRUE(harness_->EndPass());
     InStep([](CInstance* self) {
         EXPECT_EQ(ReadBuiltin(self, "caption_score").Text(), "");
-        EXPECT_EQ(ReadBuiltin(self, "caption_health").Text(), "");
+        EXPECT_EQ(ReadBuiltin(self, "caption_health").Text(), "Health: ");
     });
     EXPECT_FALSE(harness_->EndPass());
     std::filesystem::remove(next);

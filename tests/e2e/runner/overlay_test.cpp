@@ -261,6 +261,25 @@ class OverlayE2E : public OverlayGameTest {
         return true;
     }
     CInstance* probe = nullptr;
+
+    // Down a line through a view's right-hand column: the section header comes first, then the
+    // first control's widget, whose id and height are answered (0 when there is none).
+    struct FirstWidget {
+        ImGuiID id = 0;
+        float y = 0;
+    };
+    FirstWidget FirstWidgetBelowHeader(ImGuiWindow* window, float x) {
+        ImGuiID header = 0;
+        for (float y = window->Pos.y + 22; y < window->Pos.y + window->Size.y; y += 3) {
+            const ImGuiID id = HoveredAt(x, y);
+            if (id == 0) continue;
+            if (!header)
+                header = id;
+            else if (id != header)
+                return FirstWidget{id, y};
+        }
+        return FirstWidget{};
+    }
 };
 
 TEST_F(OverlayE2E, ScriptBuiltViewSliderFollowsTheMouseAndButtonRunsItsFunction) {
@@ -274,20 +293,10 @@ TEST_F(OverlayE2E, ScriptBuiltViewSliderFollowsTheMouseAndButtonRunsItsFunction)
     EXPECT_EQ(window->Pos.x, 10);
     EXPECT_EQ(window->Pos.y, 40);
 
-    // Down a line through the right-hand column: the section header comes first, then the slider.
     const float x = window->Pos.x + window->Size.x * 0.62f;
-    ImGuiID header = 0, slider = 0;
-    float sliderY = 0;
-    for (float y = window->Pos.y + 22; y < window->Pos.y + window->Size.y && !slider; y += 3) {
-        const ImGuiID id = HoveredAt(x, y);
-        if (id == 0) continue;
-        if (!header)
-            header = id;
-        else if (id != header) {
-            slider = id;
-            sliderY = y;
-        }
-    }
+    const FirstWidget first = FirstWidgetBelowHeader(window, x);
+    const ImGuiID slider = first.id;
+    const float sliderY = first.y;
     ASSERT_NE(slider, 0u);
     float right = x, left = x;
     while (HoveredAt(right + 3, sliderY) == slider) right += 3;
@@ -333,21 +342,9 @@ TEST_F(OverlayE2E, IntegerTextInputReadsNumbersAsTheRuntimeDoes) {
     ASSERT_EQ(harness->RunFrames(3), 3);
     ImGuiWindow* window = ImGui::FindWindowByName("Inputs");
     ASSERT_NE(window, nullptr);
-    // Down the right-hand column: the section header, then the input.
     const float x = window->Pos.x + window->Size.x * 0.62f;
-    ImGuiID header = 0, input = 0;
-    float inputY = 0;
-    for (float y = window->Pos.y + 22; y < window->Pos.y + window->Size.y && !input; y += 3) {
-        const ImGuiID id = HoveredAt(x, y);
-        if (id == 0) continue;
-        if (!header)
-            header = id;
-        else if (id != header) {
-            input = id;
-            inputY = y;
-        }
-    }
-    ASSERT_NE(input, 0u);
+    const float inputY = FirstWidgetBelowHeader(window, x).y;
+    ASSERT_GT(inputY, 0);
     const struct {
         const char* typed;
         double expected;

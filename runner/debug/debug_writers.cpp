@@ -227,7 +227,9 @@ void DebugWrite_Instance(PacketWriter* out, CInstance* i) {
     out->WriteF32(i->imageXScale);
     out->WriteF32(i->imageYScale);
     for (int32_t a = 0; a < 12; ++a) out->WriteU32(static_cast<uint32_t>(i->GetAlarm(a)));
-    const bool path = i->GetPathIndex() >= 0;
+    // Path and timeline share one record: an instance that has it sends its values (a path index of
+    // -1 included), one without it the values its variables start from.
+    const bool path = i->pathState != nullptr;
     out->WriteU32(static_cast<uint32_t>(path ? i->GetPathIndex() : -1));
     out->WriteF32(path ? i->GetPathPosition() : 0.0f);
     out->WriteF32(path ? i->GetPathPositionPrevious() : 0.0f);
@@ -281,16 +283,22 @@ void DebugWrite_Instance(PacketWriter* out, CInstance* i) {
     real("phy_inertia");
     real("phy_mass");
     flag("phy_sleeping");
-    const bool timeline = i->GetTimelineIndex() >= 0;
+    const bool timeline = path;
     out->WriteU32(static_cast<uint32_t>(timeline ? i->GetTimelineIndex() : -1));
     out->WriteU32(i->HasFlag(InstanceFlags::TimelineRunning) ? 1 : 0);
     out->WriteF32(timeline ? i->GetTimelineSpeed() : -1.0f);
     out->WriteF32(timeline ? i->GetTimelinePosition() : -1.0f);
     out->WriteU32(i->HasFlag(InstanceFlags::TimelineLoop) ? 1 : 0);
     out->WriteF32(static_cast<float>(i->layerId));
-    RValue none{};
-    none.kind = VALUE_UNDEFINED;
-    DebugWrite_Value(out, &none);
+    // The sequence instance that made it, as its variable reads (undefined when none did).
+    RValue owner{};
+    owner.kind = VALUE_UNDEFINED;
+    if (!BuiltinVar_Read(i, BuiltinVar_FindIndex("sequence_instance"), ARRAY_INDEX_NONE, &owner)) {
+        FreeValueIfCounted(&owner);
+        owner.kind = VALUE_UNDEFINED;
+    }
+    DebugWrite_Value(out, &owner);
+    FreeValueIfCounted(&owner);
     DebugWrite_InstanceVariables(out, i, true);
 }
 

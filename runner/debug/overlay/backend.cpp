@@ -31,8 +31,10 @@ void DebugOverlay_SetScreenCamera(int32_t w, int32_t h) {
     Matrix_Identity(world);
     Matrix_Identity(view);
     const float fw = w > 0 ? static_cast<float>(w) : 1.0f, fh = h > 0 ? static_cast<float>(h) : 1.0f;
-    view[12] = -static_cast<float>(w) / 2.0f - 1.0f / fw;
-    view[13] = -static_cast<float>(h) / 2.0f + 1.0f / fh;
+    // The halves are whole pixels (an odd size rounds toward zero), so pixel edges stay on pixel
+    // edges in a window of odd size too.
+    view[12] = -static_cast<float>(w / 2) - 1.0f / fw;
+    view[13] = -static_cast<float>(h / 2) + 1.0f / fh;
     view[14] = 16000.0f;
     GR_SetViewProjMatrices(world, view, projection);
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/window/window.h"
+#include "runner/core/bytecode/vm.h"
 #include "runner/core/compiled/compiled.h"
 #include "runner/core/gc/object_base.h"
 #include "runner/core/value/convert.h"
@@ -302,17 +303,22 @@ bool DBGTextInput::Widget(RValue* value, bool) {
     // Longer texts are cut to the buffer's 1023 usable bytes.
     std::snprintf(buffer, sizeof(buffer), "%s", shown.c_str());
     if (!ImGui::InputText(WidgetId().c_str(), buffer, sizeof(buffer) - 1, 0)) return false;
-    FreeValue(value);
+    // Numbers are read as the runtime reads a text (0x, 0b and digit groups included); a text that
+    // is no number yet (a sign being typed) writes nothing. The old value is released only once a
+    // new one is made, so a refused edit leaves it whole.
+    bool error = false;
     if (valueType == ValueType::Integer) {
-        char* end = nullptr;
-        const long long n = std::strtoll(buffer, &end, 10);
-        if (end == buffer) return false;
+        const int64_t n = String_ToInt64Checked(buffer, false, &error);
+        if (error) return false;
+        FreeValue(value);
         ConstructValueInt64(value, n);
     } else if (valueType == ValueType::Real) {
-        double d = 0;
-        if (!String_ParseReal(buffer, &d)) return false;
+        const double d = String_ToFloatChecked(buffer, false, &error);
+        if (error) return false;
+        FreeValue(value);
         ConstructValueReal(value, d);
     } else {
+        FreeValue(value);
         RValue_InitString(value, buffer);
     }
     return true;

@@ -33,7 +33,7 @@ int64_t Clock() {
 class OverlayFrameTest : public RendererTest {
   protected:
     void SetUp() override {
-        Bring(RecordingFactory, 640, 480);
+        Bring(RecordingFactory, width_, height_);
         DebugOverlay_SetSettingsFile(nullptr);
         DebugOverlay_SetClock(Clock);
         g_DebugOverlay = DebugOverlayState{};
@@ -47,6 +47,7 @@ class OverlayFrameTest : public RendererTest {
         DebugOverlay_ForgetFontTexture();
         RendererTest::TearDown();
     }
+    int32_t width_ = 640, height_ = 480;
     // Vertices of every draw recorded since the last flush.
     uint32_t DrawnVertices() {
         VertexBuilder_Flush();
@@ -260,6 +261,26 @@ TEST_F(OverlayFrameTest, VirtualKeysDrawInAScreenSpaceStateThatEndPutsBack) {
     GR_GetMatrix(kMatrixProjection, projection);
     EXPECT_EQ(std::memcmp(projection, before, sizeof before), 0);
     EXPECT_EQ(DrawnVertices(), 4u);
+}
+
+// In a window of odd size the screen camera moves by whole-pixel halves: a key's edge at x = 0 stays
+// on the window's pixel edge (a half pixel further it would be drawn across two columns).
+class OddWindowOverlayTest : public OverlayFrameTest {
+  protected:
+    OddWindowOverlayTest() {
+        width_ = 641;
+        height_ = 481;
+    }
+};
+
+TEST_F(OddWindowOverlayTest, VirtualKeysMoveByWholePixelHalves) {
+    VirtualKeys_BeginDraw(DebugText_FontTexture());
+    float view[16];
+    GR_GetMatrix(kMatrixView, view);
+    EXPECT_FLOAT_EQ(view[12], -320.0f - 1.0f / 641);
+    EXPECT_FLOAT_EQ(view[13], -240.0f + 1.0f / 481);
+    EXPECT_FLOAT_EQ(view[14], 16000.0f);
+    VirtualKeys_EndDraw();
 }
 
 TEST(OverlayLog, KeepsTheNewestTextFromALineStart) {

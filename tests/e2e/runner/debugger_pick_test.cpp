@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "runner/core/call/call.h"
+#include "runner/core/gc/collector.h"
 #include "runner/core/gc/object_base.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/variable/variable.h"
@@ -206,6 +208,75 @@ TEST(DebuggerInstanceE2E, TheInstanceRecordHasTheCurrentBoxTheSpriteAndTheBody) 
     EXPECT_GT(mass, 0);
     client.Send(4);
     harness->RunFrames(1);
+}
+
+// The path-and-timeline part of the instance record follows the record the instance has (path and
+// timeline share one): without it the values the variables start from, with it its own values, a
+// path index of -1 included. The sequence instance is the one that made the instance.
+TEST_F(DebuggerPickE2E, TheInstanceRecordSendsThePathAndTimelineRecordAndTheSequenceInstance) {
+    E2EHarness* harness = harness_.get();
+    TestClient& client = *client_;
+    CInstance* probe = harness->FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    struct Sent {
+        int32_t pathIndex;
+        float pathScale;
+        int32_t timelineIndex;
+        float timelineSpeed, timelinePosition;
+        uint32_t sequenceKind;
+        uint64_t sequenceAddress;
+    };
+    auto record = [&]() {
+        PacketWriter ids;
+        ids.WriteU32(1);
+        ids.WriteS32(probe->id);
+        client.Send(7, ids);
+        ServeUntilAnswered(*harness, client);
+        const std::vector<uint8_t> answer = client.Receive();
+        PacketReader r(answer.data(), answer.size());
+        r.Skip(12 + 4 + 4);
+        EXPECT_EQ(r.U32(), 1u);
+        Sent s{};
+        r.Skip(136);
+        s.pathIndex = r.S32();
+        r.Skip(12);
+        r.Read(&s.pathScale);
+        r.Skip(8 + 28 + 16 + 16 + 72);
+        s.timelineIndex = r.S32();
+        r.Skip(4);
+        r.Read(&s.timelineSpeed);
+        r.Read(&s.timelinePosition);
+        r.Skip(4 + 4);
+        s.sequenceKind = r.U32();
+        if (s.sequenceKind == VALUE_OBJECT) s.sequenceAddress = r.U64();
+        EXPECT_FALSE(r.Failed());
+        return s;
+    };
+    const Sent none = record();
+    EXPECT_EQ(none.pathIndex, -1);
+    EXPECT_EQ(none.pathScale, 1.0f);
+    EXPECT_EQ(none.timelineIndex, -1);
+    EXPECT_EQ(none.timelineSpeed, -1.0f);
+    EXPECT_EQ(none.timelinePosition, -1.0f);
+    EXPECT_EQ(none.sequenceKind, static_cast<uint32_t>(VALUE_UNDEFINED));
+
+    // Writing path_scale makes the record: no path runs, no timeline is set.
+    Val scale(2);
+    ASSERT_TRUE(BuiltinVar_Write(probe, BuiltinVar_FindIndex("path_scale"), ARRAY_INDEX_NONE, &scale.v));
+    Val owner;
+    KKObjectBase* sequence = Struct_CreateInValue(&owner.v);
+    Struct_SetupGenericObjectOn(sequence);
+    probe->sequenceOwner = sequence;
+    GC_WriteBarrier(probe, sequence);
+    const Sent made = record();
+    probe->sequenceOwner = nullptr;
+    EXPECT_EQ(made.pathIndex, -1);
+    EXPECT_EQ(made.pathScale, 2.0f);
+    EXPECT_EQ(made.timelineIndex, -1);
+    EXPECT_EQ(made.timelineSpeed, 1.0f);
+    EXPECT_EQ(made.timelinePosition, 0.0f);
+    EXPECT_EQ(made.sequenceKind, static_cast<uint32_t>(VALUE_OBJECT));
+    EXPECT_EQ(made.sequenceAddress, reinterpret_cast<uintptr_t>(sequence));
 }
 
 // The frame driver's wait for the frame time is bracketed by its own marker, through the marker

@@ -61,6 +61,7 @@ CompiledNameEntry v_refused{"refused", -1};
 CompiledNameEntry v_spr{"spr", -1};
 CompiledNameEntry v_fr{"fr", -1};
 CompiledNameEntry v_fn{"fn", -1};
+CompiledNameEntry v_count{"count", -1};
 ScriptBuiltin f_dbg_sprite("dbg_sprite");
 ScriptBuiltin f_dbg_sprite_button("dbg_sprite_button");
 ScriptBuiltin f_ref_create("ref_create");
@@ -74,6 +75,7 @@ ScriptBuiltin f_dbg_watch("dbg_watch");
 ScriptBuiltin f_dbg_button("dbg_button");
 ScriptBuiltin f_show_debug_log("show_debug_log");
 ScriptBuiltin f_show_debug_overlay("show_debug_overlay");
+ScriptBuiltin f_dbg_text_input("dbg_text_input");
 
 // Step: on the first frame, by mode
 //   0: speed = 2.5; flag = false; choice = 5; bumps = 0;
@@ -93,6 +95,8 @@ ScriptBuiltin f_show_debug_overlay("show_debug_overlay");
 //   5: spr = spr_box; fr = 7; fn = 99999; dbg_view("Sprites", true, 10, 40, 300, 200);
 //      dbg_section("Buttons"); dbg_sprite_button("Press", scr_bump, <spr>, <fr>, 32, 32);
 //      dbg_sprite_button("Dead", ref_create(self, "fn"), <spr>, <fr>, 32, 32)
+//   6: count = 7; dbg_view("Inputs", true, 10, 40, 420, 300); dbg_section("Numbers");
+//      dbg_text_input(ref_create(self, "count"), "Count", "i")
 void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script("zvl_Object_obj_probe_Step_0", inSelf, inOther);
     Line(1);
@@ -154,6 +158,13 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
         Call(f_dbg_sprite_button, "Dead", Call(f_ref_create, -1, "fn"), spr, fr, 32, 32);
         return;
     }
+    if (self[v_mode] == 6) {
+        self[v_count] = 7;
+        Call(f_dbg_view, "Inputs", true, 10, 40, 420, 300);
+        Call(f_dbg_section, "Numbers");
+        Call(f_dbg_text_input, Call(f_ref_create, -1, "count"), "Count", "i");
+        return;
+    }
     if (self[v_mode] == 4) Call(f_show_debug_overlay, true);
     self[v_speed] = 2.5;
     self[v_flag] = false;
@@ -194,11 +205,12 @@ CompiledNameEntry* const kFunctionNames[] = {&f_ref_create.entry,
                                              &f_show_debug_overlay.entry,
                                              &f_dbg_sprite.entry,
                                              &f_dbg_sprite_button.entry,
+                                             &f_dbg_text_input.entry,
                                              nullptr};
 CompiledNameEntry* const kVariableNames[] = {&v_speed, &v_flag,    &v_choice, &v_view, &v_exists,
                                              &v_bumps, &v_mode,    &v_hp,     &v_list, &v_i,
-                                             &v_refs,  &v_refused, &v_spr,    &v_fr,   &v_fn, nullptr};
-const CompiledFunctionTable kTable{kDefs, 2, kFunctionNames, kVariableNames, 13, 15};
+                                             &v_refs,  &v_refused, &v_spr,    &v_fr,   &v_fn, &v_count, nullptr};
+const CompiledFunctionTable kTable{kDefs, 2, kFunctionNames, kVariableNames, 14, 16};
 
 // The overlay's clock, moving 2 ms at every read, so that a frame's work takes time and the timing
 // bar is the same on every run.
@@ -249,6 +261,25 @@ class OverlayE2E : public OverlayGameTest {
         return true;
     }
     CInstance* probe = nullptr;
+
+    // Down a line through a view's right-hand column: the section header comes first, then the
+    // first control's widget, whose id and height are answered (0 when there is none).
+    struct FirstWidget {
+        ImGuiID id = 0;
+        float y = 0;
+    };
+    FirstWidget FirstWidgetBelowHeader(ImGuiWindow* window, float x) {
+        ImGuiID header = 0;
+        for (float y = window->Pos.y + 22; y < window->Pos.y + window->Size.y; y += 3) {
+            const ImGuiID id = HoveredAt(x, y);
+            if (id == 0) continue;
+            if (!header)
+                header = id;
+            else if (id != header)
+                return FirstWidget{id, y};
+        }
+        return FirstWidget{};
+    }
 };
 
 TEST_F(OverlayE2E, ScriptBuiltViewSliderFollowsTheMouseAndButtonRunsItsFunction) {
@@ -262,20 +293,10 @@ TEST_F(OverlayE2E, ScriptBuiltViewSliderFollowsTheMouseAndButtonRunsItsFunction)
     EXPECT_EQ(window->Pos.x, 10);
     EXPECT_EQ(window->Pos.y, 40);
 
-    // Down a line through the right-hand column: the section header comes first, then the slider.
     const float x = window->Pos.x + window->Size.x * 0.62f;
-    ImGuiID header = 0, slider = 0;
-    float sliderY = 0;
-    for (float y = window->Pos.y + 22; y < window->Pos.y + window->Size.y && !slider; y += 3) {
-        const ImGuiID id = HoveredAt(x, y);
-        if (id == 0) continue;
-        if (!header)
-            header = id;
-        else if (id != header) {
-            slider = id;
-            sliderY = y;
-        }
-    }
+    const FirstWidget first = FirstWidgetBelowHeader(window, x);
+    const ImGuiID slider = first.id;
+    const float sliderY = first.y;
     ASSERT_NE(slider, 0u);
     float right = x, left = x;
     while (HoveredAt(right + 3, sliderY) == slider) right += 3;
@@ -312,6 +333,38 @@ TEST_F(OverlayE2E, ScriptBuiltViewSliderFollowsTheMouseAndButtonRunsItsFunction)
     ASSERT_NE(page->texture, nullptr);
     ASSERT_NE(page->texture->objects, nullptr);
     EXPECT_TRUE(NextFrameDrawsFrom(page->texture->objects->srv));
+}
+
+// An integer text input reads what is typed as the runtime reads a number: "0x1F" writes 31 (the
+// half-typed "0x" writes nothing), and "2_500" its digit groups, 2500.
+TEST_F(OverlayE2E, IntegerTextInputReadsNumbersAsTheRuntimeDoes) {
+    ASSERT_TRUE(Start(6));
+    ASSERT_EQ(harness->RunFrames(3), 3);
+    ImGuiWindow* window = ImGui::FindWindowByName("Inputs");
+    ASSERT_NE(window, nullptr);
+    const float x = window->Pos.x + window->Size.x * 0.62f;
+    const float inputY = FirstWidgetBelowHeader(window, x).y;
+    ASSERT_GT(inputY, 0);
+    const struct {
+        const char* typed;
+        double expected;
+    } cases[] = {{"0x1F", 31}, {"2_500", 2500}, {"-12", -12}};
+    for (const auto& c : cases) {
+        harness->Click(static_cast<int>(x), static_cast<int>(inputY));
+        harness->RunFrames(2);
+        // The field holds the current value: erase it from its end.
+        harness->PressKey(VK_END);
+        for (int i = 0; i < 6; ++i) {
+            harness->PressKey(VK_BACK);
+            harness->RunFrames(1);
+        }
+        harness->TypeText(c.typed);
+        harness->RunFrames(3);
+        // Enter leaves the field with the text kept (Escape would take the edit back).
+        harness->PressKey(VK_RETURN);
+        harness->RunFrames(2);
+        EXPECT_EQ(harness->InstanceReal(probe, "count"), c.expected) << c.typed;
+    }
 }
 
 // Tab completes the word under the cursor, an argument too: the object's name is found and takes

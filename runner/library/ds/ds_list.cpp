@@ -37,8 +37,8 @@ bool CDS_List::Reserve(int64_t slots) {
 }
 
 void CDS_List::RaiseCannotGrow(int64_t wanted) {
-    Error_Raise("DS_LIST cannot grow to %lld items (a list holds at most %d)\n", static_cast<long long>(wanted),
-                kDsListMaxItems);
+    Error_Raise("DS_LIST cannot grow to %lld items (a list holds at most %d)\n",
+                static_cast<long long>(wanted), kDsListMaxItems);
 }
 
 void CDS_List::Add(const RValue* value) {
@@ -53,7 +53,8 @@ void CDS_List::Set(int32_t index, const RValue* value, RValue* out) {
     if (index < 0) return Error_Raise("DS_LIST index is negative (%d)\n", index);
     if (index >= count) {
         const int64_t grown = int64_t{index} + 1;
-        if (grown >= capacity && (index >= kDsListMaxItems || !Reserve(grown + 16))) return RaiseCannotGrow(grown);
+        if (grown >= capacity && (index >= kDsListMaxItems || !Reserve(grown + 16)))
+            return RaiseCannotGrow(grown);
         count = index + 1;
     }
     if (out) {

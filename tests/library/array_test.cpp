@@ -247,6 +247,23 @@ TEST(ArrayBuiltins, ErrorsNameTheFault) {
         EXPECT_EQ(ErrorOf(capture, [&] { MathsCall(result, name, 2, push); }),
                   std::string(name) + " :: argument 0 cannot be an immutable array");
     EXPECT_EQ(Show(frozen), "[1]");
+
+    // With errors suppressed an in-place edit of a frozen array or of a value that is no array goes
+    // on past the reader's error: the argument keeps what it held and nothing is written.
+    SuppressErrors = true;
+    RValue number = MakeUndefined();
+    ConstructValueReal(&number, 7);
+    for (const char* name : {"array_push", "array_pop", "array_shift", "array_resize", "array_insert",
+                             "array_delete", "array_copy"}) {
+        for (RValue* target : {&frozen, &number}) {
+            RValue call[5] = {*target, args[1], args[1], MakeArray({4}), args[1]};
+            MathsCall(result, name, name == std::string("array_copy") ? 5 : 3, call);
+            EXPECT_EQ(RValue_Kind(&call[0]), RValue_Kind(target)) << name;
+            EXPECT_EQ(Show(call[0]), Show(*target)) << name;
+        }
+    }
+    SuppressErrors = false;
+    EXPECT_EQ(Show(frozen), "[1]");
 }
 
 // A record held by several values under another owner stamp is changed, not copied: every holder

@@ -40,5 +40,5 @@ void F_DebugGetCallstack(RValue& result, CInstance*, CInstance*, int32_t argc, R
 }
 
 void VM_RegisterBuiltins() {
-    Function_Register("debug_get_callstack", F_DebugGetCallstack, -1);
+    Function_Register("debug_get_callstack", F_DebugGetCallstack, 0);
 }

@@ -65,9 +65,12 @@ struct ValueSnapshot {
     }
 };
 
-// A mutable array argument with a record to write into (an array value without one gets one).
+// A mutable array argument with a record to write into (an array value without one gets one), or
+// null after the reader's error: with errors suppressed the call goes on, and a value that is no
+// array, or a frozen one, must be left as it is.
 ScriptArray* MutableArray(RValue* args, int32_t i) {
     if (!Arg_GetArray(args, i, true)) {
+        if (RValue_Kind(&args[i]) != VALUE_ARRAY || args[i].arr) return nullptr;
         args[i].arr = Array_Create();
         args[i].arr->ownerStamp = g_CurrentArrayOwner;
     }
@@ -321,6 +324,7 @@ void F_ArrayCopy(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* arg
         return;
     }
     ScriptArray* destination = MutableArray(args, 0);
+    if (!destination) return;
     ScriptArray* source = Arg_GetArray(args, 2);
     if (!source) return;
     const ArrayWalk walk =
@@ -344,14 +348,16 @@ void F_ArrayCopy(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* arg
 
 void F_ArrayResize(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     ScriptArray* arr = MutableArray(args, 0);
+    if (!arr) return;
     const int32_t size = std::max(Arg_GetInt32(args, 1), 0);
     Array_Resize(arr, size);
 }
 
 void F_ArrayPush(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
     ScriptArray* arr = MutableArray(args, 0);
-    const int64_t end = arr->length;
     Array_ResultUndefined(result);
+    if (!arr) return;
+    const int64_t end = arr->length;
     OwnStamp stamp(arr);
     for (int32_t j = argc - 1; j >= 1; --j)
         Array_SetElementInValue(&args[0], &args[j], self, static_cast<int32_t>(end + j - 1));
@@ -360,7 +366,7 @@ void F_ArrayPush(RValue& result, CInstance* self, CInstance*, int32_t argc, RVal
 void F_ArrayPop(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
     ScriptArray* arr = MutableArray(args, 0);
     Array_ResultUndefined(result);
-    if (arr->length == 0) return;
+    if (!arr || arr->length == 0) return;
     Variable_GetIndexed(&result, &args[0], self, arr->length - 1, false, false);
     Array_Resize(arr, arr->length - 1);
 }
@@ -368,7 +374,7 @@ void F_ArrayPop(RValue& result, CInstance* self, CInstance*, int32_t, RValue* ar
 void F_ArrayShift(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
     ScriptArray* arr = MutableArray(args, 0);
     Array_ResultUndefined(result);
-    if (arr->length == 0) return;
+    if (!arr || arr->length == 0) return;
     Variable_GetIndexed(&result, &args[0], self, 0, false, false);
     RemoveBlock(arr, 0, 1);
 }
@@ -376,6 +382,7 @@ void F_ArrayShift(RValue& result, CInstance* self, CInstance*, int32_t, RValue* 
 void F_ArrayInsert(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
     ScriptArray* arr = MutableArray(args, 0);
     Array_ResultUndefined(result);
+    if (!arr) return;
     if (argc < 3) {
         Error_Raise("array_insert :: takes at least 3 arguments.");
         return;
@@ -398,6 +405,7 @@ void F_ArrayInsert(RValue& result, CInstance* self, CInstance*, int32_t argc, RV
 void F_ArrayDelete(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     ScriptArray* arr = MutableArray(args, 0);
     Array_ResultUndefined(result);
+    if (!arr) return;
     if (argc != 3) {
         Error_Raise("array_delete :: takes 3 arguments.");
         return;

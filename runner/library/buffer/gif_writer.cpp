@@ -454,7 +454,7 @@ void F_GifSaveBuffer(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
 
 void Gif_RegisterBuiltins() {
     Function_Register("gif_open", F_GifOpen, -1);
-    Function_Register("gif_add_surface", F_GifAddSurface, -1);
+    Function_Register("gif_add_surface", F_GifAddSurface, 3);
     Function_Register("gif_save", F_GifSave, 2);
     Function_Register("gif_save_buffer", F_GifSaveBuffer, 1);
 }

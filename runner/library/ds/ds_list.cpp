@@ -24,17 +24,26 @@ CDS_List::~CDS_List() {
     items = nullptr;
 }
 
-void CDS_List::Reserve(int32_t slots) {
-    if (slots <= capacity) return;
+bool CDS_List::Reserve(int64_t slots) {
+    if (slots <= capacity) return true;
+    slots = std::min<int64_t>(slots, kDsListMaxItems);
+    if (slots <= capacity) return false;
     auto* grown = static_cast<RValue*>(std::realloc(items, sizeof(RValue) * static_cast<size_t>(slots)));
-    if (!grown) std::abort();
+    if (!grown) return false;
     items = grown;
-    FillZero(items + capacity, slots - capacity);
-    capacity = slots;
+    FillZero(items + capacity, static_cast<int32_t>(slots) - capacity);
+    capacity = static_cast<int32_t>(slots);
+    return true;
+}
+
+void CDS_List::RaiseCannotGrow(int64_t wanted) {
+    Error_Raise("DS_LIST cannot grow to %lld items (a list holds at most %d)\n",
+                static_cast<long long>(wanted), kDsListMaxItems);
 }
 
 void CDS_List::Add(const RValue* value) {
-    if (count >= capacity) Reserve(capacity + std::max(16, capacity / 8));
+    if (count >= capacity && !Reserve(int64_t{capacity} + std::max(16, capacity / 8)))
+        return RaiseCannotGrow(int64_t{count} + 1);
     proxy.AttachFor(value, DS_KIND_LIST, this);
     DS_StoreValue(&items[count], value, proxy.proxy);
     ++count;
@@ -43,8 +52,10 @@ void CDS_List::Add(const RValue* value) {
 void CDS_List::Set(int32_t index, const RValue* value, RValue* out) {
     if (index < 0) return Error_Raise("DS_LIST index is negative (%d)\n", index);
     if (index >= count) {
+        const int64_t grown = int64_t{index} + 1;
+        if (grown >= capacity && (index >= kDsListMaxItems || !Reserve(grown + 16)))
+            return RaiseCannotGrow(grown);
         count = index + 1;
-        if (count >= capacity) Reserve(count + 16);
     }
     if (out) {
         FreeValueIfCounted(out);
@@ -56,7 +67,7 @@ void CDS_List::Set(int32_t index, const RValue* value, RValue* out) {
 
 void CDS_List::Insert(int32_t index, const RValue* value) {
     if (index < 0 || index > count) return;
-    if (count >= capacity) Reserve(count + 16);
+    if (count >= capacity && !Reserve(int64_t{count} + 16)) return RaiseCannotGrow(int64_t{count} + 1);
     std::memmove(static_cast<void*>(&items[index + 1]), &items[index], sizeof(RValue) * (count - index));
     GC_NoteMovedValues(proxy.proxy, &items[index + 1], count - index);
     FillZero(&items[index], 1);
@@ -130,7 +141,10 @@ void CDS_List::Copy(const CDS_List* source) {
     if (source == this) return;
     // Marked items are copied with their marks: both lists then own the same nested structures.
     Release();
-    Reserve(source->capacity);
+    if (!Reserve(source->capacity) && capacity < source->count) {
+        count = 0;
+        return RaiseCannotGrow(source->count);
+    }
     if (source->proxy.proxy) proxy.Attach(DS_KIND_LIST, this);
     for (int32_t i = 0; i < source->count; ++i) DS_StoreValue(&items[i], &source->items[i], proxy.proxy);
     count = source->count;

@@ -5,6 +5,9 @@
 
 #include "runner/library/ds/ds_core.h"
 
+// The most items a list holds (1 GiB of values): a position from a script never asks for more.
+constexpr int32_t kDsListMaxItems = 1 << 26;
+
 class CDS_List {
   public:
     CDS_List() = default;
@@ -15,7 +18,8 @@ class CDS_List {
     // Appends a copy; the capacity grows by max(16, capacity / 8).
     void Add(const RValue* value);
     // A negative index raises "DS_LIST index is negative (%d)\n" and changes nothing; an index at or
-    // past the end grows the list (real 0 between). `out` first receives a copy of the old slot.
+    // past the end grows the list (real 0 between). `out` first receives a copy of the old slot. An
+    // index the list cannot grow to (kDsListMaxItems, or no memory) raises and changes nothing.
     void Set(int32_t index, const RValue* value, RValue* out = nullptr);
     // Index 0 to count (count appends); any other index does nothing.
     void Insert(int32_t index, const RValue* value);
@@ -32,7 +36,8 @@ class CDS_List {
     void Shuffle();
     // Destroys the structures marked items own, releases every item, detaches the proxy.
     void Clear();
-    // Becomes a copy of the source (null: cleared); owned structures are copied, not shared.
+    // Becomes a copy of the source (null: cleared); marked items keep their marks, so both lists own
+    // the same nested structures.
     void Copy(const CDS_List* source);
 
     int32_t count = 0;
@@ -42,7 +47,10 @@ class CDS_List {
     bool clearing = false;  // a nested destruction reaching this list only releases the value
 
   private:
-    void Reserve(int32_t slots);
+    // Room for `slots` items, at most kDsListMaxItems; false (nothing changed) when no room is added.
+    bool Reserve(int64_t slots);
+    // Raises the error of a list that cannot grow to `items`.
+    static void RaiseCannotGrow(int64_t items);
     void Release();
 };
 

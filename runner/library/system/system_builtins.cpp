@@ -100,9 +100,7 @@ void F_AnalyticsEvent(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
 void F_AnalyticsEventExt(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     for (int32_t pair = 0; pair < (argc - 1) / 2; ++pair) {
         const RValue& key = args[1 + pair * 2];
-        const uint32_t valueKind = RValue_Kind(&args[2 + pair * 2]);
-        const bool number = valueKind == VALUE_REAL || valueKind == VALUE_INT32 || valueKind == VALUE_INT64;
-        if (RValue_Kind(&key) != VALUE_STRING || !number) {
+        if (RValue_Kind(&key) != VALUE_STRING || RValue_Kind(&args[2 + pair * 2]) != VALUE_REAL) {
             Error_Raise("malformed analytics parameter must be string, number pair");
             return;
         }
@@ -316,7 +314,7 @@ void System_RegisterBuiltins() {
     Function_Register("os_get_region", F_OsGetRegion, 0);
     Function_Register("os_request_permission", F_ZeroResult, 1);
     Function_Register("os_check_permission", F_ZeroResult, 1);
-    Function_Register("os_is_network_connected", F_OsIsNetworkConnected, -1);
+    Function_Register("os_is_network_connected", F_OsIsNetworkConnected, 0);
     Function_Register("os_powersave_enable", F_OsPowersaveEnable, 1);
     Function_Register("os_lock_orientation", F_ZeroResult, 1);
     Function_Register("os_set_orientation_lock", F_OsSetOrientationLock, 2);

@@ -21,6 +21,7 @@
 #include "runner/shell/files/save_area.h"
 #include "runner/shell/platform/platform_query.h"
 #include "runner/shell/window/main_window.h"
+#include "tests/e2e/builtin_order.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -457,10 +458,16 @@ TEST_F(Buffers, ApplicationAndSystemQueries) {
                       Call(self, "analytics_event_ext", {Val("e"), Val("k"), Val(1), Val("x")});
                   }),
                   "<no error>");
+        // A pair's value is a real: a 64-bit integer is refused like a text.
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "analytics_event_ext", {Val("e"), Val("k"), Val::Kind(VALUE_INT64, 1)});
+                  }),
+                  "malformed analytics parameter must be string, number pair");
         const double id = Call(self, "cloud_string_save", {Val("data"), Val("desc")}).Real();
         EXPECT_EQ(Call(self, "cloud_string_save", {Val("data"), Val("desc")}).Real(), id);
         EXPECT_EQ(ErrorOf([&] { Call(self, "os_is_network_connected", {Val(7)}); }),
                   "os_is_network_connected called with unsupported attempt_connection parameter (7)\n");
+        EXPECT_EQ(BuiltinDeclaredCount("os_is_network_connected"), 0);  // its argument is optional
 
         Val info = Call(self, "os_get_info");
         ASSERT_EQ(info.Kind(), VALUE_REF);

@@ -230,6 +230,14 @@ TEST_F(DsMaps, ListPositionsGrowInsertAndRefuseAsScriptsExpect) {
                   }),
                   "DS_LIST index is negative (-1)\n");
         EXPECT_EQ(Items(self, list), "0,0,0,x");
+        // A position past the largest list is refused whole, by every set form.
+        for (const char* set : {"ds_list_set", "ds_list_set_pre", "ds_list_set_post"})
+            EXPECT_EQ(ErrorOf([&] {
+                          Call(self, set, {list, Val(2147483647), Val("z")});
+                      }),
+                      "DS_LIST cannot grow to 2147483648 items (a list holds at most 67108864)\n")
+                << set;
+        EXPECT_EQ(Items(self, list), "0,0,0,x");
 
         Val two = Call(self, "ds_list_create");
         Call(self, "ds_list_add", {two, Val(1), Val(2)});

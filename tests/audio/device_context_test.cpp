@@ -12,9 +12,20 @@ using namespace devtest;
 
 namespace {
 
-class DeviceContextTest : public DeviceTest {};
-
 const int16_t kFourFrames[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+
+class DeviceContextTest : public DeviceTest {
+  protected:
+    // A new source with two queued buffers of four mono frames each; returns the source.
+    int32_t QueueOfTwo(int32_t* b1, int32_t* b2) {
+        *b1 = MakeBuffer(AL_FORMAT_MONO16, kFourFrames, 8, 48000);
+        *b2 = MakeBuffer(AL_FORMAT_MONO16, kFourFrames, 8, 48000);
+        int32_t q = NewSource();
+        int32_t both[2] = {*b1, *b2};
+        alSourceQueueBuffers(q, 2, both);
+        return q;
+    }
+};
 
 TEST_F(DeviceContextTest, FreshContextNamesStartAtOneAndDeletedSourcesComeBackNewestFirst) {
     EXPECT_EQ(alGetError(), AL_NO_ERROR);
@@ -167,15 +178,38 @@ TEST_F(DeviceContextTest, BufferAndQueueRules) {
 // A source without a current buffer takes the first queued buffer it has not played yet, so buffers
 // already played but not yet unqueued are not heard again.
 TEST_F(DeviceContextTest, APlayWithoutCurrentBufferStartsAtTheFirstUnplayedQueuedBuffer) {
-    int32_t b1 = MakeBuffer(AL_FORMAT_MONO16, kFourFrames, 8, 48000);
-    int32_t b2 = MakeBuffer(AL_FORMAT_MONO16, kFourFrames, 8, 48000);
-    int32_t q = NewSource();
-    int32_t both[2] = {b1, b2};
-    alSourceQueueBuffers(q, 2, both);
+    int32_t b1 = 0, b2 = 0;
+    int32_t q = QueueOfTwo(&b1, &b2);
     Src(q)->buffersProcessed = 1;
     Src(q)->currentBuffer = nullptr;
     alSourcePlay(q);
     EXPECT_EQ(Src(q)->currentBuffer, Buf(b2));
+}
+
+// The frames a source has still to play: its queue from the read position on (the whole queue
+// before it plays), the rest of a single buffer, nothing once it has stopped or for a bad name.
+TEST_F(DeviceContextTest, PendingFramesCountWhatIsLeftToPlay) {
+    int32_t b1 = 0, b2 = 0;
+    int32_t q = QueueOfTwo(&b1, &b2);
+    EXPECT_EQ(alSourcePendingFrames(q), 8);
+    alSourcePlay(q);
+    Src(q)->offset = 1;
+    EXPECT_EQ(alSourcePendingFrames(q), 7);
+    Src(q)->currentBuffer = Buf(b2);  // the head played through, not yet unqueued
+    Src(q)->buffersProcessed = 1;
+    Src(q)->offset = 3;
+    EXPECT_EQ(alSourcePendingFrames(q), 1);
+    alSourcePause(q);
+    EXPECT_EQ(alSourcePendingFrames(q), 1);
+    alSourceStop(q);
+    EXPECT_EQ(alSourcePendingFrames(q), 0);
+
+    int32_t s = NewSource();  // b1 still sits in q's queue: its links are not s's
+    alSourcei(s, AL_BUFFER, b1);
+    alSourcePlay(s);
+    Src(s)->offset = 2;
+    EXPECT_EQ(alSourcePendingFrames(s), 2);
+    EXPECT_EQ(alSourcePendingFrames(999), 0);
 }
 
 TEST_F(DeviceContextTest, OffsetsAndLoopPoints) {

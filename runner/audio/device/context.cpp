@@ -601,9 +601,11 @@ int64_t alSourcePendingFrames(int32_t name) {
     if (!s || s->state == AL_STOPPED) return 0;
     const bool started = PlayingOrPaused(s) && s->currentBuffer;
     int64_t frames = started ? -int64_t{s->offset} : 0;
+    // Queue links are followed only on a source that has a queue of its own: a buffer given with
+    // AL_BUFFER may also sit in another source's queue, whose links are not this source's data.
     for (const DeviceBuffer* b = started ? s->currentBuffer : s->queueHead; b; b = b->queueNext) {
         frames += b->length;
-        if (b == s->queueTail || b->queueNext == b) break;
+        if (!s->queueHead || b == s->queueTail || b->queueNext == b) break;
     }
     return frames > 0 ? frames : 0;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include <box2d/b2_contact.h>
 
@@ -108,9 +109,12 @@ class Contacts : public Physics {
         AddHandler(ball, EVENT_COLLISION, 1, [this](CInstance* self, CInstance* other) {
             hits.push_back({self->id, other->id, frame});
             points.push_back(IdOf(ReadVariable(self, "phy_collision_points")));
+            if (onHit) onHit(self);
         });
         AddHandler(floor, EVENT_COLLISION, 0, [this](CInstance* self, CInstance* other) {
             hits.push_back({self->id, other->id, frame});
+            points.push_back(IdOf(ReadVariable(self, "phy_collision_points")));
+            if (onHit) onHit(self);
         });
         Finish();
     }
@@ -124,7 +128,8 @@ class Contacts : public Physics {
         int frame;
     };
     std::vector<Hit> hits;
-    std::vector<int32_t> points;
+    std::vector<int32_t> points;  // phy_collision_points as each handler read it
+    std::function<void(CInstance* self)> onHit;
     int frame = 0;
 };
 
@@ -215,6 +220,28 @@ TEST_F(Contacts, ContactRecordsKeepUpToEightManifoldsAndForgetRemovedFixtures) {
     World()->paused = false;
     Frames(1);
     for (const Hit& h : hits) EXPECT_NE(h.self, placed[0]->id);
+}
+
+// The first handler of a pair removes its own fixture: the pair's record, already taken off the
+// stack, forgets it too. That instance then reads no contact (the record no longer names a fixture of
+// its body, and the freed fixture is never reached); the other side still reads the pair's points.
+TEST_F(Contacts, AFixtureRemovedDuringItsCollisionEventIsForgottenByTheRecordBeingRead) {
+    MakeObjects();
+    auto placed = StartPhysicsRoom({{0, 100, 90}, {1, 100, 100}});
+    const int32_t floorFixture = Bind(Box(40, 5, 0), placed[1]);
+    const int32_t ballFixture = Bind(Circle(5, 1), placed[0]);
+    int32_t afterRemoval = -1;
+    onHit = [&](CInstance* self) {
+        if (afterRemoval >= 0) return;
+        const int32_t own = self == placed[0] ? ballFixture : floorFixture;
+        EXPECT_EQ(IdOf(Call("physics_remove_fixture", self, {Real(-1), Real(own)})), 1);
+        afterRemoval = IdOf(ReadVariable(self, "phy_collision_points"));
+    };
+    for (frame = 1; frame <= 30 && afterRemoval < 0; ++frame) Frames(1);
+    ASSERT_EQ(afterRemoval, 0);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_GT(points[0], 0);  // the first handler read the contact before removing its fixture
+    EXPECT_EQ(points[1], points[0]);
 }
 
 TEST_F(Contacts, DestroyedInstancesLoseTheirBodiesAndJointsAtTheNextUpdate) {

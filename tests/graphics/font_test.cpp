@@ -468,6 +468,7 @@ TEST_F(FontTest, TextBlocksWrapJustifyAndSpaceTheirParagraphs) {
     Text_LayoutBlock("a\nbbb", &list, 0, 0, 2, false, 0, 1, 4, &widest, &height);
     ASSERT_EQ(list.count, 2);
     EXPECT_EQ(list.tail->y, H + 1);
+    EXPECT_EQ(height, 2 * H + 1);  // two lines and the line spacing between them
     EXPECT_EQ(widest, static_cast<float>(f->GetAdvance('b') * 3));
     EXPECT_EQ(list.head->xOffset, widest - static_cast<float>(f->GetAdvance('a')));
     Text_FreeLines(&list);

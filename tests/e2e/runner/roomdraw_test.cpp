@@ -40,9 +40,18 @@ void Record(CInstance* self, CInstance*, CCode*, RValue*) {
     }
 }
 
+// Who a layer script ran as: the instance, its layer and whether it stood on one.
+struct LayerScriptSelf {
+    CInstance* self = nullptr;
+    int32_t layer = -2;
+    bool onLayer = false;
+};
+std::vector<LayerScriptSelf> g_layerSelves;
+
 // A layer script: the pass it runs in and the layer it runs for.
-RValue* LayerScript(CInstance*, CInstance*, RValue* result, int, RValue**) {
+RValue* LayerScript(CInstance* self, CInstance*, RValue* result, int, RValue**) {
     g_events.push_back("L" + std::to_string(event_number) + ":" + std::to_string(event_object));
+    if (self) g_layerSelves.push_back({self, self->layerId, self->HasFlag(InstanceFlags::OnLayer)});
     return result;
 }
 
@@ -246,7 +255,8 @@ TEST(RoomDrawE2E, DrawEventsRunInFrameOrderOncePerView) {
 }
 
 // A layer's begin and end scripts run around it in every pass, before the shallower instances'
-// events, with the pass and the layer in the event variables.
+// events, with the pass and the layer in the event variables, as the room's layer-script instance
+// standing on that layer for the call.
 TEST(RoomDrawE2E, LayerScriptsRunAroundTheLayerInEveryPass) {
     E2EHarness h(LayeredRoom());
     ASSERT_TRUE(h.Start());
@@ -255,7 +265,18 @@ TEST(RoomDrawE2E, LayerScriptsRunAroundTheLayerInEveryPass) {
     Call(probe, "layer_script_begin", {Val("Tiles"), Val(0)});
     Call(probe, "layer_script_end", {Val("Tiles"), Val(0)});
     g_events.clear();
+    g_layerSelves.clear();
     ASSERT_EQ(h.RunFrames(1), 1);
+    CInstance* scriptSelf = g_RunRoom ? g_RunRoom->layerScriptInstance : nullptr;
+    ASSERT_NE(scriptSelf, nullptr);
+    ASSERT_FALSE(g_layerSelves.empty());
+    for (const LayerScriptSelf& s : g_layerSelves) {
+        EXPECT_EQ(s.self, scriptSelf);
+        EXPECT_EQ(s.layer, 4);  // the Tiles layer, as event_object names it
+        EXPECT_TRUE(s.onLayer);
+    }
+    EXPECT_EQ(scriptSelf->layerId, -1);
+    EXPECT_FALSE(scriptSelf->HasFlag(InstanceFlags::OnLayer));
     std::vector<std::string> want;
     const auto pass = [&](int subtype, bool probeRuns) {
         want.push_back("L" + std::to_string(subtype) + ":4");

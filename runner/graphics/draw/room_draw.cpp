@@ -305,7 +305,8 @@ void DrawThroughCamera(int32_t cameraId, const RoomDrawView& view) {
         GR_SetView(view.x, view.y, view.width, view.height, view.angle);
     }
     Room_DrawView(CameraRect(camera, view));
-    if (CCamera* active = g_CameraManager.GetActiveCamera()) active->RunEndScript();
+    // The view's own camera ends the view, whatever the drawing left active.
+    if (CCamera* again = g_CameraManager.SetActiveCamera(cameraId)) again->RunEndScript();
     g_CameraManager.SetActiveCamera(-1);
 }
 

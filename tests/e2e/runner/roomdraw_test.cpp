@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,12 @@ namespace {
 
 std::vector<std::string> g_events;
 bool g_leaveSurfaceSet = false;
+std::function<void(CInstance*)> g_duringDraw;  // run by the probe's Draw event when set
 
 template <int Subtype>
 void Record(CInstance* self, CInstance*, CCode*, RValue*) {
     g_events.push_back(std::to_string(Subtype));
+    if (Subtype == 0 && g_duringDraw) g_duringDraw(self);
     if (Subtype == 77 && g_leaveSurfaceSet) {
         g_leaveSurfaceSet = false;
         Call(self, "surface_set_target", {Call(self, "surface_create", {Val(8), Val(8)})});
@@ -294,6 +297,33 @@ TEST(RoomDrawE2E, LayerScriptsRunAroundTheLayerInEveryPass) {
     pass(64, true);
     pass(75, false);
     EXPECT_EQ(g_events, want);
+}
+
+// A view ends with its own camera's end script: a drawing that leaves another camera active (a
+// surface target set and reset after the view's camera was destroyed) runs no other end script.
+TEST(RoomDrawE2E, AViewEndsWithItsOwnCamerasEndScript) {
+    E2EHarness h(LayeredRoom());
+    ASSERT_TRUE(h.Start());
+    CInstance* probe = h.FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    const Val fallback = Call(probe, "camera_get_default", {});
+    ASSERT_GE(fallback.Real(), 0);
+    Call(probe, "camera_set_end_script", {fallback, Val(0)});
+    bool once = true;
+    g_duringDraw = [&](CInstance* self) {
+        if (!once) return;
+        once = false;
+        const Val surface = Call(self, "surface_create", {Val(8), Val(8)});
+        Call(self, "surface_set_target", {surface});  // makes the default camera active
+        Call(self, "camera_destroy", {Call(self, "view_get_camera", {Val(0)})});
+        Call(self, "surface_reset_target", {});  // the saved camera is gone: the default stays
+        Call(self, "surface_free", {surface});
+    };
+    g_events.clear();
+    ASSERT_EQ(h.RunFrames(1), 1);
+    g_duringDraw = nullptr;
+    EXPECT_FALSE(once);
+    for (const std::string& e : g_events) EXPECT_NE(e[0], 'L') << e;  // no camera end script ran
 }
 
 // A surface target left set after the post-draw events is a runtime error the runner reports,

@@ -251,6 +251,7 @@ void RoomDraw_Install() {
     h.spriteFrameOpaque = SpriteFrameOpaque;
     h.forEachOldTile = ForEachOldTile;
     h.layerScriptInstanceExists = [] { return g_RunRoom && g_RunRoom->layerScriptInstance; };
+    h.layerScriptInstance = []() -> CInstance* { return g_RunRoom ? g_RunRoom->EnsureLayerScriptInstance() : nullptr; };
     g_LayerDrawHooks.drawTilemap = DrawTilemapForScript;
     g_LayerDrawHooks.currentDrawDepth = GR_GetDepth;
 }

@@ -1,6 +1,7 @@
 // Fonts without pixels: the FONT chunk written by zvpack and read back, damaged chunks, the font
 // table, line splitting, measuring, effect parameters and the query built-ins' errors.
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,34 @@ TEST_F(FontTest, AGlyphLargerThanItsCacheIsReportedAndLeftUndrawn) {
     EXPECT_TRUE(console.Has("ERROR: Font cache too small for font glyph - cache size is 16x16"));
     EXPECT_EQ(f->GetGlyph('W', false)->x, -1);
     EXPECT_EQ(Rec()->CountOf(GpuOp::Draw), 0u);
+}
+
+// A gradient line blends its corner colours channel by channel with the draw colour merge: two
+// equal letters put the first one's right edge half way, and 255 × 0.5 rounds to even, 128.
+TEST_F(FontTest, GradientLinesBlendTheirCornersAsColoursMerge) {
+    const int32_t id = Font_Add("DejaVuSans.ttf", 10, false, false, 32, 127);
+    CFontZV* f = Font_Data(id);
+    ASSERT_NE(f, nullptr);
+    const int32_t text[] = {'H', 'H', 0};
+    f->GetGlyph('H', true);  // into the cache first, so that the draw below is the only one logged
+    VertexBuilder_Flush();
+    Rec()->ClearLog();
+    f->DrawLineColours(0, 0, text, 0x000000, 0x0000FF, 0xFF0000, 0x000000, 1.0f);
+    VertexBuilder_Flush();
+    std::vector<VertexTextured> v;
+    for (const auto& d : Rec()->Draws()) {
+        const auto& bytes = GpuRecordingDevice::BufferData(d.vertexBuffer);
+        for (uint32_t i = 0; i < d.count; ++i) {
+            VertexTextured one;
+            std::memcpy(&one, &bytes[d.offset + (d.start + i) * d.stride], sizeof one);
+            v.push_back(one);
+        }
+    }
+    ASSERT_EQ(v.size(), 12u);
+    EXPECT_EQ(v[0].colour, 0xFF000000u);  // top-left: colour 1
+    EXPECT_EQ(v[1].colour, 0xFF000080u);  // top-right: half way to colour 2
+    EXPECT_EQ(v[2].colour, 0xFF800000u);  // bottom-right: half way from colour 4 to colour 3
+    EXPECT_EQ(v[7].colour, 0xFF0000FFu);  // the second letter's top-right: colour 2
 }
 
 TEST_F(FontTest, TextSplitsAtBreaksAndWithinAWidth) {
@@ -439,6 +468,7 @@ TEST_F(FontTest, TextBlocksWrapJustifyAndSpaceTheirParagraphs) {
     Text_LayoutBlock("a\nbbb", &list, 0, 0, 2, false, 0, 1, 4, &widest, &height);
     ASSERT_EQ(list.count, 2);
     EXPECT_EQ(list.tail->y, H + 1);
+    EXPECT_EQ(height, 2 * H + 1);  // two lines and the line spacing between them
     EXPECT_EQ(widest, static_cast<float>(f->GetAdvance('b') * 3));
     EXPECT_EQ(list.head->xOffset, widest - static_cast<float>(f->GetAdvance('a')));
     Text_FreeLines(&list);

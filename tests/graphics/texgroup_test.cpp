@@ -259,6 +259,38 @@ TEST_F(TextureGroups, MissingDamagedOrEscapingPagesFailWithALine) {
     EXPECT_STREQ(name, "");
 }
 
+// A prefetching load picks the page's decoder by the file's first bytes; without a job manager to
+// run the decode the page is made from the file, the decoder still named.
+TEST_F(TextureGroups, PrefetchingLoadsNameTheDecoderByTheFirstBytes) {
+    Load();
+    ASSERT_EQ(g_JobManager, nullptr);
+    const struct {
+        std::vector<uint8_t> head;
+        PageDecoder decoder;
+    } cases[] = {
+        {{0x89, 'P', 'N', 'G', 13, 10, 26, 10}, PageDecoder::Png},
+        {{'G', 'I', 'F', '8', '9', 'a', 0, 0}, PageDecoder::Gif},
+        {{0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F'}, PageDecoder::Jpeg},
+        {{'f', 'i', 'o', 'q', 0, 0, 0, 0}, PageDecoder::QoifImage},
+        {{0x13, 0xAB, 0xA1, 0x5C, 0, 0, 0, 0}, PageDecoder::MarkerWord},
+        {{'D', 'D', 'S', ' ', 0, 0, 0, 0}, PageDecoder::None},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes = c.head;
+        TexturePageLoad load;
+        load.page = TextureGroup_Get(1)->textures[0];
+        load.record = GR_Texture_Find(load.page);
+        load.prefetch = true;
+        load.state = 3;
+        load.data = bytes.data();
+        load.dataSize = static_cast<int32_t>(bytes.size());
+        EXPECT_FALSE(m->FetchTexture(&load, true));
+        EXPECT_EQ(load.decoder, c.decoder) << int(c.head[0]);
+        EXPECT_EQ(load.state.load(), 5) << int(c.head[0]);
+        load.data = nullptr;
+    }
+}
+
 TEST_F(TextureGroups, PageFileNamesAreBuiltAndBounded) {
     Load("sub/dir");
     char name[kTextureGroupFileMax];

@@ -256,7 +256,8 @@ void F_DbgDropDown(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) 
     }
     const char* label = nullptr;
     if (argc >= 4) label = OptionalText(argc, args, 3);
-    if (argc >= 3 && !labelArray) label = OptionalText(argc, args, 2);
+    // Unlike the other controls' labels, a third argument here is text whatever it holds, undefined too.
+    if (argc >= 3 && !labelArray) label = Arg_GetString(args, 2);
     const std::string labelText = label ? label : "";
     const char* labelOrNone = label ? labelText.c_str() : nullptr;
     if (!values) {

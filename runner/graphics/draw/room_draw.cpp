@@ -6,6 +6,8 @@
 
 #include "runner/core/code/profile_sections.h"
 #include "runner/core/error/error.h"
+#include "runner/core/script/script.h"
+#include "runner/core/value/convert.h"
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/camera/camera.h"
 #include "runner/graphics/d3d/display.h"
@@ -303,7 +305,8 @@ void DrawThroughCamera(int32_t cameraId, const RoomDrawView& view) {
         GR_SetView(view.x, view.y, view.width, view.height, view.angle);
     }
     Room_DrawView(CameraRect(camera, view));
-    if (CCamera* active = g_CameraManager.GetActiveCamera()) active->RunEndScript();
+    // The view's own camera ends the view, whatever the drawing left active.
+    if (CCamera* again = g_CameraManager.SetActiveCamera(cameraId)) again->RunEndScript();
     g_CameraManager.SetActiveCamera(-1);
 }
 
@@ -650,7 +653,26 @@ void Layer_RunDrawScript(int32_t layerId, const RValue* script, int32_t type, in
     event_object = layerId;
     event_type = type;
     event_number = subtype;
-    Camera_RunScriptValue(script);
+    // A method runs as the camera scripts do; a script index runs as the room's layer-script
+    // instance, standing on the layer for the call.
+    if (RValue_Kind(script) == VALUE_OBJECT) {
+        Camera_RunScriptValue(script);
+        return;
+    }
+    int32_t index = RValue_ToInt32(script);
+    if (index == -1) return;
+    CInstance* self = g_RoomDrawHooks.layerScriptInstance ? g_RoomDrawHooks.layerScriptInstance() : nullptr;
+    if (!self) return;
+    constexpr int32_t kScriptIdBase = 100000;  // scripts' own ids start here
+    if (index < kScriptIdBase) index += kScriptIdBase;
+    self->instFlags |= InstanceFlags::OnLayer;
+    self->layerId = layerId;
+    RValue result{};
+    ConstructValueUnset(&result);
+    Script_Run(index, self, self, 0, &result, nullptr);
+    FreeValueIfCounted(&result);
+    self->instFlags &= ~InstanceFlags::OnLayer;
+    self->layerId = -1;
 }
 
 namespace {

@@ -88,6 +88,9 @@ struct RoomDrawHooks {
     // Whether the layer-script instance exists (some layer was given a begin or end script); until
     // it does, draw-type events may take the single-instance shortcut and run no layer scripts.
     bool (*layerScriptInstanceExists)() = nullptr;
+    // The room's layer-script instance, made when missing: self and other of layer scripts given as
+    // script indices. Null without a room.
+    CInstance* (*layerScriptInstance)() = nullptr;
     // Run once per frame before anything is drawn (work the areas defer to the drawing).
     void (*beforeDrawing)() = nullptr;
     // The frame's pending changes (depths, activations, object changes), applied after each

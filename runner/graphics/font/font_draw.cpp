@@ -6,6 +6,7 @@
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/font/font.h"
 #include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/prim/primitives.h"
 #include "runner/graphics/quad/quad.h"
 #include "runner/graphics/shader/current_shader.h"
 #include "runner/graphics/texture/gpu_texture.h"
@@ -15,17 +16,6 @@ namespace {
 uint32_t AlphaByte(float alpha) {
     auto a = static_cast<int32_t>(alpha * 255.0f);
     return static_cast<uint32_t>(std::clamp(a, 0, 255));
-}
-
-// Per-channel blend of two colours (the top byte is not a channel).
-uint32_t Blend(uint32_t a, uint32_t b, float t) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        float ca = static_cast<float>((a >> shift) & 0xFF), cb = static_cast<float>((b >> shift) & 0xFF);
-        auto c = static_cast<int32_t>(ca + (cb - ca) * t);
-        out |= static_cast<uint32_t>(std::clamp(c, 0, 255)) << shift;
-    }
-    return out;
 }
 
 // The pen's place and the quad's corners for one glyph; shared by the straight and rotated forms.
@@ -190,8 +180,8 @@ void CFontZV::DrawQuadLine(float x, float y, const int32_t* text, float angle, f
 
 void CFontZV::DrawLine(float x, float y, const int32_t* text, uint32_t colour, float alpha) {
     if (sprite >= 0) {
-        DrawSpriteLine(x, y - static_cast<float>(ascenderOffset) * yScale, text, xScale, yScale, 0, &colour, false,
-                       alpha, 0, 0);
+        DrawSpriteLine(x, y - static_cast<float>(ascenderOffset) * yScale, text, xScale, yScale, 0, &colour,
+                       false, alpha, 0, 0);
         return;
     }
     DrawQuadLine(x, y - static_cast<float>(ascenderOffset) * yScale, text, 0, xScale, yScale, colour, alpha,
@@ -204,8 +194,9 @@ void CFontZV::DrawLineSpaced(float x, float y, const int32_t* text, uint32_t col
     if (sprite >= 0) {
         FontSpriteInfo info;
         if (!SpriteInfo(sprite, &info)) return;
-        DrawSpriteLine(x + static_cast<float>(info.originX) * xScale, y + static_cast<float>(info.originY) * yScale,
-                       text, xScale, yScale, 0, &colour, false, alpha, letterSpacing, spaceExtra);
+        DrawSpriteLine(x + static_cast<float>(info.originX) * xScale,
+                       y + static_cast<float>(info.originY) * yScale, text, xScale, yScale, 0, &colour, false,
+                       alpha, letterSpacing, spaceExtra);
         return;
     }
     DrawQuadLine(x, y, text, 0, xScale, yScale, colour, alpha, letterSpacing, spaceExtra, false);
@@ -240,8 +231,8 @@ void DrawGradient(CFontZV* font, float x, float y, const int32_t* text, float xs
         [&](const FontGlyph* g) {
             const float step = static_cast<float>(g->shift) * font->xScale;
             const float t0 = width != 0 ? sum / width : 0, t1 = width != 0 ? (sum + step) / width : 0;
-            const uint32_t tl = Blend(c1, c2, t0), tr = Blend(c1, c2, t1);
-            const uint32_t br = Blend(c4, c3, t1), bl = Blend(c4, c3, t0);
+            const uint32_t tl = Colour_Merge(c1, c2, t0), tr = Colour_Merge(c1, c2, t1);
+            const uint32_t br = Colour_Merge(c4, c3, t1), bl = Colour_Merge(c4, c3, t0);
             float gx, gy;
             if (rotated) {
                 const float along = (static_cast<float>(g->offset) - pad - 1) * xs, down = -(pad + 1) * ys;
@@ -279,9 +270,10 @@ void CFontZV::DrawLineColours(float x, float y, const int32_t* text, uint32_t c1
         FontSpriteInfo info;
         if (!SpriteInfo(sprite, &info)) return;
         const uint32_t colours[4] = {c1, c2, c3, c4};
-        DrawSpriteLine(x - static_cast<float>(info.originX) * xScale,
-                       y - static_cast<float>(ascenderOffset) * yScale - static_cast<float>(info.originY) * yScale,
-                       text, xScale, yScale, 0, colours, true, alpha, 0, 0);
+        DrawSpriteLine(
+            x - static_cast<float>(info.originX) * xScale,
+            y - static_cast<float>(ascenderOffset) * yScale - static_cast<float>(info.originY) * yScale, text,
+            xScale, yScale, 0, colours, true, alpha, 0, 0);
         return;
     }
     DrawGradient(this, x, y - static_cast<float>(ascenderOffset) * yScale, text, xScale, yScale, 0, c1, c2,
@@ -324,8 +316,9 @@ void CFontZV::DrawSpriteLine(float x, float y, const int32_t* text, float xs, fl
                 if (gradient) {
                     const float next = sum + static_cast<float>(g->shift) * xScale;
                     const float t0 = width != 0 ? sum / width : 0, t1 = width != 0 ? next / width : 0;
-                    const uint32_t corners[4] = {Blend(colours[0], colours[1], t0), Blend(colours[0], colours[1], t1),
-                                                 Blend(colours[3], colours[2], t1), Blend(colours[3], colours[2], t0)};
+                    const uint32_t corners[4] = {
+                        Colour_Merge(colours[0], colours[1], t0), Colour_Merge(colours[0], colours[1], t1),
+                        Colour_Merge(colours[3], colours[2], t1), Colour_Merge(colours[3], colours[2], t0)};
                     hooks.drawGeneral(sprite, g->w, gx, gy, xs, ys, angle, corners, alpha);
                 } else {
                     hooks.draw(sprite, g->w, gx, gy, xs, ys, angle, colours[0], alpha);

@@ -37,8 +37,11 @@ CFontZV::CFontZV(int32_t spriteIndex, const char* characters, bool proportional,
     std::vector<uint16_t> chars;
     const int32_t n = std::min(info.frameCount, decoded);
     for (int32_t j = 0; j < n; ++j) chars.push_back(static_cast<uint16_t>(codes[j]));
+    // A space anywhere in the text, even past the last frame, means the font gets none of its own.
+    bool addSpace = true;
+    for (int32_t j = 0; j < decoded; ++j)
+        if (static_cast<uint16_t>(codes[j]) == 32) addSpace = false;
     std::free(codes);
-    const bool addSpace = std::find(chars.begin(), chars.end(), uint16_t{32}) == chars.end();
     if (addSpace) chars.push_back(32);
 
     int32_t widestLetter = -999;

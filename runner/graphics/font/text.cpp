@@ -434,6 +434,8 @@ void Text_LayoutBlock(const char* text, TextLineList* list, int32_t frameWidth, 
                 TextLine* line = AddBlockLine(list, buf + p, sum, width, 0);
                 line->last = p == e || lastParagraph;
                 sum += H + lineSpacing;
+                // Only the last paragraph adds its spacing, which the height then takes off again.
+                if (lastParagraph) sum += paragraphSpacing;
                 continue;
             }
             int32_t q = p;

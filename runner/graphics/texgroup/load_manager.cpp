@@ -20,6 +20,7 @@ std::unique_ptr<TextureLoadManager> g_manager;
 
 constexpr uint32_t kPngWord = 0x474E5089u;
 constexpr uint32_t kMarkerWord = 0x5CA1AB13u;
+constexpr uint32_t kJpegWord = 0xFFD8FFu;  // the bytes FF D8 FF read as a little-endian word
 
 // Page loads end in 10; the failing states 11 to 14 pass through their result first.
 enum : int32_t {
@@ -121,6 +122,10 @@ void OnDecodedAs(void* pixels, int32_t width, int32_t height, bool whiteAlpha, v
 }
 
 void OnDecoded(void* pixels, int32_t width, int32_t height, void* user) {
+    OnDecodedAs(pixels, width, height, false, user);
+}
+
+void OnJpegDecoded(void* pixels, int32_t width, int32_t height, void* user, bool) {
     OnDecodedAs(pixels, width, height, false, user);
 }
 
@@ -270,7 +275,8 @@ bool TextureLoadManager::FetchTexture(TexturePageLoad* load, bool asynchronous) 
                 const uint32_t word = FirstWord(data, size);
                 void* user = reinterpret_cast<void*>(intptr_t{load->id});
                 bool submitted = false;
-                // GIF and JPEG pages are made from the file; SetupD3DTexture decodes them.
+                // A decode that cannot be submitted leaves the page to be made from the file
+                // (SetupD3DTexture decodes it then).
                 if (word == kPngWord) {
                     load->decoder = PageDecoder::Png;
                     load->state = kDecoding;
@@ -280,6 +286,15 @@ bool TextureLoadManager::FetchTexture(TexturePageLoad* load, bool asynchronous) 
                     load->state = kDecoding;
                     submitted =
                         QoifImage_SubmitJob(data, static_cast<size_t>(size), OnQoifDecoded, user, -1, true);
+                } else if (std::memcmp(&word, "GIF8", 4) == 0) {
+                    load->decoder = PageDecoder::Gif;
+                    load->state = kDecoding;
+                    submitted = Image_DecodeGIFAsync(data, static_cast<size_t>(size), OnDecoded, user, -1, true);
+                } else if ((word & 0xFFFFFFu) == kJpegWord) {
+                    load->decoder = PageDecoder::Jpeg;
+                    load->state = kDecoding;
+                    submitted =
+                        Image_DecodeJPEGAsync(data, static_cast<size_t>(size), OnJpegDecoded, user, -1, true);
                 } else if (word == kMarkerWord) {
                     load->decoder = PageDecoder::MarkerWord;
                 }

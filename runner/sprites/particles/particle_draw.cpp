@@ -8,6 +8,7 @@
 #include "runner/graphics/image/builtin_image.h"
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/prim/colour.h"
 #include "runner/graphics/prim/primitives.h"
 #include "runner/graphics/quad/quad.h"
 #include "runner/graphics/state/render_state.h"
@@ -32,13 +33,6 @@ GPUTexture* g_shapeTextures[kParticleShapeCount] = {};
 TPageEntry* g_shapeImages[kParticleShapeCount] = {};
 
 constexpr double kPi = 3.14159265358979323846;
-
-uint32_t Multiply(uint32_t a, uint32_t b) {
-    uint32_t out = 0;
-    for (int shift = 0; shift <= 16; shift += 8)
-        out |= ((((a >> shift) & 0xFF) * ((b >> shift) & 0xFF)) / 255) << shift;
-    return out;
-}
 
 void DrawShapeQuad(GPUTexture* texture, float x, float y, float xs, float ys, float angle, uint32_t colour,
                    float alpha) {
@@ -140,7 +134,8 @@ void ParticleEmitter_DrawParticles(ParticleSystem* ps, ParticleEmitter* em, int3
             restore();
             additive = false;
         }
-        const uint32_t c = Multiply(ps->colour, Multiply(static_cast<uint32_t>(p.colour) & 0xFFFFFF, colour));
+        const uint32_t c =
+            Colour_Multiply(ps->colour, Colour_Multiply(static_cast<uint32_t>(p.colour) & 0xFFFFFF, colour));
         const float a = ps->alpha * p.alpha * alpha;
         const float x = p.x + ox, y = p.y + oy;
         if (sprite)

@@ -402,8 +402,9 @@ TEST_F(DebuggerPickE2E, DebugEventsCountAndReachTheIde) {
     EXPECT_EQ(QueuedLines(status, "ResourceCounts", kDebugOutputGeneral), 1);
 }
 
-// A drop-down whose label is undefined takes its reference's name, as one given no label does.
-TEST(DebugViewE2E, ADropDownWithAnUndefinedLabelIsNamedByItsReference) {
+// A drop-down's third argument is its label as text, an undefined one too; without one the
+// drop-down takes its reference's name.
+TEST(DebugViewE2E, ADropDownLabelIsItsThirdArgumentAsTextUndefinedToo) {
     auto harness = SquareGameWithLink();
     ASSERT_NE(harness, nullptr) << GameData_LastError().message;
     DebugView_DeleteAll();
@@ -415,13 +416,14 @@ TEST(DebugViewE2E, ADropDownWithAnUndefinedLabelIsNamedByItsReference) {
         EXPECT_EQ(Call(self, "handle_parse", {Val("ref dbgref 99999")}).Kind(), VALUE_UNDEFINED);
         Call(self, "dbg_drop_down", {ref, Val("Low,Mid:5,High"), Val()});
         Call(self, "dbg_drop_down", {ref, Val("Low,High"), Val("Pick")});
+        Call(self, "dbg_drop_down", {ref, Val("Low,High")});
     }));
     std::vector<std::string> labels;
     for (DBGView* v = DebugView_FirstView(); v; v = static_cast<DBGView*>(v->next))
         for (DBGSection* s = v->first; s; s = static_cast<DBGSection*>(s->next))
             for (DBGControl* c = s->first; c; c = c->next)
                 if (auto* bound = dynamic_cast<DBGBoundControl*>(c)) labels.push_back(bound->label);
-    EXPECT_EQ(labels, (std::vector<std::string>{"choice", "Pick"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"undefined", "Pick", "choice"}));
     DebugView_DeleteAll();
 }
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,19 +31,30 @@ namespace {
 
 std::vector<std::string> g_events;
 bool g_leaveSurfaceSet = false;
+std::function<void(CInstance*)> g_duringDraw;  // run by the probe's Draw event when set
 
 template <int Subtype>
 void Record(CInstance* self, CInstance*, CCode*, RValue*) {
     g_events.push_back(std::to_string(Subtype));
+    if (Subtype == 0 && g_duringDraw) g_duringDraw(self);
     if (Subtype == 77 && g_leaveSurfaceSet) {
         g_leaveSurfaceSet = false;
         Call(self, "surface_set_target", {Call(self, "surface_create", {Val(8), Val(8)})});
     }
 }
 
+// Who a layer script ran as: the instance, its layer and whether it stood on one.
+struct LayerScriptSelf {
+    CInstance* self = nullptr;
+    int32_t layer = -2;
+    bool onLayer = false;
+};
+std::vector<LayerScriptSelf> g_layerSelves;
+
 // A layer script: the pass it runs in and the layer it runs for.
-RValue* LayerScript(CInstance*, CInstance*, RValue* result, int, RValue**) {
+RValue* LayerScript(CInstance* self, CInstance*, RValue* result, int, RValue**) {
     g_events.push_back("L" + std::to_string(event_number) + ":" + std::to_string(event_object));
+    if (self) g_layerSelves.push_back({self, self->layerId, self->HasFlag(InstanceFlags::OnLayer)});
     return result;
 }
 
@@ -246,7 +258,8 @@ TEST(RoomDrawE2E, DrawEventsRunInFrameOrderOncePerView) {
 }
 
 // A layer's begin and end scripts run around it in every pass, before the shallower instances'
-// events, with the pass and the layer in the event variables.
+// events, with the pass and the layer in the event variables, as the room's layer-script instance
+// standing on that layer for the call.
 TEST(RoomDrawE2E, LayerScriptsRunAroundTheLayerInEveryPass) {
     E2EHarness h(LayeredRoom());
     ASSERT_TRUE(h.Start());
@@ -255,7 +268,18 @@ TEST(RoomDrawE2E, LayerScriptsRunAroundTheLayerInEveryPass) {
     Call(probe, "layer_script_begin", {Val("Tiles"), Val(0)});
     Call(probe, "layer_script_end", {Val("Tiles"), Val(0)});
     g_events.clear();
+    g_layerSelves.clear();
     ASSERT_EQ(h.RunFrames(1), 1);
+    CInstance* scriptSelf = g_RunRoom ? g_RunRoom->layerScriptInstance : nullptr;
+    ASSERT_NE(scriptSelf, nullptr);
+    ASSERT_FALSE(g_layerSelves.empty());
+    for (const LayerScriptSelf& s : g_layerSelves) {
+        EXPECT_EQ(s.self, scriptSelf);
+        EXPECT_EQ(s.layer, 4);  // the Tiles layer, as event_object names it
+        EXPECT_TRUE(s.onLayer);
+    }
+    EXPECT_EQ(scriptSelf->layerId, -1);
+    EXPECT_FALSE(scriptSelf->HasFlag(InstanceFlags::OnLayer));
     std::vector<std::string> want;
     const auto pass = [&](int subtype, bool probeRuns) {
         want.push_back("L" + std::to_string(subtype) + ":4");
@@ -273,6 +297,33 @@ TEST(RoomDrawE2E, LayerScriptsRunAroundTheLayerInEveryPass) {
     pass(64, true);
     pass(75, false);
     EXPECT_EQ(g_events, want);
+}
+
+// A view ends with its own camera's end script: a drawing that leaves another camera active (a
+// surface target set and reset after the view's camera was destroyed) runs no other end script.
+TEST(RoomDrawE2E, AViewEndsWithItsOwnCamerasEndScript) {
+    E2EHarness h(LayeredRoom());
+    ASSERT_TRUE(h.Start());
+    CInstance* probe = h.FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    const Val fallback = Call(probe, "camera_get_default", {});
+    ASSERT_GE(fallback.Real(), 0);
+    Call(probe, "camera_set_end_script", {fallback, Val(0)});
+    bool once = true;
+    g_duringDraw = [&](CInstance* self) {
+        if (!once) return;
+        once = false;
+        const Val surface = Call(self, "surface_create", {Val(8), Val(8)});
+        Call(self, "surface_set_target", {surface});  // makes the default camera active
+        Call(self, "camera_destroy", {Call(self, "view_get_camera", {Val(0)})});
+        Call(self, "surface_reset_target", {});  // the saved camera is gone: the default stays
+        Call(self, "surface_free", {surface});
+    };
+    g_events.clear();
+    ASSERT_EQ(h.RunFrames(1), 1);
+    g_duringDraw = nullptr;
+    EXPECT_FALSE(once);
+    for (const std::string& e : g_events) EXPECT_NE(e[0], 'L') << e;  // no camera end script ran
 }
 
 // A surface target left set after the post-draw events is a runtime error the runner reports,

@@ -76,6 +76,12 @@ TEST(SpriteFontsE2E, AProportionalSpriteFontDrawsItsFramesAsLetters) {
         Val fixed = Call(self, "font_add_sprite_ext", {Val(0), Val("xyz"), Val(0), Val(0)});
         Call(self, "draw_set_font", {fixed});
         EXPECT_EQ(Call(self, "string_width", {Val("xyz")}).Real(), 24);
+        // A space in the text past the last frame: the font gets no space of its own, so a space
+        // neither draws nor advances.
+        Val noSpace = Call(self, "font_add_sprite_ext", {Val(0), Val("ABC "), Val(1), Val(1)});
+        Call(self, "draw_set_font", {noSpace});
+        EXPECT_EQ(Call(self, "string_width", {Val("A A")}).Real(), 10);
+        Call(self, "font_delete", {noSpace});
         Call(self, "draw_set_font", {font});
 
         EXPECT_EQ(ErrorOf([&] {

@@ -148,14 +148,16 @@ std::string ShapelessHero() {
 }
 
 // The game's chunks up to the objects: the hero (sprite 0, of collision kind heroKind) from json and
-// a 4 x 4 block (sprite 1) of collision kind blockKind.
+// a 4 x 4 block (sprite 1) of collision kind blockKind; boxes of whole pixels when integerBounds.
 void WriteHeroAndBlock(DataFileWriter& w, const char* name, const std::string& json, int32_t blockKind,
-                       int32_t heroKind) {
+                       int32_t heroKind, bool integerBounds = false) {
     GeneralInfo g;
     g.displayName = name;
     g.roomOrder = {0};
     Zvpack_WriteGEN8(w, g);
-    Zvpack_WriteOPTN(w, OptionsInfo{});
+    OptionsInfo options;
+    if (integerBounds) options.flags |= 1u << 27;
+    Zvpack_WriteOPTN(w, options);
     Zvpack_WriteCompiledCODE(w, StepProbe_Table());
     SpriteInfo block;
     block.name = "spr_block";
@@ -292,6 +294,34 @@ TEST(SkeletonKindsE2E, TheCollisionKindsChooseTheSkeleton) {
         EXPECT_NEAR(h.InstanceReal(masked, "bbox_right"), c.box[2], 1) << c.what;
         EXPECT_NEAR(h.InstanceReal(masked, "bbox_bottom"), c.box[3], 1) << c.what;
     }
+}
+
+// Boxes of whole pixels round the points of the per-pixel tests only: a skeleton's shapes take the
+// point and the segment as given. The triangle's left side runs from (44, 100) up to (50, 68), so at
+// y 80 it lies at x 47.75: x 47.6 is beside the shape, the whole pixel 48 on it.
+TEST(SkeletonShapesE2E, WholePixelBoxesLeaveTheShapeTestsUnrounded) {
+    StepProbe_Reset();
+    DataFileWriter w;
+    WriteHeroAndBlock(w, "e2e skeleton whole pixels", TriangleHero(), 0, 3, true);
+    ObjectInfo object;
+    object.name = "obj_masked";
+    object.mask = 0;
+    E2EHarness h(StepProbe_OneObjectGame(w, object, 40, 100));
+    ASSERT_TRUE(h.Start());
+    CInstance* masked = h.FirstInstance("obj_masked");
+    ASSERT_NE(masked, nullptr);
+    double beside = 0, on = 0, line = 0, lineOn = 0;
+    EXPECT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
+        beside = Call(self, "collision_point", {Val(47.6), Val(80), Val(0), Val(1), Val(0)}).Real();
+        on = Call(self, "collision_point", {Val(48.4), Val(80), Val(0), Val(1), Val(0)}).Real();
+        line = Call(self, "collision_line", {Val(30), Val(80), Val(47.6), Val(80), Val(0), Val(1), Val(0)}).Real();
+        lineOn =
+            Call(self, "collision_line", {Val(30), Val(80), Val(48.4), Val(80), Val(0), Val(1), Val(0)}).Real();
+    }));
+    EXPECT_EQ(beside, -4);
+    EXPECT_EQ(on, masked->id);
+    EXPECT_EQ(line, -4);
+    EXPECT_EQ(lineOn, masked->id);
 }
 
 }  // namespace e2e_skeleton_mask

@@ -39,12 +39,14 @@ inline std::vector<uint8_t> HeroPagePixels() {
     return px;
 }
 
-// Writes TXTR and TPAG (the page) and the SPRT sprites: the hero (index 0), then the others, then
-// one bitmap sprite per framed pair, whose single frame is that entry of the hero's page.
+// Writes TXTR and TPAG (the page) and the SPRT sprites: the hero (index 0, of the given collision
+// kind), then the others, then one bitmap sprite per framed pair, whose single frame is that entry of
+// the hero's page.
 inline void WriteHeroSprites(DataFileWriter& w, std::vector<std::optional<SpriteInfo>> others = {},
                              const std::string& json = HeroFixture("hero.json"),
                              const std::string& atlas = HeroFixture("hero.atlas"),
-                             const std::vector<std::pair<SpriteInfo, TexturePageEntry>>& framed = {}) {
+                             const std::vector<std::pair<SpriteInfo, TexturePageEntry>>& framed = {},
+                             int32_t heroCollisionKind = 3) {
     const std::vector<uint8_t> px = HeroPagePixels();
     TexturePageInfo page;
     page.width = page.height = 32;
@@ -59,6 +61,8 @@ inline void WriteHeroSprites(DataFileWriter& w, std::vector<std::optional<Sprite
     hero.width = hero.height = 32;
     hero.bboxRight = hero.bboxBottom = 31;
     hero.originX = hero.originY = 16;
+    // Collides by its skeleton's shapes unless told otherwise.
+    hero.collisionKind = heroCollisionKind;
     hero.frames = {{"TPAG", at[0]}};
     hero.skeletonBlock = Zvpack_SkeletonBlock(json, atlas, {{32, 32}});
     others.insert(others.begin(), hero);

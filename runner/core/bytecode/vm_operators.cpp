@@ -141,11 +141,14 @@ int64_t ParseInt64OrRaise(const CountedString* s, bool* ok) {
     return l;
 }
 
-// Operators other than DoAdd and DoMul read a string operand as a real.
-void StringToReal(Operand& o, VMState* state, Op op) {
+// Operators other than DoAdd and DoMul read a string operand as a real. Division and the integer
+// quotient name the top operand's position when a variable brought the text.
+void StringToReal(Operand& o, VMState* state, Op op, bool top = false) {
     if (o.code != VT_STRING) return;
     bool ok;
     const double d = ParseRealOrRaise(o.s, &ok);
+    if (!ok && top && o.var && (op == Op::Div || op == Op::Rem))
+        VM_Raise(state, "%s :1: Execution Engine - Cannot operate on string type", OpName(op));
     if (!ok) VM_Raise(state, "%s :: Execution Engine - Cannot operate on string type", OpName(op));
     ReleaseOperand(o);
     o.code = VT_DOUBLE;
@@ -265,7 +268,7 @@ bool Compute(Op op, Operand& a, Operand& b, VMState* state, Result* out) {
             return Numeric(op, a, b, out);
         case Op::Div: {
             StringToReal(a, state, op);
-            StringToReal(b, state, op);
+            StringToReal(b, state, op, true);
             if (!(a.code == VT_DOUBLE || IsInt(a)) || !(b.code == VT_DOUBLE || IsInt(b))) return false;
             if (a.code == VT_DOUBLE || b.code == VT_DOUBLE) {
                 *out = Real(AsReal(a) / AsReal(b));
@@ -278,7 +281,7 @@ bool Compute(Op op, Operand& a, Operand& b, VMState* state, Result* out) {
         }
         case Op::Rem: {
             StringToReal(a, state, op);
-            StringToReal(b, state, op);
+            StringToReal(b, state, op, true);
             if (!(a.code == VT_DOUBLE || IsInt(a)) || !(b.code == VT_DOUBLE || IsInt(b))) return false;
             const int64_t x = a.code == VT_DOUBLE ? Real_TruncInt64(a.d) : a.l;
             const int64_t y = b.code == VT_DOUBLE ? Real_TruncInt64(b.d) : b.l;

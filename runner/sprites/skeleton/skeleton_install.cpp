@@ -15,16 +15,26 @@ namespace {
 
 CollisionMaskHooks g_previous;
 
-// The skeleton that answers for the sprite's shape: the mask skeleton when the sprite is the
-// instance's mask, else the instance's own when it shows the sprite.
-CSkeletonInstance* Posed(CInstance* inst, int32_t sprite) {
+// A sprite of the skeleton collision kind collides by its skeleton's shapes; a skeleton sprite of
+// another kind collides as that kind (its box for a rectangle).
+constexpr int32_t kCollisionShapes = 3;
+
+bool CollidesByShapes(int32_t sprite) {
     const CSprite* s = Sprite_Data(sprite);
-    if (!s || s->kind != kSpriteSkeleton) return nullptr;
-    CSkeletonInstance* st = nullptr;
-    if (inst->maskIndex >= 0)
-        st = inst->maskIndex == sprite ? inst->GetMaskSkeleton() : nullptr;
-    else if (inst->spriteIndex == sprite)
-        st = Skeleton_OfInstance(inst);
+    return s && s->collisionKind == kCollisionShapes;
+}
+
+// The instance's collision skeleton: its mask's when mask_index names a sprite colliding by shapes,
+// else its own when its sprite collides so (even under a mask of another kind); else none.
+CSkeletonInstance* CollisionSkeleton(CInstance* inst) {
+    if (inst->maskIndex >= 0 && CollidesByShapes(inst->maskIndex)) return inst->GetMaskSkeleton();
+    if (CollidesByShapes(inst->spriteIndex)) return Skeleton_OfInstance(inst);
+    return nullptr;
+}
+
+// The collision skeleton when it can be posed; one whose data did not load has no shapes.
+CSkeletonInstance* Posed(CInstance* inst) {
+    CSkeletonInstance* st = CollisionSkeleton(inst);
     return st && st->skeleton ? st : nullptr;
 }
 
@@ -44,8 +54,8 @@ struct Owner {
     ~Owner() { g_CurrentDrawInstance = saved; }
 };
 
-bool SkeletonBox(CInstance* inst, int32_t sprite, float box[4]) {
-    CSkeletonInstance* st = Posed(inst, sprite);
+bool SkeletonBox(CInstance* inst, float box[4]) {
+    CSkeletonInstance* st = Posed(inst);
     if (!st) return false;
     Owner o(st == inst->maskSkeleton ? nullptr : inst);
     skl::SetYDown(true);
@@ -53,15 +63,12 @@ bool SkeletonBox(CInstance* inst, int32_t sprite, float box[4]) {
                               inst->imageAngle, box);
 }
 
-bool Mask(int32_t sprite, CollisionMask* out) {
-    if (!g_previous.mask || !g_previous.mask(sprite, out)) return false;
-    const CSprite* s = Sprite_Data(sprite);
-    if (s && s->kind == kSpriteSkeleton) out->kind = kCollisionMaskSkeleton;
-    return true;
+bool UsesSkeleton(CInstance* inst) {
+    return CollisionSkeleton(inst) != nullptr;
 }
 
 bool Point(CInstance* inst, int32_t sprite, float px, float py) {
-    if (CSkeletonInstance* st = Posed(inst, sprite)) {
+    if (CSkeletonInstance* st = Posed(inst)) {
         Owner o(inst);
         return st->CollidesWithPoint(Frame(inst, st), inst->x, inst->y, inst->imageXScale, inst->imageYScale,
                                      inst->imageAngle, px, py);
@@ -73,30 +80,32 @@ bool Point(CInstance* inst, int32_t sprite, float px, float py) {
 // or -1 when the instance shows no skeleton.
 using ShapeTest = bool (CSkeletonInstance::*)(float, float, float, float, float, float, float, float, float,
                                               float);
-int PosedTest(CInstance* inst, int32_t sprite, ShapeTest test, float a, float b, float c, float d) {
-    CSkeletonInstance* st = Posed(inst, sprite);
+// The ellipse test places the skeleton at the instance's whole-pixel position, as it does the box.
+int PosedTest(CInstance* inst, ShapeTest test, float a, float b, float c, float d, bool wholePixels = false) {
+    CSkeletonInstance* st = Posed(inst);
     if (!st) return -1;
     Owner o(inst);
-    return (st->*test)(Frame(inst, st), inst->x, inst->y, inst->imageXScale, inst->imageYScale,
-                       inst->imageAngle, a, b, c, d)
+    const float x = wholePixels ? std::nearbyint(inst->x) : inst->x;
+    const float y = wholePixels ? std::nearbyint(inst->y) : inst->y;
+    return (st->*test)(Frame(inst, st), x, y, inst->imageXScale, inst->imageYScale, inst->imageAngle, a, b, c, d)
                ? 1
                : 0;
 }
 
 bool Rectangle(CInstance* inst, int32_t sprite, float x1, float y1, float x2, float y2) {
-    const int r = PosedTest(inst, sprite, &CSkeletonInstance::CollidesWithRectangle, x1, y1, x2, y2);
+    const int r = PosedTest(inst, &CSkeletonInstance::CollidesWithRectangle, x1, y1, x2, y2);
     if (r >= 0) return r == 1;
     return g_previous.preciseRectangle && g_previous.preciseRectangle(inst, sprite, x1, y1, x2, y2);
 }
 
 bool Ellipse(CInstance* inst, int32_t sprite, float l, float t, float r, float b) {
-    const int hit = PosedTest(inst, sprite, &CSkeletonInstance::CollidesWithEllipse, l, t, r, b);
+    const int hit = PosedTest(inst, &CSkeletonInstance::CollidesWithEllipse, l, t, r, b, true);
     if (hit >= 0) return hit == 1;
     return g_previous.preciseEllipse && g_previous.preciseEllipse(inst, sprite, l, t, r, b);
 }
 
 bool Line(CInstance* inst, int32_t sprite, float x1, float y1, float x2, float y2) {
-    const int r = PosedTest(inst, sprite, &CSkeletonInstance::CollidesWithLine, x1, y1, x2, y2);
+    const int r = PosedTest(inst, &CSkeletonInstance::CollidesWithLine, x1, y1, x2, y2);
     if (r >= 0) return r == 1;
     return g_previous.preciseLine && g_previous.preciseLine(inst, sprite, x1, y1, x2, y2);
 }
@@ -104,11 +113,12 @@ bool Line(CInstance* inst, int32_t sprite, float x1, float y1, float x2, float y
 bool SkeletonAgainst(CInstance* a, CSkeletonInstance* st, CInstance* b, int32_t spriteB) {
     Owner o(a);
     const float frame = Frame(a, st);
-    if (CSkeletonInstance* other = Posed(b, spriteB))
+    if (CSkeletonInstance* other = Posed(b))
         return st->CollidesWithSkeleton(frame, a->x, a->y, a->imageXScale, a->imageYScale, a->imageAngle,
                                         other, Frame(b, other), b->x, b->y, b->imageXScale, b->imageYScale,
                                         b->imageAngle);
     const CSprite* s = Sprite_Data(spriteB);
+    // A skeleton sprite has no per-pixel masks to meet.
     if (!s || s->kind == kSpriteSkeleton) return false;
     const int32_t n = s->frameCount > 0 ? s->frameCount : 1;
     const int32_t f = ((static_cast<int32_t>(std::floor(b->imageIndex)) % n) + n) % n;
@@ -119,8 +129,8 @@ bool SkeletonAgainst(CInstance* a, CSkeletonInstance* st, CInstance* b, int32_t 
 
 bool Pair(CInstance* a, int32_t spriteA, CInstance* b, int32_t spriteB) {
     skl::SetYDown(true);
-    if (CSkeletonInstance* st = Posed(a, spriteA)) return SkeletonAgainst(a, st, b, spriteB);
-    if (CSkeletonInstance* st = Posed(b, spriteB)) return SkeletonAgainst(b, st, a, spriteA);
+    if (CSkeletonInstance* st = Posed(a)) return SkeletonAgainst(a, st, b, spriteB);
+    if (CSkeletonInstance* st = Posed(b)) return SkeletonAgainst(b, st, a, spriteA);
     return g_previous.precisePair && g_previous.precisePair(a, spriteA, b, spriteB);
 }
 
@@ -164,7 +174,7 @@ void Skeleton_Install() {
     // Installed over the sprites' own mask hooks, which it falls back to for every other sprite.
     if (g_CollisionMaskHooks.skeletonBox) return;
     g_previous = g_CollisionMaskHooks;
-    g_CollisionMaskHooks.mask = Mask;
+    g_CollisionMaskHooks.usesSkeleton = UsesSkeleton;
     g_CollisionMaskHooks.skeletonBox = SkeletonBox;
     g_CollisionMaskHooks.precisePoint = Point;
     g_CollisionMaskHooks.preciseRectangle = Rectangle;

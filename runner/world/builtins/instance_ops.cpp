@@ -106,6 +106,10 @@ CInstance* Extreme(float x, float y, int32_t target, bool nearest) {
     float bestDistance = nearest ? 3.4028235e38f : -1.0f;
     for (KKObjectBase* o = InstanceIterator::Current(&it); o;
          InstanceIterator::Next(&it), o = InstanceIterator::Current(&it)) {
+        // Only the room's list or the object's own list of it and its descendants: an instance
+        // changed into the object, or reactivated, this frame is not there yet (unlike the count).
+        if (it.stage != InstanceIterator::kStageRoomList && it.stage != InstanceIterator::kStageObjectList)
+            continue;
         if (!Instance_IsLive(o)) continue;
         CInstance* inst = static_cast<CInstance*>(o);
         const float dx = inst->x - x;

@@ -64,6 +64,10 @@ OrientedBox RectangleBox(float x1, float y1, float x2, float y2) {
     return OrientedBox{{x1, x2, x2, x1}, {y1, y1, y2, y2}};
 }
 
+bool UsesSkeleton(CInstance* inst) {
+    return g_CollisionMaskHooks.usesSkeleton && g_CollisionMaskHooks.usesSkeleton(inst);
+}
+
 bool MaskWithFrames(const CInstance* inst, int32_t* sprite, CollisionMask* mask) {
     return Instance_GetMask(inst, sprite, mask) && mask->frameCount > 0;
 }
@@ -164,25 +168,22 @@ OrientedBox Instance_GetOrientedBox(const CInstance* inst, const CollisionMask& 
 void Instance_ComputeBoundingBox(CInstance* inst, bool updateTree) {
     ProfileScope section(PROFILE_RUNNER, PROFILE_COMPUTE_BOUNDING_BOX);
     const CollisionBox old{inst->bboxLeft, inst->bboxTop, inst->bboxRight, inst->bboxBottom};
-    int32_t sprite;
+    const bool ib = g_InstanceIntegerBounds;
+    const float x = inst->x, y = inst->y, xs = inst->imageXScale, ys = inst->imageYScale;
+    int32_t sprite = -1;
     CollisionMask m;
-    if (!Instance_GetMask(inst, &sprite, &m)) {
-        // No mask: the point box, which never enters a tree through an update.
-        SetBox(inst, inst->x, inst->y, inst->x, inst->y);
+    const bool skeleton = UsesSkeleton(inst);
+    float pose[4];
+    // A skeleton is as large as its shapes, whatever the mask sprite's box; without a mask, or a
+    // skeleton without shapes, the instance is a point, which never enters a tree through an update.
+    if (skeleton ? !g_CollisionMaskHooks.skeletonBox || !g_CollisionMaskHooks.skeletonBox(inst, pose)
+                 : !Instance_GetMask(inst, &sprite, &m)) {
+        SetBox(inst, x, y, x, y);
         inst->instFlags &= ~(InstanceFlags::PreciseMask | InstanceFlags::BBoxDirty);
         return;
     }
-    const bool ib = g_InstanceIntegerBounds;
-    const float x = inst->x, y = inst->y, xs = inst->imageXScale, ys = inst->imageYScale;
     float l, t, r, b;
-    float pose[4];
-    if (m.kind == kCollisionMaskSkeleton) {
-        // A skeleton is as large as its shapes: one without any is a point, out of the trees.
-        if (!g_CollisionMaskHooks.skeletonBox || !g_CollisionMaskHooks.skeletonBox(inst, sprite, pose)) {
-            SetBox(inst, x, y, x, y);
-            inst->instFlags &= ~(InstanceFlags::PreciseMask | InstanceFlags::BBoxDirty);
-            return;
-        }
+    if (skeleton) {
         l = pose[0];
         t = pose[1];
         r = pose[2];
@@ -234,7 +235,7 @@ void Instance_ComputeBoundingBox(CInstance* inst, bool updateTree) {
         }
     }
     SetBox(inst, l, t, r, b);
-    if (m.kind == kCollisionMaskPrecise || m.kind == kCollisionMaskSkeleton)
+    if (skeleton || m.kind == kCollisionMaskPrecise)
         inst->instFlags |= InstanceFlags::PreciseMask;
     else
         inst->instFlags &= ~InstanceFlags::PreciseMask;
@@ -265,9 +266,7 @@ void Instance_EnsureBoundingBox(CInstance* inst, bool updateTree) {
     }
     // A skeleton's pose follows its animation, which moves without making the box stale: pose it
     // again, and move the tree entry only when the box changed.
-    int32_t sprite;
-    CollisionMask m;
-    if (!Instance_GetMask(inst, &sprite, &m) || m.kind != kCollisionMaskSkeleton) return;
+    if (!UsesSkeleton(inst)) return;
     const CollisionBox old{inst->bboxLeft, inst->bboxTop, inst->bboxRight, inst->bboxBottom};
     Instance_ComputeBoundingBox(inst, false);
     if (updateTree && (old.left != inst->bboxLeft || old.top != inst->bboxTop ||
@@ -289,13 +288,10 @@ bool Instance_CollidesWithPoint(CInstance* inst, float px, float py, bool precis
     if (!MaskWithFrames(inst, &sprite, &m)) return false;
     if (m.kind == kCollisionMaskRotated && !Instance_GetOrientedBox(inst, m, sprite).ContainsPoint(px, py))
         return false;
-    if (!precise || (m.kind != kCollisionMaskPrecise && m.kind != kCollisionMaskSkeleton) ||
+    if (!precise || (!UsesSkeleton(inst) && m.kind != kCollisionMaskPrecise) ||
         !g_CollisionMaskHooks.precisePoint)
         return true;
-    if (g_InstanceIntegerBounds) {
-        px = Nearest(px);
-        py = Nearest(py);
-    }
+    // The per-pixel test snaps the point itself in integer-bounds mode; shapes take it as it is.
     return g_CollisionMaskHooks.precisePoint(inst, sprite, px, py);
 }
 
@@ -314,8 +310,12 @@ bool Instance_CollidesWithRectangle(CInstance* inst, float x1, float y1, float x
     if (m.kind == kCollisionMaskRotated &&
         !Instance_GetOrientedBox(inst, m, sprite).Overlaps(RectangleBox(x1, y1, x2, y2)))
         return false;
-    if (precise && (inst->instFlags & InstanceFlags::PreciseMask) && g_CollisionMaskHooks.preciseRectangle)
+    if (precise && (inst->instFlags & InstanceFlags::PreciseMask) && g_CollisionMaskHooks.preciseRectangle) {
+        // Shapes take the corners as given (their diagonal is one of the tested segments); the
+        // per-pixel test takes the clip rectangle.
+        if (UsesSkeleton(inst)) return g_CollisionMaskHooks.preciseRectangle(inst, sprite, x1, y1, x2, y2);
         return g_CollisionMaskHooks.preciseRectangle(inst, sprite, minX, minY, maxX, maxY);
+    }
     if (g_InstanceIntegerBounds) return true;
     // The overlap must cover a pixel centre on both axes.
     const float ox1 = std::max(minX, inst->bboxLeft), ox2 = std::min(maxX, inst->bboxRight);
@@ -394,12 +394,7 @@ bool Instance_CollidesWithLine(CInstance* inst, float x1, float y1, float x2, fl
         return false;
     if (!precise || !(inst->instFlags & InstanceFlags::PreciseMask) || !g_CollisionMaskHooks.preciseLine)
         return true;
-    if (ib) {
-        x1 = Nearest(x1);
-        y1 = Nearest(y1);
-        x2 = Nearest(x2);
-        y2 = Nearest(y2);
-    }
+    // As for the point: the per-pixel test snaps the end points in integer-bounds mode.
     return g_CollisionMaskHooks.preciseLine(inst, sprite, x1, y1, x2, y2);
 }
 
@@ -415,7 +410,7 @@ bool Instance_CollidesWithSkeleton(CInstance* inst, CInstance* other, bool preci
     if (!MaskWithFrames(other, &sb, &mb)) return false;
     if (!precise) return true;
     // Shapes meet shapes and per-pixel masks; any other mask is its box, which met them already.
-    if (mb.kind != kCollisionMaskSkeleton && mb.kind != kCollisionMaskPrecise) return true;
+    if (!UsesSkeleton(other) && mb.kind != kCollisionMaskPrecise) return true;
     Instance_GetMask(inst, &sa, &ma);
     return g_CollisionMaskHooks.precisePair && g_CollisionMaskHooks.precisePair(inst, sa, other, sb);
 }
@@ -426,8 +421,8 @@ bool Instance_CollidesWithInstance(CInstance* inst, CInstance* other, bool refre
     int32_t sa, sb;
     CollisionMask ma, mb;
     const bool hasA = Instance_GetMask(inst, &sa, &ma), hasB = Instance_GetMask(other, &sb, &mb);
-    if (hasA && ma.kind == kCollisionMaskSkeleton) return Instance_CollidesWithSkeleton(inst, other, true);
-    if (hasB && mb.kind == kCollisionMaskSkeleton) return Instance_CollidesWithSkeleton(other, inst, true);
+    if (UsesSkeleton(inst)) return Instance_CollidesWithSkeleton(inst, other, true);
+    if (UsesSkeleton(other)) return Instance_CollidesWithSkeleton(other, inst, true);
     if (refreshBoxes) {
         Instance_EnsureBoundingBox(other, true);
         Instance_EnsureBoundingBox(inst, true);

@@ -48,9 +48,12 @@ struct CollisionMaskHooks {
                            float bottom) = nullptr;
     bool (*preciseLine)(CInstance* inst, int32_t sprite, float x1, float y1, float x2, float y2) = nullptr;
     bool (*precisePair)(CInstance* a, int32_t spriteA, CInstance* b, int32_t spriteB) = nullptr;
-    // The room box (left, top, right, bottom) of a skeleton-shaped instance's current pose; false when
-    // the pose has no bounding polygon (the sprite's own box is then placed).
-    bool (*skeletonBox)(CInstance* inst, int32_t sprite, float box[4]) = nullptr;
+    // Whether the instance collides by a skeleton's shapes: its mask's skeleton when the mask sprite
+    // collides so, else its sprite's when that one does.
+    bool (*usesSkeleton)(CInstance* inst) = nullptr;
+    // The room box (left, top, right, bottom) of that skeleton's current pose; false when the pose
+    // has no bounding polygon (the instance is then a point).
+    bool (*skeletonBox)(CInstance* inst, float box[4]) = nullptr;
 };
 extern CollisionMaskHooks g_CollisionMaskHooks;
 

@@ -136,6 +136,30 @@ TEST_F(InstanceChangeE2E, NearestComparesDistancesInSinglePrecision) {
     }));
 }
 
+// Nearest and furthest look in the object's own list of it and its descendants: an instance changed
+// into another object is found under its old object until the frame's pending changes, though it
+// already counts under the new one.
+TEST_F(InstanceChangeE2E, NearestFindsAChangedInstanceUnderItsNewObjectOnlyAfterTheFrame) {
+    CInstance* a = nullptr;
+    EXPECT_TRUE(StepProbe_Run(*h, [&](CInstance* self) {
+        a = Make(self, 1);
+        ASSERT_NE(a, nullptr);
+        Call(a, "instance_change", {Val(3), Val(0)});
+        EXPECT_EQ(Call(self, "instance_number", {Val(3)}).Real(), 1);
+        for (const char* f : {"instance_nearest", "instance_furthest"}) {
+            EXPECT_EQ(Call(self, f, {Val(0), Val(0), Val(3)}).Real(), -4) << f;
+            EXPECT_EQ(Call(self, f, {Val(0), Val(0), Val(1)}).Real(), a->id) << f;
+        }
+    }));
+    h->RunFrames(1);
+    EXPECT_TRUE(StepProbe_Run(*h, [&](CInstance* self) {
+        for (const char* f : {"instance_nearest", "instance_furthest"}) {
+            EXPECT_EQ(Call(self, f, {Val(0), Val(0), Val(3)}).Real(), a->id) << f;
+            EXPECT_EQ(Call(self, f, {Val(0), Val(0), Val(1)}).Real(), -4) << f;
+        }
+    }));
+}
+
 // A layer id that names no layer is no error: a debug-console line, and no instance.
 TEST_F(InstanceChangeE2E, CreatingOnAMissingLayerIdAnswersNoone) {
     EXPECT_TRUE(StepProbe_Run(*h, [](CInstance* self) {

@@ -107,6 +107,9 @@ TEST_F(SkeletonMaskE2E, AReplacedSkeletonReshapesTheMask) {
                        {Val(kMasked), Val("moved.json"), Val(1), Val(0), Val(0), Val(16), Val(16)})
                       .Real(),
                   1);
+        // A skeleton loaded at run time collides by its box until told to collide by its shapes.
+        Call(self, "sprite_collision_mask",
+             {Val(kMasked), Val(0), Val(1), Val(0), Val(0), Val(0), Val(0), Val(4), Val(0)});
         EXPECT_EQ(Call(self, "collision_point", {Val(50), Val(80), Val(kMasked), Val(1), Val(0)}).Real(), -4);
     }));
     const double left = h.InstanceReal(masked, "bbox_left");
@@ -144,14 +147,17 @@ std::string ShapelessHero() {
     return json;
 }
 
-// The masked hero, the step probe, and a 4 x 4 block of the given collision kind at (bx, by).
-E2EOptions PairGame(const std::string& json, int32_t blockKind, int32_t bx, int32_t by) {
-    DataFileWriter w;
+// The game's chunks up to the objects: the hero (sprite 0, of collision kind heroKind) from json and
+// a 4 x 4 block (sprite 1) of collision kind blockKind; boxes of whole pixels when integerBounds.
+void WriteHeroAndBlock(DataFileWriter& w, const char* name, const std::string& json, int32_t blockKind,
+                       int32_t heroKind, bool integerBounds = false) {
     GeneralInfo g;
-    g.displayName = "e2e skeleton pairs";
+    g.displayName = name;
     g.roomOrder = {0};
     Zvpack_WriteGEN8(w, g);
-    Zvpack_WriteOPTN(w, OptionsInfo{});
+    OptionsInfo options;
+    if (integerBounds) options.flags |= 1u << 27;
+    Zvpack_WriteOPTN(w, options);
     Zvpack_WriteCompiledCODE(w, StepProbe_Table());
     SpriteInfo block;
     block.name = "spr_block";
@@ -163,7 +169,14 @@ E2EOptions PairGame(const std::string& json, int32_t blockKind, int32_t bx, int3
         const std::vector<uint8_t> px(4 * 4 * 4, 0xFF);
         block.masks = {Zvpack_PackSpriteMask(px.data(), 4, 4, 0, 0, 3, 3)};
     }
-    WriteHeroSprites(w, {}, json, HeroFixture("hero.atlas"), {{block, {0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}}});
+    WriteHeroSprites(w, {}, json, HeroFixture("hero.atlas"), {{block, {0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}}},
+                     heroKind);
+}
+
+// The masked hero, the step probe, and a 4 x 4 block of the given collision kind at (bx, by).
+E2EOptions PairGame(const std::string& json, int32_t blockKind, int32_t bx, int32_t by) {
+    DataFileWriter w;
+    WriteHeroAndBlock(w, "e2e skeleton pairs", json, blockKind, 3);
     ObjectInfo masked;
     masked.name = "obj_masked";
     masked.mask = 0;
@@ -225,6 +238,90 @@ TEST(SkeletonPairsE2E, ASkeletonWithoutShapesIsAPoint) {
     EXPECT_EQ(h.InstanceReal(masked, "bbox_top"), 100);
     EXPECT_EQ(h.InstanceReal(masked, "bbox_right"), 40);
     EXPECT_EQ(h.InstanceReal(masked, "bbox_bottom"), 100);
+}
+
+// Which skeleton an instance collides with follows the sprites' collision kinds: a skeleton sprite of
+// the box kind collides by its box like any other sprite, while a shown skeleton sprite of the
+// skeleton kind keeps its shapes under a mask of another kind.
+namespace {
+
+// The hero (of the given collision kind), the step probe, and obj_masked at (40, 100) showing
+// `sprite` under `mask`; sprite 1 is a 4 x 4 block colliding by its box.
+E2EOptions KindGame(int32_t heroKind, int32_t sprite, int32_t mask) {
+    DataFileWriter w;
+    WriteHeroAndBlock(w, "e2e skeleton kinds", HeroFixture("hero.json"), 0, heroKind);
+    ObjectInfo masked;
+    masked.name = "obj_masked";
+    masked.sprite = sprite;
+    masked.mask = mask;
+    return StepProbe_OneObjectGame(w, masked, 40, 100);
+}
+
+}  // namespace
+
+TEST(SkeletonKindsE2E, TheCollisionKindsChooseTheSkeleton) {
+    struct Case {
+        const char* what;
+        int32_t heroKind, sprite, mask;
+        float box[4];
+        bool usesShapes;
+    } cases[] = {
+        // The hitbox polygon's box, as for the mask skeleton.
+        {"the hero of the skeleton kind as mask", 3, -1, 0, {44, 68, 56, 100}, true},
+        // The sprite's 32 x 32 box about its origin (16, 16).
+        {"the hero of the box kind as mask", 0, -1, 0, {24, 84, 56, 116}, false},
+        {"the hero of the box kind shown", 0, 0, -1, {24, 84, 56, 116}, false},
+        // The block is the mask sprite, but the hero shown collides by its own shapes (posed by its
+        // animation, within a pixel of the first frame's box).
+        {"the hero of the skeleton kind shown under a box mask", 3, 0, 1, {44, 68, 56, 100}, true},
+    };
+    for (const Case& c : cases) {
+        StepProbe_Reset();
+        E2EHarness h(KindGame(c.heroKind, c.sprite, c.mask));
+        ASSERT_TRUE(h.Start()) << c.what;
+        CInstance* masked = h.FirstInstance("obj_masked");
+        ASSERT_NE(masked, nullptr) << c.what;
+        double hitInside = 0, hitCorner = 0;
+        EXPECT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
+            // (50, 90) lies on the hitbox and in the sprite's box; (30, 110) in the sprite's box only.
+            hitInside = Call(self, "collision_point", {Val(50), Val(90), Val(0), Val(1), Val(0)}).Real();
+            hitCorner = Call(self, "collision_point", {Val(30), Val(110), Val(0), Val(1), Val(0)}).Real();
+        })) << c.what;
+        EXPECT_EQ(hitInside, masked->id) << c.what;
+        EXPECT_EQ(hitCorner, c.usesShapes ? -4 : masked->id) << c.what;
+        EXPECT_NEAR(h.InstanceReal(masked, "bbox_left"), c.box[0], 1) << c.what;
+        EXPECT_NEAR(h.InstanceReal(masked, "bbox_top"), c.box[1], 1) << c.what;
+        EXPECT_NEAR(h.InstanceReal(masked, "bbox_right"), c.box[2], 1) << c.what;
+        EXPECT_NEAR(h.InstanceReal(masked, "bbox_bottom"), c.box[3], 1) << c.what;
+    }
+}
+
+// Boxes of whole pixels round the points of the per-pixel tests only: a skeleton's shapes take the
+// point and the segment as given. The triangle's left side runs from (44, 100) up to (50, 68), so at
+// y 80 it lies at x 47.75: x 47.6 is beside the shape, the whole pixel 48 on it.
+TEST(SkeletonShapesE2E, WholePixelBoxesLeaveTheShapeTestsUnrounded) {
+    StepProbe_Reset();
+    DataFileWriter w;
+    WriteHeroAndBlock(w, "e2e skeleton whole pixels", TriangleHero(), 0, 3, true);
+    ObjectInfo object;
+    object.name = "obj_masked";
+    object.mask = 0;
+    E2EHarness h(StepProbe_OneObjectGame(w, object, 40, 100));
+    ASSERT_TRUE(h.Start());
+    CInstance* masked = h.FirstInstance("obj_masked");
+    ASSERT_NE(masked, nullptr);
+    double beside = 0, on = 0, line = 0, lineOn = 0;
+    EXPECT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
+        beside = Call(self, "collision_point", {Val(47.6), Val(80), Val(0), Val(1), Val(0)}).Real();
+        on = Call(self, "collision_point", {Val(48.4), Val(80), Val(0), Val(1), Val(0)}).Real();
+        line = Call(self, "collision_line", {Val(30), Val(80), Val(47.6), Val(80), Val(0), Val(1), Val(0)}).Real();
+        lineOn =
+            Call(self, "collision_line", {Val(30), Val(80), Val(48.4), Val(80), Val(0), Val(1), Val(0)}).Real();
+    }));
+    EXPECT_EQ(beside, -4);
+    EXPECT_EQ(on, masked->id);
+    EXPECT_EQ(line, -4);
+    EXPECT_EQ(lineOn, masked->id);
 }
 
 }  // namespace e2e_skeleton_mask

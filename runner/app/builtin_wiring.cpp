@@ -120,6 +120,7 @@ void RegisterInteractionGroup() {
 }
 
 void RegisterKavokoGroup() {
+    Display_RegisterApplicationBuiltins();
     System_RegisterBuiltins();
     Input_RegisterDeviceMouseBuiltins();
     Function_Register("zvl_release_mode", F_ZvlReleaseMode, 1);

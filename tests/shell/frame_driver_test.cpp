@@ -202,16 +202,24 @@ TEST_F(FrameDriverTest, RoomChangeAndStoppedGameEndTheFrameEarly) {
     EXPECT_TRUE(g_calls.empty());
 }
 
-TEST_F(FrameDriverTest, SpareTimeRunsMainThreadJobsFirst) {
+// The jobs and the sleep both spend the frame's spare time, so the "TimingWait" marker covers both.
+TEST_F(FrameDriverTest, SpareTimeRunsMainThreadJobsFirstInsideTheWaitMarker) {
     JobManager manager;
     manager.CreateWorkers(1);
     JobManager* saved = g_JobManager;
     g_JobManager = &manager;
-    int ran = 0;
-    manager.SubmitJob([](void* p) { ++*static_cast<int*>(p); }, &ran, -1, nullptr, 0, true);
+    FrameDriverHooks h = RecordingHooks();
+    h.marker = [](const char* name, uint32_t colour, bool open) {
+        EXPECT_EQ(colour, 0xFF804040u);
+        g_calls.push_back(std::string(open ? "+" : "-") + name);
+    };
+    FrameDriver_SetHooks(h);
+    manager.SubmitJob([](void*) { g_calls.push_back("job"); }, nullptr, -1, nullptr, 0, true);
     Run_FrameDriver();
     g_JobManager = saved;
-    EXPECT_EQ(ran, 1);
+    ASSERT_GE(g_calls.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(g_calls.begin(), g_calls.begin() + 3),
+              (std::vector<std::string>{"+TimingWait", "job", "-TimingWait"}));
 }
 
 TEST_F(FrameDriverTest, ScriptExceptionInAFrameIsReportedAndTheLockReleased) {

@@ -95,6 +95,23 @@ TEST_F(ZipTest, UnzipWritesSafeEntriesAndSkipsTheOthers) {
         std::string::npos);
 }
 
+// A name written with "\" separators unpacks into the same folders as one with "/"; a path too long
+// to keep whole is left out rather than cut to another name.
+TEST_F(ZipTest, BackslashNamesMakeFoldersAndOverlongPathsAreLeftOut) {
+    const std::string archive = root.Sub("names.zip");
+    std::string longName;
+    while (longName.size() < 1100) longName += "folder/";
+    longName += "deep.txt";
+    WriteArchive(archive, {{"win\\sub\\file.txt", "backslash"}, {longName, "long"}, {"kept.txt", "kept"}});
+    const std::string dest = Area() + "names";
+    EXPECT_EQ(Zip_Unzip(archive.c_str(), dest.c_str(), 0, 0, nullptr), 3);
+    EXPECT_EQ(ReadFileText(dest + "/win/sub/file.txt"), "backslash");
+    EXPECT_EQ(ReadFileText(dest + "/kept.txt"), "kept");
+    EXPECT_FALSE(File_ExistsUtf8((dest + "/folder").c_str()));
+    EXPECT_NE(console.Text().find("UNZIP: Suspicious zip entry file will be ignored: " + dest + "/folder/"),
+              std::string::npos);
+}
+
 TEST_F(ZipTest, ArchivesThatUnpackPastTheLimitsAreCut) {
     // 64 MB of zeros packs into a few tens of kilobytes.
     const std::string archive = root.Sub("bomb.zip");

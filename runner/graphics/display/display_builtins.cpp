@@ -321,7 +321,9 @@ void Display_RegisterBuiltins() {
     Function_Register("window_views_mouse_set", F_Nothing, 2);
     for (const char* name : {"window_get_showicons", "window_get_sizeable", "window_get_stayontop"})
         Function_Register(name, F_ZeroResult, 0);
+}
 
+void Display_RegisterApplicationBuiltins() {
     Function_Register("application_surface_enable", F_AppSurfaceEnable, 1);
     Function_Register("application_surface_is_enabled", F_AppSurfaceIsEnabled, 0);
     Function_Register("application_surface_draw_enable", F_AppSurfaceDrawEnable, 1);

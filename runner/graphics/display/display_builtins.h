@@ -8,4 +8,8 @@ struct DisplayBuiltinState {
 };
 extern DisplayBuiltinState g_DisplayState;
 
+// The display and window built-ins (the graphics group).
 void Display_RegisterBuiltins();
+// The application-surface, GUI-size and device-to-GUI built-ins, which belong to the application
+// group with the other application and system built-ins.
+void Display_RegisterApplicationBuiltins();

@@ -103,11 +103,12 @@ int32_t FrameOnce() {
     s.lastWait = 0;
     if (s.frameTimingEnabled && s.timingMethod != TIMING_NONE) {
         wait = ChooseWait(wait, f, speedSet);
+        // The jobs, the trimming and the sleep all spend the spare time: one section covers them.
+        ProfileScope section(PROFILE_RUNNER, PROFILE_ROOM_SPEED_SYNC);
+        if (g_hooks.marker) g_hooks.marker("TimingWait", 0xFF804040u, true);
         if (g_JobManager) wait = g_JobManager->RunBackgroundSlice(wait);
         if (wait > 0) wait = Run_TrimFreeLists(wait);
         s.lastWait = std::max<int64_t>(wait, 0);
-        ProfileScope section(PROFILE_RUNNER, PROFILE_ROOM_SPEED_SYNC);
-        if (g_hooks.marker) g_hooks.marker("TimingWait", 0xFF804040u, true);
         Timing_Sleep(wait, true);
         if (g_hooks.marker) g_hooks.marker("TimingWait", 0xFF804040u, false);
     }

@@ -702,6 +702,32 @@ TEST(BuiltinGroupOrder, EveryBuiltinOfAnOrderedGroupIsInItsList) {
     }
 }
 
+// The application-surface switches, the GUI size and the device-to-GUI mouse positions are
+// application built-ins: they sit in the application group with the system queries, and the graphics
+// group keeps its 307 drawing, display and window rows.
+TEST(BuiltinGroupOrder, TheApplicationSurfaceAndGuiBuiltinsAreInTheApplicationGroup) {
+    auto harness = StartedGame();
+    int32_t graphicFirst = -1, graphicCount = -1, first = -1, count = -1;
+    ASSERT_TRUE(Function_GroupRange(FunctionGroup::Graphic, &graphicFirst, &graphicCount));
+    ASSERT_TRUE(Function_GroupRange(FunctionGroup::Kavoko, &first, &count));
+    EXPECT_EQ(graphicCount, 307);
+    const char* const kApplication[] = {"application_surface_enable", "application_surface_is_enabled",
+                                        "application_surface_draw_enable", "application_get_position",
+                                        "display_set_gui_size", "display_get_gui_width",
+                                        "display_get_gui_height", "display_set_gui_maximise",
+                                        "display_set_gui_maximize", "device_mouse_x_to_gui",
+                                        "device_mouse_y_to_gui"};
+    for (const char* name : kApplication) {
+        const int32_t index = BuiltinIndex(name);
+        EXPECT_TRUE(index >= first && index < first + count) << name << " at " << index;
+    }
+    // The display and window rows stay in the graphics group.
+    for (const char* name : {"display_get_frequency", "window_get_visible_rects", "draw_sprite"}) {
+        const int32_t index = BuiltinIndex(name);
+        EXPECT_TRUE(index >= graphicFirst && index < graphicFirst + graphicCount) << name;
+    }
+}
+
 // The group labels belong to the start-up trace (shown with -debugoutput), not to the game's output.
 TEST(BuiltinGroupOrder, TheGroupLabelsGoToTheStartUpTrace) {
     ConsoleCapture output(kCatchMain | kCatchDebug);

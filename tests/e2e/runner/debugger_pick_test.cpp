@@ -22,6 +22,7 @@
 #include "runner/debug/profiler.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/frame/frame_driver.h"
+#include "runner/shell/job/job_manager.h"
 #include "runner/shell/support/timing.h"
 #include "tests/e2e/debug_client.h"
 #include "tests/e2e/ds_probe.h"
@@ -280,7 +281,7 @@ TEST_F(DebuggerPickE2E, TheInstanceRecordSendsThePathAndTimelineRecordAndTheSequ
 }
 
 // The frame driver's wait for the frame time is bracketed by its own marker, through the marker
-// the overlay installs.
+// the overlay installs; the main-thread jobs run in that time are inside it.
 std::vector<std::string> g_markers;
 void (*g_productMarker)(const char*, uint32_t, bool) = nullptr;
 void RecordMarker(const char* name, uint32_t colour, bool open) {
@@ -298,6 +299,8 @@ TEST(FrameWaitE2E, TheWaitForTheFrameTimeIsMarked) {
     hooks.marker = RecordMarker;
     FrameDriver_SetHooks(hooks);
     g_markers.clear();
+    ASSERT_NE(g_JobManager, nullptr);
+    g_JobManager->SubmitJob([](void*) { g_markers.push_back("job"); }, nullptr, -1, nullptr, 0, true);
     harness->RunFrames(3);
     hooks.marker = g_productMarker;
     FrameDriver_SetHooks(hooks);
@@ -305,7 +308,12 @@ TEST(FrameWaitE2E, TheWaitForTheFrameTimeIsMarked) {
     const auto first = std::find(g_markers.begin(), g_markers.end(), "+TimingWait");
     ASSERT_NE(first, g_markers.end());
     ASSERT_NE(first + 1, g_markers.end());
-    EXPECT_EQ(*(first + 1), "-TimingWait");
+    const auto job = std::find(g_markers.begin(), g_markers.end(), "job");
+    ASSERT_NE(job, g_markers.end());
+    ASSERT_NE(job, g_markers.begin());
+    ASSERT_NE(job + 1, g_markers.end());
+    EXPECT_EQ(*(job - 1), "+TimingWait");
+    EXPECT_EQ(*(job + 1), "-TimingWait");
     // Without profiling, the profiler's time is none.
     EXPECT_EQ(hooks.profilerOverhead(), 0);
 }

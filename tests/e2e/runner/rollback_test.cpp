@@ -394,6 +394,29 @@ TEST_F(Rollback, PlayerPreferencesReachBothPlayersAndLongValuesAreRefused) {
 }
 
 
+// The preference record holds the value's kind word and payload, little-endian, and nothing more.
+TEST_F(Rollback, PlayerPreferenceRecordsHoldTheKindWordAndThePayload) {
+    InStep([](CInstance* self) {
+        const struct {
+            const char* what;
+            Val value;
+            std::vector<uint8_t> bytes;
+        } cases[] = {
+            {"undefined", Val::Kind(VALUE_UNDEFINED), {5, 0, 0, 0}},
+            {"real 1.5", Val(1.5), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F}},
+            {"text abc", Val("abc"), {1, 0, 0, 0, 'a', 'b', 'c', 0}},
+            {"int32 -2", Val::Kind(VALUE_INT32, static_cast<uint32_t>(-2)), {7, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF}},
+        };
+        for (const auto& c : cases) {
+            Call(self, "rollback_use_player_prefs", {c.value});
+            const RollbackPrefsRecord& record = g_Rollback.defaultPrefs;
+            EXPECT_TRUE(record.present) << c.what;
+            ASSERT_EQ(record.size, static_cast<int32_t>(c.bytes.size())) << c.what;
+            EXPECT_EQ(std::vector<uint8_t>(record.data, record.data + record.size), c.bytes) << c.what;
+        }
+    });
+}
+
 // A network backend packs the texts of these two events into the record from byte 5 (protocol
 // refused) and byte 4 (game ended), over the a and b fields and into the payload.
 TEST_F(Rollback, ProtocolAndGameEndedTextsStartInsideTheRecordFields) {

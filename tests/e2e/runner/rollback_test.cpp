@@ -255,6 +255,36 @@ TEST_F(Rollback, SinglePlayerSessionRunsWithoutRollingBack) {
     EXPECT_EQ(Builtin(nullptr, "rollback_confirmed_frame").Real(), frames - 1);
 }
 
+// With a manual start the update step runs but no frame is simulated until rollback_start_game; the
+// setting outlives the reset that leaving the game brings.
+TEST_F(Rollback, AManualStartSimulatesNothingUntilTheGameIsStarted) {
+    InStep([](CInstance* self) {
+        Call(self, "rollback_use_manual_start");
+        Call(self, "rollback_define_player", {Val(kObjPlayer)});
+        Call(self, "rollback_create_game", {Val(1), Val(0)});
+    });
+    harness_->RunFrames(10);
+    EXPECT_EQ(CurrentFrame(), 0);
+    EXPECT_EQ(g_game.starts, 0);
+    EXPECT_EQ(harness_->InstanceCount("obj_player"), 0);
+    InStep([](CInstance* self) {
+        EXPECT_EQ(Builtin(self, "rollback_game_running").Real(), 0);
+        Call(self, "rollback_start_game");
+    });
+    harness_->RunFrames(10);
+    EXPECT_GE(CurrentFrame(), 5);
+    EXPECT_EQ(g_game.starts, 1);
+    EXPECT_EQ(harness_->InstanceCount("obj_player"), 1);
+
+    InStep([](CInstance* self) { Call(self, "rollback_leave_game"); });
+    harness_->RunFrames(2);
+    ASSERT_TRUE(harness_->ConsoleHas("Resetting the game state"));
+    InStep([](CInstance* self) { Call(self, "rollback_create_game", {Val(1), Val(0)}); });
+    harness_->RunFrames(10);
+    EXPECT_EQ(CurrentFrame(), 0);
+    EXPECT_EQ(g_game.starts, 1);
+}
+
 TEST_F(Rollback, SyncTestPrintsTheDiffOfANonDeterministicInstance) {
     g_game.chaos = true;
     InStep([](CInstance* self) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "runner/debug/overlay/overlay.h"
@@ -143,10 +144,19 @@ ZVDebugWindowBase* DebugOverlay_MakeFPSWindow() {
 
 void OverlayPlot_Lines(const char* id, float width, float height, double xMin, double xMax, double yMin,
                        double yMax, const OverlayPlotSeries* series, int32_t seriesCount,
-                       uint32_t background) {
+                       uint32_t background, const char* xLabel, const char* yLabel) {
     ImGui::PushID(id);
-    const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float w = width < 0 ? ImGui::GetContentRegionAvail().x : width;
+    // Texts go out as items of their own, centred over the frame's width.
+    auto centred = [&](const char* text, const char* end) {
+        const float textWidth = ImGui::CalcTextSize(text, end).x;
+        if (textWidth < w) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (w - textWidth) / 2);
+        ImGui::TextUnformatted(text, end);
+    };
+    const char* titleEnd = std::strstr(id, "##");
+    if (!titleEnd) titleEnd = id + std::strlen(id);
+    if (titleEnd > id) centred(id, titleEnd);
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
     const ImVec2 end(origin.x + w, origin.y + height);
     ImDrawList* list = ImGui::GetWindowDrawList();
     list->AddRectFilled(origin, end, background);
@@ -175,6 +185,12 @@ void OverlayPlot_Lines(const char* id, float width, float height, double xMin, d
         x -= ImGui::CalcTextSize(label).x + 8;
         list->AddText(ImVec2(x, origin.y + 2), series[s].colour, label);
     }
+    if (yLabel && *yLabel) {
+        ImGui::SetCursorScreenPos(ImVec2(origin.x + 4, origin.y + 2));
+        ImGui::TextUnformatted(yLabel);
+        ImGui::SetCursorScreenPos(origin);
+    }
     ImGui::Dummy(ImVec2(w, height));
+    if (xLabel && *xLabel) centred(xLabel, nullptr);
     ImGui::PopID();
 }

@@ -58,7 +58,7 @@ void ZVMemoryView::Draw() {
             BytesRow("Allocated memory", used);
             BytesRow("Free memory", pooled);
             ImGui::Columns(1);
-            OverlayPlot_Histories("Memory Graph", "alloc", allocated_.samples, "free", pooled_.samples,
+            OverlayPlot_Histories("Memory Graph", "MB", "alloc", allocated_.samples, "free", pooled_.samples,
                                   start);
         }
         if (ImGui::CollapsingHeader("Garbage Collector##header", ImGuiTreeNodeFlags_DefaultOpen)) {
@@ -79,8 +79,8 @@ void ZVMemoryView::Draw() {
                 OverlayRow(label, "%d", stats.objectsInGeneration[g]);
             }
             ImGui::Columns(1);
-            OverlayPlot_Histories("GC graph", "touched", touched_.samples, "collected", collected_.samples,
-                                  start);
+            OverlayPlot_Histories("GC graph", "num objects", "touched", touched_.samples, "collected",
+                                  collected_.samples, start);
         }
     }
     SaveCollapsedState();

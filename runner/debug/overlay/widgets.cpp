@@ -19,8 +19,8 @@ void OverlayRow(const char* label, const char* format, ...) {
 }
 
 template <typename T>
-void OverlayPlot_Histories(const char* id, const char* nameA, const std::vector<T>& a, const char* nameB,
-                           const std::vector<T>& b, double start) {
+void OverlayPlot_Histories(const char* id, const char* yLabel, const char* nameA, const std::vector<T>& a,
+                           const char* nameB, const std::vector<T>& b, double start) {
     // The plot helper reads (x, y) float pairs; the histories are at most 999 samples each.
     static std::vector<float> points[2];
     const std::vector<T>* sources[2] = {&a, &b};
@@ -53,10 +53,12 @@ void OverlayPlot_Histories(const char* id, const char* nameA, const std::vector<
             2,        colours[s]};
     }
     const auto bg = ImGui::GetColorU32(ImVec4(0.2f, 0.2f, 0.2f, g_DebugOverlay.alpha));
-    OverlayPlot_Lines(id, -1, 200, start, start + 1000, low - margin, high + margin, series, n, bg);
+    OverlayPlot_Lines(id, -1, 200, start, start + 1000, low - margin, high + margin, series, n, bg, "frames",
+                      yLabel);
 }
 
-template void OverlayPlot_Histories<double>(const char*, const char*, const std::vector<double>&, const char*,
-                                            const std::vector<double>&, double);
-template void OverlayPlot_Histories<uint32_t>(const char*, const char*, const std::vector<uint32_t>&,
-                                              const char*, const std::vector<uint32_t>&, double);
+template void OverlayPlot_Histories<double>(const char*, const char*, const char*, const std::vector<double>&,
+                                            const char*, const std::vector<double>&, double);
+template void OverlayPlot_Histories<uint32_t>(const char*, const char*, const char*,
+                                              const std::vector<uint32_t>&, const char*,
+                                              const std::vector<uint32_t>&, double);

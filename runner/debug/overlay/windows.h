@@ -26,6 +26,8 @@ void DebugView_ApplyFontRequests();
 
 // A small line plot over the current window's draw list: series of (x, y) points drawn inside a frame
 // of the given size (-1 width fills the line) between the axis limits, with a legend at its top right.
+// The id's text before any "##" is the plot's title, shown above the frame; the axis labels, when
+// given, sit below the frame (x) and at the frame's top left (y).
 struct OverlayPlotSeries {
     const char* name;
     const float* xs;  // x of point i at xs[i * stride]
@@ -37,7 +39,7 @@ struct OverlayPlotSeries {
 };
 void OverlayPlot_Lines(const char* id, float width, float height, double xMin, double xMax, double yMin,
                        double yMax, const OverlayPlotSeries* series, int32_t seriesCount,
-                       uint32_t background);
+                       uint32_t background, const char* xLabel = nullptr, const char* yLabel = nullptr);
 
 // A label | value row of a two-column layout: the label as it stands, the value formatted.
 void OverlayRow(const char* label, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -56,11 +58,11 @@ struct OverlayHistory {
 };
 
 // Two histories plotted against frames: sample k at x = start + k, on a window of 1000 frames from
-// start, the y axis fitted to the data.
+// start, the y axis fitted to the data and labelled yLabel, the x axis labelled "frames".
 // Made for double and uint32_t samples.
 template <typename T>
-void OverlayPlot_Histories(const char* id, const char* nameA, const std::vector<T>& a, const char* nameB,
-                           const std::vector<T>& b, double start);
+void OverlayPlot_Histories(const char* id, const char* yLabel, const char* nameA, const std::vector<T>& a,
+                           const char* nameB, const std::vector<T>& b, double start);
 
 // Point index of one mixer block for the channel being plotted: x the index, y the sample scaled
 // to -1 ... 1 (0 past the block's end or for another sample size). Widens the Audio plot's limits.

@@ -20,6 +20,7 @@
 #include "runner/library/general/general.h"
 #include "runner/world/flex/flex_node.h"
 #include "tests/debug/overlay/flex_panel_probe.h"
+#include "tests/debug/overlay/window_text.h"
 #include "tests/graphics/renderer_fixture.h"
 
 namespace test_debug_windows {
@@ -49,24 +50,7 @@ class OverlayWindowTest : public RendererTest {
         return nullptr;
     }
     // One frame in which the named window draws once, with the text it drew.
-    std::string DrawCaptured(const char* name) {
-        DebugOverlay_BeginFrame();
-        // The GUI hands a finished log to the clipboard: the window's End finishes it.
-        static std::string text;
-        text.clear();
-        ImGuiIO& io = ImGui::GetIO();
-        auto* savedSet = io.SetClipboardTextFn;
-        io.SetClipboardTextFn = [](void*, const char* t) { text += t; };
-        if (ZVDebugWindowBase* w = Find(name)) {
-            ImGui::LogToClipboard();
-            w->PrepareWindow();
-            w->Draw();
-            if (GImGui->LogEnabled) ImGui::LogFinish();
-        }
-        io.SetClipboardTextFn = savedSet;
-        DebugOverlay_EndFrame();
-        return text;
-    }
+    std::string DrawCaptured(const char* name) { return OverlayWindow_DrawnText(name); }
 };
 
 // The windows on a device whose presents take 0.7 ms of the pacer's injected clock.
@@ -121,6 +105,15 @@ TEST_F(OverlayWindowTest, MemoryWindowShowsTheManagersFiguresAndTheCollectorsRow
                             "Generation 0", "Generation 4", "Force Collection", "Toggle GC"})
         EXPECT_NE(text.find(row), std::string::npos) << row;
     EXPECT_NE(text.find(g_GCSettings.enabled ? "true" : "false"), std::string::npos);
+    // Each graph shows its title, its y axis label and the frames axis, in that order.
+    for (const char* graph : {"Memory Graph", "GC graph"}) {
+        const size_t title = text.find(graph);
+        ASSERT_NE(title, std::string::npos) << graph << "\n" << text;
+        const char* yLabel = std::strcmp(graph, "GC graph") == 0 ? "num objects" : "MB";
+        const size_t y = text.find(std::string("\n") + yLabel + "\n", title);
+        ASSERT_NE(y, std::string::npos) << graph << "\n" << text;
+        EXPECT_NE(text.find("frames", y), std::string::npos) << graph << "\n" << text;
+    }
 }
 
 TEST_F(OverlayWindowTest, TextureDisplayWidthIsTheLargestPowerOfTwoBelowTheContentWidth) {

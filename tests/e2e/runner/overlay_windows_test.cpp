@@ -5,6 +5,7 @@
 #include <imgui_internal.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/support/script_toolkit.h"
@@ -17,6 +18,7 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/overlay_game.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/debug/overlay/window_text.h"
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/images.h"
 
@@ -124,6 +126,24 @@ TEST_F(OverlayWindowsE2E, TextureWindowOpensFromTheMenuAndItsSliderReachesTheLas
     ASSERT_NE(page->texture, nullptr);
     ASSERT_NE(page->texture->objects, nullptr);
     EXPECT_TRUE(NextFrameDrawsFrom(page->texture->objects->srv));
+}
+
+class MemoryWindowE2E : public OverlayWindowsE2E {
+  protected:
+    MemoryWindowE2E() { closeAtEnd = kDebugWindowMemory; }
+};
+
+// Both graphs of the Memory window carry their titles and axis labels.
+TEST_F(MemoryWindowE2E, GraphsShowTheirTitlesAndAxisLabels) {
+    ASSERT_TRUE(Start());
+    g_DebugOverlay.openMask = kDebugOverlayShown;
+    ASSERT_EQ(harness->RunFrames(3), 3);
+    ASSERT_TRUE(OpenFromMenu(3));
+    ASSERT_TRUE(g_DebugOverlay.openMask & kDebugWindowMemory);
+    // The window is drawn once more in an overlay frame between the game's frames, its text taken.
+    const std::string text = OverlayWindow_DrawnText("Memory");
+    for (const char* expected : {"Memory Graph", "\nMB\n", "GC graph", "\nnum objects\n", "frames"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
 
 }  // namespace

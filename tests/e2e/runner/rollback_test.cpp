@@ -255,6 +255,36 @@ TEST_F(Rollback, SinglePlayerSessionRunsWithoutRollingBack) {
     EXPECT_EQ(Builtin(nullptr, "rollback_confirmed_frame").Real(), frames - 1);
 }
 
+// With a manual start the update step runs but no frame is simulated until rollback_start_game; the
+// setting outlives the reset that leaving the game brings.
+TEST_F(Rollback, AManualStartSimulatesNothingUntilTheGameIsStarted) {
+    InStep([](CInstance* self) {
+        Call(self, "rollback_use_manual_start");
+        Call(self, "rollback_define_player", {Val(kObjPlayer)});
+        Call(self, "rollback_create_game", {Val(1), Val(0)});
+    });
+    harness_->RunFrames(10);
+    EXPECT_EQ(CurrentFrame(), 0);
+    EXPECT_EQ(g_game.starts, 0);
+    EXPECT_EQ(harness_->InstanceCount("obj_player"), 0);
+    InStep([](CInstance* self) {
+        EXPECT_EQ(Builtin(self, "rollback_game_running").Real(), 0);
+        Call(self, "rollback_start_game");
+    });
+    harness_->RunFrames(10);
+    EXPECT_GE(CurrentFrame(), 5);
+    EXPECT_EQ(g_game.starts, 1);
+    EXPECT_EQ(harness_->InstanceCount("obj_player"), 1);
+
+    InStep([](CInstance* self) { Call(self, "rollback_leave_game"); });
+    harness_->RunFrames(2);
+    ASSERT_TRUE(harness_->ConsoleHas("Resetting the game state"));
+    InStep([](CInstance* self) { Call(self, "rollback_create_game", {Val(1), Val(0)}); });
+    harness_->RunFrames(10);
+    EXPECT_EQ(CurrentFrame(), 0);
+    EXPECT_EQ(g_game.starts, 1);
+}
+
 TEST_F(Rollback, SyncTestPrintsTheDiffOfANonDeterministicInstance) {
     g_game.chaos = true;
     InStep([](CInstance* self) {
@@ -393,6 +423,29 @@ TEST_F(Rollback, PlayerPreferencesReachBothPlayersAndLongValuesAreRefused) {
     EXPECT_TRUE(harness_->ConsoleHas("Preferences set for player 1."));
 }
 
+
+// The preference record holds the value's kind word and payload, little-endian, and nothing more.
+TEST_F(Rollback, PlayerPreferenceRecordsHoldTheKindWordAndThePayload) {
+    InStep([](CInstance* self) {
+        const struct {
+            const char* what;
+            Val value;
+            std::vector<uint8_t> bytes;
+        } cases[] = {
+            {"undefined", Val::Kind(VALUE_UNDEFINED), {5, 0, 0, 0}},
+            {"real 1.5", Val(1.5), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F}},
+            {"text abc", Val("abc"), {1, 0, 0, 0, 'a', 'b', 'c', 0}},
+            {"int32 -2", Val::Kind(VALUE_INT32, static_cast<uint32_t>(-2)), {7, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF}},
+        };
+        for (const auto& c : cases) {
+            Call(self, "rollback_use_player_prefs", {c.value});
+            const RollbackPrefsRecord& record = g_Rollback.defaultPrefs;
+            EXPECT_TRUE(record.present) << c.what;
+            ASSERT_EQ(record.size, static_cast<int32_t>(c.bytes.size())) << c.what;
+            EXPECT_EQ(std::vector<uint8_t>(record.data, record.data + record.size), c.bytes) << c.what;
+        }
+    });
+}
 
 // A network backend packs the texts of these two events into the record from byte 5 (protocol
 // refused) and byte 4 (game ended), over the a and b fields and into the payload.

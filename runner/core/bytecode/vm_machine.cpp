@@ -162,12 +162,15 @@ void SetArgumentsGlobals(RValue* args, int32_t argc) {
     g_ScriptArgumentCount = argc;
 }
 
+// Whether this interpreter takes an exception: the nearest frame with a try record decides, and its
+// newest record must name a catch or a finally block; one with neither ends the search here, and the
+// exception goes on to an outer interpreter.
 bool FrameHasTry(const VMState* s) {
     for (VMCallFrame* f = s->frame; f;
          f = f->callerCode
                  ? (f->callerFrame < 0 ? nullptr : reinterpret_cast<VMCallFrame*>(At(s, f->callerFrame)))
                  : nullptr) {
-        if (f->tryRecord) return true;
+        if (const TryRecord* r = f->tryRecord) return r->catchPosition >= 0 || r->finallyPosition >= 0;
     }
     return false;
 }

@@ -639,10 +639,9 @@ void FreeArguments(ArgumentPack* pack) {
 
 // ---- member slots ---------------------------------------------------------------------
 
+// The object's own lookup: it walks the prototype chain and reads an accessor through its getter.
 RValue* CallFindOrAddMember(KKObjectBase* object, int32_t variableId) {
-    for (KKObjectBase* o = object; o; o = o->prototype)
-        if (RValue* m = o->FindMapMember(variableId)) return m;
-    return object->FindOrAddOwnMember(variableId);
+    return object->FindOrAddMember(variableId);
 }
 
 RValue* CallFindOrAddOwnMember(KKObjectBase* object, int32_t variableId) {

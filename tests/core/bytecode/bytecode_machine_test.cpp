@@ -271,6 +271,26 @@ TEST_F(Machine, ExceptionsUnwindToTheTryTwoCallsUpAndCrossBuiltins) {
     EXPECT_EQ(g_StackTraceHead, nullptr);
 }
 
+// A try record with neither a catch nor a finally block ends the search in its interpreter: the
+// thrown value finds no handler, also when a frame further out has one.
+TEST_F(Machine, ATryWithNeitherCatchNorFinallyTakesNoException) {
+    Scripts({
+        {"thrower", {"push.i 5\nconv.i.v\ncall.i @@throw@@ 1\npopz.v\npush.i 1\nret.i", 0}},
+        {"no_handler",
+         {"push.i -1\nconv.i.v\npush.i -1\nconv.i.v\ncall.i @@try_hook@@ 2\npopz.v\n"
+          "call.i thrower 0\nret.v",
+          0}},
+    });
+    const std::string unhandled = "error: Unable to find a handler for exception 5\n";
+    EXPECT_EQ(Outcome(Code("call.i no_handler 0\nret.v")), unhandled);
+    EXPECT_EQ(Outcome(Code(Bc_Try() + "call.i no_handler 0\nret.v\n" + Bc_Caught() + "push.v local.e\nret.v\n")),
+              unhandled);
+    // The same call with a catch of its own catches the value.
+    EXPECT_EQ(Outcome(Code(Bc_Try() + "call.i thrower 0\nret.v\n" + Bc_Caught() + "push.v local.e\nret.v\n")),
+              "real 5");
+    EXPECT_EQ(g_CurrentVMState, nullptr);
+}
+
 TEST_F(Machine, MisusedInstructionsRaiseTheirErrors) {
     struct Case {
         const char* text;

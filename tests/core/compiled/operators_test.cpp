@@ -6,7 +6,10 @@
 
 #include "runner/core/compiled/compiled.h"
 #include "runner/core/value/collected.h"
+#include "runner/core/value/convert.h"
+#include "runner/core/variable/varnames.h"
 #include "tests/core/error/raise_capture.h"
+#include "tests/core/gc/gc_fixture.h"
 
 namespace test_core_operators {
 
@@ -282,6 +285,31 @@ TEST(CompiledMembers, FindOrAddSearchesThePrototypeChain) {
     RValue* own = CallFindOrAddOwnMember(&obj, 100001);
     EXPECT_NE(own, inherited);
     EXPECT_EQ(CallFindOrAddMember(&obj, 100001), own);
+}
+
+RValue* GetSeven(CInstance*, CInstance*, RValue* result, int, RValue**) {
+    FreeValueIfCounted(result);
+    ConstructValueReal(result, 7.0);
+    return result;
+}
+
+class CompiledMemberSlots : public GCTest {};
+
+// Compiled code reaches members through the object's own lookup, so an accessor, own or inherited,
+// reads as its getter's value there too; the own-member form hands back the accessor cell itself.
+TEST_F(CompiledMemberSlots, FindOrAddReadsAnAccessorThroughItsGetter) {
+    KKObjectBase* proto = NewStruct();
+    KKObjectBase* obj = NewStruct();
+    obj->prototype = proto;
+    proto->AddObject("inherited_seven", Property_Create(nullptr, GetSeven, nullptr), 0);
+    obj->AddObject("own_seven", Property_Create(nullptr, GetSeven, nullptr), 0);
+    for (const char* name : {"inherited_seven", "own_seven"}) {
+        RValue* got = CallFindOrAddMember(obj, Variable_FindIdByName(name));
+        EXPECT_EQ(got->kind, VALUE_REAL) << name;
+        EXPECT_EQ(got->real, 7.0) << name;
+    }
+    EXPECT_TRUE(RValue_IsAccessorProperty(CallFindOrAddOwnMember(obj, Variable_FindIdByName("own_seven"))));
+    Nursery_Reset();
 }
 
 }  // namespace

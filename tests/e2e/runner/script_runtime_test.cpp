@@ -85,6 +85,11 @@ TEST(ScriptRuntimeDeath, AnUncaughtValueIsPrintedInItsScriptFormAndEndsTheGame) 
         EXPECT_EXIT(PlayToTheEnd({{"bc_create", create, 0, 0}}, {quiet}), ::testing::ExitedWithCode(1),
                     "Unable to find a handler for exception 3\\.5\n");
     }
+    // A try block that names neither a catch nor a finally position takes nothing.
+    const std::string inEmptyTry =
+        std::string("push.i -1\nconv.i.v\npush.i -1\nconv.i.v\ncall.i @@try_hook@@ 2\npopz.v\n") + create;
+    EXPECT_EXIT(PlayToTheEnd({{"bc_create", inEmptyTry.c_str(), 0, 0}}), ::testing::ExitedWithCode(1),
+                "Unable to find a handler for exception 3\\.5\n");
 }
 
 // instance_create_depth(0, 0, 0, obj_item): the new instance's id on the stack.

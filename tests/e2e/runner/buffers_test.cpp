@@ -326,10 +326,33 @@ TEST_F(Buffers, ProtectedMapFilesAndPlatformStubs) {
         Call(self, "buffer_seek", {b, Val(0), Val(0)});
         EXPECT_EQ(Call(self, "ds_map_secure_load_buffer", {b}).Real(), -1);
         EXPECT_EQ(Call(self, "ds_map_secure_load_buffer", {Val(999)}).Real(), -1);
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "ds_map_secure_save_buffer", {map, Val(999)});
+                  }),
+                  "Illegal Buffer Index 999");
 
         EXPECT_EQ(Call(self, "achievement_post", {Val("a"), Val(5)}).Real(), 0);
         EXPECT_EQ(Call(self, "xboxone_get_user", {Val(0)}).Real(), -1);
         EXPECT_EQ(Call(self, "switch_get_operation_mode").Real(), -1);
+        // A name of each family answers its family's value, with any number of arguments.
+        struct Stub {
+            const char* name;
+            double answer;
+        };
+        const Stub families[] = {
+            {"push_set_application_badge_number", 0},   {"achievement_login_status", 0},
+            {"clickable_set_style", 0},                 {"winphone_tile_small_background_image", 0},
+            {"ps4_gamepad_reset_colour", -1},           {"ps5_get_game_presets", -1},
+            {"psn_account_id_for_pad", -1},             {"matchmaking_session_invite_start", -1},
+            {"xboxseriesxs_supports_high_frame_rate", -1}, {"uwp_check_privilege", -1},
+            {"vrq_resume_movie_recording", -1},         {"xboxlive_get_user_count", -1},
+            {"xboxone_get_activating_user", -1},        {"switch_set_cpu_boost_mode", -1},
+            {"extension_stubfunc_real", 0},
+        };
+        for (const Stub& f : families) {
+            EXPECT_EQ(Call(self, f.name).Real(), f.answer) << f.name;
+            EXPECT_EQ(Call(self, f.name, {Val(1), Val("x"), Val(3)}).Real(), f.answer) << f.name;
+        }
     });
     std::string stored;
     ASSERT_TRUE(harness_->ReadSavedFile("secure.dat", &stored));

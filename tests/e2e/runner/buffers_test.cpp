@@ -166,6 +166,21 @@ TEST_F(Buffers, ScriptsWriteReadHashAndCompress) {
         Call(self, "buffer_delete", {b});
         EXPECT_EQ(Call(self, "buffer_exists", {b}).Real(), 0);
         EXPECT_EQ(Call(self, "buffer_get_type", {b}).Real(), -1);
+        // The quiet reads answer for any argument, never raising: a text that is no number names no buffer.
+        for (const char* name : {"buffer_exists", "buffer_get_type", "buffer_get_alignment"}) {
+            Val answer;
+            EXPECT_EQ(ErrorOf([&] {
+                          answer = Call(self, name, {Val("no buffer")});
+                      }),
+                      "<no error>")
+                << name;
+            EXPECT_EQ(answer.Real(), std::string(name) == "buffer_exists" ? 0 : -1) << name;
+        }
+        const Val live = Call(self, "buffer_create", {Val(4), Val(1), Val(1)});
+        const std::string digits = std::to_string(static_cast<int>(live.Real()));
+        EXPECT_EQ(Call(self, "buffer_exists", {Val(digits.c_str())}).Real(), 1);
+        EXPECT_EQ(Call(self, "buffer_get_type", {Val(digits.c_str())}).Real(), 1);
+        Call(self, "buffer_delete", {live});
         EXPECT_EQ(ErrorOf([&] { Call(self, "buffer_tell", {b}); }),
                   "Illegal Buffer Index " + std::to_string(static_cast<int>(b.Real())));
     });

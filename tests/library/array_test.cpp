@@ -463,6 +463,8 @@ TEST(ArrayBuiltins, WalkErrors) {
     // With errors suppressed array_equals goes on past the count and compares the two arrays given.
     SuppressErrors = true;
     EXPECT_EQ(RunCall({"array_equals", {1, 2}, {std::vector<double>{1, 2}, 3.0}}).first, "t");
+    // A refused list of values ends array_contains_ext with its answer still false.
+    EXPECT_EQ(RunCall({"array_contains_ext", {1, 2}, {3.0}}).first, "f");
     SuppressErrors = false;
 }
 

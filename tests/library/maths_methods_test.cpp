@@ -88,6 +88,17 @@ TEST(MathsMethods, MethodMakesCachesAndBindsBuiltinMethods) {
         ASSERT_EQ(RValue_Kind(&ref), VALUE_REF);
         EXPECT_EQ(ref.bits, (uint64_t{REFTYPE_SCRIPT} << 32) | static_cast<uint32_t>(index));
     }
+
+    // Two names of one implementation (as array_length and array_length_1d are) each answer their own
+    // index, not the last name's.
+    static const int32_t again = [] {
+        Function_Register("zv_test_record_again", Record, -1);
+        return Function_Count() - 1;
+    }();
+    for (const int32_t id : {index, again}) {
+        const RValue m = CallBuiltin("method", {plain, Real(id)});
+        EXPECT_EQ(static_cast<int32_t>(CallBuiltin("method_get_index", {m}).bits), id);
+    }
 }
 
 TEST(MathsMethods, MethodAnswersUndefinedForWhatNamesNoFunction) {

@@ -181,9 +181,10 @@ void F_ArrayContainsExt(RValue& result, CInstance*, CInstance*, int32_t argc, RV
     if (!HasArguments(argc, 2)) return;
     ScriptArray* arr = Arg_GetArray(args, 0);
     ScriptArray* values = Arg_GetArray(args, 1);
+    // A reader's refusal ends the call (with errors suppressed too): the answer stays false.
+    if (!arr || !values) return;
     const bool all = argc > 2 && Arg_GetBool(args, 2);
-    if (!values || values->length == 0) return ResultBool(result, true);
-    if (!arr) return;
+    if (values->length == 0) return ResultBool(result, true);
     const ArrayWalk walk = Array_ArgsWalk(arr->length, argc, args, 3);
     int32_t matches = 0;
     for (int32_t k = 0; k < walk.count; ++k) {

@@ -49,6 +49,13 @@ bool WithinWrapRule(const CBuffer* b, int64_t count, const char* does) {
 // The buffer of an argument read without raising; null for another kind or an empty slot.
 CBuffer* QuietBufferArg(RValue* args, int32_t i) {
     if (!RValue_IsIdKind(&args[i])) return nullptr;
+    // A text names a buffer only when it reads as a number: the number reader would raise for others.
+    if (RValue_Kind(&args[i]) == VALUE_STRING) {
+        const char* text = RValue_StringText(&args[i]);
+        double number;
+        if (!text || !String_ParseReal(text, &number)) return nullptr;
+        return BufferManager_GetBuffer(static_cast<int32_t>(static_cast<uint64_t>(Real_TruncInt64(number))));
+    }
     const auto index = static_cast<int32_t>(Arg_GetRefIndex(args, i, REFTYPE_BUFFER, true));
     return BufferManager_GetBuffer(index);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -368,11 +369,15 @@ void F_StringForeach(RValue& result, CInstance* self, CInstance* other, int32_t 
     RValue* callable = Arg_GetCallable(args, 1, self, other);
     if (!callable) return;
     const int64_t c = String_CharCount(t);
-    int64_t position = argc > 2 ? static_cast<int64_t>(Arg_GetReal(args, 2)) : 1;
-    const int64_t length = argc > 3 ? static_cast<int64_t>(Arg_GetReal(args, 3)) : c;
-    if (position > 0) --position;
-    const int64_t start = position >= 0 ? std::min(position, c) : std::max<int64_t>(position + c, 0);
-    const int64_t count = length >= 0 ? std::min(length, c - start) : std::min(-length, start + 1);
+    // Position and length stay reals until the range is placed, as the array walks place theirs: a
+    // fractional or huge argument is cut to whole characters only at the end (a NaN reads as 0).
+    double position = argc > 2 ? Arg_GetReal(args, 2) : 1.0;
+    double length = argc > 3 ? Arg_GetReal(args, 3) : static_cast<double>(c);
+    if (std::isnan(length)) length = 0;
+    if (position > 0) position -= 1;
+    const int64_t start = Array_OffsetStart(static_cast<int32_t>(std::min<int64_t>(c, INT32_MAX)), position);
+    const auto count = static_cast<int64_t>(length >= 0 ? std::min(length, static_cast<double>(c - start))
+                                                        : std::min(-length, static_cast<double>(start + 1)));
     // Byte offsets of every character start, and the end, so both directions index directly.
     std::vector<size_t> starts;
     for (size_t p = 0; p < t.size(); p = String_NextChar(t, p)) starts.push_back(p);

@@ -166,6 +166,21 @@ TEST_F(Buffers, ScriptsWriteReadHashAndCompress) {
         Call(self, "buffer_delete", {b});
         EXPECT_EQ(Call(self, "buffer_exists", {b}).Real(), 0);
         EXPECT_EQ(Call(self, "buffer_get_type", {b}).Real(), -1);
+        // The quiet reads answer for any argument, never raising: a text that is no number names no buffer.
+        for (const char* name : {"buffer_exists", "buffer_get_type", "buffer_get_alignment"}) {
+            Val answer;
+            EXPECT_EQ(ErrorOf([&] {
+                          answer = Call(self, name, {Val("no buffer")});
+                      }),
+                      "<no error>")
+                << name;
+            EXPECT_EQ(answer.Real(), std::string(name) == "buffer_exists" ? 0 : -1) << name;
+        }
+        const Val live = Call(self, "buffer_create", {Val(4), Val(1), Val(1)});
+        const std::string digits = std::to_string(static_cast<int>(live.Real()));
+        EXPECT_EQ(Call(self, "buffer_exists", {Val(digits.c_str())}).Real(), 1);
+        EXPECT_EQ(Call(self, "buffer_get_type", {Val(digits.c_str())}).Real(), 1);
+        Call(self, "buffer_delete", {live});
         EXPECT_EQ(ErrorOf([&] { Call(self, "buffer_tell", {b}); }),
                   "Illegal Buffer Index " + std::to_string(static_cast<int>(b.Real())));
     });
@@ -326,10 +341,33 @@ TEST_F(Buffers, ProtectedMapFilesAndPlatformStubs) {
         Call(self, "buffer_seek", {b, Val(0), Val(0)});
         EXPECT_EQ(Call(self, "ds_map_secure_load_buffer", {b}).Real(), -1);
         EXPECT_EQ(Call(self, "ds_map_secure_load_buffer", {Val(999)}).Real(), -1);
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "ds_map_secure_save_buffer", {map, Val(999)});
+                  }),
+                  "Illegal Buffer Index 999");
 
         EXPECT_EQ(Call(self, "achievement_post", {Val("a"), Val(5)}).Real(), 0);
         EXPECT_EQ(Call(self, "xboxone_get_user", {Val(0)}).Real(), -1);
         EXPECT_EQ(Call(self, "switch_get_operation_mode").Real(), -1);
+        // A name of each family answers its family's value, with any number of arguments.
+        struct Stub {
+            const char* name;
+            double answer;
+        };
+        const Stub families[] = {
+            {"push_set_application_badge_number", 0},   {"achievement_login_status", 0},
+            {"clickable_set_style", 0},                 {"winphone_tile_small_background_image", 0},
+            {"ps4_gamepad_reset_colour", -1},           {"ps5_get_game_presets", -1},
+            {"psn_account_id_for_pad", -1},             {"matchmaking_session_invite_start", -1},
+            {"xboxseriesxs_supports_high_frame_rate", -1}, {"uwp_check_privilege", -1},
+            {"vrq_resume_movie_recording", -1},         {"xboxlive_get_user_count", -1},
+            {"xboxone_get_activating_user", -1},        {"switch_set_cpu_boost_mode", -1},
+            {"extension_stubfunc_real", 0},
+        };
+        for (const Stub& f : families) {
+            EXPECT_EQ(Call(self, f.name).Real(), f.answer) << f.name;
+            EXPECT_EQ(Call(self, f.name, {Val(1), Val("x"), Val(3)}).Real(), f.answer) << f.name;
+        }
     });
     std::string stored;
     ASSERT_TRUE(harness_->ReadSavedFile("secure.dat", &stored));

@@ -415,6 +415,15 @@ TEST_F(DsGridStackQueue, TextFormsWriteAndReadBack) {
         Val mapCopy = Call(self, "ds_map_create");
         Call(self, "ds_map_read", {mapCopy, Call(self, "ds_map_write", {map})});
         EXPECT_EQ(Call(self, "ds_map_find_value", {mapCopy, Val("a")}).Real(), 1);
+        // A damaged text of a known version is refused whole and the map keeps its entries; a text of no
+        // known version leaves the map empty.
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "ds_map_read", {map, Val("93010000FFFFFF7F")});
+                  }),
+                  "ds_map_read :: the text is damaged and was not read");
+        EXPECT_EQ(Call(self, "ds_map_size", {map}).Real(), 1);
+        Call(self, "ds_map_read", {mapCopy, Val("3001000000000000")});
+        EXPECT_EQ(Call(self, "ds_map_size", {mapCopy}).Real(), 0);
 
         Val grid = Call(self, "ds_grid_create", {Val(2), Val(1)});
         Call(self, "ds_grid_set", {grid, Val(1), Val(0), Val(2)});

@@ -121,6 +121,13 @@ TEST_F(DsMaps, WalksAndArraysFollowTheBucketOrder) {
         EXPECT_EQ(Call(self, "ds_map_find_last", {map}).Text(), walked.back());
         EXPECT_EQ(Call(self, "ds_map_find_previous", {map, Val(walked[1].c_str())}).Text(), walked[0]);
         EXPECT_EQ(Call(self, "ds_map_find_previous", {map, Val(walked[0].c_str())}).Kind(), VALUE_UNDEFINED);
+        // A copy of a map onto itself keeps its entries (releasing them first would leave nothing to copy).
+        Val selfCopy = Call(self, "ds_map_create", {Val(1)});
+        Call(self, "ds_map_add", {selfCopy, Val("a"), Val(0)});
+        Call(self, "ds_map_add", {selfCopy, Val(1), Val(0)});
+        Call(self, "ds_map_copy", {selfCopy, selfCopy});
+        EXPECT_EQ(Call(self, "ds_map_size", {selfCopy}).Real(), 2);
+        EXPECT_EQ(Call(self, "ds_map_find_previous", {selfCopy, Val(1)}).Text(), "a");
 
         Val two = Call(self, "ds_map_create");
         Call(self, "ds_map_add", {two, Val("x"), Val(1)});

@@ -2,6 +2,7 @@
 // the answers in its variables; string_foreach hands every character to a built-in that sets globals.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "game/support/script_toolkit.h"
@@ -187,6 +188,12 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     int32_t setter = -1;
     Function_FindIdByName("variable_global_set", &setter);
     Call(f_string_foreach, "p\xE2\x82\xACq", setter, 3, -3);
+    Line(41);
+    // Placed as reals and cut afterwards: -1.5 of three characters starts at the second.
+    Call(f_string_foreach, "uvw", setter, -1.5);
+    Line(42);
+    // A length past any integer walks to the end.
+    Call(f_string_foreach, "jk", setter, 1, 1e300);
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)}};
@@ -292,6 +299,11 @@ TEST(StringsE2E, ProbeStepComputesWithTheStringBuiltins) {
     EXPECT_EQ(harness->GlobalReal("q"), 3);
     EXPECT_EQ(harness->GlobalReal("\xE2\x82\xAC"), 2);
     EXPECT_EQ(harness->GlobalReal("p"), 1);
+    EXPECT_TRUE(std::isnan(harness->GlobalReal("u")));  // never passed
+    EXPECT_EQ(harness->GlobalReal("v"), 2);
+    EXPECT_EQ(harness->GlobalReal("w"), 3);
+    EXPECT_EQ(harness->GlobalReal("j"), 1);
+    EXPECT_EQ(harness->GlobalReal("k"), 2);
 }
 
 }  // namespace

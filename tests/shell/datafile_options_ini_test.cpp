@@ -84,14 +84,17 @@ TEST_F(PreGraphicsIni, PreGraphicsEntriesCallTheExtensionOfEachSection) {
     g_calls.clear();
     Extension_RegisterBuiltinPackage("liba.so", kPackage, 1);
     ConsoleCapture console;
+    ConsoleCapture debug(kCatchDebug);
     auto ini = IniFile::OpenFromText(
         "[ExtA]\nPreGraphicsInitFile=liba.so\nPreGraphicsInitArg=fast\n"
         "[ExtB]\nPreGraphicsInitFile=missing.so\n[Other]\nKey=1\n"
         "[ExtC]\nPreGraphicsInitFile=missing.so|liba.so\nPreGraphicsInitArg=second\n");
     Options_ReadWindowsIni(ini.get());
-    // The first library of a list that exists is called; a list of none is reported.
+    // The first library of a list that exists is called; a list of none is reported on the debug
+    // console only.
     EXPECT_EQ(g_calls, (std::vector<std::string>{"fast", "second"}));
-    EXPECT_EQ(console.text, "Failed to initialized extension, tried files: missing.so.\n");
+    EXPECT_EQ(debug.text, "Failed to initialized extension, tried files: missing.so.\n");
+    EXPECT_EQ(console.text, "");
     Extension_Shutdown();
     Extension_ClearBuiltinPackages();
 }

@@ -215,9 +215,10 @@ void Options_ReadWindowsIni(IniFile* ini) {
         auto arg = section.keys.find("PreGraphicsInitArg");
         const char* argument = arg == section.keys.end() ? "" : arg->second.value.c_str();
         const char* files = file->second.value.c_str();
+        // A list naming no library that exists is a packaging matter: the debug console says so.
         if (!Extension_CallFromFileList(files, "PreGraphicsInitialisation", argument)) {
-            if (MainConsole)
-                MainConsole->Output("Failed to initialized extension, tried files: %s.\n", files);
+            if (DebugConsole)
+                DebugConsole->Output("Failed to initialized extension, tried files: %s.\n", files);
         }
     }
     PreGraphicsSettings& p = g_PreGraphics;

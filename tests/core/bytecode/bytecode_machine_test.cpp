@@ -117,6 +117,8 @@ TEST_F(Machine, CallsPassArgumentsReturnResultsAndKeepLocalsApart) {
         {"offend", {"push.i 1\npopz.i", 0}},
         // quits(): exit gives undefined
         {"quits", {"exit.i", 0}},
+        // hollow(a): no bytecode at all
+        {"hollow", {"", 1}},
     });
     CCode* caller = Code(R"(
         push.i 5
@@ -137,6 +139,9 @@ TEST_F(Machine, CallsPassArgumentsReturnResultsAndKeepLocalsApart) {
     EXPECT_EQ(Outcome(Code("push.i 7\nconv.i.v\ncall.i missing 1\nret.v")), "undefined");
     EXPECT_EQ(Outcome(Code("call.i offend 0\nret.v")), "real 0");
     EXPECT_EQ(Outcome(Code("call.i quits 0\nret.v")), "undefined");
+    // A script with no bytecode gives undefined in its argument's place: what lay below stays on top.
+    EXPECT_EQ(Outcome(Code("push.i 7\nconv.i.v\npush.i 5\nconv.i.v\ncall.i hollow 1\npopz.v\nret.v")),
+              "real 7");
     // A built-in with three arguments: the result takes the deepest argument's slot.
     EXPECT_EQ(
         Outcome(Code("push.i 3\nconv.i.v\npush.i 2\nconv.i.v\npush.i 1\nconv.i.v\ncall.i digits 3\nret.v")),

@@ -304,4 +304,34 @@ TEST_F(Extensions, ALibraryThreadWritesABufferOnlyBetweenFrames) {
     });
 }
 
+
+namespace {
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A pre-graphics list that names no library there is reported on the debug console's file, not on
+// the main console's.
+TEST(ExtensionsPreGraphics, AListOfNoLibraryIsReportedOnTheDebugConsole) {
+    ProbeGameSetup setup;
+    setup.displayName = "e2e pre-graphics";
+    E2EOptions options = ProbeGameOptions(kTable, setup);
+    options.files["options.ini"] = "[native]\nPreGraphicsInitFile=absent.so|gone.so\n";
+    E2EHarness harness(options);
+    const std::string output = harness.GameFolder() + "/main.txt";
+    const std::string debug = harness.GameFolder() + "/debug.txt";
+    harness.Arguments().insert(harness.Arguments().end(), {"-output", output, "-debugoutput", debug});
+    ASSERT_TRUE(harness.Start());
+    EXPECT_EQ(harness.RunFrames(1), 1);
+    const std::string line = "Failed to initialized extension, tried files: absent.so|gone.so.";
+    EXPECT_NE(FileText(debug).find(line), std::string::npos) << FileText(debug);
+    EXPECT_EQ(FileText(output).find(line), std::string::npos) << FileText(output);
+}
+
+}  // namespace
+
 }  // namespace e2e_extensions

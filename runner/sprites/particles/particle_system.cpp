@@ -497,10 +497,12 @@ void ParticleSystem_Update(int32_t system) {
         ParticleEmitter_AgeParticles(ps, em);
         ParticleEmitter_MoveParticles(ps, em);
         for (int32_t k = 0; k < em->count; ++k) Particle_UpdateLook(&em->particles[static_cast<size_t>(k)]);
-        if (em->delayLeft > 0) {
+        // A destroyed emitter only lets its particles live out their lives: were it to go on emitting,
+        // its stream would never stop and its slot never come free.
+        if (em->inUse && em->delayLeft > 0) {
             em->delayLeft -= TimeStep(em->delayUnit);
             if (em->delayLeft <= 0) BurstEmitter(ps, em, em->type, em->number);
-        } else if (em->mode != 1) {
+        } else if (em->inUse && em->mode != 1) {
             em->intervalLeft -= TimeStep(em->intervalUnit);
             if (em->intervalLeft <= 0) {
                 BurstEmitter(ps, em, em->type, em->number);

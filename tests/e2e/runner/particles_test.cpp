@@ -212,6 +212,31 @@ TEST_F(ParticlesE2E, AnAssetBurstGivesEachAssetEmitterAnEmitterOfItsOwn) {
     });
 }
 
+// A destroyed emitter lets its particles live out their lives but emits no more: its stream stops,
+// and once the last particle is gone its slot is free for the next emitter.
+TEST_F(ParticlesE2E, ADestroyedStreamStopsEmittingAndItsSlotComesFree) {
+    Val system, emitter;
+    InStep([&](CInstance* self) {
+        system = Call(self, "part_system_create");
+        Val type = Call(self, "part_type_create");
+        Call(self, "part_type_life", {type, Val(3), Val(3)});
+        emitter = Call(self, "part_emitter_create", {system});
+        Call(self, "part_emitter_region", {system, emitter, Val(40), Val(50), Val(40), Val(50), Val(0), Val(0)});
+        Call(self, "part_emitter_stream", {system, emitter, type, Val(2)});
+    });
+    harness_->RunFrames(2);
+    InStep([&](CInstance* self) {
+        EXPECT_GT(Call(self, "part_particles_count", {system}).Real(), 0);
+        Call(self, "part_emitter_destroy", {system, emitter});
+        EXPECT_EQ(Call(self, "part_emitter_exists", {system, emitter}).Real(), 0);
+    });
+    harness_->RunFrames(6);
+    InStep([&](CInstance* self) {
+        EXPECT_EQ(Call(self, "part_particles_count", {system}).Real(), 0);
+        EXPECT_EQ(Call(self, "part_emitter_create", {system}).Real(), 0);
+    });
+}
+
 TEST_F(ParticlesE2E, EffectPresetsFillAndClearTheirSystems) {
     InStep([&](CInstance* self) {
         Call(self, "effect_create_above", {Val(0), Val(80), Val(60), Val(1), Val(0xFFFFFF)});

@@ -59,6 +59,18 @@ void ParticleLayer_RemoveElement(int32_t elementId) {
     Layer_RemoveElement(g_RunRoom, layer, e);
 }
 
+bool ParticleLayer_UnbindRoomElement(int32_t elementId) {
+    CLayer* layer = nullptr;
+    CLayerElementBase* e = Layer_FindElementById(g_RunRoom, elementId, &layer);
+    if (!e || e->type != eLayerElement_ParticleSystem || !layer || layer->dynamic) return false;
+    auto* p = static_cast<CLayerParticleElement*>(e);
+    if (p->assetIndex < 0) return false;
+    p->systemIndex = -1;
+    // Started again with the room, which makes it a new system from its asset.
+    e->started = false;
+    return true;
+}
+
 bool ParticleLayer_OfElement(int32_t elementId, ParticleLayerInfo* out) {
     CLayer* layer = nullptr;
     return Layer_FindElementById(g_RunRoom, elementId, &layer) && Describe(layer, out);

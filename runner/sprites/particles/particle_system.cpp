@@ -528,6 +528,8 @@ void ParticleSystem_RoomEnd() {
         ParticleSystem* ps = g_systems[i];
         if (!ps) continue;
         if (ps->destroyAtRoomEnd) {
+            // Only the system goes: a persistent room shows its own element's system again next time.
+            if (ps->elementId != -1 && ParticleLayer_UnbindRoomElement(ps->elementId)) ps->elementId = -1;
             ParticleSystem_Destroy(static_cast<int32_t>(i));
             continue;
         }

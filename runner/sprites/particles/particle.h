@@ -138,6 +138,7 @@ struct ParticleLayerInfo {
     int32_t depth = 0;
     bool dynamic = false;
     const char* name = nullptr;
+    bool running = false;  // a layer of the running room
 };
 // The room's layers the systems live on (particle_layers.cpp). Each add makes a particle-system
 // element bound to the system and answers its id, or -1 when it could not be placed. At depth: in

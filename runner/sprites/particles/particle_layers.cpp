@@ -16,12 +16,13 @@ int32_t AddToLayer(CRoom* room, CLayer* layer, int32_t system) {
     return id;
 }
 
-bool Describe(const CLayer* layer, ParticleLayerInfo* out) {
+bool Describe(const CLayer* layer, ParticleLayerInfo* out, const CRoom* room = g_RunRoom) {
     if (!layer) return false;
     out->id = layer->id;
     out->depth = layer->depth;
     out->dynamic = layer->dynamic;
     out->name = layer->name.text;
+    out->running = room && room == g_RunRoom;
     return true;
 }
 
@@ -77,11 +78,13 @@ bool ParticleLayer_OfElement(int32_t elementId, ParticleLayerInfo* out) {
 }
 
 bool ParticleLayer_ById(int32_t layerId, ParticleLayerInfo* out) {
-    return Describe(Layer_FindById(Layer_GetTargetRoom(), layerId), out);
+    CRoom* target = Layer_GetTargetRoom();
+    return Describe(Layer_FindById(target, layerId), out, target);
 }
 
 bool ParticleLayer_ByName(const char* name, ParticleLayerInfo* out) {
-    return Describe(Layer_FindByName(Layer_GetTargetRoom(), name), out);
+    CRoom* target = Layer_GetTargetRoom();
+    return Describe(Layer_FindByName(target, name), out, target);
 }
 
 int32_t ParticleLayer_DynamicAtDepth(int32_t depth) {

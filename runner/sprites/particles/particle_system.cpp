@@ -255,7 +255,8 @@ void ParticleSystem_MoveToLayer(int32_t system, int32_t layerId) {
     WITH_SYSTEM(system);
     RemoveElement(ps);
     ParticleLayerInfo layer;
-    if (ParticleLayer_ById(layerId, &layer)) {
+    // A layer of a room that is not running takes no system: it stays at its depth here.
+    if (ParticleLayer_ById(layerId, &layer) && layer.running) {
         ps->elementId = ParticleLayer_AddToLayer(layerId, system);
         if (ps->elementId != -1) ps->depth = static_cast<float>(layer.depth);
     }

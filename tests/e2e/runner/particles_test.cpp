@@ -341,6 +341,24 @@ TEST(ParticlesRoomE2E, APersistentRoomsElementGetsItsSystemBackOnTheNextVisit) {
     EXPECT_GE(ParticleSystem_CountParticles(system), 4);  // the asset's burst again
 }
 
+// Moving a system to a layer of a room that is not running leaves it at its own depth in the running
+// room, its depth unchanged: with layer functions aimed at the second room, the system of the
+// "Effects" layer (depth -100) asked onto that room's "Instances" layer stays on "Effects".
+TEST(ParticlesRoomE2E, AMoveToALayerOfAnotherRoomKeepsTheSystemAtItsDepth) {
+    StepProbe_Reset();
+    E2EHarness h(ParticleRoom({"pe_sparks", 0, 30, 90, 1, 1, 0xFFFFFFFF, 0}, true));
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(StepProbe_Run(h, [](CInstance* self) {
+        Val system = Call(self, "part_system_create_layer", {Val("Effects"), Val(false)});
+        EXPECT_EQ(Call(self, "part_system_get_layer", {system}).Real(), 2);
+        Call(self, "layer_set_target_room", {Val(1)});
+        Call(self, "part_system_layer", {system, Val(1)});
+        Call(self, "layer_reset_target_room");
+        EXPECT_EQ(Call(self, "part_system_get_layer", {system}).Real(), 2);
+        EXPECT_EQ(ParticleSystem_Get(static_cast<int32_t>(system.Real()))->depth, -100);
+    }));
+}
+
 // A room whose asset layer holds a particle-system element: the room start makes its system from the
 // asset and the layer drawing shows it through the element's placement.
 TEST(ParticlesRoomE2E, ARoomElementMakesAndDrawsItsSystem) {

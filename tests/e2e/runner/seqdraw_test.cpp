@@ -20,6 +20,7 @@
 #include "runner/world/layer.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
+#include "tests/e2e/block_font.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/room_pixels.h"
@@ -45,26 +46,11 @@ enum Sprite { kFrames, kMaskLeft, kMaskRight, kYellowSquare, kCyanSquare };
 // Sequences, by index.
 enum Seq { kGraphic, kInner, kOuter, kOverride, kClipLeft, kClipRight, kText, kParticles, kInstances, kBlockText };
 
-// Font 0: "H" a solid 4 x 8 block at (1, 1) of an 8 x 12 page; lines 12 high, ascender 8.
+// Font 0: "H" a solid 4 x 8 block (tests/e2e/block_font.h); lines 12 high, ascender 8.
 RasterisedFont BlockFont() {
-    RasterisedFont block;
-    block.width = 8;
-    block.height = 12;
-    block.rgba.assign(8 * 12 * 4, 0);
-    for (int y = 1; y <= 8; ++y)
-        for (int x = 1; x <= 4; ++x)
-            for (int k = 0; k < 4; ++k) block.rgba[static_cast<size_t>((y * 8 + x) * 4 + k)] = 0xFF;
-    block.info.faceName = "Block";
-    block.info.size = 8;
+    RasterisedFont block = BlockFont_Make('H');
     block.info.lineHeight = 12;
     block.info.ascender = 8;
-    FontGlyphInfo h;
-    h.ch = 'H';
-    h.x = h.y = 1;
-    h.w = 4;
-    h.h = 8;
-    h.shift = 6;
-    block.info.glyphs = {h};
     return block;
 }
 

@@ -25,6 +25,9 @@ class CNineSliceData : public KKObjectBase {
   public:
     CNineSliceData();
     SpriteNineSlice data;
+    // The sprites it is attached to: it stays a collector root (or, with no collector, undeleted)
+    // while any of them holds it.
+    int32_t spriteHolders = 0;
 };
 
 // A new struct, registered with the collector.

@@ -135,17 +135,17 @@ CNineSliceData* NineSlice_New() {
 
 void CSprite::SetNineSlice(CNineSliceData* data) {
     if (nineSliceObject == data) return;
-    if (CNineSliceData* old = nineSliceObject) {
+    if (data && data->spriteHolders++ == 0) GC_AddRoot(data);
+    // One struct may be given to several sprites: it is let go of when the last of them does.
+    if (CNineSliceData* old = nineSliceObject; old && --old->spriteHolders == 0) {
         // While a game runs the collector frees it once scripts let go; otherwise nothing else can
         // hold it.
-        if (g_GCRootContainer) {
-            GC_RemoveRoot(old);
-        } else {
+        GC_RemoveRoot(old);
+        if (!g_GCRootContainer) {
             GC_UnregisterObject(old);
             delete old;
         }
     }
     nineSliceObject = data;
     nineSlice = data ? &data->data : nullptr;
-    if (data) GC_AddRoot(data);
 }

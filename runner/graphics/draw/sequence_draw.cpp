@@ -428,7 +428,7 @@ void Sequence_DrawTextTrack(const SequenceDrawContext& ctx, const TrackEvalNode&
                      SequenceKey_Number(data, "wrap", 0) != 0,
                      spacing(kTrackParam_CharacterSpacing, node.characterSpacing),
                      spacing(kTrackParam_LineSpacing, node.lineSpacing),
-                     spacing(kTrackParam_ParagraphSpacing, node.paragraphSpacing));
+                     spacing(kTrackParam_ParagraphSpacing, node.paragraphSpacing), true);
     // The glyphs go out under this track's world matrix, before the walk restores it.
     VertexBuilder_Flush();
 }

@@ -22,8 +22,8 @@ void TextClipLevel_Apply(const TextClipLevel* level);
 
 // Draws text at (0, 0) of the current world transform with the given font, colour and alpha (the
 // current ones are put back after), clipped to (0, 0, frameW, frameH) when wrapped text overflows
-// the frame by more than 2 pixels.
+// the frame by more than 2 pixels. With baseline each line stands on its baseline (sequence text).
 void Text_DrawInFrame(const char* text, int32_t font, uint32_t colour, float alpha, float frameW,
                       float frameH, int32_t alignment, bool wrap, float charSpacing, float lineSpacing,
-                      float paragraphSpacing);
+                      float paragraphSpacing, bool baseline = false);
 void Layer_DrawText(const RoomDrawRect& view, const RoomDrawLayer& layer, const RoomDrawElement& element);

@@ -220,12 +220,10 @@ bool FilterEffect_LoadChunkData(const uint8_t* image, size_t size, size_t payloa
         if (!e.name) continue;
         auto def = std::make_unique<EffectDefinition>();
         std::string why;
-        if (!EffectDefinition_Parse(def.get(), e.definition, &why)) {
-            if (MainConsole)
-                MainConsole->Output("Effect definition \"%s\" skipped: JSON parse error (%s)\n", e.name,
-                                    why.c_str());
-            continue;
-        }
+        // One that does not parse is kept empty: no instance is made of it, where a lookup that
+        // missed would make a default filter or effect of the name.
+        if (!EffectDefinition_Parse(def.get(), e.definition, &why) && MainConsole)
+            MainConsole->Output("Effect definition \"%s\": JSON parse error (%s)\n", e.name, why.c_str());
         g_EffectsManager.AddDefinition(e.name, std::move(def));
     }
     return true;

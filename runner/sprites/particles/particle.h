@@ -138,6 +138,7 @@ struct ParticleLayerInfo {
     int32_t depth = 0;
     bool dynamic = false;
     const char* name = nullptr;
+    bool running = false;  // a layer of the running room
 };
 // The room's layers the systems live on (particle_layers.cpp). Each add makes a particle-system
 // element bound to the system and answers its id, or -1 when it could not be placed. At depth: in
@@ -150,6 +151,9 @@ int32_t ParticleLayer_AddToLayer(int32_t layerId, int32_t system);
 int32_t ParticleLayer_AddToNamedLayer(const char* name, int32_t depth, int32_t system);
 // Removes the element from the current room, first detaching it from its system.
 void ParticleLayer_RemoveElement(int32_t elementId);
+// A room's own element (one made from an asset, on a layer of the room's design) lets go of its
+// system and stays, to be started again with the room; false for any other element.
+bool ParticleLayer_UnbindRoomElement(int32_t elementId);
 // The layer holding an element of the current room; false when none.
 bool ParticleLayer_OfElement(int32_t elementId, ParticleLayerInfo* out);
 // A layer of the room the layer built-ins work on, by id or name; false when none.

@@ -16,12 +16,13 @@ int32_t AddToLayer(CRoom* room, CLayer* layer, int32_t system) {
     return id;
 }
 
-bool Describe(const CLayer* layer, ParticleLayerInfo* out) {
+bool Describe(const CLayer* layer, ParticleLayerInfo* out, const CRoom* room = g_RunRoom) {
     if (!layer) return false;
     out->id = layer->id;
     out->depth = layer->depth;
     out->dynamic = layer->dynamic;
     out->name = layer->name.text;
+    out->running = room && room == g_RunRoom;
     return true;
 }
 
@@ -59,17 +60,31 @@ void ParticleLayer_RemoveElement(int32_t elementId) {
     Layer_RemoveElement(g_RunRoom, layer, e);
 }
 
+bool ParticleLayer_UnbindRoomElement(int32_t elementId) {
+    CLayer* layer = nullptr;
+    CLayerElementBase* e = Layer_FindElementById(g_RunRoom, elementId, &layer);
+    if (!e || e->type != eLayerElement_ParticleSystem || !layer || layer->dynamic) return false;
+    auto* p = static_cast<CLayerParticleElement*>(e);
+    if (p->assetIndex < 0) return false;
+    p->systemIndex = -1;
+    // Started again with the room, which makes it a new system from its asset.
+    e->started = false;
+    return true;
+}
+
 bool ParticleLayer_OfElement(int32_t elementId, ParticleLayerInfo* out) {
     CLayer* layer = nullptr;
     return Layer_FindElementById(g_RunRoom, elementId, &layer) && Describe(layer, out);
 }
 
 bool ParticleLayer_ById(int32_t layerId, ParticleLayerInfo* out) {
-    return Describe(Layer_FindById(Layer_GetTargetRoom(), layerId), out);
+    CRoom* target = Layer_GetTargetRoom();
+    return Describe(Layer_FindById(target, layerId), out, target);
 }
 
 bool ParticleLayer_ByName(const char* name, ParticleLayerInfo* out) {
-    return Describe(Layer_FindByName(Layer_GetTargetRoom(), name), out);
+    CRoom* target = Layer_GetTargetRoom();
+    return Describe(Layer_FindByName(target, name), out, target);
 }
 
 int32_t ParticleLayer_DynamicAtDepth(int32_t depth) {

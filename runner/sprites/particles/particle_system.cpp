@@ -255,7 +255,8 @@ void ParticleSystem_MoveToLayer(int32_t system, int32_t layerId) {
     WITH_SYSTEM(system);
     RemoveElement(ps);
     ParticleLayerInfo layer;
-    if (ParticleLayer_ById(layerId, &layer)) {
+    // A layer of a room that is not running takes no system: it stays at its depth here.
+    if (ParticleLayer_ById(layerId, &layer) && layer.running) {
         ps->elementId = ParticleLayer_AddToLayer(layerId, system);
         if (ps->elementId != -1) ps->depth = static_cast<float>(layer.depth);
     }
@@ -497,10 +498,12 @@ void ParticleSystem_Update(int32_t system) {
         ParticleEmitter_AgeParticles(ps, em);
         ParticleEmitter_MoveParticles(ps, em);
         for (int32_t k = 0; k < em->count; ++k) Particle_UpdateLook(&em->particles[static_cast<size_t>(k)]);
-        if (em->delayLeft > 0) {
+        // A destroyed emitter only lets its particles live out their lives: were it to go on emitting,
+        // its stream would never stop and its slot never come free.
+        if (em->inUse && em->delayLeft > 0) {
             em->delayLeft -= TimeStep(em->delayUnit);
             if (em->delayLeft <= 0) BurstEmitter(ps, em, em->type, em->number);
-        } else if (em->mode != 1) {
+        } else if (em->inUse && em->mode != 1) {
             em->intervalLeft -= TimeStep(em->intervalUnit);
             if (em->intervalLeft <= 0) {
                 BurstEmitter(ps, em, em->type, em->number);
@@ -526,6 +529,8 @@ void ParticleSystem_RoomEnd() {
         ParticleSystem* ps = g_systems[i];
         if (!ps) continue;
         if (ps->destroyAtRoomEnd) {
+            // Only the system goes: a persistent room shows its own element's system again next time.
+            if (ps->elementId != -1 && ParticleLayer_UnbindRoomElement(ps->elementId)) ps->elementId = -1;
             ParticleSystem_Destroy(static_cast<int32_t>(i));
             continue;
         }

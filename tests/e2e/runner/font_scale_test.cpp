@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runner/shell/builtins/system_font.h"
+#include "tests/e2e/block_font.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -30,24 +31,9 @@ E2EOptions BlockFontGame() {
     setup.probeEvents[3] = {{0, 0}};
     setup.probeEvents[8] = {{0, 1}};
     setup.moreChunks = [](DataFileWriter& w) {
-        RasterisedFont block;
-        block.width = 8;
-        block.height = 12;
-        block.rgba.assign(8 * 12 * 4, 0);
-        for (int y = 1; y <= 8; ++y)
-            for (int x = 1; x <= 4; ++x)
-                for (int k = 0; k < 4; ++k) block.rgba[static_cast<size_t>((y * 8 + x) * 4 + k)] = 0xFF;
-        block.info.faceName = "Block";
-        block.info.size = 8;
+        RasterisedFont block = BlockFont_Make('A');
         block.info.lineHeight = 8;
         block.info.xScale = block.info.yScale = 2;
-        FontGlyphInfo a;
-        a.ch = 'A';
-        a.x = a.y = 1;
-        a.w = 4;
-        a.h = 8;
-        a.shift = 6;
-        block.info.glyphs = {a};
         Zvpack_WriteTXTR(w, {Zvpack_FontPage(block)});
         const std::vector<size_t> entries = Zvpack_WriteTPAG(w, {Zvpack_FontPageEntry(block, 0)});
         block.info.name = "fnt_block";

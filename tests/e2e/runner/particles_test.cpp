@@ -212,6 +212,31 @@ TEST_F(ParticlesE2E, AnAssetBurstGivesEachAssetEmitterAnEmitterOfItsOwn) {
     });
 }
 
+// A destroyed emitter lets its particles live out their lives but emits no more: its stream stops,
+// and once the last particle is gone its slot is free for the next emitter.
+TEST_F(ParticlesE2E, ADestroyedStreamStopsEmittingAndItsSlotComesFree) {
+    Val system, emitter;
+    InStep([&](CInstance* self) {
+        system = Call(self, "part_system_create");
+        Val type = Call(self, "part_type_create");
+        Call(self, "part_type_life", {type, Val(3), Val(3)});
+        emitter = Call(self, "part_emitter_create", {system});
+        Call(self, "part_emitter_region", {system, emitter, Val(40), Val(50), Val(40), Val(50), Val(0), Val(0)});
+        Call(self, "part_emitter_stream", {system, emitter, type, Val(2)});
+    });
+    harness_->RunFrames(2);
+    InStep([&](CInstance* self) {
+        EXPECT_GT(Call(self, "part_particles_count", {system}).Real(), 0);
+        Call(self, "part_emitter_destroy", {system, emitter});
+        EXPECT_EQ(Call(self, "part_emitter_exists", {system, emitter}).Real(), 0);
+    });
+    harness_->RunFrames(6);
+    InStep([&](CInstance* self) {
+        EXPECT_EQ(Call(self, "part_particles_count", {system}).Real(), 0);
+        EXPECT_EQ(Call(self, "part_emitter_create", {system}).Real(), 0);
+    });
+}
+
 TEST_F(ParticlesE2E, EffectPresetsFillAndClearTheirSystems) {
     InStep([&](CInstance* self) {
         Call(self, "effect_create_above", {Val(0), Val(80), Val(60), Val(1), Val(0xFFFFFF)});
@@ -244,21 +269,24 @@ TEST_F(ParticlesE2E, EffectPresetsFillAndClearTheirSystems) {
     EXPECT_EQ(Pixel(80, 60), kBlack);
 }
 
-// A 160 x 120 room, shown pixel for pixel, whose asset layer holds the particle-system element.
-E2EOptions ParticleRoom(const LayerParticleInfo& element) {
+// A 160 x 120 room, shown pixel for pixel, whose asset layer holds the particle-system element. With
+// twoRooms the room persists, the probe travels, and a second, empty room follows it.
+E2EOptions ParticleRoom(const LayerParticleInfo& element, bool twoRooms = false) {
     DataFileWriter w;
     GeneralInfo g;
     g.displayName = "e2e particle room";
-    g.roomOrder = {0};
+    g.roomOrder = twoRooms ? std::vector<int32_t>{0, 1} : std::vector<int32_t>{0};
     g.windowWidth = 160;  // the room's size: the application surface shown pixel for pixel
     g.windowHeight = 120;
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteOPTN(w, OptionsInfo{});
     Zvpack_WriteCompiledCODE(w, kTable);
     ObjectInfo probe = ProbeGame_StepProbe();
+    probe.persistent = twoRooms;
     Zvpack_WriteOBJT(w, 17, {probe});
     RoomInfo room;
     room.name = "rm_particles";
+    room.persistent = twoRooms;
     room.width = 160;
     room.height = 120;
     room.showColour = true;
@@ -271,13 +299,64 @@ E2EOptions ParticleRoom(const LayerParticleInfo& element) {
     effects.depth = -100;
     effects.particleSystems = {element};
     room.layers = {instances, effects};
-    Zvpack_WriteROOM(w, {room});
+    RoomInfo other;
+    other.name = "rm_other";
+    other.width = 160;
+    other.height = 120;
+    other.layers = {ProbeGame_InstanceLayer({})};
+    if (twoRooms)
+        Zvpack_WriteROOM(w, {room, other});
+    else
+        Zvpack_WriteROOM(w, {room});
     WriteAssets(w);
     E2EOptions o;
     o.dataFile = w.Build();
     o.functions = &kTable;
     o.realGpu = true;
     return o;
+}
+
+// A persistent room's particle-system element outlives the system that room end takes with it: the
+// next visit to the room makes the element a system again from its asset.
+TEST(ParticlesRoomE2E, APersistentRoomsElementGetsItsSystemBackOnTheNextVisit) {
+    StepProbe_Reset();
+    E2EOptions o = ParticleRoom({"pe_sparks", 0, 30, 90, 1, 1, 0xFFFFFFFF, 0}, true);
+    E2EHarness h(std::move(o));
+    ASSERT_TRUE(h.Start());
+    ASSERT_EQ(h.RunFrames(1), 1);
+    EXPECT_EQ(ParticleSystem_CountLive(nullptr, nullptr), 1);
+    ASSERT_TRUE(StepProbe_Run(h, [](CInstance* self) { Call(self, "room_goto", {Val(1)}); }));
+    ASSERT_EQ(h.RunFrames(1), 1);
+    ASSERT_EQ(h.CurrentRoom(), 1);
+    EXPECT_EQ(ParticleSystem_CountLive(nullptr, nullptr), 0);
+    ASSERT_TRUE(StepProbe_Run(h, [](CInstance* self) { Call(self, "room_goto", {Val(0)}); }));
+    ASSERT_EQ(h.RunFrames(1), 1);
+    ASSERT_EQ(h.CurrentRoom(), 0);
+    ASSERT_EQ(ParticleSystem_CountLive(nullptr, nullptr), 1);
+    int32_t system = -1;
+    for (int32_t s = 0; s < ParticleSystem_TableLength() && system < 0; ++s)
+        if (ParticleSystem_Exists(s)) system = s;
+    ASSERT_GE(system, 0);
+    EXPECT_EQ(ParticleSystem_Get(system)->asset, 0);
+    EXPECT_GE(ParticleSystem_CountParticles(system), 4);  // the asset's burst again
+}
+
+// Moving a system to a layer of a room that is not running leaves it at its own depth in the running
+// room, its depth unchanged: with layer functions aimed at the second room, the system of the
+// "Effects" layer (depth -100) asked onto that room's "Instances" layer stays on "Effects".
+TEST(ParticlesRoomE2E, AMoveToALayerOfAnotherRoomKeepsTheSystemAtItsDepth) {
+    StepProbe_Reset();
+    E2EHarness h(ParticleRoom({"pe_sparks", 0, 30, 90, 1, 1, 0xFFFFFFFF, 0}, true));
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(StepProbe_Run(h, [](CInstance* self) {
+        Val system = Call(self, "part_system_create_layer", {Val("Effects"), Val(false)});
+        EXPECT_EQ(Call(self, "part_system_get_layer", {system}).Real(), 2);
+        Call(self, "layer_set_target_room", {Val(1)});
+        Call(self, "part_system_layer", {system, Val(1)});
+        Call(self, "layer_reset_target_room");
+        EXPECT_EQ(Call(self, "part_system_get_layer", {system}).Real(), 2);
+        EXPECT_EQ(ParticleSystem_Get(static_cast<int32_t>(system.Real()))->depth, -100);
+    }));
 }
 
 // A room whose asset layer holds a particle-system element: the room start makes its system from the

@@ -20,11 +20,13 @@
 #include "runner/world/layer.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
+#include "tests/e2e/block_font.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/room_pixels.h"
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
+#include "tools/zvpack/lib/font.h"
 #include "tools/zvpack/lib/images.h"
 #include "tools/zvpack/lib/psys.h"
 #include "tools/zvpack/lib/seqn.h"
@@ -42,7 +44,15 @@ constexpr uint32_t kRed = 0xFF0000FF, kGreen = 0xFF00FF00, kBlue = 0xFFFF0000, k
 enum Sprite { kFrames, kMaskLeft, kMaskRight, kYellowSquare, kCyanSquare };
 
 // Sequences, by index.
-enum Seq { kGraphic, kInner, kOuter, kOverride, kClipLeft, kClipRight, kText, kParticles, kInstances };
+enum Seq { kGraphic, kInner, kOuter, kOverride, kClipLeft, kClipRight, kText, kParticles, kInstances, kBlockText };
+
+// Font 0: "H" a solid 4 x 8 block (tests/e2e/block_font.h); lines 12 high, ascender 8.
+RasterisedFont BlockFont() {
+    RasterisedFont block = BlockFont_Make('H');
+    block.info.lineHeight = 12;
+    block.info.ascender = 8;
+    return block;
+}
 
 void WriteSprites(DataFileWriter& w) {
     constexpr int kW = 88, kH = 16;
@@ -64,7 +74,7 @@ void WriteSprites(DataFileWriter& w) {
     page.width = kW;
     page.height = kH;
     page.data = Zvpack_EncodeQoif(rgba.data(), kW, kH, false);
-    Zvpack_WriteTXTR(w, {page});
+    Zvpack_WriteTXTR(w, {page, Zvpack_FontPage(BlockFont())});
     auto entry = [](int16_t x, int16_t size) {
         return TexturePageEntry{x, 0, size, size, 0, 0, size, size, size, size, 0};
     };
@@ -84,6 +94,10 @@ void WriteSprites(DataFileWriter& w) {
     Zvpack_WriteSPRT(w, {sprite("spr_frames", 8, {at[0], at[1], at[2]}), sprite("spr_mask_left", 16, {at[3]}),
                          sprite("spr_mask_right", 16, {at[4]}), sprite("spr_yellow", 16, {at[5]}),
                          sprite("spr_cyan", 16, {at[6]})});
+    RasterisedFont font = BlockFont();
+    font.info.name = "fnt_block";
+    font.info.entry = {"TPAG", Zvpack_WriteTPAG(w, {Zvpack_FontPageEntry(font, 1)})[0]};
+    Zvpack_WriteFONT(w, 17, {font.info});
 }
 
 SequenceTrackInfo Graphic(int32_t sprite, float length, std::vector<SequenceTrackInfo> params = {}) {
@@ -99,6 +113,7 @@ void WriteSequences(DataFileWriter& w) {
     SequenceTrackInfo imageIndex{3, "image_index", {{0, 20, -1, "", 7.0f}}, {}};
     SequenceTrackInfo text{17, "text", {{0, 20, -1, "HH"}}, {}};
     SequenceTrackInfo particles{18, "particles", {{0, 10, 0}, {10, 10, 0}, {20, 10, 1}}, {}};
+    SequenceTrackInfo blockText{17, "text", {{0, 20, 0, "H"}}, {}};
     Zvpack_WriteSEQN(w, {SequenceInfo{"seq_graphic", 0, 1, 1, 20, {Graphic(kFrames, 20)}},
                          SequenceInfo{"seq_inner", 0, 2, 1, 10, {Graphic(kFrames, 10)}},
                          SequenceInfo{"seq_outer", 0, 1, 1, 30, {{7, "nested", {{10, 20, kInner}}, {}}}},
@@ -107,7 +122,8 @@ void WriteSequences(DataFileWriter& w) {
                          SequenceInfo{"seq_clip_right", 0, 1, 1, 20, {ClipMask(kMaskRight, kCyanSquare)}},
                          SequenceInfo{"seq_text", 0, 1, 1, 20, {text}},
                          SequenceInfo{"seq_particles", 0, 1, 1, 30, {particles}},
-                         SequenceInfo{"seq_instances", 0, 1, 1, 20, {{14, "placing", {{0, 20, 1}}, {}}}}});
+                         SequenceInfo{"seq_instances", 0, 1, 1, 20, {{14, "placing", {{0, 20, 1}}, {}}}},
+                         SequenceInfo{"seq_block_text", 0, 1, 1, 20, {blockText}}});
     ParticleEmitterInfo emitter;
     emitter.name = "burst";
     emitter.mode = 1;
@@ -264,6 +280,22 @@ TEST_F(SeqdrawE2E, ATextTrackDrawsItsKeysText) {
     for (int y = 90; y < 110; ++y)
         for (int x = 10; x < 40; ++x) outside += NearRgba(At(x, y), background) ? 0 : 1;
     EXPECT_EQ(outside, 0);
+}
+
+// A text track's lines stand on their baseline: each goes down by the line height less the ascender
+// (12 - 8 = 4 rows). The 8-row "H" of the element at y 60, a row higher for the clear margin its quad
+// starts with, fills rows 63..70 (not 59..66).
+TEST_F(SeqdrawE2E, ATextTracksLinesStandOnTheirBaseline) {
+    Show(kBlockText, 10, 60, 0);
+    ASSERT_EQ(h->RunFrames(1), 1);
+    int top = -1, bottom = -1;
+    for (int y = 50; y < 90; ++y)
+        if (!NearRgba(At(11, y), background)) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    EXPECT_EQ(top, 63);
+    EXPECT_EQ(bottom, 70);
 }
 
 // An instance the sequence owns (as its player marks the ones it makes) is left out by the layer

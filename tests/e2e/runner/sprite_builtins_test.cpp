@@ -12,6 +12,7 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
+#include "runner/core/gc/collector.h"
 #include "runner/objects/instance/instance.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/images.h"
@@ -149,6 +150,41 @@ TEST(SpriteBuiltinsE2E, PagesAreMadeResidentAndLetGoOf) {
     ASSERT_TRUE(h->Pixel(40, 30, &corner));
     EXPECT_EQ(inside, 0xFFFFFFFFu) << std::hex << inside;
     EXPECT_NE(corner, inside);
+}
+
+// One struct given to two sprites stays alive while either holds it: taking it off one sprite does
+// not let the collector free what the other still draws with.
+TEST(SpriteBuiltinsE2E, ANineSliceStructSharedByTwoSpritesLivesWhileEitherHoldsIt) {
+    auto h = SpriteGame();
+    ASSERT_TRUE(h->Start());
+    auto held = [](CInstance* self) {
+        return Call(self, "variable_instance_get", {Val(self->id), Val("held")});
+    };
+    EXPECT_TRUE(StepProbe_Run(*h, [](CInstance* self) {
+        const Val box = SpriteRef(0);
+        const Val copy = Call(self, "sprite_duplicate", {box});
+        Call(self, "variable_instance_set", {Val(self->id), Val("copy"), copy});
+        const Val made = Call(self, "sprite_nineslice_create");
+        Call(self, "variable_struct_set", {made, Val("right"), Val(3)});
+        Call(self, "sprite_set_nineslice", {box, made});
+        Call(self, "sprite_set_nineslice", {copy, made});
+        Call(self, "variable_instance_set", {Val(self->id), Val("held"), Call(self, "weak_ref_create", {made})});
+        Call(self, "sprite_set_nineslice", {box, Val(-1)});
+    }));
+    GC_CollectNow();
+    EXPECT_TRUE(StepProbe_Run(*h, [&](CInstance* self) {
+        EXPECT_TRUE(Call(self, "weak_ref_alive", {held(self)}).Real() != 0);
+        const Val copy = Call(self, "variable_instance_get", {Val(self->id), Val("copy")});
+        EXPECT_EQ(Call(self, "variable_struct_get", {Call(self, "sprite_get_nineslice", {copy}), Val("right")})
+                      .Real(),
+                  3);
+        // The last holder letting go leaves it to the collector.
+        Call(self, "sprite_set_nineslice", {copy, Val(-1)});
+    }));
+    GC_CollectNow();
+    EXPECT_TRUE(StepProbe_Run(*h, [&](CInstance* self) {
+        EXPECT_FALSE(Call(self, "weak_ref_alive", {held(self)}).Real() != 0);
+    }));
 }
 
 TEST(SpriteBuiltinsE2E, NineSliceStructsAreSharedEditedAndReplaced) {

@@ -142,14 +142,18 @@ TEST_F(Feds, AFilterSaysHowFarItsOutputReaches) {
     }
 }
 
-TEST_F(Feds, ADefinitionThatDoesNotParseIsSkippedAndLoadingGoesOn) {
+TEST_F(Feds, ADefinitionThatDoesNotParseStaysEmptyAndLoadingGoesOn) {
     const BuiltFile f =
         Build({{"_filter_bad", R"({"name": "_filter_bad", "type": )"}, Zvpack_FilterDefinitions()[1]});
     std::string error;
     ASSERT_TRUE(Load(f, &error)) << error;
-    EXPECT_EQ(Def("_filter_bad"), nullptr);
+    // Kept empty, so the name is no filter: a lookup does not fall back to a default "_shader" filter.
+    ASSERT_NE(Def("_filter_bad"), nullptr);
+    EXPECT_EQ(g_EffectsManager.FindDefinition("_filter_bad")->type, kEffectTypeNone);
+    EXPECT_TRUE(g_EffectsManager.FindDefinition("_filter_bad")->parameters.empty());
+    EXPECT_EQ(g_EffectsManager.CreateInstance("_filter_bad"), nullptr);
     EXPECT_NE(Def("_filter_greyscale"), nullptr);
-    EXPECT_TRUE(console_.Has("Effect definition \"_filter_bad\" skipped: JSON parse error"));
+    EXPECT_TRUE(console_.Has("Effect definition \"_filter_bad\": JSON parse error"));
 }
 
 TEST_F(Feds, DamagedChunksAreRefusedWhole) {

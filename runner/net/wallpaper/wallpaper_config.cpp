@@ -42,7 +42,7 @@ Element Examine(KKObjectBase* object) {
 
 }  // namespace
 
-KKObjectBase* Wallpaper_NewStruct(RValue* out) {
+KKObjectBase* WallpaperConfig_NewStruct(RValue* out) {
     FreeValueIfCounted(out);
     out->flags = 0;
     KKObjectBase* obj = Struct_CreateInValue(out);
@@ -50,7 +50,7 @@ KKObjectBase* Wallpaper_NewStruct(RValue* out) {
     return obj;
 }
 
-bool Wallpaper_ParseConfigDefinition(KKObjectBase* target, const RValue* definition) {
+bool WallpaperConfig_ReadDefinition(KKObjectBase* target, const RValue* definition) {
     if (!definition || RValue_Kind(definition) != VALUE_ARRAY || !definition->arr) return true;
     ScriptArray* arr = definition->arr;
     for (int32_t i = 0; i < arr->length && arr->items; ++i) {
@@ -72,8 +72,8 @@ bool Wallpaper_ParseConfigDefinition(KKObjectBase* target, const RValue* definit
             RValue nested;
             nested.kind = VALUE_UNDEFINED;
             ValueReleaseGuard guard{&nested};
-            KKObjectBase* section = Wallpaper_NewStruct(&nested);
-            if (!Wallpaper_ParseConfigDefinition(section, e.children)) return false;
+            KKObjectBase* section = WallpaperConfig_NewStruct(&nested);
+            if (!WallpaperConfig_ReadDefinition(section, e.children)) return false;
             // A section without a usable name has no member to go under and is skipped.
             if (e.name)
                 target->AddObject(e.name, section,

@@ -8,6 +8,6 @@ struct RValue;
 
 // False after the runtime error of the first element that is not understood; members added before it
 // stay. A missing array is accepted.
-bool Wallpaper_ParseConfigDefinition(KKObjectBase* target, const RValue* definition);
+bool WallpaperConfig_ReadDefinition(KKObjectBase* target, const RValue* definition);
 // A new empty plain struct held by out.
-KKObjectBase* Wallpaper_NewStruct(RValue* out);
+KKObjectBase* WallpaperConfig_NewStruct(RValue* out);

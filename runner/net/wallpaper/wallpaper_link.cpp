@@ -37,7 +37,7 @@ struct Wrapper {
         Clear();
         RValue holder;
         holder.kind = VALUE_UNDEFINED;
-        object = Wallpaper_NewStruct(&holder);
+        object = WallpaperConfig_NewStruct(&holder);
         GC_AddRoot(object);
         FreeValueIfCounted(&holder);
         RValue text;
@@ -149,8 +149,8 @@ void F_WallpaperSetConfig(RValue& result, CInstance*, CInstance*, int32_t, RValu
     config.flags = 0;
     config.kind = VALUE_UNDEFINED;
     ValueReleaseGuard guard{&config};
-    KKObjectBase* target = Wallpaper_NewStruct(&config);
-    if (!Wallpaper_ParseConfigDefinition(target, definition)) {
+    KKObjectBase* target = WallpaperConfig_NewStruct(&config);
+    if (!WallpaperConfig_ReadDefinition(target, definition)) {
         Error_Raise("Error parsing LiveWallpaper initial config.");
         return;
     }
@@ -184,7 +184,7 @@ void F_WallpaperSetSubscriptions(RValue& result, CInstance*, CInstance*, int32_t
     value.flags = 0;
     value.kind = VALUE_UNDEFINED;
     ValueReleaseGuard guard{&value};
-    KKObjectBase* inner = Wallpaper_NewStruct(&value);
+    KKObjectBase* inner = WallpaperConfig_NewStruct(&value);
     RValue subscriber;
     subscriber.flags = 0;
     RValue_InitString(&subscriber, "win_runner");
@@ -201,7 +201,7 @@ void F_WallpaperSetSubscriptions(RValue& result, CInstance*, CInstance*, int32_t
     empty.flags = 0;
     empty.kind = VALUE_UNDEFINED;
     ValueReleaseGuard emptyGuard{&empty};
-    Wallpaper_NewStruct(&empty);
+    WallpaperConfig_NewStruct(&empty);
     g_SubscriptionData.Set("subscription_data", &empty);
     Wallpaper_SendSubscriptions();
 }

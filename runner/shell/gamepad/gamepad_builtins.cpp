@@ -27,7 +27,7 @@ void WarnOnce() {
     if (MainConsole) MainConsole->Output("!!!!! %s not found. Gamepad support disabled", "xinput1_3.dll");
 }
 
-int32_t ResolveButtonCode(int32_t slot, int32_t code) {
+int32_t Gamepad_ResolveButtonCode(int32_t slot, int32_t code) {
     if (slot < kStandardSlots) {
         static const int32_t kStandard[16] = {12, 13, 14, 15, 8, 9, 10, 11, 5, 4, 6, 7, 0, 1, 2, 3};
         if (code >= 32769 && code <= 32784) return kStandard[code - 32769];
@@ -38,7 +38,7 @@ int32_t ResolveButtonCode(int32_t slot, int32_t code) {
     return code;
 }
 
-int32_t ResolveAxisCode(int32_t slot, int32_t code) {
+int32_t Gamepad_ResolveAxisCode(int32_t slot, int32_t code) {
     if (slot < kStandardSlots) {
         if (code == 32786) return 0x8001;
         if (code == 32788) return 0x8003;
@@ -118,7 +118,7 @@ GAMEPAD_BUILTIN(F_Button) {
     const int32_t slot = Arg_GetInt32(args, 0);
     GamepadDevice* d = Gamepad_Device(slot);
     if (!d) return;
-    const int32_t code = ResolveButtonCode(slot, Arg_GetInt32(args, 1));
+    const int32_t code = Gamepad_ResolveButtonCode(slot, Arg_GetInt32(args, 1));
     switch (C) {
         case Check::Down:
             return ResultReal(result, d->ButtonDown(code) ? 1 : 0);
@@ -137,7 +137,7 @@ GAMEPAD_BUILTIN(F_AxisValue) {
     if (!Arg_HasCount(argc, 2)) return;
     const int32_t slot = Arg_GetInt32(args, 0);
     if (GamepadDevice* d = Gamepad_Device(slot))
-        ResultReal(result, d->AxisValue(ResolveAxisCode(slot, Arg_GetInt32(args, 1))));
+        ResultReal(result, d->AxisValue(Gamepad_ResolveAxisCode(slot, Arg_GetInt32(args, 1))));
 }
 
 GAMEPAD_BUILTIN(F_HatValue) {
@@ -212,6 +212,8 @@ GAMEPAD_BUILTIN(F_SetColour) {
     ResultReal(result, 0);
     WarnOnce();
     if (!Arg_HasCount(argc, 2)) return;
+    // The slot is read like every other's: a wrong kind is an error, an absent pad reads nothing more.
+    if (!SlotArg(args)) return;
     (void)Arg_GetInt32(args, 1);
 }
 

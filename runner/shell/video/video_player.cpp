@@ -376,10 +376,10 @@ bool Video_CopyFrame(uint8_t* destination, int32_t width, int32_t height) {
     m.Lock();
     const int64_t want = int64_t{width} * height * 4;
     const int64_t n = std::min<int64_t>(want, g_player->frameSize);
-    const bool some = g_player->frame && n > 0;
-    if (some) std::memcpy(destination, g_player->frame, static_cast<size_t>(n));
+    // Before the first frame nothing is copied, yet the open video still has its (empty) picture.
+    if (g_player->frame && n > 0) std::memcpy(destination, g_player->frame, static_cast<size_t>(n));
     m.Unlock();
-    return some;
+    return true;
 }
 
 void Video_RequestClose() {

@@ -38,7 +38,8 @@ uint32_t Video_GetWidth();
 uint32_t Video_GetHeight();
 // -1 without a player or once it has been released, else 0.
 int32_t Video_IsClosed();
-// Copies the newest frame (at most width x height x 4 bytes of it); false when there is none.
+// Copies the newest frame (at most width x height x 4 bytes of it, none before the first); false
+// without an open video.
 bool Video_CopyFrame(uint8_t* destination, int32_t width, int32_t height);
 // video_close: a playing or paused player is asked to close.
 void Video_RequestClose();

@@ -156,6 +156,14 @@ TEST_F(Gamepads, VirtualDevicesReachTheBuiltins) {
                   }),
                   "Button threshold is outside the accepted range");
         EXPECT_EQ(Call(self, "gamepad_get_button_threshold", {Val(0)}).Real(), 0.5);
+        // The colour setters read their slot like the rest: a slot that is no number is an error.
+        EXPECT_EQ(ErrorOf([&] { Call(self, "gamepad_set_colour", {Val("pad"), Val(255)}); }),
+                  "gamepad_set_colour argument 1 incorrect type (string) expecting a Number (KKGI32)");
+        EXPECT_EQ(Call(self, "gamepad_set_color", {Val(0), Val(255)}).Real(), 0);
+        // A pad that is not there holds nothing, whatever its threshold.
+        Call(self, "gamepad_set_button_threshold", {Val(5), Val(0)});
+        EXPECT_EQ(Call(self, "gamepad_is_connected", {Val(5)}).Real(), 0);
+        EXPECT_EQ(Call(self, "gamepad_button_check", {Val(5), Val(32769)}).Real(), 0);
     });
     // Taking the joystick away: its slot reads as lost, and the device change frees its record.
     joystick_->Detach();

@@ -647,7 +647,7 @@ TEST_F(Rollback, DamagedStreamsAreRefusedWithoutBuildingAnything) {
 // A struct value with the given members, and an array value of such structs.
 Val StructOf(std::vector<std::pair<const char*, Val>> members) {
     Val v;
-    KKObjectBase* o = Wallpaper_NewStruct(&v.v);
+    KKObjectBase* o = WallpaperConfig_NewStruct(&v.v);
     for (auto& [name, value] : members) o->AddValue(name, &value.v, 0);
     return v;
 }
@@ -667,8 +667,8 @@ TEST_F(Rollback, WallpaperDefinitionBecomesAStructOfDefaults) {
         Val plain = StructOf({{"type", Val("section")}, {"name", Val("title")}, {"value", Val("hello")}});
         Val definition = ArrayOf(self, {section, on, plain});
         Val target;
-        KKObjectBase* t = Wallpaper_NewStruct(&target.v);
-        ASSERT_TRUE(Wallpaper_ParseConfigDefinition(t, &definition.v));
+        KKObjectBase* t = WallpaperConfig_NewStruct(&target.v);
+        ASSERT_TRUE(WallpaperConfig_ReadDefinition(t, &definition.v));
         KKObjectBase* colours = ValueAsObject(t->FindMember("colours"));
         ASSERT_NE(colours, nullptr);
         EXPECT_EQ(Member(colours, "speed"), 2);
@@ -678,15 +678,15 @@ TEST_F(Rollback, WallpaperDefinitionBecomesAStructOfDefaults) {
 
         Val bad = ArrayOf(self, {StructOf({{"name", Val("list")}, {"value", ArrayOf(self, {})}})});
         EXPECT_EQ(
-            ErrorOf([&] { Wallpaper_ParseConfigDefinition(t, &bad.v); }),
+            ErrorOf([&] { WallpaperConfig_ReadDefinition(t, &bad.v); }),
             "Error in LiveWallpaper config definition. Unsupported value of property 'list' of kind '2'.");
         Val badChildren = ArrayOf(
             self, {StructOf({{"type", Val("section")}, {"name", Val("s")}, {"children", StructOf({})}})});
         EXPECT_EQ(
-            ErrorOf([&] { Wallpaper_ParseConfigDefinition(t, &badChildren.v); }),
+            ErrorOf([&] { WallpaperConfig_ReadDefinition(t, &badChildren.v); }),
             "Error in LiveWallpaper config definition. Expected array in children property in section.");
         Val notStruct = ArrayOf(self, {Val(3)});
-        EXPECT_EQ(ErrorOf([&] { Wallpaper_ParseConfigDefinition(t, &notStruct.v); }),
+        EXPECT_EQ(ErrorOf([&] { WallpaperConfig_ReadDefinition(t, &notStruct.v); }),
                   "Error in LiveWallpaper config definition. Array members should be objects.");
     });
 }

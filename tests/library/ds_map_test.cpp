@@ -94,6 +94,87 @@ TEST_F(DsStructures, BucketsSetTheWalkAndInsertionOrdersEachBucket) {
         EXPECT_EQ(CDS_Map(c.asked).BucketCount(), c.made) << c.asked;
 }
 
+// A map of a few entries keeps them in one chain and makes its buckets as it grows: the walk order
+// is the buckets' either way, so the keys' relative order never changes with the map's size.
+TEST_F(DsStructures, AMapWalksInOneOrderWhetherItHoldsAFewEntriesOrMany) {
+    auto keyOf = [](int i) { return i % 3 ? Real(i) : Str(std::to_string(i).c_str()); };
+    auto name = [](const DsMapEntry* e) {
+        return RValue_Kind(&e->key) == VALUE_STRING ? std::string(RValue_StringText(&e->key))
+                                                    : std::to_string(static_cast<int>(RValue_ToReal(&e->key)));
+    };
+    auto walk = [&](CDS_Map& map) {
+        std::vector<std::string> names;
+        map.ForEach([&](DsMapEntry* e) { names.push_back(name(e)); });
+        return names;
+    };
+    for (int32_t buckets : {4, 256}) {
+        constexpr int kKeys = 24;
+        CDS_Map grown(buckets);
+        std::vector<std::vector<std::string>> walks;
+        for (int i = 1; i <= kKeys; ++i) {
+            RValue k = keyOf(i);
+            grown.Add(&k, &k);
+            FreeValueIfCounted(&k);
+            walks.push_back(walk(grown));
+        }
+        const std::vector<std::string> full = walks.back();
+        for (int n = 1; n <= kKeys; ++n) {
+            std::vector<std::string> expected;
+            for (const std::string& s : full)
+                if (std::stoi(s) <= n) expected.push_back(s);
+            EXPECT_EQ(walks[n - 1], expected) << buckets << " buckets, " << n << " keys";
+        }
+        // First, next, previous and last follow the walk.
+        std::vector<std::string> forward, backward;
+        for (DsMapEntry* e = grown.FirstEntry(); e; e = grown.NextEntry(&e->key)) forward.push_back(name(e));
+        for (DsMapEntry* e = grown.LastEntry(); e; e = grown.PreviousEntry(&e->key)) backward.push_back(name(e));
+        EXPECT_EQ(forward, full) << buckets;
+        EXPECT_EQ(std::vector<std::string>(backward.rbegin(), backward.rend()), full) << buckets;
+
+        // A key deleted while the map is small leaves the others in their order.
+        CDS_Map again(buckets);
+        for (int i = 1; i <= kKeys; ++i) {
+            RValue k = keyOf(i);
+            again.Add(&k, &k);
+            if (i == 5) {
+                RValue three = keyOf(3);
+                again.Delete(&three);
+                EXPECT_EQ(again.Find(&three), nullptr);
+                FreeValueIfCounted(&three);
+            }
+            FreeValueIfCounted(&k);
+        }
+        std::vector<std::string> withoutThree;
+        for (const std::string& s : full)
+            if (s != "3") withoutThree.push_back(s);
+        EXPECT_EQ(walk(again), withoutThree) << buckets;
+        EXPECT_EQ(again.Size(), kKeys - 1);
+        for (int i = 1; i <= kKeys; ++i) {
+            RValue k = keyOf(i);
+            ASSERT_EQ(again.Find(&k) != nullptr, i != 3) << i;
+            if (i != 3) {
+                EXPECT_EQ(name(again.Find(&k)), name(grown.Find(&k)));
+            }
+            FreeValueIfCounted(&k);
+        }
+
+        // Cleared, it is small again, and keys added in the same order walk as they did.
+        grown.Clear();
+        EXPECT_EQ(grown.FirstEntry(), nullptr);
+        EXPECT_EQ(grown.LastEntry(), nullptr);
+        for (int i : {2, 4, 7}) {
+            RValue k = keyOf(i);
+            grown.Add(&k, &k);
+            FreeValueIfCounted(&k);
+        }
+        std::vector<std::string> three;
+        for (const std::string& s : full)
+            if (s == "7" || s == "2" || s == "4") three.push_back(s);
+        EXPECT_EQ(walk(grown), three) << buckets;
+        EXPECT_EQ(grown.BucketCount(), buckets);
+    }
+}
+
 TEST_F(DsStructures, EntriesFromTriplesKeepTheFirstOfEqualKeys) {
     const DsMapTriple entries[] = {{"status", 1, nullptr}, {"url", 0, "a"}, {"status", 2, nullptr}};
     const int32_t index = DsMap_CreateFromEntries(entries, 3);

@@ -13,6 +13,7 @@
 #include "runner/library/array/array_sort.h"
 #include "runner/library/ds/ds_grid.h"
 #include "runner/library/ds/ds_list.h"
+#include "runner/library/ds/ds_map.h"
 #include "runner/library/ds/ds_sequences.h"
 #include "tests/core/gc/gc_fixture.h"
 #include "tests/library/maths_values.h"
@@ -184,6 +185,23 @@ TEST_F(PartlyScanned, GridKeepsCellsMovedByResizeShuffleAndSort) {
     EXPECT_EQ(garbage->target, nullptr);
     ExpectAllAlive(grid->cells, int64_t{grid->width} * grid->height, "grid");
     delete grid;
+}
+
+TEST_F(PartlyScanned, MapKeepsTheValuesOfAFewEntriesAndOfMany) {
+    for (int entries : {3, 40}) {
+        auto* map = new CDS_Map();
+        std::vector<RValue> values;
+        for (int i = 0; i < entries; ++i) {
+            RValue key = Real(i), v = ObjectValue(NewStruct());
+            map->Add(&key, &v);
+            values.push_back(v);
+        }
+        CWeakRef* garbage = Garbage();
+        FinishPass();
+        EXPECT_EQ(garbage->target, nullptr) << entries;
+        ExpectAllAlive(values.data(), entries, entries < 8 ? "small map" : "map");
+        delete map;
+    }
 }
 
 TEST_F(PartlyScanned, QueueKeepsItemsMovedWhenDequeuingCompactsIt) {

@@ -87,6 +87,14 @@ void DS_GCProxy::GCScanPart(GCScanCursor* cursor, int32_t part) {
     if (structureKind == DS_KIND_MAP) {
         // Whole buckets at a time: nodes never change bucket, and the bucket count is fixed.
         auto* map = static_cast<CDS_Map*>(structure);
+        if (!map->table.buckets) {
+            int64_t visited = 1;
+            for (DsMapNode* n = map->table.listed.first; n; n = n->next, ++visited) {
+                RValue_PushOnMarkStack(&n->entry.key);
+                RValue_PushOnMarkStack(&n->entry.value);
+            }
+            return GC_AddScanWork(visited);
+        }
         const int32_t buckets = map->table.mask + 1;
         int32_t b = cursor ? static_cast<int32_t>(std::min<int64_t>(cursor->index, buckets)) : 0;
         int64_t visited = 0;

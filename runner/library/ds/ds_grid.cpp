@@ -24,9 +24,10 @@ int64_t DsGrid_CellCount(int32_t width, int32_t height) {
 namespace {
 
 // Cells of this many bytes and more are mapped from the system: fresh pages read as zeros and take
-// memory only once written, so a grid made wide for its worst case (the text layout's scratch grids)
-// costs what it uses, and nothing is cleared first.
-constexpr size_t kMappedCellBytes = 64 * 1024;
+// memory only once written, so a grid made wide for its worst case (the text layout's scratch grids,
+// a font record's glyph rows before its glyphs are read) costs what it uses, and nothing is cleared
+// first. Below it the heap's block is cleared, which makes it resident at once.
+constexpr size_t kMappedCellBytes = 16 * 1024;
 
 size_t CellBytes(int64_t n) {
     return static_cast<size_t>(n) * sizeof(RValue);

@@ -11,7 +11,6 @@ CDS_Map::CDS_Map(int32_t bucketCount) {
     Hash_InitCRC32Table();
     if (bucketCount < 1) bucketCount = kDsMapDefaultBuckets;
     if (bucketCount > kDsMapMaxBuckets) bucketCount = kDsMapMaxBuckets;
-    table.buckets = new BucketHash::Bucket[bucketCount]();
     table.mask = bucketCount - 1;
 }
 
@@ -48,7 +47,7 @@ uint32_t CDS_Map::KeyHash(const RValue* key) {
 }
 
 DsMapNode* CDS_Map::FindNode(const RValue* key, uint32_t hash) {
-    for (DsMapNode* n = table.buckets[hash & table.mask].first; n; n = n->next)
+    for (DsMapNode* n = ChainOf(hash).first; n; n = n->next)
         if (n->hash == hash && DS_Compare(&n->entry.key, key) == 0) return n;
     return nullptr;
 }
@@ -65,14 +64,46 @@ void CDS_Map::Append(const RValue* key, const RValue* value, uint32_t hash) {
     node->entry.value.kind = VALUE_UNDEFINED;
     DS_StoreValue(&node->entry.key, key, proxy.proxy);
     DS_StoreValue(&node->entry.value, value, proxy.proxy);
-    BucketHash::Bucket& b = table.buckets[hash & table.mask];
-    node->previous = b.last;
-    if (b.last)
-        b.last->next = node;
-    else
-        b.first = node;
-    b.last = node;
+    if (!table.buckets && table.count >= kDsMapListedEntries) MakeBuckets();
+    BucketHash::Bucket& b = ChainOf(hash);
+    // In the listed chain the node goes after the last node of its bucket or an earlier one.
+    DsMapNode* after = b.last;
+    if (!table.buckets)
+        while (after && (after->hash & table.mask) > (hash & table.mask)) after = after->previous;
+    node->previous = after;
+    node->next = after ? after->next : b.first;
+    (after ? after->next : b.first) = node;
+    (node->next ? node->next->previous : b.last) = node;
     ++table.count;
+}
+
+void CDS_Map::MakeBuckets() {
+    DsMapNode* n = table.listed.first;
+    table.listed = {nullptr, nullptr};
+    table.buckets = new BucketHash::Bucket[static_cast<size_t>(table.mask) + 1]();
+    while (n) {
+        DsMapNode* next = n->next;
+        BucketHash::Bucket& b = table.buckets[n->hash & table.mask];
+        n->previous = b.last;
+        n->next = nullptr;
+        (b.last ? b.last->next : b.first) = n;
+        b.last = n;
+        n = next;
+    }
+}
+
+DsMapNode* CDS_Map::FirstNode() const {
+    if (!table.buckets) return table.listed.first;
+    for (int32_t b = 0; b <= table.mask; ++b)
+        if (table.buckets[b].first) return table.buckets[b].first;
+    return nullptr;
+}
+
+DsMapNode* CDS_Map::NextNode(const DsMapNode* node) const {
+    if (node->next || !table.buckets) return node->next;
+    for (int32_t b = static_cast<int32_t>(node->hash & table.mask) + 1; b <= table.mask; ++b)
+        if (table.buckets[b].first) return table.buckets[b].first;
+    return nullptr;
 }
 
 bool CDS_Map::Add(const RValue* key, const RValue* value) {
@@ -141,7 +172,7 @@ void CDS_Map::Delete(const RValue* key) {
     const uint32_t hash = KeyHash(key);
     DsMapNode* n = FindNode(key, hash);
     if (!n) return;
-    BucketHash::Bucket& b = table.buckets[hash & table.mask];
+    BucketHash::Bucket& b = ChainOf(hash);
     (n->previous ? n->previous->next : b.first) = n->next;
     (n->next ? n->next->previous : b.last) = n->previous;
     --table.count;
@@ -151,12 +182,12 @@ void CDS_Map::Delete(const RValue* key) {
 }
 
 DsMapEntry* CDS_Map::FirstEntry() {
-    for (int32_t b = 0; b <= table.mask; ++b)
-        if (table.buckets[b].first) return &table.buckets[b].first->entry;
-    return nullptr;
+    DsMapNode* n = FirstNode();
+    return n ? &n->entry : nullptr;
 }
 
 DsMapEntry* CDS_Map::LastEntry() {
+    if (!table.buckets) return table.listed.last ? &table.listed.last->entry : nullptr;
     for (int32_t b = table.mask; b >= 0; --b)
         if (table.buckets[b].last) return &table.buckets[b].last->entry;
     return nullptr;
@@ -164,17 +195,12 @@ DsMapEntry* CDS_Map::LastEntry() {
 
 DsMapEntry* CDS_Map::NextEntry(const RValue* key) {
     const uint32_t hash = KeyHash(key);
-    bool found = false;
-    DsMapEntry* answer = nullptr;
-    for (int32_t b = 0; b <= table.mask && !answer; ++b) {
-        for (DsMapNode* n = table.buckets[b].first; n && !answer; n = n->next) {
-            if (found)
-                answer = &n->entry;
-            else
-                found = n->hash == hash && DS_Compare(&n->entry.key, key) == 0;
+    for (DsMapNode* n = FirstNode(); n; n = NextNode(n))
+        if (n->hash == hash && DS_Compare(&n->entry.key, key) == 0) {
+            DsMapNode* next = NextNode(n);
+            return next ? &next->entry : nullptr;
         }
-    }
-    return answer;
+    return nullptr;
 }
 
 DsMapEntry* CDS_Map::PreviousEntry(const RValue* key) {
@@ -193,9 +219,12 @@ DsMapEntry* CDS_Map::PreviousEntry(const RValue* key) {
 }
 
 void CDS_Map::FreeEntries() {
-    for (int32_t b = 0; b <= table.mask; ++b) {
-        DsMapNode* n = table.buckets[b].first;
-        table.buckets[b] = {nullptr, nullptr};
+    // The map is empty before the first value is released: a release that reaches it sees no freed node.
+    const BucketHash old = table;
+    table.buckets = nullptr;
+    table.listed = {nullptr, nullptr};
+    table.count = 0;
+    auto release = [](DsMapNode* n) {
         while (n) {
             DsMapNode* next = n->next;
             FreeValueIfCounted(&n->entry.key);
@@ -203,8 +232,10 @@ void CDS_Map::FreeEntries() {
             delete n;
             n = next;
         }
-    }
-    table.count = 0;
+    };
+    if (!old.buckets) return release(old.listed.first);
+    for (int32_t b = 0; b <= old.mask; ++b) release(old.buckets[b].first);
+    delete[] old.buckets;
 }
 
 void CDS_Map::Clear() {

@@ -1,5 +1,8 @@
 // The chained hash map of script values behind ds_map handles and the maps the runner builds itself
 // (asynchronous events, JSON). The bucket count is fixed at creation; buckets keep insertion order.
+// A map of a few entries has no bucket array: its nodes are one chain in walk order (bucket by bucket,
+// each bucket's nodes in insertion order), so the many small maps of a decoded document cost no
+// table each; the array is made when the map grows past them, with the same walk order.
 #pragma once
 
 #include <cstdint>
@@ -23,12 +26,16 @@ struct BucketHash {
         DsMapNode* first;
         DsMapNode* last;
     };
+    // Null while the map holds kDsMapListedEntries or fewer: its nodes are then `listed`.
     Bucket* buckets = nullptr;
+    Bucket listed{nullptr, nullptr};
     int32_t mask = 0;
     int32_t count = 0;
 };
 
 constexpr int32_t kDsMapDefaultBuckets = 256;
+// The most entries a map keeps in one chain before it makes its bucket array.
+constexpr int32_t kDsMapListedEntries = 8;
 // More buckets than this are not made: a script's size must not exhaust memory.
 constexpr int32_t kDsMapMaxBuckets = 1 << 20;
 
@@ -66,9 +73,11 @@ class CDS_Map {
     // Calls f(entry) for every entry in walk order.
     template <typename F>
     void ForEach(F&& f) {
-        for (int32_t b = 0; b <= table.mask; ++b)
-            for (DsMapNode* n = table.buckets[b].first; n; n = n->next) f(&n->entry);
+        for (DsMapNode* n = FirstNode(); n; n = NextNode(n)) f(&n->entry);
     }
+    // The nodes in walk order.
+    DsMapNode* FirstNode() const;
+    DsMapNode* NextNode(const DsMapNode* node) const;
 
     // Destroys the structures marked values own, releases every entry, detaches the proxy.
     void Clear();
@@ -82,6 +91,9 @@ class CDS_Map {
 
   private:
     DsMapNode* FindNode(const RValue* key, uint32_t hash);
+    BucketHash::Bucket& ChainOf(uint32_t hash) { return table.buckets ? table.buckets[hash & table.mask] : table.listed; }
+    // Moves the listed nodes into a new bucket array, each to the end of its bucket in walk order.
+    void MakeBuckets();
     void Append(const RValue* key, const RValue* value, uint32_t hash);
     void FreeEntries();
 };

@@ -467,6 +467,19 @@ std::string Dialog_CutUtf8(const std::string& text, size_t max) {
     return text.substr(0, cut);
 }
 
+std::string Dialog_CutUtf16Units(const std::string& text, size_t units) {
+    size_t used = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) == 0x80) continue;  // inside a character
+        // Four-byte forms lie beyond the basic plane: a surrogate pair.
+        const size_t width = c >= 0xF0 ? 2 : 1;
+        if (used + width > units) return text.substr(0, i);
+        used += width;
+    }
+    return text;
+}
+
 std::string Dialog_DefaultExtension(const std::string& filter) {
     const size_t bar = filter.find('|');
     if (bar == std::string::npos) return std::string();
@@ -535,9 +548,10 @@ bool Dialog_Ask(const DialogRequest& in, DialogAnswer* answer, uint64_t generati
         if (answer->text.empty() || answer->text.size() > kDialogPathMax) Cancel(answer);
         return answer->confirmed;
     }
-    answer->text = Dialog_CutUtf8(answer->text, kDialogAnswerMax);
-    if (answer->password.size() > kDialogAnswerMax) {
-        const std::string cut = Dialog_CutUtf8(answer->password, kDialogAnswerMax);
+    answer->text = Dialog_CutUtf8(Dialog_CutUtf16Units(answer->text, kDialogFieldUnits), kDialogAnswerMax);
+    if (answer->password.size() > kDialogFieldUnits) {
+        const std::string cut =
+            Dialog_CutUtf8(Dialog_CutUtf16Units(answer->password, kDialogFieldUnits), kDialogAnswerMax);
         Wipe(&answer->password);
         answer->password = cut;
     }

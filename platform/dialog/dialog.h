@@ -39,6 +39,9 @@ struct DialogAnswer {
 
 // The longest answer text (and password) in bytes; longer answers are cut at a character boundary.
 constexpr size_t kDialogAnswerMax = 8193;
+// A text field holds at most this many UTF-16 units (a character beyond the basic plane takes two);
+// the longer part of a typed answer is dropped before the byte limit applies.
+constexpr size_t kDialogFieldUnits = 4096;
 // File dialogs name paths of at most this many bytes; a longer default name is cut, a longer chosen
 // path is refused.
 constexpr size_t kDialogPathMax = 259;
@@ -87,7 +90,8 @@ const DialogDriver* Dialog_Driver();
 int Dialog_Choose(const std::string& caption, const std::string& text, const char* const* buttons,
                   int buttonCount);
 
-// Asks the driver in use and bounds the answer: texts cut to kDialogAnswerMax bytes, file dialogs'
+// Asks the driver in use and bounds the answer: texts cut to kDialogFieldUnits UTF-16 units and then
+// to kDialogAnswerMax bytes, file dialogs'
 // default names cut and chosen paths checked against kDialogPathMax, the save dialog's default
 // extension added, the process's current folder kept. Answers answer->confirmed.
 bool Dialog_Ask(const DialogRequest& request, DialogAnswer* answer);
@@ -109,3 +113,5 @@ void Dialog_SetConsoleInput(int fd);
 std::string Dialog_DefaultExtension(const std::string& filter);
 // Cuts text to at most max bytes without splitting a UTF-8 character.
 std::string Dialog_CutUtf8(const std::string& text, size_t max);
+// Cuts UTF-8 text to the characters that fit in units UTF-16 units.
+std::string Dialog_CutUtf16Units(const std::string& text, size_t units);

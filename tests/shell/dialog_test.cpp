@@ -190,17 +190,34 @@ TEST_F(DialogTest, ModalDialogsAnswerAtOnce) {
 }
 
 TEST_F(DialogTest, AnswersAreBounded) {
-    // A long answer is cut at a character boundary: 8192 bytes of 'a' then a two-byte character
-    // that would end one byte past the limit.
-    std::string longText(8192, 'a');
-    longText.append("\xC3\xA9" "tail");
-    script.replies = {DialogReply_Ok(longText, std::string(20000, 'p'))};
-    DialogRequest login;
-    login.kind = DIALOG_LOGIN;
-    DialogAnswer answer;
-    ASSERT_TRUE(Dialog_Ask(login, &answer));
-    EXPECT_EQ(answer.text, std::string(8192, 'a'));
-    EXPECT_EQ(answer.password.size(), kDialogAnswerMax);
+    // A field holds 4096 UTF-16 units; what fits there is then cut to the byte limit at a character
+    // boundary. The euro sign takes three bytes and one unit, the emoji four bytes and two units.
+    const std::string euro = "\xE2\x82\xAC", eAcute = "\xC3\xA9", emoji = "\xF0\x9F\x98\x80";
+    std::string euros;
+    for (int i = 0; i < 2730; ++i) euros += euro;  // 8190 bytes
+    const struct {
+        std::string typed, kept;
+    } cases[] = {
+        {std::string(5000, 'a'), std::string(4096, 'a')},
+        {std::string(4096, 'a'), std::string(4096, 'a')},
+        {std::string(4095, 'a') + emoji, std::string(4095, 'a')},  // the pair is not split
+        {std::string(4094, 'a') + emoji + "b", std::string(4094, 'a') + emoji},
+        // 2732 units, within the field; the last euro would end two bytes past the byte limit.
+        {euros + eAcute + euro, euros + eAcute},
+    };
+    for (const auto& c : cases) {
+        script.replies = {DialogReply_Ok(c.typed, c.typed)};
+        script.nextReply = 0;
+        DialogRequest login;
+        login.kind = DIALOG_LOGIN;
+        DialogAnswer answer;
+        ASSERT_TRUE(Dialog_Ask(login, &answer));
+        // Compared whole, reported by size: the texts run to thousands of characters.
+        EXPECT_TRUE(answer.text == c.kept)
+            << c.typed.size() << " bytes typed, " << answer.text.size() << " kept";
+        EXPECT_TRUE(answer.password == c.kept)
+            << c.typed.size() << " bytes typed, " << answer.password.size() << " kept";
+    }
 
     // A path the name buffer cannot hold is refused, not cut into another name.
     script.replies = {DialogReply_Ok("/tmp/" + std::string(300, 'x'))};
@@ -276,7 +293,7 @@ TEST_F(ConsoleDialogTest, TypedLinesAnswerAndTheEndOfInputCancels) {
     Type(std::string(20000, 'z') + "\n");
     EndInput();
     EXPECT_TRUE(Dialog_Ask(input, &answer));
-    EXPECT_EQ(answer.text.size(), kDialogAnswerMax);
+    EXPECT_EQ(answer.text.size(), kDialogFieldUnits);
     EXPECT_FALSE(Dialog_Ask(input, &answer));
     EXPECT_EQ(answer.text, "");
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "runner/core/error/console.h"
-#include "runner/shell/files/loadsave_file.h"
+#include "runner/shell/builtins/file_builtins.h"
 #include "runner/shell/gamepad/gamepad.h"
 
 namespace {
@@ -149,12 +149,10 @@ int32_t GamepadMapping_ParseText(const char* data, size_t length) {
 
 int32_t GamepadMapping_LoadFile(const char* name) {
     if (!name || !*name) return 0;
-    LoadSaveFile* file = LoadSave_fopen(name, "r");
-    if (!file) return 0;
-    const int32_t added = GamepadMapping_ParseText(reinterpret_cast<const char*>(file->buffer.data),
-                                                   static_cast<size_t>(file->buffer.size));
-    LoadSave_fclose(file);
-    return added;
+    // A copy the player put in the save area comes before the one shipped with the game.
+    std::string text;
+    if (!File_ReadFromAreas(name, &text)) return 0;
+    return GamepadMapping_ParseText(text.data(), text.size());
 }
 
 GamepadMapping* GamepadMapping_FindForGuid(const std::string& guid) {

@@ -105,6 +105,15 @@ TEST_F(Dialogs, AsynchronousDialogsAnswerThroughTheDialogEventOneAtATime) {
         EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
 }
 
+// A text field holds 4096 characters; what a player typed past them does not reach the game.
+TEST_F(Dialogs, AnAnswerLongerThanItsFieldReachesTheGameCut) {
+    script_.replies = {DialogReply_Ok(std::string(5000, 'x'))};
+    InStep([&](CInstance* self) { Call(self, "get_string_async", {Val("Story?"), Val("")}); });
+    ASSERT_TRUE(harness_->RunUntil([] { return g_probe.dialogs.size() == 1; }, 20));
+    EXPECT_EQ(g_probe.dialogs[0]["status"], "1");
+    EXPECT_EQ(g_probe.dialogs[0]["result"].size(), 4096u);
+}
+
 // The desktop's dialog program, stood in for by a script that logs what it was given and answers as
 // a player who presses OK: the entry keeps its default text, the hidden entry answers what the
 // variable ZV_TYPED_PASSWORD holds.

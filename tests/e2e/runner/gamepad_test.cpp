@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -210,6 +211,28 @@ TEST_F(Gamepads, TheFirstDeviceDrivesTheOldJoystickEvents) {
     harness_->RunFrames(1);
     EXPECT_EQ(count(16), 2);
     EXPECT_EQ(count(21), 2);
+}
+
+// A mapping file is read from the save area when the player put a copy there, else from the game's
+// folder; never both.
+TEST_F(Gamepads, AMappingFileInTheSaveAreaComesBeforeTheGamesOwn) {
+    const std::string shipped = "0300000000000000000000000000beef,Shipped,a:b1,platform:linux,\n";
+    const std::string players = "0300000000000000000000000000beef,Players,a:b2,platform:linux,\n";
+    {
+        std::ofstream out(harness_->GameFolder() + "/pads.txt", std::ios::binary);
+        out << shipped;
+    }
+    InStep([&](CInstance* self) {
+        EXPECT_EQ(Call(self, "gamepad_add_hardware_mapping_from_file", {Val("pads.txt")}).Real(), 1);
+        const std::string all = Call(self, "gamepad_get_hardware_mappings").Text();
+        EXPECT_EQ(all.rfind("0300000000000000000000000000beef,Shipped,platform:linux,a:b1,\n", 0), 0u) << all;
+    });
+    ASSERT_TRUE(harness_->WriteSavedFile("pads.txt", players));
+    InStep([&](CInstance* self) {
+        EXPECT_EQ(Call(self, "gamepad_add_hardware_mapping_from_file", {Val("pads.txt")}).Real(), 1);
+        const std::string all = Call(self, "gamepad_get_hardware_mappings").Text();
+        EXPECT_EQ(all.rfind("0300000000000000000000000000beef,Players,platform:linux,a:b2,\n", 0), 0u) << all;
+    });
 }
 
 }  // namespace

@@ -150,9 +150,12 @@ void RunRequest(HTTP_REQ_CONTEXT_WIN32* r) {
         lib->curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(r->bodyLength));
         lib->curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, reinterpret_cast<const char*>(r->data));
     }
+    // A GET names no accepted types; every other request accepts "*/*", the library's own line.
+    constexpr const char* kNoAcceptedTypes = "Accept:";
     int32_t opened = ASYNC_STATE_OPENED;
     if (r->kind == HTTP_KIND_GET) {
         lib->curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+        headerList = lib->curl_slist_append(headerList, kNoAcceptedTypes);
     } else if (r->kind == HTTP_KIND_POST) {
         if (!hasBody) {
             lib->curl_easy_setopt(c, CURLOPT_POST, 1L);
@@ -176,6 +179,8 @@ void RunRequest(HTTP_REQ_CONTEXT_WIN32* r) {
             if (!end) break;
             line = end + 2;
         }
+        if (opened == ASYNC_STATE_OPENED && !HasHeader(text, "Accept"))
+            headerList = lib->curl_slist_append(headerList, kNoAcceptedTypes);
         // Only what the script gives is sent as the body's type; no waiting for a go-ahead.
         if (hasBody && !HasHeader(text, "Content-Type"))
             headerList = lib->curl_slist_append(headerList, "Content-Type:");

@@ -76,8 +76,10 @@ size_t HTTP_ParseResponseHeaders(char* bytes, size_t size, size_t count, void* u
     std::string line(bytes, n);
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     if (line.rfind("HTTP/", 0) == 0) {
-        // A new response (after a redirect or an interim answer): only the last one's headers count.
+        // A new response (after a redirect or an interim answer): only the last one's headers and
+        // announced length count.
         r->responseHeaders.clear();
+        r->liveContentLength.store(-1);
         t->headersEnded = false;
         return n;
     }

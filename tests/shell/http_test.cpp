@@ -270,6 +270,29 @@ TEST_F(HttpTest, FullRequestsSendTheHeaderMapAndTheBodyLengthItAsks) {
         << server.LastRequest().headers;
 }
 
+// The announced length is the final answer's: after a redirect, an answer that announces none
+// leaves it at -1 rather than the redirect's own length.
+int32_t g_finalLength = -2;
+int32_t KeepFinalLength(HTTP_REQ_CONTEXT* record, void*, int32_t* asyncLoad) {
+    g_finalLength = record->contentLength;
+    *asyncLoad = -1;
+    return 0;
+}
+
+TEST_F(HttpTest, TheAnnouncedLengthIsTheFinalAnswers) {
+    const std::pair<const char*, int32_t> cases[] = {{"/hello", 5}, {"/unsized", -1}, {"/moved", -1}};
+    for (const auto& [path, length] : cases) {
+        g_finalLength = -2;
+        HTTP_Get(server.Url(path).c_str(), KeepFinalLength, nullptr, nullptr, 60000);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (g_finalLength == -2 && std::chrono::steady_clock::now() < deadline) {
+            Async_ProcessQueue();
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(g_finalLength, length) << path;
+    }
+}
+
 TEST_F(HttpTest, ANinthRequestWaitsForAFreeThread) {
     std::vector<double> ids;
     for (int i = 0; i < kHttpMaxThreads + 1; ++i) ids.push_back(Real("http_get", {server.Url("/hello")}));

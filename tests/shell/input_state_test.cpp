@@ -293,6 +293,25 @@ TEST_F(MouseState, PointerMessagesClaimSlotsUntilTheTableIsFull) {
     EXPECT_FALSE(IO_HandleWindowMessage(altF4));
 }
 
+// A window shown twice the picture's size: each window pixel shows half a picture pixel, and the
+// pointer answers the picture pixel under the window pixel's middle.
+TEST_F(MouseState, PositionsInAStretchedWindowAreThePicturesPixels) {
+    InputHooks hooks;
+    hooks.clientToPicture = [](float* sx, float* sy) { *sx = *sy = 0.5f; };
+    Input_SetHooks(hooks);
+    OsMessage move{window, WM_MOUSEMOVE, 0, OsMakeLParam(101, 50)};
+    ASSERT_TRUE(IO_HandleWindowMessage(move));
+    IO_Update();
+    EXPECT_EQ(Input_DeviceMouseRawX(0), 50);
+    EXPECT_EQ(Input_DeviceMouseRawY(0), 25);
+    OsMessage touch{window, WM_POINTERDOWN, 9, OsMakeLParam(11, 20)};
+    ASSERT_TRUE(IO_HandleWindowMessage(touch));
+    EXPECT_EQ(g_TouchSlots[0].x, 5);
+    EXPECT_EQ(g_TouchSlots[0].y, 10);
+    OsMessage lift{window, WM_POINTERUP, 9, OsMakeLParam(11, 20)};
+    EXPECT_TRUE(IO_HandleWindowMessage(lift));
+}
+
 TEST_F(MouseState, WheelReportsDirectionAndDeltaForOneFrame) {
     OsWindow_InjectWheel(window, 2.0f);
     Frame();

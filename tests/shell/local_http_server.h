@@ -3,6 +3,8 @@
 //   /hello     200 "hello", with X-Dup sent twice ("first", then "second")
 //   /echo      200 with the method, a space and the body; the request is kept for inspection
 //   /redirect  302 to /hello
+//   /moved     302 (with its own Content-Length) to /unsized
+//   /unsized   200 "abc" without a length, ended by closing
 //   /big       200 with kBigSize bytes of a pattern
 //   /missing   404 "nope"
 //   /empty     200 with an empty body
@@ -178,6 +180,10 @@ class LocalHttpServer {
                 SendAll(fd, Answer(200, "OK", r.method + " " + r.body));
             } else if (r.path == "/redirect") {
                 SendAll(fd, Answer(302, "Found", "", "Location: /hello\r\n"));
+            } else if (r.path == "/moved") {
+                SendAll(fd, Answer(302, "Found", "moved", "Location: /unsized\r\n"));
+            } else if (r.path == "/unsized") {
+                SendAll(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nabc");
             } else if (r.path == "/big") {
                 std::string body(kBigSize, '\0');
                 for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);

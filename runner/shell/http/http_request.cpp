@@ -76,8 +76,10 @@ size_t HTTP_ParseResponseHeaders(char* bytes, size_t size, size_t count, void* u
     std::string line(bytes, n);
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     if (line.rfind("HTTP/", 0) == 0) {
-        // A new response (after a redirect or an interim answer): only the last one's headers count.
+        // A new response (after a redirect or an interim answer): only the last one's headers and
+        // announced length count.
         r->responseHeaders.clear();
+        r->liveContentLength.store(-1);
         t->headersEnded = false;
         return n;
     }
@@ -150,9 +152,12 @@ void RunRequest(HTTP_REQ_CONTEXT_WIN32* r) {
         lib->curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(r->bodyLength));
         lib->curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, reinterpret_cast<const char*>(r->data));
     }
+    // A GET names no accepted types; every other request accepts "*/*", the library's own line.
+    constexpr const char* kNoAcceptedTypes = "Accept:";
     int32_t opened = ASYNC_STATE_OPENED;
     if (r->kind == HTTP_KIND_GET) {
         lib->curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+        headerList = lib->curl_slist_append(headerList, kNoAcceptedTypes);
     } else if (r->kind == HTTP_KIND_POST) {
         if (!hasBody) {
             lib->curl_easy_setopt(c, CURLOPT_POST, 1L);
@@ -176,6 +181,8 @@ void RunRequest(HTTP_REQ_CONTEXT_WIN32* r) {
             if (!end) break;
             line = end + 2;
         }
+        if (opened == ASYNC_STATE_OPENED && !HasHeader(text, "Accept"))
+            headerList = lib->curl_slist_append(headerList, kNoAcceptedTypes);
         // Only what the script gives is sent as the body's type; no waiting for a go-ahead.
         if (hasBody && !HasHeader(text, "Content-Type"))
             headerList = lib->curl_slist_append(headerList, "Content-Type:");

@@ -2,6 +2,7 @@
 // built-ins by name as compiled code does, against a loopback server of the test's own; the results
 // come back through the HTTP and Save-Load events, whose handlers read async_load.
 #include <gtest/gtest.h>
+#include <strings.h>
 #include <zip.h>
 
 #include <functional>
@@ -157,6 +158,44 @@ TEST_F(HttpZip, RequestsAnswerThroughTheHttpEvent) {
         EXPECT_EQ(Call(self, "buffer_peek", {target, Val(27), Val(1)}).Real(), 'b');
         EXPECT_EQ(ErrorOf([&] { Call(self, "buffer_delete", {target}); }), "<no error>");
     });
+}
+
+// The value of the request's Accept line, or "(none)".
+std::string AcceptLine(const std::string& headers) {
+    for (size_t at = 0; at < headers.size();) {
+        const size_t end = headers.find("\r\n", at);
+        const std::string line = headers.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (strncasecmp(line.c_str(), "Accept:", 7) == 0) {
+            const size_t value = line.find_first_not_of(' ', 7);
+            return value == std::string::npos ? std::string() : line.substr(value);
+        }
+        if (end == std::string::npos) break;
+        at = end + 2;
+    }
+    return "(none)";
+}
+
+TEST_F(HttpZip, AGetNamesNoAcceptedTypesAndEveryOtherRequestAcceptsAll) {
+    LocalHttpServer server;
+    for (const char* path : {"/get", "/full-get", "/full-get-own", "/full-put", "/full-post", "/post"})
+        server.Serve(path, "ok");
+    InStep([&](CInstance* self) {
+        Call(self, "http_get", {Val(server.Url("/get").c_str())});
+        Call(self, "http_request", {Val(server.Url("/full-get").c_str()), Val("GET"), Val(-1), Val("")});
+        Val own = Call(self, "ds_map_create");
+        Call(self, "ds_map_add", {own, Val("Accept"), Val("text/plain")});
+        Call(self, "http_request", {Val(server.Url("/full-get-own").c_str()), Val("GET"), own, Val("")});
+        Call(self, "http_request", {Val(server.Url("/full-put").c_str()), Val("PUT"), Val(-1), Val("x")});
+        Call(self, "http_request", {Val(server.Url("/full-post").c_str()), Val("POST"), Val(-1), Val("x")});
+        Call(self, "http_post_string", {Val(server.Url("/post").c_str()), Val("a=1")});
+    });
+    ASSERT_TRUE(Until([] { return g_probe.http.size() == 6; }));
+    const std::pair<const char*, const char*> expected[] = {
+        {"/get", "(none)"},    {"/full-get", "(none)"}, {"/full-get-own", "text/plain"},
+        {"/full-put", "*/*"}, {"/full-post", "*/*"},   {"/post", "*/*"},
+    };
+    for (const auto& [path, accept] : expected)
+        EXPECT_EQ(AcceptLine(server.LastRequestTo(path).headers), accept) << path;
 }
 
 TEST_F(HttpZip, ArchivesAreSavedAndUnpackedInTheBackground) {

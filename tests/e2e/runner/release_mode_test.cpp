@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/support/script_toolkit.h"
 #include "runner/objects/instance/instance.h"
@@ -69,6 +71,53 @@ TEST(ReleaseModeE2E, GridCellsOutsideTheGridAreQuietAndSafe) {
     EXPECT_EQ(harness->InstanceString(probe, "outside"), "undefined");
     EXPECT_EQ(harness->InstanceReal(probe, "inside"), 7);
     EXPECT_FALSE(Run_GetReleaseMode());
+}
+
+// The argument of zvl_release_mode takes the script's truth rule: release mode only for values
+// above one half.
+Value g_switchArgument;
+bool g_switched = false;
+
+// Step, once: zvl_release_mode(<the test's argument>).
+void SwitchStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_probe_Step_0", inSelf, inOther);
+    Line(1);
+    if (g_switched) return;
+    g_switched = true;
+    Call(f_zvl_release_mode, g_switchArgument);
+}
+
+const CompiledFunctionDef kSwitchDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&SwitchStep)}};
+CompiledNameEntry* const kSwitchFunctionNames[] = {&f_zvl_release_mode.entry, nullptr};
+CompiledNameEntry* const kNoVariableNames[] = {nullptr};
+const CompiledFunctionTable kSwitchTable{kSwitchDefs, 1, kSwitchFunctionNames, kNoVariableNames, 0, 0};
+
+TEST(ReleaseModeE2E, OnlyATrueArgumentTurnsReleaseModeOn) {
+    struct Case {
+        const char* name;
+        Value argument;
+        bool releaseMode;
+    };
+    const std::vector<Case> cases = {
+        {"0.5", Value(0.5), false},   {"NaN", Value(std::numeric_limits<double>::quiet_NaN()), false},
+        {"0", Value(0.0), false},     {"-3", Value(-3.0), false},
+        {"0.51", Value(0.51), true},  {"1", Value(1.0), true},
+        {"true", Value(true), true},  {"false", Value(false), false},
+    };
+    for (const Case& c : cases) {
+        Run_SetReleaseMode(!c.releaseMode);
+        g_switchArgument = c.argument;
+        g_switched = false;
+        ProbeGameSetup setup;
+        setup.displayName = "e2e release mode switch";
+        auto harness = std::make_unique<E2EHarness>(ProbeGameOptions(kSwitchTable, setup));
+        ASSERT_TRUE(harness->Start());
+        ASSERT_EQ(harness->RunFrames(1), 1);
+        EXPECT_TRUE(g_switched);
+        EXPECT_EQ(Run_GetReleaseMode(), c.releaseMode) << c.name;
+    }
+    g_switchArgument = Value();
+    Run_SetReleaseMode(false);
 }
 
 }  // namespace

@@ -198,12 +198,10 @@ void ListResult(RValue& result, std::vector<Hit>& hits, int32_t list, bool order
     AssignReal(&result, static_cast<double>(hits.size()));
 }
 
-// The result list must exist: a destroyed or never-made one raises.
+// A list index that names no ds_list: the query returns at once, its result left as the call
+// preset it (undefined, never a count a caller could take for "no hits").
 bool ListExists(int32_t list) {
-    if (g_CollisionListHooks.exists && g_CollisionListHooks.append && g_CollisionListHooks.exists(list))
-        return true;
-    Error_Raise("Data structure with index does not exist.");
-    return false;
+    return g_CollisionListHooks.exists && g_CollisionListHooks.append && g_CollisionListHooks.exists(list);
 }
 
 bool NotMe(CInstance* self, RValue* args, int32_t i) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runner/core/compiled/script_scope.h"
@@ -184,13 +185,23 @@ TEST_F(Collide, QueriesAndMotionBuiltInsRunThroughTheFunctionTable) {
         EXPECT_EQ(static_cast<int32_t>(l->GetItem(0)->bits & 0xFFFFFF), heavy_->id);
         EXPECT_EQ(static_cast<int32_t>(l->GetItem(1)->bits & 0xFFFFFF), floor_->id);
         EXPECT_EQ(static_cast<int32_t>(l->GetItem(2)->bits & 0xFFFFFF), ball_->id);
-        // A destroyed result list is refused with the data structures' own error.
+        // A destroyed result list: every list query returns at once, raising nothing and answering
+        // no count (the result stays undefined).
         Call(self, "ds_list_destroy", {list});
-        EXPECT_EQ(
-            ErrorOf([&] {
-                Call(self, "collision_point_list", {Val(10), Val(10), Val(-3), Val(0), Val(0), list, Val(0)});
-            }),
-            "Data structure with index does not exist.");
+        const std::vector<std::pair<const char*, std::vector<Val>>> listQueries = {
+            {"collision_point_list", {Val(10), Val(10), Val(-3), Val(0), Val(0), list, Val(0)}},
+            {"collision_rectangle_list", {Val(0), Val(0), Val(200), Val(120), Val(-3), Val(0), Val(0), list, Val(1)}},
+            {"collision_circle_list", {Val(10), Val(10), Val(50), Val(-3), Val(0), Val(0), list, Val(0)}},
+            {"collision_ellipse_list", {Val(0), Val(0), Val(200), Val(120), Val(-3), Val(0), Val(0), list, Val(0)}},
+            {"collision_line_list", {Val(0), Val(0), Val(200), Val(120), Val(-3), Val(0), Val(0), list, Val(0)}},
+            {"instance_place_list", {Val(10), Val(80), Val(-3), list, Val(0)}},
+            {"instance_position_list", {Val(10), Val(10), Val(-3), list, Val(0)}},
+        };
+        for (const auto& [name, args] : listQueries) {
+            Val n;
+            EXPECT_EQ(ErrorOf([&, name = name, args = args] { n = Call(ball_, name, args); }), "<no error>") << name;
+            EXPECT_EQ(n.Kind(), VALUE_UNDEFINED) << name;
+        }
         // The ball drops straight onto the floor.
         Call(ball_, "move_contact_solid", {Val(270), Val(0)});
         EXPECT_NEAR(ball_->y, 84.0f, 1e-3);

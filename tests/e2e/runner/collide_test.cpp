@@ -173,6 +173,12 @@ TEST_F(Collide, QueriesAndMotionBuiltInsRunThroughTheFunctionTable) {
                        {Val(1), Val(1), Val(0), Val(0), Val(10), Val(0), Val(0), Val(10)})
                       .Real(),
                   1);
+        // position_meeting reads -1 in an array as self but leaves the script's array as it was.
+        const float cx = (ball_->bboxLeft + ball_->bboxRight) / 2, cy = (ball_->bboxTop + ball_->bboxBottom) / 2;
+        Val targets = Call(ball_, "array_create", {Val(2), Val(-1)});
+        EXPECT_EQ(Call(ball_, "position_meeting", {Val(cx), Val(cy), targets}).Real(), 1);
+        EXPECT_EQ(Call(ball_, "array_get", {targets, Val(0)}).Real(), -1);
+        EXPECT_EQ(Call(ball_, "array_get", {targets, Val(1)}).Real(), -1);
         // Every instance under a wide strip, nearest to its centre first, into a real ds_list.
         Val list = Call(self, "ds_list_create");
         Val n = Call(self, "collision_rectangle_list",

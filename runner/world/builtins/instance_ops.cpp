@@ -284,6 +284,13 @@ void Instance_DestroyMatching(CInstance* self, CInstance* other, int32_t target,
 // ---- change ------------------------------------------------------------------------------------
 
 void Instance_ChangeObject(CInstance* inst, int32_t objectIndex, bool performEvents) {
+    // The rollback lock is asked first: a locked managed instance is refused whatever it would
+    // change into, its own object or one that does not exist included.
+    if (AsInstance(inst) && ManagedLocked(inst)) {
+        Error_Raise("Unable to change managed object: %s",
+                    g_ManagedObjectState.reason ? g_ManagedObjectState.reason : "");
+        return;
+    }
     if (!Object_Exists(objectIndex)) {
         Error_Raise("Asking to change into non-existing object: %d", objectIndex);
         return;
@@ -291,11 +298,6 @@ void Instance_ChangeObject(CInstance* inst, int32_t objectIndex, bool performEve
     if (inst && inst->objectKind == OBJECT_KIND_INSTANCE && inst->objectIndex == objectIndex) return;
     if (!AsInstance(inst)) {
         Error_Raise("not an instance");
-        return;
-    }
-    if (ManagedLocked(inst)) {
-        Error_Raise("Unable to change managed object: %s",
-                    g_ManagedObjectState.reason ? g_ManagedObjectState.reason : "");
         return;
     }
     // An instance on its way out has had (or is having) its Destroy and Clean Up already.

@@ -198,12 +198,10 @@ void ListResult(RValue& result, std::vector<Hit>& hits, int32_t list, bool order
     AssignReal(&result, static_cast<double>(hits.size()));
 }
 
-// The result list must exist: a destroyed or never-made one raises.
+// A list index that names no ds_list: the query returns at once, its result left as the call
+// preset it (undefined, never a count a caller could take for "no hits").
 bool ListExists(int32_t list) {
-    if (g_CollisionListHooks.exists && g_CollisionListHooks.append && g_CollisionListHooks.exists(list))
-        return true;
-    Error_Raise("Data structure with index does not exist.");
-    return false;
+    return g_CollisionListHooks.exists && g_CollisionListHooks.append && g_CollisionListHooks.exists(list);
 }
 
 bool NotMe(CInstance* self, RValue* args, int32_t i) {
@@ -366,28 +364,47 @@ void F_InstancePositionList(RValue& result, CInstance* self, CInstance*, int32_t
     QueryList(result, r, &args[2], args, 3, r.x1, r.y1);
 }
 
-// -1 and -2 name self and other; the number is written back as a real.
-void ResolveSelfOther(RValue* v, CInstance* self, CInstance* other) {
+bool IsPlainNumber(const RValue* v) {
     const uint32_t kind = RValue_Kind(v);
-    if (kind == VALUE_REF || kind == VALUE_ARRAY || kind == VALUE_STRING || kind == VALUE_OBJECT) return;
+    return kind != VALUE_REF && kind != VALUE_ARRAY && kind != VALUE_STRING && kind != VALUE_OBJECT;
+}
+
+// The number with -1 and -2 read as self and other.
+int32_t SelfOtherNumber(const RValue* v, CInstance* self, CInstance* other) {
     int32_t n = RValue_ToInt32(v);
     if (n == -1 && Collision_SelfIsInstance(self)) n = self->id;
     if (n == -2 && Collision_SelfIsInstance(other)) n = other->id;
-    AssignReal(v, n);
+    return n;
+}
+
+// -1 and -2 name self and other; the number is written back as a real.
+void ResolveSelfOther(RValue* v, CInstance* self, CInstance* other) {
+    if (IsPlainNumber(v)) AssignReal(v, SelfOtherNumber(v, self, other));
 }
 
 void F_PositionMeeting(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
     if (!Arg_HasCount(argc, 3)) return;
     RValue* target = &args[2];
-    if (RValue_Kind(target) == VALUE_ARRAY && target->arr)
-        for (int32_t i = 0; i < target->arr->length; ++i)
-            ResolveSelfOther(&target->arr->items[i], self, other);
-    else
-        ResolveSelfOther(target, self, other);
     const Request r =
         Position(Kind::Point, self, args, true,
                  "position_meeting being called with handle that isn't a tilemap, instance or object %d\n");
-    AssignReal(&result, Dispatch(r, target, false).empty() ? 0.0 : 1.0);
+    if (RValue_Kind(target) != VALUE_ARRAY || !target->arr) {
+        ResolveSelfOther(target, self, other);
+        AssignReal(&result, Dispatch(r, target, false).empty() ? 0.0 : 1.0);
+        return;
+    }
+    // The numbers of an array are read as self and other without writing into the script's array.
+    std::vector<Hit> hits;
+    for (int32_t i = 0; i < target->arr->length && hits.empty(); ++i) {
+        RValue* item = &target->arr->items[i];
+        RValue number = MakeReal(0);
+        if (IsPlainNumber(item)) {
+            number.real = SelfOtherNumber(item, self, other);
+            item = &number;
+        }
+        DispatchOne(r, item, false, &hits);
+    }
+    AssignReal(&result, hits.empty() ? 0.0 : 1.0);
 }
 
 // ---- place, position and distance ------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/room/room_table.h"
 #include "runner/shell/frame/game_speed.h"
+#include "runner/world/builtins/instance_ops.h"
 #include "runner/world/layer.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr int32_t kViewCount = 8;
-constexpr int32_t kNoone = -4;
 
 void (*g_markTargetChanged)() = nullptr;
 void (*g_moveCamera)(int32_t camera, ViewAreaField field, float value) = nullptr;
@@ -108,13 +108,7 @@ bool GetInstanceCount(CInstance*, int32_t, RValue* result) {
     return Real(result, g_RunRoom ? g_RunRoom->active.count : -1);
 }
 bool GetInstanceId(CInstance*, int32_t index, RValue* result) {
-    int32_t id = kNoone;
-    if (g_RunRoom && index >= 0 && index < g_RunRoom->active.count) {
-        CInstance* inst = g_RunRoom->active.first;
-        for (int32_t i = 0; inst && i < index; ++i) inst = inst->roomNext;
-        if (inst) id = inst->id;
-    }
-    return Real(result, id);
+    return Real(result, Instance_IdAt(index));
 }
 
 // ---- views --------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runner/core/compiled/script_scope.h"
@@ -172,6 +173,12 @@ TEST_F(Collide, QueriesAndMotionBuiltInsRunThroughTheFunctionTable) {
                        {Val(1), Val(1), Val(0), Val(0), Val(10), Val(0), Val(0), Val(10)})
                       .Real(),
                   1);
+        // position_meeting reads -1 in an array as self but leaves the script's array as it was.
+        const float cx = (ball_->bboxLeft + ball_->bboxRight) / 2, cy = (ball_->bboxTop + ball_->bboxBottom) / 2;
+        Val targets = Call(ball_, "array_create", {Val(2), Val(-1)});
+        EXPECT_EQ(Call(ball_, "position_meeting", {Val(cx), Val(cy), targets}).Real(), 1);
+        EXPECT_EQ(Call(ball_, "array_get", {targets, Val(0)}).Real(), -1);
+        EXPECT_EQ(Call(ball_, "array_get", {targets, Val(1)}).Real(), -1);
         // Every instance under a wide strip, nearest to its centre first, into a real ds_list.
         Val list = Call(self, "ds_list_create");
         Val n = Call(self, "collision_rectangle_list",
@@ -184,13 +191,23 @@ TEST_F(Collide, QueriesAndMotionBuiltInsRunThroughTheFunctionTable) {
         EXPECT_EQ(static_cast<int32_t>(l->GetItem(0)->bits & 0xFFFFFF), heavy_->id);
         EXPECT_EQ(static_cast<int32_t>(l->GetItem(1)->bits & 0xFFFFFF), floor_->id);
         EXPECT_EQ(static_cast<int32_t>(l->GetItem(2)->bits & 0xFFFFFF), ball_->id);
-        // A destroyed result list is refused with the data structures' own error.
+        // A destroyed result list: every list query returns at once, raising nothing and answering
+        // no count (the result stays undefined).
         Call(self, "ds_list_destroy", {list});
-        EXPECT_EQ(
-            ErrorOf([&] {
-                Call(self, "collision_point_list", {Val(10), Val(10), Val(-3), Val(0), Val(0), list, Val(0)});
-            }),
-            "Data structure with index does not exist.");
+        const std::vector<std::pair<const char*, std::vector<Val>>> listQueries = {
+            {"collision_point_list", {Val(10), Val(10), Val(-3), Val(0), Val(0), list, Val(0)}},
+            {"collision_rectangle_list", {Val(0), Val(0), Val(200), Val(120), Val(-3), Val(0), Val(0), list, Val(1)}},
+            {"collision_circle_list", {Val(10), Val(10), Val(50), Val(-3), Val(0), Val(0), list, Val(0)}},
+            {"collision_ellipse_list", {Val(0), Val(0), Val(200), Val(120), Val(-3), Val(0), Val(0), list, Val(0)}},
+            {"collision_line_list", {Val(0), Val(0), Val(200), Val(120), Val(-3), Val(0), Val(0), list, Val(0)}},
+            {"instance_place_list", {Val(10), Val(80), Val(-3), list, Val(0)}},
+            {"instance_position_list", {Val(10), Val(10), Val(-3), list, Val(0)}},
+        };
+        for (const auto& [name, args] : listQueries) {
+            Val n;
+            EXPECT_EQ(ErrorOf([&, name = name, args = args] { n = Call(ball_, name, args); }), "<no error>") << name;
+            EXPECT_EQ(n.Kind(), VALUE_UNDEFINED) << name;
+        }
         // The ball drops straight onto the floor.
         Call(ball_, "move_contact_solid", {Val(270), Val(0)});
         EXPECT_NEAR(ball_->y, 84.0f, 1e-3);

@@ -254,10 +254,18 @@ TEST_F(InstanceBuiltins, ChangeRunsTheOldObjectsEndAndTheNewObjectsStart) {
     CInstance* managed = Put(3);
     g_ManagedObjectState.readOnlyDepth = 1;
     g_ManagedObjectState.reason = "in draw";
-    EXPECT_EQ(raised.MessageOf([&] {
-        Call("instance_change", {Real(2), Real(0)}, managed);
-    }),
-              "Unable to change managed object: in draw");
+    // The lock is asked before anything else: into another object, into its own and into one that
+    // does not exist, through the built-in and the compiled entry.
+    for (double into : {2.0, 3.0, 50.0}) {
+        EXPECT_EQ(raised.MessageOf([&] {
+            Call("instance_change", {Real(into), Real(0)}, managed);
+        }),
+                  "Unable to change managed object: in draw")
+            << into;
+        EXPECT_EQ(raised.MessageOf([&] { Compiled_InstanceChange(managed, static_cast<int32_t>(into), false); }),
+                  "Unable to change managed object: in draw")
+            << into;
+    }
     EXPECT_EQ(managed->objectIndex, 3);
 }
 

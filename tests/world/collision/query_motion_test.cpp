@@ -71,13 +71,15 @@ TEST_F(QueryMotionTest, ListQueriesAppendTheirHitsOrderedOrNot) {
     std::vector<int32_t> ids = ListedIds();
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (std::vector<int32_t>{m[1]->id, m[2]->id}));
-    // A list that does not exist is refused and gets nothing.
+    // A list that does not exist: the query returns at once, no error, no count, nothing appended.
     listed.clear();
     RaiseCapture capture;
+    RValue none{};
     EXPECT_EQ(capture.MessageOf([&] {
-        Call("collision_point_list", m[4], {Real(10), Real(0), Real(-3), Real(0), Real(0), Real(3), Real(0)});
+        none = Call("collision_point_list", m[4], {Real(10), Real(0), Real(-3), Real(0), Real(0), Real(3), Real(0)});
     }),
-              "Data structure with index does not exist.");
+              "<no error>");
+    EXPECT_EQ(RValue_Kind(&none), VALUE_UNDEFINED);
     EXPECT_TRUE(listed.empty());
 }
 

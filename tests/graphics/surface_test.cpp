@@ -230,6 +230,23 @@ TEST_F(SurfaceTest, FormatSupportBeforeTheDisplayExists) {
 
 namespace {
 
+TEST(GpuTextureLimits, TheMaximumTextureSizeFollowsTheFeatureLevel) {
+    ASSERT_EQ(DisplayDevice.device, nullptr);  // no device limit on top of the table
+    const uint32_t saved = DisplayDevice.featureLevel;
+    const struct {
+        uint32_t level;
+        int32_t size;
+    } cases[] = {{0x9100, 2048}, {0x9200, 2048}, {0x9300, 4096},  {0xa000, 8192}, {0xa100, 8192},
+                 {0xb000, 16384}, {0xb100, 16384}, {0xc000, 2048}, {0xc100, 2048}, {0, 2048}};
+    for (const auto& c : cases) {
+        DisplayDevice.featureLevel = c.level;
+        GR_D3D_SetMaxTextureSize();
+        EXPECT_EQ(GR_D3D_MaxTextureSize(), c.size) << std::hex << c.level;
+    }
+    DisplayDevice.featureLevel = saved;
+    GR_D3D_SetMaxTextureSize();
+}
+
 TEST(GpuTextureImage, RecognisesImagesAndOwnsTheBlob) {
     std::vector<uint32_t> px(3 * 5, 0xFF112233u);
     std::vector<uint8_t> file = Zvpack_EncodeQoif(px.data(), 3, 5, false);

@@ -250,6 +250,12 @@ TEST_F(TextureGroups, MissingDamagedOrEscapingPagesFailWithALine) {
     EXPECT_EQ(GR_Texture_Find(level->textures[0])->failed, -1);
     EXPECT_EQ(level->failed, 1);
     EXPECT_FALSE(Resident(level->textures[1]));
+    // Once the files are there, loading the group again clears the pages' and the group's marks.
+    WritePage(0, RawImage(8, 8));
+    WritePage(1, RawImage(8, 8));
+    EXPECT_TRUE(m->LoadGroup(1, false, false));
+    EXPECT_EQ(GR_Texture_Find(level->textures[0])->failed, 0);
+    EXPECT_EQ(level->failed, 0);
 
     // A folder that climbs out of the game's folders is never opened.
     EXPECT_FALSE(m->LoadGroup(2, false, false));

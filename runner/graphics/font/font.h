@@ -151,9 +151,12 @@ class CFontZV {
     // A new struct in *result with every effect key except the enabled flag.
     void GetEffectParamsStruct(RValue* result) const;
     void ReleaseTexture();
-    // The page entry scripts see as the font's texture: the font's own, or one over its cache
-    // texture; null when it has neither.
-    TPageEntry* GetTexture() const { return pageEntry ? pageEntry : textureEntry_.get(); }
+    // The handle scripts see as the font's texture: the address of its page entry (its own, or one
+    // over its cache texture), else its texture id (-1 for a sprite font, which has none).
+    int64_t GetTexture() const {
+        const TPageEntry* entry = pageEntry ? pageEntry : textureEntry_.get();
+        return entry ? static_cast<int64_t>(reinterpret_cast<intptr_t>(entry)) : texture;
+    }
 
     bool IsFreeType() const { return !cacheSlots.empty(); }
     bool IsSdfEnabled() const { return sdfEnabled; }

@@ -20,6 +20,7 @@
 #include "runner/graphics/font/font_table.h"
 #include "runner/graphics/font/text.h"
 #include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/texgroup/texture_uvs.h"
 
 namespace {
 
@@ -425,11 +426,7 @@ void F_FontGetSdfSpread(RValue& result, CInstance*, CInstance*, int32_t, RValue*
 
 void F_FontGetTexture(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     CFontZV* font = ExistingFont(args, "trying to get texture from non-existing font");
-    if (font == nullptr) return;
-    FreeValueIfCounted(&result);
-    result.flags = 0;
-    result.kind = VALUE_PTR;
-    result.ptr = font->GetTexture();
+    if (font) Texture_ResultHandle(&result, font->GetTexture());
 }
 
 void F_FontSdfSpread(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {

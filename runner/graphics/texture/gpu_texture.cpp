@@ -934,15 +934,23 @@ const RenderTargetLevel& GR_D3D_CurrentRenderTargets() {
 }
 
 void GR_D3D_SetMaxTextureSize() {
-    uint32_t fl = DisplayDevice.featureLevel;
-    if (fl >= 0xb000)
-        g_maxTextureSize = 16384;
-    else if (fl >= 0xa000)
-        g_maxTextureSize = 8192;
-    else if (fl >= 0x9300)
-        g_maxTextureSize = 4096;
-    else
-        g_maxTextureSize = 2048;
+    // Only the levels this table knows get more than the smallest size every device has.
+    switch (DisplayDevice.featureLevel) {
+        case 0xb000:
+        case 0xb100:
+            g_maxTextureSize = 16384;
+            break;
+        case 0xa000:
+        case 0xa100:
+            g_maxTextureSize = 8192;
+            break;
+        case 0x9300:
+            g_maxTextureSize = 4096;
+            break;
+        default:
+            g_maxTextureSize = 2048;
+            break;
+    }
     if (DisplayDevice.device)
         g_maxTextureSize =
             std::min<int32_t>(g_maxTextureSize, static_cast<int32_t>(DisplayDevice.device->MaxTextureSize()));

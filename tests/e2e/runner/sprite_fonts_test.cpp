@@ -71,6 +71,10 @@ TEST(SpriteFontsE2E, AProportionalSpriteFontDrawsItsFramesAsLetters) {
         EXPECT_EQ(Call(self, "string_width", {Val("ABC")}).Real(), 21);
         EXPECT_EQ(Call(self, "string_width", {Val("A A")}).Real(), 19);
         EXPECT_EQ(Call(self, "string_height", {Val("A")}).Real(), 8);
+        // Its glyphs are the sprite's frames: no texture of its own, so its texture handle is -1.
+        Val texture = Call(self, "font_get_texture", {font});
+        EXPECT_EQ(texture.Kind(), static_cast<uint32_t>(VALUE_PTR));
+        EXPECT_EQ(texture.v.i64, -1);
 
         // Without proportion every letter takes the sprite's width.
         Val fixed = Call(self, "font_add_sprite_ext", {Val(0), Val("xyz"), Val(0), Val(0)});

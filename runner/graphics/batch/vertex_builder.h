@@ -66,7 +66,7 @@ constexpr uint32_t kUsageMaskPosColourNormalTex = 30;
 // valid until the next batcher call.
 void* VertexBuilder_AllocVerts(int32_t type, GPUTexture* texture, uint32_t formatId, int32_t n);
 // Gives back the last n vertices of the latest reservation, left unused.
-void VertexBuilder_ReturnVerts(int32_t n);
+void VertexBuilder_UnallocVerts(int32_t n);
 void VertexBuilder_Flush();
 void VertexBuilder_EndFrame();
 void VertexBuilder_Init();

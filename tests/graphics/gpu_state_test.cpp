@@ -126,10 +126,10 @@ TEST_F(GpuStateTest, TheStateMapRestoresEveryState) {
 TEST_F(GpuStateTest, StateMapKeysNameTheirStageOrAreSkipped) {
     const int32_t map = DsMap_Create();
     ASSERT_GE(map, 0);
-    DsMap_AddReal(map, "mipbias", 1.5);                 // no stage number: stage 0
+    DsMap_AddReal(map, "mipbias", 1.5);  // no stage number: stage 0
     DsMap_AddReal(map, "maxaniso3", 7);
-    DsMap_AddReal(map, "minfilter9", 0);                // past the stages
-    DsMap_AddReal(map, "maxaniso4294967296", 9);        // past the stages, not stage 0 by wrapping
+    DsMap_AddReal(map, "minfilter9", 0);          // past the stages
+    DsMap_AddReal(map, "maxaniso4294967296", 9);  // past the stages, not stage 0 by wrapping
     DsMap_AddReal(map, "maxaniso-1", 9);
     DsMap_AddReal(map, "nosuchstate", 3);
     Real("gpu_set_state", {RealArg(map)});

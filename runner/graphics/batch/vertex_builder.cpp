@@ -226,7 +226,7 @@ GpuPixelShader* BuiltinPS(int32_t pair, bool plain) {
 // Layouts 0, 1 and 2: the colour, textured and mesh formats, over their pair's vertex shader.
 GpuInputLayout* BuiltinLayoutAt(int32_t i) {
     constexpr uint32_t kFormats[3] = {kVertexFormatColour, kVertexFormatTextured, kVertexFormatMesh};
-    constexpr int32_t kPairs[3] = {kPairColour, kPairTexture, kPairMeshLit};
+    constexpr int32_t kPairs[3] = {BuiltinColourShader, BuiltinTextureShader, BuiltinLitMeshShader};
     GpuDevice* dev = DisplayDevice.device;
     if (!g_vb.layoutsMade[i] && dev) {
         g_vb.layoutsMade[i] = true;
@@ -255,7 +255,7 @@ GpuInputLayout* BuiltinLayout(uint32_t formatId) {
 }
 
 int32_t MeshPair() {
-    return g_GRStateCache.second.lighting ? kPairMeshLit : kPairMeshUnlit;
+    return g_GRStateCache.second.lighting ? BuiltinLitMeshShader : BuiltinMeshShader;
 }
 
 // A custom format's layout for a built-in pair, made from the format's elements that the pair's
@@ -264,9 +264,9 @@ GpuInputLayout* CustomLayout(uint32_t formatId, int32_t pair) {
     static const std::vector<std::pair<int32_t, int32_t>> kColourInputs = {{1, 0}, {2, 0}};
     static const std::vector<std::pair<int32_t, int32_t>> kTextureInputs = {{1, 0}, {2, 0}, {4, 0}};
     static const std::vector<std::pair<int32_t, int32_t>> kMeshInputs = {{1, 0}, {3, 0}, {2, 0}, {4, 0}};
-    const auto& inputs = pair == kPairColour    ? kColourInputs
-                         : pair == kPairTexture ? kTextureInputs
-                                                : kMeshInputs;
+    const auto& inputs = pair == BuiltinColourShader    ? kColourInputs
+                         : pair == BuiltinTextureShader ? kTextureInputs
+                                                        : kMeshInputs;
     return GR_D3D_GetInputLayout(formatId, &g_vb.customLayouts[pair], &g_vb.customLastHit[pair], inputs,
                                  BuiltinVS(pair));
 }
@@ -355,8 +355,8 @@ void VertexBuilder_Flush() {
         uint32_t stride = g_vb.stride;
         uint64_t bytes64 = static_cast<uint64_t>(vertices) * stride;
         DynamicVertexBuffer* rb = vertices && bytes64 <= 0xFFFFFFFFu
-                             ? ChooseRingBuffer(static_cast<uint32_t>(bytes64), stride)
-                             : nullptr;
+                                      ? ChooseRingBuffer(static_cast<uint32_t>(bytes64), stride)
+                                      : nullptr;
         if (rb) {
             uint32_t bytes = static_cast<uint32_t>(bytes64);
             GpuDevice* dev = DisplayDevice.device;
@@ -487,7 +487,7 @@ void GR_D3D_DrawPrimitive(int32_t type, uint32_t vertexCount, uint32_t byteOffse
     // mesh vertex shader under it) only for such a draw.
     GpuInputLayout* layout = nullptr;
     bool chosen = true;
-    int32_t pair = kPairColour;
+    int32_t pair = BuiltinColourShader;
     GpuVertexShader* vs = nullptr;
     GpuPixelShader* ps = nullptr;
     bool builtin = true;
@@ -509,9 +509,9 @@ void GR_D3D_DrawPrimitive(int32_t type, uint32_t vertexCount, uint32_t byteOffse
         if (VertexFormat_BatcherFormat(formatId, &stride2, &mask)) {
             int32_t p = -1;
             if (mask == kUsageMaskPosColour)
-                p = kPairColour;
+                p = BuiltinColourShader;
             else if (mask == kUsageMaskPosColourTex)
-                p = kPairTexture;
+                p = BuiltinTextureShader;
             else if (mask == kUsageMaskPosColourNormalTex)
                 p = MeshPair();
             if (p >= 0) {
@@ -522,10 +522,10 @@ void GR_D3D_DrawPrimitive(int32_t type, uint32_t vertexCount, uint32_t byteOffse
         }
     } else if (formatId == kVertexFormatColour) {
         layout = BuiltinLayout(formatId);
-        pair = kPairColour;
+        pair = BuiltinColourShader;
     } else if (formatId == kVertexFormatTextured) {
         layout = BuiltinLayout(formatId);
-        pair = kPairTexture;
+        pair = BuiltinTextureShader;
     } else if (formatId == kVertexFormatMesh) {
         layout = BuiltinLayout(formatId);
         pair = MeshPair();

@@ -123,6 +123,25 @@ TEST_F(GpuStateTest, TheStateMapRestoresEveryState) {
     DsMap_Destroy(static_cast<int32_t>(map));
 }
 
+TEST_F(GpuStateTest, StateMapKeysNameTheirStageOrAreSkipped) {
+    const int32_t map = DsMap_Create();
+    ASSERT_GE(map, 0);
+    DsMap_AddReal(map, "mipbias", 1.5);  // no stage number: stage 0
+    DsMap_AddReal(map, "maxaniso3", 7);
+    DsMap_AddReal(map, "minfilter9", 0);          // past the stages
+    DsMap_AddReal(map, "maxaniso4294967296", 9);  // past the stages, not stage 0 by wrapping
+    DsMap_AddReal(map, "maxaniso-1", 9);
+    DsMap_AddReal(map, "nosuchstate", 3);
+    Real("gpu_set_state", {RealArg(map)});
+    EXPECT_EQ(Real("gpu_get_tex_mip_bias_ext", {RealArg(0)}), 1.5);
+    EXPECT_EQ(Real("gpu_get_tex_mip_bias_ext", {RealArg(1)}), 0);
+    EXPECT_EQ(Real("gpu_get_tex_max_aniso_ext", {RealArg(3)}), 7);
+    EXPECT_EQ(Real("gpu_get_tex_max_aniso_ext", {RealArg(0)}), 16) << "the default stays";
+    for (int stage = 0; stage < 8; ++stage)
+        EXPECT_EQ(RenderStateManager::GetSamplerState(stage, kSS_MinFilter), 1u) << stage;
+    DsMap_Destroy(map);
+}
+
 TEST_F(GpuStateTest, DepthCullAndScissorRecords) {
     Real("gpu_set_depth", {RealArg(123.5)});
     EXPECT_EQ(Real("gpu_get_depth"), 123.5);

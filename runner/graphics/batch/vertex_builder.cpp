@@ -27,7 +27,7 @@ constexpr int32_t kGrowthHintLimit = 16384;
 // The first array is big enough for ordinary batches, so only large runs make it grow.
 constexpr uint64_t kInitialArrayBytes = 0x10000;
 
-struct RingBuffer {
+struct DynamicVertexBuffer {
     GpuBuffer* buffer = nullptr;
     uint32_t capacity = 0;
     uint32_t used = 0;
@@ -36,7 +36,7 @@ struct RingBuffer {
     uint32_t stride = 0;
 };
 
-struct Builder {
+struct VertexBuilder {
     uint8_t* vertexArray = nullptr;
     uint64_t capacityBytes = 0;
     int64_t capacityVertices = 0;
@@ -46,7 +46,7 @@ struct Builder {
     GPUTexture* pendingTexture = nullptr;
     uint32_t pendingFormat = 0;
     bool noAppend = true;
-    std::vector<RingBuffer> ring;
+    std::vector<DynamicVertexBuffer> ring;
     int32_t current = -1;
     int64_t frameCounter = 0;
     int32_t textureStage = 0;
@@ -68,7 +68,7 @@ struct Builder {
                              {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
                              {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
 };
-Builder g_vb;
+VertexBuilder g_vb;
 
 // The last whole-target colour clear, and a count of every change to texture contents since start.
 struct FreshClear {
@@ -157,10 +157,10 @@ void PublishMatrices() {
 }
 
 // Ring buffer that takes bytes of the pending batch, appending where it can.
-RingBuffer* ChooseRingBuffer(uint32_t bytes, uint32_t stride) {
+DynamicVertexBuffer* ChooseRingBuffer(uint32_t bytes, uint32_t stride) {
     GpuDevice* dev = DisplayDevice.device;
     if (g_vb.current >= 0) {
-        RingBuffer& cur = g_vb.ring[g_vb.current];
+        DynamicVertexBuffer& cur = g_vb.ring[g_vb.current];
         uint32_t aligned = (cur.used + stride - 1) / stride * stride;
         if (static_cast<uint64_t>(aligned) + bytes <= cur.capacity) {
             cur.used = aligned;
@@ -171,7 +171,7 @@ RingBuffer* ChooseRingBuffer(uint32_t bytes, uint32_t stride) {
     for (int32_t k = 1; k <= n; ++k) {
         int32_t i = ((g_vb.current < 0 ? -1 : g_vb.current) + k) % n;
         if (i < 0) i += n;
-        RingBuffer& rb = g_vb.ring[i];
+        DynamicVertexBuffer& rb = g_vb.ring[i];
         if (rb.capacity >= bytes && rb.lastFrame + 1 <= g_vb.frameCounter) {
             rb.used = 0;
             g_vb.current = i;
@@ -189,7 +189,7 @@ RingBuffer* ChooseRingBuffer(uint32_t bytes, uint32_t stride) {
     GpuResult r = dev->CreateBuffer(d, nullptr, &buffer);
     GR_D3D_CheckResult(r, "GR_D3D_Device->CreateBuffer", __FILE__, __LINE__);
     if (Gpu_Failed(r) || !buffer) return nullptr;
-    RingBuffer rb;
+    DynamicVertexBuffer rb;
     rb.buffer = buffer;
     rb.capacity = size;
     rb.format = g_vb.pendingFormat;
@@ -226,7 +226,7 @@ GpuPixelShader* BuiltinPS(int32_t pair, bool plain) {
 // Layouts 0, 1 and 2: the colour, textured and mesh formats, over their pair's vertex shader.
 GpuInputLayout* BuiltinLayoutAt(int32_t i) {
     constexpr uint32_t kFormats[3] = {kVertexFormatColour, kVertexFormatTextured, kVertexFormatMesh};
-    constexpr int32_t kPairs[3] = {kPairColour, kPairTexture, kPairMeshLit};
+    constexpr int32_t kPairs[3] = {BuiltinColourShader, BuiltinTextureShader, BuiltinLitMeshShader};
     GpuDevice* dev = DisplayDevice.device;
     if (!g_vb.layoutsMade[i] && dev) {
         g_vb.layoutsMade[i] = true;
@@ -255,7 +255,7 @@ GpuInputLayout* BuiltinLayout(uint32_t formatId) {
 }
 
 int32_t MeshPair() {
-    return g_GRStateCache.second.lighting ? kPairMeshLit : kPairMeshUnlit;
+    return g_GRStateCache.second.lighting ? BuiltinLitMeshShader : BuiltinMeshShader;
 }
 
 // A custom format's layout for a built-in pair, made from the format's elements that the pair's
@@ -264,9 +264,9 @@ GpuInputLayout* CustomLayout(uint32_t formatId, int32_t pair) {
     static const std::vector<std::pair<int32_t, int32_t>> kColourInputs = {{1, 0}, {2, 0}};
     static const std::vector<std::pair<int32_t, int32_t>> kTextureInputs = {{1, 0}, {2, 0}, {4, 0}};
     static const std::vector<std::pair<int32_t, int32_t>> kMeshInputs = {{1, 0}, {3, 0}, {2, 0}, {4, 0}};
-    const auto& inputs = pair == kPairColour    ? kColourInputs
-                         : pair == kPairTexture ? kTextureInputs
-                                                : kMeshInputs;
+    const auto& inputs = pair == BuiltinColourShader    ? kColourInputs
+                         : pair == BuiltinTextureShader ? kTextureInputs
+                                                        : kMeshInputs;
     return GR_D3D_GetInputLayout(formatId, &g_vb.customLayouts[pair], &g_vb.customLastHit[pair], inputs,
                                  BuiltinVS(pair));
 }
@@ -342,7 +342,7 @@ void* VertexBuilder_AllocVerts(int32_t type, GPUTexture* texture, uint32_t forma
     return p;
 }
 
-void VertexBuilder_ReturnVerts(int32_t n) {
+void VertexBuilder_UnallocVerts(int32_t n) {
     if (g_vb.pendingType == -1 || n <= 0) return;
     g_vb.count = std::max(0, g_vb.count - n);
 }
@@ -354,9 +354,9 @@ void VertexBuilder_Flush() {
         uint32_t vertices = fan ? (count >= 3 ? static_cast<uint32_t>(count - 2) * 3 : 0) : count;
         uint32_t stride = g_vb.stride;
         uint64_t bytes64 = static_cast<uint64_t>(vertices) * stride;
-        RingBuffer* rb = vertices && bytes64 <= 0xFFFFFFFFu
-                             ? ChooseRingBuffer(static_cast<uint32_t>(bytes64), stride)
-                             : nullptr;
+        DynamicVertexBuffer* rb = vertices && bytes64 <= 0xFFFFFFFFu
+                                      ? ChooseRingBuffer(static_cast<uint32_t>(bytes64), stride)
+                                      : nullptr;
         if (rb) {
             uint32_t bytes = static_cast<uint32_t>(bytes64);
             GpuDevice* dev = DisplayDevice.device;
@@ -487,7 +487,7 @@ void GR_D3D_DrawPrimitive(int32_t type, uint32_t vertexCount, uint32_t byteOffse
     // mesh vertex shader under it) only for such a draw.
     GpuInputLayout* layout = nullptr;
     bool chosen = true;
-    int32_t pair = kPairColour;
+    int32_t pair = BuiltinColourShader;
     GpuVertexShader* vs = nullptr;
     GpuPixelShader* ps = nullptr;
     bool builtin = true;
@@ -509,9 +509,9 @@ void GR_D3D_DrawPrimitive(int32_t type, uint32_t vertexCount, uint32_t byteOffse
         if (VertexFormat_BatcherFormat(formatId, &stride2, &mask)) {
             int32_t p = -1;
             if (mask == kUsageMaskPosColour)
-                p = kPairColour;
+                p = BuiltinColourShader;
             else if (mask == kUsageMaskPosColourTex)
-                p = kPairTexture;
+                p = BuiltinTextureShader;
             else if (mask == kUsageMaskPosColourNormalTex)
                 p = MeshPair();
             if (p >= 0) {
@@ -522,10 +522,10 @@ void GR_D3D_DrawPrimitive(int32_t type, uint32_t vertexCount, uint32_t byteOffse
         }
     } else if (formatId == kVertexFormatColour) {
         layout = BuiltinLayout(formatId);
-        pair = kPairColour;
+        pair = BuiltinColourShader;
     } else if (formatId == kVertexFormatTextured) {
         layout = BuiltinLayout(formatId);
-        pair = kPairTexture;
+        pair = BuiltinTextureShader;
     } else if (formatId == kVertexFormatMesh) {
         layout = BuiltinLayout(formatId);
         pair = MeshPair();

@@ -55,7 +55,12 @@ struct VertexMesh {  // format 36
 const GpuInputElement* VertexBuilder_BuiltinElements(uint32_t formatId, uint32_t* count);
 
 // Built-in shader pairs.
-enum BuiltinShaderPair : int32_t { kPairColour = 0, kPairTexture = 1, kPairMeshLit = 2, kPairMeshUnlit = 3 };
+enum BuiltinShaderPair : int32_t {
+    BuiltinColourShader = 0,
+    BuiltinTextureShader = 1,
+    BuiltinLitMeshShader = 2,
+    BuiltinMeshShader = 3,  // lighting off
+};
 
 // Usage-mask bits of custom formats: bit per usage code (1 position, 2 colour, 3 normal, 4 texcoord).
 constexpr uint32_t kUsageMaskPosColour = 6;
@@ -66,7 +71,7 @@ constexpr uint32_t kUsageMaskPosColourNormalTex = 30;
 // valid until the next batcher call.
 void* VertexBuilder_AllocVerts(int32_t type, GPUTexture* texture, uint32_t formatId, int32_t n);
 // Gives back the last n vertices of the latest reservation, left unused.
-void VertexBuilder_ReturnVerts(int32_t n);
+void VertexBuilder_UnallocVerts(int32_t n);
 void VertexBuilder_Flush();
 void VertexBuilder_EndFrame();
 void VertexBuilder_Init();

@@ -801,9 +801,11 @@ void ApplyStateEntry(void*, const RValue* key, const RValue* value) {
     for (const RsKey& k : kSsKeys) {
         size_t n = std::strlen(k.key);
         if (std::strncmp(name, k.key, n) != 0) continue;
-        int32_t stage = static_cast<int32_t>(std::strtol(name + n, nullptr, 10));
+        // Compared before narrowing, so a long number past the stages cannot wrap onto one.
+        const long stage = std::strtol(name + n, nullptr, 10);
         if (stage >= 0 && stage < kSamplerStages)
-            RenderStateManager::SetSamplerState(stage, k.index, NumberState(value, k.isFloat));
+            RenderStateManager::SetSamplerState(static_cast<int32_t>(stage), k.index,
+                                                NumberState(value, k.isFloat));
         return;
     }
 }

@@ -203,7 +203,7 @@ void Layer_DrawTilemap(const RoomDrawRect& view, const TilemapDrawSource& map, f
             out += 6;
             --free;
         }
-    if (free > 0) VertexBuilder_ReturnVerts(static_cast<int32_t>(free * 6));
+    if (free > 0) VertexBuilder_UnallocVerts(static_cast<int32_t>(free * 6));
 }
 
 bool Tileset_DrawTile(int32_t tileset, uint32_t word, int32_t frame, float x, float y, float depth) {

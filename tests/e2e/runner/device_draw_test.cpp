@@ -207,6 +207,21 @@ TEST_F(DeviceDraw, TheDrawingDepthIsKeptAsGiven) {
     }));
 }
 
+// A state map's sampler keys name their stage by the number after the state's name; a number past
+// the eight stages is skipped, however long.
+TEST_F(DeviceDraw, StateMapKeysPastTheStagesAreSkipped) {
+    ASSERT_TRUE(StepProbe_Run(*harness_, [&](CInstance* self) {
+        const Val map = Call(self, "ds_map_create");
+        Call(self, "ds_map_add", {map, Val("maxaniso2"), Val(3)});
+        Call(self, "ds_map_add", {map, Val("maxaniso4294967296"), Val(5)});
+        Call(self, "gpu_set_state", {map});
+        EXPECT_EQ(Call(self, "gpu_get_tex_max_aniso_ext", {Val(2)}).Real(), 3);
+        EXPECT_EQ(Call(self, "gpu_get_tex_max_aniso_ext", {Val(0)}).Real(), 16)
+            << "stage 0 keeps its default";
+        Call(self, "ds_map_destroy", {map});
+    }));
+}
+
 // A format without elements is made and ends the format under construction; a buffer of it writes
 // and draws nothing.
 TEST_F(DeviceDraw, AFormatWithoutElementsIsMadeAndDrawsNothing) {

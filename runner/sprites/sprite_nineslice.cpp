@@ -92,9 +92,11 @@ void AddPiece(std::vector<Piece>* out, Piece p, const FramePlacement& f) {
 // frame of `size` drawn `dest` wide.
 void Axis(int32_t lo, int32_t hi, int32_t size, float dest, float xs[4], float xd[4]) {
     const float L = static_cast<float>(lo), R = static_cast<float>(hi);
-    // A centre of no width (or less) has nothing to stretch: it stays empty rather than divide by zero.
-    const float centre = std::max(0.0f, static_cast<float>(size) - L - R);
-    float l2, r2, k = 0;
+    // Negative when the insets overlap: the right slice then starts inside the left one, so that it
+    // still shows the frame's own right-hand pixels.
+    const float centre = static_cast<float>(size) - L - R;
+    float l2, r2;
+    bool fill = false;
     if (L > dest) {
         l2 = dest;
         r2 = 0;
@@ -104,7 +106,7 @@ void Axis(int32_t lo, int32_t hi, int32_t size, float dest, float xs[4], float x
     } else {
         l2 = L;
         r2 = R;
-        k = centre > 0 ? (dest - L - R) / centre : 0;
+        fill = true;
     }
     xs[0] = 0;
     xs[1] = l2;
@@ -112,7 +114,9 @@ void Axis(int32_t lo, int32_t hi, int32_t size, float dest, float xs[4], float x
     xs[3] = l2 + centre + r2;
     xd[0] = xs[0];
     xd[1] = xs[1];
-    xd[2] = xs[1] + (xs[2] - xs[1]) * k;
+    // The centre stretches by (dest - L - R) / centre, which puts the right slice at the destination's
+    // right edge; a centre of no width has nothing to stretch, and the right slice goes there directly.
+    xd[2] = !fill ? xs[1] : centre != 0 ? xs[1] + centre * ((dest - L - R) / centre) : dest - R;
     xd[3] = xd[2] + (xs[3] - xs[2]);
 }
 

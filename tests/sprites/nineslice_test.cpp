@@ -12,16 +12,18 @@ namespace {
 struct GridCase {
     int32_t width, left, right;
     float dest;
-    float xd[4];
+    float xs[4], xd[4];
 };
 
 TEST(NineSliceGrid, CornersKeepTheirSizeAndTheCentreTakesTheRest) {
     const GridCase cases[] = {
-        {32, 10, 10, 100, {0, 10, 90, 100}},   // the centre stretched by 80 / 12
-        {32, 10, 10, 15, {0, 10, 10, 15}},     // the right column shows the left 5 pixels of its slice
-        {32, 10, 10, 6, {0, 6, 6, 6}},         // the left column takes everything
-        {20, 10, 10, 100, {0, 10, 10, 20}},    // no centre to stretch: nothing divides by its zero width
-        {32, 10, 10, -100, {0, 10, 90, 100}},  // mirrored destinations use their size
+        {32, 10, 10, 100, {0, 10, 22, 32}, {0, 10, 90, 100}},   // the centre stretched by 80 / 12
+        {32, 10, 10, 15, {0, 10, 22, 27}, {0, 10, 10, 15}},     // the right column: the left 5 pixels of its slice
+        {32, 10, 10, 6, {0, 6, 18, 18}, {0, 6, 6, 6}},          // the left column takes everything
+        {20, 10, 10, 100, {0, 10, 10, 20}, {0, 10, 90, 100}},   // no centre: the right slice still ends the row
+        {16, 10, 10, 100, {0, 10, 6, 16}, {0, 10, 90, 100}},    // overlapping insets: the frame's own right 10
+        {16, 10, 10, 15, {0, 10, 6, 11}, {0, 10, 10, 15}},      // ... and the left 5 pixels of that slice
+        {32, 10, 10, -100, {0, 10, 22, 32}, {0, 10, 90, 100}},  // mirrored destinations use their size
     };
     for (const GridCase& c : cases) {
         CSprite s;
@@ -32,8 +34,10 @@ TEST(NineSliceGrid, CornersKeepTheirSizeAndTheCentreTakesTheRest) {
         n.right = c.right;
         float xs[4], xd[4], ys[4], yd[4];
         Sprite_NineSliceGeometry(s, n, c.dest, 8, xs, xd, ys, yd);
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(xs[i], c.xs[i]) << c.width << " to " << c.dest << " source edge " << i;
             EXPECT_FLOAT_EQ(xd[i], c.xd[i]) << c.width << " to " << c.dest << " edge " << i;
+        }
     }
 }
 

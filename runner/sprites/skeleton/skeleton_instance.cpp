@@ -196,10 +196,8 @@ bool CSkeletonInstance::SetTrack(const char* name, int32_t track, bool loop, CIn
         anim = data->FindAnimation(name);
     else if (track == 0 && !data->animations.empty())
         anim = data->animations.front().get();
-    if (!anim) {
-        if (name) Warn("WARNING: Could not find animation \"%s\"\n", name);
-        return false;
-    }
+    // An unknown name is answered quietly: the built-ins then restart the current animation.
+    if (!anim) return false;
     const skl::TrackEntry* cur = state->GetCurrent(track);
     if (cur && cur->animation && stateData->GetMix(cur->animation, anim) == 0) {
         state->SetEmptyAnimation(track, 0);

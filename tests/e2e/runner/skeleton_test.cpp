@@ -134,10 +134,12 @@ void PainterDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Call(f_draw_skeleton, 0, "walk", "knight", 0, 10, 44, 1, 1, 0, 0xFFFFFF, 1);
 }
 
-// Walker Create: skeleton_animation_set("walk"); events = 0;
+// Walker Create: skeleton_animation_set("nope") (no such animation: nothing is said);
+// skeleton_animation_set("walk"); events = 0;
 void WalkerCreate(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script("zvl_Object_obj_walker_Create_0", inSelf, inOther);
     Line(1);
+    Call(f_animation_set, "nope");
     Call(f_animation_set, "walk");
     self[v_events] = 0;
     self[v_anim] = Call(f_animation_get);
@@ -345,6 +347,7 @@ TEST(SkeletonE2E, SkeletonSpritesDrawAnimateAndCollide) {
     // image index advances a frame a step, so after 40 steps (one loop and 10 frames) the event fell
     // once, after 100 (three loops and 10 frames) three times: each wrap steps the animation once.
     EXPECT_EQ(h.InstanceString(walker, "anim_name"), "walk");
+    EXPECT_FALSE(h.ConsoleHas("Could not find animation \"nope\""));
     // A skin made by the script joins the named skins; a missing one is skipped with a line.
     EXPECT_EQ(h.InstanceReal(walker, "set_result"), -1);
     EXPECT_EQ(h.InstanceString(walker, "skin_name"), "mixed");

@@ -242,4 +242,26 @@ TEST(SpriteBuiltinsE2E, NineSliceStructsAreSharedEditedAndReplaced) {
     }));
 }
 
+// Insets wider together than the frame: the right slice is still the frame's own right-hand pixels,
+// drawn at the right end of the stretched instance rather than straight after the left slice.
+TEST(SpriteBuiltinsE2E, OverlappingNineSliceInsetsEndTheRowWithTheRightSlice) {
+    auto h = SpriteGame();
+    ASSERT_TRUE(h->Start());
+    EXPECT_TRUE(StepProbe_Run(*h, [](CInstance* self) {
+        Val n = Call(self, "sprite_get_nineslice", {SpriteRef(0)});
+        Call(self, "variable_struct_set", {n, Val("left"), Val(5)});
+        Call(self, "variable_struct_set", {n, Val("right"), Val(5)});
+        Call(self, "variable_struct_set", {n, Val("enabled"), Val(1)});
+        self->SetImageXScale(4);  // 32 pixels wide at x = 40
+    }));
+    h->RunFrames(2);
+    uint32_t corner = 0, left = 0, right = 0;
+    ASSERT_TRUE(h->Pixel(40, 30, &corner));
+    ASSERT_TRUE(h->Pixel(43, 34, &left));
+    ASSERT_TRUE(h->Pixel(70, 34, &right));  // the right slice spans 67..72 and shows frame columns 3..8
+    EXPECT_EQ(left, 0xFFFFFFFFu) << std::hex << left;
+    EXPECT_EQ(right, 0xFFFFFFFFu) << std::hex << right;
+    EXPECT_NE(corner, left);
+}
+
 }  // namespace e2e_sprite_builtins

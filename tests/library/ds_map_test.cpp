@@ -1,6 +1,7 @@
 #include "runner/library/ds/ds_map.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <string>
 #include <vector>
@@ -220,6 +221,52 @@ TEST_F(DsStructures, ClearingDestroysOwnedStructuresOnceAndDeletingDoesNot) {
     DsMap_Get(owner)->Add(&key, &childMark);
     DsMap_Get(owner)->Clear();
     EXPECT_EQ(DsList_Find(child), nullptr);
+}
+
+// A script can nest lists and maps by marks as deep as it likes in a loop; destroying the outermost
+// takes the whole chain without running off the native stack. The destruction runs on a thread with
+// a small stack, so a chain short enough to build quickly would overflow one level-by-level descent.
+TEST_F(DsStructures, DestroyingAVeryDeepChainOfMarkedStructuresTakesItWhole) {
+    constexpr int32_t kLevels = 20000;
+    std::vector<int32_t> chain;
+    int32_t inner = DsList_Create();
+    chain.push_back(inner);
+    for (int32_t level = 1; level < kLevels; ++level) {
+        const bool map = level % 2 == 1;
+        const int32_t outer = map ? DsMap_Create() : DsList_Create();
+        RValue mark = Marked(inner, level % 2 == 1 ? DS_MARK_LIST : DS_MARK_MAP);
+        if (map) {
+            RValue key = Real(0);
+            DsMap_Get(outer)->Add(&key, &mark);
+        } else {
+            DsList_Find(outer)->Add(&mark);
+        }
+        chain.push_back(outer);
+        inner = outer;
+    }
+    // The outermost is a map (kLevels is even); it owns the rest.
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 256 * 1024);
+    pthread_t destroyer;
+    int32_t outermost = chain.back();
+    ASSERT_EQ(pthread_create(
+                  &destroyer, &attributes,
+                  [](void* index) -> void* {
+                      DsMap_Destroy(*static_cast<int32_t*>(index));
+                      return nullptr;
+                  },
+                  &outermost),
+              0);
+    pthread_join(destroyer, nullptr);
+    pthread_attr_destroy(&attributes);
+    for (int32_t level = 0; level < kLevels; ++level) {
+        const bool map = level % 2 == 1;
+        EXPECT_EQ(map ? static_cast<void*>(DsMap_Get(chain[level])) : static_cast<void*>(DsList_Find(chain[level])),
+                  nullptr)
+            << level;
+        if (HasFailure()) break;
+    }
 }
 
 // A copy takes the marked values as they are: both structures own the same nested structure, which

@@ -274,6 +274,48 @@ TEST_F(StructBuiltins, CloneOfArraysByDepth) {
     FreeValueIfCounted(&a);
 }
 
+// A chain of arrays each holding the next, `levels` deep; the outermost first.
+RValue NestedArrays(int32_t levels) {
+    RValue outer;
+    ConstructValueReal(&outer, 0);
+    for (int32_t i = 0; i < levels; ++i) {
+        RValue next;
+        next.flags = 0;
+        next.kind = VALUE_ARRAY;
+        next.arr = Array_Create();
+        *Array_ElementForWrite(&next, 0) = outer;  // the reference moves into the new array
+        outer = next;
+    }
+    return outer;
+}
+
+TEST_F(StructBuiltins, CloneOfAVeryDeepNestRaisesInsteadOfRunningOffTheStack) {
+    // A script builds such a chain in a loop; the copy recurses once per level it copies.
+    RaiseCapture raises;
+    RValue chain = NestedArrays(200000);
+    for (double depth : {1e9, -1.0 + 0x7FFFFFFF}) {
+        EXPECT_EQ(raises.MessageOf([&] {
+            RValue r = Call("variable_clone", {chain, Real(depth)});
+            FreeValueIfCounted(&r);
+        }),
+                  "value nested deeper than 1024 levels")
+            << depth;
+    }
+    // Within the limit the copy is made to its depth and shares the rest.
+    RValue copy = Call("variable_clone", {chain, Real(1000)});
+    const RValue* a = &chain;
+    const RValue* b = &copy;
+    for (int32_t level = 0; level < 1000; ++level) {
+        ASSERT_EQ(RValue_Kind(b), VALUE_ARRAY) << level;
+        EXPECT_NE(b->arr, a->arr) << level;
+        a = &a->arr->items[0];
+        b = &b->arr->items[0];
+    }
+    EXPECT_EQ(b->arr, a->arr);
+    FreeValueIfCounted(&copy);
+    FreeValueIfCounted(&chain);
+}
+
 TEST_F(StructBuiltins, CloneRefusesStaticStructs) {
     RaiseCapture raises;
     KKObjectBase statics;

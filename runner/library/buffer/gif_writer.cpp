@@ -204,6 +204,9 @@ namespace {
 
 // GIF screens are 16-bit wide and high.
 constexpr int32_t kGifMaxSide = 65535;
+// Each frame added holds about five bytes a pixel while it is made (pixels, coverage, raster), so a
+// script's huge size in one call is refused at gif_open rather than exhausting memory later.
+constexpr int64_t kGifMaxPixels = int64_t{1} << 26;
 
 struct GifAnimation {
     GifFileType* gif = nullptr;
@@ -313,6 +316,12 @@ void F_GifOpen(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* arg
     const int32_t width = Arg_GetInt32(args, 0);
     const int32_t height = Arg_GetInt32(args, 1);
     if (width < 1 || height < 1 || width > kGifMaxSide || height > kGifMaxSide) return;
+    if (int64_t{width} * height > kGifMaxPixels) {
+        if (DebugConsole)
+            DebugConsole->Output("gif_open: %d x %d pixels is larger than a GIF frame may be (%lld pixels)\n",
+                                 width, height, static_cast<long long>(kGifMaxPixels));
+        return;
+    }
     size_t slot = 0;
     while (slot < g_gifs.size() && g_gifs[slot]) ++slot;
     if (slot == g_gifs.size()) g_gifs.resize(std::max<size_t>(1, g_gifs.size() * 2), nullptr);
@@ -386,13 +395,18 @@ void F_GifAddSurface(RValue& result, CInstance*, CInstance*, int32_t argc, RValu
         }
     MemoryManager_Free(pixels, false);
 
+    auto* raster = static_cast<GifByteType*>(std::malloc(frame.size()));
+    if (raster == nullptr) return;
     SavedImage* image = GifMakeSavedImage(a->gif, nullptr);
-    if (image == nullptr) return;
+    if (image == nullptr) {
+        std::free(raster);
+        return;
+    }
     image->ImageDesc.Left = image->ImageDesc.Top = 0;
     image->ImageDesc.Width = w;
     image->ImageDesc.Height = rows;
     image->ImageDesc.Interlace = false;
-    image->RasterBits = static_cast<GifByteType*>(std::malloc(frame.size()));
+    image->RasterBits = raster;
     std::memset(image->RasterBits, a->background, frame.size());
     static const GifByteType kLoop[3] = {1, 0, 0};
     GifAddExtensionBlock(&image->ExtensionBlockCount, &image->ExtensionBlocks, APPLICATION_EXT_FUNC_CODE, 11,

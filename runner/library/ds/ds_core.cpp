@@ -1,6 +1,8 @@
 #include "runner/library/ds/ds_core.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "runner/core/gc/collector.h"
 #include "runner/core/memory/memory.h"
@@ -248,14 +250,40 @@ int32_t MarkedIndex(const RValue* value) {
 }
 }  // namespace
 
+namespace {
+// Structures owned by marks, waiting to be destroyed: a structure destroyed while another is being
+// destroyed leaves its own marked structures here instead of destroying them from inside, so a
+// script's chain nested as deep as it likes is taken level by level without running off the native
+// stack. Only the thread holding the data-structure lock touches it.
+struct MarkedDestruction {
+    std::vector<std::pair<bool, int32_t>> pending;  // (a map, its index)
+    bool draining = false;
+};
+MarkedDestruction g_MarkedDestruction;
+}  // namespace
+
 void DS_DestroyMarked(const RValue* value) {
     if (!(value->kind & DS_MARKS)) return;
-    const int32_t index = MarkedIndex(value);
     DsLockScope lock;
-    if (value->kind & DS_MARK_MAP)
-        DestroyAt(DsMapTable(), index);
-    else
-        DestroyAt(DsListTable(), index);
+    MarkedDestruction& d = g_MarkedDestruction;
+    d.pending.emplace_back((value->kind & DS_MARK_MAP) != 0, MarkedIndex(value));
+    if (d.draining) return;
+    d.draining = true;
+    struct Done {
+        MarkedDestruction& d;
+        ~Done() {
+            d.pending.clear();
+            d.draining = false;
+        }
+    } done{d};
+    while (!d.pending.empty()) {
+        const auto [map, index] = d.pending.back();
+        d.pending.pop_back();
+        if (map)
+            DestroyAt(DsMapTable(), index);
+        else
+            DestroyAt(DsListTable(), index);
+    }
 }
 
 void DS_FreeAll() {

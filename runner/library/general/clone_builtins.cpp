@@ -12,6 +12,7 @@
 #include "runner/core/function/args.h"
 #include "runner/core/gc/collector.h"
 #include "runner/core/gc/object_base.h"
+#include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
 #include "runner/core/variable/variable.h"
 #include "runner/library/general/general.h"
@@ -26,6 +27,9 @@ struct CloneState {
     // Source object or array holder -> its copy; the fix-up re-binds methods through it.
     std::unordered_map<const KKObjectBase*, KKObjectBase*> cloneMap;
     std::unordered_set<const void*> visited;
+    // Arrays and structs open around the one being copied or walked: both recurse on the native
+    // stack, so a script's deep chain with a large depth raises at the value nesting limit.
+    int32_t nesting = 0;
 
     ~CloneState() {
         for (auto& entry : copies) FreeValueIfCounted(&entry.second);
@@ -64,9 +68,18 @@ void CopyMethodInto(RValue* cell, const RValue* source, KKObjectBase* holder, Cl
 
 void CloneValue(RValue* out, const RValue* source, int32_t depth, CloneState& state);
 
+// One more open level while in scope.
+struct NestingScope {
+    CloneState& state;
+    explicit NestingScope(CloneState& s) : state(s) { ++state.nesting; }
+    ~NestingScope() { --state.nesting; }
+    NestingScope(const NestingScope&) = delete;
+    NestingScope& operator=(const NestingScope&) = delete;
+};
+
 void CloneArray(RValue* out, const RValue* source, int32_t depth, CloneState& state) {
     ScriptArray* from = source->arr;
-    if (depth < 1 || !from) {
+    if (depth < 1 || !from || !RValue_NestingAllows(state.nesting)) {
         FreeValueIfCounted(out);
         ConstructValueCopy(out, source);
         return;
@@ -75,6 +88,7 @@ void CloneArray(RValue* out, const RValue* source, int32_t depth, CloneState& st
     copy.flags = 0;
     copy.kind = VALUE_ARRAY;
     copy.arr = Array_Create();
+    const NestingScope level(state);
     ConstructValueCopy(&state.copies[from], &copy);
     state.cloneMap[from->holder] = copy.arr->holder;
     for (int32_t i = from->length - 1; i >= 0; --i) {
@@ -112,7 +126,7 @@ void CloneObject(RValue* out, const RValue* source, int32_t depth, CloneState& s
         MainConsole->Output(
             "variable_clone(): Trying to clone unsupported object type - object will only be shallow "
             "copied\n");
-    if (!supported || depth < 1) {
+    if (!supported || depth < 1 || !RValue_NestingAllows(state.nesting)) {
         FreeValueIfCounted(out);
         ConstructValueCopy(out, source);
         return;
@@ -121,6 +135,7 @@ void CloneObject(RValue* out, const RValue* source, int32_t depth, CloneState& s
     copyValue.flags = 0;
     copyValue.kind = VALUE_UNDEFINED;
     KKObjectBase* copy = Struct_CreateInValue(&copyValue);
+    const NestingScope level(state);
     Struct_SetupGenericObjectOn(copy);
     copy->className = from->className;
     copy->prototype = from->prototype;
@@ -203,7 +218,10 @@ void FixupCell(RValue* cell, int32_t depth, CloneState& state) {
 }
 
 void FixupScriptrefs(RValue* value, int32_t depth, CloneState& state) {
-    if (depth <= 0) return;
+    // Past the nesting limit the copy shares its source (the copy raised there), so nothing below
+    // is a copy to re-bind.
+    if (depth <= 0 || state.nesting >= kMaxValueNesting) return;
+    const NestingScope level(state);
     const uint32_t kind = RValue_Kind(value);
     if (kind == VALUE_ARRAY) {
         ScriptArray* array = value->arr;

@@ -569,6 +569,21 @@ TEST_F(Buffers, GifsRecordSurfacesFrameByFrame) {
         gif.assign(reinterpret_cast<const char*>(b->data), static_cast<size_t>(b->usedSize));
         EXPECT_EQ(Call(self, "gif_save_buffer", {g}).Real(), -1);  // already closed
 
+        // A size whose frames could not be held is refused when the animation is opened.
+        const struct {
+            double width, height, answer;
+        } sizes[] = {{8193, 8192, -1}, {70000, 1, -1}, {0, 10, -1}, {8192, 8192, 0}};
+        for (const auto& size : sizes) {
+            const double opened = Call(self, "gif_open", {Val(size.width), Val(size.height)}).Real();
+            EXPECT_EQ(opened < 0 ? -1 : 0, size.answer) << size.width << " x " << size.height;
+            if (opened < 0) continue;
+            Val written = Call(self, "gif_save_buffer", {Val(opened)});
+            EXPECT_GE(written.Real(), 0);
+            Call(self, "buffer_delete", {written});
+        }
+        EXPECT_TRUE(harness_->ConsoleHas(
+            "gif_open: 8193 x 8192 pixels is larger than a GIF frame may be (67108864 pixels)"));
+
         Val file = Call(self, "gif_open", {Val(32), Val(32)});
         Call(self, "gif_add_surface", {file, Val(surface), Val(5)});
         EXPECT_EQ(Call(self, "gif_save", {file, Val("shot.gif")}).Real(), 0);

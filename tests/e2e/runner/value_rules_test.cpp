@@ -206,6 +206,43 @@ TEST_F(ValueRulesE2E, ShortCutAndOlderStructureTextsRead) {
     });
 }
 
+// Chains a script builds in a loop as deep as it likes: a copy of one stops at the nesting limit with
+// its error, and destroying the outermost of a chain of marked lists and maps takes every level.
+TEST_F(ValueRulesE2E, DeepChainsAreCopiedToTheNestingLimitAndDestroyedWhole) {
+    InStep([](CInstance* self) {
+        Val chain(0);
+        for (int i = 0; i < 200000; ++i) chain = Call(self, "array_create", {Val(1), chain});
+        EXPECT_EQ(ErrorOf([&] { Call(self, "variable_clone", {chain, Val(1e9)}); }),
+                  "value nested deeper than 1024 levels");
+        // Within the limit the copy is made to its depth and shares what lies below.
+        Val copied = Call(self, "variable_clone", {chain, Val(1000)});
+        Val source = chain;
+        for (int level = 0; level < 1000; ++level) {
+            ASSERT_EQ(copied.Kind(), VALUE_ARRAY) << level;
+            EXPECT_NE(copied.v.arr, source.v.arr) << level;
+            copied = Call(self, "array_get", {copied, Val(0)});
+            source = Call(self, "array_get", {source, Val(0)});
+        }
+        EXPECT_EQ(copied.v.arr, source.v.arr);
+
+        const Val innermost = Call(self, "ds_list_create");
+        Val outer = innermost;
+        for (int level = 1; level <= 2000; ++level) {
+            const bool map = level % 2 == 1;
+            const Val next = Call(self, map ? "ds_map_create" : "ds_list_create");
+            if (map) {
+                Call(self, "ds_map_add_list", {next, Val("inner"), outer});
+            } else {
+                Call(self, "ds_list_add", {next, outer});
+                Call(self, "ds_list_mark_as_map", {next, Val(0)});
+            }
+            outer = next;
+        }
+        Call(self, "ds_list_destroy", {outer});
+        EXPECT_EQ(Call(self, "ds_exists", {innermost, Val(2)}).Real(), 0);
+    });
+}
+
 TEST(LiveWallpaperE2E, PagesAreNotOpenedFromALiveWallpaper) {
     StepProbe_Reset();
     E2EOptions options = ProbeGameOptions(StepProbe_Table(), ProbeGameSetup{});

@@ -27,21 +27,29 @@ struct Evaluator {
     }
 
     // The values the track's parameter sub-tracks hold at the head.
-    static void ApplyParameters(TrackEvalNode* node, KKObjectBase* track, float head, float length) {
+    static void ApplyParameters(TrackEvalNode* node, CSequenceBaseTrack* track, float head, float length) {
         for (KKObjectBase* sub : SequenceObject_List(track, "tracks", OBJECT_KIND_SEQUENCE_TRACK)) {
             auto* param = static_cast<CSequenceBaseTrack*>(sub);
-            if (param->trackType != eSTT_Real || !param->IsEnabled()) continue;
+            const int32_t type = param->trackType;
+            if ((type != eSTT_Real && type != eSTT_Bool && type != eSTT_Color) || !param->IsEnabled()) continue;
             const RValue* name = param->FindMember("name");
-            if (!name || RValue_Kind(name) != VALUE_STRING ||
-                std::strcmp(RValue_StringText(name), "image_index") != 0)
-                continue;
+            if (!name || RValue_Kind(name) != VALUE_STRING) continue;
+            const char* text = RValue_StringText(name);
+            const bool imageIndex = type == eSTT_Real && std::strcmp(text, "image_index") == 0;
+            if (!imageIndex && track->trackType != TextTrack) continue;
             const IKeyframeStore* store = param->GetLinkedKeyframeStore();
             const int32_t key = Sequence_FindKey(store, head, length);
             if (key < 0) continue;
-            const double value = SequenceKey_Number(SequenceKey_Data(store, key), "value", NAN);
+            const double value =
+                SequenceKey_Number(SequenceKey_Data(store, key), type == eSTT_Color ? "colour" : "value", NAN);
             if (!std::isfinite(value)) continue;
-            node->imageIndex = static_cast<float>(value);
-            node->paramFlags |= kTrackParam_ImageIndex;
+            if (imageIndex) {
+                node->imageIndex = static_cast<float>(value);
+                node->paramFlags |= kTrackParam_ImageIndex;
+            } else {
+                node->textEffects.push_back({text, value});
+                node->paramFlags |= kTrackParam_TextEffects;
+            }
         }
     }
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
+#include <vector>
 
 #include "runner/core/containers/int_hash_map.h"
 #include "runner/sequences/sequence_objects.h"
@@ -20,6 +22,13 @@ constexpr uint32_t kTrackParam_FrameSize = 0x100000;
 constexpr uint32_t kTrackParam_CharacterSpacing = 0x200000;
 constexpr uint32_t kTrackParam_LineSpacing = 0x400000;
 constexpr uint32_t kTrackParam_ParagraphSpacing = 0x800000;
+constexpr uint32_t kTrackParam_TextEffects = 0x1000000;
+
+// A parameter's value at the head, by the parameter track's name.
+struct TrackEvalValue {
+    std::string name;
+    double value = 0;
+};
 
 // One drawn track's evaluated state; siblings in track order, children for its sub-tracks (for a
 // sequence track: the nested sequence's root tracks).
@@ -33,6 +42,9 @@ struct TrackEvalNode {
     float imageIndex = 0, imageSpeed = 1, framePosition = 0;
     float frameSizeX = 0, frameSizeY = 0;
     float characterSpacing = 0, lineSpacing = 0, paragraphSpacing = 0;
+    // A text track's effect settings for its font, as its real, bool and colour parameter tracks
+    // give them (the drawing knows the names).
+    std::vector<TrackEvalValue> textEffects;
 };
 
 // Integer values by track id (-1 stands for none where a caller needs it).

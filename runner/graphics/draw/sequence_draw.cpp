@@ -7,6 +7,8 @@
 #include "runner/core/value/value.h"
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/draw/text_draw.h"
+#include "runner/graphics/font/font.h"
+#include "runner/graphics/font/font_table.h"
 #include "runner/graphics/font/text.h"
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/prim/primitives.h"
@@ -409,6 +411,34 @@ void Sequence_DrawInstanceTrack(const SequenceDrawContext& ctx, const TrackEvalN
     }
 }
 
+namespace {
+
+// The effect settings a text track's parameters give its font: the font's own, each one its node
+// names replaced ("effectsEnabled" switches them on or off). False when the node names none.
+bool TextTrackEffects(const TrackEvalNode& node, int32_t font, FontEffectParams* out) {
+    if (!(node.paramFlags & kTrackParam_TextEffects)) return false;
+    const CFontZV* data = Font_Data(font);
+    *out = data ? data->effects : FontEffectParams{};
+    struct Values {
+        const TrackEvalNode& node;
+        RValue cell;
+    } values{node, {}};
+    const auto find = [](const char* key, void* context) -> RValue* {
+        auto* v = static_cast<Values*>(context);
+        for (auto it = v->node.textEffects.rbegin(); it != v->node.textEffects.rend(); ++it)
+            if (it->name == key) {
+                v->cell = MakeReal(it->value);
+                return &v->cell;
+            }
+        return nullptr;
+    };
+    FontEffectParams_Read(out, find, &values);
+    if (RValue* enabled = find("effectsEnabled", &values)) out->enabled = enabled->real != 0;
+    return true;
+}
+
+}  // namespace
+
 void Sequence_DrawTextTrack(const SequenceDrawContext& ctx, const TrackEvalNode& node,
                             CSequenceBaseTrack* track, float head, float, float, const CSequence* sequence) {
     const IKeyframeStore* store = track->GetLinkedKeyframeStore();
@@ -422,13 +452,17 @@ void Sequence_DrawTextTrack(const SequenceDrawContext& ctx, const TrackEvalNode&
     Sequence_TrackColour(*ctx.element, node, &colour, &alpha);
     const bool framed = (node.paramFlags & kTrackParam_FrameSize) != 0;
     const auto spacing = [&](uint32_t bit, float value) { return (node.paramFlags & bit) ? value : 0.0f; };
-    Text_DrawInFrame(text, static_cast<int32_t>(SequenceKey_Number(data, "fontIndex", -1)), colour, alpha,
+    const auto font = static_cast<int32_t>(SequenceKey_Number(data, "fontIndex", -1));
+    FontEffectParams effects;
+    const bool ownEffects = TextTrackEffects(node, font, &effects);
+    Text_DrawInFrame(text, font, colour, alpha,
                      framed ? node.frameSizeX : -1.0f, framed ? node.frameSizeY : -1.0f,
                      static_cast<int32_t>(SequenceKey_Number(data, "alignment", 0)),
                      SequenceKey_Number(data, "wrap", 0) != 0,
                      spacing(kTrackParam_CharacterSpacing, node.characterSpacing),
                      spacing(kTrackParam_LineSpacing, node.lineSpacing),
-                     spacing(kTrackParam_ParagraphSpacing, node.paragraphSpacing), true);
+                     spacing(kTrackParam_ParagraphSpacing, node.paragraphSpacing), true,
+                     ownEffects ? &effects : nullptr);
     // The glyphs go out under this track's world matrix, before the walk restores it.
     VertexBuilder_Flush();
 }

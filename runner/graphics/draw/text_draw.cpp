@@ -67,7 +67,7 @@ void FrameAlphaTest(const uint32_t saved[]) {
 }
 
 void DrawClipped(TextLineList* lines, float charSpacing, float lineSpacing, float frameW, float frameH,
-                 bool baseline) {
+                 bool baseline, const FontEffectParams* effects) {
     TextClipState& clip = Clip();
     if (clip.active == 0) {
         for (int i = 0; i < kTextClipStateCount; ++i)
@@ -95,7 +95,7 @@ void DrawClipped(TextLineList* lines, float charSpacing, float lineSpacing, floa
         Set(kAlphaRef, clip.saved[kAlphaRef]);
         Set(kAlphaFunc, clip.saved[kAlphaFunc]);
     }
-    Text_DrawBlock(0, 0, lines, charSpacing, lineSpacing, 0, nullptr, baseline);
+    Text_DrawBlock(0, 0, lines, charSpacing, lineSpacing, 0, effects, baseline);
     VertexBuilder_Flush();
 
     // The frame's mark is taken away again. The text raised its pixels above n, so matching n alone
@@ -136,7 +136,7 @@ void TextClipLevel_Apply(const TextClipLevel* level) {
 
 void Text_DrawInFrame(const char* text, int32_t font, uint32_t colour, float alpha, float frameW,
                       float frameH, int32_t alignment, bool wrap, float charSpacing, float lineSpacing,
-                      float paragraphSpacing, bool baseline) {
+                      float paragraphSpacing, bool baseline, const FontEffectParams* effects) {
     const int32_t oldFont = Text_GetFont();
     const uint32_t oldColour = GR_Draw_GetColour();
     const float oldAlpha = GR_Draw_GetAlpha();
@@ -161,9 +161,9 @@ void Text_DrawInFrame(const char* text, int32_t font, uint32_t colour, float alp
     }
     if (wrap && (widest > frameW + 2 || height > frameH + 2)) {
         VertexBuilder_Flush();
-        DrawClipped(&lines, charSpacing, lineSpacing, frameW, frameH, baseline);
+        DrawClipped(&lines, charSpacing, lineSpacing, frameW, frameH, baseline, effects);
     } else {
-        Text_DrawBlock(0, 0, &lines, charSpacing, lineSpacing, paragraphSpacing, nullptr, baseline);
+        Text_DrawBlock(0, 0, &lines, charSpacing, lineSpacing, paragraphSpacing, effects, baseline);
     }
     if (probed) DrawProbe_TextEnd(text);
     Text_FreeLines(&lines);

@@ -343,8 +343,11 @@ void FilterHost::LayerEnd(int32_t) {
         GR_D3D_SetViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
     }
     Target target;
-    // A layer that drew nothing leaves a clear capture, whose pass would add nothing to the target.
-    const bool drewNothing = single && (GR_D3D_TextureWriteCount() == captureWrites || nothingDrawn);
+    // A layer that drew nothing leaves a clear capture, whose pass adds nothing to the target under a
+    // filter that keeps clear clear; any other filter may draw over a clear picture, so it runs.
+    const bool keepsClear = definition && definition->clearStaysClear;
+    const bool drewNothing =
+        single && keepsClear && (GR_D3D_TextureWriteCount() == captureWrites || nothingDrawn);
     if (drewNothing || !CurrentTarget(&target)) {
         if (single) g_EffectsManager.ReleaseTempSurface(captureSurface, drewNothing);
         captureSurface = -1;

@@ -232,7 +232,13 @@ void CFontZV::SetSdfSpread(int32_t spread) {
 void CFontZV::SetEffectParams(const RValue* structValue) {
     KKObjectBase* s = ValueAsObject(structValue);
     if (s == nullptr) return;
-    auto member = [s](const char* key) -> RValue* { return s->FindMember(key); };
+    FontEffectParams_Read(
+        &effects, [](const char* key, void* object) { return static_cast<KKObjectBase*>(object)->FindMember(key); },
+        s);
+}
+
+void FontEffectParams_Read(FontEffectParams* params, FontEffectLookup lookup, void* context) {
+    auto member = [&](const char* key) -> RValue* { return lookup(key, context); };
     auto real = [&](const char* key, float* field, float lo, float hi, bool clamp) {
         if (RValue* v = member(key)) *field = clamp ? Clamp(Arg_GetFloat(v, 0), lo, hi) : Arg_GetFloat(v, 0);
     };
@@ -244,7 +250,7 @@ void CFontZV::SetEffectParams(const RValue* structValue) {
     auto flag = [&](const char* key, bool* field) {
         if (RValue* v = member(key)) *field = Arg_GetBool(v, 0);
     };
-    FontEffectParams& e = effects;
+    FontEffectParams& e = *params;
     real("thickness", &e.thickness, -32, 32, true);
     colour("coreColour", "coreColor", &e.coreColour);
     real("coreAlpha", &e.coreAlpha, 0, 1, true);

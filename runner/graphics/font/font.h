@@ -57,6 +57,11 @@ struct FontEffectParams {
     float dropShadowAlpha = 1;
 };
 
+// Sets the effect settings that `member` finds by key (null: absent, the field kept), with the
+// clamps the settings take from a struct.
+using FontEffectLookup = RValue* (*)(const char* key, void* context);
+void FontEffectParams_Read(FontEffectParams* e, FontEffectLookup member, void* context);
+
 struct FontGlyphCacheSlot {
     FontGlyphCacheSlot* next = nullptr;
     FontGlyphCacheSlot* prev = nullptr;

@@ -105,6 +105,17 @@ void main() {
 }
 )";
 
+// A filter that paints the whole target blue, whatever its picture holds.
+const char kFillPixel[] = R"(#version 450 core
+layout(binding = 0) uniform sampler2D zv_BaseTexture;
+in vec4 v_colour;
+in vec2 v_uv;
+layout(location = 0) out vec4 o_colour;
+void main() {
+  o_colour = vec4(0.0, 0.0, 1.0, 1.0) + 0.0 * texture(zv_BaseTexture, v_uv);
+}
+)";
+
 // A definition of every parameter type over the tint filter's shader, with the sprite its samplers
 // name.
 void WriteParameterAssets(DataFileWriter& w) {
@@ -119,6 +130,10 @@ void WriteParameterAssets(DataFileWriter& w) {
     defs.push_back({"_filter_overlay", R"({"name": "_filter_overlay", "type": "filter", "parameters": [
         {"name": "g_Overlay", "type": "sampler", "elements": 1, "default": "spr_noise", "options": "filter"},
         {"name": "g_Mix", "type": "float", "elements": 1, "default": 1}]})"});
+    // The tint filter again, saying that a clear picture stays clear under it.
+    defs.push_back({"_filter_tint_clear", R"({"name": "_filter_tint", "type": "filter", "clear_stays_clear": true,
+        "parameters": [{"name": "g_TintCol", "type": "float", "elements": 4, "defaults": [1, 1, 1, 1]}]})"});
+    defs.push_back({"_filter_fill", R"({"name": "_filter_fill", "type": "filter", "parameters": []})"});
     Zvpack_WriteFEDS(w, defs);
     std::vector<ShaderInfo> shaders;
     std::string error;
@@ -128,6 +143,10 @@ void WriteParameterAssets(DataFileWriter& w) {
         Zvpack_ShaderFromGlsl("_filter_overlay_shader", kTexturedVertexGlsl, kOverlayPixel, &overlay, &error))
         << error;
     shaders.push_back(overlay);
+    ShaderInfo fill;
+    EXPECT_TRUE(Zvpack_ShaderFromGlsl("_filter_fill_shader", kTexturedVertexGlsl, kFillPixel, &fill, &error))
+        << error;
+    shaders.push_back(fill);
     Zvpack_WriteSHDR(w, shaders);
     // spr_noise is magenta.
     std::vector<uint8_t> rgba;
@@ -325,20 +344,41 @@ TEST(EffectsE2E, RoomFiltersAndScriptsChangeWhatIsDrawn) {
               "fx_get_name() - parameter should be an FX object");
 }
 
-// A filter on one layer whose layer draws nothing this frame adds no pass over the target: the frame
-// writes what it writes with the filter off (the capture stays transparent, so it is not cleared
-// again), and looks the same.
-TEST(EffectsE2E, AFilteredLayerThatDrawsNothingAddsNoPass) {
-    E2EHarness h(EffectsRoom());
-    ASSERT_TRUE(h.Start());
-    CInstance* probe = h.FirstInstance("obj_probe");
-    CInstance* box = h.FirstInstance("obj_box");
-    ASSERT_TRUE(probe && box);
-    ExpectFrame(h, kGreen, kRed, "room tint");
+bool Hide(E2EHarness& h, CInstance* instance) {
     RValue hidden{};
     hidden.kind = VALUE_REAL;
     hidden.real = 0;
-    ASSERT_TRUE(h.SetInstanceVar(box, "visible", hidden));
+    return h.SetInstanceVar(instance, "visible", hidden);
+}
+
+// The Boxes layer alone under a filter made from the definition, tinted green where it has the
+// parameter.
+Val FilterBoxesAlone(CInstance* probe, const char* definition) {
+    Val fx = Call(probe, "fx_create", {Val(definition)});
+    Call(probe, "fx_set_single_layer", {fx, Val(1)});
+    Call(probe, "fx_set_parameter", {fx, Val("g_TintCol"), Val(0), Val(1), Val(0), Val(1)});
+    Call(probe, "layer_set_fx", {Val("Boxes"), fx});
+    return fx;
+}
+
+// The game started with the Boxes layer alone under the definition's filter; its box, or none.
+CInstance* StartFiltered(E2EHarness& h, const char* definition) {
+    CInstance* probe = h.Start() ? h.FirstInstance("obj_probe") : nullptr;
+    CInstance* box = probe ? h.FirstInstance("obj_box") : nullptr;
+    if (box) FilterBoxesAlone(probe, definition);
+    return box;
+}
+
+// A filter that keeps clear clear, on one layer whose layer draws nothing this frame, adds no pass
+// over the target: the frame writes what it writes with the filter off (the capture stays
+// transparent, so it is not cleared again), and looks the same.
+TEST(EffectsE2E, AFilteredLayerThatDrawsNothingAddsNoPass) {
+    E2EHarness h(EffectsRoom());
+    CInstance* box = StartFiltered(h, "_filter_tint_clear");
+    ASSERT_NE(box, nullptr);
+    CInstance* probe = h.FirstInstance("obj_probe");
+    ExpectFrame(h, kGreen, kRed, "clear-keeping tint");
+    ASSERT_TRUE(Hide(h, box));
     const auto writesOfAFrame = [&] {
         const uint64_t before = GR_D3D_TextureWriteCount();
         h.RunFrames(1);
@@ -355,6 +395,16 @@ TEST(EffectsE2E, AFilteredLayerThatDrawsNothingAddsNoPass) {
     EXPECT_EQ(filtered, plain) << "the capture, left transparent, is not cleared again";
     EXPECT_EQ(withFilter, without);
     EXPECT_TRUE(NearRgba(without, kRed)) << std::hex << without;
+}
+
+// Any other filter on one layer runs its pass though the layer drew nothing: what it paints over a
+// clear picture shows.
+TEST(EffectsE2E, AFilterThatPaintsOverAClearPictureRunsOnALayerThatDrewNothing) {
+    E2EHarness h(EffectsRoom());
+    CInstance* box = StartFiltered(h, "_filter_fill");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(Hide(h, box));
+    ExpectFrame(h, kBlue, kBlue, "fill over an empty layer");
 }
 
 TEST(EffectsE2E, AScriptEffectReceivesItsHooks) {

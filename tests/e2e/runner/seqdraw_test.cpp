@@ -5,10 +5,12 @@
 // particle track's system kept while its key's asset stays and replaced when it changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runner/graphics/draw/sequence_draw.h"
@@ -27,6 +29,7 @@
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/font.h"
+#include "tools/zvpack/lib/shdr.h"
 #include "tools/zvpack/lib/images.h"
 #include "tools/zvpack/lib/psys.h"
 #include "tools/zvpack/lib/seqn.h"
@@ -44,7 +47,23 @@ constexpr uint32_t kRed = 0xFF0000FF, kGreen = 0xFF00FF00, kBlue = 0xFFFF0000, k
 enum Sprite { kFrames, kMaskLeft, kMaskRight, kYellowSquare, kCyanSquare };
 
 // Sequences, by index.
-enum Seq { kGraphic, kInner, kOuter, kOverride, kClipLeft, kClipRight, kText, kParticles, kInstances, kBlockText };
+enum Seq {
+    kGraphic,
+    kInner,
+    kOuter,
+    kOverride,
+    kClipLeft,
+    kClipRight,
+    kText,
+    kParticles,
+    kInstances,
+    kBlockText,
+    kSdfText,
+    kSdfShadowText
+};
+
+// Font 1: an SDF "H" of a TrueType face, whose effects only show when something turns them on.
+constexpr char kFace[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // Font 0: "H" a solid 4 x 8 block (tests/e2e/block_font.h); lines 12 high, ascender 8.
 RasterisedFont BlockFont() {
@@ -74,7 +93,13 @@ void WriteSprites(DataFileWriter& w) {
     page.width = kW;
     page.height = kH;
     page.data = Zvpack_EncodeQoif(rgba.data(), kW, kH, false);
-    Zvpack_WriteTXTR(w, {page, Zvpack_FontPage(BlockFont())});
+    RasterisedFont sdf;
+    std::string error;
+    EXPECT_TRUE(Zvpack_RasteriseFont(kFace, 24, 'H', 'H', 6, &sdf, &error)) << error;
+    std::vector<ShaderInfo> shaders;
+    EXPECT_TRUE(Zvpack_SdfShaders(&shaders, &error)) << error;
+    Zvpack_WriteSHDR(w, shaders);
+    Zvpack_WriteTXTR(w, {page, Zvpack_FontPage(BlockFont()), Zvpack_FontPage(sdf)});
     auto entry = [](int16_t x, int16_t size) {
         return TexturePageEntry{x, 0, size, size, 0, 0, size, size, size, size, 0};
     };
@@ -96,8 +121,12 @@ void WriteSprites(DataFileWriter& w) {
                          sprite("spr_cyan", 16, {at[6]})});
     RasterisedFont font = BlockFont();
     font.info.name = "fnt_block";
-    font.info.entry = {"TPAG", Zvpack_WriteTPAG(w, {Zvpack_FontPageEntry(font, 1)})[0]};
-    Zvpack_WriteFONT(w, 17, {font.info});
+    const std::vector<size_t> fontAt =
+        Zvpack_WriteTPAG(w, {Zvpack_FontPageEntry(font, 1), Zvpack_FontPageEntry(sdf, 2)});
+    font.info.entry = {"TPAG", fontAt[0]};
+    sdf.info.name = "fnt_sdf";
+    sdf.info.entry = {"TPAG", fontAt[1]};
+    Zvpack_WriteFONT(w, 17, {font.info, sdf.info});
 }
 
 SequenceTrackInfo Graphic(int32_t sprite, float length, std::vector<SequenceTrackInfo> params = {}) {
@@ -114,6 +143,14 @@ void WriteSequences(DataFileWriter& w) {
     SequenceTrackInfo text{17, "text", {{0, 20, -1, "HH"}}, {}};
     SequenceTrackInfo particles{18, "particles", {{0, 10, 0}, {10, 10, 0}, {20, 10, 1}}, {}};
     SequenceTrackInfo blockText{17, "text", {{0, 20, 0, "H"}}, {}};
+    SequenceTrackInfo sdfText{17, "text", {{0, 20, 1, "H"}}, {}};
+    // A red drop shadow 12 pixels to the right, from the track's own parameters.
+    SequenceTrackInfo sdfShadowText = sdfText;
+    for (const auto& [name, value] : {std::pair<const char*, float>{"effectsEnabled", 1},
+                                      {"dropShadowEnable", 1},
+                                      {"dropShadowOffsetX", 12},
+                                      {"dropShadowColour", 255}})
+        sdfShadowText.tracks.push_back({3, name, {{0, 20, -1, "", value}}, {}});
     Zvpack_WriteSEQN(w, {SequenceInfo{"seq_graphic", 0, 1, 1, 20, {Graphic(kFrames, 20)}},
                          SequenceInfo{"seq_inner", 0, 2, 1, 10, {Graphic(kFrames, 10)}},
                          SequenceInfo{"seq_outer", 0, 1, 1, 30, {{7, "nested", {{10, 20, kInner}}, {}}}},
@@ -123,7 +160,9 @@ void WriteSequences(DataFileWriter& w) {
                          SequenceInfo{"seq_text", 0, 1, 1, 20, {text}},
                          SequenceInfo{"seq_particles", 0, 1, 1, 30, {particles}},
                          SequenceInfo{"seq_instances", 0, 1, 1, 20, {{14, "placing", {{0, 20, 1}}, {}}}},
-                         SequenceInfo{"seq_block_text", 0, 1, 1, 20, {blockText}}});
+                         SequenceInfo{"seq_block_text", 0, 1, 1, 20, {blockText}},
+                         SequenceInfo{"seq_sdf_text", 0, 1, 1, 20, {sdfText}},
+                         SequenceInfo{"seq_sdf_shadow_text", 0, 1, 1, 20, {sdfShadowText}}});
     ParticleEmitterInfo emitter;
     emitter.name = "burst";
     emitter.mode = 1;
@@ -296,6 +335,31 @@ TEST_F(SeqdrawE2E, ATextTracksLinesStandOnTheirBaseline) {
         }
     EXPECT_EQ(top, 63);
     EXPECT_EQ(bottom, 70);
+}
+
+// A text track's effect parameters stand for its font's own settings: the same SDF "H" with a red
+// drop shadow 12 pixels to the right reaches 12 columns further, in red; without them it has none.
+TEST_F(SeqdrawE2E, ATextTracksEffectParametersDrawItsFontsEffects) {
+    Show(kSdfText, 10, 20, 0);
+    Show(kSdfShadowText, 10, 70, 0);
+    ASSERT_EQ(h->RunFrames(1), 1);
+    const auto rightmost = [&](int y0) {
+        int right = -1;
+        for (int y = y0; y < y0 + 40; ++y)
+            for (int x = 0; x < 80; ++x)
+                if (!NearRgba(At(x, y), background)) right = std::max(right, x);
+        return right;
+    };
+    const int plain = rightmost(15), shadowed = rightmost(65);
+    ASSERT_GE(plain, 0) << "the plain H is drawn";
+    EXPECT_NEAR(shadowed - plain, 12, 1);
+    int red = 0;
+    for (int y = 65; y < 105; ++y)
+        for (int x = plain + 1; x <= shadowed; ++x) {
+            const uint32_t p = At(x, y);
+            red += (p & 0xFF) > 128 && ((p >> 8) & 0xFF) < 64 && ((p >> 16) & 0xFF) < 64 ? 1 : 0;
+        }
+    EXPECT_GT(red, 20) << "the shadow past the glyph is red";
 }
 
 // An instance the sequence owns (as its player marks the ones it makes) is left out by the layer

@@ -385,6 +385,7 @@ void InstallSpriteServices() {
     InstallSpriteMasks();
     Skeleton_Install();
     Sprite_InstallImageRequests();
+    g_RoomDrawHooks.setDrawingInstance = [](CInstance* inst) { g_CurrentDrawInstance = inst; };
     g_RoomDrawHooks.drawInstanceSprite = [](CInstance* inst) {
         CSprite* s = Sprite_Data(inst->spriteIndex);
         if (!s) return;

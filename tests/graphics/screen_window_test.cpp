@@ -100,6 +100,22 @@ TEST_F(ScreenWindowTest, AnyOtherWindowKeepsTheScreenTextureAndTheCopy) {
     EXPECT_GT(shown, 0u);
 }
 
+// The present's copy leaves blending on, also where the game had switched it off.
+TEST_F(ScreenWindowTest, ThePresentCopySwitchesBlendingOn) {
+    Open(RecordingFactory);
+    ASSERT_FALSE(GR_D3D_ScreenIsWindow());
+    RenderStateManager::SetRenderState(kRS_AlphaBlendEnable, 0);
+    RenderStateManager::SetRenderState(kRS_ZEnable, 1);
+    GR_D3D_Clear(0xFF0000FFu, 1.0f, 0, 7);
+    VertexBuilder_Flush();
+    const size_t before = Transfers();
+    End_Frame(true);
+    ASSERT_GT(Transfers(), before);
+    EXPECT_EQ(RenderStateManager::GetRenderState(kRS_AlphaBlendEnable), 1u);
+    EXPECT_EQ(RenderStateManager::GetRenderState(kRS_ZEnable), 1u);  // the others as they were
+    Start_Frame();
+}
+
 }  // namespace
 
 }  // namespace test_graphics_screen_window

@@ -267,14 +267,15 @@ void F_DbgDropDown(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) 
         return;
     }
     ScriptArray* array = args[1].arr;
+    // An empty value array still makes its (empty) drop-down.
     const int32_t count = array ? array->length : 0;
-    if (count <= 0) return;
+    const RValue* items = count > 0 ? array->items : nullptr;
     std::vector<std::string> labels;
     ScriptArray* source = labelArray ? args[2].arr : array;
     const int32_t labelCount = source ? std::min(source->length, count) : 0;
     for (int32_t k = 0; k < labelCount; ++k) labels.push_back(Arg_GetString(source->items, k));
     ForEachRef(args, 0, [&](int32_t r) {
-        DebugView_AddDropDownFromValues(labelOrNone, r, count, &labels, array->items);
+        DebugView_AddDropDownFromValues(labelOrNone, r, count, &labels, items);
     });
 }
 

@@ -34,6 +34,11 @@ bool IsDbgRef(const RValue* v) {
     return RValue_Kind(v) == VALUE_REF && static_cast<int32_t>(v->bits >> 32) == REFTYPE_DBGREF;
 }
 
+// An optional argument given as undefined counts as not given.
+bool Present(int32_t argc, RValue* args, int32_t i) {
+    return argc > i && RValue_Kind(&args[i]) != VALUE_UNDEFINED;
+}
+
 // The handle of a dbgref argument, refused unless the table holds it: a handle a script made up must
 // not reach the records.
 int32_t CheckedHandle(RValue* args, int32_t i) {
@@ -70,7 +75,7 @@ void F_RefCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc
     if (IsDbgRef(&args[0])) {
         const int32_t parent = CheckedHandle(args, 0);
         if (parent < 0) return;
-        if (argc < 2) {
+        if (!Present(argc, args, 1)) {
             handle = DebugView_AddElementRef(parent, kNoIndex);
         } else if (RValue_Kind(&args[1]) == VALUE_REF) {
             if (!IsDbgRef(&args[1])) {
@@ -83,11 +88,11 @@ void F_RefCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc
             handle = DebugView_AddIndexedRef(parent, indexRef);
         } else if (RValue_Kind(&args[1]) == VALUE_STRING) {
             const int32_t id = Variable_FindIdByName(RValue_StringText(&args[1]));
-            handle = DebugView_AddMemberRef(parent, id, argc > 2 ? Arg_GetInt32(args, 2) : kNoIndex);
+            handle = DebugView_AddMemberRef(parent, id, Present(argc, args, 2) ? Arg_GetInt32(args, 2) : kNoIndex);
         } else {
             int32_t index = Arg_GetInt32(args, 1);
             // The third argument, when given, is the index instead; a negative one means none.
-            if (argc > 2) {
+            if (Present(argc, args, 2)) {
                 index = Arg_GetInt32(args, 2);
                 if (index < 0) index = kNoIndex;
             }
@@ -129,12 +134,12 @@ void F_RefCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc
         id = Arg_GetInt32(args, 1);
         name = NameOf(id);
     }
-    if (argc > 2 && IsDbgRef(&args[2])) {
+    if (Present(argc, args, 2) && IsDbgRef(&args[2])) {
         const int32_t indexRef = CheckedHandle(args, 2);
         if (indexRef < 0) return;
         handle = DebugView_AddNamedRefByRef(name.c_str(), object, id, indexRef);
     } else {
-        handle = DebugView_AddNamedRef(name.c_str(), object, id, argc > 2 ? Arg_GetInt32(args, 2) : kNoIndex);
+        handle = DebugView_AddNamedRef(name.c_str(), object, id, Present(argc, args, 2) ? Arg_GetInt32(args, 2) : kNoIndex);
     }
     DebugView_MakeRefValue(&result, handle);
 }

@@ -122,12 +122,15 @@ bool ReadMatrixArg(const char* name, RValue* args, float out[16]) {
         Error_Raise("%s() - must be 16 entries in array", name);
         return false;
     }
+    // The elements are read as arguments of their own, so a bad one is named by its place.
+    RValue cells[16];
     for (int32_t i = 0; i < 16; ++i) {
-        RValue* cell = Array_ElementOrNull(&args[1], i);
-        RValue zero;
-        ConstructValueReal(&zero, 0);
-        out[i] = Arg_GetFloat(cell ? cell : &zero, 0);
+        if (RValue* cell = Array_ElementOrNull(&args[1], i))
+            cells[i] = *cell;
+        else
+            ConstructValueReal(&cells[i], 0);
     }
+    for (int32_t i = 0; i < 16; ++i) out[i] = Arg_GetFloat(cells, i);
     return true;
 }
 
@@ -137,7 +140,7 @@ void F_CameraSetMat(RValue& result, CInstance*, CInstance*, int32_t argc, RValue
     if (!CheckCount(result, name, argc, 2)) return;
     CCamera* c = CameraArg(result, args);
     float m[16];
-    if (!ReadMatrixArg(name, args, m) || !c) return;
+    if (!c || !ReadMatrixArg(name, args, m)) return;
     if (c->dirty) c->Rebuild();
     if (Projection)
         c->SetProjMatrix(m);

@@ -365,6 +365,8 @@ void GR_Window_CopyScreenToBackBuffer() {
         if (screen->objects != nullptr && screen->objects->texture != nullptr) {
             DisplayDevice.device->CopySubresourceRegion(DisplayDevice.backBuffer, 0, 0, 0, 0,
                                                         screen->objects->texture, 0, nullptr);
+            // Either way the next frame starts blending.
+            RenderStateManager::SetRenderState(kRS_AlphaBlendEnable, 1);
             return;
         }
     }
@@ -372,11 +374,12 @@ void GR_Window_CopyScreenToBackBuffer() {
     for (int32_t slot = 0; slot < 4; ++slot) GR_D3D_SetRenderTarget(slot, nullptr, nullptr);
     ClipSpaceMatrices clipSpace;
     GR_MarkTargetChanged();
+    // Blending goes off before the states are kept, and comes back on after them whatever it was.
+    RenderStateManager::SetRenderState(kRS_AlphaBlendEnable, 0);
     RenderStateManager::Data::Entry states{};
     RenderStateManager::SaveState(&states);
-    RenderStateManager::SetRenderState(12, 0);
-    RenderStateManager::SetRenderState(24, 15);
-    for (int32_t s : {5, 8, 1}) RenderStateManager::SetRenderState(s, 0);
+    RenderStateManager::SetRenderState(kRS_ColourWriteEnable, 15);
+    for (int32_t s : {kRS_AlphaTestEnable, kRS_CullMode, kRS_ZEnable}) RenderStateManager::SetRenderState(s, 0);
     GR_D3D_SetViewportAndScissor(0, 0, DisplayDevice.backBufferWidth, DisplayDevice.backBufferHeight);
     auto* v = static_cast<VertexTextured*>(
         VertexBuilder_AllocVerts(kPrimTriangleStrip, screen, kVertexFormatTextured, 4));
@@ -390,6 +393,7 @@ void GR_Window_CopyScreenToBackBuffer() {
     clipSpace.Restore();
     GR_MarkTargetChanged();
     RenderStateManager::RestoreState(states, false);
+    RenderStateManager::SetRenderState(kRS_AlphaBlendEnable, 1);
     GR_D3D_SetViewportAndScissor(0, 0, g_GRWindow.windowWidth, g_GRWindow.windowHeight);
     GR_D3D_PopRenderTarget();
 }

@@ -443,6 +443,9 @@ void F_SlotData(RValue& r, CInstance*, CInstance*, int32_t argc, Args a) {
 void F_SlotDataInstance(RValue& result, CInstance* self, CInstance*, int32_t argc, Args a) {
     Arg_ResultReal(result, -1);
     if (!Arg_HasCount(argc, 1)) return;
+    // Called without an instance it answers -1 like one without a skeleton, with no error.
+    KKObjectBase* o = Self_AsObject(self);
+    if (!o || o->objectKind != OBJECT_KIND_INSTANCE) return;
     CSkeletonInstance* st = SelfSkeleton(self);
     int32_t list;
     if (!st || !ListArg(a, 0, &list)) return;

@@ -275,9 +275,17 @@ TEST_F(CamerasInGame, CameraBuiltinsCreateSteerAndAnswer) {
                       Call(self, "camera_set_begin_script", {c, Val("text")});
                   }),
                   "camera_set_begin_script :: invalid script reference");
+        // A matrix element that is no number is named by its place in the array.
+        const Val bad = Call(self, "array_create", {Val(16), Val(0)});
+        RValue_InitString(&bad.v.arr->items[3], "x");
+        const std::string badElement = ErrorOf([&] { Call(self, "camera_set_view_mat", {c, bad}); });
+        EXPECT_NE(badElement.find("argument 4"), std::string::npos) << badElement;
         Call(self, "camera_destroy", {c});
         EXPECT_EQ(Call(self, "camera_get_view_x", {c}).Real(), -1);
         EXPECT_EQ(ErrorOf([&] { Call(self, "camera_get_view_x", {c}); }), "<no error>");
+        // On a camera id no camera has, even a matrix that is no array goes unremarked.
+        EXPECT_EQ(ErrorOf([&] { Call(self, "camera_set_view_mat", {c, Val(3)}); }), "<no error>");
+        EXPECT_EQ(Call(self, "camera_set_proj_mat", {c, Val(3)}).Real(), -1);
         Call(self, "camera_set_default", {Val(999)});
         EXPECT_EQ(Call(self, "camera_get_default").Real(), 0);
 

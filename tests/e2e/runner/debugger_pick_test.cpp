@@ -17,6 +17,7 @@
 #include "runner/objects/instance/instance.h"
 #include "runner/debug/debug_link.h"
 #include "runner/debug/overlay/debug_view.h"
+#include "runner/debug/overlay/refs.h"
 #include "runner/debug/overlay/overlay.h"
 #include "runner/debug/packet_buffer.h"
 #include "runner/debug/profiler.h"
@@ -432,6 +433,48 @@ TEST(DebugViewE2E, ADropDownLabelIsItsThirdArgumentAsTextUndefinedToo) {
             for (DBGControl* c = s->first; c; c = c->next)
                 if (auto* bound = dynamic_cast<DBGBoundControl*>(c)) labels.push_back(bound->label);
     EXPECT_EQ(labels, (std::vector<std::string>{"undefined", "Pick", "choice"}));
+    DebugView_DeleteAll();
+}
+
+// A drop-down from a value array takes as many labels as the label array has, the rest none; an
+// empty value array still makes an empty one. ref_create takes an undefined optional argument as not
+// given.
+TEST(DebugViewE2E, DropDownValuesAndRefsWithUndefinedOptionalArguments) {
+    auto harness = SquareGameWithLink();
+    ASSERT_NE(harness, nullptr) << GameData_LastError().message;
+    DebugView_DeleteAll();
+    std::vector<std::string> refNames;
+    ASSERT_TRUE(StepProbe_Run(*harness, [&](CInstance* self) {
+        const Val ref = Call(self, "ref_create", {Val(-1), Val("choice")});
+        const Val values = Call(self, "array_create", {Val(3), Val(7)});
+        const Val one = Call(self, "array_create", {Val(1), Val("One")});
+        Call(self, "dbg_drop_down", {ref, values, one});
+        Call(self, "dbg_drop_down", {ref, Call(self, "array_create", {Val(0)}), Val("Empty")});
+        for (const Val& made : {Call(self, "ref_create", {ref, Val(3), Val()}),
+                                Call(self, "ref_create", {ref, Val()}),
+                                Call(self, "ref_create", {ref, Val("hp"), Val()}),
+                                Call(self, "ref_create", {Val(-1), Val("hp"), Val()})}) {
+            ASSERT_EQ(made.Kind(), VALUE_REF);
+            DBGRef* r = DebugView_GetRef(static_cast<int32_t>(made.Real()));
+            ASSERT_NE(r, nullptr);
+            refNames.push_back(r->name);
+        }
+    }));
+    ASSERT_EQ(refNames.size(), 4u);
+    EXPECT_EQ(refNames[0], "choice@3");
+    EXPECT_EQ(refNames[1], "choice");
+    EXPECT_EQ(refNames[3], "hp");
+    std::vector<DBGDropDown*> downs;
+    for (DBGView* v = DebugView_FirstView(); v; v = static_cast<DBGView*>(v->next))
+        for (DBGSection* s = v->first; s; s = static_cast<DBGSection*>(s->next))
+            for (DBGControl* c = s->first; c; c = c->next)
+                if (auto* d = dynamic_cast<DBGDropDown*>(c)) downs.push_back(d);
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(downs[0]->itemLabels, (std::vector<std::string>{"One", "", ""}));
+    EXPECT_EQ(downs[0]->labelled, (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(downs[0]->itemValues.size(), 3u);
+    EXPECT_EQ(downs[1]->label, "Empty");
+    EXPECT_TRUE(downs[1]->itemLabels.empty());
     DebugView_DeleteAll();
 }
 

@@ -15,6 +15,7 @@
 #include "runner/graphics/d3d/display.h"
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/instance/instance.h"
+#include "runner/sprites/sprite.h"
 #include "runner/world/layer.h"
 #include "runner/world/room.h"
 #include "tests/e2e/ds_probe.h"
@@ -253,8 +254,16 @@ TEST(RoomDrawE2E, DrawEventsRunInFrameOrderOncePerView) {
     E2EHarness h(LayeredRoom());
     ASSERT_TRUE(h.Start());
     g_events.clear();
+    // The instance whose Draw event runs is the drawing instance for that event only.
+    std::vector<CInstance*> drawing;
+    g_duringDraw = [&](CInstance*) { drawing.push_back(g_CurrentDrawInstance); };
     ASSERT_EQ(h.RunFrames(1), 1);
+    g_duringDraw = nullptr;
     EXPECT_EQ(g_events, (std::vector<std::string>{"76", "72", "0", "73", "72", "0", "73", "77", "64"}));
+    CInstance* probe = h.FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(drawing, (std::vector<CInstance*>{probe, probe}));
+    EXPECT_EQ(g_CurrentDrawInstance, nullptr);
 }
 
 // A layer's begin and end scripts run around it in every pass, before the shallower instances'

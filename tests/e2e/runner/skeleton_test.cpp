@@ -9,6 +9,7 @@
 #include "game/support/script_toolkit.h"
 #include "runner/core/value/convert.h"
 #include "runner/objects/instance/instance.h"
+#include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
@@ -367,6 +368,17 @@ TEST(SkeletonE2E, SkeletonSpritesDrawAnimateAndCollide) {
     CInstance* ghost = h.FirstInstance("obj_ghost");
     ASSERT_TRUE(ghost);
     EXPECT_EQ(h.InstanceReal(ghost, "events"), 3);
+
+    // Slot maps of self's skeleton: -1 for a struct as self, where the other self built-ins raise.
+    KKObjectBase plain;
+    CInstance* structSelf = Object_AsSelf(&plain);
+    const Val list = Call(knight, "ds_list_create");
+    EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(Call(structSelf, "skeleton_slot_data_instance", {list}).Real(), -1); }),
+              "<no error>");
+    EXPECT_EQ(ErrorOf([&] { Call(structSelf, "skeleton_animation_get"); }),
+              "skeleton_animation_get() must be called in an instance context");
+    EXPECT_EQ(Call(knight, "skeleton_slot_data_instance", {list}).Real(), 1);
+    EXPECT_GT(Call(knight, "ds_list_size", {list}).Real(), 0);
 }
 
 // A layer element showing a skeleton sprite wraps its image index by the frames of the sprite's

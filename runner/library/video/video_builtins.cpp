@@ -86,7 +86,9 @@ void F_VideoDraw(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     int32_t type = 0;
     if (!buffer || !BufferManager_GetBytes(g_cache.buffer, &data, &size, &used, &type) ||
         size < static_cast<uint64_t>(g_cache.width) * static_cast<uint64_t>(g_cache.height) * 4 ||
-        !Video_CopyFrame(const_cast<uint8_t*>(data), g_cache.width, g_cache.height)) {
+        !Video_CopyFrame(const_cast<uint8_t*>(data), g_cache.width, g_cache.height) || !Video_HasFrame()) {
+        // Before the first frame (and for a file of sound alone) there is no picture to show; the
+        // cache stays for the frames to come.
         DrawResult(result, -1, -1);
         return;
     }

@@ -376,10 +376,19 @@ bool Video_CopyFrame(uint8_t* destination, int32_t width, int32_t height) {
     m.Lock();
     const int64_t want = int64_t{width} * height * 4;
     const int64_t n = std::min<int64_t>(want, g_player->frameSize);
-    // Before the first frame nothing is copied, yet the open video still has its (empty) picture.
+    // Before the first frame nothing is copied; video_draw asks Video_HasFrame for that.
     if (g_player->frame && n > 0) std::memcpy(destination, g_player->frame, static_cast<size_t>(n));
     m.Unlock();
     return true;
+}
+
+bool Video_HasFrame() {
+    if (!g_player) return false;
+    Mutex& m = VideoMutex();
+    m.Lock();
+    const bool has = g_player->frame && g_player->frameSize > 0;
+    m.Unlock();
+    return has;
 }
 
 void Video_RequestClose() {

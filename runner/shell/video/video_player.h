@@ -41,6 +41,8 @@ int32_t Video_IsClosed();
 // Copies the newest frame (at most width x height x 4 bytes of it, none before the first); false
 // without an open video.
 bool Video_CopyFrame(uint8_t* destination, int32_t width, int32_t height);
+// True once the player holds a decoded frame (never for a file of sound alone).
+bool Video_HasFrame();
 // video_close: a playing or paused player is asked to close.
 void Video_RequestClose();
 void Video_Update();

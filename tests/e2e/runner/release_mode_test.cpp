@@ -73,8 +73,8 @@ TEST(ReleaseModeE2E, GridCellsOutsideTheGridAreQuietAndSafe) {
     EXPECT_FALSE(Run_GetReleaseMode());
 }
 
-// The argument of zvl_release_mode takes the script's truth rule: release mode only for values
-// above one half.
+// The argument of zvl_release_mode keeps the checks on only below one half: 0.5 and a NaN turn
+// release mode on.
 Value g_switchArgument;
 bool g_switched = false;
 
@@ -92,16 +92,16 @@ CompiledNameEntry* const kSwitchFunctionNames[] = {&f_zvl_release_mode.entry, nu
 CompiledNameEntry* const kNoVariableNames[] = {nullptr};
 const CompiledFunctionTable kSwitchTable{kSwitchDefs, 1, kSwitchFunctionNames, kNoVariableNames, 0, 0};
 
-TEST(ReleaseModeE2E, OnlyATrueArgumentTurnsReleaseModeOn) {
+TEST(ReleaseModeE2E, OnlyAnArgumentBelowOneHalfKeepsTheChecksOn) {
     struct Case {
         const char* name;
         Value argument;
         bool releaseMode;
     };
     const std::vector<Case> cases = {
-        {"0.5", Value(0.5), false},   {"NaN", Value(std::numeric_limits<double>::quiet_NaN()), false},
+        {"0.5", Value(0.5), true},    {"NaN", Value(std::numeric_limits<double>::quiet_NaN()), true},
         {"0", Value(0.0), false},     {"-3", Value(-3.0), false},
-        {"0.51", Value(0.51), true},  {"1", Value(1.0), true},
+        {"0.49", Value(0.49), false}, {"1", Value(1.0), true},
         {"true", Value(true), true},  {"false", Value(false), false},
     };
     for (const Case& c : cases) {

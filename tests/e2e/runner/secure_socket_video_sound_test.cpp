@@ -292,7 +292,7 @@ TEST_F(VideoSound, ASoundOnlyFilePlaysItsToneAndEnds) {
     InStep([&](CInstance* self) {
         first = Call(self, "array_get", {Call(self, "video_draw"), Val(0)}).Real();
     });
-    EXPECT_EQ(first, 0);  // open, its picture empty: -1 would say the sound had ended
+    EXPECT_EQ(first, -1);  // no picture to show
 
     for (int i = 0; i < 8; ++i) Later(100'000);
     EXPECT_EQ(Real("video_get_status"), 0);

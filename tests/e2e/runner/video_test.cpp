@@ -133,11 +133,10 @@ TEST_F(Video, PlaysDrawsPausesSeeksAndEnds) {
         EXPECT_EQ(Call(self, "video_get_status").Real(), 1);  // preparing
         EXPECT_EQ(Call(self, "video_get_format").Real(), 0);
         EXPECT_NEAR(Call(self, "video_get_duration").Real(), 400, 1);
-        // A draw before the first frame already answers an open video: 0 and a surface of its size
-        // (nothing drawn in it yet); -1 would tell the game the video was over.
+        // The first draw before a frame makes the 1 x 1 surface and answers -1, no surface.
         Val r = Call(self, "video_draw");
-        EXPECT_EQ(Call(self, "array_get", {r, Val(0)}).Real(), 0);
-        EXPECT_GE(Call(self, "array_get", {r, Val(1)}).Real(), 0);
+        EXPECT_EQ(Call(self, "array_get", {r, Val(0)}).Real(), -1);
+        EXPECT_EQ(Call(self, "array_get", {r, Val(1)}).Real(), -1);
     });
     Later(0);
     EXPECT_EQ(Real("video_get_status"), 2);

@@ -259,11 +259,19 @@ TEST_F(ApiTest, BufferSoundsTakeFormatDurationAndTheLowestSlot) {
     int32_t again = -1;
     KKAL_BufferSoundCreate(bytes.data(), 9, 1, 48000, 0, 96000, 1, &again);
     EXPECT_EQ(again, 100000);
-    // Data the device refuses (a partial frame) leaves no buffer sound behind.
+    // Data the device refuses (a partial frame) leaves no buffer sound behind, nor the device
+    // buffer generated for it.
+    const auto liveBuffers = [] {
+        int32_t n = 0;
+        for (const DeviceBuffer* b = alcGetCurrentContext()->buffersHead; b; b = b->next) ++n;
+        return n;
+    };
+    const int32_t buffersBefore = liveBuffers();
     int32_t odd = -1;
     EXPECT_EQ(KKAL_BufferSoundCreate(bytes.data(), 1, 2, 48000, 0, 3, 1, &odd), KKAL_RESULT_FAILED);
     EXPECT_STREQ(KKAL_GetErrorString(), "Failed to buffer the given data\n");
     EXPECT_EQ(Audio_GetAsset(100002), nullptr);
+    EXPECT_EQ(liveBuffers(), buffersBefore);
 }
 
 TEST_F(ApiTest, QueuesPlayTheirBuffersInOrderAndReportThem) {

@@ -237,6 +237,49 @@ TEST_F(ParticlesE2E, ADestroyedStreamStopsEmittingAndItsSlotComesFree) {
     });
 }
 
+// The probe's End Step runs the closure set here, once.
+std::function<void(CInstance*)>& EndStepClosure() {
+    static std::function<void(CInstance*)> closure;
+    return closure;
+}
+void EndStepHandler(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (!EndStepClosure()) return;
+    auto closure = std::move(EndStepClosure());
+    EndStepClosure() = nullptr;
+    closure(self);
+}
+
+// A depth asked for in the Step is applied once that stage ends: the same Step still sees the
+// system on its layer, the End Step sees it on a layer at the new depth.
+TEST(ParticlesDepthE2E, ADepthChangeLandsWhenTheStageEnds) {
+    StepProbe_Reset();
+    static const CompiledFunctionDef defs[] = {
+        {"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)},
+        {"zvl_Object_obj_probe_Step_2", AsCompiled(&EndStepHandler)}};
+    static const CompiledFunctionTable table{defs, 2};
+    ProbeGameSetup setup;
+    setup.probeEvents.resize(4);
+    setup.probeEvents[3] = {{0, 0}, {2, 1}};
+    E2EHarness h(ProbeGameOptions(table, setup));
+    ASSERT_TRUE(h.Start());
+    Val system, before, inEndStep;
+    EndStepClosure() = [&](CInstance* self) {
+        inEndStep = Call(self, "part_system_get_layer", {system});
+    };
+    ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
+        system = Call(self, "part_system_create");
+        before = Call(self, "part_system_get_layer", {system});
+        Call(self, "part_system_depth", {system, Val(50)});
+        EXPECT_EQ(Call(self, "part_system_get_layer", {system}).Real(), before.Real());
+    }));
+    EndStepClosure() = nullptr;
+    ASSERT_EQ(inEndStep.Kind(), VALUE_REAL);
+    EXPECT_NE(inEndStep.Real(), before.Real());
+    ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
+        EXPECT_EQ(Call(self, "layer_get_depth", {inEndStep}).Real(), 50);
+    }));
+}
+
 TEST_F(ParticlesE2E, EffectPresetsFillAndClearTheirSystems) {
     InStep([&](CInstance* self) {
         Call(self, "effect_create_above", {Val(0), Val(80), Val(60), Val(1), Val(0xFFFFFF)});

@@ -110,6 +110,11 @@ TEST_F(ParticlesE2E, AScriptBurstsParticlesThatTheRoomDraws) {
                       Call(self, "part_emitter_delay", {system, Val(0), Val(1), Val(2), Val(3)});
                   }),
                   "part_emitter_delay invalid argument 5 expecting a time source unit");
+        // A sprite argument is checked against the sprite table, its length named (the game has none).
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "part_type_sprite", {type, Val(7), Val(1), Val(0), Val(0)});
+                  }),
+                  "part_type_sprite argument 2 invalid reference to (sprite) - requested 7 max is 0");
         // Destroyed handles raise the argument error; the quiet ones answer.
         Call(self, "part_system_destroy", {system});
         Call(self, "part_type_destroy", {type});

@@ -42,17 +42,14 @@ void InstallWorld() {
         element->systemIndex =
             ParticleSystemAsset_CreateInstance(element->assetIndex, -1, false, element->id);
     };
-    // Depth changes asked for during the frame's stages land before the drawing; each system is
-    // drawn by the layer walk at its element.
-    g_RoomDrawHooks.beforeDrawing = ParticleSystem_ApplyPendingDepths;
+    // Each system is drawn by the layer walk at its element.
     g_RoomDrawHooks.drawParticleElement = DrawElement;
 }
 
 void InstallRun() {
-    g_RunHooks.particles = [] {
-        ParticleSystem_ApplyPendingDepths();
-        ParticleSystem_UpdateAll();
-    };
+    g_RunHooks.particles = ParticleSystem_UpdateAll;
+    // Depth changes land with the other pending changes, once the stage or draw pass that asked ends.
+    g_RunHooks.particleDepths = ParticleSystem_ApplyPendingDepths;
     g_RunHooks.removeParticleSystem = ParticleSystem_Destroy;
     g_RunHooks.clearEffectParticles = Effect_ClearSystems;
     g_RunHooks.removeRoomParticles = ParticleSystem_RoomEnd;

@@ -11,6 +11,7 @@
 
 #include "runner/sequences/playback_speed.h"
 
+struct RValue;
 struct TPageEntry;
 struct VectorData;
 struct SpriteLoadFlags;
@@ -282,6 +283,9 @@ CSpriteBitmap* Sprite_ReadFrameBitmap(const CSprite* sprite, int32_t frame);
 // ---- the table ----
 CSprite* Sprite_Data(int32_t index);
 bool Sprite_Exists(int32_t index);
+// A built-in's sprite argument i: an index outside the table or an empty slot raises the reference
+// error naming the table's length.
+CSprite* Sprite_StrictArg(RValue* args, int32_t i);
 int32_t Sprite_Find(const char* name);
 const char* Sprite_GetName(int32_t index);
 int32_t Sprite_CreateNew();

@@ -24,16 +24,6 @@ const char* CurrentName() {
     return Function_EntryName(Function_GetCurrentEntry());
 }
 
-// Strict: an index outside the table or an empty slot raises the reference error.
-CSprite* StrictSprite(RValue* args, int32_t i) {
-    const int32_t index = Arg_GetRef(args, i, REFTYPE_SPRITE, Sprite_Count(), nullptr, false, false);
-    CSprite* s = Sprite_Data(index);
-    if (!s)
-        Error_Raise("%s argument %d invalid reference to (%s) - requested %d max is %d", CurrentName(), i + 1,
-                    "sprite", index, Sprite_Count());
-    return s;
-}
-
 // Range-lenient: an index outside the table passes through and finds nothing.
 CSprite* LenientSprite(RValue* args, int32_t i) {
     return Sprite_Data(Arg_GetRef(args, i, REFTYPE_SPRITE, Sprite_Count(), nullptr, true, false));
@@ -71,12 +61,12 @@ void F_SpriteGetWidth(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
 template <typename T, T CSprite::*Field>
 void F_SpriteField(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (!Arg_HasCount(argc, 1)) return;
-    if (const CSprite* s = StrictSprite(args, 0)) Arg_ResultReal(result, static_cast<double>(s->*Field));
+    if (const CSprite* s = Sprite_StrictArg(args, 0)) Arg_ResultReal(result, static_cast<double>(s->*Field));
 }
 
 void F_SpriteSetSpeed(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (!Arg_HasCount(argc, 3)) return;
-    CSprite* s = StrictSprite(args, 0);
+    CSprite* s = Sprite_StrictArg(args, 0);
     if (!s) return;
     s->playbackSpeed = Arg_GetFloat(args, 1);
     s->playbackSpeedType = Arg_GetInt32(args, 2);
@@ -91,7 +81,7 @@ void F_SpriteSetSpeed(RValue&, CInstance*, CInstance*, int32_t argc, RValue* arg
 template <bool Type>
 void F_SpriteGetSpeed(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (!Arg_HasCount(argc, 1)) return;
-    const CSprite* s = StrictSprite(args, 0);
+    const CSprite* s = Sprite_StrictArg(args, 0);
     if (!s) return;
     if (Type)
         Arg_ResultReal(result, s->sequence ? s->sequence->playbackSpeedType : s->playbackSpeedType);
@@ -100,7 +90,7 @@ void F_SpriteGetSpeed(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
 }
 
 void F_SpriteGetTpe(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (!Arg_HasCount(argc, 2) || !StrictSprite(args, 0)) return;
+    if (!Arg_HasCount(argc, 2) || !Sprite_StrictArg(args, 0)) return;
     if (RValue_Kind(&args[1]) != VALUE_REAL) {
         Error_Raise("%s argument %d should be a Real!", CurrentName(), 1);
         return;
@@ -111,7 +101,7 @@ void F_SpriteGetTpe(RValue& result, CInstance*, CInstance*, int32_t argc, RValue
 
 void F_SpriteSetOffset(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (!Arg_HasCount(argc, 3)) return;
-    CSprite* s = StrictSprite(args, 0);
+    CSprite* s = Sprite_StrictArg(args, 0);
     if (!s) return;
     s->originX = Arg_GetInt32(args, 1);
     s->originY = Arg_GetInt32(args, 2);
@@ -121,7 +111,7 @@ void F_SpriteSetOffset(RValue&, CInstance*, CInstance*, int32_t argc, RValue* ar
 
 void F_SpriteSetBBoxMode(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (!Arg_HasCount(argc, 2)) return;
-    CSprite* s = StrictSprite(args, 0);
+    CSprite* s = Sprite_StrictArg(args, 0);
     if (!s) return;
     const int32_t mode = Arg_GetInt32(args, 1);
     if (s->kind == kSpriteSkeleton && mode == kBBoxAutomatic) {
@@ -134,7 +124,7 @@ void F_SpriteSetBBoxMode(RValue&, CInstance*, CInstance*, int32_t argc, RValue* 
 
 void F_SpriteSetBBox(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (!Arg_HasCount(argc, 5)) return;
-    CSprite* s = StrictSprite(args, 0);
+    CSprite* s = Sprite_StrictArg(args, 0);
     if (!s) return;
     const float rect[4] = {Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
                            Arg_GetFloat(args, 4)};
@@ -146,7 +136,7 @@ constexpr int32_t kMaskKindSkeleton = 4;
 
 void F_SpriteCollisionMask(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (!Arg_HasCount(argc, 9)) return;
-    CSprite* s = StrictSprite(args, 0);
+    CSprite* s = Sprite_StrictArg(args, 0);
     if (!s) return;
     const bool separate = Arg_GetInt32(args, 1) > 0;
     const int32_t bboxMode = Arg_GetInt32(args, 2);
@@ -244,7 +234,7 @@ template <bool Prefetch>
 void F_SpriteResidency(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     Arg_ResultReal(result, -1.0);
     if (!Arg_HasCount(argc, 1)) return;
-    CSprite* s = StrictSprite(args, 0);
+    CSprite* s = Sprite_StrictArg(args, 0);
     if (!s) return;
     if (!Prefetch) VertexBuilder_Flush();
     Arg_ResultReal(result, Residency<Prefetch>(Prefetch ? "sprite_prefetch" : "sprite_flush", s));
@@ -267,7 +257,7 @@ void F_SpriteResidencyMulti(RValue& result, CInstance*, CInstance*, int32_t argc
     if (!Prefetch) VertexBuilder_Flush();
     // A vector sprite ends the walk; a skeleton sprite is the last one handled.
     for (int32_t e = 0; e < list->arr->length; ++e) {
-        CSprite* s = StrictSprite(list->arr->items, e);
+        CSprite* s = Sprite_StrictArg(list->arr->items, e);
         if (!s) return;
         const double answer = Residency<Prefetch>(Prefetch ? "sprite_prefetch" : "sprite_flush", s);
         if (s->kind != kSpriteBitmap || answer < 0) return;
@@ -288,7 +278,7 @@ void F_SpriteGetNineslice(RValue& result, CInstance*, CInstance*, int32_t argc, 
         Error_Raise("Invalid number of arguments to sprite_get_nineslice() - should be 1 argument");
         return;
     }
-    CSprite* s = StrictSprite(args, 0);
+    CSprite* s = Sprite_StrictArg(args, 0);
     if (!s) return;
     // A sprite without one gets a fresh struct, so scripts always have one to edit.
     if (!s->nineSliceObject) s->SetNineSlice(NineSlice_New());
@@ -300,7 +290,7 @@ void F_SpriteSetNineslice(RValue& result, CInstance*, CInstance*, int32_t argc, 
         Error_Raise("Invalid number of arguments passed to sprite_set_nineslice() - should be 2 arguments");
         return;
     }
-    CSprite* s = StrictSprite(args, 0);
+    CSprite* s = Sprite_StrictArg(args, 0);
     if (!s) return;
     Arg_ResultReal(result, -1);
     RValue* value = &args[1];
@@ -326,6 +316,15 @@ void F_SpriteSetCacheSize(RValue& result, CInstance*, CInstance*, int32_t, RValu
 }
 
 }  // namespace
+
+CSprite* Sprite_StrictArg(RValue* args, int32_t i) {
+    const int32_t index = Arg_GetRef(args, i, REFTYPE_SPRITE, Sprite_Count(), nullptr, false, false);
+    CSprite* s = Sprite_Data(index);
+    if (!s)
+        Error_Raise("%s argument %d invalid reference to (%s) - requested %d max is %d", CurrentName(), i + 1,
+                    "sprite", index, Sprite_Count());
+    return s;
+}
 
 void Sprite_RegisterQueryBuiltins() {
     Function_Register("sprite_exists", F_SpriteExists, 1);

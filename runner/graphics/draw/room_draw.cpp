@@ -776,7 +776,6 @@ void Room_DrawView(const RoomDrawRect& rect) {
 void Room_Draw() {
     g_room = RoomDrawRoom{};
     if (!g_RoomDrawHooks.currentRoom || !g_RoomDrawHooks.currentRoom(&g_room)) return;
-    if (g_RoomDrawHooks.beforeDrawing) g_RoomDrawHooks.beforeDrawing();
     const RoomDrawRoom& room = g_room;
     const int32_t ww = g_GRWindow.windowWidth, wh = g_GRWindow.windowHeight;
     const RoomDrawRect window = WindowRect();

@@ -91,8 +91,6 @@ struct RoomDrawHooks {
     // The room's layer-script instance, made when missing: self and other of layer scripts given as
     // script indices. Null without a room.
     CInstance* (*layerScriptInstance)() = nullptr;
-    // Run once per frame before anything is drawn (work the areas defer to the drawing).
-    void (*beforeDrawing)() = nullptr;
     // The frame's pending changes (depths, activations, object changes), applied after each
     // draw-type pass so that the next pass sees what the last one asked for.
     void (*pendingChanges)() = nullptr;

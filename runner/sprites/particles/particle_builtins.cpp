@@ -176,8 +176,8 @@ BUILTIN(F_PartTypeSprite) {
     NEED(5);
     const int32_t t = TypeArg(args, 0);
     if (t < 0) return;
-    const int32_t sprite =
-        static_cast<int32_t>(Arg_GetRefChecked(args, 1, REFTYPE_SPRITE, Sprite_Exists, false, false));
+    Sprite_StrictArg(args, 1);
+    const auto sprite = static_cast<int32_t>(Arg_GetRefIndex(args, 1, REFTYPE_SPRITE, true));
     ParticleType_SetSprite(t, sprite, Arg_GetBool(args, 2), Arg_GetBool(args, 3), Arg_GetBool(args, 4));
 }
 BUILTIN(F_PartTypeStep) {

@@ -271,6 +271,7 @@ void Run_ProcessPendingChanges() {
         ids.swap(g_ParticleRemovals);
         for (int32_t id : ids) Call(g_RunHooks.removeParticleSystem, id);
     }
+    Call(g_RunHooks.particleDepths);
     Call(g_RunHooks.audioSyncUpkeep);
 }
 

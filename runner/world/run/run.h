@@ -80,6 +80,7 @@ struct RunHooks {
     void (*particles)() = nullptr;
     void (*wallpaperMessages)() = nullptr;
     void (*removeParticleSystem)(int32_t id) = nullptr;
+    void (*particleDepths)() = nullptr;  // systems whose depth a script changed move to their layer
     // Room start and end pieces of other areas.
     void (*clearEffectParticles)() = nullptr;          // the two systems of the effect_create_* built-ins
     void (*removeRoomParticles)() = nullptr;           // room-bound particle systems at room end

@@ -110,6 +110,11 @@ TEST_F(ParticlesE2E, AScriptBurstsParticlesThatTheRoomDraws) {
                       Call(self, "part_emitter_delay", {system, Val(0), Val(1), Val(2), Val(3)});
                   }),
                   "part_emitter_delay invalid argument 5 expecting a time source unit");
+        // A sprite argument is checked against the sprite table, its length named (the game has none).
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "part_type_sprite", {type, Val(7), Val(1), Val(0), Val(0)});
+                  }),
+                  "part_type_sprite argument 2 invalid reference to (sprite) - requested 7 max is 0");
         // Destroyed handles raise the argument error; the quiet ones answer.
         Call(self, "part_system_destroy", {system});
         Call(self, "part_type_destroy", {type});
@@ -235,6 +240,49 @@ TEST_F(ParticlesE2E, ADestroyedStreamStopsEmittingAndItsSlotComesFree) {
         EXPECT_EQ(Call(self, "part_particles_count", {system}).Real(), 0);
         EXPECT_EQ(Call(self, "part_emitter_create", {system}).Real(), 0);
     });
+}
+
+// The probe's End Step runs the closure set here, once.
+std::function<void(CInstance*)>& EndStepClosure() {
+    static std::function<void(CInstance*)> closure;
+    return closure;
+}
+void EndStepHandler(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (!EndStepClosure()) return;
+    auto closure = std::move(EndStepClosure());
+    EndStepClosure() = nullptr;
+    closure(self);
+}
+
+// A depth asked for in the Step is applied once that stage ends: the same Step still sees the
+// system on its layer, the End Step sees it on a layer at the new depth.
+TEST(ParticlesDepthE2E, ADepthChangeLandsWhenTheStageEnds) {
+    StepProbe_Reset();
+    static const CompiledFunctionDef defs[] = {
+        {"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)},
+        {"zvl_Object_obj_probe_Step_2", AsCompiled(&EndStepHandler)}};
+    static const CompiledFunctionTable table{defs, 2};
+    ProbeGameSetup setup;
+    setup.probeEvents.resize(4);
+    setup.probeEvents[3] = {{0, 0}, {2, 1}};
+    E2EHarness h(ProbeGameOptions(table, setup));
+    ASSERT_TRUE(h.Start());
+    Val system, before, inEndStep;
+    EndStepClosure() = [&](CInstance* self) {
+        inEndStep = Call(self, "part_system_get_layer", {system});
+    };
+    ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
+        system = Call(self, "part_system_create");
+        before = Call(self, "part_system_get_layer", {system});
+        Call(self, "part_system_depth", {system, Val(50)});
+        EXPECT_EQ(Call(self, "part_system_get_layer", {system}).Real(), before.Real());
+    }));
+    EndStepClosure() = nullptr;
+    ASSERT_EQ(inEndStep.Kind(), VALUE_REAL);
+    EXPECT_NE(inEndStep.Real(), before.Real());
+    ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
+        EXPECT_EQ(Call(self, "layer_get_depth", {inEndStep}).Real(), 50);
+    }));
 }
 
 TEST_F(ParticlesE2E, EffectPresetsFillAndClearTheirSystems) {

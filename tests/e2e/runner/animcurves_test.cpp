@@ -115,6 +115,11 @@ TEST(AnimCurvesE2E, ScriptsBuildCurvesAndDestroyThem) {
         Call(self, "animcurve_destroy", {curve});
         EXPECT_EQ(Call(self, "animcurve_exists", {curve}).Real(), 0);
         EXPECT_EQ(Call(self, "animcurve_exists", {Val(1)}).Real(), 0);
+        // A second destroy of the old struct is refused and leaves the curve now in its slot alone.
+        Val next = Call(self, "animcurve_create");
+        EXPECT_EQ(ErrorOf([&] { Call(self, "animcurve_destroy", {curve}); }),
+                  "animcurve_destroy() - specified curve not valid");
+        EXPECT_EQ(Call(self, "animcurve_exists", {next}).Real(), 1);
         // The struct still evaluates for whoever holds its channel.
         EXPECT_NEAR(Call(self, "animcurve_channel_evaluate", {found, Val(1)}).Real(), 7, 1e-6);
     }));

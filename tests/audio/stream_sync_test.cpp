@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <limits>
 
 #include "runner/audio/source/memory_ogg.h"
 #include "tests/audio/stream_support.h"
@@ -166,6 +167,30 @@ TEST_F(SyncStreamTest, MixingRampsGainAcrossTheBlockAndClampsSymmetrically) {
     EXPECT_EQ(group->mixHalves[0][0], 0);
     EXPECT_EQ(group->mixHalves[0][4096], 500);
     EXPECT_EQ(group->mixHalves[0][8191], 999);
+}
+
+// Asset gains have no upper bound: a loud gain must clip at the sample's own sign, and an infinite
+// one over silence must add nothing.
+TEST_F(SyncStreamTest, MixingWithAnUnboundedGainClipsAtTheSamplesSign) {
+    const int32_t g = Create(false);
+    COggSyncGroup* group = Group(g);
+    group->nextHalf = 0;
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        int16_t sample;
+        float gain;
+        int16_t mixed;
+    } cases[] = {
+        {32767, 100000.0f, 32767}, {-32768, 100000.0f, -32767}, {1000, inf, 32767},
+        {-1000, inf, -32767},      {0, inf, 250},               {1, 1e30f, 32767},
+    };
+    for (const Case& c : cases) {
+        std::vector<int16_t> block(kOggBlockBytes / 2, c.sample);
+        for (int32_t i = 0; i < kOggBlockBytes / 2; ++i) group->mixHalves[0][i] = 250;
+        group->MixBlock(block.data(), kOggBlockBytes, c.gain, c.gain);
+        EXPECT_EQ(group->mixHalves[0][0], c.mixed) << c.sample << " at gain " << c.gain;
+        EXPECT_EQ(group->mixHalves[0][8191], c.mixed) << c.sample << " at gain " << c.gain;
+    }
 }
 
 TEST_F(SyncStreamTest, TrackWithoutFramesEndsInsteadOfLoopingForever) {

@@ -283,9 +283,13 @@ void COggSyncGroup::MixBlock(const int16_t* samples, int32_t bytes, float g0, fl
     int16_t* mix = mixHalves[nextHalf];
     const int32_t n = bytes / 2;
     for (int32_t i = 0; i < n; ++i) {
-        float g = g0 + (g1 - g0) * (static_cast<float>(i) / static_cast<float>(n));
-        int32_t v = static_cast<int32_t>(g * static_cast<float>(samples[i]) + static_cast<float>(mix[i]));
-        mix[i] = static_cast<int16_t>(std::clamp(v, -32767, 32767));
+        // A steady gain is taken as it is: an infinite one would make the ramp's difference NaN.
+        const float g = g0 == g1 ? g0 : g0 + (g1 - g0) * (static_cast<float>(i) / static_cast<float>(n));
+        // Asset gains have no upper bound: the sum is clipped while still a float, since a value past
+        // the integer range has no integer form; an infinite gain over silence (NaN) adds nothing.
+        const float sum = g * static_cast<float>(samples[i]) + static_cast<float>(mix[i]);
+        const float clipped = sum == sum ? std::clamp(sum, -32767.0f, 32767.0f) : static_cast<float>(mix[i]);
+        mix[i] = static_cast<int16_t>(static_cast<int32_t>(clipped));
     }
 }
 

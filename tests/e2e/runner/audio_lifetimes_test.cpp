@@ -4,6 +4,7 @@
 // whose output device the test mixes by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -297,6 +298,28 @@ TEST_F(AudioLifetimes, ASilencedGroupSilencesASoundOfInfiniteGain) {
     }
     EXPECT_EQ(AudioTest_MixPeak(735), 0);
     EXPECT_FALSE(harness->ConsoleHas("OpenAL Error")) << harness->ConsoleText();
+}
+
+// A sync group mixes its tracks into 16-bit blocks: a track played at a gain far past full scale
+// clips at its own sign, so the loud tone comes out as a full-scale square wave in both directions.
+TEST_F(AudioLifetimes, ASyncGroupTrackOfHugeGainClipsOnBothSides) {
+    E2EOptions options = AudioTest_CommandGame(
+        R"([{"name": "snd_track", "seconds": 2.0, "frequency": 300, "format": "ogg", "decode": "play"}])");
+    options.handPacedStreams = true;
+    Start(std::move(options));
+    Call("audio_sound_gain", {R(0), R(1e9), R(0)});
+    const double group = Call("audio_create_sync_group", {R(0)});
+    ASSERT_GE(group, 0);
+    EXPECT_GE(Call("audio_play_in_sync_group", {R(group), R(0)}), 0);
+    Call("audio_start_sync_group", {R(group)});
+    harness->RunFrames(2);
+    ALCdevice_struct* device = alcGetCurrentContext()->device;
+    std::vector<int16_t> out(static_cast<size_t>(2048) * static_cast<size_t>(device->channelCount));
+    Mixer_MixBlock(device, out.data(), 2048, true);
+    ALCdevice_struct::AdvanceSources(device, 2048);
+    const auto [low, high] = std::minmax_element(out.begin(), out.end());
+    EXPECT_GE(*high, 32000);
+    EXPECT_LE(*low, -32000);
 }
 
 // ---- a play queue seen from a game: its Audio Playback events ----

@@ -441,6 +441,24 @@ TEST_F(Networking, MisuseRaisesTheBuiltInsErrors) {
     });
 }
 
+// Kind 3 is a stream kind for which no system socket can be made: a connect still runs and fails
+// with the system's error on the missing handle, saying so like any failed connect.
+TEST_F(Networking, AConnectOnAKindWithoutASystemSocketFailsWithTheConnectLine) {
+    constexpr int kNoSystemSocket = 3;
+    double socket = -1, result = 0;
+    InStep([&](CInstance* self) {
+        socket = Call(self, "network_create_socket", {Val(kNoSystemSocket)}).Real();
+        result = Call(self, "network_connect_raw",
+                      {Val(socket), Val("127.0.0.1"), Val(FreeLoopbackPort(SOCK_STREAM))})
+                     .Real();
+    });
+    ASSERT_GE(socket, 0);
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(harness_->ConsoleHas("Socket(" + std::to_string(static_cast<int>(socket)) +
+                                     "): Connection to 127.0.0.1 failed ("))
+        << harness_->ConsoleText();
+}
+
 }  // namespace
 
 }  // namespace e2e_net

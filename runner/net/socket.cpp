@@ -529,7 +529,8 @@ void kkSocket::GetPeerName() {
 int kkSocket::SetTimeouts(int32_t receiveMs, int32_t sendMs) {
     receiveTimeout = receiveMs;
     sendTimeout = sendMs;
-    if (handle < 0) return 0;
+    // Without a handle the options fail with the system's error like any other I/O; the values are
+    // kept for the handle a later Create makes.
     timeval r{receiveMs / 1000, (receiveMs % 1000) * 1000};
     timeval s{sendMs / 1000, (sendMs % 1000) * 1000};
     int result = setsockopt(static_cast<int>(handle), SOL_SOCKET, SO_RCVTIMEO, &r, sizeof r);

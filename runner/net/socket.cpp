@@ -370,7 +370,9 @@ int kkSocket::Connect(const char* host, int32_t remotePort) {
         return EINVAL;
     }
     port = remotePort;
-    if (handle < 0 && Create() != 0 && handle < 0) return -1;
+    // A kind that makes no system socket goes on with no handle: the connect below then fails with
+    // the system's error and says so, like every other I/O on such a socket.
+    if (handle < 0) Create();
     const int fd = static_cast<int>(handle);
     const int one = 1, zero = 0;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -527,7 +529,8 @@ void kkSocket::GetPeerName() {
 int kkSocket::SetTimeouts(int32_t receiveMs, int32_t sendMs) {
     receiveTimeout = receiveMs;
     sendTimeout = sendMs;
-    if (handle < 0) return 0;
+    // Without a handle the options fail with the system's error like any other I/O; the values are
+    // kept for the handle a later Create makes.
     timeval r{receiveMs / 1000, (receiveMs % 1000) * 1000};
     timeval s{sendMs / 1000, (sendMs % 1000) * 1000};
     int result = setsockopt(static_cast<int>(handle), SOL_SOCKET, SO_RCVTIMEO, &r, sizeof r);

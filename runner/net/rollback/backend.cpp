@@ -165,8 +165,10 @@ int32_t SyncTestBackend::AdvanceFrame() {
         listener_->LogState("state-rollback.log", again.state.data(), again.state.size());
         listener_->CompareStates(saved_.state.data(), saved_.state.size(), again.state.data(),
                                  again.state.size());
-        std::cerr << "Checksum for frame " << f << " does not match saved (" << again.checksum
-                  << " != " << saved_.checksum << ")\n";
+        // The store's checksums are signed 32-bit numbers.
+        std::cerr << "Checksum for frame " << f << " does not match saved ("
+                  << static_cast<int32_t>(again.checksum) << " != " << static_cast<int32_t>(saved_.checksum)
+                  << ")\n";
         DebugBreak();
     }
     lastVerified_ = f;

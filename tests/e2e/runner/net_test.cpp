@@ -441,6 +441,26 @@ TEST_F(Networking, MisuseRaisesTheBuiltInsErrors) {
     });
 }
 
+// Kind 3 is a stream kind for which no system socket can be made: its I/O fails with the system's
+// error on the missing handle, a connect saying so like any failed connect.
+TEST_F(Networking, IoOnAKindWithoutASystemSocketFailsWithTheSystemsError) {
+    constexpr int kNoSystemSocket = 3;
+    double socket = -1, result = 0, timeouts = 0;
+    InStep([&](CInstance* self) {
+        socket = Call(self, "network_create_socket", {Val(kNoSystemSocket)}).Real();
+        timeouts = Call(self, "network_set_timeout", {Val(socket), Val(10), Val(10)}).Real();
+        result = Call(self, "network_connect_raw",
+                      {Val(socket), Val("127.0.0.1"), Val(FreeLoopbackPort(SOCK_STREAM))})
+                     .Real();
+    });
+    ASSERT_GE(socket, 0);
+    EXPECT_EQ(timeouts, -1);
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(harness_->ConsoleHas("Socket(" + std::to_string(static_cast<int>(socket)) +
+                                     "): Connection to 127.0.0.1 failed ("))
+        << harness_->ConsoleText();
+}
+
 }  // namespace
 
 }  // namespace e2e_net

@@ -4,9 +4,11 @@
 // state stream is also taken through every value kind and through damaged copies of itself.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -291,7 +293,18 @@ TEST_F(Rollback, SyncTestPrintsTheDiffOfANonDeterministicInstance) {
         Call(self, "rollback_use_random_input", {Val(0)});
         Call(self, "rollback_create_game", {Val(1)});
     });
+    testing::internal::CaptureStderr();
     harness_->RunFrames(8);
+    const std::string report = testing::internal::GetCapturedStderr();
+    // Each mismatch is reported with the two checksums as signed 32-bit decimals.
+    const std::regex line(R"(Checksum for frame \d+ does not match saved \((-?\d+) != (-?\d+)\))");
+    int mismatches = 0;
+    for (std::sregex_iterator m(report.begin(), report.end(), line), end; m != end; ++m, ++mismatches)
+        for (int group : {1, 2}) {
+            const long long checksum = std::stoll((*m)[group].str());
+            EXPECT_TRUE(checksum >= INT32_MIN && checksum <= INT32_MAX) << (*m)[0].str();
+        }
+    EXPECT_GT(mismatches, 0) << report;
     EXPECT_TRUE(harness_->ConsoleHas("============= Diff ============="));
     EXPECT_TRUE(harness_->ConsoleHas("(obj_chaos) diff in varMap.chaos: "));
     EXPECT_TRUE(harness_->ConsoleHas("=========== End Diff ==========="));

@@ -234,6 +234,37 @@ TEST(RollbackBackends, SyncTestReSimulatesEveryFrameAndFindsOutsideState) {
     EXPECT_EQ(chaotic.logged[1], "state-rollback.log");
 }
 
+// A game whose state is a text: "abc" as first simulated, "abd" when simulated again.
+class TextGame : public CounterGame {
+  public:
+    bool SaveState(std::vector<uint8_t>* state, std::vector<int32_t>* ids) override {
+        const char* text = depth > 1 ? "abd" : "abc";
+        state->assign(text, text + 3);
+        ids->assign({0});
+        return true;
+    }
+    bool LoadState(const uint8_t*, size_t, const std::vector<int32_t>*) override { return true; }
+    bool AdvanceFrame() override {
+        ++depth;
+        const bool ok = CounterGame::AdvanceFrame();
+        --depth;
+        return ok;
+    }
+    int depth = 0;
+};
+
+// The checksums are signed 32-bit numbers; the report gives them in decimal as such.
+TEST(RollbackBackends, SyncTestMismatchReportsSignedChecksums) {
+    TextGame game;
+    SyncTestBackend backend(&game, 1, 2, false, false);
+    testing::internal::CaptureStderr();
+    RunSyncTest(game, backend, 2);
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("Checksum for frame 2 does not match saved (-987340091 != -987405628)\n"),
+              std::string::npos)
+        << report;
+}
+
 TEST(RollbackBackends, RandomInputCanBeSwitchedOff) {
     CounterGame game;
     game.players = 2;

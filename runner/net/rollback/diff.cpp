@@ -31,7 +31,8 @@ RValue MethodSelf(KKObjectBase* method) {
 void Out(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Out(const char* format, ...) {
     if (!MainConsole) return;
-    char line[2048];
+    // As long as a console line may be: texts compared in a line are shown as far as it holds them.
+    char line[4096];
     va_list args;
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);

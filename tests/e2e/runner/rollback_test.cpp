@@ -347,6 +347,7 @@ TEST_F(Rollback, SyncTestDiffComparesMethodsByTheirSelf) {
     structB.v.obj->AddNumber("hp", 4, 0);
     boundToA = Call(nullptr, "method", {structA, Val(static_cast<double>(abs))});
     boundToB = Call(nullptr, "method", {structB, Val(static_cast<double>(abs))});
+    const Val longA(std::string(1500, 'a').c_str()), longB(std::string(1500, 'b').c_str());
     const struct {
         const char* what;
         const Val* a;
@@ -357,6 +358,8 @@ TEST_F(Rollback, SyncTestDiffComparesMethodsByTheirSelf) {
         {"unbound, other function", &unboundA, &other, ""},
         {"bound and unbound", &boundToA, &unboundB, "diff in kind of rvalues of t: "},
         {"bound to structs that differ", &boundToA, &boundToB, "diff in t.varMap.hp: 3.000000 4.000000"},
+        // Texts of a line longer than 2 KB are shown whole, as far as a console line goes.
+        {"long texts", &longA, &longB, "diff in t: aaaaaaaaaaaaaaaaaaaa"},
     };
     for (const auto& c : cases) {
         const size_t before = harness_->ConsoleLines().size();
@@ -369,6 +372,9 @@ TEST_F(Rollback, SyncTestDiffComparesMethodsByTheirSelf) {
             EXPECT_EQ(printed, "") << c.what;
         else
             EXPECT_NE(printed.find(c.printed), std::string::npos) << c.what << ": " << printed;
+        if (c.a == &longA) {
+            EXPECT_NE(printed.find(" " + std::string(1500, 'b')), std::string::npos) << c.what;
+        }
     }
 }
 

@@ -245,11 +245,12 @@ bool MakeKeyframes(const TrackRecord& r, std::vector<KKObjectBase*>* keyframes, 
                 key->AddNumber("fontIndex", k.font, 0);
                 break;
             case eSTT_Message: {
+                // A key without a text holds no message: its list is empty and it broadcasts nothing.
                 RValue events;
                 events.flags = 0;
                 events.kind = VALUE_UNDEFINED;
-                if (RValue* slot = GetArrayElementForWrite(&events, 0))
-                    RValue_AssignString(slot, k.text ? k.text : "");
+                Array_MakeValue(&events, k.text ? 1 : 0,
+                                [&](RValue* slot, int32_t) { RValue_AssignString(slot, k.text); });
                 key->AddValue("events", &events, 0);
                 FreeValue(&events);
                 break;

@@ -293,17 +293,18 @@ void AddSkeletonInfo(KKObjectBase* info, const CSkeletonSprite& sk) {
     });
 }
 
-// A list of new structs, each filled by fill(struct, i), or undefined when it is empty and
-// `undefinedWhenNone`.
+// A list of new structs, each filled by fill(struct, i); with no entries undefined when
+// `undefinedWhenNone` (there is no such list), else the number 0 like every empty list here.
 template <typename Fill>
 void AddStructList(KKObjectBase* into, const char* name, int32_t count, bool undefinedWhenNone, Fill fill) {
-    RValue list;
-    list.flags = 0;
-    list.kind = VALUE_UNDEFINED;
-    if (count > 0 || !undefinedWhenNone)
-        Array_MakeValue(&list, count, [&](RValue* cell, int32_t i) { fill(NewStruct(cell), i); });
-    into->AddValue(name, &list, 0);
-    FreeValue(&list);
+    if (count == 0 && undefinedWhenNone) {
+        RValue none;
+        none.flags = 0;
+        none.kind = VALUE_UNDEFINED;
+        into->AddValue(name, &none, 0);
+        return;
+    }
+    AddFilledList(into, name, count, [&](RValue* cell, int32_t i) { fill(NewStruct(cell), i); });
 }
 
 // The sequence's broadcast messages (one struct per text of each message key, in key order) and

@@ -291,6 +291,59 @@ TEST(SpriteSequencesE2E, CopiesOfASpriteFollowItsSequence) {
     EXPECT_EQ(RealMember(Item(MemberOf(&info.v, "frame_info"), 2), "image_index"), 1);
 }
 
+// Lists of a sequence that hold nothing: a frames track without keys and message keys that hold no
+// message give the number 0; a sequence without those tracks, or no sequence, gives undefined. The
+// instance crosses the empty message keys and no message is broadcast.
+TEST(SpriteSequencesE2E, SpriteInfoGivesZeroForEmptyListsAndUndefinedForNone) {
+    ResetCounts();
+    const std::string scene = R"({
+  "general": {"width": 32, "height": 32},
+  "sprites": [{"name": "spr_hollow", "width": 8, "height": 8,
+               "frames": [{"shapes": [{"type": "rectangle", "fill": "#FF0000"}]}],
+               "sequence": {"playback": "loop", "length": 10, "tracks": [
+                 {"type": "frames", "keys": []},
+                 {"type": "message", "keys": [{"frame": 2, "message": null},
+                                              {"frame": 4, "message": null}]}]}},
+              {"name": "spr_bare", "width": 8, "height": 8,
+               "frames": [{"shapes": [{"type": "rectangle", "fill": "#00FF00"}]}],
+               "sequence": {"playback": "loop", "length": 10}},
+              {"name": "spr_plain", "width": 8, "height": 8,
+               "frames": [{"shapes": [{"type": "rectangle", "fill": "#0000FF"}]}]}],
+  "objects": [{"name": "obj_trio", "sprite": "spr_hollow", "events": ["zvl_Object_obj_trio_Other_76"]}],
+  "rooms": [{"name": "rm", "width": 32, "height": 32, "layers": [
+    {"name": "Inst", "type": "instances", "instances": [{"object": "obj_trio", "x": 12, "y": 12}]}]}]
+})";
+    E2EHarness h(Options(scene));
+    ASSERT_TRUE(h.Start()) << GameData_LastError().message;
+    CInstance* inst = h.FirstInstance("obj_trio");
+    ASSERT_NE(inst, nullptr);
+    ASSERT_EQ(h.RunFrames(12), 12);
+    EXPECT_EQ(g_messages, std::vector<std::string>{});
+
+    const struct {
+        const char* sprite;
+        int messagesKind, frameInfoKind;  // VALUE_REAL cases are the number 0
+    } cases[] = {{"spr_hollow", VALUE_REAL, VALUE_REAL},
+                 {"spr_bare", VALUE_UNDEFINED, VALUE_UNDEFINED},
+                 {"spr_plain", VALUE_UNDEFINED, VALUE_UNDEFINED}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sprite);
+        const Val info = Call(inst, "sprite_get_info", {Call(inst, "asset_get_index", {Val(c.sprite)})});
+        ASSERT_EQ(info.Kind(), VALUE_OBJECT);
+        const RValue* messages = MemberOf(&info.v, "messages");
+        const RValue* frames = MemberOf(&info.v, "frame_info");
+        ASSERT_NE(messages, nullptr);
+        ASSERT_NE(frames, nullptr);
+        EXPECT_EQ(RValue_Kind(messages), c.messagesKind);
+        EXPECT_EQ(RValue_Kind(frames), c.frameInfoKind);
+        for (const RValue* list : {messages, frames}) {
+            if (RValue_Kind(list) == VALUE_REAL) {
+                EXPECT_EQ(RValue_ToReal(list), 0);
+            }
+        }
+    }
+}
+
 // The sequence block damaged in the built file: the load fails with the sprite and the reason.
 TEST(SpriteSequencesE2E, ADamagedSequenceFailsTheLoadWithItsReason) {
     // The sprite's record (SPRT's first entry), its sequence block (the word at 76), and in the

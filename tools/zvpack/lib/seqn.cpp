@@ -11,7 +11,9 @@ void WriteTracks(ChunkBuilder& c, const std::vector<SequenceTrackInfo>& tracks) 
         for (const SequenceKeyInfo& k : t.keys) {
             c.F32(k.frame);
             c.F32(k.length);
-            if (t.type == 17 || t.type == 15)  // text and message keys
+            if (t.type == 15 && k.noMessage)
+                c.Text(nullptr);
+            else if (t.type == 17 || t.type == 15)  // text and message keys
                 c.Text(k.text);
             else if (t.type == 3)
                 c.F32(k.value);

@@ -22,6 +22,7 @@ struct SequenceKeyInfo {
     // text key (type 17; -1: the runner's own).
     int32_t objectIndex = -1;
     std::string text;    // a text key's text, a message key's (type 15) message
+    bool noMessage = false;  // a message key that holds no message (its text offset is 0)
     float value = 0.0f;  // a real key's value
 };
 struct SequenceTrackInfo {

@@ -60,7 +60,10 @@ SequenceTrackInfo ReadTrack(const Game& game, json_object* t, const std::string&
         SequenceKeyInfo key;
         key.frame = static_cast<float>(Number(k, "frame", 0, 0, 1e9, at));
         key.length = static_cast<float>(Number(k, "length", 1, 0, 1e9, at));
-        if (kind->key && !Member(k, kind->key)) FailAt(At(at, kind->key), "is missing");
+        // A message key whose message is null holds no message.
+        json_object* held = nullptr;
+        key.noMessage = type == "message" && json_object_object_get_ex(k, "message", &held) && !held;
+        if (kind->key && !key.noMessage && !Member(k, kind->key)) FailAt(At(at, kind->key), "is missing");
         if (kind->asset != kKindCount)
             key.objectIndex = Ref(game, kind->asset, k, kind->key, at);
         else if (type == "real")
@@ -68,7 +71,7 @@ SequenceTrackInfo ReadTrack(const Game& game, json_object* t, const std::string&
         else if (type == "text") {
             key.text = OptionalText(k, "text", at).value_or("");
             if (Member(k, "font")) key.objectIndex = Ref(game, kKindFont, k, "font", at);
-        } else if (type == "message")
+        } else if (type == "message" && !key.noMessage)
             key.text = Text(k, "message", at);
         else if (type == "frames")
             key.objectIndex = Int(k, "image", 0, 0, spriteFrames - 1, at);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 #include "runner/audio/runner/runner_audio.h"
 #include "runner/debug/overlay/refs.h"
@@ -385,7 +386,7 @@ void InstallSpriteServices() {
     InstallSpriteMasks();
     Skeleton_Install();
     Sprite_InstallImageRequests();
-    g_RoomDrawHooks.setDrawingInstance = [](CInstance* inst) { g_CurrentDrawInstance = inst; };
+    g_RoomDrawHooks.setDrawingInstance = [](CInstance* inst) { return std::exchange(g_CurrentDrawInstance, inst); };
     g_RoomDrawHooks.drawInstanceSprite = [](CInstance* inst) {
         CSprite* s = Sprite_Data(inst->spriteIndex);
         if (!s) return;

@@ -254,9 +254,16 @@ void DrawInstance(CInstance* inst) {
     // A sprite drawn fully transparent shows nothing: the probe sees only what shows.
     if (DrawProbe_Active() && (drawEvent || inst->imageAlpha > 0)) DrawProbe_InstanceDrawn(inst);
     if (drawEvent) {
-        if (g_RoomDrawHooks.setDrawingInstance) g_RoomDrawHooks.setDrawingInstance(inst);
+        // Put back as the event leaves, a script error's exception too: the instance may not outlive it.
+        struct Drawing {
+            CInstance* saved;
+            explicit Drawing(CInstance* inst)
+                : saved(g_RoomDrawHooks.setDrawingInstance ? g_RoomDrawHooks.setDrawingInstance(inst) : nullptr) {}
+            ~Drawing() {
+                if (g_RoomDrawHooks.setDrawingInstance) g_RoomDrawHooks.setDrawingInstance(saved);
+            }
+        } drawing(inst);
         Event_Perform(inst, inst, EVENT_DRAW, kDrawNormal);
-        if (g_RoomDrawHooks.setDrawingInstance) g_RoomDrawHooks.setDrawingInstance(nullptr);
     } else if (g_RoomDrawHooks.drawInstanceSprite) {
         g_RoomDrawHooks.drawInstanceSprite(inst);
     }

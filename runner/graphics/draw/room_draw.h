@@ -96,9 +96,9 @@ struct RoomDrawHooks {
     void (*pendingChanges)() = nullptr;
     // An instance whose object has no Draw event shows its sprite (nothing when null).
     void (*drawInstanceSprite)(CInstance* inst) = nullptr;
-    // The instance whose Draw event runs in the layer walk (null after it), which sprite drawing
-    // inside the event reads.
-    void (*setDrawingInstance)(CInstance* inst) = nullptr;
+    // Makes inst the instance whose Draw event runs in the layer walk, which sprite drawing inside
+    // the event reads; answers the one it replaces.
+    CInstance* (*setDrawingInstance)(CInstance* inst) = nullptr;
     void (*drawParticleElement)(const void* record) = nullptr;
     // Hands every tile of an old-style tile collection to draw, as a tile element.
     void (*forEachOldTile)(const void* record, void (*draw)(const RoomDrawElement& tile, const void* context),

@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # build
   g++ cmake ninja-build ccache pkg-config mold lld
+  # a linker that packs the runner's relative relocations (Debian's lld is older)
+  lld-16
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev

@@ -2,9 +2,9 @@
 #version 450 core
 layout(std140, binding = 0) uniform Matrices { mat4 world; mat4 worldView; mat4 worldViewProj; };
 layout(std140, binding = 1) uniform Switches { int lighting; int fogOn; float fogStart; float fogRcp; };
-out vec4 v_colour;
-out vec2 v_uv;
-out float v_fog;
+layout(location = 0) out vec4 v_colour;
+layout(location = 1) out vec2 v_uv;
+layout(location = 2) out float v_fog;
 float FogOf(vec4 p) { return fogOn != 0 ? clamp(((worldView * p).z - fogStart) * fogRcp, 0.0, 1.0) : 0.0; }
 layout(std140, binding = 2) uniform Lights { vec4 ambient; vec4 dirLights[16]; vec4 pointLights[16]; };
 // Lights scale the vertex colour; the ambient is added after, and point lights end at their range.

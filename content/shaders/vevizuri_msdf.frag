@@ -18,8 +18,8 @@ layout(std140, binding = 17) uniform VevizuriMsdfEffects {
   vec2 u_vOutputSize;
 };
 layout(binding = 0) uniform sampler2D zv_BaseTexture;
-in vec4 v_colour;
-in vec2 v_uv;
+layout(location = 0) in vec4 v_colour;
+layout(location = 1) in vec2 v_uv;
 layout(location = 0) out vec4 o_colour;
 
 float Median(vec3 c) { return max(min(c.r, c.g), min(max(c.r, c.g), c.b)); }

@@ -31,8 +31,8 @@ in vec3 in_NORMAL0;
 in vec4 in_COLOR0;
 in vec2 in_TEXCOORD0;
 in vec2 in_COLOR1;
-out vec4 v_colour;
-out vec2 v_uv;
+layout(location = 0) out vec4 v_colour;
+layout(location = 1) out vec2 v_uv;
 
 const float kPi = 3.14159265358979;
 

@@ -13,7 +13,7 @@
     X(2, shader_bake_outline_8dir,     vevizuri_bake,  vevizuri_bake_outline_8dir)               \
     X(3, shader_bake_shadow,           vevizuri_bake,  vevizuri_bake_shadow)                     \
     X(4, shader_vevizuri_msdf,         vevizuri_text,  vevizuri_msdf)                            \
-    X(5, shader_vevizuri_standard,     vevizuri_text,  vevizuri_standard)
+    X(5, shader_vevizuri_standard,     vevizuri_text,  builtin_texture_plain)
 // clang-format on
 
 namespace zv::textlib {

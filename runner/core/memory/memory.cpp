@@ -402,6 +402,8 @@ namespace {
 // block never starts a page, and its last word marks the mapping.
 constexpr uint64_t kZeroMappedFrom = 128 << 10;
 constexpr uint64_t kZeroMappedUpTo = 1ull << 31;
+// Blocks asked for as zeroed pages are mapped from four pages up.
+constexpr uint64_t kZeroPagesFrom = 16 << 10;
 constexpr uint32_t kMappedMark = 0x4D617070u;
 constexpr size_t kMappedLead = 32;
 
@@ -418,12 +420,9 @@ void FreeHeaderBlock(MemoryBlockHeader* h) {
         std::free(h);
 }
 
-}  // namespace
-
-void* MemoryManager_AllocRaw(uint64_t size, bool zero) {
-    if (void* p = MemoryManager_AllocPooled(size, zero)) return p;
+void* AllocHeaderBlock(uint64_t size, bool zero, uint64_t mappedFrom) {
     if (size > UINT64_MAX - 32) return nullptr;
-    const bool mapped = zero && !ZV_MEMORY_SANITIZED && size >= kZeroMappedFrom && size < kZeroMappedUpTo;
+    const bool mapped = zero && !ZV_MEMORY_SANITIZED && size >= mappedFrom && size < kZeroMappedUpTo;
     char* block = mapped ? MapZeroed(size) : nullptr;
     if (mapped && !block) return nullptr;
     SlimLockGuard guard(&g_GlobalLock);
@@ -443,6 +442,20 @@ void* MemoryManager_AllocRaw(uint64_t size, bool zero) {
     char* user = block + 32;
     if (NearPageStart(user)) NearStart_Add(user);
     return user;
+}
+
+}  // namespace
+
+void* MemoryManager_AllocRaw(uint64_t size, bool zero) {
+    if (void* p = MemoryManager_AllocPooled(size, zero)) return p;
+    return AllocHeaderBlock(size, zero, kZeroMappedFrom);
+}
+
+void* MemoryManager_AllocZeroedPages(uint64_t size, const char* file, int line) {
+    if (size < kZeroPagesFrom) return MemoryManager_Alloc(size, file, line, true);
+    void* p = AllocHeaderBlock(size, true, kZeroPagesFrom);
+    if (!p) ReportAllocationFailure(size);
+    return p;
 }
 
 void* MemoryManager_Alloc(uint64_t size, const char*, int, bool zero) {

@@ -74,6 +74,9 @@ static_assert(sizeof(MemoryBlockHeader) == 32, "header is 32 bytes");
 void MemoryManager_Init();
 void* MemoryManager_Alloc(uint64_t size, const char* file, int line, bool zero);
 void* MemoryManager_AllocRaw(uint64_t size, bool zero);
+// A zeroed block for data that is seldom written to its end (a vertex buffer's first 32 KiB): from
+// 16 KiB it is mapped from the system, so the pages nothing writes take no memory. Freed as any block.
+void* MemoryManager_AllocZeroedPages(uint64_t size, const char* file, int line);
 void* MemoryManager_AllocPooled(uint64_t size, bool zero);
 void* MemoryManager_AllocAligned(uint64_t size, uint64_t alignment, const char* file, int line);
 void MemoryManager_Free(void* p, bool noStripe);

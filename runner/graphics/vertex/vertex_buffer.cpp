@@ -78,8 +78,9 @@ int32_t VertexBuffer_Create(uint64_t size) {
         g_count = grown;
     }
     auto* vb = new VertexBuffer();
-    vb->data =
-        static_cast<uint8_t*>(MemoryManager_Alloc(std::max<uint64_t>(size, 1), __FILE__, __LINE__, true));
+    // A buffer is made at 32 KiB and a text's buffer seldom fills it: the pages not written stay free.
+    vb->data = static_cast<uint8_t*>(
+        MemoryManager_AllocZeroedPages(std::max<uint64_t>(size, 1), __FILE__, __LINE__));
     vb->capacity = static_cast<uint32_t>(size);
     g_buffers[slot] = vb;
     return slot;

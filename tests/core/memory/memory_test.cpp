@@ -8,6 +8,7 @@
 #include <malloc.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -342,6 +343,44 @@ TEST_F(MemoryTest, ObjectsAreZeroFilledManagerBlocks) {
     EXPECT_EQ(Addr(wide) % 256, 0u);
     EXPECT_TRUE(MemoryManager_FindBucket(wide) || MemoryManager_IsOwnBlock(wide));
     delete wide;
+}
+
+// A block asked for as zeroed pages reads as zeros even where the heap's memory was used before, is
+// an own block counted in the totals, and from 16 KiB takes memory only for the pages written.
+TEST_F(MemoryTest, ZeroedPagesTakeMemoryOnlyWhereWritten) {
+    // The first mapped block makes the manager's table of blocks that start near a page.
+    MemoryManager_Free(MemoryManager_AllocZeroedPages(40000, __FILE__, __LINE__), false);
+    for (size_t size : {4000u, 16383u, 16384u, 40000u, 200000u}) {
+        auto* dirty = static_cast<unsigned char*>(MemoryManager_Alloc(size, __FILE__, __LINE__, false));
+        std::memset(dirty, 0xAB, size);
+        MemoryManager_Free(dirty, false);
+        const int64_t held = MemoryManager_GetHeldBytes();
+        auto* p = static_cast<unsigned char*>(MemoryManager_AllocZeroedPages(size, __FILE__, __LINE__));
+        ASSERT_NE(p, nullptr) << size;
+        const bool pooled = MemoryManager_FindBucket(p) != nullptr;
+        EXPECT_TRUE(pooled || MemoryManager_IsOwnBlock(p)) << size;
+        if (!pooled) EXPECT_EQ(MemoryManager_GetHeldBytes() - held, static_cast<int64_t>(size)) << size;
+        p[0] = 1;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        if (size >= 16384) {
+            // The pages wholly past the first written one are not in memory yet.
+            const long page = sysconf(_SC_PAGESIZE);
+            const uintptr_t from = (Addr(p) / page + 1) * page, to = (Addr(p) + size) / page * page;
+            unsigned char in[64] = {};  // not a vector: a pool's new page would move the totals
+            const size_t pages = static_cast<size_t>((to - from) / page);
+            ASSERT_LE(pages, sizeof in);
+            ASSERT_EQ(mincore(reinterpret_cast<void*>(from), to - from, in), 0);
+            size_t resident = 0;
+            for (size_t i = 0; i < pages; ++i) resident += in[i] & 1;
+            EXPECT_EQ(resident, 0u) << size;
+        }
+#endif
+        size_t nonZero = 0;
+        for (size_t i = 1; i < size; ++i) nonZero += p[i] != 0;
+        EXPECT_EQ(nonZero, 0u) << size;
+        MemoryManager_Free(p, false);
+        EXPECT_EQ(MemoryManager_GetHeldBytes(), held) << size;
+    }
 }
 
 // A child forked while other threads allocate, hold the manager's mutex and free finds every lock

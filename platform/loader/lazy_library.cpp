@@ -4,6 +4,19 @@
 
 #include <utility>
 
+namespace {
+
+// The memory and thread checkers stop the process on a library opened with its own symbols first;
+// their builds link such a library into the program instead (runner/audio/CMakeLists.txt), which
+// puts its definitions ahead of any loaded after.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kOwnSymbolsFirst = 0;
+#else
+constexpr int kOwnSymbolsFirst = RTLD_DEEPBIND;
+#endif
+
+}  // namespace
+
 void* LazyLibrary::Files::Find(int file, const char* name, std::string* error) const {
     void* found = dlsym(handles_[file], name);
     if (!found)
@@ -13,12 +26,13 @@ void* LazyLibrary::Files::Find(int file, const char* name, std::string* error) c
 }
 
 LazyLibrary::LazyLibrary(std::string what, std::string installer, std::vector<std::string> names, Fill fill,
-                         void* table)
+                         void* table, Calls calls)
     : what_(std::move(what)),
       installer_(std::move(installer)),
       defaults_(names),
       fill_(fill),
       table_(table),
+      calls_(calls),
       names_(std::move(names)) {}
 
 bool LazyLibrary::Open(std::string* error) {
@@ -31,9 +45,10 @@ bool LazyLibrary::Open(std::string* error) {
         for (void* handle : handles)
             if (handle) dlclose(handle);
     };
+    const int flags = RTLD_NOW | RTLD_LOCAL | (calls_ == Calls::OwnFirst ? kOwnSymbolsFirst : 0);
     for (size_t i = 0; i < names_.size(); ++i) {
         // A file the process has already opened is only counted again, so a reopen costs nothing.
-        handles[i] = dlopen(names_[i].c_str(), RTLD_NOW | RTLD_LOCAL);
+        handles[i] = dlopen(names_[i].c_str(), flags);
         if (!handles[i]) {
             const char* why = dlerror();
             *error = what_ + " could not be opened: " + (why ? std::string(why) : names_[i]) + " (" +

@@ -25,11 +25,15 @@ class LazyLibrary {
     };
     // Looks every function up into the table (ZV_LAZY_LIBRARY_LOOKUP); false at the first missing one.
     using Fill = bool (*)(const Files& files, void* table, std::string* error);
+    // Whom the files' calls among their own functions reach. Usually the process's first definition
+    // of the name; OwnFirst keeps them inside the files (and what they depend on), for a library
+    // whose function names another library loaded before it defines too, over other structures.
+    enum class Calls { FirstLoaded, OwnFirst };
 
     // what names the set in errors ("the video libraries"); installer says what installs it
     // ("scripts/setup.sh installs them"); names are the files in the order the table refers to.
     LazyLibrary(std::string what, std::string installer, std::vector<std::string> names, Fill fill,
-                void* table);
+                void* table, Calls calls = Calls::FirstLoaded);
 
     // Opens the files and fills the table at the first call and answers true at once from then on;
     // false with the loader's reason (the file or the function it could not find) when they cannot
@@ -49,6 +53,7 @@ class LazyLibrary {
     const std::vector<std::string> defaults_;
     const Fill fill_;
     void* const table_;
+    const Calls calls_;
     std::mutex mutex_;
     std::vector<std::string> names_;
     bool filled_ = false;
@@ -65,8 +70,9 @@ class LazyLibrary {
 template <class Table>
 class LazyLibraryTable {
   public:
-    LazyLibraryTable(std::string what, std::string installer, std::vector<std::string> names)
-        : files_(std::move(what), std::move(installer), std::move(names), &Table::Fill, &table_) {}
+    LazyLibraryTable(std::string what, std::string installer, std::vector<std::string> names,
+                     LazyLibrary::Calls calls = LazyLibrary::Calls::FirstLoaded)
+        : files_(std::move(what), std::move(installer), std::move(names), &Table::Fill, &table_, calls) {}
     // The table, or null with the reason (see LazyLibrary::Open).
     const Table* Open(std::string* error) { return files_.Open(error) ? &table_ : nullptr; }
     bool IsOpen() const { return files_.IsOpen(); }

@@ -184,7 +184,7 @@ TEST_F(StreamTest, LoopPointsAreClampedInFrames) {
     const int32_t asset = AddAsset("three", 102, Blob(OggBytes(132300)));
     SOggChannel ch;
     ch.asset = Asset(asset);
-    ASSERT_EQ(ov_open_callbacks(&ch, &ch.decoder, nullptr, 0, MemoryOggCallbacks), 0);
+    ASSERT_EQ(ch.OpenDecoder(&ch, MemoryOggCallbacks), 0);
     ch.ReadStreamInfo();
     ch.totalLength = ov_pcm_total(&ch.decoder, -1);
     ch.loopEnd = ch.totalLength;

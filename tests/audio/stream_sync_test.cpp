@@ -199,7 +199,7 @@ TEST_F(SyncStreamTest, TrackWithoutFramesEndsInsteadOfLoopingForever) {
     COggSyncGroup* group = Group(g);
     SOggChannel* track = &group->tracks[0];
     track->asset = Asset(a);
-    ASSERT_EQ(ov_open_callbacks(track, &track->decoder, nullptr, 0, MemoryOggCallbacks), 0);
+    ASSERT_EQ(track->OpenDecoder(track, MemoryOggCallbacks), 0);
     track->streamInfo = ov_info(&track->decoder, -1);
     ov_pcm_seek(&track->decoder, ov_pcm_total(&track->decoder, -1));
     track->trackLength = 0;

@@ -12,6 +12,7 @@
 
 #include "renderer_fixture.h"
 #include "runner/graphics/image/image.h"
+#include "runner/graphics/image/jpeg_library.h"
 
 namespace test_graphics_decoder {
 
@@ -152,6 +153,28 @@ TEST_F(DecoderTest, DamagedFilesAreRefusedWithoutCrashOrHang) {
     huge[6] = huge[7] = huge[8] = huge[9] = 0xFF;
     EXPECT_EQ(ReadGIF(huge.data(), huge.size(), &w, &h, false, true), nullptr);
     EXPECT_FALSE(Image_DecodeGIFAsync(gif.data(), gif.size(), nullptr, nullptr, 0, false));
+}
+
+// The JPEG library is opened at the first JPEG; one that cannot be opened fails the decode like a
+// damaged file, with the file it looked for and what installs it in the log, and a later decode
+// opens it again once it is there.
+TEST_F(DecoderTest, JpegWithoutItsLibraryFailsWithTheReason) {
+    Bytes jpg;
+    REQUIRE_TOOL(Pil("grey.jpg", "Image.new('L', (4, 4), 60).save(out)", &jpg));
+    JpegLibrary_SetFileName("libzv-no-such-jpeg.so.62");
+    int32_t w = -1, h = -1;
+    EXPECT_EQ(Image_DecodeJPEG(jpg.data(), jpg.size(), &w, &h), nullptr);
+    EXPECT_FALSE(Image_GetJPEGSize(jpg.data(), jpg.size(), &w, &h));
+    JpegLibrary_ResetFileName();
+    EXPECT_TRUE(
+        console_.Has("JPEG decode failed: the JPEG library could not be opened: libzv-no-such-jpeg.so.62"));
+    EXPECT_TRUE(console_.Has("(scripts/setup.sh installs it)"));
+    EXPECT_EQ(w, -1);
+    void* px = Image_DecodeJPEG(jpg.data(), jpg.size(), &w, &h);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 4);
+    Image_FreeJPEG(px);
 }
 
 // A DDS file: header of 124 bytes after the signature, an optional DX10 header, then the payload.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "runner/audio/assets/audio_asset.h"
 #include "runner/audio/base/base.h"
@@ -57,7 +58,42 @@ SOggChannel::~SOggChannel() {
     KKAL_Free(decodeArea);
     decodeArea = nullptr;
     streamInfo = nullptr;
-    ov_clear(&decoder);
+    // Without the library no decoder was ever opened, so there is nothing to clear.
+    if (vorbis) vorbis->ov_clear(&decoder);
+}
+
+int SOggChannel::OpenDecoder(void* source, const ov_callbacks& callbacks) {
+    if (!vorbis) {
+        std::string why;
+        vorbis = VorbisLibrary_Open(&why);
+        if (!vorbis) {
+            KKAL_Log(KKAL_LOG_ERROR, "%s\n", why.c_str());
+            return kOggNoDecoderLibrary;
+        }
+    }
+    return vorbis->ov_open_callbacks(source, &decoder, nullptr, 0, callbacks);
+}
+
+vorbis_info* SOggChannel::Info() {
+    return vorbis ? vorbis->ov_info(&decoder, -1) : nullptr;
+}
+long SOggChannel::Read(char* into, int bytes, int* section) {
+    return vorbis ? vorbis->ov_read(&decoder, into, bytes, section) : OV_EINVAL;
+}
+ogg_int64_t SOggChannel::PcmTotal() {
+    return vorbis ? vorbis->ov_pcm_total(&decoder, -1) : OV_EINVAL;
+}
+ogg_int64_t SOggChannel::PcmTell() {
+    return vorbis ? vorbis->ov_pcm_tell(&decoder) : OV_EINVAL;
+}
+int SOggChannel::PcmSeek(ogg_int64_t frame) {
+    return vorbis ? vorbis->ov_pcm_seek(&decoder, frame) : OV_EINVAL;
+}
+ogg_int64_t SOggChannel::TimeTotal() {
+    return vorbis ? vorbis->ov_time_total(&decoder, -1) : OV_EINVAL;
+}
+int SOggChannel::TimeSeek(ogg_int64_t ms) {
+    return vorbis ? vorbis->ov_time_seek(&decoder, ms) : OV_EINVAL;
 }
 
 void SOggChannel::Init(int32_t source) {
@@ -99,14 +135,14 @@ void SOggChannel::SetLoop(bool flag) {
 }
 
 void SOggChannel::ReadStreamInfo() {
-    vorbis_info* info = ov_info(&decoder, -1);
+    vorbis_info* info = Info();
     LockOwner(this);
     streamInfo = info;
     UnlockOwner(this);
     if (!info || !asset) return;
     asset->sampleRate = static_cast<int32_t>(info->rate);
     asset->channels = info->channels;
-    ogg_int64_t total = ov_pcm_total(&decoder, -1);
+    ogg_int64_t total = PcmTotal();
     asset->duration = total == OV_EINVAL || info->rate <= 0
                           ? -1.0f
                           : static_cast<float>(static_cast<double>(total) / info->rate);
@@ -117,11 +153,13 @@ void SOggChannel::ClearDecoder() {
     LockOwner(this);
     streamInfo = nullptr;
     UnlockOwner(this);
-    ov_clear(&decoder);
+    if (vorbis) vorbis->ov_clear(&decoder);
 }
 
 const char* ogg_error_text(int code) {
     switch (code) {
+        case kOggNoDecoderLibrary:
+            return "The decoder library could not be opened.";
         case -1:
             return "The call returned a 'false' status.";
         case -3:
@@ -157,7 +195,7 @@ const char* ogg_error_text(int code) {
 
 void ogg_open_file_stream(void* file, void* user) {
     auto* channel = static_cast<SOggChannel*>(user);
-    int r = ov_open_callbacks(file, &channel->decoder, nullptr, 0, kFileCallbacks);
+    int r = channel->OpenDecoder(file, kFileCallbacks);
     if (r == 0) {
         channel->streamState = OGG_STREAM_OPENED;
         return;
@@ -217,7 +255,7 @@ void ogg_read_asset_info(AudioAsset* asset) {
     SOggChannel channel;
     channel.asset = asset;
     channel.readPosition = 0;
-    if (ov_open_callbacks(&channel, &channel.decoder, nullptr, 0, MemoryOggCallbacks) == 0) {
+    if (channel.OpenDecoder(&channel, MemoryOggCallbacks) == 0) {
         channel.streamState = OGG_STREAM_OPENED;
         channel.ReadStreamInfo();
     } else {

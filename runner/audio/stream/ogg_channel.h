@@ -3,11 +3,11 @@
 // loop points, start offsets, seeks, pause and resume itself.
 #pragma once
 
-#include <tremor/ivorbisfile.h>
-
 #include <cstdint>
 #include <deque>
 #include <vector>
+
+#include "runner/audio/stream/vorbis_library.h"
 
 struct AudioAsset;
 struct AudioNoise;
@@ -25,6 +25,9 @@ enum : int32_t {
     OGG_STREAM_PLAYING_LOOPED = 4,
     OGG_STREAM_FINISHED = 5,  // sync-group tracks only
 };
+
+// What OpenDecoder answers when the decoder library cannot be opened (no decoder result is this low).
+constexpr int kOggNoDecoderLibrary = -1000;
 
 // Channel commands; bit 1 play, bit 2 loop (with play), bit 4 offset (with play) or seek (alone).
 enum : uint8_t {
@@ -48,6 +51,8 @@ using OggMarkerList = std::vector<OggPositionMarker>;
 
 struct SOggChannel {
     COggThread* owner = nullptr;
+    // The decoder library, from the decoder's first opening on: the calls below go through it.
+    const VorbisLibrary* vorbis = nullptr;
     OggVorbis_File decoder{};
     vorbis_info* streamInfo = nullptr;
     uint8_t* decodeArea = nullptr;
@@ -102,6 +107,18 @@ struct SOggChannel {
     bool IsOpen() const {
         return streamState >= OGG_STREAM_OPENING && streamState <= OGG_STREAM_PLAYING_LOOPED;
     }
+    // Opens the decoder on a source read through callbacks, opening the decoder library first: the
+    // decoder's result (0 when open), or kOggNoDecoderLibrary with the loader's reason in the log.
+    int OpenDecoder(void* source, const ov_callbacks& callbacks);
+    // The decoder's calls (the library's ov_ functions of the same names). On a decoder never opened
+    // they answer as the library does on a closed one: OV_EINVAL, and no stream info.
+    vorbis_info* Info();
+    long Read(char* into, int bytes, int* section);
+    ogg_int64_t PcmTotal();
+    ogg_int64_t PcmTell();
+    int PcmSeek(ogg_int64_t frame);
+    ogg_int64_t TimeTotal();
+    int TimeSeek(ogg_int64_t ms);
     // Channels, rate and duration of the open stream into the asset.
     void ReadStreamInfo();
     // Closes the decoder (dropping the stream info first) and marks the stream closed.

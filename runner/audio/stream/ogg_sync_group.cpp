@@ -203,7 +203,7 @@ bool COggSyncGroup::OpenTracks(int32_t count, bool loopTracks, int32_t startMs) 
             }
         } else {
             track->readPosition = 0;
-            if (ov_open_callbacks(track, &track->decoder, nullptr, 0, MemoryOggCallbacks) != 0) {
+            if (track->OpenDecoder(track, MemoryOggCallbacks) != 0) {
                 AddError("failed to open stream file!");
                 return false;
             }
@@ -213,10 +213,10 @@ bool COggSyncGroup::OpenTracks(int32_t count, bool loopTracks, int32_t startMs) 
             KKALMutexLock hold(lock);
             track->active = true;
             track->streamState = OGG_STREAM_PLAYING + (loopTracks ? 1 : 0);
-            track->streamInfo = ov_info(&track->decoder, -1);
-            track->trackLength = ov_pcm_total(&track->decoder, -1);
+            track->streamInfo = track->Info();
+            track->trackLength = track->PcmTotal();
         }
-        if (startMs > 0) ov_time_seek(&track->decoder, startMs);
+        if (startMs > 0) track->TimeSeek(startMs);
         track->nextHalf = 0;
         if (DecodeTrack(track, loopTracks) == 0) {
             if (track->streamState != OGG_STREAM_CLOSED) {
@@ -247,8 +247,7 @@ int32_t COggSyncGroup::DecodeTrack(SOggChannel* track, bool loopTrack) {
     bool jumpedWithoutData = false;
     while (filled < kOggBlockBytes) {
         int section = 0;
-        long n = ov_read(&track->decoder, reinterpret_cast<char*>(dst + filled), kOggBlockBytes - filled,
-                         &section);
+        long n = track->Read(reinterpret_cast<char*>(dst + filled), kOggBlockBytes - filled, &section);
         if (n > 0) {
             filled += static_cast<int32_t>(n);
             jumpedWithoutData = false;
@@ -258,7 +257,7 @@ int32_t COggSyncGroup::DecodeTrack(SOggChannel* track, bool loopTrack) {
             return 0;
         } else {
             if (!canLoop || jumpedWithoutData) break;
-            int r = ov_pcm_seek(&track->decoder, ov_pcm_tell(&track->decoder) % track->trackLength);
+            int r = track->PcmSeek(track->PcmTell() % track->trackLength);
             jumpedWithoutData = true;
             if (r != 0) {
                 AddError("ov_pcm_seek returned %d -> %s\n", r, ogg_error_text(r));
@@ -307,9 +306,8 @@ void COggSyncGroup::DecodeTracks() {
             active = track->active;
         }
         if (!active) continue;
-        if (ov_pcm_tell(&track->decoder) != track->trackPosition &&
-            track->trackPosition <= track->trackLength)
-            ov_pcm_seek(&track->decoder, track->trackPosition);
+        if (track->PcmTell() != track->trackPosition && track->trackPosition <= track->trackLength)
+            track->PcmSeek(track->trackPosition);
         if (DecodeTrack(track, loop) == 0) track->streamState = OGG_STREAM_FINISHED;
         if (track->streamState == OGG_STREAM_FINISHED) {
             track->ClearDecoder();

@@ -108,7 +108,7 @@ void RunCommand(SOggChannel* channel, COggThread* thread, uint8_t c) {
                                    ogg_open_file_failed);
         } else {
             channel->readPosition = 0;
-            int r = ov_open_callbacks(channel, &channel->decoder, nullptr, 0, MemoryOggCallbacks);
+            int r = channel->OpenDecoder(channel, MemoryOggCallbacks);
             if (r != 0) {
                 thread->AddError("ov_open_callbacks returned %d -> %s\n", r, ogg_error_text(r));
                 // A stream that never opened must give its voice back, or its instance stays bound.
@@ -362,19 +362,19 @@ void ogg_primed_channel(SOggChannel* ch) {
         return;
     }
     if (ch->startOffset > 0) {
-        ogg_int64_t total = ov_time_total(&ch->decoder, -1);
+        ogg_int64_t total = ch->TimeTotal();
         int64_t start = std::min<int64_t>(ch->startOffset, total);
         ch->startOffset = static_cast<int32_t>(start);
         if (start < total) {
-            ov_time_seek(&ch->decoder, start);
+            ch->TimeSeek(start);
         } else {
             // Stand at the very end so that nothing is read. The decoder's raw seek to the end
             // decodes the last page again, so the position is set in frames.
-            ov_pcm_seek(&ch->decoder, ov_pcm_total(&ch->decoder, -1));
+            ch->PcmSeek(ch->PcmTotal());
         }
     }
-    ch->decodePosition = ov_pcm_tell(&ch->decoder);
-    ch->totalLength = ov_pcm_total(&ch->decoder, -1);
+    ch->decodePosition = ch->PcmTell();
+    ch->totalLength = ch->PcmTotal();
     {
         KKALMutexLock hold(owner->lock);
         ch->positionMarkers.clear();
@@ -414,8 +414,8 @@ int32_t ogg_decode_buffer(SOggChannel* ch, COggThread* thread, int32_t buffer, b
     bool jumpedWithoutData = false;
     auto jumpBack = [&]() -> bool {
         if (jumpedWithoutData) return false;
-        int r = ov_pcm_seek(&ch->decoder, loopStart);
-        position = ov_pcm_tell(&ch->decoder);
+        int r = ch->PcmSeek(loopStart);
+        position = ch->PcmTell();
         markers.push_back({filled / frameBytes, position});
         jumpedWithoutData = true;
         if (r != 0) {
@@ -433,11 +433,11 @@ int32_t ogg_decode_buffer(SOggChannel* ch, COggThread* thread, int32_t buffer, b
                 std::min<int64_t>(framesPerBlock - filled / frameBytes, loopEnd - position) * frameBytes);
         if (want <= 0) break;
         int section = 0;
-        long n = ov_read(&ch->decoder, reinterpret_cast<char*>(dst + filled), want, &section);
+        long n = ch->Read(reinterpret_cast<char*>(dst + filled), want, &section);
         if (n > 0) {
             filled += static_cast<int32_t>(n);
             jumpedWithoutData = false;
-            position = ov_pcm_tell(&ch->decoder);
+            position = ch->PcmTell();
             if (position >= loopEnd && beforeEnd && loop && !jumpBack()) break;
         } else if (n == 0) {
             if (!(loop && inRange) || !jumpBack()) break;
@@ -453,7 +453,7 @@ int32_t ogg_decode_buffer(SOggChannel* ch, COggThread* thread, int32_t buffer, b
         KKALMutexLock hold(thread->lock);
         alBufferData(buffer, Ogg_FormatForChannels(StreamChannels(ch)), dst, filled, StreamRate(ch));
         KKAL_CHECK_AL("Buffering data");
-        ch->decodePosition = ov_pcm_tell(&ch->decoder);
+        ch->decodePosition = ch->PcmTell();
         ch->positionMarkers.push_back(std::move(markers));
     }
     ch->nextHalf = 1 - ch->nextHalf;
@@ -524,8 +524,8 @@ void ogg_seek_stream(SOggChannel* ch, COggThread* thread, int32_t ms) {
             if (!ch->positionMarkers.empty()) ch->positionMarkers.pop_front();
         }
     }
-    ov_time_seek(&ch->decoder, ms);
-    ch->decodePosition = ov_pcm_tell(&ch->decoder);
+    ch->TimeSeek(ms);
+    ch->decodePosition = ch->PcmTell();
     int32_t k = FillFirstBlocks(ch, thread, ChannelLoops(ch, thread));
     if (k >= 1) {
         alSourceQueueBuffers(ch->deviceSource, k, ch->deviceBuffers);

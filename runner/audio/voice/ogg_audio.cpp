@@ -1,7 +1,5 @@
 #include "runner/audio/voice/ogg_audio.h"
 
-#include <tremor/ivorbisfile.h>
-
 #include "runner/audio/assets/audio_asset.h"
 #include "runner/audio/base/base.h"
 #include "runner/audio/device/al.h"
@@ -23,14 +21,13 @@ int32_t DecompressOgg(AudioAsset* asset) {
     SOggChannel channel;
     channel.asset = asset;
     channel.readPosition = 0;
-    OggVorbis_File& vf = channel.decoder;
-    const int opened = ov_open_callbacks(&channel, &vf, nullptr, 0, MemoryOggCallbacks);
+    const int opened = channel.OpenDecoder(&channel, MemoryOggCallbacks);
     if (opened != 0) {
         KKAL_Log(KKAL_LOG_ERROR, "Error %d opening ogg stream for %s\n", opened, name);
         return 0;
     }
-    const vorbis_info* info = ov_info(&vf, -1);
-    const ogg_int64_t total = ov_pcm_total(&vf, -1);
+    const vorbis_info* info = channel.Info();
+    const ogg_int64_t total = channel.PcmTotal();
     const int32_t channels = info ? info->channels : 0;
     const int32_t rate = info ? static_cast<int32_t>(info->rate) : 0;
     const int32_t format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
@@ -49,7 +46,7 @@ int32_t DecompressOgg(AudioAsset* asset) {
     int64_t got = 0;
     while (got < size) {
         int section = 0;
-        const long n = ov_read(&vf, static_cast<char*>(block) + got, static_cast<int>(size - got), &section);
+        const long n = channel.Read(static_cast<char*>(block) + got, static_cast<int>(size - got), &section);
         if (n > 0) {
             got += n;
         } else if (n == 0) {
@@ -351,7 +348,7 @@ int32_t COggAudio::SyncGroupDebugGetInfo(SyncGroupDebugInfo* record) {
         }
         {
             KKALMutexLock hold(g->lock);
-            out.streamLength = sourceRan && track.IsOpen() ? ov_pcm_total(&track.decoder, -1) : 0;
+            out.streamLength = sourceRan && track.IsOpen() ? track.PcmTotal() : 0;
             out.trackLength = track.trackLength;
         }
         out.muted = asset && asset->gain.Get() == 0.0f;

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <stb_truetype.h>
-
+#include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
 #include "runner/core/function/args.h"
 #include "runner/core/function/function.h"
@@ -18,6 +17,7 @@
 #include "runner/debug/overlay/debug_view.h"
 #include "runner/debug/overlay/overlay.h"
 #include "runner/debug/overlay/refs.h"
+#include "runner/debug/overlay/stb_library.h"
 #include "runner/shell/files/save_area.h"
 
 namespace {
@@ -316,7 +316,13 @@ bool DebugView_FontUsable(const std::vector<uint8_t>& bytes, int32_t pixelSize) 
     // The GUI library stops the process on a font it cannot read or a size of nothing, so such a
     // request is refused before it reaches the library.
     if (pixelSize <= 0 || bytes.size() < 12) return false;
-    const int offset = stbtt_GetFontOffsetForIndex(bytes.data(), 0);
+    std::string why;
+    const StbLibrary* stb = StbLibrary_Open(&why);
+    if (!stb) {
+        if (MainConsole) MainConsole->Output("dbg_add_font_glyphs :: %s\n", why.c_str());
+        return false;
+    }
+    const int offset = stb->stbtt_GetFontOffsetForIndex(bytes.data(), 0);
     if (offset < 0 || static_cast<size_t>(offset) + 12 > bytes.size()) return false;
     // Every table the directory lists must lie inside the file: the font reader trusts them.
     const auto u16 = [&](size_t at) { return static_cast<uint32_t>(bytes[at] << 8 | bytes[at + 1]); };
@@ -329,7 +335,7 @@ bool DebugView_FontUsable(const std::vector<uint8_t>& bytes, int32_t pixelSize) 
         if (static_cast<uint64_t>(u32(record + 8)) + u32(record + 12) > bytes.size()) return false;
     }
     stbtt_fontinfo info;
-    return stbtt_InitFont(&info, bytes.data(), offset) != 0;
+    return stb->stbtt_InitFont(&info, bytes.data(), offset) != 0;
 }
 
 void DebugView_RegisterBuiltins() {

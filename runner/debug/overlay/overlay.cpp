@@ -3,10 +3,13 @@
 #include <imgui.h>
 
 #include <cstring>
+#include <string>
 
 #include "runner/audio/runner/runner_audio.h"
+#include "runner/core/error/console.h"
 #include "runner/debug/overlay/imgui_compat.h"
 #include "runner/debug/overlay/log_window.h"
+#include "runner/debug/overlay/stb_library.h"
 #include "runner/debug/overlay/windows.h"
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/device/graphics.h"
@@ -61,6 +64,15 @@ void CreateWindows() {
             g_windows = w;
         last = w;
     }
+}
+
+// The GUI library stops the process on a frame without a font atlas, and it builds the atlas with
+// the font rasteriser: without that library the overlay stays hidden, its reason in the log.
+bool FontLibraryOpens() {
+    std::string why;
+    if (StbLibrary_Open(&why)) return true;
+    if (MainConsole) MainConsole->Output("The debug overlay cannot be shown: %s\n", why.c_str());
+    return false;
 }
 
 void OpenMarker(uint32_t colour, const char* name) {
@@ -217,6 +229,8 @@ void DebugOverlay_BeginFrame() {
         DebugLog_InstallSink();
         // The GUI's frame (and at the first, its font atlas, which takes milliseconds to rasterise)
         // only while the overlay is shown: a hidden overlay costs the game's frames nothing.
+        if ((g_DebugOverlay.openMask & kDebugOverlayShown) && !FontLibraryOpens())
+            g_DebugOverlay.openMask &= ~kDebugOverlayShown;
         if (g_DebugOverlay.openMask & kDebugOverlayShown) {
             DebugView_ApplyFontRequests();
             DebugOverlay_FeedInput();

@@ -1,12 +1,12 @@
-// GIF decoding through giflib: the first image of a file as 32-bit pixels.
-#include <gif_lib.h>
-
+// GIF decoding: the first image of a file as 32-bit pixels.
 #include <cstring>
+#include <string>
 
 #include "runner/core/error/console.h"
 #include "runner/core/memory/memory.h"
 #include "runner/graphics/image/decode_job.h"
 #include "runner/graphics/image/image.h"
+#include "runner/shell/image/gif_library.h"
 
 namespace {
 
@@ -25,14 +25,22 @@ int ReadFromMemory(GifFileType* gif, GifByteType* out, int count) {
     return count;
 }
 
-GifFileType* Open(MemorySource* src) {
-    int error = 0;
-    return DGifOpen(src, ReadFromMemory, &error);
+// The library, or null with its reason in the log: the file then fails to decode like a damaged one.
+const GifLibrary* Library() {
+    std::string why;
+    const GifLibrary* gif = GifLibrary_Open(&why);
+    if (!gif && MainConsole) MainConsole->Output("ReadGIF :: %s\n", why.c_str());
+    return gif;
 }
 
-void Close(GifFileType* gif) {
+GifFileType* Open(const GifLibrary* lib, MemorySource* src) {
     int error = 0;
-    DGifCloseFile(gif, &error);
+    return lib->DGifOpen(src, ReadFromMemory, &error);
+}
+
+void Close(const GifLibrary* lib, GifFileType* gif) {
+    int error = 0;
+    lib->DGifCloseFile(gif, &error);
 }
 
 // The transparent index of the first image's graphic control extension, or -1.
@@ -77,17 +85,19 @@ void Image_DecodeGIFJob(void* raw) {
 
 void* ReadGIF(const void* blob, size_t size, int32_t* width, int32_t* height, bool, bool bleed) {
     if (blob == nullptr) return nullptr;
+    const GifLibrary* lib = Library();
+    if (lib == nullptr) return nullptr;
     MemorySource src{static_cast<const uint8_t*>(blob), size, 0};
-    GifFileType* gif = Open(&src);
+    GifFileType* gif = Open(lib, &src);
     if (gif == nullptr) return nullptr;
-    if (DGifSlurp(gif) != GIF_OK) {
-        Close(gif);
+    if (lib->DGifSlurp(gif) != GIF_OK) {
+        Close(lib, gif);
         MainConsole->Output("ReadGIF :: a GIF error occured\n");
         return nullptr;
     }
     const int32_t w = gif->SWidth, h = gif->SHeight;
     if (w <= 0 || h <= 0 || static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > kImageMaxPixels) {
-        Close(gif);
+        Close(lib, gif);
         MainConsole->Output("ReadGIF :: a GIF error occured\n");
         return nullptr;
     }
@@ -96,13 +106,13 @@ void* ReadGIF(const void* blob, size_t size, int32_t* width, int32_t* height, bo
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
     auto* px = static_cast<uint8_t*>(MemoryManager_Alloc(count * 4, __FILE__, __LINE__, true));
     if (px == nullptr || gif->ImageCount < 1) {
-        Close(gif);
+        Close(lib, gif);
         return px;
     }
     const SavedImage& image = gif->SavedImages[0];
     const ColorMapObject* map = gif->SColorMap ? gif->SColorMap : image.ImageDesc.ColorMap;
     if (map == nullptr || image.RasterBits == nullptr) {
-        Close(gif);
+        Close(lib, gif);
         return px;
     }
     const int transparent = TransparentIndex(image);
@@ -122,18 +132,20 @@ void* ReadGIF(const void* blob, size_t size, int32_t* width, int32_t* height, bo
         p[3] = index == transparent ? 0 : 255;
     }
     if (bleed && h > 0) Bleed(px, w, h);
-    Close(gif);
+    Close(lib, gif);
     return px;
 }
 
 bool Image_GetGIFSize(const void* blob, size_t size, int32_t* width, int32_t* height) {
     if (blob == nullptr) return false;
+    const GifLibrary* lib = Library();
+    if (lib == nullptr) return false;
     MemorySource src{static_cast<const uint8_t*>(blob), size, 0};
-    GifFileType* gif = Open(&src);
+    GifFileType* gif = Open(lib, &src);
     if (gif == nullptr) return false;
     *width = gif->SWidth;
     *height = gif->SHeight;
-    Close(gif);
+    Close(lib, gif);
     return true;
 }
 

@@ -1,17 +1,17 @@
 // JPEG decoding through libjpeg. A fatal library error leaves the library through our error
 // manager's jump back to the decoder, which cleans up and answers null: nothing is raised, so a
-// damaged file fails the same way on a job worker as on the main thread.
+// damaged file fails the same way on a job worker as on the main thread. A library that cannot be
+// opened fails the decode the same way, with its reason in the log.
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-
-// libjpeg's header needs FILE and size_t declared first.
-#include <jpeglib.h>
+#include <string>
 
 #include "runner/core/error/console.h"
 #include "runner/core/memory/memory.h"
 #include "runner/graphics/image/decode_job.h"
 #include "runner/graphics/image/image.h"
+#include "runner/graphics/image/jpeg_library.h"
 
 namespace {
 
@@ -53,33 +53,42 @@ void SkipInput(j_decompress_ptr info, long count) {
 }
 void TermSource(j_decompress_ptr) {}
 
+// The library, or null with its reason in the log.
+const JpegLibrary* Library() {
+    std::string why;
+    const JpegLibrary* jpeg = JpegLibrary_Open(&why);
+    if (!jpeg && MainConsole) MainConsole->Output("JPEG decode failed: %s\n", why.c_str());
+    return jpeg;
+}
+
 struct Decoder {
+    const JpegLibrary& lib;
     jpeg_decompress_struct info;
     ErrorManager error;
     jpeg_source_mgr source;
 
-    Decoder(const void* blob, size_t size) {
+    Decoder(const JpegLibrary& library, const void* blob, size_t size) : lib(library) {
         std::memset(&info, 0, sizeof info);
-        info.err = jpeg_std_error(&error.base);
+        info.err = lib.jpeg_std_error(&error.base);
         error.base.error_exit = FatalError;
         error.base.emit_message = Warning;
-        jpeg_create_decompress(&info);
+        lib.jpeg_CreateDecompress(&info, JPEG_LIB_VERSION, sizeof info);
         source.next_input_byte = static_cast<const JOCTET*>(blob);
         source.bytes_in_buffer = size;
         source.init_source = InitSource;
         source.fill_input_buffer = FillInput;
         source.skip_input_data = SkipInput;
-        source.resync_to_restart = jpeg_resync_to_restart;
+        source.resync_to_restart = lib.jpeg_resync_to_restart;
         source.term_source = TermSource;
         info.src = &source;
     }
-    ~Decoder() { jpeg_destroy_decompress(&info); }
+    ~Decoder() { lib.jpeg_destroy_decompress(&info); }
 };
 
 // Reads the header (past tables-only headers); false when it cannot.
 bool ReadHeader(Decoder& d) {
     int r;
-    do r = jpeg_read_header(&d.info, TRUE);
+    do r = d.lib.jpeg_read_header(&d.info, TRUE);
     while (r == JPEG_HEADER_TABLES_ONLY);
     return r == JPEG_HEADER_OK;
 }
@@ -96,7 +105,9 @@ void Image_DecodeJPEGJob(void* raw) {
 
 void* Image_DecodeJPEG(const void* blob, size_t size, int32_t* width, int32_t* height) {
     if (blob == nullptr || size == 0) return nullptr;
-    Decoder d(blob, size);
+    const JpegLibrary* lib = Library();
+    if (lib == nullptr) return nullptr;
+    Decoder d(*lib, blob, size);
     // Whatever was made before a fatal error is released on the way out of here.
     uint8_t* volatile pixels = nullptr;
     uint8_t* volatile row = nullptr;
@@ -106,11 +117,11 @@ void* Image_DecodeJPEG(const void* blob, size_t size, int32_t* width, int32_t* h
         return nullptr;
     }
     if (!ReadHeader(d)) return nullptr;
-    jpeg_start_decompress(&d.info);
+    lib->jpeg_start_decompress(&d.info);
     const uint32_t w = d.info.output_width, h = d.info.output_height;
     const int components = d.info.output_components;
     if (w == 0 || h == 0 || uint64_t{w} * h > kImageMaxPixels) {
-        jpeg_abort_decompress(&d.info);
+        lib->jpeg_abort_decompress(&d.info);
         return nullptr;
     }
     pixels = static_cast<uint8_t*>(MemoryManager_Alloc(uint64_t{w} * h * 4, __FILE__, __LINE__, true));
@@ -119,7 +130,7 @@ void* Image_DecodeJPEG(const void* blob, size_t size, int32_t* width, int32_t* h
     while (d.info.output_scanline < h) {
         uint8_t* out = pixels + uint64_t{d.info.output_scanline} * w * 4;
         JSAMPROW rows[1] = {row};
-        if (jpeg_read_scanlines(&d.info, rows, 1) != 1) break;
+        if (lib->jpeg_read_scanlines(&d.info, rows, 1) != 1) break;
         for (uint32_t x = 0; x < w; ++x) {
             uint8_t* p = out + x * 4;
             const uint8_t* s = row + x * static_cast<uint32_t>(components);
@@ -133,7 +144,7 @@ void* Image_DecodeJPEG(const void* blob, size_t size, int32_t* width, int32_t* h
             }
         }
     }
-    jpeg_finish_decompress(&d.info);
+    lib->jpeg_finish_decompress(&d.info);
     MemoryManager_FreeDefault(row);
     *width = static_cast<int32_t>(w);
     *height = static_cast<int32_t>(h);
@@ -142,10 +153,12 @@ void* Image_DecodeJPEG(const void* blob, size_t size, int32_t* width, int32_t* h
 
 bool Image_GetJPEGSize(const void* blob, size_t size, int32_t* width, int32_t* height) {
     if (blob == nullptr || size == 0) return false;
-    Decoder d(blob, size);
+    const JpegLibrary* lib = Library();
+    if (lib == nullptr) return false;
+    Decoder d(*lib, blob, size);
     if (setjmp(d.error.escape) != 0) return false;
     if (!ReadHeader(d)) return false;
-    jpeg_calc_output_dimensions(&d.info);
+    lib->jpeg_calc_output_dimensions(&d.info);
     *width = static_cast<int32_t>(d.info.output_width);
     *height = static_cast<int32_t>(d.info.output_height);
     return true;

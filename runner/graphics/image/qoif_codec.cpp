@@ -1,11 +1,12 @@
 // QoifImage: the engine's compact image format ("fioq"), and its bzip2-packed form ("2zoq").
 // The decoder trusts nothing in the file: sizes are checked before anything is allocated, and no
 // operation reads past the stream or writes past the last pixel.
-#include <bzlib.h>
-
 #include <cstring>
+#include <string>
 
+#include "runner/core/error/console.h"
 #include "runner/core/memory/memory.h"
+#include "runner/graphics/image/bzip2_library.h"
 #include "runner/graphics/image/decode_job.h"
 #include "runner/graphics/image/image.h"
 
@@ -129,11 +130,18 @@ bool IsMagic(const uint8_t* p, const char* magic) {
 
 // Unpacks a bzip2 stream of at most limit bytes. The block grows with what really comes out, so a
 // small file that only claims a large size never gets a large block. Null when the stream is damaged,
-// longer than limit or shorter than a header.
+// longer than limit or shorter than a header, and when the bzip2 library cannot be opened (its reason
+// in the log).
 uint8_t* Unpack(const uint8_t* in, size_t inSize, uint64_t limit, size_t* outSize) {
+    std::string why;
+    const Bzip2Library* lib = Bzip2Library_Open(&why);
+    if (lib == nullptr) {
+        if (MainConsole) MainConsole->Output("QoifImage :: %s\n", why.c_str());
+        return nullptr;
+    }
     bz_stream bz;
     std::memset(&bz, 0, sizeof bz);
-    if (BZ2_bzDecompressInit(&bz, 0, 1) != BZ_OK) return nullptr;
+    if (lib->BZ2_bzDecompressInit(&bz, 0, 1) != BZ_OK) return nullptr;
     uint64_t capacity = limit < 65536 ? limit : 65536;
     auto* out = static_cast<uint8_t*>(MemoryManager_Alloc(capacity, __FILE__, __LINE__, false));
     bz.next_in = const_cast<char*>(reinterpret_cast<const char*>(in));
@@ -150,12 +158,12 @@ uint8_t* Unpack(const uint8_t* in, size_t inSize, uint64_t limit, size_t* outSiz
         bz.avail_out = static_cast<unsigned int>(capacity - used);
         unsigned int before = bz.avail_out;
         unsigned int inBefore = bz.avail_in;
-        rc = BZ2_bzDecompress(&bz);
+        rc = lib->BZ2_bzDecompress(&bz);
         used += before - bz.avail_out;
         if (rc == BZ_OK && bz.avail_out == before && bz.avail_in == inBefore)
             break;  // no progress: truncated
     }
-    BZ2_bzDecompressEnd(&bz);
+    lib->BZ2_bzDecompressEnd(&bz);
     if (rc != BZ_STREAM_END || used < kHeaderSize) {
         MemoryManager_FreeDefault(out);
         return nullptr;

@@ -1,12 +1,11 @@
 #include "runner/library/buffer/gif_writer.h"
 
-#include <gif_lib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
@@ -15,6 +14,7 @@
 #include "runner/core/memory/memory.h"
 #include "runner/core/value/value.h"
 #include "runner/library/buffer/buffer.h"
+#include "runner/shell/image/gif_library.h"
 
 // ---- the quantiser ----
 
@@ -209,6 +209,7 @@ constexpr int32_t kGifMaxSide = 65535;
 constexpr int64_t kGifMaxPixels = int64_t{1} << 26;
 
 struct GifAnimation {
+    const GifLibrary* lib = nullptr;
     GifFileType* gif = nullptr;
     int32_t buffer = -1;
     int32_t width = 0, height = 0;
@@ -222,7 +223,7 @@ int Gif_WriteToBuffer(GifFileType* file, const GifByteType* bytes, int count) {
     return count;
 }
 
-ColorMapObject* FixedColourMap() {
+ColorMapObject* FixedColourMap(const GifLibrary* lib) {
     GifColorType colours[256];
     for (int32_t r = 0; r < 8; ++r)
         for (int32_t g = 0; g < 8; ++g)
@@ -232,7 +233,7 @@ ColorMapObject* FixedColourMap() {
                 c.Green = static_cast<GifByteType>((g + 0.5) * 255 / 8);
                 c.Blue = static_cast<GifByteType>((b + 0.5) * 255 / 4);
             }
-    return GifMakeMapObject(256, colours);
+    return lib->GifMakeMapObject(256, colours);
 }
 
 GifAnimation* AnimationArg(RValue* args, int32_t i) {
@@ -242,45 +243,47 @@ GifAnimation* AnimationArg(RValue* args, int32_t i) {
 }
 
 // The frames handed to the encoder, which closing it leaves behind.
-void FreeFrames(SavedImage* images, int count) {
+void FreeFrames(const GifLibrary* lib, SavedImage* images, int count) {
     for (int i = 0; i < count; ++i) {
         SavedImage& image = images[i];
-        GifFreeMapObject(image.ImageDesc.ColorMap);
+        lib->GifFreeMapObject(image.ImageDesc.ColorMap);
         std::free(image.RasterBits);
-        GifFreeExtensions(&image.ExtensionBlockCount, &image.ExtensionBlocks);
+        lib->GifFreeExtensions(&image.ExtensionBlockCount, &image.ExtensionBlocks);
     }
     std::free(images);
 }
 
 // The screen, then each frame's extensions (an extension's continuation blocks follow it), image
 // descriptor and rows; the caller closes the encoder.
-bool WriteFrames(GifFileType* gif) {
-    if (EGifPutScreenDesc(gif, gif->SWidth, gif->SHeight, gif->SColorResolution, gif->SBackGroundColor,
-                          gif->SColorMap) != GIF_OK)
+bool WriteFrames(const GifLibrary* lib, GifFileType* gif) {
+    if (lib->EGifPutScreenDesc(gif, gif->SWidth, gif->SHeight, gif->SColorResolution, gif->SBackGroundColor,
+                               gif->SColorMap) != GIF_OK)
         return false;
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& image = gif->SavedImages[i];
         if (image.RasterBits == nullptr) continue;
         for (int e = 0; e < image.ExtensionBlockCount;) {
             const ExtensionBlock& first = image.ExtensionBlocks[e];
-            if (EGifPutExtensionLeader(gif, first.Function) != GIF_OK ||
-                EGifPutExtensionBlock(gif, first.ByteCount, first.Bytes) != GIF_OK)
+            if (lib->EGifPutExtensionLeader(gif, first.Function) != GIF_OK ||
+                lib->EGifPutExtensionBlock(gif, first.ByteCount, first.Bytes) != GIF_OK)
                 return false;
-            for (++e; e < image.ExtensionBlockCount && image.ExtensionBlocks[e].Function == CONTINUE_EXT_FUNC_CODE;
+            for (++e;
+                 e < image.ExtensionBlockCount && image.ExtensionBlocks[e].Function == CONTINUE_EXT_FUNC_CODE;
                  ++e)
-                if (EGifPutExtensionBlock(gif, image.ExtensionBlocks[e].ByteCount, image.ExtensionBlocks[e].Bytes) !=
-                    GIF_OK)
+                if (lib->EGifPutExtensionBlock(gif, image.ExtensionBlocks[e].ByteCount,
+                                               image.ExtensionBlocks[e].Bytes) != GIF_OK)
                     return false;
-            if (EGifPutExtensionTrailer(gif) != GIF_OK) return false;
+            if (lib->EGifPutExtensionTrailer(gif) != GIF_OK) return false;
         }
         const GifImageDesc& d = image.ImageDesc;
-        if (EGifPutImageDesc(gif, d.Left, d.Top, d.Width, d.Height, d.Interlace, d.ColorMap) != GIF_OK)
+        if (lib->EGifPutImageDesc(gif, d.Left, d.Top, d.Width, d.Height, d.Interlace, d.ColorMap) != GIF_OK)
             return false;
         for (int row = 0; row < d.Height; ++row)
-            if (EGifPutLine(gif, image.RasterBits + static_cast<size_t>(row) * d.Width, d.Width) != GIF_OK)
+            if (lib->EGifPutLine(gif, image.RasterBits + static_cast<size_t>(row) * d.Width, d.Width) !=
+                GIF_OK)
                 return false;
         // The descriptor kept a copy of the frame's colour map, which the next one would orphan.
-        GifFreeMapObject(gif->Image.ColorMap);
+        lib->GifFreeMapObject(gif->Image.ColorMap);
         gif->Image.ColorMap = nullptr;
     }
     return true;
@@ -296,13 +299,14 @@ int32_t Finish(int32_t index) {
     const int count = a->gif->ImageCount;
     // Writing the screen descriptor replaces the screen colour map with a copy of it.
     ColorMapObject* screenColours = a->gif->SColorMap;
-    if (!WriteFrames(a->gif)) MainConsole->Output("gif_save: the GIF could not be encoded\n");
-    GifFreeMapObject(a->gif->Image.ColorMap);  // left by a frame whose rows failed to write
+    const GifLibrary* lib = a->lib;
+    if (!WriteFrames(lib, a->gif)) MainConsole->Output("gif_save: the GIF could not be encoded\n");
+    lib->GifFreeMapObject(a->gif->Image.ColorMap);  // left by a frame whose rows failed to write
     a->gif->Image.ColorMap = nullptr;
     int error = 0;
-    EGifCloseFile(a->gif, &error);
-    FreeFrames(images, count);
-    GifFreeMapObject(screenColours);
+    lib->EGifCloseFile(a->gif, &error);
+    FreeFrames(lib, images, count);
+    lib->GifFreeMapObject(screenColours);
     delete a;
     return buffer;
 }
@@ -322,13 +326,22 @@ void F_GifOpen(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* arg
                                  width, height, static_cast<long long>(kGifMaxPixels));
         return;
     }
+    // Without the library no animation is made: the script gets -1, as for any animation refused.
+    std::string why;
+    const GifLibrary* lib = GifLibrary_Open(&why);
+    if (lib == nullptr) {
+        if (DebugConsole) DebugConsole->Output("gif_open: %s\n", why.c_str());
+        return;
+    }
     size_t slot = 0;
     while (slot < g_gifs.size() && g_gifs[slot]) ++slot;
     if (slot == g_gifs.size()) g_gifs.resize(std::max<size_t>(1, g_gifs.size() * 2), nullptr);
     auto* a = new GifAnimation;
+    a->lib = lib;
     a->buffer = BufferManager_CreateBuffer(16384, kBufferGrow, 1);
     int error = 0;
-    a->gif = EGifOpen(reinterpret_cast<void*>(static_cast<intptr_t>(a->buffer)), Gif_WriteToBuffer, &error);
+    a->gif =
+        lib->EGifOpen(reinterpret_cast<void*>(static_cast<intptr_t>(a->buffer)), Gif_WriteToBuffer, &error);
     if (a->gif == nullptr) {
         BufferManager_FreeBuffer(a->buffer);
         delete a;
@@ -344,9 +357,9 @@ void F_GifOpen(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* arg
     a->gif->SHeight = height;
     a->gif->SColorResolution = 8;
     a->gif->SBackGroundColor = a->background;
-    a->gif->SColorMap = FixedColourMap();
+    a->gif->SColorMap = FixedColourMap(lib);
     a->gif->ImageCount = 0;
-    EGifSetGifVersion(a->gif, true);
+    lib->EGifSetGifVersion(a->gif, true);
     g_gifs[slot] = a;
     Arg_ResultReal(result, static_cast<double>(slot));
 }
@@ -397,7 +410,8 @@ void F_GifAddSurface(RValue& result, CInstance*, CInstance*, int32_t argc, RValu
 
     auto* raster = static_cast<GifByteType*>(std::malloc(frame.size()));
     if (raster == nullptr) return;
-    SavedImage* image = GifMakeSavedImage(a->gif, nullptr);
+    const GifLibrary* lib = a->lib;
+    SavedImage* image = lib->GifMakeSavedImage(a->gif, nullptr);
     if (image == nullptr) {
         std::free(raster);
         return;
@@ -409,19 +423,19 @@ void F_GifAddSurface(RValue& result, CInstance*, CInstance*, int32_t argc, RValu
     image->RasterBits = raster;
     std::memset(image->RasterBits, a->background, frame.size());
     static const GifByteType kLoop[3] = {1, 0, 0};
-    GifAddExtensionBlock(&image->ExtensionBlockCount, &image->ExtensionBlocks, APPLICATION_EXT_FUNC_CODE, 11,
-                         reinterpret_cast<unsigned char*>(const_cast<char*>("NETSCAPE2.0")));
-    GifAddExtensionBlock(&image->ExtensionBlockCount, &image->ExtensionBlocks, CONTINUE_EXT_FUNC_CODE, 3,
-                         const_cast<GifByteType*>(kLoop));
+    lib->GifAddExtensionBlock(&image->ExtensionBlockCount, &image->ExtensionBlocks, APPLICATION_EXT_FUNC_CODE,
+                              11, reinterpret_cast<unsigned char*>(const_cast<char*>("NETSCAPE2.0")));
+    lib->GifAddExtensionBlock(&image->ExtensionBlockCount, &image->ExtensionBlocks, CONTINUE_EXT_FUNC_CODE, 3,
+                              const_cast<GifByteType*>(kLoop));
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSAL_UNSPECIFIED;
     control.UserInputFlag = false;
     control.DelayTime = delay;
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType controlBytes[4];
-    EGifGCBToExtension(&control, controlBytes);
-    GifAddExtensionBlock(&image->ExtensionBlockCount, &image->ExtensionBlocks, GRAPHICS_EXT_FUNC_CODE, 4,
-                         controlBytes);
+    lib->EGifGCBToExtension(&control, controlBytes);
+    lib->GifAddExtensionBlock(&image->ExtensionBlockCount, &image->ExtensionBlocks, GRAPHICS_EXT_FUNC_CODE, 4,
+                              controlBytes);
     if (adaptive) {
         auto quant = std::make_unique<NeuQuant>();
         quant->Learn(frame.data(), static_cast<int32_t>(frame.size()));
@@ -431,7 +445,7 @@ void F_GifAddSurface(RValue& result, CInstance*, CInstance*, int32_t argc, RValu
             quant->Colour(k, rgb);
             colours[k] = {rgb[0], rgb[1], rgb[2]};
         }
-        image->ImageDesc.ColorMap = GifMakeMapObject(256, colours);
+        image->ImageDesc.ColorMap = lib->GifMakeMapObject(256, colours);
         for (size_t i = 0; i < frame.size(); ++i) {
             const uint32_t p = frame[i];
             image->RasterBits[i] =
@@ -480,10 +494,10 @@ void Gif_FreeAll() {
         SavedImage* images = a->gif->SavedImages;
         const int count = a->gif->ImageCount;
         // Closing an encoder that never wrote leaves its screen colour map behind.
-        GifFreeMapObject(a->gif->SColorMap);
+        a->lib->GifFreeMapObject(a->gif->SColorMap);
         a->gif->SColorMap = nullptr;
-        EGifCloseFile(a->gif, &error);
-        FreeFrames(images, count);
+        a->lib->EGifCloseFile(a->gif, &error);
+        FreeFrames(a->lib, images, count);
         BufferManager_FreeBuffer(a->buffer);
         delete a;
         a = nullptr;

@@ -13,6 +13,7 @@
 #include "runner/graphics/font/font.h"
 #include "runner/graphics/font/font_builtins.h"
 #include "runner/graphics/font/font_table.h"
+#include "runner/graphics/font/freetype_library.h"
 #include "runner/graphics/font/text.h"
 #include "tools/zvpack/lib/font.h"
 
@@ -182,6 +183,25 @@ TEST_F(FontTest, RunTimeFontsTakeTheNextIndexAndNeverLeaveTheFileRules) {
     EXPECT_FALSE(Font_Delete(added));
     EXPECT_EQ(Font_Add("DejaVuSans.ttf", 12, false, false, 32, 127), 3);
     EXPECT_EQ(Font_CountLoaded(), 3);
+}
+
+// FreeType starts at the first font made from a font file (its own suite, so that no test before it
+// in the process has started it): without its library that font fails with the reason, and the next
+// font starts it.
+class FontRasteriserStart : public FontTest {};
+
+TEST_F(FontRasteriserStart, AFontFileWithoutTheRasteriserFailsWithTheReasonAndTheNextStartsIt) {
+    FreeTypeLibrary_SetFileName("libzv-no-such-freetype.so.6");
+    EXPECT_EQ(Font_Add("DejaVuSans.ttf", 12, false, false, 32, 127), -1);
+    EXPECT_TRUE(
+        console.Has("Error while initialising FreeType: the font rasteriser library could not be opened: "
+                    "libzv-no-such-freetype.so.6"));
+    FreeTypeLibrary_ResetFileName();
+    const int32_t added = Font_Add("DejaVuSans.ttf", 12, false, false, 32, 127);
+    ASSERT_GE(added, 0);
+    ASSERT_NE(Font_Data(added), nullptr);
+    EXPECT_TRUE(Font_Data(added)->IsFreeType());
+    EXPECT_GT(Font_Data(added)->GetLineHeight(), 12);
 }
 
 TEST_F(FontTest, FreeTypeGlyphsEnterTheCacheAndLargerGlyphsGrowTheCells) {

@@ -1,7 +1,5 @@
 // Fonts rendered at run time from a font file, and their glyph cache: a texture cut into cells that
 // are recycled least recently used first.
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +14,7 @@
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/font/font.h"
 #include "runner/graphics/font/font_table.h"
+#include "runner/graphics/font/freetype_library.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/shell/builtins/system_font.h"
@@ -84,7 +83,9 @@ int16_t Clamp16(int32_t v) {
 }  // namespace
 
 void Font_DoneFace(void* face) {
-    if (face) FT_Done_Face(static_cast<FT_Face>(face));
+    // A face was made through the opened library.
+    if (const FreeTypeLibrary* ft = FreeTypeLibrary_Opened(); face && ft)
+        ft->FT_Done_Face(static_cast<FT_Face>(face));
 }
 
 CFontZV::CFontZV(const char* fileName, float pointSize, bool isBold, bool isItalic, int32_t firstChar,
@@ -111,9 +112,10 @@ bool CFontZV::LoadFreeType(const char* fileName) {
     }
     fileSize = static_cast<uint32_t>(bytes);
     auto library = static_cast<FT_Library>(Font_FreeTypeLibrary());
+    const FreeTypeLibrary* ft = FreeTypeLibrary_Opened();
     FT_Face face = nullptr;
-    FT_Error error =
-        library ? FT_New_Memory_Face(library, fileData, bytes, 0, &face) : FT_Err_Invalid_Library_Handle;
+    FT_Error error = library && ft ? ft->FT_New_Memory_Face(library, fileData, bytes, 0, &face)
+                                   : FT_Err_Invalid_Library_Handle;
     if (error) {
         Say("FreeType :: error = %08x(%d) :: Unable to open font file %s\n", error, error, fileName);
         return false;
@@ -123,13 +125,13 @@ bool CFontZV::LoadFreeType(const char* fileName) {
     // A size that is not a number or is out of all proportion would overflow the 26.6 value or ask
     // FreeType for glyph images of gigabytes: it is refused as FreeType refuses a size.
     error = size > 0 && size <= kMaxPointSize
-                ? FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size * 64), 96, 96)
+                ? ft->FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size * 64), 96, 96)
                 : FT_Err_Invalid_Pixel_Size;
     if (error) {
         Say("FreeType :: error = %08x(%d) :: Unable to set font pixel size\n", error, error);
         return false;
     }
-    error = FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    error = ft->FT_Select_Charmap(face, FT_ENCODING_UNICODE);
     if (error) {
         Say("FreeType :: error = %08x(%d) :: Unable to select unicode font character map\n", error, error);
         return false;
@@ -137,26 +139,28 @@ bool CFontZV::LoadFreeType(const char* fileName) {
     std::vector<FT_ULong> chars;
     FT_UInt index = 0;
     size_t mapped = 0;
-    for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0; c = FT_Get_Next_Char(face, c, &index)) {
+    for (FT_ULong c = ft->FT_Get_First_Char(face, &index); index != 0;
+         c = ft->FT_Get_Next_Char(face, c, &index)) {
         ++mapped;
         if (c < 0x10000) chars.push_back(c);
     }
     const FT_Size_Metrics& metrics = face->size->metrics;
     std::vector<FontKerningPair> pairs;
     pairs.reserve(128);
-    FT_Load_Glyph(face, FT_Get_Char_Index(face, 32), FT_LOAD_DEFAULT);
+    ft->FT_Load_Glyph(face, ft->FT_Get_Char_Index(face, 32), FT_LOAD_DEFAULT);
     ownedGlyphs_.push_back(NewGlyph(32, 0, 0, 0, 0, Clamp16(Ceil26(face->glyph->advance.x)), 0, pairs));
     const bool kerning = FT_HAS_KERNING(face);
     for (FT_ULong c : chars) {
-        FT_UInt gi = FT_Get_Char_Index(face, c);
-        FT_Load_Glyph(face, gi, FT_LOAD_DEFAULT);
+        FT_UInt gi = ft->FT_Get_Char_Index(face, c);
+        ft->FT_Load_Glyph(face, gi, FT_LOAD_DEFAULT);
         const FT_Glyph_Metrics& m = face->glyph->metrics;
         pairs.clear();
         if (kerning && static_cast<FT_ULong>(first) <= c && c <= static_cast<FT_ULong>(last)) {
             for (FT_ULong d : chars) {
                 if (d < static_cast<FT_ULong>(first) || d > static_cast<FT_ULong>(last)) continue;
                 FT_Vector k;
-                if (FT_Get_Kerning(face, FT_Get_Char_Index(face, d), gi, FT_KERNING_DEFAULT, &k) == 0 &&
+                if (ft->FT_Get_Kerning(face, ft->FT_Get_Char_Index(face, d), gi, FT_KERNING_DEFAULT, &k) ==
+                        0 &&
                     k.x != 0)
                     pairs.push_back(FontKerningPair{static_cast<uint16_t>(d), Clamp16(Ceil26(k.x))});
             }
@@ -243,11 +247,13 @@ void FontGlyphCache::Rebuild() {
 
 FontGlyphCacheSlot* FontGlyphCache::RenderGlyph(FontGlyph* glyph, int32_t frame, bool antialiased) {
     auto ftFace = static_cast<FT_Face>(face);
-    if (ftFace == nullptr || texture == nullptr || texture->cpuCopy == nullptr) return nullptr;
+    const FreeTypeLibrary* ft = FreeTypeLibrary_Opened();
+    if (ftFace == nullptr || ft == nullptr || texture == nullptr || texture->cpuCopy == nullptr)
+        return nullptr;
     bool haveBitmap =
-        FT_Load_Glyph(ftFace, FT_Get_Char_Index(ftFace, glyph->ch), FT_LOAD_DEFAULT) == 0 &&
-        FT_Render_Glyph(ftFace->glyph, antialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0;
-    if (haveBitmap && sdf) haveBitmap = FT_Render_Glyph(ftFace->glyph, FT_RENDER_MODE_SDF) == 0;
+        ft->FT_Load_Glyph(ftFace, ft->FT_Get_Char_Index(ftFace, glyph->ch), FT_LOAD_DEFAULT) == 0 &&
+        ft->FT_Render_Glyph(ftFace->glyph, antialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0;
+    if (haveBitmap && sdf) haveBitmap = ft->FT_Render_Glyph(ftFace->glyph, FT_RENDER_MODE_SDF) == 0;
     const FT_GlyphSlot slotFt = ftFace->glyph;
     int32_t top = 0;
     if (haveBitmap) {

@@ -1,9 +1,5 @@
 #include "runner/graphics/font/font_table.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_MODULE_H
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +12,7 @@
 #include "runner/core/value/convert.h"
 #include "runner/core/variable/builtin_catalogue.h"
 #include "runner/graphics/font/font.h"
+#include "runner/graphics/font/freetype_library.h"
 #include "runner/graphics/shader/current_shader.h"
 #include "runner/graphics/shader/shader.h"
 #include "runner/graphics/state/render_state.h"
@@ -116,7 +113,29 @@ int32_t Place(std::unique_ptr<CFontZV> font) {
 
 }  // namespace
 
+// FreeType starts at the first font made from a font file; a failed start is tried again by the
+// next such font.
 void* Font_FreeTypeLibrary() {
+    if (g_library != nullptr) return g_library;
+    std::string why;
+    const FreeTypeLibrary* ft = FreeTypeLibrary_Open(&why);
+    if (ft == nullptr) {
+        if (MainConsole) MainConsole->Output("Error while initialising FreeType: %s\n", why.c_str());
+        return nullptr;
+    }
+    FT_Error error = ft->FT_Init_FreeType(&g_library);
+    if (error) {
+        g_library = nullptr;
+        if (MainConsole) MainConsole->Output("Error while initialising FreeType %d\n", error);
+        return nullptr;
+    }
+    FT_Int spread = 0;
+    error = ft->FT_Property_Get(g_library, "bsdf", "spread", &spread);
+    if (error) {
+        if (MainConsole) MainConsole->Output("Couldn't get SDF spread value from FreeType %d\n", error);
+    } else {
+        g_defaultSpread = spread;
+    }
     return g_library;
 }
 int32_t Font_DefaultSpread() {
@@ -164,22 +183,6 @@ void Font_ProvideBuiltinVariables() {
 }
 
 void Font_Init() {
-    if (g_library == nullptr) {
-        FT_Error error = FT_Init_FreeType(&g_library);
-        if (error) {
-            g_library = nullptr;
-            if (MainConsole) MainConsole->Output("Error while initialising FreeType %d\n", error);
-        } else {
-            FT_Int spread = 0;
-            error = FT_Property_Get(g_library, "bsdf", "spread", &spread);
-            if (error) {
-                if (MainConsole)
-                    MainConsole->Output("Couldn't get SDF spread value from FreeType %d\n", error);
-            } else {
-                g_defaultSpread = spread;
-            }
-        }
-    }
     EmptyTable();
     std::fill(std::begin(g_sdfShaders), std::end(g_sdfShaders), nullptr);
     std::fill(std::begin(g_uniforms), std::end(g_uniforms), -1);
@@ -342,9 +345,10 @@ bool Font_NeedsShadowPass(CFontZV* font, const FontEffectParams* params) {
 
 void Font_BeginSdf(CFontZV* font, bool shadowPass, const FontEffectParams* params) {
     if (font == nullptr) return;
-    if (font->IsFreeType() && font->sdfSpread != g_defaultSpread && g_library) {
+    const FreeTypeLibrary* ft = g_library ? FreeTypeLibrary_Opened() : nullptr;
+    if (font->IsFreeType() && font->sdfSpread != g_defaultSpread && ft) {
         FT_Int spread = font->sdfSpread;
-        if (FT_Property_Set(g_library, "bsdf", "spread", &spread) != 0) {
+        if (ft->FT_Property_Set(g_library, "bsdf", "spread", &spread) != 0) {
             if (MainConsole)
                 MainConsole->Output("Could not set spread value of %d for SDF rendering of font %s\n",
                                     font->sdfSpread, font->name ? font->name : "unknown");

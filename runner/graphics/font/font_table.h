@@ -11,7 +11,7 @@ class CFontZV;
 struct FontEffectParams;
 struct GameDataChunk;
 
-// Starts FreeType (once) and empties the table.
+// Empties the table. FreeType starts later, at the first font made from a font file.
 void Font_Init();
 // Reads a FONT chunk (payload at `payload`, `length` bytes, inside the image); false with the reason
 // when a record does not fit the image.
@@ -46,7 +46,8 @@ void Font_BeginSdf(CFontZV* font, bool shadowPass, const FontEffectParams* param
 void Font_EndSdf();
 
 // FreeType state shared by the fonts.
-void* Font_FreeTypeLibrary();  // FT_Library, null when FreeType could not start
+// FT_Library, started at the first call; null when FreeType could not start (tried again next time).
+void* Font_FreeTypeLibrary();
 int32_t Font_DefaultSpread();
 void Font_SetAddAntialias(bool on);
 bool Font_GetAddAntialias();

@@ -50,6 +50,9 @@ struct PlatformAudioDriver {
 
 // The SDL2 audio driver.
 const PlatformAudioDriver* PlatformAudio_SdlDriver();
+// Whether the kernel's list of sound cards (/proc/asound/cards) names one: false for a missing or
+// unreadable file and for the list that says there are none.
+bool PlatformAudio_SoundCardsListed(const char* cardsFile);
 
 // The driver in use (SDL2 unless replaced); null installs SDL2 again.
 const PlatformAudioDriver* PlatformAudio_Driver();

@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdlib>
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
 
 #include "platform/audio/audio.h"
 #include "runner/audio/device/mixer.h"
@@ -299,6 +303,36 @@ TEST_F(OutputDeviceTest, SdlDummyDriverPlaysThroughTheSamePath) {
     size_t used = 0;
     while (names[used] != '\0') used += std::strlen(names + used) + 1;
     EXPECT_LT(used, 1024u);
+}
+
+// The kernel's card list decides whether SDL's ALSA backend is tried: a machine without one (a
+// server, a container) starts the sound servers' backends only.
+TEST(SoundCards, TheKernelsListSaysWhetherThereIsOne) {
+    const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                             "/zv-sound-cards-" + std::to_string(::getpid());
+    struct Case {
+        const char* text;  // null: no file
+        bool listed;
+    };
+    const Case cases[] = {
+        {nullptr, false},
+        {"", false},
+        {"--- no soundcards ---\n", false},
+        {" 0 [PCH            ]: HDA-Intel - HDA Intel PCH\n                      HDA Intel PCH at "
+         "0xf7f10000\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        std::remove(path.c_str());
+        if (c.text) {
+            FILE* f = std::fopen(path.c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            std::fputs(c.text, f);
+            std::fclose(f);
+        }
+        EXPECT_EQ(PlatformAudio_SoundCardsListed(path.c_str()), c.listed) << (c.text ? c.text : "(no file)");
+    }
+    std::remove(path.c_str());
 }
 
 }  // namespace

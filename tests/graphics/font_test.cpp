@@ -191,6 +191,7 @@ TEST_F(FontTest, RunTimeFontsTakeTheNextIndexAndNeverLeaveTheFileRules) {
 class FontRasteriserStart : public FontTest {};
 
 TEST_F(FontRasteriserStart, AFontFileWithoutTheRasteriserFailsWithTheReasonAndTheNextStartsIt) {
+    if (FreeTypeLibrary_Opened()) GTEST_SKIP() << "an earlier test of this process started FreeType";
     FreeTypeLibrary_SetFileName("libzv-no-such-freetype.so.6");
     EXPECT_EQ(Font_Add("DejaVuSans.ttf", 12, false, false, 32, 127), -1);
     EXPECT_TRUE(

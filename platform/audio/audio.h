@@ -53,6 +53,10 @@ const PlatformAudioDriver* PlatformAudio_SdlDriver();
 // Whether the kernel's list of sound cards (/proc/asound/cards) names one: false for a missing or
 // unreadable file and for the list that says there are none.
 bool PlatformAudio_SoundCardsListed(const char* cardsFile);
+// Leaves SDL's ALSA backend out where no sound card is listed, once; the first SDL audio start does
+// it too. SDL's hints are not for two threads at once: a start-up that opens the sound on a thread
+// of its own calls this first, on its own thread.
+void PlatformAudio_ChooseSdlBackends();
 
 // The driver in use (SDL2 unless replaced); null installs SDL2 again.
 const PlatformAudioDriver* PlatformAudio_Driver();

@@ -54,21 +54,9 @@ void WaitForCloses() {
     for (; finished > 0; --finished) QuitAudio();
 }
 
-// Without a sound card SDL's ALSA backend loads its library, reads its whole configuration and
-// watches for devices on a thread of the lowest priority, only for every open to fail; on a busy
-// machine the process's end then waits for that thread to be scheduled. There only the sound
-// servers' backends are tried (one may play over a network); SDL_AUDIODRIVER still decides.
-void LeaveOutAlsaWithoutSoundCards() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (!PlatformAudio_SoundCardsListed("/proc/asound/cards"))
-            SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "pulseaudio,pipewire", SDL_HINT_DEFAULT);
-    });
-}
-
 bool InitAudio() {
     WaitForCloses();
-    LeaveOutAlsaWithoutSoundCards();
+    PlatformAudio_ChooseSdlBackends();
     return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 // A failed open keeps its hold on the audio subsystem for the next user to let go of, as a close
@@ -231,6 +219,18 @@ const PlatformAudioDriver* PlatformAudio_Driver() {
 
 void PlatformAudio_SetDriver(const PlatformAudioDriver* driver) {
     g_driver.store(driver, std::memory_order_release);
+}
+
+// Without a sound card SDL's ALSA backend loads its library, reads its whole configuration and
+// watches for devices on a thread of the lowest priority, only for every open to fail; on a busy
+// machine the process's end then waits for that thread to be scheduled. There only the sound
+// servers' backends are tried (one may play over a network); SDL_AUDIODRIVER still decides.
+void PlatformAudio_ChooseSdlBackends() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!PlatformAudio_SoundCardsListed("/proc/asound/cards"))
+            SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "pulseaudio,pipewire", SDL_HINT_DEFAULT);
+    });
 }
 
 bool PlatformAudio_SoundCardsListed(const char* cardsFile) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/window/window.h"
+#include "platform/audio/audio.h"
 #include "platform/window/gamepad.h"
 #include "runner/core/bytecode/vm.h"
 #include "runner/core/code/code.h"
@@ -224,6 +225,8 @@ struct DeviceStartJoin {
 void Startup_BeginAudioAndGamepads() {
     if (g_deviceStart.thread.joinable()) return;
     g_deviceStart.begun = true;
+    // The choice of SDL's audio backends is a hint the window's thread reads meanwhile: made here.
+    PlatformAudio_ChooseSdlBackends();
     g_deviceStart.thread = std::thread([] {
         g_deviceStart.audioStarted = Audio_StartLibrary();
         StartGamepads();

@@ -453,9 +453,9 @@ void* MemoryManager_AllocRaw(uint64_t size, bool zero) {
 
 void* MemoryManager_AllocZeroedPages(uint64_t size, const char* file, int line) {
     if (size < kZeroPagesFrom) return MemoryManager_Alloc(size, file, line, true);
-    void* p = AllocHeaderBlock(size, true, kZeroPagesFrom);
-    if (!p) ReportAllocationFailure(size);
-    return p;
+    // A process has a bounded number of mappings: when no more can be made, the heap serves it.
+    if (void* p = AllocHeaderBlock(size, true, kZeroPagesFrom)) return p;
+    return MemoryManager_Alloc(size, file, line, true);
 }
 
 void* MemoryManager_Alloc(uint64_t size, const char*, int, bool zero) {
